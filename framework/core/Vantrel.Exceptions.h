@@ -1,0 +1,14 @@
+// Roots of the framework's exceptions and the business-rule error.
+#pragma once
+#include "Platform.Rtl.Exceptions.h"
+
+namespace Vantrel::Core {
+
+// The framework's root: tenant handling, interface and implementation checks.
+ZUV_DECLARE_EXCEPTION(EVantrelCoreException, Platform::Rtl::Exception)
+
+// A business rule refused the operation; the message is Portuguese text for the user. Deliberately not a
+// framework exception: handlers that catch EVantrelCoreException must not catch it.
+ZUV_DECLARE_EXCEPTION(EBusinessException, Platform::Rtl::Exception)
+
+}

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Installs the dependencies, builds from scratch, starts the database servers the tests use and runs every test.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+bash scripts/install-deps.sh
+
+export BUILD_DIR=${BUILD_DIR:-build}
+rm -rf "$BUILD_DIR"
+start=$(date +%s)
+bash scripts/build.sh
+build_end=$(date +%s)
+echo "Build wall time: $((build_end - start)) s"
+
+for service in scripts/start-firebird.sh scripts/start-postgres.sh; do
+  if [ -f "$service" ]; then
+    bash "$service"
+  fi
+done
+[ -f scripts/test-env.sh ] && source scripts/test-env.sh
+
+cd "$BUILD_DIR"
+test_start=$(date +%s)
+status=0
+ctest --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+test_end=$(date +%s)
+echo "Test wall time: $((test_end - test_start)) s"
+cd "$root"
+exit $status
