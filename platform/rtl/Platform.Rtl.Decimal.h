@@ -14,6 +14,7 @@ public:
     constexpr TDecimal() = default;
     TDecimal(long long value);  // NOLINT: integers convert implicitly, as in the arithmetic of amounts
     TDecimal(int value) : TDecimal(static_cast<long long>(value)) {}
+    TDecimal(long value) : TDecimal(static_cast<long long>(value)) {}   // std::int64_t is long here
     // From an unscaled mantissa: FromUnscaled(12345, 2) = 123.45.
     static TDecimal FromUnscaled(__int128 mantissa, int scale);
     // From a double, rounded half away from zero at the given scale (for values that arrive as floating point).

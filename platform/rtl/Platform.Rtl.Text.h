@@ -9,9 +9,6 @@ namespace Platform::Rtl {
 
 using TBytes = std::vector<unsigned char>;
 
-
-
-
 // UTF-8 -> Windows-1252 bytes. Characters that Windows-1252 lacks become '?' unless strict, then EConvertError.
 std::string Utf8ToWin1252(std::string_view utf8, bool strict = false);
 // Windows-1252 bytes -> UTF-8. The five undefined bytes (0x81 0x8D 0x8F 0x90 0x9D) map to U+0081 etc.
@@ -42,6 +39,7 @@ std::string Trim(std::string_view s);
 std::string TrimLeft(std::string_view s);
 std::string TrimRight(std::string_view s);
 
+// Splits at every occurrence of the whole separator; an empty text gives no parts.
 std::vector<std::string> SplitString(std::string_view s, std::string_view separator);
 std::string JoinStrings(const std::vector<std::string>& parts, std::string_view separator);
 std::string StringReplaceAll(std::string_view s, std::string_view from, std::string_view to);

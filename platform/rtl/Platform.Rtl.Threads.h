@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -26,6 +27,8 @@ public:
     void WaitFor();
     bool Finished() const { return FFinished; }
     std::thread::id ThreadID() const { return FThreadId; }
+    // The exception that ended Execute, if any (null otherwise).
+    std::exception_ptr FatalException() const { return FFatalException; }
     // Runs proc on the main thread and waits for it (see TMainThreadDispatcher).
     static void Synchronize(const std::function<void()>& proc);
     static void Queue(const std::function<void()>& proc);
@@ -34,13 +37,18 @@ public:
     static std::size_t CurrentThreadNumber();  // a small stable number per thread, for logs
 
 protected:
+    // A derived class whose Execute uses its own members calls WaitFor in its destructor: the base destructor
+    // runs only after those members are gone.
     virtual void Execute() = 0;
 
 private:
     std::thread FThread;
     std::thread::id FThreadId;
+    std::atomic<bool> FStarted{false};
+    std::atomic<bool> FIdKnown{false};
     std::atomic<bool> FTerminated{false};
     std::atomic<bool> FFinished{false};
+    std::exception_ptr FFatalException;
 };
 
 // The main thread's dispatcher: Synchronize from a worker puts work here; the main loop (or a test) drains it.

@@ -1,7 +1,9 @@
 // The variant value moved by name between forms, queries, mappings and logs.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 #include <variant>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
@@ -53,5 +55,10 @@ private:
 };
 
 const char* VarTypeName(TVarType type);
+
+// Delphi's Format with "." as the decimal separator: %s (any value, as AsString), %d and %x (integers), %f, %.Nf,
+// %g and %e (numbers), %%; an optional "-" (left-justify), width and ".precision" between "%" and the letter.
+// EConvertError when a directive does not fit its argument or an argument is missing.
+std::string Format(std::string_view pattern, std::initializer_list<TValue> args);
 
 }
