@@ -4,11 +4,14 @@
 
 namespace Vantrel::Core {
 
+// The declaring macro inherits constructors by the base's own name, which must therefore be unqualified.
+using TRtlException = Platform::Rtl::Exception;
+
 // The framework's root: tenant handling, interface and implementation checks.
-ZUV_DECLARE_EXCEPTION(EVantrelCoreException, Platform::Rtl::Exception)
+ZUV_DECLARE_EXCEPTION(EVantrelCoreException, TRtlException)
 
 // A business rule refused the operation; the message is Portuguese text for the user. Deliberately not a
 // framework exception: handlers that catch EVantrelCoreException must not catch it.
-ZUV_DECLARE_EXCEPTION(EBusinessException, Platform::Rtl::Exception)
+ZUV_DECLARE_EXCEPTION(EBusinessException, TRtlException)
 
-}
+} // namespace Vantrel::Core
