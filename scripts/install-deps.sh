@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev
   libssl-dev libcurl4-openssl-dev libzip-dev libqrencode-dev
   nlohmann-json3-dev libfmt-dev libboost-dev
-  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-utils
+  firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   postgresql-15 libpq-dev
   qt6-base-dev
 )

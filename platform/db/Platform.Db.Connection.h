@@ -1,0 +1,100 @@
+// The database connection contract shared by every driver: driver parameters, transactions and queries.
+#pragma once
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+#include "Platform.Rtl.Exceptions.h"
+
+namespace Platform::Db {
+
+class IDBQuery;
+
+// Raised for every failure of the database client or server, carrying the server's own message unchanged.
+class EDatabaseError : public Platform::Rtl::Exception {
+public:
+    explicit EDatabaseError(const std::string& message, int errorCode = 0, std::string sqlState = {})
+        : Platform::Rtl::Exception(message), FErrorCode(errorCode), FSqlState(std::move(sqlState)) {}
+    const char* ClassName() const noexcept override { return "EDatabaseError"; }
+    // The engine's error number (Firebird: the first GDS code; PostgreSQL: 0) and the SQLSTATE when known.
+    int ErrorCode() const { return FErrorCode; }
+    const std::string& SqlState() const { return FSqlState; }
+
+private:
+    int FErrorCode;
+    std::string FSqlState;
+};
+
+// Driver parameters by name, names compared without regard to case ("DriverID", "Server", "Port", "Database",
+// "User_Name", "Password", "Protocol", "CharacterSet", ...). A parameter never set reads as "".
+class TConnectionParams {
+public:
+    TConnectionParams() = default;
+    TConnectionParams(std::initializer_list<std::pair<const std::string, std::string>> values);
+
+    std::string Value(std::string_view name) const;
+    void SetValue(std::string_view name, std::string value);
+    bool Contains(std::string_view name) const;
+    void Remove(std::string_view name);
+    // Names in the order they were first set.
+    std::vector<std::string> Names() const;
+
+private:
+    std::vector<std::pair<std::string, std::string>> FValues;
+};
+
+// A handle on the connection's database transaction. Only the handle that opened the transaction (the owner)
+// commits or rolls back; the handles of nested BeginTransaction calls do nothing on Commit and Rollback.
+// An owner handle released while its transaction is still open rolls it back.
+class IDBTransaction {
+public:
+    virtual ~IDBTransaction() = default;
+    virtual void Commit() = 0;
+    virtual void Rollback() = 0;
+    // True for the owner until it commits or rolls back; always false for a nested handle.
+    virtual bool Active() const = 0;
+    virtual bool IsOwner() const = 0;
+};
+
+// One connection to one database. Each thread works on its own connection: a connection and its queries are
+// not safe to share between threads.
+//
+// Transactions: BeginTransaction opens a real database transaction only when none is open on the connection,
+// else it returns a nested handle (see IDBTransaction). Every query of the connection runs in the open
+// transaction; a statement run while none is open commits at once (a result set read outside a transaction
+// commits when it is read to the end or closed).
+class IDBConnection {
+public:
+    virtual ~IDBConnection() = default;
+
+    virtual void Connect() = 0;
+    // Rolls back the open transaction, if any, and closes the connection; records already read by its queries
+    // stay readable. A query run or BeginTransaction on a closed connection connects it first, as the
+    // data-access components do for a connection opened by its first user.
+    virtual void Disconnect() = 0;
+    virtual bool Connected() const = 0;
+
+    // Parameters take effect at the next Connect.
+    virtual TConnectionParams& Params() = 0;
+    virtual const TConnectionParams& Params() const = 0;
+    // "FB" or "PG", as the "DriverID" parameter names the driver.
+    virtual std::string DriverID() const = 0;
+    // The SQL dialect name: "Firebird" or "PostgreSQL".
+    virtual std::string SqlDialect() const = 0;
+
+    virtual std::shared_ptr<IDBTransaction> BeginTransaction() = 0;
+    virtual bool InTransaction() const = 0;
+
+    // A new query on this connection. A query that outlives its connection object raises EDatabaseError
+    // ("Connection is closed") instead of running.
+    virtual std::unique_ptr<IDBQuery> CreateQuery() = 0;
+
+    // A new connection of the same driver with a copy of every parameter, not connected.
+    virtual std::shared_ptr<IDBConnection> Clone() const = 0;
+};
+
+using IDBConnectionPtr = std::shared_ptr<IDBConnection>;
+
+}

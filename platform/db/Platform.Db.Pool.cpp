@@ -1,0 +1,54 @@
+// The connection pool: idle connections kept for reuse, handed out as shared pointers that return on release.
+#include "Platform.Db.Pool.h"
+#include <mutex>
+#include <vector>
+
+namespace Platform::Db {
+
+struct TDBConnectionPool::TState {
+    TDBConnectionFactoryProc Factory;
+    int Size = 0;
+    std::mutex Lock;
+    std::vector<std::shared_ptr<IDBConnection>> Idle;
+};
+
+TDBConnectionPool::TDBConnectionPool(TDBConnectionFactoryProc factory, int size)
+    : FState(std::make_shared<TState>()) {
+    if (!factory) throw Platform::Rtl::EArgumentException("Connection pool needs a connection factory");
+    if (size < 1) throw Platform::Rtl::EArgumentException("Connection pool size must be at least 1");
+    FState->Factory = std::move(factory);
+    FState->Size = size;
+}
+
+TDBConnectionPool::~TDBConnectionPool() = default;
+
+std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
+    std::shared_ptr<IDBConnection> connection;
+    {
+        std::lock_guard guard(FState->Lock);
+        if (!FState->Idle.empty()) {
+            connection = std::move(FState->Idle.back());
+            FState->Idle.pop_back();
+        }
+    }
+    if (!connection) connection = FState->Factory();
+    if (!connection) throw Platform::Rtl::EInvalidOperation("Connection factory returned no connection");
+    std::weak_ptr<TState> pool = FState;
+    // The handed-out pointer aliases the pooled one; its deleter puts the connection back.
+    auto* raw = connection.get();
+    return std::shared_ptr<IDBConnection>(raw, [pool, connection](IDBConnection*) mutable {
+        auto state = pool.lock();
+        if (!state || connection->InTransaction()) return;
+        std::lock_guard guard(state->Lock);
+        if (static_cast<int>(state->Idle.size()) < state->Size) state->Idle.push_back(std::move(connection));
+    });
+}
+
+int TDBConnectionPool::Size() const { return FState->Size; }
+
+int TDBConnectionPool::IdleCount() const {
+    std::lock_guard guard(FState->Lock);
+    return static_cast<int>(FState->Idle.size());
+}
+
+}

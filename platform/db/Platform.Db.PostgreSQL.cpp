@@ -1,0 +1,608 @@
+// The PostgreSQL driver over libpq: sessions, transactions, bound parameters and typed result fields.
+#include "Platform.Db.PostgreSQL.h"
+#include <libpq-fe.h>
+#include <cctype>
+#include <charconv>
+#include <cstdio>
+#include <cstring>
+#include "Platform.Db.Drivers.h"
+#include "Platform.Db.QueryBase.h"
+#include "Platform.Rtl.DateTime.h"
+
+namespace Platform::Db {
+
+using Platform::Rtl::TBytes;
+using Platform::Rtl::TDateTime;
+using Platform::Rtl::TDecimal;
+using Platform::Rtl::TValue;
+using Platform::Rtl::TVarType;
+
+namespace {
+
+// Type OIDs of the server's built-in types (pg_type.oid, fixed by the server).
+enum : Oid {
+    OidBool = 16, OidBytea = 17, OidChar = 18, OidName = 19, OidInt8 = 20, OidInt2 = 21, OidInt4 = 23,
+    OidText = 25, OidOid = 26, OidJson = 114, OidFloat4 = 700, OidFloat8 = 701, OidBpchar = 1042,
+    OidVarchar = 1043, OidDate = 1082, OidTime = 1083, OidTimestamp = 1114, OidTimestampTz = 1184,
+    OidNumeric = 1700, OidJsonb = 3802
+};
+
+struct TResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using TResult = std::unique_ptr<PGresult, TResultDeleter>;
+
+[[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn)
+{
+    const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+    const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    std::string message = primary ? primary : (conn ? PQerrorMessage(conn) : "");
+    while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+        message.pop_back();
+    }
+    if (message.empty()) {
+        message = "Unknown PostgreSQL error";
+    }
+    throw EDatabaseError(message, 0, state ? state : "");
+}
+
+int ParsePort(const std::string& text)
+{
+    int port = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), port);
+    if (ec != std::errc() || end != text.data() + text.size() || port < 0) {
+        throw Platform::Rtl::EConvertError("'" + text + "' is not a valid integer value");
+    }
+    return port;
+}
+
+class TPgQuery;
+
+// What a connection, its transactions and its queries share; lives as long as the longest of them.
+struct TPgSession {
+    TConnectionParams Params;
+    PGconn* Conn = nullptr;
+    bool Explicit = false;
+    std::uint64_t ExplicitId = 0;
+    bool ConnectionGone = false;
+
+    ~TPgSession() { Close(); }
+
+    void Open();
+    void Close();
+    void EnsureOpen()
+    {
+        if (ConnectionGone) {
+            throw EDatabaseError("Connection is closed");
+        }
+        if (!Conn) {
+            Open();
+        }
+    }
+    // Runs a statement without parameters that must not fail quietly (transaction control); returns the
+    // server's command tag.
+    std::string Command(const char* sql)
+    {
+        TResult result(PQexec(Conn, sql));
+        if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            RaiseResultError(result.get(), Conn);
+        }
+        return PQcmdStatus(result.get());
+    }
+    void EndExplicit(bool commit)
+    {
+        if (!Explicit) {
+            return;
+        }
+        // The transaction is over whatever the server answers: a failed COMMIT ends it as well.
+        Explicit = false;
+        // After a failed statement the server answers COMMIT with a rollback; that must not pass for a commit.
+        if (Command(commit ? "COMMIT" : "ROLLBACK") == "ROLLBACK" && commit) {
+            throw EDatabaseError("The transaction was rolled back by the server after an earlier error", 0,
+                                 "25P02");
+        }
+    }
+};
+
+void IgnoreNotice(void*, const char*) {}
+
+void TPgSession::Open()
+{
+    if (Conn) {
+        return;
+    }
+    std::string host = Params.Value("Server");
+    std::string port = Params.Value("Port");
+    if (const auto slash = host.find('/'); slash != std::string::npos) {
+        port = host.substr(slash + 1);
+        host.resize(slash);
+    }
+    if (!port.empty()) {
+        port = std::to_string(ParsePort(port));
+    }
+    const std::string database = Params.Value("Database");
+    const std::string user = Params.Value("User_Name");
+    const std::string password = Params.Value("Password");
+    const std::string application = Params.Value("ApplicationName");
+
+    std::vector<const char*> keys, values;
+    auto add = [&](const char* key, const std::string& value) {
+        if (!value.empty()) {
+            keys.push_back(key);
+            values.push_back(value.c_str());
+        }
+    };
+    add("host", host);
+    add("port", port);
+    add("dbname", database);
+    add("user", user);
+    add("password", password);
+    add("application_name", application);
+    const std::string encoding = "UTF8";
+    add("client_encoding", encoding);
+    // Dates come back as "yyyy-mm-dd hh:nn:ss" whatever the server's default style is.
+    const std::string options = "-c DateStyle=ISO,YMD";
+    add("options", options);
+    keys.push_back(nullptr);
+    values.push_back(nullptr);
+
+    // expand_dbname = 0: "Database" is a database name, never read as a connection string.
+    PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
+    if (!conn) {
+        throw EDatabaseError("Out of memory connecting to PostgreSQL");
+    }
+    if (PQstatus(conn) != CONNECTION_OK) {
+        std::string message = PQerrorMessage(conn);
+        PQfinish(conn);
+        while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
+            message.pop_back();
+        }
+        throw EDatabaseError(message.empty() ? "Cannot connect to PostgreSQL" : message);
+    }
+    PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
+    Conn = conn;
+    Explicit = false;
+}
+
+void TPgSession::Close()
+{
+    // The server rolls back an open transaction when the session ends.
+    Explicit = false;
+    if (Conn) {
+        PQfinish(Conn);
+        Conn = nullptr;
+    }
+}
+
+class TPgTransaction : public IDBTransaction {
+public:
+    TPgTransaction(std::shared_ptr<TPgSession> session, bool owner)
+        : FSession(std::move(session)), FOwner(owner), FId(owner ? FSession->ExplicitId : 0)
+    {
+    }
+    ~TPgTransaction() override
+    {
+        if (Active()) {
+            try {
+                FSession->EndExplicit(false);
+            } catch (...) {
+            }
+        }
+    }
+    void Commit() override { End(true); }
+    void Rollback() override { End(false); }
+    bool Active() const override
+    {
+        return FOwner && FSession->Conn && FSession->Explicit && FSession->ExplicitId == FId;
+    }
+    bool IsOwner() const override { return FOwner; }
+
+private:
+    void End(bool commit)
+    {
+        if (!FOwner) {
+            return;
+        }
+        if (!Active()) {
+            throw EDatabaseError("Transaction is not active");
+        }
+        FSession->EndExplicit(commit);
+    }
+
+    std::shared_ptr<TPgSession> FSession;
+    bool FOwner;
+    std::uint64_t FId;
+};
+
+// Parameter values in the server's text form, bytes in binary form.
+struct RBoundParams {
+    std::vector<std::string> Texts;
+    std::vector<Oid> Types;
+    std::vector<const char*> Values;
+    std::vector<int> Lengths;
+    std::vector<int> Formats;
+};
+
+std::string TimestampText(TDateTime value)
+{
+    const Platform::Rtl::RDateParts p = Platform::Rtl::DecodeDateTime(value);
+    char buffer[48];
+    std::snprintf(buffer, sizeof buffer, "%04d-%02d-%02d %02d:%02d:%02d.%03d", p.Year, p.Month, p.Day, p.Hour,
+                  p.Minute, p.Second, p.Millisecond);
+    return buffer;
+}
+
+RBoundParams BindValues(const std::vector<TValue>& values)
+{
+    RBoundParams bound;
+    const std::size_t n = values.size();
+    bound.Texts.resize(n);
+    bound.Types.assign(n, 0);
+    bound.Values.assign(n, nullptr);
+    bound.Lengths.assign(n, 0);
+    bound.Formats.assign(n, 0);
+    for (std::size_t i = 0; i < n; ++i) {
+        const TValue& v = values[i];
+        std::string& text = bound.Texts[i];
+        switch (v.Type()) {
+        case TVarType::Null:
+            continue;
+        case TVarType::Integer:
+            text = std::to_string(v.AsInteger());
+            bound.Types[i] = OidInt4;
+            break;
+        case TVarType::Int64:
+            text = std::to_string(v.AsInt64());
+            bound.Types[i] = OidInt8;
+            break;
+        case TVarType::Decimal:
+            text = v.AsDecimal().ToString();
+            bound.Types[i] = OidNumeric;
+            break;
+        case TVarType::Double: {
+            char buffer[64];
+            const auto result = std::to_chars(buffer, buffer + sizeof buffer, v.AsDouble());
+            text.assign(buffer, result.ptr);
+            bound.Types[i] = OidFloat8;
+            break;
+        }
+        case TVarType::Boolean:
+            text = v.AsBoolean() ? "true" : "false";
+            bound.Types[i] = OidBool;
+            break;
+        case TVarType::DateTime:
+            text = TimestampText(v.AsDateTime());
+            bound.Types[i] = OidTimestamp;
+            break;
+        case TVarType::Bytes: {
+            const TBytes& bytes = std::get<TBytes>(v.Data());
+            text.assign(bytes.begin(), bytes.end());
+            bound.Types[i] = OidBytea;
+            bound.Formats[i] = 1;
+            break;
+        }
+        case TVarType::String:
+            // Left untyped, as a quoted literal would be: the server gives it the type the context needs.
+            text = std::get<std::string>(v.Data());
+            break;
+        }
+        bound.Lengths[i] = static_cast<int>(text.size());
+    }
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!values[i].IsNull()) {
+            bound.Values[i] = bound.Texts[i].c_str();
+        }
+    }
+    return bound;
+}
+
+TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& scale)
+{
+    size = precision = scale = 0;
+    switch (type) {
+    case OidBool: return TFieldType::Boolean;
+    case OidInt2:
+    case OidInt4: return TFieldType::Integer;
+    case OidInt8:
+    case OidOid: return TFieldType::Int64;
+    case OidFloat4:
+    case OidFloat8: return TFieldType::Double;
+    case OidNumeric:
+        if (modifier >= 4) {
+            precision = ((modifier - 4) >> 16) & 0xffff;
+            scale = (modifier - 4) & 0xffff;
+            if (scale == 0 && precision <= 18) {
+                return TFieldType::Int64;
+            }
+        }
+        return TFieldType::Decimal;
+    case OidChar:
+    case OidName:
+    case OidBpchar:
+    case OidVarchar:
+        size = modifier >= 4 ? modifier - 4 : (type == OidName ? 63 : 0);
+        return TFieldType::String;
+    case OidText:
+    case OidJson:
+    case OidJsonb: return TFieldType::Memo;
+    case OidBytea: return TFieldType::Blob;
+    case OidDate: return TFieldType::Date;
+    case OidTime: return TFieldType::Time;
+    case OidTimestamp:
+    case OidTimestampTz: return TFieldType::DateTime;
+    default: return TFieldType::String;
+    }
+}
+
+int HexDigit(char c)
+{
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+TBytes DecodeBytea(std::string_view text)
+{
+    if (text.size() >= 2 && text[0] == '\\' && text[1] == 'x') {
+        TBytes bytes;
+        bytes.reserve((text.size() - 2) / 2);
+        for (std::size_t i = 2; i + 1 < text.size(); i += 2) {
+            const int high = HexDigit(text[i]), low = HexDigit(text[i + 1]);
+            if (high < 0 || low < 0) {
+                throw EDatabaseError("Invalid bytea value from the server");
+            }
+            bytes.push_back(static_cast<unsigned char>(high * 16 + low));
+        }
+        return bytes;
+    }
+    std::size_t length = 0;
+    unsigned char* raw = PQunescapeBytea(reinterpret_cast<const unsigned char*>(std::string(text).c_str()), &length);
+    if (!raw) {
+        throw EDatabaseError("Invalid bytea value from the server");
+    }
+    TBytes bytes(raw, raw + length);
+    PQfreemem(raw);
+    return bytes;
+}
+
+[[noreturn]] void InvalidDateTime(std::string_view text)
+{
+    throw EDatabaseError("Invalid date/time value \"" + std::string(text) + "\" from the server");
+}
+
+// "hh:nn:ss[.ffffff]" at the start of text; the zone offset that may follow is the session's own and is dropped.
+TDateTime DecodeTime(std::string_view text)
+{
+    int hour = 0, minute = 0, second = 0, consumed = 0;
+    const std::string s(text);
+    if (std::sscanf(s.c_str(), "%2d:%2d:%2d%n", &hour, &minute, &second, &consumed) != 3) {
+        InvalidDateTime(text);
+    }
+    int millisecond = 0;
+    if (static_cast<std::size_t>(consumed) < s.size() && s[static_cast<std::size_t>(consumed)] == '.') {
+        std::size_t i = static_cast<std::size_t>(consumed) + 1;
+        int micro = 0, digits = 0;
+        while (i < s.size() && std::isdigit(static_cast<unsigned char>(s[i]))) {
+            if (digits < 6) {
+                micro = micro * 10 + (s[i] - '0');
+                ++digits;
+            }
+            ++i;
+        }
+        while (digits++ < 6) {
+            micro *= 10;
+        }
+        millisecond = (micro + 500) / 1000;
+    }
+    if (hour == 24 && minute == 0 && second == 0) {
+        return TDateTime(1.0);
+    }
+    TDateTime result = Platform::Rtl::EncodeTime(hour, minute, second, 0);
+    return Platform::Rtl::IncMilliSecond(result, millisecond);
+}
+
+TDateTime DecodeDate(std::string_view text, std::size_t& consumed)
+{
+    int year = 0, month = 0, day = 0, n = 0;
+    const std::string s(text);
+    if (std::sscanf(s.c_str(), "%4d-%2d-%2d%n", &year, &month, &day, &n) != 3) {
+        InvalidDateTime(text);
+    }
+    consumed = static_cast<std::size_t>(n);
+    TDateTime date;
+    if (!Platform::Rtl::TryEncodeDate(year, month, day, date)) {
+        InvalidDateTime(text);
+    }
+    return date;
+}
+
+TValue DecodeValue(Oid type, TFieldType fieldType, const char* raw, int length)
+{
+    const std::string_view text(raw, static_cast<std::size_t>(length));
+    switch (fieldType) {
+    case TFieldType::Boolean: return TValue(text == "t");
+    case TFieldType::Integer: return TValue(static_cast<int>(std::strtol(raw, nullptr, 10)));
+    case TFieldType::Int64:
+        if (type == OidNumeric) {
+            return TValue(TDecimal::Parse(text).ToInt64());
+        }
+        return TValue(static_cast<std::int64_t>(std::strtoll(raw, nullptr, 10)));
+    case TFieldType::Double: return TValue(std::strtod(raw, nullptr));
+    case TFieldType::Decimal: {
+        TDecimal value;
+        if (!TDecimal::TryParse(text, value)) {
+            throw EDatabaseError("Numeric value \"" + std::string(text) + "\" does not fit the decimal type");
+        }
+        return TValue(value);
+    }
+    case TFieldType::Blob: return TValue(DecodeBytea(text));
+    case TFieldType::Date: {
+        std::size_t consumed = 0;
+        return TValue(DecodeDate(text, consumed));
+    }
+    case TFieldType::Time: return TValue(DecodeTime(text));
+    case TFieldType::DateTime: {
+        std::size_t consumed = 0;
+        const TDateTime date = DecodeDate(text, consumed);
+        if (consumed + 1 >= text.size()) {
+            return TValue(date);
+        }
+        const TDateTime time = DecodeTime(text.substr(consumed + 1));
+        return TValue(TDateTime(date.Value() + time.Value()));
+    }
+    default: return TValue(std::string(text));
+    }
+}
+
+class TPgQuery : public TDBQueryBase {
+public:
+    explicit TPgQuery(std::shared_ptr<TPgSession> session) : FSession(std::move(session)) {}
+    ~TPgQuery() override
+    {
+        try {
+            Close();
+        } catch (...) {
+        }
+    }
+
+protected:
+    TPlaceholderStyle PlaceholderStyle() const override { return TPlaceholderStyle::Dollar; }
+
+    bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) override
+    {
+        TResult result = Run(sql, values);
+        if (PQresultStatus(result.get()) != PGRES_TUPLES_OK) {
+            return false;
+        }
+        const int count = PQnfields(result.get());
+        FTypes.assign(static_cast<std::size_t>(count), TFieldType::Unknown);
+        FOids.assign(static_cast<std::size_t>(count), 0);
+        for (int i = 0; i < count; ++i) {
+            RFieldDef def;
+            def.Name = PQfname(result.get(), i);
+            FOids[static_cast<std::size_t>(i)] = PQftype(result.get(), i);
+            def.DataType = FieldTypeOf(PQftype(result.get(), i), PQfmod(result.get(), i), def.Size, def.Precision,
+                                       def.Scale);
+            FTypes[static_cast<std::size_t>(i)] = def.DataType;
+            fields.push_back(std::move(def));
+        }
+        FResult = std::move(result);
+        FRow = 0;
+        return true;
+    }
+
+    bool DoFetch(std::vector<TValue>& row) override
+    {
+        if (!FResult || FRow >= PQntuples(FResult.get())) {
+            FResult.reset();
+            return false;
+        }
+        const int count = static_cast<int>(FTypes.size());
+        row.resize(FTypes.size());
+        for (int i = 0; i < count; ++i) {
+            if (PQgetisnull(FResult.get(), FRow, i)) {
+                continue;
+            }
+            row[static_cast<std::size_t>(i)] =
+                DecodeValue(FOids[static_cast<std::size_t>(i)], FTypes[static_cast<std::size_t>(i)],
+                            PQgetvalue(FResult.get(), FRow, i), PQgetlength(FResult.get(), FRow, i));
+        }
+        ++FRow;
+        return true;
+    }
+
+    void DoCloseCursor() override { FResult.reset(); }
+
+    std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override
+    {
+        TResult result = Run(sql, values);
+        const char* rows = PQcmdTuples(result.get());
+        if (!rows || !*rows) {
+            return -1;
+        }
+        return std::strtoll(rows, nullptr, 10);
+    }
+
+private:
+    TResult Run(const RParsedSql& sql, const std::vector<TValue>& values)
+    {
+        FSession->EnsureOpen();
+        const RBoundParams bound = BindValues(values);
+        const int n = static_cast<int>(values.size());
+        TResult result(PQexecParams(FSession->Conn, sql.Sql.c_str(), n, n ? bound.Types.data() : nullptr,
+                                    n ? bound.Values.data() : nullptr, n ? bound.Lengths.data() : nullptr,
+                                    n ? bound.Formats.data() : nullptr, 0));
+        const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+        if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
+            RaiseResultError(result.get(), FSession->Conn);
+        }
+        return result;
+    }
+
+    std::shared_ptr<TPgSession> FSession;
+    TResult FResult;
+    int FRow = 0;
+    std::vector<TFieldType> FTypes;
+    std::vector<Oid> FOids;
+};
+
+class TPgConnection : public IDBConnection {
+public:
+    explicit TPgConnection(const TConnectionParams& params) : FSession(std::make_shared<TPgSession>())
+    {
+        FSession->Params = params;
+        if (FSession->Params.Value("DriverID").empty()) {
+            FSession->Params.SetValue("DriverID", "PG");
+        }
+    }
+    ~TPgConnection() override
+    {
+        FSession->Close();
+        FSession->ConnectionGone = true;
+    }
+    void Connect() override { FSession->Open(); }
+    void Disconnect() override { FSession->Close(); }
+    bool Connected() const override { return FSession->Conn != nullptr; }
+    TConnectionParams& Params() override { return FSession->Params; }
+    const TConnectionParams& Params() const override { return FSession->Params; }
+    std::string DriverID() const override { return "PG"; }
+    std::string SqlDialect() const override { return "PostgreSQL"; }
+    std::shared_ptr<IDBTransaction> BeginTransaction() override
+    {
+        FSession->EnsureOpen();
+        if (FSession->Explicit) {
+            return std::make_shared<TPgTransaction>(FSession, false);
+        }
+        FSession->Command("BEGIN");
+        FSession->Explicit = true;
+        ++FSession->ExplicitId;
+        return std::make_shared<TPgTransaction>(FSession, true);
+    }
+    bool InTransaction() const override { return FSession->Conn && FSession->Explicit; }
+    std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
+    std::shared_ptr<IDBConnection> Clone() const override { return NewPostgreSQLConnection(FSession->Params); }
+
+private:
+    std::shared_ptr<TPgSession> FSession;
+};
+
+}
+
+std::shared_ptr<IDBConnection> NewPostgreSQLConnection(const TConnectionParams& params)
+{
+    return std::make_shared<TPgConnection>(params);
+}
+
+void RegisterPostgreSQLDriver(TDBDriverRegistry& registry)
+{
+    registry.RegisterDriver("PG", [](const TConnectionParams& params) { return NewPostgreSQLConnection(params); });
+}
+
+}

@@ -1,0 +1,87 @@
+// Fields and parameters of a query.
+#include "Platform.Db.Query.h"
+#include <algorithm>
+#include <cctype>
+
+namespace Platform::Db {
+
+namespace {
+bool SameName(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+const Platform::Rtl::TValue NullValue;
+
+[[noreturn]] void IndexError(int index) {
+    throw EDatabaseError("List index out of bounds (" + std::to_string(index) + ")");
+}
+}
+
+const char* FieldTypeName(TFieldType type) {
+    switch (type) {
+    case TFieldType::Unknown: return "Unknown";
+    case TFieldType::String: return "String";
+    case TFieldType::Integer: return "Integer";
+    case TFieldType::Int64: return "Int64";
+    case TFieldType::Decimal: return "Decimal";
+    case TFieldType::Double: return "Double";
+    case TFieldType::Boolean: return "Boolean";
+    case TFieldType::Date: return "Date";
+    case TFieldType::Time: return "Time";
+    case TFieldType::DateTime: return "DateTime";
+    case TFieldType::Memo: return "Memo";
+    case TFieldType::Blob: return "Blob";
+    case TFieldType::Bytes: return "Bytes";
+    }
+    return "Unknown";
+}
+
+TField::TField(std::string name, TFieldType dataType, int size, int precision, int scale)
+    : FName(std::move(name)), FDataType(dataType), FSize(size), FPrecision(precision), FScale(scale) {}
+
+const Platform::Rtl::TValue& TField::Value() const { return FValue ? *FValue : NullValue; }
+
+TField& TFields::operator[](int index) const {
+    if (index < 0 || index >= Count()) IndexError(index);
+    return *FItems[static_cast<std::size_t>(index)];
+}
+
+TField* TFields::FindField(std::string_view name) const {
+    for (const auto& f : FItems)
+        if (SameName(f->FieldName(), name)) return f.get();
+    return nullptr;
+}
+
+TField& TFields::FieldByName(std::string_view name) const {
+    if (TField* f = FindField(name)) return *f;
+    throw EDatabaseError("Field '" + std::string(name) + "' not found");
+}
+
+TField& TFields::Add(std::unique_ptr<TField> field) {
+    FItems.push_back(std::move(field));
+    return *FItems.back();
+}
+
+TParam& TParams::operator[](int index) const {
+    if (index < 0 || index >= Count()) IndexError(index);
+    return *FItems[static_cast<std::size_t>(index)];
+}
+
+TParam* TParams::FindParam(std::string_view name) const {
+    for (const auto& p : FItems)
+        if (SameName(p->Name(), name)) return p.get();
+    return nullptr;
+}
+
+TParam& TParams::ParamByName(std::string_view name) const {
+    if (TParam* p = FindParam(name)) return *p;
+    throw EDatabaseError("Parameter '" + std::string(name) + "' not found");
+}
+
+TParam& TParams::Add(std::string name) {
+    FItems.push_back(std::make_unique<TParam>(std::move(name)));
+    return *FItems.back();
+}
+
+}

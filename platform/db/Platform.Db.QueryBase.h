@@ -1,0 +1,115 @@
+// What every driver's query shares: the :NAME parameter scanner, the lines, the parameter list and the record
+// buffer behind the cursor. A driver derives from TDBQueryBase, supplies the Do* steps and calls Close() in its
+// destructor.
+#pragma once
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+#include "Platform.Db.Query.h"
+
+namespace Platform::Db {
+
+// Question: every occurrence becomes "?" (Firebird). Dollar: each parameter becomes "$n" by its number in the
+// parameter list, so a name used twice is sent once (PostgreSQL).
+enum class TPlaceholderStyle { Question, Dollar };
+
+struct RParsedSql {
+    std::string Sql;                    // the text sent to the server
+    std::vector<std::string> Names;     // one per parameter, in order of first appearance
+    std::vector<int> Occurrences;       // per placeholder in the sent text, its index in Names
+};
+
+// Replaces :NAME (a letter or "_" followed by letters, digits, "_" or "$") by placeholders. Skips string
+// literals, quoted identifiers, comments, PostgreSQL dollar-quoted bodies and "::" casts. Names compare
+// without regard to case; the spelling of the first occurrence is kept.
+RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style);
+// True for statements whose body is procedure language (CREATE/ALTER/RECREATE [OR ALTER] PROCEDURE, TRIGGER,
+// FUNCTION, PACKAGE, EXECUTE BLOCK, DO): their :variables are not parameters.
+bool IsProceduralStatement(std::string_view sql);
+
+struct RFieldDef {
+    std::string Name;
+    TFieldType DataType = TFieldType::Unknown;
+    int Size = 0, Precision = 0, Scale = 0;
+};
+
+class TDBQueryBase : public IDBQuery {
+public:
+    explicit TDBQueryBase(TRecordCountMode mode = TRecordCountMode::Visible);
+    ~TDBQueryBase() override;
+
+    const std::vector<std::string>& SQL() const override { return FLines; }
+    void SetSQL(std::vector<std::string> lines) override;
+    void SetSQLText(std::string_view text) override;
+    std::string SQLText() const override;
+    void ClearSQL() override;
+    void AddSQL(std::string_view line) override;
+    bool ParamCheck() const override { return FParamCheck; }
+    void SetParamCheck(bool value) override;
+    TParams& Params() override;
+
+    void Open() override;
+    void Close() override;
+    bool Active() const override { return FActive; }
+    void ExecSQL() override;
+    void ExecSQL(std::string_view sql) override;
+    std::int64_t RowsAffected() const override { return FRowsAffected; }
+
+    TFields& Fields() override { return FFields; }
+    void First() override;
+    void Next() override;
+    bool Eof() const override;
+    bool IsEmpty() const override;
+    int RecNo() const override;
+    int RecordCount() override;
+    void FetchAll() override;
+    TRecordCountMode RecordCountMode() const override { return FMode; }
+    void SetRecordCountMode(TRecordCountMode mode) override { FMode = mode; }
+
+    // Records fetched per round trip while reading forward.
+    static constexpr int RowsetSize = 50;
+
+protected:
+    virtual TPlaceholderStyle PlaceholderStyle() const = 0;
+    // Runs the statement with the values of sql.Names in order. Returns false when it yields no result set;
+    // otherwise fills the field definitions and keeps the server cursor for DoFetch. A statement without a
+    // result set must be recognised before it runs (it is then not run at all).
+    virtual bool DoOpen(const RParsedSql& sql, const std::vector<Platform::Rtl::TValue>& values,
+                        std::vector<RFieldDef>& fields) = 0;
+    // The next record into row (one value per field); false at the end, after which the driver has released
+    // its cursor.
+    virtual bool DoFetch(std::vector<Platform::Rtl::TValue>& row) = 0;
+    // Releases the server cursor before its end (no-op when there is none).
+    virtual void DoCloseCursor() = 0;
+    // Runs a statement and discards any result set; returns the rows affected or -1.
+    virtual std::int64_t DoExecute(const RParsedSql& sql, const std::vector<Platform::Rtl::TValue>& values) = 0;
+
+    // Reads the rest of the server cursor into the buffer and releases it (before the driver ends the
+    // transaction the cursor lives in). The records stay readable.
+    void DetachCursor();
+    bool CursorOpen() const { return FCursorOpen; }
+
+private:
+    void TextChanged();
+    void EnsureParsed();
+    bool FetchMore(int count);
+    void BindFields();
+    std::vector<Platform::Rtl::TValue> ParamValues() const;
+
+    std::vector<std::string> FLines;
+    bool FParamCheck = true;
+    bool FParsedValid = false;
+    RParsedSql FParsed;
+    TParams FParams;
+    TFields FFields;
+    std::vector<std::vector<Platform::Rtl::TValue>> FRows;
+    int FCurrent = -1;
+    bool FEof = true;
+    bool FActive = false;
+    bool FCursorOpen = false;
+    TRecordCountMode FMode;
+    std::int64_t FRowsAffected = -1;
+};
+
+}

@@ -1,0 +1,128 @@
+// Test fixtures: fresh Firebird and PostgreSQL databases and the loopback servers' settings.
+#include "Platform.Db.Testing.h"
+#include <atomic>
+#include <cstdlib>
+#include <random>
+#include <unistd.h>
+#include "Platform.Db.Drivers.h"
+#include "Platform.Db.Firebird.h"
+#include "Platform.Db.Query.h"
+
+namespace Platform::Db::Testing {
+
+namespace {
+std::string Env(const char* name, const char* fallback) {
+    const char* v = std::getenv(name);
+    return v && *v ? std::string(v) : std::string(fallback);
+}
+int EnvPort(const char* name, int fallback) {
+    const std::string v = Env(name, "");
+    if (v.empty()) return fallback;
+    try {
+        return std::stoi(v);
+    } catch (const std::exception&) {
+        throw Platform::Rtl::EConvertError("'" + v + "' is not a valid integer value");
+    }
+}
+}
+
+RServerSettings FirebirdServerSettings() {
+    return {Env("ZUV_TEST_FB_HOST", "127.0.0.1"), EnvPort("ZUV_TEST_FB_PORT", 3055), Env("ZUV_TEST_FB_USER", "SYSDBA"),
+            Env("ZUV_TEST_FB_PASSWORD", "zuvtest"), Env("ZUV_TEST_FB_DATA", "/tmp/zuv-test-firebird")};
+}
+
+RServerSettings PostgresServerSettings() {
+    return {Env("ZUV_TEST_PG_HOST", "127.0.0.1"), EnvPort("ZUV_TEST_PG_PORT", 55432), Env("ZUV_TEST_PG_USER", "zuv"),
+            Env("ZUV_TEST_PG_PASSWORD", "zuvtest"), Env("ZUV_TEST_PG_DATABASE", "zuv_test")};
+}
+
+std::string UniqueName(const std::string& prefix) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned salt = std::random_device{}();
+    return prefix + "_" + std::to_string(getpid()) + "_" + std::to_string(counter++) + "_" + std::to_string(salt % 100000);
+}
+
+TTempFolder::TTempFolder(const std::string& prefix) : TTempFolder(std::filesystem::temp_directory_path(), prefix) {}
+
+TTempFolder::TTempFolder(const std::filesystem::path& parent, const std::string& prefix) {
+    std::filesystem::create_directories(parent);
+    FPath = parent / UniqueName(prefix);
+    std::filesystem::create_directory(FPath);
+}
+
+TTempFolder::~TTempFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(FPath, ec);
+}
+
+TTempFirebirdDatabase::TTempFirebirdDatabase(TKind kind) : FKind(kind) {
+    const RServerSettings server = FirebirdServerSettings();
+    FFolder = kind == TKind::Embedded ? std::make_unique<TTempFolder>("zuv-fb")
+                                      : std::make_unique<TTempFolder>(std::filesystem::path(server.Database), "zuv-fb");
+    FFile = FFolder->Path() / "test.fdb";
+    FParams.SetValue("DriverID", "FB");
+    if (kind == TKind::Server) {
+        FParams.SetValue("Server", server.Host);
+        FParams.SetValue("Port", std::to_string(server.Port));
+        FParams.SetValue("Protocol", "TCPIP");
+    }
+    FParams.SetValue("Database", FFile.string());
+    FParams.SetValue("User_Name", server.User);
+    FParams.SetValue("Password", server.Password);
+    FParams.SetValue("CharacterSet", "WIN1252");
+    CreateFirebirdDatabase(FParams, "WIN1252");
+}
+
+TTempFirebirdDatabase::~TTempFirebirdDatabase() {
+    try {
+        DropFirebirdDatabase(FParams);
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<IDBConnection> TTempFirebirdDatabase::Connect() const {
+    auto connection = NewFirebirdConnection(FParams);
+    connection->Connect();
+    return connection;
+}
+
+namespace {
+TConnectionParams PostgresParams(const RServerSettings& s, const std::string& database) {
+    TConnectionParams p;
+    p.SetValue("DriverID", "PG");
+    p.SetValue("Server", s.Host);
+    p.SetValue("Port", std::to_string(s.Port));
+    p.SetValue("Database", database);
+    p.SetValue("User_Name", s.User);
+    p.SetValue("Password", s.Password);
+    return p;
+}
+}
+
+TTempPostgresDatabase::TTempPostgresDatabase() {
+    const RServerSettings server = PostgresServerSettings();
+    // Names are made here from digits and letters only, so the identifier needs no quoting.
+    FName = UniqueName("zuvt");
+    auto admin = CreateConnection(PostgresParams(server, server.Database));
+    admin->Connect();
+    admin->CreateQuery()->ExecSQL("CREATE DATABASE " + FName);
+    FParams = PostgresParams(server, FName);
+}
+
+TTempPostgresDatabase::~TTempPostgresDatabase() {
+    try {
+        const RServerSettings server = PostgresServerSettings();
+        auto admin = CreateConnection(PostgresParams(server, server.Database));
+        admin->Connect();
+        admin->CreateQuery()->ExecSQL("DROP DATABASE IF EXISTS " + FName + " WITH (FORCE)");
+    } catch (...) {
+    }
+}
+
+std::shared_ptr<IDBConnection> TTempPostgresDatabase::Connect() const {
+    auto connection = CreateConnection(FParams);
+    connection->Connect();
+    return connection;
+}
+
+}
