@@ -461,6 +461,81 @@ TValue DecodeValue(Oid type, TFieldType fieldType, const char* raw, int length)
     }
 }
 
+bool IsWordChar(char c)
+{
+    return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '$';
+}
+
+// The end of the quoted text, comment or dollar-quoted body starting at i, or i when none starts there.
+std::size_t SkipNonCode(const std::string& s, std::size_t i)
+{
+    const char c = s[i];
+    if (c == '\'' || c == '"') {
+        for (std::size_t j = i + 1; j < s.size(); ++j) {
+            if (s[j] == c) {
+                if (j + 1 < s.size() && s[j + 1] == c) {
+                    ++j;
+                    continue;
+                }
+                return j + 1;
+            }
+        }
+        return s.size();
+    }
+    if (s.compare(i, 2, "--") == 0) {
+        const std::size_t eol = s.find('\n', i);
+        return eol == std::string::npos ? s.size() : eol + 1;
+    }
+    if (s.compare(i, 2, "/*") == 0) {
+        const std::size_t close = s.find("*/", i + 2);
+        return close == std::string::npos ? s.size() : close + 2;
+    }
+    if (c == '$' && (i == 0 || !IsWordChar(s[i - 1]))) {
+        std::size_t j = i + 1;
+        if (j < s.size() && (std::isalpha(static_cast<unsigned char>(s[j])) != 0 || s[j] == '_')) {
+            while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) != 0 || s[j] == '_')) {
+                ++j;
+            }
+        }
+        if (j < s.size() && s[j] == '$') {
+            const std::string tag = s.substr(i, j - i + 1);
+            const std::size_t close = s.find(tag, j + 1);
+            return close == std::string::npos ? s.size() : close + tag.size();
+        }
+    }
+    return i;
+}
+
+// One placeholder per occurrence: the server deduces each placeholder's type from its place, and a name used
+// in two places of different types (a varchar column and a text expression) would otherwise be refused.
+void SpreadRepeatedParams(const RParsedSql& parsed, const std::vector<TValue>& values, std::string& sql,
+                          std::vector<TValue>& spread)
+{
+    sql.clear();
+    std::size_t occurrence = 0;
+    const std::string& s = parsed.Sql;
+    for (std::size_t i = 0; i < s.size();) {
+        if (const std::size_t after = SkipNonCode(s, i); after != i) {
+            sql.append(s, i, after - i);
+            i = after;
+            continue;
+        }
+        if (s[i] == '$' && (i == 0 || !IsWordChar(s[i - 1])) && i + 1 < s.size() &&
+            std::isdigit(static_cast<unsigned char>(s[i + 1])) != 0 && occurrence < parsed.Occurrences.size()) {
+            std::size_t j = i + 1;
+            while (j < s.size() && std::isdigit(static_cast<unsigned char>(s[j])) != 0) {
+                ++j;
+            }
+            spread.push_back(values[static_cast<std::size_t>(parsed.Occurrences[occurrence])]);
+            ++occurrence;
+            sql += "$" + std::to_string(spread.size());
+            i = j;
+            continue;
+        }
+        sql += s[i++];
+    }
+}
+
 class TPgQuery : public TDBQueryBase {
 public:
     explicit TPgQuery(std::shared_ptr<TPgSession> session) : FSession(std::move(session)) {}
@@ -534,9 +609,18 @@ private:
     TResult Run(const RParsedSql& sql, const std::vector<TValue>& values)
     {
         FSession->EnsureOpen();
-        const RBoundParams bound = BindValues(values);
-        const int n = static_cast<int>(values.size());
-        TResult result(PQexecParams(FSession->Conn, sql.Sql.c_str(), n, n ? bound.Types.data() : nullptr,
+        const std::string* text = &sql.Sql;
+        const std::vector<TValue>* sent = &values;
+        std::string spreadSql;
+        std::vector<TValue> spreadValues;
+        if (sql.Occurrences.size() > sql.Names.size()) {
+            SpreadRepeatedParams(sql, values, spreadSql, spreadValues);
+            text = &spreadSql;
+            sent = &spreadValues;
+        }
+        const RBoundParams bound = BindValues(*sent);
+        const int n = static_cast<int>(sent->size());
+        TResult result(PQexecParams(FSession->Conn, text->c_str(), n, n ? bound.Types.data() : nullptr,
                                     n ? bound.Values.data() : nullptr, n ? bound.Lengths.data() : nullptr,
                                     n ? bound.Formats.data() : nullptr, 0));
         const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;

@@ -121,3 +121,30 @@ TEST(Script, LastErrorWinsAndEveryErrorIsCounted)
     EXPECT_NE(result.lastMessage.find("nada_dois"), std::string::npos) << result.lastMessage;
     EXPECT_EQ(Count(connection, "select count(*) from t"), 0);
 }
+
+TEST(Script, ProcedureWithoutSetTermRunsAsOneCommand)
+{
+    const std::vector<std::string> lines{
+        "CREATE OR ALTER PROCEDURE DV_MODULO10(STR varchar(50))", "returns (DV integer)", "AS",
+        "declare variable V_SOMA integer;", "declare variable V_REGISTRO integer;",
+        "declare variable V_MULTIPLICADOR integer;", "declare variable I integer;", "declare variable J integer;",
+        "declare variable H integer;", "declare variable N integer;", "begin", "V_SOMA = 0;", "V_REGISTRO = 0;",
+        "V_MULTIPLICADOR = 2;", "I = char_length(STR);", "H = I;", "J = 1;", "while (J <= I) do", "begin",
+        "V_REGISTRO = cast((substring(str from H for 1)) as integer) * V_MULTIPLICADOR;", "",
+        "if (V_REGISTRO > 9) then", "V_REGISTRO = 1 + mod(V_REGISTRO, 10);", "", "V_SOMA = V_SOMA + V_REGISTRO;", "",
+        "if (V_MULTIPLICADOR = 2) then", "V_MULTIPLICADOR = 1;", "else", "V_MULTIPLICADOR = V_MULTIPLICADOR + 1;", "",
+        "J = J + 1;", "H = H - 1;", "end", "", "N = V_SOMA;", "", "while (mod(N, 10) <> 0)do", "begin", "N = N + 1;",
+        "end", "DV = abs(N - V_SOMA);", "suspend;", "end"};
+    std::string script;
+    for (const std::string& line : lines) {
+        script += line + "\r\n";
+    }
+    EXPECT_EQ(SplitScript(script).size(), 1u);
+
+    Testing::TTempFirebirdDatabase database;
+    auto connection = database.Connect();
+    const RRunResult result = RunScript(connection, script);
+    ASSERT_EQ(result.errors, 0) << result.lastMessage;
+    EXPECT_EQ(Count(connection, "select DV from DV_MODULO10('1234')"), 4);
+    EXPECT_EQ(Count(connection, "select DV from DV_MODULO10('123')"), 0);
+}

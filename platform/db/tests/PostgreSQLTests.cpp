@@ -1,0 +1,229 @@
+// Tests of the PostgreSQL driver on the loopback server: transactions, bound parameters and typed fields.
+#include <gtest/gtest.h>
+#include "Platform.Db.Drivers.h"
+#include "Platform.Db.PostgreSQL.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Testing.h"
+#include "Platform.Rtl.DateTime.h"
+
+using namespace Platform::Db;
+using Platform::Rtl::TBytes;
+using Platform::Rtl::TDateTime;
+using Platform::Rtl::TDecimal;
+using Platform::Rtl::TValue;
+
+namespace {
+
+class PostgreSQL : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FConnection = FDatabase.Connect();
+        Exec("create table item (id int primary key, nome varchar(60), valor numeric(15,2), quando timestamp, "
+             "dia date, dados bytea, texto text, ativo boolean, total bigint)");
+    }
+    void Exec(const std::string& sql) { FConnection->CreateQuery()->ExecSQL(sql); }
+    // Read through a second session, so it sees only what is committed.
+    std::int64_t CommittedCount(const std::string& table = "item")
+    {
+        auto other = FDatabase.Connect();
+        auto query = other->CreateQuery();
+        query->SetSQLText("select count(*) from " + table);
+        query->Open();
+        return query->Fields()[0].AsInt64();
+    }
+
+    Testing::TTempPostgresDatabase FDatabase;
+    IDBConnectionPtr FConnection;
+};
+
+}
+
+TEST_F(PostgreSQL, RegisteredAsPGWithItsDialectAndClonesUnconnected)
+{
+    auto connection = CreateConnection(FDatabase.Params());
+    EXPECT_EQ(connection->DriverID(), "PG");
+    EXPECT_EQ(connection->SqlDialect(), "PostgreSQL");
+    EXPECT_FALSE(connection->Connected());
+    connection->Connect();
+    auto clone = connection->Clone();
+    EXPECT_FALSE(clone->Connected());
+    EXPECT_EQ(clone->Params().Value("Database"), FDatabase.Name());
+    clone->Connect();
+    EXPECT_TRUE(clone->Connected());
+}
+
+TEST_F(PostgreSQL, NestedTransactionsCommitOnlyThroughTheOwner)
+{
+    auto outer = FConnection->BeginTransaction();
+    EXPECT_TRUE(outer->IsOwner());
+    Exec("insert into item (id) values (1)");
+    {
+        auto inner = FConnection->BeginTransaction();
+        EXPECT_FALSE(inner->IsOwner());
+        Exec("insert into item (id) values (2)");
+        inner->Rollback();
+        inner->Commit();
+    }
+    EXPECT_TRUE(FConnection->InTransaction());
+    EXPECT_EQ(CommittedCount(), 0);
+    outer->Commit();
+    EXPECT_FALSE(FConnection->InTransaction());
+    EXPECT_EQ(CommittedCount(), 2);
+    EXPECT_THROW(outer->Commit(), EDatabaseError);
+}
+
+TEST_F(PostgreSQL, StatementOutsideATransactionCommitsAndAnAbandonedOwnerRollsBack)
+{
+    Exec("insert into item (id) values (1)");
+    EXPECT_EQ(CommittedCount(), 1);
+    {
+        auto transaction = FConnection->BeginTransaction();
+        Exec("insert into item (id) values (2)");
+    }
+    EXPECT_FALSE(FConnection->InTransaction());
+    EXPECT_EQ(CommittedCount(), 1);
+}
+
+TEST_F(PostgreSQL, CommitAfterAFailedStatementIsReportedAsAnError)
+{
+    auto transaction = FConnection->BeginTransaction();
+    Exec("insert into item (id) values (1)");
+    EXPECT_THROW(Exec("insert into item (id) values (1)"), EDatabaseError);
+    EXPECT_THROW(transaction->Commit(), EDatabaseError);
+    EXPECT_FALSE(FConnection->InTransaction());
+    EXPECT_EQ(CommittedCount(), 0);
+}
+
+TEST_F(PostgreSQL, ValuesRoundTripAsBoundParameters)
+{
+    const TDateTime when = Platform::Rtl::EncodeDateTime(2024, 2, 29, 13, 45, 30, 250);
+    const TBytes bytes{0, 1, 2, 0xff, '\'', 0};
+    auto insert = FConnection->CreateQuery();
+    insert->SetSQLText("insert into item (id, nome, valor, quando, dia, dados, texto, ativo, total) "
+                       "values (:ID, :NOME, :VALOR, :QUANDO, :DIA, :DADOS, :NOME || ' - ' || :TEXTO, :ATIVO, :TOTAL)");
+    ASSERT_EQ(insert->ParamCount(), 9);
+    insert->ParamByName("id").SetValue(1);
+    insert->ParamByName("nome").SetValue("Avaliação");
+    insert->ParamByName("valor").SetValue(TDecimal::Parse("1234.56"));
+    insert->ParamByName("quando").SetValue(when);
+    insert->ParamByName("dia").SetValue(Platform::Rtl::EncodeDate(1999, 12, 31));
+    insert->ParamByName("dados").SetValue(bytes);
+    insert->ParamByName("texto").SetValue("ÁÉÍÓÚ ção'); drop table item; --");
+    insert->ParamByName("ativo").SetValue(true);
+    insert->ParamByName("total").SetValue(std::int64_t{9007199254740993});
+    insert->ExecSQL();
+    EXPECT_EQ(insert->RowsAffected(), 1);
+
+    auto select = FConnection->CreateQuery();
+    select->SetSQLText("select * from item where nome = :nome");
+    select->ParamByName("nome").SetValue("Avaliação");
+    select->Open();
+    ASSERT_FALSE(select->Eof());
+    EXPECT_EQ(select->FieldByName("nome").AsString(), "Avaliação");
+    EXPECT_EQ(select->FieldByName("valor").AsDecimal(), TDecimal::Parse("1234.56"));
+    EXPECT_EQ(select->FieldByName("valor").AsDecimal().ToString(), "1234.56");
+    EXPECT_EQ(select->FieldByName("quando").AsDateTime(), when);
+    EXPECT_EQ(select->FieldByName("dia").AsDateTime(), Platform::Rtl::EncodeDate(1999, 12, 31));
+    EXPECT_EQ(select->FieldByName("dados").AsBytes(), bytes);
+    EXPECT_EQ(select->FieldByName("texto").AsString(), "Avaliação - ÁÉÍÓÚ ção'); drop table item; --");
+    EXPECT_TRUE(select->FieldByName("ativo").AsBoolean());
+    EXPECT_EQ(select->FieldByName("total").AsInt64(), 9007199254740993);
+    select->Next();
+    EXPECT_TRUE(select->Eof());
+}
+
+TEST_F(PostgreSQL, FieldsDeclareTheirTypesAndNullsReadAsNull)
+{
+    Exec("insert into item (id) values (7)");
+    auto query = FConnection->CreateQuery();
+    query->SetSQLText("select * from item");
+    query->Open();
+    struct Case {
+        std::string name;
+        TFieldType type;
+        int size, precision, scale;
+    };
+    for (const Case& c : std::vector<Case>{{"id", TFieldType::Integer, 0, 0, 0},
+                                           {"nome", TFieldType::String, 60, 0, 0},
+                                           {"valor", TFieldType::Decimal, 0, 15, 2},
+                                           {"quando", TFieldType::DateTime, 0, 0, 0},
+                                           {"dia", TFieldType::Date, 0, 0, 0},
+                                           {"dados", TFieldType::Blob, 0, 0, 0},
+                                           {"texto", TFieldType::Memo, 0, 0, 0},
+                                           {"ativo", TFieldType::Boolean, 0, 0, 0},
+                                           {"total", TFieldType::Int64, 0, 0, 0}}) {
+        const TField& field = query->FieldByName(c.name);
+        EXPECT_EQ(field.DataType(), c.type) << c.name;
+        EXPECT_EQ(field.Size(), c.size) << c.name;
+        EXPECT_EQ(field.Precision(), c.precision) << c.name;
+        EXPECT_EQ(field.Scale(), c.scale) << c.name;
+        if (c.name != "id") {
+            EXPECT_TRUE(field.IsNull()) << c.name;
+        }
+    }
+}
+
+TEST_F(PostgreSQL, NullParametersAndAParameterUsedTwice)
+{
+    auto query = FConnection->CreateQuery();
+    query->SetSQLText("insert into item (id, nome, texto) values (:ID, :N, :N)");
+    EXPECT_EQ(query->ParamCount(), 2);
+    query->ParamByName("ID").SetValue(1);
+    query->ExecSQL();
+    query->SetSQLText("select count(*) as c from item where nome is null and texto is null and id = :ID");
+    query->ParamByName("ID").SetValue(1);
+    query->Open();
+    EXPECT_EQ(query->FieldByName("c").AsInt64(), 1);
+}
+
+TEST_F(PostgreSQL, ServerDateTimeAndVersionQueries)
+{
+    auto query = FConnection->CreateQuery();
+    query->SetSQLText("select cast(now() as date) as datahora");
+    query->Open();
+    EXPECT_EQ(query->Fields()[0].DataType(), TFieldType::Date);
+    EXPECT_EQ(query->Fields()[0].AsDateTime(), query->Fields()[0].AsDateTime().DatePart());
+    EXPECT_GT(query->Fields()[0].AsDateTime().Value(), Platform::Rtl::EncodeDate(2020, 1, 1).Value());
+
+    query->SetSQLText("select cast(now() as timestamp) as datahora");
+    query->Open();
+    EXPECT_EQ(query->FieldByName("datahora").DataType(), TFieldType::DateTime);
+    EXPECT_GT(query->FieldByName("datahora").AsDateTime().Value(), Platform::Rtl::EncodeDate(2020, 1, 1).Value());
+
+    query->SetSQLText("select version() as versao");
+    query->Open();
+    EXPECT_EQ(query->FieldByName("versao").AsString().rfind("PostgreSQL 15.", 0), 0u)
+        << query->FieldByName("versao").AsString();
+}
+
+TEST_F(PostgreSQL, ServerErrorsCarryTheServerMessageAndSqlState)
+{
+    try {
+        Exec("select * from tabela_que_nao_existe");
+        FAIL();
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(std::string(e.what()), "relation \"tabela_que_nao_existe\" does not exist");
+        EXPECT_EQ(e.SqlState(), "42P01");
+    }
+    auto query = FConnection->CreateQuery();
+    query->SetSQLText("delete from item");
+    EXPECT_THROW(query->Open(), EDatabaseError);
+}
+
+TEST_F(PostgreSQL, WrongPasswordIsRefused)
+{
+    TConnectionParams params = FDatabase.Params();
+    params.SetValue("Password", params.Value("Password") + "-wrong");
+    auto connection = NewPostgreSQLConnection(params);
+    EXPECT_THROW(connection->Connect(), EDatabaseError);
+    EXPECT_FALSE(connection->Connected());
+}
+
+TEST_F(PostgreSQL, QueriesOfAGoneConnectionRaise)
+{
+    auto connection = FDatabase.Connect();
+    auto query = connection->CreateQuery();
+    connection.reset();
+    EXPECT_THROW(query->ExecSQL("select 1"), EDatabaseError);
+}
