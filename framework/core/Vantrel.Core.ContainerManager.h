@@ -1,0 +1,38 @@
+// Registers the one class that implements an interface in the process container with a chosen lifetime.
+#pragma once
+#include <mutex>
+#include "Platform.Di.Container.h"
+#include "Vantrel.Utils.Reflection.h"
+
+namespace Vantrel::Core {
+
+enum TRegistrationLifetimeType { rmSingleton, rmSingletonPerThread, rmDefault };
+
+class TContainerManager {
+public:
+    TContainerManager() = delete;
+
+    // Binds I to its single implementing class and builds the container; a second call for I does nothing.
+    // EVantrelCoreException (before anything is registered) when no class or more than one implements I.
+    template <class I>
+    static void Register(TRegistrationLifetimeType lifetime) {
+        TReflectionUtils::CheckSingleImplementation<I>();
+        auto& container = Platform::Di::GlobalContainer();
+        // Data services register their DAO contracts on first use from any thread; the check and the
+        // registration must not interleave, or the second thread would fail on a duplicate.
+        std::lock_guard lock(RegistrationLock());
+        if (container.IsRegistered<I>())
+            return;
+        container.RegisterClass<I>(*TReflectionUtils::GetImplementation<I>(), ToLifetime(lifetime));
+        container.Build();
+    }
+
+    static void RegisterTypes() {}
+    static void RegisterTypesServicesDAOs() {}
+
+private:
+    static std::mutex& RegistrationLock();
+    static Platform::Di::TLifetime ToLifetime(TRegistrationLifetimeType lifetime);
+};
+
+}

@@ -1,0 +1,120 @@
+// Appenders that write log events to the system log, as plain text or as a JSON object.
+#include "Vantrel.XData.Logging.Appenders.h"
+
+#include <cmath>
+#include <cstdio>
+#include <type_traits>
+#include <variant>
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Text.h"
+
+namespace Vantrel::Core {
+
+using namespace Platform::Rtl;
+
+TEventLogType EventLogTypeOf(TLogLevel level) {
+    switch (level) {
+    case TLogLevel::Warn:
+        return TEventLogType::Warning;
+    case TLogLevel::Error:
+    case TLogLevel::Fatal:
+        return TEventLogType::Error;
+    default:
+        return TEventLogType::Information;
+    }
+}
+
+void WriteToEventLog(TEventLog& eventLog, TLogLevel level, const std::string& text) {
+    switch (EventLogTypeOf(level)) {
+    case TEventLogType::Warning:
+        eventLog.WriteWarning(text);
+        break;
+    case TEventLogType::Error:
+        eventLog.WriteError(text);
+        break;
+    default:
+        eventLog.WriteInfo(text);
+    }
+}
+
+namespace {
+
+void AppendEscape(std::string& out, unsigned unit) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "\\u%04X", unit & 0xFFFFu);
+    out += buf;
+}
+
+std::string JsonValue(const TValue& value) {
+    return std::visit(
+        [&](const auto& v) -> std::string {
+            using V = std::decay_t<decltype(v)>;
+            if constexpr (std::is_same_v<V, std::monostate>)
+                return "null";
+            else if constexpr (std::is_same_v<V, bool>)
+                return v ? "true" : "false";
+            else if constexpr (std::is_same_v<V, std::int32_t> || std::is_same_v<V, std::int64_t>)
+                return std::to_string(v);
+            else if constexpr (std::is_same_v<V, TDecimal>)
+                return v.ToString();
+            else if constexpr (std::is_same_v<V, double>)
+                return std::isfinite(v) ? value.AsString() : "null";
+            else if constexpr (std::is_same_v<V, TDateTime>)
+                return JsonQuote(FormatDateTime("yyyy-mm-dd'T'hh:nn:ss.zzz", v));
+            else
+                return JsonQuote(value.AsString());
+        },
+        value.Data());
+}
+
+} // namespace
+
+std::string JsonQuote(const std::string& utf8) {
+    std::string out = "\"";
+    for (char32_t cp : Utf8ToUtf32(utf8)) {
+        if (cp == U'"')
+            out += "\\\"";
+        else if (cp == U'\\')
+            out += "\\\\";
+        else if (cp < 32 || (cp > 127 && cp <= 0xFFFF))
+            AppendEscape(out, static_cast<unsigned>(cp));
+        else if (cp > 0xFFFF) {
+            const unsigned v = static_cast<unsigned>(cp) - 0x10000u;
+            AppendEscape(out, 0xD800u + (v >> 10));
+            AppendEscape(out, 0xDC00u + (v & 0x3FFu));
+        } else
+            out += static_cast<char>(cp);
+    }
+    out += '"';
+    return out;
+}
+
+TVEventLogAppender::TVEventLogAppender() : FEventLog(std::make_unique<TEventLog>(EventLogSource)) {}
+
+void TVEventLogAppender::DoSend(const TLogEvent& event) {
+    WriteToEventLog(*FEventLog, event.Level, FormatLogMessage(event));
+}
+
+TVEventLogJsonAppender::TVEventLogJsonAppender() : FEventLog(std::make_unique<TEventLog>(EventLogSource)) {}
+
+std::optional<std::string> TVEventLogJsonAppender::TextOf(const TLogEvent& event) {
+    if (!event.HasData())
+        return FormatLogMessage(event);
+    const auto* record = dynamic_cast<const TLogRecordData*>(event.DataObject.get());
+    if (!record)
+        return std::nullopt;
+    std::string fields;
+    for (const auto& [name, value] : record->SerializedFields()) {
+        if (!fields.empty())
+            fields += ',';
+        fields += JsonQuote(name) + ':' + JsonValue(value);
+    }
+    return "{\"message\":" + JsonQuote(record->GetMessage()) + ",\"XDataLog\":{" + fields + "}}";
+}
+
+void TVEventLogJsonAppender::DoSend(const TLogEvent& event) {
+    if (auto text = TextOf(event))
+        WriteToEventLog(*FEventLog, event.Level, *text);
+}
+
+} // namespace Vantrel::Core
