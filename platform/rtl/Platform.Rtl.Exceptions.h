@@ -15,8 +15,10 @@ public:
 
 #define ZUV_DECLARE_EXCEPTION(Name, Base)                                             \
     class Name : public Base {                                                       \
+        using TInheritedException = Base;                                            \
+                                                                                     \
     public:                                                                          \
-        using Base::Base;                                                            \
+        using TInheritedException::TInheritedException;                              \
         const char* ClassName() const noexcept override { return #Name; }            \
     };
 
