@@ -16,8 +16,8 @@ TVLogAppenderBase::TVLogAppenderBase() {
 }
 
 std::string TVLogAppenderBase::FormatLine(const TLogEvent& event) const {
-    std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", event.TimeStamp) + " " + LogLevelTag(event.Level) + " " +
-                       FormatLogMessage(event);
+    std::string line = FormatDateTime("yyyy-mm-dd hh:nn:ss", event.TimeStamp) + " " +
+                       LogLevelTag(event.Level) + " " + FormatLogMessage(event);
     // The established line form repeats the message and the value's text behind a Value event's line.
     if (event.EventType == TLogEventType::Value)
         line += event.Msg + event.Data.AsString();
@@ -64,9 +64,8 @@ TVFileLogAppender::~TVFileLogAppender() {
 }
 
 void TVFileLogAppender::DoSend(const TLogEvent& event) {
-    const std::string line =
-        FormatDateTime("hh:nn:ss:zzz", event.TimeStamp) + ": " + LogLevelTag(event.Level) + " " +
-        FormatLogMessage(event) + "\r\n";
+    const std::string line = FormatDateTime("hh:nn:ss:zzz", event.TimeStamp) + ": " +
+                             LogLevelTag(event.Level) + " " + FormatLogMessage(event) + "\r\n";
     std::lock_guard lock(FLock);
     std::size_t done = 0;
     while (done < line.size()) {

@@ -42,7 +42,8 @@ private:
     std::vector<std::string> FLines;
 };
 
-// Adds one line per Info, Warn, Error and Fatal event; with a row limit above 0 it keeps the newest lines only.
+// Adds one line per Info, Warn, Error and Fatal event; with a row limit above 0 it keeps the newest lines
+// only.
 class TMemoLogAppender : public TVLogAppenderBase {
 public:
     explicit TMemoLogAppender(std::shared_ptr<IMemoLines> aLines, int aRowLimit = -1);

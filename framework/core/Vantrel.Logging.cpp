@@ -23,7 +23,7 @@ TLogEventTypes LogEventTypesDefault() {
 
 const char* LogLevelTag(TLogLevel level) {
     static constexpr const char* tags[] = {"[UNK  ]", "[VERB ]", "[DEBUG]", "[TEXT ]",
-                                       "[INFO ]", "[WARN ]", "[ERROR]", "[FATAL]"};
+                                           "[INFO ]", "[WARN ]", "[ERROR]", "[FATAL]"};
     return tags[static_cast<int>(level)];
 }
 
@@ -216,7 +216,8 @@ TVLogger::TVLogger(std::string aSlug, std::string aLoggerName, bool aUseQueue)
 
 TVLogger::~TVLogger() = default;
 
-std::shared_ptr<TVLogger> TVLogger::Create(const std::string& aSlug, const std::string& aLoggerName, bool aUseQueue) {
+std::shared_ptr<TVLogger> TVLogger::Create(const std::string& aSlug, const std::string& aLoggerName,
+                                           bool aUseQueue) {
     std::shared_ptr<TVLogger> logger(new TVLogger(aSlug, aLoggerName, aUseQueue));
     TLoggingState& state = State();
     std::lock_guard lock(state.RegistryLock);
@@ -274,8 +275,8 @@ void TVLogger::DoLog(TLogEvent&& event) {
         item->DataObject.reset();
     }};
     if (FUseQueue) {
-        // Push waits while 100 events are pending. A queue closed by Shutdown meanwhile refuses the item: it is
-        // then written here rather than lost.
+        // Push waits while 100 events are pending. A queue closed by Shutdown meanwhile refuses the item: it
+        // is then written here rather than lost.
         if (!CurrentQueue()->Push(work))
             RunReportingFailure(work);
         return;

@@ -17,8 +17,7 @@ enum class TLogLevel { Unknown, Trace, Debug, Text, Info, Warn, Error, Fatal };
 enum class TLogEventType { Text, Value, CallStack, SerializedData, Entering, Leaving };
 
 // A small set over an enumeration of at most 32 members.
-template <typename E>
-class TEnumSet {
+template <typename E> class TEnumSet {
 public:
     constexpr TEnumSet() = default;
     constexpr TEnumSet(std::initializer_list<E> members) {
@@ -63,20 +62,22 @@ struct TLogEvent {
     TLogEventType EventType = TLogEventType::Text;
     std::string Msg;
     Platform::Rtl::TDateTime TimeStamp = Platform::Rtl::Now();
-    std::exception_ptr Exc;          // the exception being reported, if any
-    std::string ClassType;           // qualified class name of Entering and Leaving events
-    Platform::Rtl::TValue Data;      // a plain value (Value events)
+    std::exception_ptr Exc;     // the exception being reported, if any
+    std::string ClassType;      // qualified class name of Entering and Leaving events
+    Platform::Rtl::TValue Data; // a plain value (Value events)
     std::unique_ptr<TLogEventObject> DataObject;
 
     TLogEvent() = default;
-    TLogEvent(TLogLevel level, TLogEventType type, std::string msg) : Level(level), EventType(type), Msg(std::move(msg)) {}
+    TLogEvent(TLogLevel level, TLogEventType type, std::string msg)
+        : Level(level), EventType(type), Msg(std::move(msg)) {}
     TLogEvent(TLogEvent&&) = default;
     TLogEvent& operator=(TLogEvent&&) = default;
 
     bool HasData() const { return DataObject != nullptr || !Data.IsNull(); }
 };
 
-// The standard message text of an event (with the value, the class of Entering/Leaving and the exception report).
+// The standard message text of an event (with the value, the class of Entering/Leaving and the exception
+// report).
 std::string FormatLogMessage(const TLogEvent& event);
 // The level tag of seven characters, "[INFO ]" and the like.
 const char* LogLevelTag(TLogLevel level);
@@ -167,7 +168,8 @@ ZUV_DECLARE_EXCEPTION(EVLoggerDuplicateFound, TRtlException)
 class TVLogger final : public IVLogger, public std::enable_shared_from_this<TVLogger> {
 public:
     // Builds the logger and registers it; the registry keeps it until the process ends.
-    static std::shared_ptr<TVLogger> Create(const std::string& aSlug, const std::string& aLoggerName, bool aUseQueue);
+    static std::shared_ptr<TVLogger> Create(const std::string& aSlug, const std::string& aLoggerName,
+                                            bool aUseQueue);
     ~TVLogger() override;
 
     bool IsEnabled(TLogLevel level, TLogEventType type = TLogEventType::Text) const override;

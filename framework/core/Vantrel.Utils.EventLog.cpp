@@ -12,7 +12,7 @@ namespace {
 // source opened stays for the process, as every writer of the process uses the same source.
 std::once_flag SourceOpened;
 std::string& OpenedSource() {
-    static std::string* source = new std::string;  // never freed: syslog may read it until the very end
+    static std::string* source = new std::string; // never freed: syslog may read it until the very end
     return *source;
 }
 

@@ -13,10 +13,11 @@ public:
     TEventLog(const TEventLog&) = delete;
     TEventLog& operator=(const TEventLog&) = delete;
 
-    void WriteInfo(const std::string& aMessage);      // information, event id 2
-    void WriteWarning(const std::string& aMessage);   // warning, event id 3
-    void WriteError(const std::string& aMessage);     // error, event id 4
-    // Installers register an event source elsewhere; syslog needs no registration, so this only reports success.
+    void WriteInfo(const std::string& aMessage);    // information, event id 2
+    void WriteWarning(const std::string& aMessage); // warning, event id 3
+    void WriteError(const std::string& aMessage);   // error, event id 4
+    // Installers register an event source elsewhere; syslog needs no registration, so this only reports
+    // success.
     static bool AddEventSourceToRegistry();
 
     static int EventId(TEventLogType type);

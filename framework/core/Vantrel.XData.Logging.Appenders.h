@@ -15,7 +15,8 @@ inline constexpr const char* EventLogSource = "XDataServer";
 TEventLogType EventLogTypeOf(TLogLevel level);
 // Writes the text with the writer operation of the event's level.
 void WriteToEventLog(TEventLog& eventLog, TLogLevel level, const std::string& text);
-// Compact JSON text of a string with every character below 32 or above 127 as "\u" and four upper-case hex digits.
+// Compact JSON text of a string with every character below 32 or above 127 as "\u" and four upper-case hex
+// digits.
 std::string JsonQuote(const std::string& utf8);
 
 // Writes the message text alone.

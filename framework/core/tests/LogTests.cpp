@@ -1,5 +1,4 @@
-// Tests of the named loggers and their appenders: registry, queue and task modes, data ownership, shutdown,
-// memo and file lines, the event-log level mapping and the JSON form of log records.
+// Tests of the named loggers and their appenders.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -32,7 +31,8 @@ inline std::string UniqueName(const std::string& base) {
     return base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
 }
 
-// Waits for a condition another thread brings about; gives up after a minute so a fault fails instead of hanging.
+// Waits for a condition another thread brings about; gives up after a minute so a fault fails instead of
+// hanging.
 inline bool WaitUntil(const std::function<bool()>& condition) {
     for (int i = 0; i < 60000; ++i) {
         if (condition())
@@ -107,7 +107,6 @@ struct TCountedObject : TLogEventObject {
 using namespace Vantrel::Core;
 using namespace LogTest;
 
-
 namespace {
 
 std::vector<std::string> Numbered(int count, const std::string& prefix = "e") {
@@ -178,7 +177,8 @@ TEST(LogLogger, TheHundredAndFirstPendingEventBlocksItsProducerAndNothingIsDropp
             ++returned;
         }
     });
-    ASSERT_TRUE(WaitUntil([&] { return gate->Entered() && returned == 101 && TVLogger::PendingEvents() == 100; }));
+    ASSERT_TRUE(
+        WaitUntil([&] { return gate->Entered() && returned == 101 && TVLogger::PendingEvents() == 100; }));
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(returned, 101) << "the producer went on past a full queue";
     EXPECT_EQ(TVLogger::PendingEvents(), 100u);
@@ -255,7 +255,7 @@ TEST(LogLogger, EventsLeftInTheQueueAtProcessEndAreWrittenWithoutHanging) {
     char buf[64];
     while (std::fgets(buf, sizeof buf, f)) {
         std::string line(buf);
-        lines.push_back(line.substr(22, line.size() - 24));  // "hh:nn:ss:zzz: [INFO ] " ... "\r\n"
+        lines.push_back(line.substr(22, line.size() - 24)); // "hh:nn:ss:zzz: [INFO ] " ... "\r\n"
     }
     std::fclose(f);
     std::remove(path.c_str());
@@ -319,7 +319,7 @@ TEST(LogLogger, EventsTheLoggerDoesNotAdmitStayWithTheCaller) {
     }
     logger->LogValue(TLogLevel::Debug, "value", 7);
     TVLogger::Shutdown();
-    EXPECT_EQ(frees, 3);  // by the events above as they went out of scope, not by the logger
+    EXPECT_EQ(frees, 3); // by the events above as they went out of scope, not by the logger
     EXPECT_EQ(recorder->Messages(), std::vector<std::string>{"value: 7"});
 }
 
@@ -372,8 +372,11 @@ private:
 struct TSampleRecord : TLogRecordData {
     std::string GetMessage() const override { return "INCLUSÃO na tabela \"X\"\r\n"; }
     std::vector<std::pair<std::string, TValue>> SerializedFields() const override {
-        return {{"Id", TValue()}, {"LoggerName", TValue("ção")}, {"TipoAcao", TValue(3)},
-                {"Suporte", TValue(true)}, {"ContentLength", TValue(std::int64_t{5000000000})}};
+        return {{"Id", TValue()},
+                {"LoggerName", TValue("ção")},
+                {"TipoAcao", TValue(3)},
+                {"Suporte", TValue(true)},
+                {"ContentLength", TValue(std::int64_t{5000000000})}};
     }
 };
 
@@ -384,7 +387,8 @@ TEST(LogAppenders, MemoLineAndRowLimit) {
         int rowLimit;
         std::vector<std::string> expected;
     };
-    const Case cases[] = {{3, {"m3", "m4", "m5"}}, {-1, {"m1", "m2", "m3", "m4", "m5"}}, {0, {"m1", "m2", "m3", "m4", "m5"}}};
+    const Case cases[] = {
+        {3, {"m3", "m4", "m5"}}, {-1, {"m1", "m2", "m3", "m4", "m5"}}, {0, {"m1", "m2", "m3", "m4", "m5"}}};
     for (const auto& c : cases) {
         auto lines = std::make_shared<TMemoLines>();
         TMemoLogAppender appender(lines, c.rowLimit);
@@ -402,8 +406,8 @@ TEST(LogAppenders, MemoLineAndRowLimit) {
 TEST(LogAppenders, MemoKeepsInfoAndAboveOnly) {
     auto lines = std::make_shared<TMemoLines>();
     TMemoLogAppender appender(lines);
-    for (TLogLevel level : {TLogLevel::Unknown, TLogLevel::Trace, TLogLevel::Debug, TLogLevel::Text, TLogLevel::Info,
-                            TLogLevel::Warn, TLogLevel::Error, TLogLevel::Fatal})
+    for (TLogLevel level : {TLogLevel::Unknown, TLogLevel::Trace, TLogLevel::Debug, TLogLevel::Text,
+                            TLogLevel::Info, TLogLevel::Warn, TLogLevel::Error, TLogLevel::Fatal})
         appender.Send(At(level, "x"));
     ASSERT_EQ(lines->Count(), 4);
     EXPECT_EQ(lines->Lines()[0], "2024-01-02 03:04:05 [INFO ] x");
@@ -421,7 +425,8 @@ TEST(LogAppenders, FileLinesInUtf8StartingAnEmptyFile) {
         appender.Send(At(TLogLevel::Unknown, "dropped"));
         appender.Send(At(TLogLevel::Trace, "trace"));
     }
-    EXPECT_EQ(ReadAll(path), "03:04:05:067: [INFO ] a\xC3\xA7\xC3\xA3o conclu\xC3\xAD" "da\r\n"
+    EXPECT_EQ(ReadAll(path), "03:04:05:067: [INFO ] a\xC3\xA7\xC3\xA3o conclu\xC3\xAD"
+                             "da\r\n"
                              "03:04:05:067: [VERB ] trace\r\n");
     EXPECT_THROW(TVFileLogAppender(folder.File("missing/dir/app.log")), Platform::Rtl::EInOutError);
 }
@@ -451,10 +456,14 @@ TEST(LogAppenders, EventLogLevelMapping) {
         int id;
     };
     const Case cases[] = {
-        {TLogLevel::Unknown, TEventLogType::Information, 2}, {TLogLevel::Trace, TEventLogType::Information, 2},
-        {TLogLevel::Debug, TEventLogType::Information, 2},   {TLogLevel::Text, TEventLogType::Information, 2},
-        {TLogLevel::Info, TEventLogType::Information, 2},    {TLogLevel::Warn, TEventLogType::Warning, 3},
-        {TLogLevel::Error, TEventLogType::Error, 4},         {TLogLevel::Fatal, TEventLogType::Error, 4},
+        {TLogLevel::Unknown, TEventLogType::Information, 2},
+        {TLogLevel::Trace, TEventLogType::Information, 2},
+        {TLogLevel::Debug, TEventLogType::Information, 2},
+        {TLogLevel::Text, TEventLogType::Information, 2},
+        {TLogLevel::Info, TEventLogType::Information, 2},
+        {TLogLevel::Warn, TEventLogType::Warning, 3},
+        {TLogLevel::Error, TEventLogType::Error, 4},
+        {TLogLevel::Fatal, TEventLogType::Error, 4},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(EventLogTypeOf(c.level), c.type);
