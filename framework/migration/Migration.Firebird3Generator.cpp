@@ -1,0 +1,12 @@
+// The SQL generator for Firebird 3 and later: the Firebird 2.5 texts with the server's own NOT NULL
+// statements.
+#include "Migration.Firebird3Generator.h"
+
+namespace Vantrel::Migration {
+
+std::string TFirebird3Generator::SetNullableColumnStatement(const std::string& _Column,
+                                                            const std::string& _Table, bool _Nullable) {
+    return "ALTER TABLE " + _Table + " ALTER " + _Column + (_Nullable ? " DROP NOT NULL" : " SET NOT NULL");
+}
+
+} // namespace Vantrel::Migration

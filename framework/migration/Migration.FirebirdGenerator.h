@@ -1,0 +1,115 @@
+// The SQL generator for Firebird 2.5: statement texts, type mapping and catalogue questions on the RDB$
+// tables.
+#pragma once
+#include <initializer_list>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+#include "Migration.Generator.h"
+
+namespace Platform::Db {
+class IDBQuery;
+}
+
+namespace Vantrel::Migration {
+
+class TFirebirdGenerator : public IGenerator {
+public:
+    // The query is made on AConnection at its first use; a generator without a connection still builds
+    // statement texts.
+    explicit TFirebirdGenerator(std::shared_ptr<Platform::Db::IDBConnection> AConnection);
+    ~TFirebirdGenerator() override;
+
+    int getCurrentVersion() override;
+    bool getIsUpdating() override;
+    void updateCurrentVersion(int _Version) override;
+    void updateIsUpdating(bool _IsUpdating) override;
+
+    bool DatabaseExists(const std::string& _DatabaseName) override;
+    bool TableExists(const std::string& _TableName) override;
+    bool ColumnExists(const std::string& _ColumnName, const std::string& _TableName) override;
+    bool IndexExists(const std::string& _IndexName, const std::string& _TableName) override;
+    bool PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName) override;
+    bool PrimaryKeyExists(const std::string& _TableName) override;
+    bool ForeignKeyExists(const std::string& _ForeignKeyName, const std::string& _ChildTableName) override;
+    bool SequenceExists(const std::string& _SequenceName) override;
+    bool ViewExists(const std::string& _ViewName) override;
+    bool ProcedureExists(const std::string& _ProcedureName) override;
+    bool CheckExists(const std::string& _CheckName, const std::string& _TableName) override;
+    bool ColumnNullable(const std::string& _Column, const std::string& _Table) override;
+    bool ColumnHaveNullValue(const std::string& _Column, const std::string& _Table) override;
+    bool ColumnHaveDuplicateValue(const std::string& _Column, const std::string& _Table) override;
+    bool Exists(const TIndex& _Index) override;
+    bool Exists(const TPrimaryKey& _PrimaryKey) override;
+    bool Exists(const TForeignKey& _ForeignKey) override;
+
+    std::string CreateDatabaseStatement(const std::string& _DatabaseName) override;
+    std::string DropDatabaseStatement(const std::string& _DatabaseName) override;
+    std::string CreateTableStatement(const TTable& _Table) override;
+    std::string CreateTableStatement(const TTable& _Table, const std::string& _Options) override;
+    std::string DropTableStatement(const std::string& _TableName) override;
+    std::string InstallExtensionStatement(const std::string& _ExtensionName) override;
+    std::string RemoveExtensionStatement(const std::string& _ExtensionName) override;
+    std::string AddColumnStatement(const TColumn& _Column, const std::string& _TableName) override;
+    std::string AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
+                                   int _Position) override;
+    std::string AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
+                                   const std::string& _AfterColumn) override;
+    std::string DropColumnStatement(const std::string& _ColumnName, const std::string& _TableName) override;
+    std::string AddIndexStatement(const TIndex& _Index) override;
+    std::string DropIndexStatement(const TIndex& _Index) override;
+    std::string DropIndexStatement(const std::string& _IndexName, const std::string& _TableName,
+                                   bool _Unique) override;
+    std::string CreateSequenceStatement(const TSequence& _Sequence) override;
+    std::string DropSequenceStatement(const TSequence& _Sequence) override;
+    std::string GetSequenceValueStatement(const TSequence& _Sequence) override;
+    std::string SetSequenceValueStatement(const TSequence& _Sequence, int NewValue) override;
+    std::string AddPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) override;
+    std::string DropPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) override;
+    std::string DropPrimaryKeyStatement(const std::string& _PrimaryKeyName,
+                                        const std::string& _Table) override;
+    std::string AddForeignKeyStatement(const TForeignKey& _ForeignKey) override;
+    std::string DropForeignKeyStatement(const TForeignKey& _ForeignKey) override;
+    std::string DropForeignKeyStatement(const std::string& _ForeignKeyName,
+                                        const std::string& _ChildTable) override;
+    std::string AddCheckStatement(const std::string& _CheckName, const std::string& _TableName,
+                                  const std::string& _Source) override;
+    std::string DropCheckStatement(const std::string& _CheckName, const std::string& _TableName) override;
+    std::string RenameColumnStatement(const std::string& _NewColumnName, const std::string& _OldColumnName,
+                                      const std::string& _TableName) override;
+    std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
+                                           bool _Nullable) override;
+    std::string WrapName(const std::string& _Name) override;
+
+    void SetConfigure(TConfigure* AConfigure) override { FConfigure = AConfigure; }
+    TConfigure* Configure() const override { return FConfigure; }
+    std::shared_ptr<Platform::Db::IDBConnection> Connection() const override { return FConnection; }
+
+protected:
+    using TParamValues = std::vector<std::pair<std::string, std::string>>;
+
+    // The generator's one query, closed and with an empty text: the previous answer is gone.
+    Platform::Db::IDBQuery& GetQuery();
+    // Opens the lines with the text parameters and reads the first column of the first row (no row reads 0).
+    int QueryInteger(std::initializer_list<std::string> lines, const TParamValues& params = {});
+    // Opens the lines and tells whether the result has a row.
+    bool QueryHasRow(std::initializer_list<std::string> lines);
+    const TConfigure& RequireConfigure() const;
+
+    virtual std::string GetColumnType(TDefine::DataTypes type);
+    std::string GetColumnDefinition(const TColumn& column);
+    static std::string GetColumnList(const TNameList& names);
+    // The 1-based position after the table's last column, and after the named one (the last when not found).
+    int GetLastColumnPosition(const std::string& table);
+    int GetColumnPosition(const std::string& table, const std::string& column);
+    // The single-row reads of the version table, in this dialect's form.
+    virtual std::string FirstRowQuery(const std::string& field, const std::string& table);
+
+private:
+    std::shared_ptr<Platform::Db::IDBConnection> FConnection;
+    TConfigure* FConfigure = nullptr;
+    std::unique_ptr<Platform::Db::IDBQuery> FQuery;
+};
+
+} // namespace Vantrel::Migration

@@ -1,0 +1,44 @@
+// The program-wide registry of migration steps by version, and the order in which a run takes them.
+#pragma once
+#include <functional>
+#include <memory>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <vector>
+#include "Migration.h"
+
+namespace Vantrel::Migration {
+
+class TReflection {
+public:
+    TReflection() = delete;
+
+    // Registers step class T for version. A version already taken raises EListError ("Duplicates not
+    // allowed"). Only direct subclasses of TMigration count: a class derived from a registered step is not
+    // taken (false), and registering the base of an already registered step removes that derived step.
+    template <class T> static bool RegisterMigration(int version) {
+        static_assert(std::is_base_of_v<TMigration, T> && !std::is_same_v<TMigration, T>,
+                      "a migration step derives from TMigration");
+        return Register(
+            version, typeid(T), [] { return std::unique_ptr<TMigration>(std::make_unique<T>()); },
+            [](const TMigration& m) { return dynamic_cast<const T*>(&m) != nullptr; });
+    }
+
+    // The greatest registered version, -1 when none is registered.
+    static int getLastVersionAvailable();
+    // A new step of that version, or none.
+    static std::unique_ptr<TMigration> getMigrationObject(int _Version);
+    // Up (current < target): (current, target] ascending; otherwise (target, current] descending.
+    static std::vector<int> getVersionList(int _CurrentVersion, int _TargetVersion);
+    // The version to record after the step ran: its own when up; when down the greatest registered version
+    // below it, 0 (no migration applied) when there is none.
+    static int getVersionNumber(const TMigration& _Migration, bool _IsUp);
+
+private:
+    using TFactory = std::function<std::unique_ptr<TMigration>()>;
+    using TIsInstance = std::function<bool(const TMigration&)>;
+    static bool Register(int version, std::type_index type, TFactory factory, TIsInstance isInstance);
+};
+
+} // namespace Vantrel::Migration
