@@ -1,0 +1,82 @@
+// The object manager: identity map, find, save, update, merge, replicate, remove, refresh, evict and flush.
+#pragma once
+#include <memory>
+#include <typeindex>
+#include <vector>
+#include "Platform.Orm.Criteria.h"
+#include "Platform.Orm.IdGenerator.h"
+
+namespace Platform::Db {
+class IDBConnection;
+}
+
+namespace Platform::Orm {
+
+// Works on one connection (and thread) over one explorer. Entities are shared: the manager keeps each managed
+// entity with the snapshot of its column values, and Flush writes only the columns that differ from it.
+// Statements run inside the connection's transaction when one is open; otherwise each operation opens and
+// commits its own, so a failing Flush leaves nothing half written.
+class TObjectManager {
+public:
+    // A null explorer means TMappingExplorer::Default().
+    explicit TObjectManager(std::shared_ptr<Platform::Db::IDBConnection> connection,
+                            std::shared_ptr<TMappingExplorer> explorer = nullptr);
+    ~TObjectManager();
+    TObjectManager(const TObjectManager&) = delete;
+    TObjectManager& operator=(const TObjectManager&) = delete;
+
+    const std::shared_ptr<Platform::Db::IDBConnection>& Connection() const;
+    const std::shared_ptr<TMappingExplorer>& Explorer() const;
+    TSqlDialect Dialect() const;
+    // Entities are shared, so a manager never frees an entity that a caller still holds: with or without
+    // ownership, Clear and destruction drop only the manager's own references. The flag is kept for the
+    // callers that set and read it.
+    bool OwnsObjects() const;
+    void SetOwnsObjects(bool value);
+
+    // Null when no row has the key. A composite key is given in key order.
+    TObjectRef Find(std::type_index cls, const TValue& id);
+    TObjectRef Find(std::type_index cls, const std::vector<TValue>& id);
+    template <class T> std::shared_ptr<T> Find(const TValue& id) { return Find(typeid(T), id).template As<T>(); }
+    template <class T> std::shared_ptr<T> Find(const std::vector<TValue>& id) {
+        return Find(typeid(T), id).template As<T>();
+    }
+
+    // Inserts a new entity; its key is made first. EObjectAlreadyPersistent when it or its key is managed.
+    void Save(const TObjectRef& entity);
+    // Attaches a detached entity; every column is written at the next Flush.
+    void Update(const TObjectRef& entity);
+    // The managed instance of the entity's key, holding the entity's values (read first when not managed;
+    // a new entity without a key is saved as a copy). EObjectNotFound when no row has the key.
+    TObjectRef Merge(const TObjectRef& entity);
+    // As Merge, but an entity whose key no row has is inserted with that key.
+    TObjectRef Replicate(const TObjectRef& entity);
+    void Remove(const TObjectRef& entity);
+    // Reads the managed entity's row again; EObjectNotFound when the row is gone.
+    void Refresh(const TObjectRef& entity);
+    // Detaches the entity; nothing when it is not managed.
+    void Evict(const TObjectRef& entity);
+    void Flush();
+    // Detaches every entity.
+    void Clear();
+    bool IsAttached(const TObjectRef& entity) const;
+
+    template <class T> void Save(const std::shared_ptr<T>& e) { Save(TObjectRef::Of(e)); }
+    template <class T> void Update(const std::shared_ptr<T>& e) { Update(TObjectRef::Of(e)); }
+    template <class T> std::shared_ptr<T> Merge(const std::shared_ptr<T>& e) { return Merge(TObjectRef::Of(e)).template As<T>(); }
+    template <class T> std::shared_ptr<T> Replicate(const std::shared_ptr<T>& e) {
+        return Replicate(TObjectRef::Of(e)).template As<T>();
+    }
+    template <class T> void Remove(const std::shared_ptr<T>& e) { Remove(TObjectRef::Of(e)); }
+    template <class T> void Refresh(const std::shared_ptr<T>& e) { Refresh(TObjectRef::Of(e)); }
+    template <class T> void Evict(const std::shared_ptr<T>& e) { Evict(TObjectRef::Of(e)); }
+    template <class T> bool IsAttached(const std::shared_ptr<T>& e) const { return IsAttached(TObjectRef::Of(e)); }
+
+    TCriteria<> CreateCriteria(std::type_index cls);
+    template <class T> TCriteria<T> CreateCriteria() { return TCriteria<T>(CreateCriteria(typeid(T))); }
+
+private:
+    std::shared_ptr<TManagerCore> FCore;
+};
+
+}

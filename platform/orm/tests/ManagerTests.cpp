@@ -1,0 +1,425 @@
+// The object manager and criteria on the embedded Firebird engine and on the loopback PostgreSQL server.
+#include <gtest/gtest.h>
+#include <regex>
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Testing.h"
+#include "TestModel.h"
+
+using namespace Platform::Orm;
+using namespace OrmTest;
+using Platform::Rtl::EncodeDate;
+using Platform::Rtl::EncodeDateTime;
+using Platform::Rtl::TDecimal;
+
+namespace {
+
+// Keys of TParametro: "K-" and the next value of its own sequence, made through the performer.
+class TTestPrefixGenerator : public IIdGenerator {
+public:
+    explicit TTestPrefixGenerator(const TIdGeneratorContext& context) : FContext(context) {}
+    TValue GenerateId(const TObjectRef& entity, ICommandPerformer& performer) override {
+        EXPECT_EQ(entity.Class, std::type_index(typeid(TParametro)));
+        EXPECT_TRUE(FContext.Explorer().FindClassMap(typeid(TParametro)));
+        std::string sql = TIdGeneratorContext::NextSequenceValueSql(FContext.Dialect(), "TB_PARAMETROS_PK", 1);
+        return "K-" + performer.SelectFirstField(sql).AsString();
+    }
+private:
+    const TIdGeneratorContext& FContext;
+};
+
+const bool GeneratorRegistered = [] {
+    TIdGeneratorRegistry::Register("TTestPrefixGenerator", [](const TIdGeneratorContext& c) {
+        return std::make_unique<TTestPrefixGenerator>(c);
+    });
+    return true;
+}();
+
+enum class TBackend { Firebird, PostgreSQL };
+
+struct RDatabase {
+    std::unique_ptr<Platform::Db::Testing::TTempFirebirdDatabase> Firebird;
+    std::unique_ptr<Platform::Db::Testing::TTempPostgresDatabase> Postgres;
+};
+
+class ObjectManager : public ::testing::TestWithParam<TBackend> {
+protected:
+    void SetUp() override {
+        (void)GeneratorRegistered;
+        bool fb = GetParam() == TBackend::Firebird;
+        if (fb) {
+            FDatabase.Firebird = std::make_unique<Platform::Db::Testing::TTempFirebirdDatabase>();
+            FConnection = FDatabase.Firebird->Connect();
+        } else {
+            FDatabase.Postgres = std::make_unique<Platform::Db::Testing::TTempPostgresDatabase>();
+            FConnection = FDatabase.Postgres->Connect();
+        }
+        std::string memo = fb ? "BLOB SUB_TYPE 1" : "TEXT";
+        std::string blob = fb ? "BLOB" : "BYTEA";
+        for (const std::string& sql : {
+                 std::string("CREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                             "UF VARCHAR(2))"),
+                 std::string("CREATE TABLE TB_BAIRRO (ID_BAIRRO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                             "ID_CIDADE INTEGER)"),
+                 "CREATE TABLE TB_DAM (ID_DAM INTEGER NOT NULL PRIMARY KEY, VALOR NUMERIC(15,2) NOT NULL, "
+                 "DATA_VENCIMENTO DATE, DESCONTO NUMERIC(15,2), QTD_EMISSOES INTEGER, PIX VARCHAR(1) NOT NULL, "
+                 "OBSERVACAO VARCHAR(255), HISTORICO " + memo + ", IMAGEM " + blob + ", ATIVO BOOLEAN NOT NULL, "
+                 "FATOR DOUBLE PRECISION NOT NULL, CODIGO BIGINT NOT NULL, DATA_HORA TIMESTAMP, ID_BAIRRO INTEGER)",
+                 std::string("CREATE TABLE TB_PARAMETROS_IMOVEL_IPTU (DATA_EXERCICIO DATE NOT NULL PRIMARY KEY, "
+                             "ALIQUOTA NUMERIC(10,4) NOT NULL)"),
+                 std::string("CREATE TABLE TI_FATOR_ITEM (FATOR VARCHAR(20) NOT NULL, COD_ITEM INTEGER NOT NULL, "
+                             "DESCRICAO VARCHAR(200) NOT NULL, PRIMARY KEY (FATOR, COD_ITEM))"),
+                 std::string("CREATE TABLE TB_PARAMETROS (ID VARCHAR(36) NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL "
+                             "UNIQUE, SENHA VARCHAR(60) NOT NULL)"),
+                 std::string("CREATE SEQUENCE TC_CIDADE_PK"), std::string("CREATE SEQUENCE TB_BAIRRO_PK"),
+                 std::string("CREATE SEQUENCE TB_DAM_PK"), std::string("CREATE SEQUENCE TB_PARAMETROS_PK")})
+            FConnection->CreateQuery()->ExecSQL(sql);
+        // The keys must come from the entity's own sequence, not from a count that happens to match.
+        FConnection->CreateQuery()->ExecSQL(fb ? "ALTER SEQUENCE TB_DAM_PK RESTART WITH 100"
+                                               : "ALTER SEQUENCE TB_DAM_PK RESTART WITH 101");
+        FExplorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmTest").AddClass("TParametro"));
+        FToken = FExplorer->Events().SubscribeSqlExecuting([this](const RSqlExecutingArgs& a) { FLog.push_back(a); });
+        FManager = std::make_unique<TObjectManager>(FConnection, FExplorer);
+    }
+    void TearDown() override {
+        FManager.reset();
+        FExplorer->Events().UnsubscribeSqlExecuting(FToken);
+    }
+
+    std::shared_ptr<TDam> NewDam(const char* valor) {
+        auto dam = std::make_shared<TDam>();
+        dam->FValor = TDecimal::Parse(valor);
+        dam->FFator = 1.5;
+        dam->FCodigo = 5000000000LL;
+        return dam;
+    }
+    std::int64_t Scalar(const std::string& sql) {
+        auto q = FConnection->CreateQuery();
+        q->SetSQLText(sql);
+        q->Open();
+        return q->Fields()[0].AsInt64();
+    }
+    std::vector<std::string> Statements(const std::string& prefix) const {
+        std::vector<std::string> result;
+        for (const auto& a : FLog)
+            if (a.Sql.rfind(prefix, 0) == 0)
+                result.push_back(a.Sql);
+        return result;
+    }
+
+    RDatabase FDatabase;
+    std::shared_ptr<Platform::Db::IDBConnection> FConnection;
+    std::shared_ptr<TMappingExplorer> FExplorer;
+    std::unique_ptr<TObjectManager> FManager;
+    std::vector<RSqlExecutingArgs> FLog;
+    int FToken = 0;
+};
+
+}
+
+TEST_P(ObjectManager, SaveTakesKeyFromSequenceAndRoundTripsEveryType) {
+    auto dam = NewDam("1234.56");
+    dam->FDataVencimento = EncodeDate(2024, 2, 29);
+    dam->FQtdEmissoes = 0;
+    dam->FObservacao = std::string("ação");
+    dam->FHistorico = std::string(5000, 'h');
+    dam->FImagem = Platform::Rtl::TBytes{0, 1, 2, 255};
+    dam->FAtivo = true;
+    dam->FDataHora = EncodeDateTime(2024, 3, 1, 13, 45, 10, 0);
+    FManager->Save(dam);
+    EXPECT_EQ(dam->FIdDam, 101);
+    ASSERT_FALSE(Statements("SELECT").empty());
+    EXPECT_EQ(Statements("SELECT")[0], GetParam() == TBackend::Firebird
+                                           ? "SELECT GEN_ID(TB_DAM_PK, 1) FROM RDB$DATABASE"
+                                           : "SELECT nextval('TB_DAM_PK')");
+
+    TObjectManager other(FConnection, FExplorer);
+    auto read = other.Find<TDam>(dam->FIdDam);
+    ASSERT_TRUE(read);
+    EXPECT_NE(read, dam);
+    EXPECT_EQ(read->FValor, TDecimal::Parse("1234.56"));
+    EXPECT_EQ(read->FDataVencimento.Value().Value(), EncodeDate(2024, 2, 29).Value());
+    EXPECT_EQ(read->FQtdEmissoes.Value(), 0);
+    EXPECT_TRUE(read->FQtdEmissoes.HasValue());
+    EXPECT_EQ(read->FObservacao.Value(), "ação");
+    EXPECT_EQ(read->FHistorico.Value().size(), 5000u);
+    EXPECT_EQ(read->FImagem.Value(), (Platform::Rtl::TBytes{0, 1, 2, 255}));
+    EXPECT_TRUE(read->FAtivo);
+    EXPECT_DOUBLE_EQ(read->FFator, 1.5);
+    EXPECT_EQ(read->FCodigo, 5000000000LL);
+    EXPECT_EQ(read->FDataHora.Value().Value(), EncodeDateTime(2024, 3, 1, 13, 45, 10, 0).Value());
+    EXPECT_EQ(read->FPix, "N");
+}
+
+TEST_P(ObjectManager, EmptyOptionalValuesAreStoredAndReadAsNull) {
+    auto dam = NewDam("1");
+    FManager->Save(dam);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE DATA_VENCIMENTO IS NULL AND DESCONTO IS NULL AND "
+                     "QTD_EMISSOES IS NULL AND OBSERVACAO IS NULL AND HISTORICO IS NULL AND IMAGEM IS NULL"),
+              1);
+    TObjectManager other(FConnection, FExplorer);
+    auto read = other.Find<TDam>(dam->FIdDam);
+    ASSERT_TRUE(read);
+    EXPECT_FALSE(read->FDataVencimento.HasValue());
+    EXPECT_FALSE(read->FDesconto.HasValue());
+    EXPECT_FALSE(read->FQtdEmissoes.HasValue());
+    EXPECT_FALSE(read->FObservacao.HasValue());
+    EXPECT_FALSE(read->FImagem.HasValue());
+}
+
+TEST_P(ObjectManager, FlushWritesOnlyChangedColumns) {
+    auto dam = NewDam("10");
+    FManager->Save(dam);
+    FLog.clear();
+    FManager->Flush();
+    EXPECT_TRUE(Statements("UPDATE").empty());
+
+    dam->FPix = "S";
+    dam->FDesconto = TDecimal::Parse("2.5");
+    FManager->Flush();
+    ASSERT_EQ(Statements("UPDATE").size(), 1u);
+    EXPECT_EQ(Statements("UPDATE")[0], "UPDATE TB_DAM SET DESCONTO = :P1, PIX = :P2 WHERE ID_DAM = :P3");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S' AND DESCONTO = 2.5"), 1);
+
+    dam->FDesconto.Clear();
+    FLog.clear();
+    FManager->Flush();
+    ASSERT_EQ(FLog.size(), 1u);
+    EXPECT_TRUE(FLog[0].Params[0].Value.IsNull());
+    EXPECT_EQ(FLog[0].Params[0].Type, TColumnType::Decimal);
+    FManager->Flush();
+    EXPECT_EQ(FLog.size(), 1u);
+}
+
+TEST_P(ObjectManager, FindsByCompositeDateAndTextKeysAndGivesNothingWhenAbsent) {
+    auto item = std::make_shared<TFatorItem>();
+    item->FFator = "ZONA";
+    item->FCodItem = 2;
+    item->FDescricao = "Zona 2";
+    FManager->Save(item);
+    auto param = std::make_shared<TParametroIptu>();
+    param->FDataExercicio = EncodeDate(2025, 1, 1);
+    param->FAliquota = TDecimal::Parse("0.0125");
+    FManager->Save(param);
+
+    TObjectManager other(FConnection, FExplorer);
+    auto foundItem = other.Find<TFatorItem>(std::vector<TValue>{"ZONA", 2});
+    ASSERT_TRUE(foundItem);
+    EXPECT_EQ(foundItem->FDescricao, "Zona 2");
+    EXPECT_EQ(other.Find<TFatorItem>(std::vector<TValue>{"ZONA", 2}), foundItem);  // identity map
+    EXPECT_FALSE(other.Find<TFatorItem>(std::vector<TValue>{"ZONA", 3}));
+    EXPECT_THROW(other.Find<TFatorItem>(TValue("ZONA")), EOrmException);
+
+    auto foundParam = other.Find<TParametroIptu>(EncodeDate(2025, 1, 1));
+    ASSERT_TRUE(foundParam);
+    EXPECT_EQ(foundParam->FAliquota, TDecimal::Parse("0.0125"));
+    EXPECT_FALSE(other.Find<TParametroIptu>(EncodeDate(2026, 1, 1)));
+    EXPECT_FALSE(other.Find<TDam>(999));
+}
+
+TEST_P(ObjectManager, CustomGeneratorMakesTheKeyOnTheSavesConnection) {
+    auto p = std::make_shared<TParametro>();
+    p->FNome = "principal";
+    p->FSenha = "s3gr3do";
+    FManager->Save(p);
+    EXPECT_EQ(p->FId, "K-1");
+    for (const auto& a : FLog) {
+        for (const auto& param : a.Params) {
+            if (param.Value == TValue("s3gr3do")) {
+                EXPECT_TRUE(param.Secret);
+            }
+        }
+    }
+    TObjectManager other(FConnection, FExplorer);
+    EXPECT_EQ(other.Find<TParametro>("K-1")->FNome, "principal");
+}
+
+TEST_P(ObjectManager, MergeReturnsTheManagedInstance) {
+    auto dam = NewDam("10");
+    FManager->Save(dam);
+    auto detached = std::make_shared<TDam>(*dam);
+    detached->FPix = "S";
+    auto merged = FManager->Merge(detached);
+    EXPECT_EQ(merged, dam);
+    EXPECT_EQ(dam->FPix, "S");
+    EXPECT_FALSE(FManager->IsAttached(detached));
+
+    TObjectManager other(FConnection, FExplorer);
+    auto fresh = std::make_shared<TDam>(*dam);
+    fresh->FPix = "X";
+    auto otherMerged = other.Merge(fresh);
+    EXPECT_NE(otherMerged, fresh);
+    EXPECT_TRUE(other.IsAttached(otherMerged));
+    EXPECT_EQ(otherMerged->FPix, "X");
+    other.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'X'"), 1);
+
+    auto missing = NewDam("1");
+    missing->FIdDam = 5555;
+    EXPECT_THROW(other.Merge(missing), EObjectNotFound);
+    auto replicated = other.Replicate(missing);
+    EXPECT_EQ(replicated->FIdDam, 5555);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE ID_DAM = 5555"), 1);
+}
+
+TEST_P(ObjectManager, UpdateRemoveRefreshAndEvict) {
+    auto cidade = std::make_shared<TCidade>();
+    cidade->FNome = "Santos";
+    FManager->Save(cidade);
+    EXPECT_THROW(FManager->Save(cidade), EObjectAlreadyPersistent);
+
+    FManager->Evict(cidade);
+    EXPECT_FALSE(FManager->IsAttached(cidade));
+    cidade->FUf = std::string("SP");
+    FManager->Update(cidade);
+    FLog.clear();
+    FManager->Flush();
+    ASSERT_EQ(Statements("UPDATE").size(), 1u);
+    EXPECT_EQ(Statements("UPDATE")[0], "UPDATE TC_CIDADE SET NOME = :P1, UF = :P2 WHERE ID_CIDADE = :P3");
+
+    FConnection->CreateQuery()->ExecSQL("UPDATE TC_CIDADE SET NOME = 'Santos Dumont'");
+    FManager->Refresh(cidade);
+    EXPECT_EQ(cidade->FNome, "Santos Dumont");
+
+    FManager->Remove(cidade);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TC_CIDADE"), 0);
+    EXPECT_FALSE(FManager->IsAttached(cidade));
+    EXPECT_THROW(FManager->Remove(cidade), EObjectNotFound);
+    EXPECT_THROW(FManager->Refresh(cidade), EObjectNotFound);
+}
+
+TEST_P(ObjectManager, CountSumAndMaxCriteria) {
+    for (const char* v : {"10.25", "20.50", "5.00"}) {
+        auto dam = NewDam(v);
+        dam->FDataVencimento = EncodeDate(2024, 5, std::atoi(v));
+        FManager->Save(dam);
+    }
+    auto count = FManager->CreateCriteria<TDam>()
+                     .SetProjections(TProjections::Sql("COUNT(*)", TColumnType::Integer))
+                     .UniqueValue();
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->Values(0).AsInteger(), 3);
+    auto ordered = FManager->CreateCriteria<TDam>().OrderBy("Valor").Take(2);
+    auto counted = ordered.Clone().SetProjections(TProjections::Count()).UniqueValue();
+    EXPECT_EQ(counted->Values(0).AsInteger(), 3);
+    EXPECT_EQ(ordered.List().size(), 2u);
+    auto sum = FManager->CreateCriteria<TDam>()
+                   .Add(Linq().Ge("Valor", TDecimal::Parse("10")))
+                   .SetProjections({TProjections::Sum("Valor").As("TOTAL"), TProjections::Count().As("QTD")})
+                   .UniqueValue();
+    EXPECT_EQ(sum->Values("TOTAL").AsDecimal(), TDecimal::Parse("30.75"));
+    EXPECT_EQ(sum->Values("QTD").AsInteger(), 2);
+    auto max = FManager->CreateCriteria<TDam>().SetProjections(TProjections::Max("DataVencimento")).UniqueValue();
+    EXPECT_EQ(max->Values(0).AsDateTime().Value(), EncodeDate(2024, 5, 20).Value());
+    auto none = FManager->CreateCriteria<TDam>()
+                    .Add(Linq().Gt("Valor", 1000))
+                    .SetProjections(TProjections::Max("Valor"))
+                    .UniqueValue();
+    EXPECT_TRUE(none->Values(0).IsNull());
+}
+
+TEST_P(ObjectManager, ListOrderTakeUniqueResultAndAssociationPaths) {
+    auto cidade = std::make_shared<TCidade>();
+    cidade->FNome = "Santos";
+    FManager->Save(cidade);
+    for (const char* nome : {"Centro", "Gonzaga", "Boqueirão"}) {
+        auto b = std::make_shared<TBairro>();
+        b->FNome = nome;
+        if (std::string(nome) != "Centro")
+            b->FIdCidade = cidade->FIdCidade;
+        FManager->Save(b);
+    }
+    auto list = FManager->CreateCriteria<TBairro>().Add(Linq().Eq("Cidade.Nome", "Santos")).OrderBy("Nome").List();
+    ASSERT_EQ(list.size(), 2u);
+    EXPECT_EQ(list[0]->FNome, "Boqueirão");
+    EXPECT_EQ(list[1]->FNome, "Gonzaga");
+    EXPECT_EQ(FManager->CreateCriteria<TBairro>().Add(Linq().Eq("Nome", "Centro")).UniqueResult()->FIdCidade.HasValue(),
+              false);
+    EXPECT_FALSE(FManager->CreateCriteria<TBairro>().Add(Linq().Eq("Nome", "Nenhum")).UniqueResult());
+    EXPECT_THROW(FManager->CreateCriteria<TBairro>().UniqueResult(), EResultsNotUnique);
+    auto first = FManager->CreateCriteria<TBairro>().OrderBy("Nome", false).Take(1).UniqueResult();
+    EXPECT_EQ(first->FNome, "Gonzaga");
+    auto page = FManager->CreateCriteria<TBairro>().OrderBy("Nome").Skip(1).Take(5).List();
+    ASSERT_EQ(page.size(), 2u);
+    EXPECT_EQ(page[0]->FNome, "Centro");
+    auto filtered = FManager->CreateCriteria<TBairro>()
+                        .Add(Linq().In("Nome", {"Centro", "Gonzaga"}) && !Linq().IsNull("IdCidade"))
+                        .List();
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0]->FNome, "Gonzaga");
+    EXPECT_EQ(FManager->CreateCriteria<TBairro>().Add(Linq().Like("Nome", "%o%")).List().size(), 3u);
+
+    auto cursor = FManager->CreateCriteria<TBairro>().OrderBy("IdBairro").Open();
+    int n = 0;
+    while (cursor.Next()) {
+        EXPECT_TRUE(FManager->IsAttached(cursor.Current()));
+        ++n;
+    }
+    EXPECT_EQ(n, 3);
+}
+
+TEST_P(ObjectManager, ValueOverMaximumLengthIsRefusedBeforeAnySql) {
+    auto dam = NewDam("1");
+    dam->FObservacao = std::string(156, 'a');
+    FManager->Save(dam);
+    dam->FObservacao = std::string(157, 'a');
+    FLog.clear();
+    EXPECT_THROW(FManager->Flush(), EEntityValidation);
+    EXPECT_TRUE(FLog.empty());
+
+    auto other = NewDam("2");
+    other->FObservacao = std::string(155, 'a') + "çé";
+    try {
+        FManager->Save(other);
+        FAIL();
+    } catch (const EEntityValidation& e) {
+        EXPECT_STREQ(e.what(),
+                     "Value of member \"Observacao\" of class \"TDam\" exceeds the maximum length of 156 characters");
+    }
+    EXPECT_TRUE(FLog.empty());
+    EXPECT_EQ(other->FIdDam, 0);
+}
+
+TEST_P(ObjectManager, EntityHeldByCallerOutlivesItsManager) {
+    auto manager = std::make_unique<TObjectManager>(FConnection, FExplorer);
+    auto saved = NewDam("7");
+    manager->Save(saved);
+    auto kept = manager->Find<TDam>(saved->FIdDam);
+    EXPECT_EQ(kept, saved);
+    std::weak_ptr<TCidade> onlyManaged;
+    {
+        auto cidade = std::make_shared<TCidade>();
+        cidade->FNome = "Santos";
+        manager->Save(cidade);
+        onlyManaged = cidade;
+    }
+    auto criteria = manager->CreateCriteria<TDam>();
+    saved.reset();
+    manager.reset();
+    EXPECT_TRUE(onlyManaged.expired());
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->FValor, TDecimal(7));
+    EXPECT_THROW(criteria.List(), EOrmException);
+}
+
+TEST_P(ObjectManager, FailedFlushLeavesNothingWritten) {
+    auto a = NewDam("1");
+    auto b = NewDam("2");
+    FManager->Save(a);
+    FManager->Save(b);
+    a->FPix = "S";
+    b->FPix = "TOO LONG FOR VARCHAR(1)";
+    EXPECT_ANY_THROW(FManager->Flush());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S'"), 0);
+    b->FPix = "N";
+    FManager->Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S'"), 1);
+
+    a->FPix = "T";
+    b->FObservacao = std::string(157, 'b');
+    FLog.clear();
+    EXPECT_THROW(FManager->Flush(), EEntityValidation);
+    EXPECT_TRUE(FLog.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, ObjectManager, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
+                         [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
