@@ -1,0 +1,491 @@
+// The schema updater: reads the catalogue through bound parameters and adds what the mapping has and it lacks.
+#include "Platform.Orm.SchemaUpdate.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdint>
+#include <cstdio>
+#include <optional>
+#include <set>
+#include "Platform.Db.Query.h"
+#include "Platform.Orm.Criteria.h"
+
+namespace Platform::Orm {
+
+namespace {
+
+using Platform::Db::IDBConnection;
+using Platform::Db::IDBQuery;
+
+std::string Upper(std::string text) {
+    for (auto& c : text)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Names reach the SQL text unquoted, as the object manager writes them, so each must be a plain identifier that
+// the database folds the same way in every statement.
+void CheckIdentifier(const std::string& name, std::size_t limit, const std::string& what) {
+    bool ok = !name.empty() && name.size() <= limit &&
+              (std::isalpha(static_cast<unsigned char>(name[0])) || name[0] == '_');
+    for (char c : name)
+        ok = ok && (std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$');
+    if (!ok)
+        throw EMappingError("Invalid " + what + " name \"" + name + "\"");
+}
+
+std::string Digest(const std::string& text) {
+    std::uint32_t h = 2166136261u;
+    for (unsigned char c : text) {
+        h ^= c;
+        h *= 16777619u;
+    }
+    char buffer[9];
+    std::snprintf(buffer, sizeof buffer, "%08X", h);
+    return buffer;
+}
+
+std::string Join(const std::vector<std::string>& items, const std::string& separator = ", ") {
+    std::string text;
+    for (const auto& i : items)
+        text += (text.empty() ? "" : separator) + i;
+    return text;
+}
+
+std::vector<std::string> UpperAll(const std::vector<std::string>& names) {
+    std::vector<std::string> result;
+    for (const auto& n : names)
+        result.push_back(Upper(n));
+    return result;
+}
+
+struct RForeignKey {
+    std::vector<std::string> Columns;
+    std::string Target;                 // qualified as the SQL text writes it
+    std::vector<std::string> TargetColumns;
+};
+
+struct RTable {
+    std::string Schema, Name;           // as mapped
+    std::vector<const TColumnMap*> Columns;
+    std::vector<std::string> PrimaryKey;
+    std::vector<std::vector<std::string>> UniqueKeys;
+    std::vector<RForeignKey> ForeignKeys;
+
+    std::string Qualified() const { return Schema.empty() ? Name : Schema + "." + Name; }
+    const TColumnMap* Column(const std::string& name) const {
+        for (auto* c : Columns)
+            if (Upper(c->ColumnName) == Upper(name))
+                return c;
+        return nullptr;
+    }
+};
+
+struct RConstraint {
+    std::string Name;
+    char Kind = 0;                      // 'P', 'U' or 'F'
+    std::vector<std::string> Columns;   // upper case, in key order
+};
+
+class TUpdater {
+public:
+    TUpdater(IDBConnection& connection, const TMappingExplorer& explorer, bool ignoreConstraintName)
+        : FConnection(connection), FExplorer(explorer), FIgnoreConstraintName(ignoreConstraintName),
+          FDialect(DialectFromName(connection.SqlDialect())),
+          FNameLimit(FDialect == TSqlDialect::Firebird ? 31 : 63) {}
+
+    std::vector<std::string> Run() {
+        BuildTables();
+        if (FDialect == TSqlDialect::PostgreSQL)
+            FDefaultSchema = Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+        CreateSchemas();
+        CreateSequences();
+        std::vector<std::vector<RConstraint>> constraints;
+        for (const auto& t : FTables)
+            UpdateTable(t);
+        for (const auto& t : FTables)
+            constraints.push_back(ReadConstraints(t));
+        for (std::size_t i = 0; i < FTables.size(); ++i)
+            AddKeys(FTables[i], constraints[i]);
+        for (std::size_t i = 0; i < FTables.size(); ++i)
+            AddForeignKeys(FTables[i], constraints[i]);
+        return FCommands;
+    }
+
+private:
+    IDBConnection& FConnection;
+    const TMappingExplorer& FExplorer;
+    bool FIgnoreConstraintName;
+    TSqlDialect FDialect;
+    std::size_t FNameLimit;
+    std::string FDefaultSchema;
+    std::vector<RTable> FTables;
+    std::vector<std::pair<std::string, int>> FSequences;   // name as mapped, increment
+    std::vector<std::string> FCommands;
+
+    bool Firebird() const { return FDialect == TSqlDialect::Firebird; }
+
+    RTable* FindTable(const std::string& schema, const std::string& name) {
+        for (auto& t : FTables)
+            if (Upper(t.Schema) == Upper(schema) && Upper(t.Name) == Upper(name))
+                return &t;
+        return nullptr;
+    }
+
+    void CheckSchema(const std::string& schema, const TClassMap& cls) {
+        if (schema.empty())
+            return;
+        if (Firebird())
+            throw EMappingError("Class " + cls.ClassName + " names the schema " + schema +
+                                ", and Firebird has no schemas");
+        CheckIdentifier(schema, FNameLimit, "schema");
+    }
+
+    // Everything is checked before the first command runs, so a bad mapping changes nothing.
+    void BuildTables() {
+        for (const auto& clsPtr : FExplorer.Classes()) {
+            const TClassMap& cls = *clsPtr;
+            CheckSchema(cls.Schema, cls);
+            CheckIdentifier(cls.Table, FNameLimit, "table");
+            RTable* table = FindTable(cls.Schema, cls.Table);
+            if (!table) {
+                FTables.push_back({cls.Schema, cls.Table, {}, {}, {}, {}});
+                table = &FTables.back();
+                for (const auto* c : cls.IdColumns())
+                    table->PrimaryKey.push_back(c->ColumnName);
+            }
+            for (const auto& c : cls.Columns) {
+                CheckIdentifier(c.ColumnName, FNameLimit, "column");
+                if (!table->Column(c.ColumnName))
+                    table->Columns.push_back(&c);
+            }
+            auto addUnique = [&](const std::vector<std::string>& columns) {
+                for (const auto& c : columns)
+                    if (!table->Column(c))
+                        throw EMappingError("Unique key of class " + cls.ClassName + " names the unmapped column " + c);
+                auto key = UpperAll(columns);
+                if (key == UpperAll(table->PrimaryKey))
+                    return;
+                for (const auto& u : table->UniqueKeys)
+                    if (UpperAll(u) == key)
+                        return;
+                table->UniqueKeys.push_back(columns);
+            };
+            for (const auto& u : cls.UniqueKeys)
+                addUnique(u);
+            for (const auto& c : cls.Columns)
+                if (c.Unique)
+                    addUnique({c.ColumnName});
+            std::string sequence = cls.SequenceName;
+            if (sequence.empty() && cls.IdKind == TIdGeneratorKind::Sequence)
+                sequence = cls.Table + "_PK";
+            if (!sequence.empty()) {
+                auto dot = sequence.find('.');
+                if (dot != std::string::npos) {
+                    CheckSchema(sequence.substr(0, dot), cls);
+                    CheckIdentifier(sequence.substr(dot + 1), FNameLimit, "sequence");
+                } else {
+                    CheckIdentifier(sequence, FNameLimit, "sequence");
+                }
+                bool known = false;
+                for (const auto& s : FSequences)
+                    known = known || Upper(s.first) == Upper(sequence);
+                if (!known)
+                    FSequences.emplace_back(sequence, std::max(1, cls.SequenceIncrement));
+            }
+        }
+        // Associations after all tables, since a target's keys decide whether it can be referred to.
+        for (const auto& clsPtr : FExplorer.Classes()) {
+            const TClassMap& cls = *clsPtr;
+            RTable* table = FindTable(cls.Schema, cls.Table);
+            for (const auto& a : cls.Associations) {
+                const TClassMap* target = FExplorer.FindClassMap(a.Target);
+                if (!target || a.JoinColumns.empty())
+                    continue;
+                std::vector<std::string> referenced = a.ReferencedColumns;
+                if (referenced.empty())
+                    for (const auto* c : target->IdColumns())
+                        referenced.push_back(c->ColumnName);
+                if (referenced.size() != a.JoinColumns.size())
+                    continue;
+                const RTable* targetTable = FindTable(target->Schema, target->Table);
+                auto key = UpperAll(referenced);
+                bool referable = key == UpperAll(targetTable->PrimaryKey);
+                for (const auto& u : targetTable->UniqueKeys)
+                    referable = referable || key == UpperAll(u);
+                if (!referable)
+                    continue;
+                bool known = false;
+                for (const auto& f : table->ForeignKeys)
+                    known = known || UpperAll(f.Columns) == UpperAll(a.JoinColumns);
+                if (!known)
+                    table->ForeignKeys.push_back({a.JoinColumns, targetTable->Qualified(), referenced});
+            }
+        }
+    }
+
+    std::unique_ptr<IDBQuery> Query(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
+        RSqlExecutingArgs args{sql, {}};
+        for (const auto& p : params)
+            args.Params.push_back({p.first, TValue(p.second), TColumnType::String, false});
+        FExplorer.Events().RaiseSqlExecuting(args);
+        auto q = FConnection.CreateQuery();
+        q->SetSQLText(sql);
+        for (const auto& p : params)
+            q->ParamByName(p.first).SetValue(TValue(p.second));
+        q->Open();
+        return q;
+    }
+
+    bool Exists(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
+        auto q = Query(sql, params);
+        bool found = !q->IsEmpty();
+        q->Close();
+        return found;
+    }
+
+    std::optional<std::string> SelectText(const std::string& sql,
+                                          const std::vector<std::pair<std::string, std::string>>& params) {
+        auto q = Query(sql, params);
+        std::optional<std::string> value;
+        if (!q->IsEmpty())
+            value = q->Fields()[0].AsString();
+        q->Close();
+        return value;
+    }
+
+    void Execute(const std::string& sql) {
+        FExplorer.Events().RaiseSqlExecuting({sql, {}});
+        FConnection.CreateQuery()->ExecSQL(sql);
+        FCommands.push_back(sql);
+    }
+
+    // The catalogue keeps unquoted names folded: upper case on Firebird, lower case on PostgreSQL.
+    std::string Folded(const std::string& name) const {
+        if (Firebird())
+            return Upper(name);
+        std::string lower = name;
+        for (auto& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return lower;
+    }
+
+    std::string SchemaOf(const std::string& schema) const {
+        return Folded(schema.empty() ? FDefaultSchema : schema);
+    }
+
+    void CreateSchemas() {
+        if (Firebird())
+            return;
+        std::set<std::string> done;
+        for (const auto& t : FTables) {
+            if (t.Schema.empty() || !done.insert(Upper(t.Schema)).second)
+                continue;
+            if (!Exists("SELECT 1 FROM pg_namespace WHERE nspname = :S", {{"S", Folded(t.Schema)}}))
+                Execute("CREATE SCHEMA " + t.Schema);
+        }
+        for (const auto& s : FSequences) {
+            auto dot = s.first.find('.');
+            if (dot == std::string::npos || !done.insert(Upper(s.first.substr(0, dot))).second)
+                continue;
+            if (!Exists("SELECT 1 FROM pg_namespace WHERE nspname = :S", {{"S", Folded(s.first.substr(0, dot))}}))
+                Execute("CREATE SCHEMA " + s.first.substr(0, dot));
+        }
+    }
+
+    // An unqualified sequence lives where the key generator's nextval finds it: the current schema.
+    void CreateSequences() {
+        for (const auto& [name, increment] : FSequences) {
+            bool exists;
+            if (Firebird()) {
+                exists = Exists("SELECT 1 FROM RDB$GENERATORS WHERE RDB$GENERATOR_NAME = :N", {{"N", Folded(name)}});
+            } else {
+                auto dot = name.find('.');
+                std::string schema = dot == std::string::npos ? "" : name.substr(0, dot);
+                std::string plain = dot == std::string::npos ? name : name.substr(dot + 1);
+                exists = Exists("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                                "WHERE c.relkind = 'S' AND n.nspname = :S AND c.relname = :N",
+                                {{"S", SchemaOf(schema)}, {"N", Folded(plain)}});
+            }
+            if (exists)
+                continue;
+            // Firebird's generator call names its own step; PostgreSQL's nextval takes the sequence's.
+            if (Firebird() || increment == 1)
+                Execute("CREATE SEQUENCE " + name);
+            else
+                Execute("CREATE SEQUENCE " + name + " INCREMENT BY " + std::to_string(increment));
+        }
+    }
+
+    std::string ColumnType(const TColumnMap& c) const {
+        switch (c.Type) {
+        case TColumnType::Integer: return "INTEGER";
+        case TColumnType::Int64: return "BIGINT";
+        case TColumnType::String: return "VARCHAR(" + std::to_string(c.Length) + ")";
+        case TColumnType::Text:
+        case TColumnType::Memo: return Firebird() ? "BLOB SUB_TYPE TEXT" : "TEXT";
+        case TColumnType::Decimal:
+            return "NUMERIC(" + std::to_string(c.Precision) + "," + std::to_string(c.Scale) + ")";
+        case TColumnType::Double: return "DOUBLE PRECISION";
+        case TColumnType::Date: return "DATE";
+        case TColumnType::DateTime: return "TIMESTAMP";
+        case TColumnType::Blob: return Firebird() ? "BLOB SUB_TYPE BINARY" : "BYTEA";
+        case TColumnType::Boolean: return "BOOLEAN";
+        }
+        throw EMappingError("Column " + c.ColumnName + " has no database type");
+    }
+
+    bool InPrimaryKey(const RTable& t, const std::string& column) const {
+        for (const auto& k : t.PrimaryKey)
+            if (Upper(k) == Upper(column))
+                return true;
+        return false;
+    }
+
+    std::string ColumnDefinition(const RTable& t, const TColumnMap& c, bool notNullAllowed) const {
+        bool notNull = notNullAllowed && (c.Required || InPrimaryKey(t, c.ColumnName));
+        return c.ColumnName + " " + ColumnType(c) + (notNull ? " NOT NULL" : "");
+    }
+
+    // A name within the database's limit; a long one keeps its start and ends in a digest of the whole.
+    std::string ConstraintName(const std::string& prefix, const RTable& t, const std::vector<std::string>& columns) const {
+        std::string base = prefix + "_" + Upper(t.Name);
+        std::string name = columns.empty() ? base : base + "_" + Digest(Join(UpperAll(columns), ","));
+        if (name.size() <= FNameLimit)
+            return name;
+        return base.substr(0, FNameLimit - 9) + "_" + Digest(name);
+    }
+
+    void UpdateTable(const RTable& t) {
+        bool exists;
+        std::vector<std::pair<std::string, std::string>> params;
+        if (Firebird()) {
+            params = {{"T", Folded(t.Name)}};
+            exists = Exists("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T", params);
+        } else {
+            params = {{"S", SchemaOf(t.Schema)}, {"T", Folded(t.Name)}};
+            exists = Exists("SELECT 1 FROM pg_class t JOIN pg_namespace n ON n.oid = t.relnamespace "
+                            "WHERE n.nspname = :S AND t.relname = :T AND t.relkind IN ('r', 'p')",
+                            params);
+        }
+        if (!exists) {
+            std::vector<std::string> items;
+            for (const auto* c : t.Columns)
+                items.push_back(ColumnDefinition(t, *c, true));
+            items.push_back("CONSTRAINT " + ConstraintName("PK", t, {}) + " PRIMARY KEY (" + Join(t.PrimaryKey) + ")");
+            Execute("CREATE TABLE " + t.Qualified() + " (" + Join(items) + ")");
+            return;
+        }
+        std::set<std::string> present;
+        auto q = Firebird()
+                     ? Query("SELECT TRIM(RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T",
+                             params)
+                     : Query("SELECT CAST(a.attname AS text) AS NAME FROM pg_attribute a "
+                             "JOIN pg_class t ON t.oid = a.attrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
+                             "WHERE n.nspname = :S AND t.relname = :T AND a.attnum > 0 AND NOT a.attisdropped",
+                             params);
+        for (q->First(); !q->Eof(); q->Next())
+            present.insert(Upper(q->Fields()[0].AsString()));
+        q->Close();
+        std::optional<bool> hasRows;
+        for (const auto* c : t.Columns) {
+            if (present.count(Upper(c->ColumnName)))
+                continue;
+            if (!hasRows)
+                hasRows = Exists(Firebird() ? "SELECT FIRST 1 1 FROM " + t.Qualified()
+                                            : "SELECT 1 FROM " + t.Qualified() + " LIMIT 1",
+                                 {});
+            Execute("ALTER TABLE " + t.Qualified() + " ADD " + ColumnDefinition(t, *c, !*hasRows));
+        }
+    }
+
+    std::vector<RConstraint> ReadConstraints(const RTable& t) {
+        std::unique_ptr<IDBQuery> q;
+        if (Firebird())
+            q = Query("SELECT TRIM(RC.RDB$CONSTRAINT_NAME) AS CNAME, TRIM(RC.RDB$CONSTRAINT_TYPE) AS CTYPE, "
+                      "TRIM(S.RDB$FIELD_NAME) AS FNAME FROM RDB$RELATION_CONSTRAINTS RC "
+                      "JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = RC.RDB$INDEX_NAME "
+                      "WHERE RC.RDB$RELATION_NAME = :T AND RC.RDB$CONSTRAINT_TYPE IN ('PRIMARY KEY', 'UNIQUE', 'FOREIGN KEY') "
+                      "ORDER BY RC.RDB$CONSTRAINT_NAME, S.RDB$FIELD_POSITION",
+                      {{"T", Folded(t.Name)}});
+        else
+            q = Query("SELECT CAST(c.conname AS text) AS CNAME, CAST(c.contype AS text) AS CTYPE, "
+                      "CAST(a.attname AS text) AS FNAME FROM pg_constraint c "
+                      "JOIN pg_class t ON t.oid = c.conrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
+                      "CROSS JOIN LATERAL unnest(c.conkey) WITH ORDINALITY AS k(attnum, ord) "
+                      "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                      "WHERE n.nspname = :S AND t.relname = :T AND c.contype IN ('p', 'u', 'f') "
+                      "ORDER BY c.conname, k.ord",
+                      {{"S", SchemaOf(t.Schema)}, {"T", Folded(t.Name)}});
+        std::vector<RConstraint> result;
+        for (q->First(); !q->Eof(); q->Next()) {
+            std::string name = Upper(q->FieldByName("CNAME").AsString());
+            if (result.empty() || result.back().Name != name)
+                result.push_back({name, static_cast<char>(std::toupper(static_cast<unsigned char>(
+                                            q->FieldByName("CTYPE").AsString().c_str()[0]))), {}});
+            result.back().Columns.push_back(Upper(q->FieldByName("FNAME").AsString()));
+        }
+        q->Close();
+        return result;
+    }
+
+    bool HasConstraint(const std::vector<RConstraint>& present, char kind, const std::string& name,
+                       const std::vector<std::string>& columns) const {
+        auto wanted = UpperAll(columns);
+        std::sort(wanted.begin(), wanted.end());
+        for (const auto& c : present) {
+            if (!FIgnoreConstraintName) {
+                if (c.Name == Upper(name))
+                    return true;
+                continue;
+            }
+            // A primary key also stands for a unique key over the same columns.
+            if (c.Kind != kind && !(kind == 'U' && c.Kind == 'P'))
+                continue;
+            auto have = c.Columns;
+            std::sort(have.begin(), have.end());
+            if (have == wanted)
+                return true;
+        }
+        return false;
+    }
+
+    void AddKeys(const RTable& t, const std::vector<RConstraint>& present) {
+        // A table has one primary key whatever its name, so any one present is the table's.
+        bool hasPrimaryKey = std::any_of(present.begin(), present.end(), [](const auto& c) { return c.Kind == 'P'; });
+        if (!hasPrimaryKey)
+            Execute("ALTER TABLE " + t.Qualified() + " ADD CONSTRAINT " + ConstraintName("PK", t, {}) +
+                    " PRIMARY KEY (" + Join(t.PrimaryKey) + ")");
+        for (const auto& u : t.UniqueKeys) {
+            std::string name = ConstraintName("UK", t, u);
+            if (!HasConstraint(present, 'U', name, u))
+                Execute("ALTER TABLE " + t.Qualified() + " ADD CONSTRAINT " + name + " UNIQUE (" + Join(u) + ")");
+        }
+    }
+
+    void AddForeignKeys(const RTable& t, const std::vector<RConstraint>& present) {
+        for (const auto& f : t.ForeignKeys) {
+            std::string name = ConstraintName("FK", t, f.Columns);
+            if (!HasConstraint(present, 'F', name, f.Columns))
+                Execute("ALTER TABLE " + t.Qualified() + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
+                        Join(f.Columns) + ") REFERENCES " + f.Target + " (" + Join(f.TargetColumns) + ")");
+        }
+    }
+};
+
+}
+
+TDatabaseManager::TDatabaseManager(std::shared_ptr<Platform::Db::IDBConnection> connection,
+                                   std::shared_ptr<TMappingExplorer> explorer)
+    : FConnection(std::move(connection)), FExplorer(explorer ? std::move(explorer) : TMappingExplorer::Default()) {
+    if (!FConnection)
+        throw EOrmException("The database manager needs a connection");
+}
+
+TDatabaseManager::~TDatabaseManager() = default;
+
+std::vector<std::string> TDatabaseManager::UpdateDatabase() {
+    return TUpdater(*FConnection, *FExplorer, FIgnoreConstraintName).Run();
+}
+
+}

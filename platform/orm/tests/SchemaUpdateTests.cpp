@@ -1,0 +1,297 @@
+// The schema updater on the embedded Firebird engine and on the loopback PostgreSQL server.
+#include <gtest/gtest.h>
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Testing.h"
+#include "Platform.Orm.Manager.h"
+#include "Platform.Orm.SchemaUpdate.h"
+
+using namespace Platform::Orm;
+using Platform::Db::EDatabaseError;
+using Platform::Rtl::TBytes;
+using Platform::Rtl::TDateTime;
+using Platform::Rtl::TDecimal;
+
+namespace SchemaTest {
+
+struct TCidade {
+    int FId = 0;
+    std::string FNome;
+    Nullable<std::string> FUf;
+    Nullable<int> FCodigoIbge;
+};
+
+struct TBairro {
+    int FId = 0;
+    std::string FNome;
+    int FIdCidade = 0;
+};
+
+// Every column type, a composite key set by the program and a unique key of two columns.
+struct TItem {
+    std::string FTipo;
+    int FNumero = 0;
+    std::int64_t FCodigo = 0;
+    Nullable<std::string> FTexto;
+    Nullable<std::string> FMemo;
+    TDecimal FValor;
+    double FFator = 0;
+    Nullable<TDateTime> FData;
+    Nullable<TDateTime> FDataHora;
+    Nullable<TBytes> FImagem;
+    bool FAtivo = false;
+};
+
+// A second mapping of SU_ITEM with a column of its own: both add up to one table.
+struct TItemResumo {
+    std::string FTipo;
+    int FNumero = 0;
+    Nullable<std::string> FResumo;
+};
+
+// A table name near Firebird's 31-character limit, so the names of its keys must be shortened.
+struct TRepresentante {
+    int FId = 0;
+    int FIdCidadeNatal = 0;
+};
+
+struct TConta {
+    int FId = 0;
+    std::string FNome;
+};
+
+struct TInvalido {
+    int FId = 0;
+};
+
+const bool Registered = [] {
+    TMappingRegistry::Register<TCidade>("SchemaTest.TCidade", [](TEntityMap<TCidade>& m) {
+        m.Table("SU_CIDADE").Model("SchemaTest").Id({"Id"}).Sequence("SU_CIDADE_PK");
+        m.Column("Id", &TCidade::FId, "ID_CIDADE", "integer").Required();
+        m.Column("Nome", &TCidade::FNome, "NOME", "varchar(60)").Required();
+        m.Column("Uf", &TCidade::FUf, "UF", "varchar(2)");
+        m.Column("CodigoIbge", &TCidade::FCodigoIbge, "CODIGO_IBGE", "integer").Unique();
+    });
+    TMappingRegistry::Register<TBairro>("SchemaTest.TBairro", [](TEntityMap<TBairro>& m) {
+        m.Table("SU_BAIRRO").Model("SchemaTest").Id({"Id"}).Sequence("SU_BAIRRO_PK", 10);
+        m.Column("Id", &TBairro::FId, "ID_BAIRRO", "integer").Required();
+        m.Column("Nome", &TBairro::FNome, "NOME", "varchar(60)").Required();
+        m.Column("IdCidade", &TBairro::FIdCidade, "ID_CIDADE", "integer").Required();
+        m.Association("Cidade", {"ID_CIDADE"}, typeid(TCidade), {}, true);
+    });
+    TMappingRegistry::Register<TItem>("SchemaTest.TItem", [](TEntityMap<TItem>& m) {
+        m.Table("SU_ITEM").Model("SchemaTest").Id({"Tipo", "Numero"}).IdSetByProgram().UniqueKey({"CODIGO", "TIPO"});
+        m.Column("Tipo", &TItem::FTipo, "TIPO", "varchar(10)").Required();
+        m.Column("Numero", &TItem::FNumero, "NUMERO", "integer").Required();
+        m.Column("Codigo", &TItem::FCodigo, "CODIGO", "bigint").Required();
+        m.Column("Texto", &TItem::FTexto, "TEXTO", "text");
+        m.Column("Memo", &TItem::FMemo, "MEMO", "memo").Lazy();
+        m.Column("Valor", &TItem::FValor, "VALOR", "numeric(15,2)").Required();
+        m.Column("Fator", &TItem::FFator, "FATOR", "double").Required();
+        m.Column("Data", &TItem::FData, "DATA", "date");
+        m.Column("DataHora", &TItem::FDataHora, "DATA_HORA", "timestamp");
+        m.Column("Imagem", &TItem::FImagem, "IMAGEM", "blob").Lazy();
+        m.Column("Ativo", &TItem::FAtivo, "ATIVO", "boolean").Required();
+    });
+    TMappingRegistry::Register<TItemResumo>("SchemaTest.TItemResumo", [](TEntityMap<TItemResumo>& m) {
+        m.Table("SU_ITEM").Model("SchemaTest").Id({"Tipo", "Numero"}).IdSetByProgram();
+        m.Column("Tipo", &TItemResumo::FTipo, "TIPO", "varchar(10)").Required();
+        m.Column("Numero", &TItemResumo::FNumero, "NUMERO", "integer").Required();
+        m.Column("Resumo", &TItemResumo::FResumo, "RESUMO", "varchar(100)");
+    });
+    TMappingRegistry::Register<TRepresentante>("SchemaTest.TRepresentante", [](TEntityMap<TRepresentante>& m) {
+        m.Table("SU_REPRESENTANTE_CONTRIBUINTES").Model("SchemaTest").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TRepresentante::FId, "ID", "integer").Required();
+        m.Column("IdCidadeNatal", &TRepresentante::FIdCidadeNatal, "ID_CIDADE_NATAL", "integer").Required().Unique();
+        m.Association("CidadeNatal", {"ID_CIDADE_NATAL"}, typeid(TCidade));
+    });
+    TMappingRegistry::Register<TConta>("SchemaTest.TConta", [](TEntityMap<TConta>& m) {
+        m.Table("SU_CONTA", "su_financeiro").Model("SchemaTestSchemas").Id({"Id"}).Sequence("SU_CONTA_PK");
+        m.Column("Id", &TConta::FId, "ID_CONTA", "integer").Required();
+        m.Column("Nome", &TConta::FNome, "NOME", "varchar(60)").Required();
+    });
+    TMappingRegistry::Register<TInvalido>("SchemaTest.TInvalido", [](TEntityMap<TInvalido>& m) {
+        m.Table("SU_X (ID INTEGER); DROP TABLE SU_CIDADE; --").Model("SchemaTestInvalid").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TInvalido::FId, "ID", "integer").Required();
+    });
+    return true;
+}();
+
+enum class TBackend { Firebird, PostgreSQL };
+
+class SchemaUpdate : public ::testing::TestWithParam<TBackend> {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Registered);
+        if (Firebird()) {
+            FFirebird = std::make_unique<Platform::Db::Testing::TTempFirebirdDatabase>();
+            FConnection = FFirebird->Connect();
+        } else {
+            FPostgres = std::make_unique<Platform::Db::Testing::TTempPostgresDatabase>();
+            FConnection = FPostgres->Connect();
+        }
+    }
+    // A new empty database in place of the fixture's.
+    void Fresh() {
+        FConnection.reset();
+        FFirebird.reset();
+        FPostgres.reset();
+        SetUp();
+    }
+    bool Firebird() const { return GetParam() == TBackend::Firebird; }
+    std::vector<std::string> Update(const std::string& model = "SchemaTest", bool ignoreConstraintName = false) {
+        TDatabaseManager manager(FConnection, std::make_shared<TMappingExplorer>(TMappingSetup().AddModel(model)));
+        manager.SetIgnoreConstraintName(ignoreConstraintName);
+        return manager.UpdateDatabase();
+    }
+    void Exec(const std::string& sql) { FConnection->CreateQuery()->ExecSQL(sql); }
+    bool Fails(const std::string& sql) {
+        try {
+            Exec(sql);
+            return false;
+        } catch (const EDatabaseError&) {
+            return true;
+        }
+    }
+    std::int64_t Scalar(const std::string& sql) {
+        auto q = FConnection->CreateQuery();
+        q->SetSQLText(sql);
+        q->Open();
+        return q->Fields()[0].AsInt64();
+    }
+
+    std::unique_ptr<Platform::Db::Testing::TTempFirebirdDatabase> FFirebird;
+    std::unique_ptr<Platform::Db::Testing::TTempPostgresDatabase> FPostgres;
+    std::shared_ptr<Platform::Db::IDBConnection> FConnection;
+};
+
+}
+
+using namespace SchemaTest;
+
+TEST_P(SchemaUpdate, CreatesTheMappedStructureAndNothingTheSecondTime) {
+    auto first = Update();
+    EXPECT_FALSE(first.empty());
+    EXPECT_TRUE(Update().empty());
+
+    auto explorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("SchemaTest"));
+    {
+        TObjectManager manager(FConnection, explorer);
+        auto cidade = std::make_shared<TCidade>();
+        cidade->FNome = "Uberaba";
+        cidade->FCodigoIbge = 3170107;
+        manager.Save(cidade);
+        EXPECT_EQ(cidade->FId, 1);
+        auto bairro = std::make_shared<TBairro>();
+        bairro->FNome = "Centro";
+        bairro->FIdCidade = cidade->FId;
+        manager.Save(bairro);
+        auto item = std::make_shared<TItem>();
+        item->FTipo = "A";
+        item->FNumero = 7;
+        item->FCodigo = 5000000000LL;
+        item->FTexto = std::string(3000, 't');
+        item->FMemo = std::string("memória");
+        item->FValor = TDecimal::Parse("1234.56");
+        item->FFator = 0.25;
+        item->FData = Platform::Rtl::EncodeDate(2024, 2, 29);
+        item->FDataHora = Platform::Rtl::EncodeDateTime(2024, 3, 1, 13, 45, 10, 0);
+        item->FImagem = TBytes{0, 1, 255};
+        item->FAtivo = true;
+        manager.Save(item);
+    }
+    TObjectManager reader(FConnection, explorer);
+    auto item = reader.Find<TItem>(std::vector<TValue>{TValue("A"), TValue(7)});
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->FCodigo, 5000000000LL);
+    EXPECT_EQ(item->FTexto.Value(), std::string(3000, 't'));
+    EXPECT_EQ(item->FMemo.Value(), "memória");
+    EXPECT_EQ(item->FValor, TDecimal::Parse("1234.56"));
+    EXPECT_EQ(item->FImagem.Value(), (TBytes{0, 1, 255}));
+    EXPECT_TRUE(item->FAtivo);
+
+    // The keys, the required columns and the foreign key are the database's own.
+    struct Case { std::string Sql; bool Refused; };
+    for (const auto& c : std::vector<Case>{
+             {"INSERT INTO SU_CIDADE (ID_CIDADE, NOME) VALUES (1, 'Repetida')", true},
+             {"INSERT INTO SU_CIDADE (ID_CIDADE, NOME, CODIGO_IBGE) VALUES (2, 'Outra', 3170107)", true},
+             {"INSERT INTO SU_CIDADE (ID_CIDADE) VALUES (3)", true},
+             {"INSERT INTO SU_BAIRRO (ID_BAIRRO, NOME, ID_CIDADE) VALUES (99, 'Sem cidade', 42)", true},
+             {"INSERT INTO SU_ITEM (TIPO, NUMERO, CODIGO, VALOR, FATOR, ATIVO) VALUES ('A', 8, 5000000000, 1, 1, FALSE)",
+              true},
+             {"INSERT INTO SU_ITEM (TIPO, NUMERO, CODIGO, VALOR, FATOR, ATIVO) VALUES ('B', 7, 5000000000, 1, 1, FALSE)",
+              false}})
+        EXPECT_EQ(Fails(c.Sql), c.Refused) << c.Sql;
+    if (!Firebird()) {
+        // Firebird's generator call names its own step; PostgreSQL's nextval takes the sequence's.
+        Scalar("SELECT nextval('SU_BAIRRO_PK')");
+        EXPECT_EQ(Scalar("SELECT nextval('SU_BAIRRO_PK')"), 21);
+    }
+    Exec("INSERT INTO SU_REPRESENTANTE_CONTRIBUINTES (ID, ID_CIDADE_NATAL) VALUES (1, 1)");
+    EXPECT_TRUE(Fails("INSERT INTO SU_REPRESENTANTE_CONTRIBUINTES (ID, ID_CIDADE_NATAL) VALUES (2, 1)"));
+    Exec("INSERT INTO SU_ITEM (TIPO, NUMERO, RESUMO, CODIGO, VALOR, FATOR, ATIVO) "
+         "VALUES ('C', 1, 'resumo', 1, 1, 1, TRUE)");
+}
+
+TEST_P(SchemaUpdate, AddsMissingColumnsToExistingTablesAndKeepsTheirRows) {
+    struct Case { bool HasRows; bool RequiredColumnRefusesNull; };
+    for (const auto& c : std::vector<Case>{{true, false}, {false, true}}) {
+        SCOPED_TRACE(c.HasRows ? "with rows" : "empty");
+        if (!c.HasRows)
+            Fresh();
+        Exec("CREATE TABLE SU_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, UF VARCHAR(2))");
+        if (c.HasRows)
+            Exec("INSERT INTO SU_CIDADE (ID_CIDADE, UF) VALUES (5, 'MG')");
+        auto commands = Update();
+        EXPECT_TRUE(Update().empty());
+        int added = 0;
+        for (const auto& sql : commands)
+            added += sql.rfind("ALTER TABLE SU_CIDADE ADD ", 0) == 0 && sql.find("CONSTRAINT") == std::string::npos;
+        EXPECT_EQ(added, 2);
+        if (c.HasRows) {
+            auto q = FConnection->CreateQuery();
+            q->SetSQLText("SELECT ID_CIDADE, UF, NOME FROM SU_CIDADE");
+            q->Open();
+            ASSERT_EQ(q->RecordCount(), 1);
+            EXPECT_EQ(q->FieldByName("ID_CIDADE").AsInteger(), 5);
+            EXPECT_EQ(q->FieldByName("UF").AsString(), "MG");
+            EXPECT_TRUE(q->FieldByName("NOME").IsNull());
+        }
+        EXPECT_EQ(Fails("INSERT INTO SU_CIDADE (ID_CIDADE) VALUES (6)"), c.RequiredColumnRefusesNull);
+    }
+}
+
+TEST_P(SchemaUpdate, KeysPresentUnderOtherNamesCountWhenNamesAreIgnored) {
+    Exec("CREATE TABLE SU_CIDADE (ID_CIDADE INTEGER NOT NULL, NOME VARCHAR(60) NOT NULL, UF VARCHAR(2), "
+         "CODIGO_IBGE INTEGER, CONSTRAINT CIDADE_CHAVE PRIMARY KEY (ID_CIDADE), CONSTRAINT CIDADE_IBGE UNIQUE "
+         "(CODIGO_IBGE))");
+    Exec("CREATE TABLE SU_BAIRRO (ID_BAIRRO INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+         "ID_CIDADE INTEGER NOT NULL, CONSTRAINT BAIRRO_CIDADE FOREIGN KEY (ID_CIDADE) REFERENCES SU_CIDADE "
+         "(ID_CIDADE))");
+    for (const auto& sql : Update("SchemaTest", true)) {
+        EXPECT_NE(sql.rfind("ALTER TABLE SU_CIDADE ", 0), 0u) << sql;
+        EXPECT_NE(sql.rfind("ALTER TABLE SU_BAIRRO ", 0), 0u) << sql;
+    }
+    EXPECT_TRUE(Update("SchemaTest", true).empty());
+}
+
+TEST_P(SchemaUpdate, CreatesTheMappedSchemaOnPostgreSQLAndRefusesItOnFirebird) {
+    if (Firebird()) {
+        EXPECT_THROW(Update("SchemaTestSchemas"), EMappingError);
+        return;
+    }
+    auto commands = Update("SchemaTestSchemas");
+    ASSERT_FALSE(commands.empty());
+    EXPECT_EQ(commands[0], "CREATE SCHEMA su_financeiro");
+    EXPECT_TRUE(Update("SchemaTestSchemas").empty());
+    Exec("INSERT INTO su_financeiro.SU_CONTA (ID_CONTA, NOME) VALUES (1, 'Caixa')");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM pg_namespace WHERE nspname = 'su_financeiro'"), 1);
+}
+
+TEST_P(SchemaUpdate, NameThatIsNotAnIdentifierIsRefusedBeforeAnyCommand) {
+    Exec("CREATE TABLE SU_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY)");
+    EXPECT_THROW(Update("SchemaTestInvalid"), EMappingError);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SU_CIDADE"), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpdate, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
+                         [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
