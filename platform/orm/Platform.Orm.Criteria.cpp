@@ -286,8 +286,10 @@ RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect) const {
     TSqlWriter w(*FExplorer, map);
     std::string select;
     if (FProjections.empty()) {
+        // Large values read on first access are left out; the manager reads them when asked.
         for (const auto& c : map.Columns)
-            select += (select.empty() ? "" : ", ") + std::string("A.") + c.ColumnName;
+            if (!c.LazyState)
+                select += (select.empty() ? "" : ", ") + std::string("A.") + c.ColumnName;
     } else {
         for (const auto& p : FProjections)
             select += (select.empty() ? "" : ", ") + w.Projection(p);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <map>
+#include <cctype>
 #include <set>
 #include "Platform.Db.Query.h"
 
@@ -57,6 +58,23 @@ struct TEntry {
     std::vector<TValue> Snapshot;   // empty: every column is written at the next Flush
 };
 
+// One column of an entity in the order of its snapshot: the root class's columns first.
+struct RSlot {
+    const TClassMap* Level;
+    std::size_t Index;
+    const TColumnMap& Column() const { return Level->Columns[Index]; }
+};
+
+bool IsKeyColumn(const TClassMap& level, std::size_t index) {
+    return std::find(level.IdColumnIndexes.begin(), level.IdColumnIndexes.end(), index) != level.IdColumnIndexes.end();
+}
+
+bool SameInstance(const TObjectRef& a, const TObjectRef& b) { return a.Instance == b.Instance; }
+
+bool ContainsInstance(const std::vector<TObjectRef>& list, const TObjectRef& o) {
+    return std::any_of(list.begin(), list.end(), [&](const TObjectRef& i) { return SameInstance(i, o); });
+}
+
 }
 
 struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
@@ -64,10 +82,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     std::shared_ptr<TMappingExplorer> Explorer;
     TSqlDialect Dialect = TSqlDialect::Firebird;
     bool OwnsObjects = true;
+    TObjectManager* Owner = nullptr;
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
     std::map<std::string, TEntry*> ByKey;
     std::map<const void*, TEntry*> ByInstance;
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
+    std::map<const TClassMap*, std::vector<RSlot>> SlotCache;
 
     const TClassMap& MapOf(const TObjectRef& o) const {
         if (!o.Assigned())
@@ -80,11 +100,52 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return it == ByInstance.end() ? nullptr : it->second;
     }
 
-    std::vector<TValue> Values(const TClassMap& map, const void* instance) const {
+    // The identity of an entity is its root class and key, so that a read through any class of a hierarchy
+    // finds the one instance.
+    static std::string KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
+        return KeyText(*map.Chain().front(), key);
+    }
+
+    const std::vector<RSlot>& Slots(const TClassMap& map) {
+        auto it = SlotCache.find(&map);
+        if (it != SlotCache.end())
+            return it->second;
+        std::vector<RSlot> slots;
+        for (const TClassMap* level : map.Chain())
+            for (std::size_t i = 0; i < level->Columns.size(); ++i)
+                slots.push_back({level, i});
+        return SlotCache.emplace(&map, std::move(slots)).first->second;
+    }
+
+    // The current column values in snapshot order; a large value not read yet counts as Null.
+    std::vector<TValue> Values(const TClassMap& map, const void* instance) {
         std::vector<TValue> values;
-        for (const auto& c : map.Columns)
-            values.push_back(c.Get(instance));
+        for (const auto& slot : Slots(map)) {
+            void* part = map.PartOf(*slot.Level, const_cast<void*>(instance));
+            const auto& c = slot.Column();
+            values.push_back(c.LazyState && !c.LazyState(part)->Loaded ? TValue() : c.Get(part));
+        }
         return values;
+    }
+
+    REntityEventArgs Args(const TObjectRef& o, const TClassMap& map) const {
+        REntityEventArgs a;
+        a.Entity = o;
+        a.ClassMap = &map;
+        a.Manager = Owner;
+        a.Explorer = Explorer.get();
+        a.Connection = Connection;
+        return a;
+    }
+
+    RCollectionItemArgs ItemArgs(const TObjectRef& owner, const TClassMap& ownerMap, const TObjectRef& item,
+                                 const TDetailListMap& list) const {
+        RCollectionItemArgs a;
+        static_cast<REntityEventArgs&>(a) = Args(owner, ownerMap);
+        a.Item = item;
+        a.ItemClassMap = Explorer->FindClassMap(item.Class);
+        a.MemberName = list.MemberName;
+        return a;
     }
 
     std::unique_ptr<Platform::Db::IDBQuery> Run(const RSqlStatement& statement, bool select) {
@@ -117,15 +178,36 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     void Validate(const TClassMap& map, const void* instance) const {
-        for (const auto& c : map.Columns) {
-            if (c.MaxLength <= 0)
-                continue;
-            TValue v = c.Get(instance);
-            if (v.Type() == TVarType::String && Platform::Rtl::Utf8Length(v.AsString()) > static_cast<std::size_t>(c.MaxLength))
-                throw EEntityValidation("Value of member \"" + c.MemberName + "\" of class \"" + map.ClassName +
-                                        "\" exceeds the maximum length of " + std::to_string(c.MaxLength) +
-                                        " characters");
+        for (const TClassMap* level : map.Chain()) {
+            const void* part = map.PartOf(*level, instance);
+            for (const auto& c : level->Columns) {
+                if (c.MaxLength <= 0)
+                    continue;
+                TValue v = c.Get(part);
+                if (v.Type() == TVarType::String &&
+                    Platform::Rtl::Utf8Length(v.AsString()) > static_cast<std::size_t>(c.MaxLength))
+                    throw EEntityValidation("Value of member \"" + c.MemberName + "\" of class \"" + map.ClassName +
+                                            "\" exceeds the maximum length of " + std::to_string(c.MaxLength) +
+                                            " characters");
+            }
         }
+    }
+
+    // A reference to an object that has no key yet would store a key that is not there; refused before
+    // the statement.
+    void CheckReferences(const TClassMap& map, const void* instance) const {
+        for (const TClassMap* level : map.Chain())
+            for (const auto& a : level->Associations) {
+                if (!a.State)
+                    continue;
+                const TProxyState& s = *a.State(map.PartOf(*level, const_cast<void*>(instance)));
+                if (!s.Loaded || !s.Object.Assigned())
+                    continue;
+                const TClassMap* target = Explorer->FindClassMap(s.Object.Class);
+                if (target && !target->HasIdValue(s.Object.Instance.get()))
+                    throw EOrmException("The object referred to by " + map.ClassName + "." + a.MemberName +
+                                        " has not been saved");
+            }
     }
 
     // " WHERE K1 = :Pn AND ..." for the given key values, appending the parameters.
@@ -139,11 +221,207 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return text;
     }
 
-    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot) {
-        std::string key = KeyText(map, map.GetIdValues(o.Instance.get()));
+    // The columns read with the row: every column but the large values read on first access.
+    static std::string SelectList(const TClassMap& level, const std::string& alias) {
+        std::string text;
+        for (const auto& c : level.Columns)
+            if (!c.LazyState)
+                text += (text.empty() ? "" : ", ") + alias + c.ColumnName;
+        return text;
+    }
+
+    // A row as the criteria read it (large values left out) spread over the level's columns.
+    static std::vector<TValue> Expand(const TClassMap& level, const std::vector<TValue>& row) {
+        std::vector<TValue> full;
+        std::size_t r = 0;
+        for (const auto& c : level.Columns)
+            full.push_back(c.LazyState || r >= row.size() ? TValue() : row[r++]);
+        return full;
+    }
+
+    // The row of one table of a hierarchy; empty when the table has no row with the key.
+    std::vector<TValue> ReadLevel(const TClassMap& level, const std::vector<TValue>& key) {
+        RSqlStatement s;
+        s.Sql = "SELECT " + SelectList(level, "") + " FROM " + level.QualifiedTable();
+        s.Sql += WhereKey(level, key, s.Params);
+        auto rows = Rows(s);
+        return rows.empty() ? std::vector<TValue>{} : Expand(level, rows[0]);
+    }
+
+    void Fill(const TClassMap& map, void* instance, const std::map<const TClassMap*, std::vector<TValue>>& rows) {
+        for (const TClassMap* level : map.Chain()) {
+            void* part = map.PartOf(*level, instance);
+            const auto& row = rows.at(level);
+            for (std::size_t i = 0; i < level->Columns.size(); ++i)
+                if (!level->Columns[i].LazyState)
+                    level->Columns[i].Set(part, row[i]);
+        }
+    }
+
+    // The rows of every table of the entity's class, read from the given row of map's own table: down to the
+    // subclass whose table also has the key, then up to the root.
+    const TClassMap* ReadHierarchy(const TClassMap& map, const std::vector<TValue>& key,
+                                   std::map<const TClassMap*, std::vector<TValue>>& rows) {
+        const TClassMap* actual = &map;
+        for (bool descended = true; descended;) {
+            descended = false;
+            for (const TClassMap* sub : Explorer->Subclasses(actual->Class)) {
+                auto row = ReadLevel(*sub, key);
+                if (!row.empty()) {
+                    rows[sub] = std::move(row);
+                    actual = sub;
+                    descended = true;
+                    break;
+                }
+            }
+        }
+        for (const TClassMap* level : actual->Chain()) {
+            if (rows.count(level))
+                continue;
+            auto row = ReadLevel(*level, key);
+            if (row.empty())
+                throw EObjectNotFound("The row of class " + actual->ClassName + " in table " + level->QualifiedTable() +
+                                      " was not found");
+            rows[level] = std::move(row);
+        }
+        return actual;
+    }
+
+    // Puts in the loaders of the entity's references, detail lists and (for a row just read) large values.
+    void Bind(const TObjectRef& o, const TClassMap& map, bool fromDatabase) {
+        std::weak_ptr<TManagerCore> weak = weak_from_this();
+        auto key = map.GetIdValues(o.Instance.get());
+        for (const TClassMap* level : map.Chain()) {
+            void* part = map.PartOf(*level, o.Instance.get());
+            for (const auto& c : level->Columns) {
+                if (!c.LazyState || !fromDatabase)
+                    continue;
+                TLazyValueState* st = c.LazyState(part);
+                st->Loaded = false;
+                st->Modified = false;
+                std::string column = c.ColumnName;
+                st->Loader = [weak, level, column, key] { return Alive(weak)->LoadValue(*level, column, key); };
+            }
+            for (const auto& a : level->Associations) {
+                if (!a.State)
+                    continue;
+                const TAssociationMap* assoc = &a;
+                a.State(part)->Loader = [weak, assoc](TProxyState& s) { Alive(weak)->LoadReference(*assoc, s); };
+            }
+            for (const auto& l : level->DetailLists) {
+                TDetailListState* st = l.State(part);
+                const TDetailListMap* list = &l;
+                st->Loader = [weak, list, key](TDetailListState& state) { Alive(weak)->LoadList(*list, key, state); };
+                if (fromDatabase) {
+                    st->Items.clear();
+                    st->Baseline.clear();
+                    st->Loaded = false;
+                } else if (st->Loaded) {
+                    st->Baseline = st->Items;
+                }
+            }
+        }
+    }
+
+    static std::shared_ptr<TManagerCore> Alive(const std::weak_ptr<TManagerCore>& weak) {
+        auto core = weak.lock();
+        if (!core)
+            throw EOrmException("The object manager that read the entity is gone");
+        return core;
+    }
+
+    TValue LoadValue(const TClassMap& level, const std::string& column, const std::vector<TValue>& key) {
+        RSqlStatement s;
+        s.Sql = "SELECT " + column + " FROM " + level.QualifiedTable() + WhereKey(level, key, s.Params);
+        auto rows = Rows(s);
+        if (rows.empty())
+            throw EObjectNotFound("The row of class " + level.ClassName + " was not found");
+        return rows[0][0];
+    }
+
+    void LoadReference(const TAssociationMap& a, TProxyState& s) {
+        const TClassMap& target = Explorer->GetClassMap(a.Target);
+        if (a.ReferencedColumns.empty() || (target.IdColumns().size() == 1 &&
+                                            target.IdColumns()[0]->ColumnName == a.ReferencedColumns[0])) {
+            s.Object = Find(target, {s.JoinValue});
+            return;
+        }
+        const TColumnMap* column = target.FindColumnByName(a.ReferencedColumns[0]);
+        if (!column)
+            throw EMappingError("Column " + a.ReferencedColumns[0] + " not found in class " + target.ClassName);
+        TCriteria<> c(Explorer, target.Class, weak_from_this());
+        c.Add(Linq().Eq(column->MemberName, s.JoinValue));
+        s.Object = c.UniqueObject();
+    }
+
+    // The column of the detail table that holds the owner's key.
+    std::string DetailJoinColumn(const TDetailListMap& list, const TClassMap& detail) const {
+        if (!list.ForeignJoinColumn.empty())
+            return list.ForeignJoinColumn;
+        for (const TClassMap* level : detail.Chain())
+            if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->JoinColumns.size() == 1)
+                return a->JoinColumns[0];
+        throw EMappingError("Detail list " + list.MemberName + ": member \"" + list.MappedBy +
+                            "\" is not a reference of class \"" + detail.ClassName + "\"");
+    }
+
+    // "A.ID DESC" from "ID DESC"; only columns of the detail class are taken.
+    static std::string OrderText(const TDetailListMap& list, const TClassMap& detail) {
+        std::string text;
+        std::size_t pos = 0;
+        while (pos <= list.OrderBy.size() && !list.OrderBy.empty()) {
+            auto comma = list.OrderBy.find(',', pos);
+            std::string part = list.OrderBy.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos);
+            std::vector<std::string> words;
+            std::string word;
+            for (char ch : part + " ") {
+                if (std::isspace(static_cast<unsigned char>(ch))) {
+                    if (!word.empty())
+                        words.push_back(word);
+                    word.clear();
+                } else {
+                    word += ch;
+                }
+            }
+            std::string direction = words.size() == 2 ? words[1] : "ASC";
+            for (auto& ch : direction)
+                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            if (words.empty() || words.size() > 2 || !detail.FindColumnByName(words[0]) ||
+                (direction != "ASC" && direction != "DESC"))
+                throw EMappingError("Detail list " + list.MemberName + " has an invalid order \"" + list.OrderBy + "\"");
+            text += (text.empty() ? "" : ", ") + std::string("A.") + detail.FindColumnByName(words[0])->ColumnName +
+                    " " + direction;
+            if (comma == std::string::npos)
+                break;
+            pos = comma + 1;
+        }
+        return text;
+    }
+
+    void LoadList(const TDetailListMap& list, const std::vector<TValue>& ownerKey, TDetailListState& state) {
+        const TClassMap& detail = Explorer->GetClassMap(list.Target);
+        RSqlStatement s;
+        std::string column = DetailJoinColumn(list, detail);
+        const TColumnMap* typed = detail.FindColumnByName(column);
+        s.Params.push_back({"P1", ownerKey.at(0), typed ? typed->Type : TColumnType::Integer, false});
+        s.Sql = "SELECT " + SelectList(detail, "A.") + " FROM " + detail.QualifiedTable() + " A WHERE A." + column +
+                " = :P1";
+        std::string order = OrderText(list, detail);
+        if (!order.empty())
+            s.Sql += " ORDER BY " + order;
+        std::vector<TObjectRef> items;
+        for (const auto& row : Rows(s))
+            items.push_back(Materialize(detail, row));
+        state.Items = items;
+        state.Baseline = std::move(items);
+    }
+
+    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false) {
+        std::string key = KeyOf(map, map.GetIdValues(o.Instance.get()));
         if (ByKey.count(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
+        Bind(o, map, fromDatabase);
         auto entry = std::make_unique<TEntry>();
         entry->Object = o;
         entry->Map = &map;
@@ -163,73 +441,336 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         Entries.erase(std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; }));
     }
 
-    // The managed entity of a row read by a criteria or a find: the instance already held for its key, or a
-    // new one filled from the row.
+    // The managed entity of a row of map's table read by a criteria or a find: the instance already held for
+    // its key, or a new one of its own class (a subclass whose table has the key) filled from its rows.
     TObjectRef Materialize(const TClassMap& map, const std::vector<TValue>& row) {
+        auto own = Expand(map, row);
         std::vector<TValue> id;
         for (auto i : map.IdColumnIndexes)
-            id.push_back(row[i]);
-        auto it = ByKey.find(KeyText(map, id));
+            id.push_back(own[i]);
+        auto it = ByKey.find(KeyOf(map, id));
         if (it != ByKey.end())
             return it->second->Object;
-        auto instance = map.Create();
+        std::map<const TClassMap*, std::vector<TValue>> rows{{&map, std::move(own)}};
+        const TClassMap* actual = ReadHierarchy(map, id, rows);
+        auto instance = actual->Create();
+        Fill(*actual, instance.get(), rows);
+        return Attach({instance, actual->Class}, *actual, true, true).Object;
+    }
+
+    TObjectRef Find(const TClassMap& map, const std::vector<TValue>& id) {
+        if (std::any_of(id.begin(), id.end(), [](const TValue& v) { return v.IsNull(); }))
+            return {};
+        auto it = ByKey.find(KeyOf(map, id));
+        if (it != ByKey.end())
+            return it->second->Object;
+        auto row = ReadLevel(map, id);
+        if (row.empty())
+            return {};
+        std::vector<TValue> selected;
         for (std::size_t i = 0; i < map.Columns.size(); ++i)
-            map.Columns[i].Set(instance.get(), row[i]);
-        return Attach({instance, map.Class}, map, true).Object;
+            if (!map.Columns[i].LazyState)
+                selected.push_back(row[i]);
+        return Materialize(map, selected);
     }
 
-    std::vector<std::vector<TValue>> ReadRow(const TClassMap& map, const std::vector<TValue>& key) {
-        TCriteria<> c(Explorer, map.Class);
-        c.Add(Linq().IdEq(key));
-        return Rows(c.BuildSql(Dialect));
-    }
-
-    void Insert(const TClassMap& map, const void* instance) {
-        RSqlStatement s;
-        std::string columns, values;
-        for (const auto& c : map.Columns) {
-            if (c.NoInsert)
-                continue;
-            s.Params.push_back(Param(c, c.Get(instance), s.Params.size() + 1));
-            columns += (columns.empty() ? "" : ", ") + c.ColumnName;
-            values += (values.empty() ? ":" : ", :") + s.Params.back().Name;
+    // Inserts the row of every table of the entity, the root first; extra columns go to its own table.
+    void Insert(const TClassMap& map, const void* instance,
+                const std::vector<std::pair<std::string, TValue>>& extra = {}) {
+        for (const TClassMap* level : map.Chain()) {
+            const void* part = map.PartOf(*level, instance);
+            RSqlStatement s;
+            std::string columns, values;
+            for (const auto& c : level->Columns) {
+                if (c.NoInsert || (c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded))
+                    continue;
+                s.Params.push_back(Param(c, c.Get(part), s.Params.size() + 1));
+                columns += (columns.empty() ? "" : ", ") + c.ColumnName;
+                values += (values.empty() ? ":" : ", :") + s.Params.back().Name;
+            }
+            if (level == &map)
+                for (const auto& [column, value] : extra) {
+                    if (level->FindColumnByName(column))
+                        continue;
+                    s.Params.push_back({"P" + std::to_string(s.Params.size() + 1), value, TColumnType::Integer, false});
+                    columns += (columns.empty() ? "" : ", ") + column;
+                    values += (values.empty() ? ":" : ", :") + s.Params.back().Name;
+                }
+            s.Sql = "INSERT INTO " + level->QualifiedTable() + " (" + columns + ") VALUES (" + values + ")";
+            Run(s, false);
         }
-        s.Sql = "INSERT INTO " + map.QualifiedTable() + " (" + columns + ") VALUES (" + values + ")";
-        Run(s, false);
+    }
+
+    void ClearModified(const TClassMap& map, void* instance) const {
+        for (const TClassMap* level : map.Chain()) {
+            void* part = map.PartOf(*level, instance);
+            for (const auto& c : level->Columns)
+                if (c.LazyState)
+                    c.LazyState(part)->Modified = false;
+        }
     }
 
     TValue GenerateKey(const TObjectRef& o, const TClassMap& map);
 
-    // The UPDATE of the entity's changed columns; an empty text when nothing changed. Validates first.
-    RSqlStatement PrepareUpdate(const TEntry& entry, const std::vector<TValue>& current) const {
+    // The UPDATEs of the entity's changed columns, one per table; none when nothing changed. Validates first.
+    std::vector<RSqlStatement> PrepareUpdate(const TEntry& entry, const std::vector<TValue>& current) {
         const TClassMap& map = *entry.Map;
-        RSqlStatement s;
-        std::string set;
-        for (std::size_t i = 0; i < map.Columns.size(); ++i) {
-            const auto& c = map.Columns[i];
-            bool isKey = std::find(map.IdColumnIndexes.begin(), map.IdColumnIndexes.end(), i) != map.IdColumnIndexes.end();
-            if (isKey || c.NoUpdate || (!entry.Snapshot.empty() && current[i] == entry.Snapshot[i]))
-                continue;
-            s.Params.push_back(Param(c, current[i], s.Params.size() + 1));
-            set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
-        }
-        if (set.empty())
-            return s;
-        Validate(map, entry.Object.Instance.get());
+        const auto& slots = Slots(map);
+        std::vector<RSqlStatement> result;
         std::vector<TValue> key;
-        for (auto i : map.IdColumnIndexes)
-            key.push_back(entry.Snapshot.empty() ? current[i] : entry.Snapshot[i]);
-        s.Sql = "UPDATE " + map.QualifiedTable() + " SET " + set + WhereKey(map, key, s.Params);
-        return s;
+        for (auto i : map.IdColumnIndexes) {
+            std::size_t at = slots.size() - map.Columns.size() + i;
+            key.push_back(entry.Snapshot.empty() ? current[at] : entry.Snapshot[at]);
+        }
+        bool validated = false;
+        for (const TClassMap* level : map.Chain()) {
+            RSqlStatement s;
+            std::string set;
+            void* part = map.PartOf(*level, entry.Object.Instance.get());
+            for (std::size_t n = 0; n < slots.size(); ++n) {
+                if (slots[n].Level != level)
+                    continue;
+                const auto& c = slots[n].Column();
+                if (IsKeyColumn(*level, slots[n].Index) || c.NoUpdate)
+                    continue;
+                if (c.LazyState) {
+                    const TLazyValueState* st = c.LazyState(part);
+                    if (!st->Loaded || (!entry.Snapshot.empty() && !st->Modified))
+                        continue;
+                } else if (!entry.Snapshot.empty() && current[n] == entry.Snapshot[n]) {
+                    continue;
+                }
+                s.Params.push_back(Param(c, current[n], s.Params.size() + 1));
+                set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
+            }
+            if (set.empty())
+                continue;
+            if (!validated) {
+                Validate(map, entry.Object.Instance.get());
+                CheckReferences(map, entry.Object.Instance.get());
+                validated = true;
+            }
+            s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
+            result.push_back(std::move(s));
+        }
+        return result;
     }
 
-    TObjectRef Copy(const TObjectRef& from, const TClassMap& map, const TObjectRef& to) const {
-        for (const auto& c : map.Columns)
-            c.Set(to.Instance.get(), c.Get(from.Instance.get()));
+    TColumnValueMap ValueMap(const TClassMap& map, const std::vector<TValue>& values, const void* instance) {
+        TColumnValueMap result;
+        const auto& slots = Slots(map);
+        for (std::size_t n = 0; n < slots.size() && n < values.size(); ++n) {
+            const auto& c = slots[n].Column();
+            if (c.LazyState && !c.LazyState(map.PartOf(*slots[n].Level, const_cast<void*>(instance)))->Loaded)
+                continue;
+            if (!result.Contains(c.ColumnName))
+                result.Add(c.ColumnName, values[n]);
+        }
+        return result;
+    }
+
+    // Copies the column values, the references' objects and the large values read so far.
+    void Copy(const TObjectRef& from, const TClassMap& map, const TObjectRef& to, bool mergeReferences) {
+        for (const TClassMap* level : map.Chain()) {
+            void* src = map.PartOf(*level, from.Instance.get());
+            void* dst = map.PartOf(*level, to.Instance.get());
+            for (const auto& c : level->Columns) {
+                if (!c.AssociationMember.empty() || (c.LazyState && !c.LazyState(src)->Loaded))
+                    continue;
+                c.Set(dst, c.Get(src));
+            }
+            for (const auto& a : level->Associations) {
+                if (!a.State) {
+                    continue;
+                }
+                TProxyState& s = *a.State(src);
+                TProxyState& d = *a.State(dst);
+                d.JoinValue = s.JoinValue;
+                d.Loaded = s.Loaded;
+                d.Object = s.Object;
+                if (mergeReferences && s.Loaded && s.Object.Assigned() && a.Cascade.Contains(TCascadeType::Merge) &&
+                    !EntryOf(s.Object))
+                    d.Object = MergeOrReplicate(s.Object, false);
+            }
+        }
+    }
+
+    TObjectRef CopyOf(const TObjectRef& from, const TClassMap& map, const TObjectRef& to) {
+        Copy(from, map, to, true);
+        MergeLists(from, map, to);
         return to;
     }
 
+    void MergeLists(const TObjectRef& from, const TClassMap& map, const TObjectRef& to) {
+        if (from.Instance == to.Instance)
+            return;
+        for (const TClassMap* level : map.Chain())
+            for (const auto& l : level->DetailLists) {
+                TDetailListState& s = *l.State(map.PartOf(*level, from.Instance.get()));
+                if (!s.Loaded || !l.Cascade.Contains(TCascadeType::Merge))
+                    continue;
+                TDetailListState& d = *l.State(map.PartOf(*level, to.Instance.get()));
+                d.Load();
+                std::vector<TObjectRef> items;
+                for (const auto& item : s.Items)
+                    items.push_back(EntryOf(item) ? item : MergeOrReplicate(item, false));
+                d.Items = std::move(items);
+            }
+    }
+
     TObjectRef MergeOrReplicate(const TObjectRef& o, bool replicate);
+
+    // Saves a new entity: the new objects its SaveUpdate references hold first, then its rows, then the new
+    // items of its SaveUpdate detail lists.
+    void SaveGraph(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
+                   std::set<const void*>& visiting) {
+        const TClassMap& map = MapOf(o);
+        if (!visiting.insert(o.Instance.get()).second)
+            return;
+        for (const TClassMap* level : map.Chain())
+            for (const auto& a : level->Associations) {
+                if (!a.State || !a.Cascade.Contains(TCascadeType::SaveUpdate))
+                    continue;
+                const TProxyState& s = *a.State(map.PartOf(*level, o.Instance.get()));
+                if (s.Loaded && s.Object.Assigned() && !EntryOf(s.Object))
+                    SaveGraph(s.Object, {}, visiting);
+            }
+        Validate(map, o.Instance.get());
+        if (map.IdKind != TIdGeneratorKind::None) {
+            TValue id = GenerateKey(o, map);
+            if (id.IsNull())
+                throw EOrmException("No key was generated for an entity of class " + map.ClassName);
+            map.SetIdValues(o.Instance.get(), {id});
+        }
+        if (ByKey.count(KeyOf(map, map.GetIdValues(o.Instance.get()))))
+            throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
+                                           " with the same key is already managed");
+        CheckReferences(map, o.Instance.get());
+        Insert(map, o.Instance.get(), extra);
+        ClearModified(map, o.Instance.get());
+        Attach(o, map, true);
+        Explorer->Events().RaiseInserted(Args(o, map));
+        for (const TClassMap* level : map.Chain())
+            for (const auto& l : level->DetailLists) {
+                TDetailListState& st = *l.State(map.PartOf(*level, o.Instance.get()));
+                st.Loaded = true;
+                st.Baseline.clear();
+                SyncList(o, map, l, st, visiting, nullptr);
+                st.Baseline = st.Items;
+            }
+    }
+
+    // Writes what changed in a loaded detail list since its baseline: new items saved (SaveUpdate), items
+    // that came from elsewhere joined to the owner, items taken out collected for orphan removal.
+    void SyncList(const TObjectRef& owner, const TClassMap& ownerMap, const TDetailListMap& list,
+                  TDetailListState& st, std::set<const void*>& visiting,
+                  std::vector<std::pair<TObjectRef, RCollectionItemArgs>>* removed) {
+        if (!st.Loaded)
+            return;
+        const TClassMap& detail = Explorer->GetClassMap(list.Target);
+        TValue ownerKey = ownerMap.GetIdValues(owner.Instance.get()).at(0);
+        for (const auto& item : std::vector<TObjectRef>(st.Items)) {
+            if (ContainsInstance(st.Baseline, item))
+                continue;
+            const TClassMap& itemMap = MapOf(item);
+            if (!list.MappedBy.empty())
+                for (const TClassMap* level : itemMap.Chain())
+                    if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State) {
+                        TProxyState& s = *a->State(itemMap.PartOf(*level, item.Instance.get()));
+                        bool empty = s.Loaded ? !s.Object.Assigned() : s.JoinValue.IsNull();
+                        if (empty) {
+                            s.Object = owner;
+                            s.Loaded = true;
+                        }
+                    }
+            if (!EntryOf(item)) {
+                if (!list.Cascade.Contains(TCascadeType::SaveUpdate))
+                    throw EOrmException("The new item of detail list " + ownerMap.ClassName + "." + list.MemberName +
+                                        " is not saved: the list does not cascade saves");
+                std::vector<std::pair<std::string, TValue>> extra;
+                if (!list.ForeignJoinColumn.empty())
+                    extra.emplace_back(list.ForeignJoinColumn, ownerKey);
+                SaveGraph(item, extra, visiting);
+            } else if (!list.ForeignJoinColumn.empty()) {
+                RSqlStatement s;
+                s.Params.push_back({"P1", ownerKey, TColumnType::Integer, false});
+                s.Sql = "UPDATE " + detail.QualifiedTable() + " SET " + list.ForeignJoinColumn + " = :P1" +
+                        WhereKey(itemMap, itemMap.GetIdValues(item.Instance.get()), s.Params);
+                Run(s, false);
+            }
+            Explorer->Events().RaiseCollectionItemAdded(ItemArgs(owner, ownerMap, item, list));
+        }
+        if (removed)
+            for (const auto& item : st.Baseline)
+                if (!ContainsInstance(st.Items, item))
+                    removed->emplace_back(list.Cascade.Contains(TCascadeType::RemoveOrphan) ? item : TObjectRef{},
+                                          ItemArgs(owner, ownerMap, item, list));
+    }
+
+    // Deletes a managed entity: its Remove detail lists' items first, then its rows (its own table first),
+    // then the objects of its Remove references.
+    void RemoveGraph(const TObjectRef& o, std::set<const void*>& visiting) {
+        TEntry* entry = EntryOf(o);
+        if (!entry || !visiting.insert(o.Instance.get()).second)
+            return;
+        const TClassMap& map = *entry->Map;
+        for (const TClassMap* level : map.Chain())
+            for (const auto& l : level->DetailLists) {
+                if (!l.Cascade.Contains(TCascadeType::Remove))
+                    continue;
+                TDetailListState& st = *l.State(map.PartOf(*level, o.Instance.get()));
+                st.Load();
+                for (const auto& item : std::vector<TObjectRef>(st.Items))
+                    RemoveGraph(item, visiting);
+                for (const auto& item : st.Baseline)
+                    RemoveGraph(item, visiting);
+            }
+        std::vector<TValue> key = map.GetIdValues(o.Instance.get());
+        if (!entry->Snapshot.empty()) {
+            const auto& slots = Slots(map);
+            key.clear();
+            for (auto i : map.IdColumnIndexes)
+                key.push_back(entry->Snapshot[slots.size() - map.Columns.size() + i]);
+        }
+        auto chain = map.Chain();
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            RSqlStatement s;
+            s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
+            Run(s, false);
+        }
+        std::vector<TObjectRef> targets;
+        for (const TClassMap* level : chain)
+            for (const auto& a : level->Associations) {
+                if (!a.State || !a.Cascade.Contains(TCascadeType::Remove))
+                    continue;
+                const TProxyState& s = *a.State(map.PartOf(*level, o.Instance.get()));
+                if (s.Loaded && s.Object.Assigned())
+                    targets.push_back(s.Object);
+            }
+        TObjectRef keep = entry->Object;
+        Detach(entry);
+        Explorer->Events().RaiseDeleted(Args(keep, map));
+        for (const auto& t : targets)
+            RemoveGraph(t, visiting);
+    }
+
+    // The objects that an operation with the given cascade reaches from the entity (loaded ones only).
+    std::vector<TObjectRef> Cascaded(const TObjectRef& o, const TClassMap& map, TCascadeType type) const {
+        std::vector<TObjectRef> result;
+        for (const TClassMap* level : map.Chain()) {
+            void* part = map.PartOf(*level, o.Instance.get());
+            for (const auto& a : level->Associations)
+                if (a.State && a.Cascade.Contains(type) && a.State(part)->Loaded && a.State(part)->Object.Assigned())
+                    result.push_back(a.State(part)->Object);
+            for (const auto& l : level->DetailLists)
+                if (l.Cascade.Contains(type) && l.State(part)->Loaded)
+                    for (const auto& item : l.State(part)->Items)
+                        result.push_back(item);
+        }
+        return result;
+    }
+
+    void Flush(const std::set<const void*>* scope);
 };
 
 namespace {
@@ -270,34 +811,113 @@ TObjectRef TManagerCore::MergeOrReplicate(const TObjectRef& o, bool replicate) {
     if (!map.HasIdValue(o.Instance.get())) {
         if (replicate)
             throw EOrmException("Cannot replicate an entity of class " + map.ClassName + " without a key");
-        TObjectRef copy = Copy(o, map, {map.Create(), map.Class});
+        TObjectRef copy{map.Create(), map.Class};
+        Copy(o, map, copy, true);
         auto tx = Connection->BeginTransaction();
-        Validate(map, copy.Instance.get());
-        if (map.IdKind != TIdGeneratorKind::None) {
-            TValue id = GenerateKey(copy, map);
-            if (id.IsNull())
-                throw EOrmException("No key was generated for an entity of class " + map.ClassName);
-            map.SetIdValues(copy.Instance.get(), {id});
-        }
-        Insert(map, copy.Instance.get());
+        std::set<const void*> visiting;
+        SaveGraph(copy, {}, visiting);
         tx->Commit();
-        Attach(copy, map, true);
         return copy;
     }
     auto key = map.GetIdValues(o.Instance.get());
-    auto it = ByKey.find(KeyText(map, key));
+    auto it = ByKey.find(KeyOf(map, key));
     if (it != ByKey.end())
-        return Copy(o, map, it->second->Object);
-    auto rows = ReadRow(map, key);
-    if (!rows.empty())
-        return Copy(o, map, Materialize(map, rows[0]));
+        return CopyOf(o, map, it->second->Object);
+    if (TObjectRef found = Find(map, key); found.Assigned())
+        return CopyOf(o, map, found);
     if (!replicate)
         throw EObjectNotFound("Cannot merge an entity of class " + map.ClassName + ": its row was not found");
-    TObjectRef copy = Copy(o, map, {map.Create(), map.Class});
+    TObjectRef copy{map.Create(), map.Class};
+    Copy(o, map, copy, false);
     Validate(map, copy.Instance.get());
+    CheckReferences(map, copy.Instance.get());
     Insert(map, copy.Instance.get());
     Attach(copy, map, true);
+    Explorer->Events().RaiseInserted(Args(copy, map));
     return copy;
+}
+
+void TManagerCore::Flush(const std::set<const void*>* scope) {
+    auto inScope = [&](const TEntry& e) { return !scope || scope->count(e.Object.Instance.get()); };
+    // Changed entities are validated before the first statement, and the snapshots move only after the
+    // commit, so a failed flush leaves both the rows and the pending changes as they were.
+    for (auto& entry : Entries)
+        if (inScope(*entry) && !entry->Snapshot.empty() &&
+            Values(*entry->Map, entry->Object.Instance.get()) != entry->Snapshot)
+            Validate(*entry->Map, entry->Object.Instance.get());
+    std::size_t before = Entries.size();
+    std::vector<TEntry*> existing;
+    for (auto& entry : Entries)
+        if (inScope(*entry))
+            existing.push_back(entry.get());
+    try {
+        auto tx = Connection->BeginTransaction();
+        std::set<const void*> visiting;
+        for (auto& entry : Entries)
+            visiting.insert(entry->Object.Instance.get());
+        // New objects first (referenced ones before their referrers, details after their owners) ...
+        std::vector<std::pair<TObjectRef, RCollectionItemArgs>> removed;
+        std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
+        for (TEntry* entry : existing) {
+            const TClassMap& map = *entry->Map;
+            for (const TClassMap* level : map.Chain()) {
+                void* part = map.PartOf(*level, entry->Object.Instance.get());
+                for (const auto& a : level->Associations) {
+                    if (!a.State || !a.Cascade.Contains(TCascadeType::SaveUpdate))
+                        continue;
+                    const TProxyState& st = *a.State(part);
+                    if (st.Loaded && st.Object.Assigned() && !EntryOf(st.Object))
+                        SaveGraph(st.Object, {}, visiting);
+                }
+                for (const auto& l : level->DetailLists) {
+                    TDetailListState& st = *l.State(part);
+                    if (!st.Loaded)
+                        continue;
+                    SyncList(entry->Object, map, l, st, visiting, &removed);
+                    baselines.emplace_back(&st, st.Items);
+                }
+            }
+        }
+        // ... then the changed columns ...
+        std::vector<std::pair<TEntry*, std::vector<TValue>>> changed;
+        for (TEntry* entry : existing) {
+            if (!ByInstance.count(entry->Object.Instance.get()))
+                continue;
+            auto current = Values(*entry->Map, entry->Object.Instance.get());
+            auto statements = PrepareUpdate(*entry, current);
+            if (!statements.empty()) {
+                for (const auto& statement : statements)
+                    Run(statement, false);
+                RUpdatedArgs args;
+                static_cast<REntityEventArgs&>(args) = Args(entry->Object, *entry->Map);
+                args.OldColumnValues = ValueMap(*entry->Map, entry->Snapshot, entry->Object.Instance.get());
+                args.NewColumnValues = ValueMap(*entry->Map, current, entry->Object.Instance.get());
+                Explorer->Events().RaiseUpdated(args);
+            }
+            changed.emplace_back(entry, std::move(current));
+        }
+        // ... and last the orphans, whose rows nothing refers to any more.
+        std::set<const void*> removing;
+        for (auto& [orphan, args] : removed) {
+            if (orphan.Assigned())
+                RemoveGraph(orphan, removing);
+            Explorer->Events().RaiseCollectionItemRemoved(args);
+        }
+        tx->Commit();
+        for (auto& [entry, values] : changed) {
+            if (!ByInstance.count(entry->Object.Instance.get()))
+                continue;
+            entry->Snapshot = std::move(values);
+            ClearModified(*entry->Map, entry->Object.Instance.get());
+        }
+        for (auto& [st, items] : baselines)
+            st->Baseline = std::move(items);
+    } catch (...) {
+        // The entities saved by the failed flush are not in the database: they are new again.
+        while (Entries.size() > before)
+            Detach(Entries.back().get());
+        throw;
+    }
 }
 
 TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection, std::shared_ptr<TMappingExplorer> explorer)
@@ -307,6 +927,7 @@ TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection, std::s
     FCore->Connection = std::move(connection);
     FCore->Explorer = explorer ? std::move(explorer) : TMappingExplorer::Default();
     FCore->Dialect = DialectFromName(FCore->Connection->SqlDialect());
+    FCore->Owner = this;
 }
 
 TObjectManager::~TObjectManager() = default;
@@ -326,13 +947,11 @@ TObjectRef TObjectManager::Find(std::type_index cls, const std::vector<TValue>& 
     if (id.size() != map.IdMembers.size())
         throw EOrmException("Class " + map.ClassName + " has a key of " + std::to_string(map.IdMembers.size()) +
                             " members, " + std::to_string(id.size()) + " values given");
-    if (std::any_of(id.begin(), id.end(), [](const TValue& v) { return v.IsNull(); }))
+    TObjectRef found = FCore->Find(map, id);
+    // An instance of another branch of the hierarchy is not an entity of cls.
+    if (found.Assigned() && found.Class != cls && !found.UpCastTo(cls))
         return {};
-    auto it = FCore->ByKey.find(KeyText(map, id));
-    if (it != FCore->ByKey.end())
-        return it->second->Object;
-    auto rows = FCore->ReadRow(map, id);
-    return rows.empty() ? TObjectRef{} : FCore->Materialize(map, rows[0]);
+    return found;
 }
 
 void TObjectManager::Save(const TObjectRef& entity) {
@@ -341,19 +960,17 @@ void TObjectManager::Save(const TObjectRef& entity) {
     if (core.EntryOf(entity))
         throw EObjectAlreadyPersistent("The entity of class " + map.ClassName + " is already managed");
     core.Validate(map, entity.Instance.get());
-    auto tx = core.Connection->BeginTransaction();
-    if (map.IdKind != TIdGeneratorKind::None) {
-        TValue id = core.GenerateKey(entity, map);
-        if (id.IsNull())
-            throw EOrmException("No key was generated for an entity of class " + map.ClassName);
-        map.SetIdValues(entity.Instance.get(), {id});
+    std::size_t before = core.Entries.size();
+    try {
+        auto tx = core.Connection->BeginTransaction();
+        std::set<const void*> visiting;
+        core.SaveGraph(entity, {}, visiting);
+        tx->Commit();
+    } catch (...) {
+        while (core.Entries.size() > before)
+            core.Detach(core.Entries.back().get());
+        throw;
     }
-    if (core.ByKey.count(KeyText(map, map.GetIdValues(entity.Instance.get()))))
-        throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
-                                       " with the same key is already managed");
-    core.Insert(map, entity.Instance.get());
-    tx->Commit();
-    core.Attach(entity, map, true);
 }
 
 void TObjectManager::Update(const TObjectRef& entity) {
@@ -363,6 +980,9 @@ void TObjectManager::Update(const TObjectRef& entity) {
     if (!map.HasIdValue(entity.Instance.get()))
         throw EOrmException("Cannot update an entity of class " + map.ClassName + " without a key");
     FCore->Attach(entity, map, false);
+    for (const auto& o : FCore->Cascaded(entity, map, TCascadeType::SaveUpdate))
+        if (!FCore->EntryOf(o) && FCore->MapOf(o).HasIdValue(o.Instance.get()))
+            Update(o);
 }
 
 TObjectRef TObjectManager::Merge(const TObjectRef& entity) { return FCore->MergeOrReplicate(entity, false); }
@@ -377,21 +997,12 @@ TObjectRef TObjectManager::Replicate(const TObjectRef& entity) {
 void TObjectManager::Remove(const TObjectRef& entity) {
     auto& core = *FCore;
     const TClassMap& map = core.MapOf(entity);
-    TEntry* entry = core.EntryOf(entity);
-    if (!entry)
+    if (!core.EntryOf(entity))
         throw EObjectNotFound("The entity of class " + map.ClassName + " is not managed by this manager");
-    RSqlStatement s;
-    std::vector<TValue> key = map.GetIdValues(entity.Instance.get());
-    if (!entry->Snapshot.empty()) {
-        key.clear();
-        for (const auto* c : map.IdColumns())
-            key.push_back(entry->Snapshot[static_cast<std::size_t>(c - map.Columns.data())]);
-    }
-    s.Sql = "DELETE FROM " + map.QualifiedTable() + core.WhereKey(map, key, s.Params);
     auto tx = core.Connection->BeginTransaction();
-    core.Run(s, false);
+    std::set<const void*> visiting;
+    core.RemoveGraph(entity, visiting);
     tx->Commit();
-    core.Detach(entry);
 }
 
 void TObjectManager::Refresh(const TObjectRef& entity) {
@@ -400,40 +1011,82 @@ void TObjectManager::Refresh(const TObjectRef& entity) {
     TEntry* entry = core.EntryOf(entity);
     if (!entry)
         throw EObjectNotFound("The entity of class " + map.ClassName + " is not managed by this manager");
-    auto rows = core.ReadRow(map, map.GetIdValues(entity.Instance.get()));
-    if (rows.empty())
-        throw EObjectNotFound("The row of the entity of class " + map.ClassName + " was not found");
-    for (std::size_t i = 0; i < map.Columns.size(); ++i)
-        map.Columns[i].Set(entity.Instance.get(), rows[0][i]);
+    for (const auto& o : core.Cascaded(entity, map, TCascadeType::Refresh))
+        if (core.EntryOf(o)) {
+            try {
+                Refresh(o);
+            } catch (const EObjectNotFound&) {
+                core.Detach(core.EntryOf(o));
+            }
+        }
+    auto key = map.GetIdValues(entity.Instance.get());
+    std::map<const TClassMap*, std::vector<TValue>> rows;
+    for (const TClassMap* level : map.Chain()) {
+        auto row = core.ReadLevel(*level, key);
+        if (row.empty())
+            throw EObjectNotFound("The row of the entity of class " + map.ClassName + " was not found");
+        rows[level] = std::move(row);
+    }
+    core.Fill(map, entity.Instance.get(), rows);
+    core.Bind(entity, map, true);
     entry->Snapshot = core.Values(map, entity.Instance.get());
 }
 
 void TObjectManager::Evict(const TObjectRef& entity) {
-    if (TEntry* entry = FCore->EntryOf(entity))
-        FCore->Detach(entry);
+    TEntry* entry = FCore->EntryOf(entity);
+    if (!entry)
+        return;
+    auto cascaded = FCore->Cascaded(entity, *entry->Map, TCascadeType::Evict);
+    FCore->Detach(entry);
+    for (const auto& o : cascaded)
+        Evict(o);
 }
 
-void TObjectManager::Flush() {
-    auto& core = *FCore;
-    // Every entity is validated before the first statement, and the snapshots move only after the commit, so
-    // a failed flush leaves both the rows and the pending changes as they were.
-    std::vector<std::pair<TEntry*, std::vector<TValue>>> changed;
-    std::vector<RSqlStatement> statements;
-    for (auto& entry : core.Entries) {
-        auto current = core.Values(*entry->Map, entry->Object.Instance.get());
-        auto statement = core.PrepareUpdate(*entry, current);
-        if (!statement.Sql.empty())
-            statements.push_back(std::move(statement));
-        changed.emplace_back(entry.get(), std::move(current));
+void TObjectManager::Flush() { FCore->Flush(nullptr); }
+
+void TObjectManager::Flush(const TObjectRef& entity) {
+    std::set<const void*> scope;
+    std::vector<TObjectRef> pending{entity};
+    while (!pending.empty()) {
+        TObjectRef o = pending.back();
+        pending.pop_back();
+        TEntry* entry = FCore->EntryOf(o);
+        if (!entry || !scope.insert(o.Instance.get()).second)
+            continue;
+        for (const auto& next : FCore->Cascaded(o, *entry->Map, TCascadeType::Flush))
+            pending.push_back(next);
     }
-    if (!statements.empty()) {
-        auto tx = core.Connection->BeginTransaction();
-        for (const auto& statement : statements)
-            core.Run(statement, false);
-        tx->Commit();
+    FCore->Flush(&scope);
+}
+
+void TObjectManager::LoadProxies(const TObjectRef& entity, bool recursive) {
+    std::set<const void*> visited;
+    std::vector<TObjectRef> pending{entity};
+    while (!pending.empty()) {
+        TObjectRef o = pending.back();
+        pending.pop_back();
+        const TClassMap* map = o.Assigned() ? FCore->Explorer->FindClassMap(o.Class) : nullptr;
+        // A cycle of references ends at an object already walked.
+        if (!map || !visited.insert(o.Instance.get()).second)
+            continue;
+        for (const TClassMap* level : map->Chain()) {
+            void* part = map->PartOf(*level, o.Instance.get());
+            for (const auto& a : level->Associations) {
+                if (!a.State)
+                    continue;
+                TProxyState& st = *a.State(part);
+                st.Load();
+                if (recursive && st.Object.Assigned())
+                    pending.push_back(st.Object);
+            }
+            for (const auto& l : level->DetailLists)
+                l.State(part)->Load();
+        }
     }
-    for (auto& [entry, values] : changed)
-        entry->Snapshot = std::move(values);
+}
+
+TColumnValueMap TObjectManager::GetColumnValues(const TObjectRef& entity) const {
+    return FCore->Explorer->GetColumnValues(entity);
 }
 
 void TObjectManager::Clear() {

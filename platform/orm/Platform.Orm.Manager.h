@@ -56,21 +56,35 @@ public:
     void Refresh(const TObjectRef& entity);
     // Detaches the entity; nothing when it is not managed.
     void Evict(const TObjectRef& entity);
+    // Writes the pending changes: new objects reached through SaveUpdate cascades first (referenced objects
+    // before their referrers, details after their owners), then the changed columns, then the deletion of
+    // the items taken out of RemoveOrphan detail lists; the entity events run after each command.
     void Flush();
+    // As Flush, for the entity and what its Flush cascades reach.
+    void Flush(const TObjectRef& entity);
+    // Reads every reference and detail list of the entity not read yet; with recursive, also those of the
+    // referenced objects (an object already walked is not walked again, which ends cycles). The items of
+    // detail lists are read, not walked.
+    void LoadProxies(const TObjectRef& entity, bool recursive);
+    template <class T> void LoadProxies(const std::shared_ptr<T>& e, bool recursive) {
+        LoadProxies(EntityRef(e), recursive);
+    }
+    // Every mapped column of the entity with its current value.
+    TColumnValueMap GetColumnValues(const TObjectRef& entity) const;
     // Detaches every entity.
     void Clear();
     bool IsAttached(const TObjectRef& entity) const;
 
-    template <class T> void Save(const std::shared_ptr<T>& e) { Save(TObjectRef::Of(e)); }
-    template <class T> void Update(const std::shared_ptr<T>& e) { Update(TObjectRef::Of(e)); }
-    template <class T> std::shared_ptr<T> Merge(const std::shared_ptr<T>& e) { return Merge(TObjectRef::Of(e)).template As<T>(); }
+    template <class T> void Save(const std::shared_ptr<T>& e) { Save(EntityRef(e)); }
+    template <class T> void Update(const std::shared_ptr<T>& e) { Update(EntityRef(e)); }
+    template <class T> std::shared_ptr<T> Merge(const std::shared_ptr<T>& e) { return Merge(EntityRef(e)).template As<T>(); }
     template <class T> std::shared_ptr<T> Replicate(const std::shared_ptr<T>& e) {
-        return Replicate(TObjectRef::Of(e)).template As<T>();
+        return Replicate(EntityRef(e)).template As<T>();
     }
-    template <class T> void Remove(const std::shared_ptr<T>& e) { Remove(TObjectRef::Of(e)); }
-    template <class T> void Refresh(const std::shared_ptr<T>& e) { Refresh(TObjectRef::Of(e)); }
-    template <class T> void Evict(const std::shared_ptr<T>& e) { Evict(TObjectRef::Of(e)); }
-    template <class T> bool IsAttached(const std::shared_ptr<T>& e) const { return IsAttached(TObjectRef::Of(e)); }
+    template <class T> void Remove(const std::shared_ptr<T>& e) { Remove(EntityRef(e)); }
+    template <class T> void Refresh(const std::shared_ptr<T>& e) { Refresh(EntityRef(e)); }
+    template <class T> void Evict(const std::shared_ptr<T>& e) { Evict(EntityRef(e)); }
+    template <class T> bool IsAttached(const std::shared_ptr<T>& e) const { return IsAttached(EntityRef(e)); }
 
     TCriteria<> CreateCriteria(std::type_index cls);
     template <class T> TCriteria<T> CreateCriteria() { return TCriteria<T>(CreateCriteria(typeid(T))); }

@@ -101,6 +101,71 @@ const TAssociationMap* TClassMap::FindAssociation(std::string_view memberName) c
     return nullptr;
 }
 
+const TDetailListMap* TClassMap::FindDetailList(std::string_view memberName) const {
+    for (const auto& l : DetailLists)
+        if (SameText(l.MemberName, memberName))
+            return &l;
+    return nullptr;
+}
+
+std::vector<const TClassMap*> TClassMap::Chain() const {
+    std::vector<const TClassMap*> chain;
+    for (const TClassMap* m = this; m; m = m->Parent.get())
+        chain.insert(chain.begin(), m);
+    return chain;
+}
+
+void* TClassMap::PartOf(const TClassMap& level, void* instance) const {
+    const TClassMap* m = this;
+    while (m && m->Class != level.Class) {
+        if (!m->Parent)
+            throw EMappingError("Class " + level.ClassName + " is not an ancestor of class " + ClassName);
+        instance = m->UpCast(instance);
+        m = m->Parent.get();
+    }
+    return instance;
+}
+
+TColumnValueMap TClassMap::ColumnValues(const void* instance) const {
+    TColumnValueMap values;
+    for (const TClassMap* level : Chain()) {
+        const void* part = PartOf(*level, instance);
+        for (const auto& c : level->Columns) {
+            if (c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded)
+                continue;
+            if (!values.Contains(c.ColumnName))
+                values.Add(c.ColumnName, c.Get(part));
+        }
+    }
+    return values;
+}
+
+void* TObjectRef::UpCastTo(std::type_index cls) const {
+    auto map = TMappingRegistry::FindClass(Class);
+    void* instance = Instance.get();
+    for (const TClassMap* m = map.get(); m; m = m->Parent.get()) {
+        if (m->Class == cls)
+            return instance;
+        if (!m->Parent)
+            break;
+        instance = m->UpCast(instance);
+    }
+    return nullptr;
+}
+
+TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn) {
+    auto map = TMappingRegistry::FindClass(target);
+    if (!map)
+        throw EMappingError(std::string("Class ") + target.name() + " is not registered with the mapper");
+    const TColumnMap* column = referencedColumn.empty() ? map->IdColumns().at(0) : map->FindColumnByName(referencedColumn);
+    if (!column)
+        throw EMappingError("Column " + referencedColumn + " not found in class " + map->ClassName);
+    void* part = object.Class == target ? object.Instance.get() : object.UpCastTo(target);
+    if (!part)
+        throw EMappingError("A reference to class " + map->ClassName + " holds an object of another class");
+    return column->Get(part);
+}
+
 std::vector<const TColumnMap*> TClassMap::IdColumns() const {
     std::vector<const TColumnMap*> result;
     if (IdColumnIndexes.size() == IdMembers.size()) {
@@ -211,9 +276,64 @@ TEntityDeclaration& TEntityDeclaration::NotAudit() {
 TEntityDeclaration& TEntityDeclaration::Association(std::string member, std::vector<std::string> joinColumns,
                                                     std::type_index target,
                                                     std::vector<std::string> referencedColumns, bool required) {
-    FMap->Associations.push_back(
-        {std::move(member), std::move(joinColumns), std::move(referencedColumns), target, required});
+    TAssociationMap a;
+    a.MemberName = std::move(member);
+    a.JoinColumns = std::move(joinColumns);
+    a.ReferencedColumns = std::move(referencedColumns);
+    a.Target = target;
+    a.Required = required;
+    FMap->Associations.push_back(std::move(a));
     return *this;
+}
+
+TReferenceDeclaration TEntityDeclaration::AddReference(TColumnMap column, std::string_view sqlType,
+                                                       TAssociationMap association) {
+    if (FMap->FindAssociation(association.MemberName) || FMap->FindDetailList(association.MemberName))
+        throw EMappingError("Member " + FMap->ClassName + "." + association.MemberName + " is declared twice");
+    AddColumn(std::move(column), sqlType);
+    FMap->Associations.push_back(std::move(association));
+    return TReferenceDeclaration(FMap->Columns.back(), FMap->Associations.back());
+}
+
+TDetailListDeclaration TEntityDeclaration::AddDetailList(TDetailListMap list) {
+    if (FMap->FindAssociation(list.MemberName) || FMap->FindDetailList(list.MemberName))
+        throw EMappingError("Member " + FMap->ClassName + "." + list.MemberName + " is declared twice");
+    FMap->DetailLists.push_back(std::move(list));
+    return TDetailListDeclaration(FMap->DetailLists.back());
+}
+
+void TEntityDeclaration::SetParent(std::type_index parentClass, std::vector<std::string> primaryJoinColumns,
+                                   std::function<void*(void*)> upCast) {
+    auto parent = TMappingRegistry::FindClass(parentClass);
+    if (!parent)
+        throw EMappingError("The parent of class " + FMap->ClassName + " is not registered before it");
+    auto keys = parent->IdColumns();
+    if (keys.size() != primaryJoinColumns.size())
+        throw EMappingError("Class " + FMap->ClassName + " joins its parent by " +
+                            std::to_string(primaryJoinColumns.size()) + " columns, the parent's key has " +
+                            std::to_string(keys.size()));
+    FMap->Parent = parent;
+    FMap->PrimaryJoinColumns = primaryJoinColumns;
+    FMap->UpCast = upCast;
+    FMap->IdMembers = parent->IdMembers;
+    FMap->IdKind = parent->IdKind;
+    FMap->SequenceName = parent->SequenceName;
+    FMap->SequenceIncrement = parent->SequenceIncrement;
+    FMap->GeneratorClassName = parent->GeneratorClassName;
+    if (FMap->Model.empty())
+        FMap->Model = parent->Model;
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        // The key of this table is the parent's key member, reached through the parent part of the instance.
+        TColumnMap c = *keys[i];
+        c.ColumnName = primaryJoinColumns[i];
+        auto get = keys[i]->Get;
+        auto set = keys[i]->Set;
+        c.Get = [get, upCast](const void* o) { return get(upCast(const_cast<void*>(o))); };
+        c.Set = [set, upCast](void* o, const TValue& v) { set(upCast(o), v); };
+        if (FMap->FindColumnByMember(c.MemberName))
+            throw EMappingError("Member " + FMap->ClassName + "." + c.MemberName + " is declared twice");
+        FMap->Columns.push_back(std::move(c));
+    }
 }
 
 TColumnDeclaration TEntityDeclaration::AddColumn(TColumnMap column, std::string_view sqlType) {
@@ -265,6 +385,10 @@ std::shared_ptr<const TClassMap> TMappingRegistry::Add(std::shared_ptr<TClassMap
             if (!map->FindColumnByName(c))
                 throw EMappingError("Association " + map->ClassName + "." + a.MemberName +
                                     " joins by the undeclared column " + c);
+    for (const auto& l : map->DetailLists)
+        if (l.MappedBy.empty() == l.ForeignJoinColumn.empty())
+            throw EMappingError("Detail list " + map->ClassName + "." + l.MemberName +
+                                " needs either the member that refers back to the owner or a join column");
     auto& r = Registry();
     std::lock_guard lock(r.Lock);
     for (const auto& c : r.Classes)
@@ -333,7 +457,68 @@ struct TMappingEvents::TState {
     mutable std::mutex Lock;
     int NextToken = 1;
     std::vector<std::pair<int, THandler>> Handlers;
+    std::vector<std::pair<int, TEntityHandler>> Inserted, Deleted;
+    std::vector<std::pair<int, TUpdatedHandler>> Updated;
+    std::vector<std::pair<int, TCollectionHandler>> Added, Removed;
 };
+
+namespace {
+
+template <class H>
+int AddHandler(TMappingEvents::TState& state, std::vector<std::pair<int, H>>& list, H handler) {
+    std::lock_guard lock(state.Lock);
+    int token = state.NextToken++;
+    list.emplace_back(token, std::move(handler));
+    return token;
+}
+
+template <class H>
+void DropHandler(std::vector<std::pair<int, H>>& list, int token) {
+    list.erase(std::remove_if(list.begin(), list.end(), [token](const auto& p) { return p.first == token; }), list.end());
+}
+
+// Handlers run outside the lock, so that one may subscribe or unsubscribe while an event runs.
+template <class H, class A>
+void RunHandlers(const TMappingEvents::TState& state, const std::vector<std::pair<int, H>>& list, const A& args) {
+    std::vector<std::pair<int, H>> copy;
+    {
+        std::lock_guard lock(state.Lock);
+        copy = list;
+    }
+    for (const auto& h : copy)
+        h.second(args);
+}
+
+}
+
+int TMappingEvents::SubscribeInserted(TEntityHandler h) { return AddHandler(*FState, FState->Inserted, std::move(h)); }
+int TMappingEvents::SubscribeUpdated(TUpdatedHandler h) { return AddHandler(*FState, FState->Updated, std::move(h)); }
+int TMappingEvents::SubscribeDeleted(TEntityHandler h) { return AddHandler(*FState, FState->Deleted, std::move(h)); }
+int TMappingEvents::SubscribeCollectionItemAdded(TCollectionHandler h) {
+    return AddHandler(*FState, FState->Added, std::move(h));
+}
+int TMappingEvents::SubscribeCollectionItemRemoved(TCollectionHandler h) {
+    return AddHandler(*FState, FState->Removed, std::move(h));
+}
+
+void TMappingEvents::Unsubscribe(int token) {
+    std::lock_guard lock(FState->Lock);
+    DropHandler(FState->Inserted, token);
+    DropHandler(FState->Updated, token);
+    DropHandler(FState->Deleted, token);
+    DropHandler(FState->Added, token);
+    DropHandler(FState->Removed, token);
+}
+
+void TMappingEvents::RaiseInserted(const REntityEventArgs& a) const { RunHandlers(*FState, FState->Inserted, a); }
+void TMappingEvents::RaiseUpdated(const RUpdatedArgs& a) const { RunHandlers(*FState, FState->Updated, a); }
+void TMappingEvents::RaiseDeleted(const REntityEventArgs& a) const { RunHandlers(*FState, FState->Deleted, a); }
+void TMappingEvents::RaiseCollectionItemAdded(const RCollectionItemArgs& a) const {
+    RunHandlers(*FState, FState->Added, a);
+}
+void TMappingEvents::RaiseCollectionItemRemoved(const RCollectionItemArgs& a) const {
+    RunHandlers(*FState, FState->Removed, a);
+}
 
 TMappingEvents::TMappingEvents() : FState(std::make_shared<TState>()) {}
 
@@ -385,6 +570,36 @@ const TClassMap& TMappingExplorer::GetClassMap(std::type_index cls) const {
     auto registered = TMappingRegistry::FindClass(cls);
     throw EMappingError("Class " + (registered ? registered->ClassName : std::string(cls.name())) +
                         " is not mapped in this explorer");
+}
+
+TColumnValueMap TMappingExplorer::GetColumnValues(const TObjectRef& entity) const {
+    if (!entity.Assigned())
+        throw EOrmException("Entity not assigned");
+    return GetClassMap(entity.Class).ColumnValues(entity.Instance.get());
+}
+
+std::vector<const TAssociationMap*> TMappingExplorer::GetAssociations(std::type_index cls) const {
+    std::vector<const TAssociationMap*> result;
+    for (const TClassMap* level : GetClassMap(cls).Chain())
+        for (const auto& a : level->Associations)
+            result.push_back(&a);
+    return result;
+}
+
+std::vector<const TDetailListMap*> TMappingExplorer::GetDetailLists(std::type_index cls) const {
+    std::vector<const TDetailListMap*> result;
+    for (const TClassMap* level : GetClassMap(cls).Chain())
+        for (const auto& l : level->DetailLists)
+            result.push_back(&l);
+    return result;
+}
+
+std::vector<const TClassMap*> TMappingExplorer::Subclasses(std::type_index cls) const {
+    std::vector<const TClassMap*> result;
+    for (const auto& c : FClasses)
+        if (c->Parent && c->Parent->Class == cls)
+            result.push_back(c.get());
+    return result;
 }
 
 std::shared_ptr<TMappingExplorer> TMappingExplorer::Get(const std::string& modelName) {

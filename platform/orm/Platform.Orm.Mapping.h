@@ -1,6 +1,7 @@
 // Mapping metadata: entity declarations, member access by name, named models, set-ups and explorers.
 #pragma once
 #include <cstdint>
+#include <initializer_list>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,9 +13,15 @@
 #include "Platform.Orm.Exceptions.h"
 #include "Platform.Rtl.Variant.h"
 
+namespace Platform::Db {
+class IDBConnection;
+}
+
 namespace Platform::Orm {
 
 using Platform::Rtl::TValue;
+class TObjectManager;
+class TMappingExplorer;
 
 // A value-or-nothing holder; an empty holder is written as NULL and NULL is read as an empty holder.
 template <class T>
@@ -58,11 +65,155 @@ struct TObjectRef {
     static TObjectRef Of(const std::shared_ptr<T>& object) {
         return {std::static_pointer_cast<void>(std::const_pointer_cast<std::remove_const_t<T>>(object)), typeid(T)};
     }
-    // The instance as T; null when it holds another class.
+    // The instance as T: also when it holds a mapped descendant of T; null when it holds another class.
     template <class T>
     std::shared_ptr<T> As() const {
-        return Class == typeid(T) ? std::static_pointer_cast<T>(Instance) : nullptr;
+        if (Class == typeid(T))
+            return std::static_pointer_cast<T>(Instance);
+        void* base = Instance ? UpCastTo(typeid(T)) : nullptr;
+        return base ? std::shared_ptr<T>(Instance, static_cast<T*>(base)) : nullptr;
     }
+    // The address of the instance as the mapped ancestor cls; null when cls is not an ancestor of Class.
+    void* UpCastTo(std::type_index cls) const;
+};
+
+// The reference of an entity held by a typed pointer; a polymorphic entity is referred to by its own class.
+template <class T>
+TObjectRef EntityRef(const std::shared_ptr<T>& object) {
+    if constexpr (std::is_polymorphic_v<T>) {
+        if (!object)
+            return {};
+        auto* raw = const_cast<std::remove_const_t<T>*>(object.get());
+        return {std::shared_ptr<void>(object, dynamic_cast<void*>(raw)), typeid(*raw)};
+    } else {
+        return TObjectRef::Of(object);
+    }
+}
+
+// What an operation on an owner carries over to the objects its references and detail lists hold.
+enum class TCascadeType { SaveUpdate, Merge, Remove, RemoveOrphan, Refresh, Evict, Flush };
+
+class TCascadeTypes {
+public:
+    TCascadeTypes() = default;
+    TCascadeTypes(std::initializer_list<TCascadeType> types) {
+        for (auto t : types)
+            FBits |= Bit(t);
+    }
+    static TCascadeTypes All() {
+        return {TCascadeType::SaveUpdate, TCascadeType::Merge, TCascadeType::Remove, TCascadeType::RemoveOrphan,
+                TCascadeType::Refresh, TCascadeType::Evict, TCascadeType::Flush};
+    }
+    bool Contains(TCascadeType type) const { return (FBits & Bit(type)) != 0; }
+    bool Empty() const { return FBits == 0; }
+    friend bool operator==(const TCascadeTypes&, const TCascadeTypes&) = default;
+private:
+    static unsigned Bit(TCascadeType t) { return 1u << static_cast<unsigned>(t); }
+    unsigned FBits = 0;
+};
+
+// The untyped state of a lazy reference: the object, whether it was read, the join column's value it is read
+// by, and the loader that the manager which read the owner puts in.
+struct TProxyState {
+    TObjectRef Object;
+    bool Loaded = false;
+    TValue JoinValue;
+    std::function<void(TProxyState&)> Loader;
+    // Reads the object once; nothing is read for a NULL join value or for an owner no manager read.
+    void Load() {
+        if (Loaded)
+            return;
+        if (!JoinValue.IsNull() && Loader)
+            Loader(*this);
+        Loaded = true;
+    }
+};
+
+// A many-to-one reference read on first access: `Value` reads the target row once through the manager that
+// read the owner; `SetValue` keeps the object without reading anything.
+template <class T>
+class Proxy {
+public:
+    std::shared_ptr<T> Value() const {
+        FState.Load();
+        return FState.Object.template As<T>();
+    }
+    void SetValue(const std::shared_ptr<T>& object) {
+        FState.Object = EntityRef(object);
+        FState.Loaded = true;
+    }
+    bool Loaded() const { return FState.Loaded; }
+    // The join column's value as last read from the database.
+    const TValue& JoinValue() const { return FState.JoinValue; }
+    TProxyState& State() const { return FState; }
+private:
+    mutable TProxyState FState;
+};
+
+// The untyped state of a detail list. Baseline holds the items that the database has for the owner as last
+// read or written, from which the manager learns which items were added and taken out.
+struct TDetailListState {
+    std::vector<TObjectRef> Items;
+    std::vector<TObjectRef> Baseline;
+    bool Loaded = false;
+    std::function<void(TDetailListState&)> Loader;
+    void Load() {
+        if (Loaded)
+            return;
+        Loaded = true;
+        if (Loader)
+            Loader(*this);
+    }
+};
+
+// A one-to-many detail list, made empty with its owner and filled from the database on the first read of an
+// owner that a manager read; the detail entities in it belong to the manager.
+template <class T>
+class TDetailList {
+public:
+    std::vector<std::shared_ptr<T>> Items() const {
+        FState.Load();
+        std::vector<std::shared_ptr<T>> result;
+        for (const auto& i : FState.Items)
+            result.push_back(i.template As<T>());
+        return result;
+    }
+    int Count() const {
+        FState.Load();
+        return static_cast<int>(FState.Items.size());
+    }
+    std::shared_ptr<T> operator[](int index) const { return Items().at(static_cast<std::size_t>(index)); }
+    void Add(const std::shared_ptr<T>& item) {
+        FState.Load();
+        if (item)
+            FState.Items.push_back(EntityRef(item));
+    }
+    // Whether the item was in the list.
+    bool Remove(const std::shared_ptr<T>& item) {
+        FState.Load();
+        auto ref = EntityRef(item);
+        for (auto it = FState.Items.begin(); it != FState.Items.end(); ++it)
+            if (it->Instance == ref.Instance) {
+                FState.Items.erase(it);
+                return true;
+            }
+        return false;
+    }
+    void Clear() {
+        FState.Load();
+        FState.Items.clear();
+    }
+    bool Loaded() const { return FState.Loaded; }
+    TDetailListState& State() const { return FState; }
+private:
+    mutable TDetailListState FState;
+};
+
+// The untyped state of a large value read on first access.
+struct TLazyValueState {
+    bool Loaded = true;     // a new entity's value is what the program wrote
+    bool Modified = false;  // written by the program since the manager last wrote or read it
+    std::function<TValue()> Loader;
 };
 
 // One mapped column and the access to its member. Get/Set move the member's value as a TValue; an empty
@@ -83,6 +234,10 @@ struct TColumnMap {
     bool IsNullable = false;    // the member is a value-or-nothing holder
     std::function<TValue(const void*)> Get;
     std::function<void(void*, const TValue&)> Set;
+    // The association whose join column this is ("" for a plain column); Get and Set then move its join value.
+    std::string AssociationMember;
+    // For a member read on first access (Lazy<T>): its state; null for members read with the row.
+    std::function<TLazyValueState*(void*)> LazyState;
 };
 
 // A many-to-one association as the criteria see it: the member, its join columns and the target class.
@@ -93,6 +248,45 @@ struct TAssociationMap {
     std::vector<std::string> ReferencedColumns;  // empty: the target's key columns
     std::type_index Target = typeid(void);
     bool Required = false;
+    TCascadeTypes Cascade;
+    bool Lazy = false;
+    // The reference holder of the member; null for an association declared for criteria paths only.
+    std::function<TProxyState*(void*)> State;
+};
+
+// A one-to-many detail list: the details refer back to the owner by their member MappedBy, or, where the
+// detail class has no such member, by the column ForeignJoinColumn of the detail table.
+struct TDetailListMap {
+    std::string MemberName;
+    std::type_index Target = typeid(void);
+    std::string MappedBy;
+    std::string ForeignJoinColumn;
+    std::string OrderBy;               // "COLUMN [ASC|DESC], ..." over the detail's columns
+    TCascadeTypes Cascade;
+    std::function<TDetailListState*(void*)> State;
+};
+
+// Column names and their values, in the order of the mapping.
+class TColumnValueMap {
+public:
+    void Add(std::string column, TValue value) { FItems.emplace_back(std::move(column), std::move(value)); }
+    bool Contains(std::string_view column) const { return Find(column) != nullptr; }
+    // Null when the map lacks the column.
+    const TValue* Find(std::string_view column) const {
+        for (const auto& i : FItems)
+            if (i.first == column)
+                return &i.second;
+        return nullptr;
+    }
+    TValue Value(std::string_view column) const {
+        const TValue* v = Find(column);
+        return v ? *v : TValue();
+    }
+    std::size_t Count() const { return FItems.size(); }
+    auto begin() const { return FItems.begin(); }
+    auto end() const { return FItems.end(); }
+private:
+    std::vector<std::pair<std::string, TValue>> FItems;
 };
 
 // The mapping of one entity class. Immutable once registered; explorers share it.
@@ -112,7 +306,13 @@ public:
     bool NotAudit = false;
     std::vector<TColumnMap> Columns;
     std::vector<TAssociationMap> Associations;
+    std::vector<TDetailListMap> DetailLists;
     std::function<std::shared_ptr<void>()> Create;
+    // Joined-table inheritance: the mapped parent class, whose table holds the inherited columns, the key
+    // columns of this table that hold the parent's key, and the address of the parent part of an instance.
+    std::shared_ptr<const TClassMap> Parent;
+    std::vector<std::string> PrimaryJoinColumns;
+    std::function<void*(void*)> UpCast;
     // Positions of the key members in Columns, in key order; filled at registration.
     std::vector<std::size_t> IdColumnIndexes;
 
@@ -121,6 +321,17 @@ public:
     const TColumnMap* FindColumnByMember(std::string_view memberName) const;
     const TColumnMap* FindColumnByName(std::string_view columnName) const;
     const TAssociationMap* FindAssociation(std::string_view memberName) const;
+    const TDetailListMap* FindDetailList(std::string_view memberName) const;
+    // The class and its mapped ancestors, the root first.
+    std::vector<const TClassMap*> Chain() const;
+    // The address of the part of instance (of this class) that the ancestor level maps.
+    void* PartOf(const TClassMap& level, void* instance) const;
+    const void* PartOf(const TClassMap& level, const void* instance) const {
+        return PartOf(level, const_cast<void*>(instance));
+    }
+    // Every mapped column with its current value, the ancestors' columns first; large values not read yet
+    // are left out.
+    TColumnValueMap ColumnValues(const void* instance) const;
     // The key columns in key order.
     std::vector<const TColumnMap*> IdColumns() const;
     bool HasCompositeId() const { return IdMembers.size() > 1; }
@@ -175,6 +386,57 @@ struct TMemberTraits<Nullable<T>> {
     }
 };
 
+// A large value (blob or memo) read from the database on first access of an entity that a manager read.
+template <class T>
+class Lazy {
+public:
+    Lazy() = default;
+    Lazy(const T& value) : FValue(value) {}  // NOLINT: a value converts, as in assignment
+    const T& Value() const {
+        if (!FState.Loaded) {
+            if (FState.Loader)
+                TMemberTraits<T>::Set(FValue, FState.Loader());
+            FState.Loaded = true;
+        }
+        return FValue;
+    }
+    void SetValue(T value) {
+        FValue = std::move(value);
+        FState.Loaded = true;
+        FState.Modified = true;
+    }
+    Lazy& operator=(T value) {
+        SetValue(std::move(value));
+        return *this;
+    }
+    bool Loaded() const { return FState.Loaded; }
+    TLazyValueState& State() const { return FState; }
+private:
+    mutable T FValue{};
+    mutable TLazyValueState FState;
+};
+
+template <class T>
+struct TMemberTraits<Lazy<T>> {
+    static constexpr bool IsNullable = TMemberTraits<T>::IsNullable;
+    // A value not read yet reads as Null; the manager never writes such a value.
+    static TValue Get(const Lazy<T>& m) { return m.Loaded() ? TMemberTraits<T>::Get(m.Value()) : TValue(); }
+    static void Set(Lazy<T>& m, const TValue& v) {
+        T value{};
+        TMemberTraits<T>::Set(value, v);
+        m.SetValue(std::move(value));
+    }
+};
+
+template <class M>
+struct TIsLazy : std::false_type {};
+template <class T>
+struct TIsLazy<Lazy<T>> : std::true_type {};
+
+// The value of the column that a reference refers to (the target's key unless referencedColumn names another),
+// read from the referenced object; declared here for the join columns' accessors.
+TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn);
+
 // Refinements of the column just declared.
 class TColumnDeclaration {
 public:
@@ -188,6 +450,35 @@ public:
     TColumnDeclaration& MaxLength(int length) { FColumn->MaxLength = length; return *this; }
 private:
     TColumnMap* FColumn;
+};
+
+// Refinements of the reference just declared.
+class TReferenceDeclaration {
+public:
+    TReferenceDeclaration(TColumnMap& column, TAssociationMap& association)
+        : FColumn(&column), FAssociation(&association) {}
+    // The join column is NOT NULL and the association must hold an object.
+    TReferenceDeclaration& Required() { FColumn->Required = FAssociation->Required = true; return *this; }
+    TReferenceDeclaration& Cascade(TCascadeTypes types) { FAssociation->Cascade = types; return *this; }
+    TReferenceDeclaration& Lazy() { FAssociation->Lazy = true; return *this; }
+private:
+    TColumnMap* FColumn;
+    TAssociationMap* FAssociation;
+};
+
+// Refinements of the detail list just declared; exactly one of MappedBy and ForeignJoinColumn is given.
+class TDetailListDeclaration {
+public:
+    explicit TDetailListDeclaration(TDetailListMap& list) : FList(&list) {}
+    TDetailListDeclaration& MappedBy(std::string member) { FList->MappedBy = std::move(member); return *this; }
+    TDetailListDeclaration& ForeignJoinColumn(std::string column) {
+        FList->ForeignJoinColumn = std::move(column);
+        return *this;
+    }
+    TDetailListDeclaration& OrderBy(std::string order) { FList->OrderBy = std::move(order); return *this; }
+    TDetailListDeclaration& Cascade(TCascadeTypes types) { FList->Cascade = types; return *this; }
+private:
+    TDetailListMap* FList;
 };
 
 // The untyped part of a declaration; TEntityMap<T> adds the members.
@@ -210,6 +501,12 @@ public:
     TEntityDeclaration& Association(std::string member, std::vector<std::string> joinColumns, std::type_index target,
                                     std::vector<std::string> referencedColumns = {}, bool required = false);
 protected:
+    TReferenceDeclaration AddReference(TColumnMap column, std::string_view sqlType, TAssociationMap association);
+    TDetailListDeclaration AddDetailList(TDetailListMap list);
+    // The parent of joined-table inheritance: the key comes from it and is stored in primaryJoinColumns.
+    // EMappingError when the parent is not registered yet.
+    void SetParent(std::type_index parent, std::vector<std::string> primaryJoinColumns,
+                   std::function<void*(void*)> upCast);
     // sqlType as the schema writes it: integer, bigint, varchar(n), text, memo, numeric(p,s), double, date,
     // timestamp, blob, boolean. EMappingError for any other text.
     TColumnDeclaration AddColumn(TColumnMap column, std::string_view sqlType);
@@ -233,7 +530,101 @@ public:
         c.IsNullable = TMemberTraits<M>::IsNullable;
         c.Get = [field](const void* o) { return TMemberTraits<M>::Get(static_cast<const T*>(o)->*field); };
         c.Set = [field](void* o, const TValue& v) { TMemberTraits<M>::Set(static_cast<T*>(o)->*field, v); };
+        if constexpr (TIsLazy<M>::value) {
+            c.Lazy = true;
+            c.LazyState = [field](void* o) { return &(static_cast<T*>(o)->*field).State(); };
+        }
         return AddColumn(std::move(c), sqlType);
+    }
+
+    // A many-to-one reference that owns its join column; sqlType is that of the referenced column:
+    //
+    //     m.Reference("Cidade", &TBairro::FCidade, "ID_CIDADE", "integer").Lazy().Cascade({TCascadeType::SaveUpdate});
+    template <class M>
+    TReferenceDeclaration Reference(std::string member, Proxy<M> T::*field, std::string joinColumn,
+                                    std::string_view sqlType, std::string referencedColumn = {}) {
+        TColumnMap c;
+        c.MemberName = member;
+        c.ColumnName = joinColumn;
+        c.IsNullable = true;
+        c.AssociationMember = member;
+        std::type_index target = typeid(M);
+        c.Get = [field, target, referencedColumn](const void* o) -> TValue {
+            const TProxyState& s = (static_cast<const T*>(o)->*field).State();
+            if (!s.Loaded)
+                return s.JoinValue;
+            return s.Object.Assigned() ? ReferencedValue(s.Object, target, referencedColumn) : TValue();
+        };
+        c.Set = [field](void* o, const TValue& v) {
+            TProxyState& s = (static_cast<T*>(o)->*field).State();
+            s.JoinValue = v;
+            s.Object = {};
+            s.Loaded = false;
+        };
+        TAssociationMap a;
+        a.MemberName = std::move(member);
+        a.JoinColumns = {std::move(joinColumn)};
+        if (!referencedColumn.empty())
+            a.ReferencedColumns = {referencedColumn};
+        a.Target = target;
+        a.State = [field](void* o) { return &(static_cast<T*>(o)->*field).State(); };
+        return AddReference(std::move(c), sqlType, std::move(a));
+    }
+
+    // A one-to-many detail list of D:
+    //
+    //     m.DetailList("Cnaes", &TAlvara::FCnaes).MappedBy("Alvara").Cascade(TCascadeTypes::All());
+    template <class D>
+    TDetailListDeclaration DetailList(std::string member, TDetailList<D> T::*field) {
+        TDetailListMap l;
+        l.MemberName = std::move(member);
+        l.Target = typeid(D);
+        l.State = [field](void* o) { return &(static_cast<T*>(o)->*field).State(); };
+        return AddDetailList(std::move(l));
+    }
+
+    // An enumeration stored as its text in a varchar(length) column; texts pairs each value with its text.
+    template <class E>
+    TColumnDeclaration Enumeration(std::string member, E T::*field, std::string column, int length,
+                                   std::vector<std::pair<E, std::string>> texts) {
+        static_assert(std::is_enum_v<E>);
+        TColumnMap c;
+        c.MemberName = member;
+        c.ColumnName = std::move(column);
+        auto table = std::make_shared<const std::vector<std::pair<E, std::string>>>(std::move(texts));
+        c.Get = [field, table, member](const void* o) -> TValue {
+            E value = static_cast<const T*>(o)->*field;
+            for (const auto& [e, text] : *table)
+                if (e == value)
+                    return TValue(text);
+            throw EMappingError("Member \"" + member + "\" holds a value without a text (" +
+                                std::to_string(static_cast<long long>(value)) + ")");
+        };
+        c.Set = [field, table, member](void* o, const TValue& v) {
+            E& target = static_cast<T*>(o)->*field;
+            if (v.IsNull()) {
+                target = E{};
+                return;
+            }
+            std::string text = v.AsString();
+            for (const auto& [e, t] : *table)
+                if (t == text) {
+                    target = e;
+                    return;
+                }
+            throw EMappingError("Value \"" + text + "\" is not a text of member \"" + member + "\"");
+        };
+        return AddColumn(std::move(c), "varchar(" + std::to_string(length) + ")");
+    }
+
+    // Joined-table inheritance: T's own table holds T's own columns and the parent's key in
+    // primaryJoinColumn; the parent, registered before T, holds the rest. The key and how it is made come
+    // from the parent.
+    template <class Base>
+    void Inherits(std::string primaryJoinColumn) {
+        static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>);
+        SetParent(typeid(Base), {std::move(primaryJoinColumn)},
+                  [](void* o) -> void* { return static_cast<Base*>(static_cast<T*>(o)); });
     }
 };
 
@@ -301,18 +692,56 @@ struct RSqlExecutingArgs {
     std::vector<RSqlParam> Params;
 };
 
-// The handlers raised before every SQL command that a manager over the explorer runs. Handlers run on the
-// thread of the command; an error of a handler stops the command.
+// An entity that a manager inserted, updated or deleted, with the manager, its explorer and its connection.
+struct REntityEventArgs {
+    TObjectRef Entity;
+    const TClassMap* ClassMap = nullptr;
+    TObjectManager* Manager = nullptr;
+    const TMappingExplorer* Explorer = nullptr;
+    std::shared_ptr<Platform::Db::IDBConnection> Connection;
+};
+
+// An update: the column values before (as last read or written) and after it.
+struct RUpdatedArgs : REntityEventArgs {
+    TColumnValueMap OldColumnValues;
+    TColumnValueMap NewColumnValues;
+};
+
+// An item added to or taken out of a detail list; Entity and ClassMap are the owner's.
+struct RCollectionItemArgs : REntityEventArgs {
+    TObjectRef Item;
+    const TClassMap* ItemClassMap = nullptr;
+    std::string MemberName;
+};
+
+// The handlers raised before every SQL command that a manager over the explorer runs, and the entity events
+// raised after the command that made the change. Handlers run on the thread of the command; an error of a
+// handler stops the operation (and rolls back the manager's own transaction).
 class TMappingEvents {
 public:
     using THandler = std::function<void(const RSqlExecutingArgs&)>;
+    using TEntityHandler = std::function<void(const REntityEventArgs&)>;
+    using TUpdatedHandler = std::function<void(const RUpdatedArgs&)>;
+    using TCollectionHandler = std::function<void(const RCollectionItemArgs&)>;
+    struct TState;  // the subscriptions
     TMappingEvents();
     // A token for Unsubscribe.
     int SubscribeSqlExecuting(THandler handler);
     void UnsubscribeSqlExecuting(int token);
     void RaiseSqlExecuting(const RSqlExecutingArgs& args) const;
+    int SubscribeInserted(TEntityHandler handler);
+    int SubscribeUpdated(TUpdatedHandler handler);
+    int SubscribeDeleted(TEntityHandler handler);
+    int SubscribeCollectionItemAdded(TCollectionHandler handler);
+    int SubscribeCollectionItemRemoved(TCollectionHandler handler);
+    // Ends any subscription of an entity event.
+    void Unsubscribe(int token);
+    void RaiseInserted(const REntityEventArgs& args) const;
+    void RaiseUpdated(const RUpdatedArgs& args) const;
+    void RaiseDeleted(const REntityEventArgs& args) const;
+    void RaiseCollectionItemAdded(const RCollectionItemArgs& args) const;
+    void RaiseCollectionItemRemoved(const RCollectionItemArgs& args) const;
 private:
-    struct TState;
     std::shared_ptr<TState> FState;
 };
 
@@ -329,6 +758,13 @@ public:
     // EMappingError "Class %s is not mapped in this explorer" when absent.
     const TClassMap& GetClassMap(std::type_index cls) const;
     TMappingEvents& Events() const { return FEvents; }
+    // The column values of an entity of a class mapped here, ancestors' columns first.
+    TColumnValueMap GetColumnValues(const TObjectRef& entity) const;
+    // The references and detail lists of a class, its own and those of its mapped ancestors (root first).
+    std::vector<const TAssociationMap*> GetAssociations(std::type_index cls) const;
+    std::vector<const TDetailListMap*> GetDetailLists(std::type_index cls) const;
+    // The classes mapped here whose parent is cls.
+    std::vector<const TClassMap*> Subclasses(std::type_index cls) const;
 
     // The process-wide default: at first the classes of the model "Default" (those registered without a model);
     // the application replaces it at start with its own mapping.

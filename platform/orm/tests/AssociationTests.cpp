@@ -1,0 +1,360 @@
+// References, detail lists, cascades, large values read on first access, entity events, joined-table
+// inheritance and enumerations stored as text, on the embedded Firebird engine and on PostgreSQL.
+#include <gtest/gtest.h>
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Testing.h"
+#include "Platform.Orm.h"
+
+using namespace Platform::Orm;
+using Platform::Rtl::TBytes;
+
+namespace AssocTest {
+
+struct TMunicipio;
+
+struct TEstado {
+    int FId = 0;
+    std::string FNome;
+    Proxy<TMunicipio> FCapital;
+    static void DeclareMapping(TEntityMap<TEstado>& m);
+};
+
+struct TDistrito {
+    int FId = 0;
+    std::string FNome;
+    Proxy<TMunicipio> FMunicipio;
+    static void DeclareMapping(TEntityMap<TDistrito>& m) {
+        m.Table("TA_DISTRITO").Model("OrmAssoc").Id({"Id"}).Sequence("TA_DISTRITO_PK");
+        m.Column("Id", &TDistrito::FId, "ID", "integer").Required();
+        m.Column("Nome", &TDistrito::FNome, "NOME", "varchar(60)").Required();
+        m.Reference("Municipio", &TDistrito::FMunicipio, "MUNICIPIO_ID", "integer").Lazy();
+    }
+};
+
+struct THistorico {
+    int FId = 0;
+    std::string FTexto;
+    static void DeclareMapping(TEntityMap<THistorico>& m) {
+        m.Table("TA_HISTORICO").Model("OrmAssoc").Id({"Id"}).Sequence("TA_HISTORICO_PK");
+        m.Column("Id", &THistorico::FId, "ID", "integer").Required();
+        m.Column("Texto", &THistorico::FTexto, "TEXTO", "varchar(60)").Required();
+    }
+};
+
+struct TMunicipio {
+    int FId = 0;
+    std::string FNome;
+    Proxy<TEstado> FEstado;
+    TDetailList<TDistrito> FDistritos;
+    TDetailList<THistorico> FHistorico;
+    Lazy<Nullable<TBytes>> FBrasao;
+    static void DeclareMapping(TEntityMap<TMunicipio>& m) {
+        m.Table("TA_MUNICIPIO").Model("OrmAssoc").Id({"Id"}).Sequence("TA_MUNICIPIO_PK");
+        m.Column("Id", &TMunicipio::FId, "ID", "integer").Required();
+        m.Column("Nome", &TMunicipio::FNome, "NOME", "varchar(60)").Required();
+        m.Reference("Estado", &TMunicipio::FEstado, "ESTADO_ID", "integer").Lazy().Cascade({TCascadeType::SaveUpdate});
+        m.DetailList("Distritos", &TMunicipio::FDistritos).MappedBy("Municipio").Cascade(TCascadeTypes::All());
+        m.DetailList("Historico", &TMunicipio::FHistorico)
+            .ForeignJoinColumn("MUNICIPIO_ID")
+            .OrderBy("ID DESC")
+            .Cascade(TCascadeTypes::All());
+        m.Column("Brasao", &TMunicipio::FBrasao, "BRASAO", "blob");
+    }
+};
+ZUV_ORM_ENTITY(TMunicipio)
+ZUV_ORM_ENTITY(TDistrito)
+ZUV_ORM_ENTITY(THistorico)
+
+void TEstado::DeclareMapping(TEntityMap<TEstado>& m) {
+    m.Table("TA_ESTADO").Model("OrmAssoc").Id({"Id"}).Sequence("TA_ESTADO_PK");
+    m.Column("Id", &TEstado::FId, "ID", "integer").Required();
+    m.Column("Nome", &TEstado::FNome, "NOME", "varchar(60)").Required();
+    m.Reference("Capital", &TEstado::FCapital, "CAPITAL_ID", "integer").Lazy();
+}
+ZUV_ORM_ENTITY(TEstado)
+
+enum class TNivel { Desconhecido, Info, Erro };
+
+struct TRegistro {
+    virtual ~TRegistro() = default;
+    int FId = 0;
+    TNivel FNivel = TNivel::Desconhecido;
+    static void DeclareMapping(TEntityMap<TRegistro>& m) {
+        m.Table("TA_REGISTRO").Model("OrmAssoc").Id({"Id"}).Sequence("TA_REGISTRO_PK");
+        m.Column("Id", &TRegistro::FId, "ID", "integer").Required();
+        m.Enumeration("Nivel", &TRegistro::FNivel, "NIVEL", 20,
+                      {{TNivel::Desconhecido, "UNKNOWN"}, {TNivel::Info, "INFO"}, {TNivel::Erro, "ERROR"}})
+            .Required();
+    }
+};
+ZUV_ORM_ENTITY(TRegistro)
+
+struct TRegistroSql : TRegistro {
+    std::string FComando;
+    static void DeclareMapping(TEntityMap<TRegistroSql>& m) {
+        m.Table("TA_REGISTRO_SQL");
+        m.Inherits<TRegistro>("REGISTRO_ID");
+        m.Column("Comando", &TRegistroSql::FComando, "COMANDO", "varchar(200)").Required();
+    }
+};
+ZUV_ORM_ENTITY(TRegistroSql)
+
+}
+
+using namespace AssocTest;
+
+namespace {
+
+enum class TBackend { Firebird, PostgreSQL };
+
+class Associations : public ::testing::TestWithParam<TBackend> {
+protected:
+    void SetUp() override {
+        bool fb = GetParam() == TBackend::Firebird;
+        if (fb) {
+            FFirebird = std::make_unique<Platform::Db::Testing::TTempFirebirdDatabase>();
+            FConnection = FFirebird->Connect();
+        } else {
+            FPostgres = std::make_unique<Platform::Db::Testing::TTempPostgresDatabase>();
+            FConnection = FPostgres->Connect();
+        }
+        std::string blob = fb ? "BLOB" : "BYTEA";
+        for (const std::string& sql :
+             {std::string("CREATE TABLE TA_ESTADO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                          "CAPITAL_ID INTEGER)"),
+              "CREATE TABLE TA_MUNICIPIO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+              "ESTADO_ID INTEGER, BRASAO " + blob + ")",
+              std::string("CREATE TABLE TA_DISTRITO (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                          "MUNICIPIO_ID INTEGER)"),
+              std::string("CREATE TABLE TA_HISTORICO (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(60) NOT NULL, "
+                          "MUNICIPIO_ID INTEGER NOT NULL)"),
+              std::string("CREATE TABLE TA_REGISTRO (ID INTEGER NOT NULL PRIMARY KEY, NIVEL VARCHAR(20) NOT NULL)"),
+              std::string("CREATE TABLE TA_REGISTRO_SQL (REGISTRO_ID INTEGER NOT NULL PRIMARY KEY, "
+                          "COMANDO VARCHAR(200) NOT NULL)"),
+              std::string("CREATE SEQUENCE TA_ESTADO_PK"), std::string("CREATE SEQUENCE TA_MUNICIPIO_PK"),
+              std::string("CREATE SEQUENCE TA_DISTRITO_PK"), std::string("CREATE SEQUENCE TA_HISTORICO_PK"),
+              std::string("CREATE SEQUENCE TA_REGISTRO_PK")})
+            FConnection->CreateQuery()->ExecSQL(sql);
+        FExplorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmAssoc"));
+        FExplorer->Events().SubscribeSqlExecuting([this](const RSqlExecutingArgs& a) { FLog.push_back(a.Sql); });
+        FManager = std::make_unique<TObjectManager>(FConnection, FExplorer);
+    }
+
+    int Count(const std::string& prefix) const {
+        int n = 0;
+        for (const auto& s : FLog)
+            n += s.rfind(prefix, 0) == 0;
+        return n;
+    }
+    std::int64_t Scalar(const std::string& sql) {
+        auto q = FConnection->CreateQuery();
+        q->SetSQLText(sql);
+        q->Open();
+        return q->Fields()[0].AsInt64();
+    }
+    std::shared_ptr<TMunicipio> SavedMunicipio() {
+        auto estado = std::make_shared<TEstado>();
+        estado->FNome = "SP";
+        auto municipio = std::make_shared<TMunicipio>();
+        municipio->FNome = "Santos";
+        municipio->FEstado.SetValue(estado);
+        for (const char* nome : {"Centro", "Gonzaga"}) {
+            auto d = std::make_shared<TDistrito>();
+            d->FNome = nome;
+            municipio->FDistritos.Add(d);
+        }
+        for (const char* texto : {"fundação", "elevação", "porto"}) {
+            auto h = std::make_shared<THistorico>();
+            h->FTexto = texto;
+            municipio->FHistorico.Add(h);
+        }
+        FManager->Save(municipio);
+        return municipio;
+    }
+
+    std::unique_ptr<Platform::Db::Testing::TTempFirebirdDatabase> FFirebird;
+    std::unique_ptr<Platform::Db::Testing::TTempPostgresDatabase> FPostgres;
+    std::shared_ptr<Platform::Db::IDBConnection> FConnection;
+    std::shared_ptr<TMappingExplorer> FExplorer;
+    std::unique_ptr<TObjectManager> FManager;
+    std::vector<std::string> FLog;
+};
+
+}
+
+TEST_P(Associations, LazyReferenceIsReadOnceAndWritingItReadsNothing) {
+    auto saved = SavedMunicipio();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);  // cascaded save of the new state
+    TObjectManager other(FConnection, FExplorer);
+    auto municipio = other.Find<TMunicipio>(saved->FId);
+    ASSERT_TRUE(municipio);
+    EXPECT_FALSE(municipio->FEstado.Loaded());
+    FLog.clear();
+    EXPECT_EQ(municipio->FEstado.Value()->FNome, "SP");
+    EXPECT_EQ(municipio->FEstado.Value()->FNome, "SP");
+    EXPECT_EQ(Count("SELECT"), 1);
+
+    auto estado = municipio->FEstado.Value();
+    FLog.clear();
+    EXPECT_FALSE(estado->FCapital.Value());  // NULL join column: nothing to read
+    auto outro = std::make_shared<TEstado>();
+    outro->FNome = "RJ";
+    municipio->FEstado.SetValue(outro);
+    EXPECT_TRUE(FLog.empty());
+    other.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO M JOIN TA_ESTADO E ON E.ID = M.ESTADO_ID WHERE E.NOME = 'RJ'"),
+              1);
+    municipio->FEstado.SetValue(nullptr);
+    other.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO WHERE ESTADO_ID IS NULL"), 1);
+}
+
+TEST_P(Associations, DetailListsLoadOnReadOrderNewestFirstAndFollowTheirOwner) {
+    auto fresh = std::make_shared<TMunicipio>();
+    FLog.clear();
+    EXPECT_EQ(fresh->FDistritos.Count(), 0);
+    EXPECT_TRUE(FLog.empty());
+
+    auto saved = SavedMunicipio();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(saved->FId)), 2);
+    TObjectManager other(FConnection, FExplorer);
+    auto municipio = other.Find<TMunicipio>(saved->FId);
+    EXPECT_FALSE(municipio->FHistorico.Loaded());
+    auto historico = municipio->FHistorico.Items();
+    ASSERT_EQ(historico.size(), 3u);
+    EXPECT_EQ(historico[0]->FTexto, "porto");
+    EXPECT_EQ(historico[2]->FTexto, "fundação");
+
+    auto distritos = municipio->FDistritos.Items();
+    ASSERT_EQ(distritos.size(), 2u);
+    EXPECT_EQ(distritos[0]->FMunicipio.Value(), municipio);
+    municipio->FDistritos.Remove(distritos[0]);
+    municipio->FHistorico.Remove(historico[1]);
+    auto novo = std::make_shared<THistorico>();
+    novo->FTexto = "novo";
+    municipio->FHistorico.Add(novo);
+    other.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_HISTORICO WHERE TEXTO = 'elevação'"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_HISTORICO WHERE TEXTO = 'novo' AND MUNICIPIO_ID = " +
+                     std::to_string(saved->FId)),
+              1);
+
+    other.Remove(municipio);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_HISTORICO"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO"), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);
+}
+
+TEST_P(Associations, BlobIsReadOnFirstAccessOnly) {
+    auto saved = SavedMunicipio();
+    saved->FBrasao = Nullable<TBytes>(TBytes{1, 2, 3});
+    FManager->Flush();
+    TObjectManager other(FConnection, FExplorer);
+    auto municipio = other.Find<TMunicipio>(saved->FId);
+    for (const auto& sql : FLog)
+        if (sql.find("FROM TA_MUNICIPIO") != std::string::npos && sql.find("BRASAO") != std::string::npos)
+            ADD_FAILURE() << sql;
+    FLog.clear();
+    EXPECT_FALSE(municipio->FBrasao.Loaded());
+    EXPECT_EQ(municipio->FBrasao.Value().Value(), (TBytes{1, 2, 3}));
+    EXPECT_EQ(municipio->FBrasao.Value().Value(), (TBytes{1, 2, 3}));
+    EXPECT_EQ(Count("SELECT BRASAO"), 1);
+    FLog.clear();
+    municipio->FNome = "Santos SP";
+    other.Flush();
+    ASSERT_EQ(Count("UPDATE"), 1);
+    EXPECT_EQ(FLog.back().find("BRASAO"), std::string::npos);
+}
+
+TEST_P(Associations, EntityEventsCarryTheChangedValues) {
+    std::vector<std::string> seen;
+    RUpdatedArgs updated;
+    auto& events = FExplorer->Events();
+    int tokens[] = {
+        events.SubscribeInserted([&](const REntityEventArgs& a) { seen.push_back("ins " + a.ClassMap->ClassName); }),
+        events.SubscribeUpdated([&](const RUpdatedArgs& a) {
+            seen.push_back("upd " + a.ClassMap->ClassName);
+            updated = a;
+        }),
+        events.SubscribeDeleted([&](const REntityEventArgs& a) { seen.push_back("del " + a.ClassMap->ClassName); }),
+        events.SubscribeCollectionItemAdded(
+            [&](const RCollectionItemArgs& a) { seen.push_back("add " + a.MemberName); }),
+        events.SubscribeCollectionItemRemoved(
+            [&](const RCollectionItemArgs& a) { seen.push_back("rem " + a.MemberName); })};
+    auto municipio = std::make_shared<TMunicipio>();
+    municipio->FNome = "Santos";
+    auto d = std::make_shared<TDistrito>();
+    d->FNome = "Centro";
+    municipio->FDistritos.Add(d);
+    FManager->Save(municipio);
+    EXPECT_EQ(seen, (std::vector<std::string>{"ins TMunicipio", "ins TDistrito", "add Distritos"}));
+
+    seen.clear();
+    municipio->FNome = "Guarujá";
+    municipio->FDistritos.Remove(d);
+    FManager->Flush();
+    EXPECT_EQ(seen, (std::vector<std::string>{"upd TMunicipio", "del TDistrito", "rem Distritos"}));
+    EXPECT_EQ(updated.OldColumnValues.Value("NOME"), TValue("Santos"));
+    EXPECT_EQ(updated.NewColumnValues.Value("NOME"), TValue("Guarujá"));
+    EXPECT_EQ(updated.NewColumnValues.Value("ID"), TValue(municipio->FId));
+    EXPECT_EQ(FManager->GetColumnValues(EntityRef(municipio)).Value("NOME"), TValue("Guarujá"));
+
+    seen.clear();
+    auto failing = events.SubscribeDeleted([](const REntityEventArgs&) { throw EOrmException("recusado"); });
+    EXPECT_THROW(FManager->Remove(municipio), EOrmException);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO"), 1);  // the error rolled the delete back
+    events.Unsubscribe(failing);
+    for (int t : tokens)
+        events.Unsubscribe(t);
+}
+
+TEST_P(Associations, InheritedRecordUsesBothTablesAndIsReadAsItsOwnClass) {
+    auto registro = std::make_shared<TRegistroSql>();
+    registro->FNivel = TNivel::Erro;
+    registro->FComando = "SELECT 1";
+    FManager->Save(registro);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO WHERE NIVEL = 'ERROR' AND ID = " +
+                     std::to_string(registro->FId)),
+              1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO_SQL WHERE REGISTRO_ID = " + std::to_string(registro->FId)), 1);
+
+    TObjectManager other(FConnection, FExplorer);
+    auto base = other.Find<TRegistro>(registro->FId);
+    ASSERT_TRUE(base);
+    auto read = std::dynamic_pointer_cast<TRegistroSql>(base);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->FComando, "SELECT 1");
+    EXPECT_EQ(read->FNivel, TNivel::Erro);
+    EXPECT_EQ(other.Find<TRegistroSql>(registro->FId), read);
+
+    read->FNivel = TNivel::Info;
+    read->FComando = "SELECT 2";
+    other.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO R JOIN TA_REGISTRO_SQL S ON S.REGISTRO_ID = R.ID "
+                     "WHERE R.NIVEL = 'INFO' AND S.COMANDO = 'SELECT 2'"),
+              1);
+    other.Remove(read);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO"), 0);
+
+    FConnection->CreateQuery()->ExecSQL("INSERT INTO TA_REGISTRO (ID, NIVEL) VALUES (77, 'BOGUS')");
+    EXPECT_THROW(other.Find<TRegistro>(77), EMappingError);
+}
+
+TEST_P(Associations, LoadProxiesEndsOnACycle) {
+    auto saved = SavedMunicipio();
+    saved->FEstado.Value()->FCapital.SetValue(saved);
+    FManager->Flush();
+    TObjectManager other(FConnection, FExplorer);
+    auto municipio = other.Find<TMunicipio>(saved->FId);
+    other.LoadProxies(municipio, true);
+    EXPECT_TRUE(municipio->FEstado.Loaded());
+    EXPECT_TRUE(municipio->FDistritos.Loaded());
+    auto estado = municipio->FEstado.Value();
+    EXPECT_TRUE(estado->FCapital.Loaded());
+    EXPECT_EQ(estado->FCapital.Value(), municipio);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, Associations, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
+                         [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
