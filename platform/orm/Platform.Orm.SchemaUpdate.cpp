@@ -1,4 +1,5 @@
 // The schema updater: reads the catalogue through bound parameters and adds what the mapping has and it lacks.
+#include <deque>
 #include "Platform.Orm.SchemaUpdate.h"
 
 #include <algorithm>
@@ -96,6 +97,7 @@ public:
 
     std::vector<std::string> Run() {
         BuildTables();
+        AddDetailJoinColumns();
         if (FDialect == TSqlDialect::PostgreSQL)
             FDefaultSchema = Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
         CreateSchemas();
@@ -121,6 +123,8 @@ private:
     std::string FDefaultSchema;
     std::vector<RTable> FTables;
     std::vector<std::pair<std::string, int>> FSequences;   // name as mapped, increment
+    // Join columns that only a detail list names (no member on the detail side); a deque keeps them in place.
+    std::deque<TColumnMap> FDetailJoinColumns;
     std::vector<std::string> FCommands;
 
     bool Firebird() const { return FDialect == TSqlDialect::Firebird; }
@@ -220,6 +224,42 @@ private:
                     known = known || UpperAll(f.Columns) == UpperAll(a.JoinColumns);
                 if (!known)
                     table->ForeignKeys.push_back({a.JoinColumns, targetTable->Qualified(), referenced});
+            }
+        }
+    }
+
+    // A detail list by a detail-table column with no member: the detail table needs that column, typed as the
+    // owner's key and referring to it. It stays nullable, since no member of the detail class writes it.
+    void AddDetailJoinColumns() {
+        for (const auto& clsPtr : FExplorer.Classes()) {
+            const TClassMap& cls = *clsPtr;
+            auto keys = cls.IdColumns();
+            for (const auto& d : cls.DetailLists) {
+                if (d.ForeignJoinColumn.empty() || keys.size() != 1)
+                    continue;
+                const TClassMap* detail = FExplorer.FindClassMap(d.Target);
+                if (!detail)
+                    continue;
+                CheckIdentifier(d.ForeignJoinColumn, FNameLimit, "column");
+                RTable* detailTable = FindTable(detail->Schema, detail->Table);
+                const RTable* ownerTable = FindTable(cls.Schema, cls.Table);
+                if (!detailTable || !ownerTable)
+                    continue;
+                if (!detailTable->Column(d.ForeignJoinColumn)) {
+                    TColumnMap column = *keys[0];
+                    column.MemberName.clear();
+                    column.ColumnName = d.ForeignJoinColumn;
+                    column.Required = false;
+                    column.Unique = false;
+                    FDetailJoinColumns.push_back(std::move(column));
+                    detailTable->Columns.push_back(&FDetailJoinColumns.back());
+                }
+                bool known = false;
+                for (const auto& f : detailTable->ForeignKeys)
+                    known = known || UpperAll(f.Columns) == UpperAll({d.ForeignJoinColumn});
+                if (!known)
+                    detailTable->ForeignKeys.push_back(
+                        {{d.ForeignJoinColumn}, ownerTable->Qualified(), {keys[0]->ColumnName}});
             }
         }
     }

@@ -63,6 +63,16 @@ struct TInvalido {
     int FId = 0;
 };
 
+struct TNota {
+    int FId = 0;
+    std::string FTexto;
+};
+
+struct TDono {
+    int FId = 0;
+    TDetailList<TNota> FNotas;
+};
+
 const bool Registered = [] {
     TMappingRegistry::Register<TCidade>("SchemaTest.TCidade", [](TEntityMap<TCidade>& m) {
         m.Table("SU_CIDADE").Model("SchemaTest").Id({"Id"}).Sequence("SU_CIDADE_PK");
@@ -112,6 +122,16 @@ const bool Registered = [] {
     TMappingRegistry::Register<TInvalido>("SchemaTest.TInvalido", [](TEntityMap<TInvalido>& m) {
         m.Table("SU_X (ID INTEGER); DROP TABLE SU_CIDADE; --").Model("SchemaTestInvalid").Id({"Id"}).IdSetByProgram();
         m.Column("Id", &TInvalido::FId, "ID", "integer").Required();
+    });
+    TMappingRegistry::Register<TNota>("SchemaTest.TNota", [](TEntityMap<TNota>& m) {
+        m.Table("SU_NOTA").Model("SchemaTestDetail").Id({"Id"}).Sequence("SU_NOTA_PK");
+        m.Column("Id", &TNota::FId, "ID", "integer").Required();
+        m.Column("Texto", &TNota::FTexto, "TEXTO", "varchar(60)").Required();
+    });
+    TMappingRegistry::Register<TDono>("SchemaTest.TDono", [](TEntityMap<TDono>& m) {
+        m.Table("SU_DONO").Model("SchemaTestDetail").Id({"Id"}).Sequence("SU_DONO_PK");
+        m.Column("Id", &TDono::FId, "ID", "integer").Required();
+        m.DetailList("Notas", &TDono::FNotas).ForeignJoinColumn("DONO_ID").OrderBy("ID DESC");
     });
     return true;
 }();
@@ -291,6 +311,19 @@ TEST_P(SchemaUpdate, NameThatIsNotAnIdentifierIsRefusedBeforeAnyCommand) {
     Exec("CREATE TABLE SU_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY)");
     EXPECT_THROW(Update("SchemaTestInvalid"), EMappingError);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM SU_CIDADE"), 0);
+}
+
+TEST_P(SchemaUpdate, DetailTableGetsTheJoinColumnThatOnlyTheListNames) {
+    EXPECT_FALSE(Update("SchemaTestDetail").empty());
+    EXPECT_TRUE(Update("SchemaTestDetail").empty());
+    Exec("INSERT INTO SU_DONO (ID) VALUES (1)");
+    Exec("INSERT INTO SU_NOTA (ID, TEXTO, DONO_ID) VALUES (1, 'a', 1)");
+    EXPECT_TRUE(Fails("INSERT INTO SU_NOTA (ID, TEXTO, DONO_ID) VALUES (2, 'b', 99)"));
+
+    TObjectManager manager(FConnection, std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("SchemaTestDetail")));
+    auto dono = manager.Find<TDono>(1);
+    ASSERT_TRUE(dono);
+    ASSERT_EQ(dono->FNotas.Count(), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpdate, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),

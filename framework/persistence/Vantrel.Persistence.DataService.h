@@ -1,0 +1,116 @@
+// The base class of every data service: it holds a DAO of contract I and forwards the whole data-access contract.
+#pragma once
+#include <memory>
+#include <type_traits>
+#include "Platform.Di.Container.h"
+#include "Vantrel.Core.ContainerManager.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.Persistence.Exceptions.h"
+
+namespace Vantrel::Persistence {
+
+inline constexpr const char* STypedOperationOnUntypedDAO =
+    "Typed operation on a data service whose data-access object does not implement the entity's typed contract";
+
+// I is IDAO<T> or a DAO contract derived from it. A derived service adds its own operations only.
+template <class T, class I = IDAO<T>>
+class TGenericDataService : public virtual IDataService<T> {
+    static_assert(std::is_base_of_v<IDAO<T>, I>, "the DAO contract must derive from IDAO<T>");
+
+public:
+    // A new TGenericDAO<T> when I is IDAO<T> (the job's, the request's or the thread's manager), else the
+    // container's instance of I, registered first when the container does not know I.
+    TGenericDataService() : TGenericDataService(nullptr) {}
+    // A given DAO is kept as it is; typed operations need it to implement I, and raise otherwise.
+    explicit TGenericDataService(std::shared_ptr<IDAO<>> ADAO) {
+        if (ADAO) {
+            FDAO = std::dynamic_pointer_cast<I>(ADAO);
+            FUntypedDAO = std::move(ADAO);
+            return;
+        }
+        if constexpr (std::is_same_v<I, IDAO<T>>) {
+            FDAO = std::make_shared<TGenericDAO<T>>();
+        } else {
+            Vantrel::Core::TContainerManager::Register<I>(Vantrel::Core::rmDefault);
+            FDAO = Platform::Di::GlobalContainer().Resolve<I>();
+        }
+        FUntypedDAO = FDAO;
+    }
+    ~TGenericDataService() override = default;
+
+    using IDAO<void>::Save;
+    using IDAO<void>::Update;
+    using IDAO<void>::Refresh;
+    using IDAO<void>::Remove;
+    using IDAO<void>::Evict;
+
+    Platform::Orm::TObjectManager& Manager() override { return FUntypedDAO->Manager(); }
+    std::shared_ptr<Platform::Db::IDBConnection> Connection() override { return FUntypedDAO->Connection(); }
+    void StartTransaction() override { FUntypedDAO->StartTransaction(); }
+    void Commit() override { FUntypedDAO->Commit(); }
+    void Rollback() override { FUntypedDAO->Rollback(); }
+    std::shared_ptr<Platform::Db::IDBTransaction> BeginTransaction() override { return FUntypedDAO->BeginTransaction(); }
+    void LoadProxies(const TObjectRef& Entity, bool Recursive) override { FUntypedDAO->LoadProxies(Entity, Recursive); }
+    TObjectRef Find(std::type_index Clazz, const TValue& Id) override { return FUntypedDAO->Find(Clazz, Id); }
+    TObjectRef Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) override {
+        return FUntypedDAO->Find(Clazz, Id);
+    }
+    std::vector<TObjectRef> FindAll(std::type_index Clazz) override { return FUntypedDAO->FindAll(Clazz); }
+    bool Exists(std::type_index Clazz, const TValue& Id) override { return FUntypedDAO->Exists(Clazz, Id); }
+    bool Exists(std::type_index Clazz, const Platform::Rtl::TGUID& Id) override {
+        return FUntypedDAO->Exists(Clazz, Id);
+    }
+    Platform::Orm::TCriteria<> CreateCriteria(std::type_index Clazz) override {
+        return FUntypedDAO->CreateCriteria(Clazz);
+    }
+    Platform::Orm::TCriteria<> CreateCountCriteria(std::type_index Clazz) override {
+        return FUntypedDAO->CreateCountCriteria(Clazz);
+    }
+    int CountAll(std::type_index Clazz) override { return FUntypedDAO->CountAll(Clazz); }
+    int Count(const Platform::Orm::TCriteria<>& Criteria) override { return FUntypedDAO->Count(Criteria); }
+    int Count(std::unique_ptr<Platform::Orm::TCriteria<>>& Criteria, bool DestroyOriginalCriteria) override {
+        return FUntypedDAO->Count(Criteria, DestroyOriginalCriteria);
+    }
+    void Save(const TObjectRef& Entity) override { FUntypedDAO->Save(Entity); }
+    void Update(const TObjectRef& Entity) override { FUntypedDAO->Update(Entity); }
+    void Refresh(const TObjectRef& Entity) override { FUntypedDAO->Refresh(Entity); }
+    void Remove(const TObjectRef& Entity) override { FUntypedDAO->Remove(Entity); }
+    TObjectRef Merge(const TObjectRef& Entity) override { return FUntypedDAO->Merge(Entity); }
+    TObjectRef Replicate(const TObjectRef& Entity) override { return FUntypedDAO->Replicate(Entity); }
+    void Evict(const TObjectRef& Entity) override { FUntypedDAO->Evict(Entity); }
+    void Flush() override { FUntypedDAO->Flush(); }
+
+    std::shared_ptr<T> Find(const TValue& Id) override { return Typed().Find(Id); }
+    std::shared_ptr<T> Find(const Platform::Rtl::TGUID& Id) override {
+        return Find(TValue(Platform::Rtl::GUIDToString(Id)));
+    }
+    std::vector<std::shared_ptr<T>> FindAll() override { return Typed().FindAll(); }
+    bool Exists(const TValue& Id) override { return Typed().Exists(Id); }
+    bool Exists(const Platform::Rtl::TGUID& Id) override { return Exists(TValue(Platform::Rtl::GUIDToString(Id))); }
+    Platform::Orm::TCriteria<T> CreateCriteria() override { return Typed().CreateCriteria(); }
+    Platform::Orm::TCriteria<T> CreateCountCriteria() override { return Typed().CreateCountCriteria(); }
+    int CountAll() override { return Typed().CountAll(); }
+    std::shared_ptr<T> Merge(const std::shared_ptr<T>& Entity) override { return Typed().Merge(Entity); }
+    std::shared_ptr<T> Replicate(const std::shared_ptr<T>& Entity) override { return Typed().Replicate(Entity); }
+
+    // An entity of another class through the same DAO; null when absent.
+    template <class E>
+    std::shared_ptr<E> Find(const TValue& Id) {
+        return FUntypedDAO->Find(typeid(E), Id).template As<E>();
+    }
+
+protected:
+    const std::shared_ptr<I>& DAO() const { return FDAO; }
+
+private:
+    I& Typed() {
+        if (!FDAO)
+            throw Vantrel::Core::EVantrelPersistenceException(STypedOperationOnUntypedDAO);
+        return *FDAO;
+    }
+
+    std::shared_ptr<I> FDAO;
+    std::shared_ptr<IDAO<>> FUntypedDAO;
+};
+
+}
