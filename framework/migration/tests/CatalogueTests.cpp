@@ -11,30 +11,19 @@
 #include "Migration.PostgreSqlGenerator.h"
 #include "Migration.Validator.h"
 #include "Platform.Db.Query.h"
+#include "DialectDatabase.h"
 #include "Platform.Db.Testing.h"
 
 using namespace Vantrel::Migration;
+using namespace Vantrel::Migration::Testing;
 using DT = TDefine::DataTypes;
-namespace Testing = Platform::Db::Testing;
 
 namespace {
 
-enum class TDialect { Firebird, PostgreSQL };
-
-class Catalogue : public ::testing::TestWithParam<TDialect> {
+class Catalogue : public TDialectDatabaseTest {
 protected:
     void SetUp() override {
-        if (GetParam() == TDialect::Firebird) {
-            FFirebird = std::make_unique<Testing::TTempFirebirdDatabase>();
-            FConnection = FFirebird->Connect();
-            FGenerator = TGeneratorFactory::GetGenerator(FConfigure, FConnection);
-        } else {
-            FPostgres = std::make_unique<Testing::TTempPostgresDatabase>();
-            FConnection = FPostgres->Connect();
-            FGenerator = std::make_shared<TPostgreSqlGenerator>(FConnection);
-            FGenerator->SetConfigure(&FConfigure);
-        }
-        FExecute = std::make_unique<TExecute>(FGenerator);
+        TDialectDatabaseTest::SetUp();
         FExecute->CreateTable(
             NewTable("TB_P", {NewColumn("ID", DT::dtINTEGER, false), NewColumn("NOME", DT::dtVARCHAR, 60)}));
         FExecute->AddPrimaryKey(NewPrimaryKey("TB_P", "ID"));
@@ -50,12 +39,6 @@ protected:
         return query->Fields()[0].AsInteger();
     }
 
-    TConfigure FConfigure{TDefine::Databases::dbFirebird_2_5};
-    std::unique_ptr<Testing::TTempFirebirdDatabase> FFirebird;
-    std::unique_ptr<Testing::TTempPostgresDatabase> FPostgres;
-    Platform::Db::IDBConnectionPtr FConnection;
-    IGeneratorPtr FGenerator;
-    std::unique_ptr<TExecute> FExecute;
 };
 
 template <class E, class F> E Raised(F&& f) {
@@ -223,12 +206,10 @@ TEST_P(Catalogue, ScriptRunsEveryCommandAndReportsTheLastFailure) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, Catalogue, ::testing::Values(TDialect::Firebird, TDialect::PostgreSQL),
-                         [](const auto& info) {
-                             return info.param == TDialect::Firebird ? "Firebird" : "PostgreSQL";
-                         });
+                         DialectName);
 
 TEST(FirebirdCatalogue, ColumnPositionsAndCheckConstraints) {
-    Testing::TTempFirebirdDatabase database;
+    Platform::Db::Testing::TTempFirebirdDatabase database;
     auto connection = database.Connect();
     TConfigure configure(TDefine::Databases::dbFirebird_2_5);
     auto generator = TGeneratorFactory::GetGenerator(configure, connection);
@@ -264,7 +245,7 @@ TEST(FirebirdCatalogue, ColumnPositionsAndCheckConstraints) {
 }
 
 TEST(GeneratorFactory, PicksTheGeneratorFromTheServerEngineVersion) {
-    Testing::TTempFirebirdDatabase database(Testing::TTempFirebirdDatabase::TKind::Server);
+    Platform::Db::Testing::TTempFirebirdDatabase database(Platform::Db::Testing::TTempFirebirdDatabase::TKind::Server);
     auto connection = database.Connect();
     for (auto driver : {TDefine::Databases::dbFirebird_2_5, TDefine::Databases::dbFirebird_3}) {
         TConfigure configure(driver);
@@ -300,7 +281,7 @@ TEST(GeneratorFactory, RefusesTheOtherDrivers) {
 }
 
 TEST(PostgreSqlCatalogue, DatabaseExistsAsksTheServerList) {
-    Testing::TTempPostgresDatabase database;
+    Platform::Db::Testing::TTempPostgresDatabase database;
     TConfigure configure(TDefine::Databases::dbPostgreSQL_9);
     TPostgreSqlGenerator generator(database.Connect());
     EXPECT_TRUE(generator.DatabaseExists(database.Name()));

@@ -9,31 +9,16 @@
 #include "Migration.GeneratorFactory.h"
 #include "Migration.PostgreSqlGenerator.h"
 #include "Platform.Db.Query.h"
+#include "DialectDatabase.h"
 #include "Platform.Db.Testing.h"
 
 using namespace Vantrel::Migration;
-namespace Testing = Platform::Db::Testing;
+using namespace Vantrel::Migration::Testing;
 
 namespace {
 
-enum class TDialect { Firebird, PostgreSQL };
-
-class VersionTable : public ::testing::TestWithParam<TDialect> {
+class VersionTable : public TDialectDatabaseTest {
 protected:
-    void SetUp() override {
-        if (GetParam() == TDialect::Firebird) {
-            FFirebird = std::make_unique<Testing::TTempFirebirdDatabase>();
-            FConnection = FFirebird->Connect();
-            FGenerator = TGeneratorFactory::GetGenerator(FConfigure, FConnection);
-        } else {
-            FPostgres = std::make_unique<Testing::TTempPostgresDatabase>();
-            FConnection = FPostgres->Connect();
-            FGenerator = std::make_shared<TPostgreSqlGenerator>(FConnection);
-            FGenerator->SetConfigure(&FConfigure);
-        }
-        FExecute = std::make_unique<TExecute>(FConnection, FGenerator);
-    }
-
     void Exec(const std::string& sql) { FConnection->CreateQuery()->ExecSQL(sql); }
     std::string Rows() {
         auto query = FConnection->CreateQuery();
@@ -50,12 +35,6 @@ protected:
         return rows;
     }
 
-    TConfigure FConfigure{TDefine::Databases::dbFirebird_2_5};
-    std::unique_ptr<Testing::TTempFirebirdDatabase> FFirebird;
-    std::unique_ptr<Testing::TTempPostgresDatabase> FPostgres;
-    Platform::Db::IDBConnectionPtr FConnection;
-    IGeneratorPtr FGenerator;
-    std::unique_ptr<TExecute> FExecute;
 };
 
 } // namespace
@@ -167,6 +146,4 @@ TEST_P(VersionTable, FlagIsReadByTheTypeOfItsColumn) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, VersionTable, ::testing::Values(TDialect::Firebird, TDialect::PostgreSQL),
-                         [](const auto& info) {
-                             return info.param == TDialect::Firebird ? "Firebird" : "PostgreSQL";
-                         });
+                         DialectName);
