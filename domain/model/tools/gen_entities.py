@@ -10,6 +10,7 @@ TYPES = {"integer", "int64", "string", "decimal", "double", "date", "datetime", 
 SQL_TYPE = re.compile(r"^(integer|bigint|date|timestamp|text|memo|blob|varchar\((\d+)\)|numeric\((\d+),(\d+)\))$")
 CASCADES = ["SaveUpdate", "Merge", "Remove", "RemoveOrphan", "Refresh", "Evict", "Flush"]
 NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+CLASSES_FILE = "Zuv.Model.Classes.inc"
 
 
 class DeclError(Exception):
@@ -373,6 +374,7 @@ def header_text(unit, ents):
            '#include "Platform.Rtl.DateTime.h"',
            '#include "Platform.Rtl.Decimal.h"',
            '#include "Platform.Rtl.Text.h"',
+           '#include "Platform.Di.Types.h"',
            '#include "Vantrel.Audit.Attributes.h"' if any(e.notaudit for e in ents) else None,
            "",
            "namespace Zuv::Model {",
@@ -398,6 +400,32 @@ def header_text(unit, ents):
         out.append("")
         out.extend(accessors)
     out += ["", "} // namespace Zuv::Model", ""]
+    # The class registry needs each class's kind and qualified name, declared at global scope.
+    out.extend('ZUV_DI_CLASS(Zuv::Model::%s, "Entidades.%s.%s")' % (e.name, unit, e.name) for e in ents)
+    out.append("")
+    return "\n".join(out)
+
+
+def classes_text(units):
+    # One line per class in declaration order, for the module's explicit registration function, and one line
+    # per column whose database definition differs from the mapping, for the schema the test databases get.
+    out = ["// Zuv.Model.Classes.inc: every entity class with its unit, generated from Entities.decl.",
+           "// An includer defines ZUV_MODEL_CLASS(Class, Unit) and/or ZUV_MODEL_DB_COLUMN(Table, Column, SqlType,",
+           "// Nullable) first; SqlType is \"\" where only the nullability differs.",
+           "#ifdef ZUV_MODEL_CLASS"]
+    for unit, members in units.items():
+        out.extend('ZUV_MODEL_CLASS(%s, "%s")' % (e.name, unit) for e in members)
+    out += ["#endif", "#ifdef ZUV_MODEL_DB_COLUMN"]
+    for members in units.values():
+        for e in members:
+            for m in e.members:
+                if m.get("dbsql") or m["dbnull"]:
+                    for name in (e.table, m["column"]):
+                        if not NAME.match(name):
+                            raise DeclError("%s: %s is not a plain identifier" % (e.name, name))
+                    out.append('ZUV_MODEL_DB_COLUMN("%s", "%s", "%s", %s)' % (
+                        e.table, m["column"], m.get("dbsql") or "", "true" if m["dbnull"] else "false"))
+    out += ["#endif", ""]
     return "\n".join(out)
 
 
@@ -442,11 +470,18 @@ def main(argv):
         for unit in units:
             for ext in ("h", "cpp"):
                 print(os.path.join(args.outdir, "Entidades.%s.%s" % (unit, ext)))
+        print(os.path.join(args.outdir, CLASSES_FILE))
         return 0
     os.makedirs(args.outdir, exist_ok=True)
     for unit, members in units.items():
         write_if_changed(os.path.join(args.outdir, "Entidades.%s.h" % unit), header_text(unit, members))
         write_if_changed(os.path.join(args.outdir, "Entidades.%s.cpp" % unit), source_text(unit, members))
+    try:
+        classes = classes_text(units)
+    except DeclError as e:
+        print("gen_entities: %s" % e, file=sys.stderr)
+        return 1
+    write_if_changed(os.path.join(args.outdir, CLASSES_FILE), classes)
     return 0
 
 
