@@ -620,6 +620,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     TObjectRef MergeOrReplicate(const TObjectRef& o, bool replicate);
 
+    // An object reached through a save cascade that this manager does not hold. With a generated key (a
+    // sequence or a generator), a key means the row exists (another manager read it): it is attached as Update
+    // attaches, never inserted again under a new key. Without one, or with a key the program sets, it is saved.
+    void SaveOrAttach(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
+                      std::set<const void*>& visiting) {
+        const TClassMap& map = MapOf(o);
+        if (map.IdKind != TIdGeneratorKind::None && map.HasIdValue(o.Instance.get())) {
+            if (!ByKey.count(KeyOf(map, map.GetIdValues(o.Instance.get()))))
+                Attach(o, map, false);
+            return;
+        }
+        SaveGraph(o, extra, visiting);
+    }
+
     // Saves a new entity: the new objects its SaveUpdate references hold first, then its rows, then the new
     // items of its SaveUpdate detail lists.
     void SaveGraph(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
@@ -633,7 +647,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     continue;
                 const TProxyState& s = *a.State(map.PartOf(*level, o.Instance.get()));
                 if (s.Loaded && s.Object.Assigned() && !EntryOf(s.Object))
-                    SaveGraph(s.Object, {}, visiting);
+                    SaveOrAttach(s.Object, {}, visiting);
             }
         Validate(map, o.Instance.get());
         if (map.IdKind != TIdGeneratorKind::None) {
@@ -867,7 +881,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                         continue;
                     const TProxyState& st = *a.State(part);
                     if (st.Loaded && st.Object.Assigned() && !EntryOf(st.Object))
-                        SaveGraph(st.Object, {}, visiting);
+                        SaveOrAttach(st.Object, {}, visiting);
                 }
                 for (const auto& l : level->DetailLists) {
                     TDetailListState& st = *l.State(part);

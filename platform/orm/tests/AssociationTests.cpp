@@ -209,6 +209,25 @@ TEST_P(Associations, LazyReferenceIsReadOnceAndWritingItReadsNothing) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO WHERE ESTADO_ID IS NULL"), 1);
 }
 
+TEST_P(Associations, ReferenceReadByAnotherManagerIsNotInsertedAgain) {
+    auto saved = SavedMunicipio();
+    auto estado = TObjectManager(FConnection, FExplorer).Find<TEstado>(saved->FEstado.Value()->FId);
+    ASSERT_TRUE(estado);
+    TObjectManager other(FConnection, FExplorer);
+    auto municipio = std::make_shared<TMunicipio>();
+    municipio->FNome = "Guarujá";
+    municipio->FEstado.SetValue(estado);
+    other.Save(municipio);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_MUNICIPIO WHERE ESTADO_ID = " + std::to_string(estado->FId)), 2);
+
+    TObjectManager third(FConnection, FExplorer);
+    auto lido = third.Find<TMunicipio>(saved->FId);
+    lido->FEstado.SetValue(estado);   // the same state, read elsewhere
+    third.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);
+}
+
 TEST_P(Associations, DetailListsLoadOnReadOrderNewestFirstAndFollowTheirOwner) {
     auto fresh = std::make_shared<TMunicipio>();
     FLog.clear();
