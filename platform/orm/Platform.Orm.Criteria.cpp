@@ -42,18 +42,27 @@ public:
             auto dot = path.find('.', start);
             std::string part = path.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
             if (dot == std::string::npos) {
-                const TColumnMap* c = map->FindColumnByMember(part);
-                // An association compared as a whole compares its join column with the target's key.
-                if (const TAssociationMap* a = c ? nullptr : map->FindAssociation(part);
-                    a && a->JoinColumns.size() == 1)
-                    c = map->FindColumnByName(a->JoinColumns[0]);
+                const TColumnMap* c = nullptr;
+                // The class's own table first: it holds the key of a subclass, which the parent's key hides.
+                for (const TClassMap* level = map; level && !c; level = level->Parent.get()) {
+                    c = level->FindColumnByMember(part);
+                    // An association compared as a whole compares its join column with the target's key.
+                    if (const TAssociationMap* a = c ? nullptr : level->FindAssociation(part);
+                        a && a->JoinColumns.size() == 1)
+                        c = level->FindColumnByName(a->JoinColumns[0]);
+                    if (c)
+                        alias = JoinAncestors(prefix, alias, *map, *level);
+                }
                 if (!c)
                     throw EMappingError("Member name \"" + part + "\" not found in class \"" + map->ClassName + "\"");
                 if (column)
                     *column = c;
                 return alias + "." + c->ColumnName;
             }
-            const TAssociationMap* assoc = map->FindAssociation(part);
+            const TAssociationMap* assoc = nullptr;
+            for (const TClassMap* level = map; level && !assoc; level = level->Parent.get())
+                if ((assoc = level->FindAssociation(part)))
+                    alias = JoinAncestors(prefix, alias, *map, *level);
             if (!assoc)
                 throw EMappingError("Association \"" + part + "\" not found in class \"" + map->ClassName + "\"");
             prefix += part + ".";
@@ -141,6 +150,32 @@ public:
     std::vector<RSqlParam> TakeParams() { return std::move(FParams); }
 
 private:
+    // The alias of the table of ancestor level, joining the tables from map's own (fromAlias) up to it by
+    // each subclass table's primary join columns; a level joins once per path prefix. A left join, so that
+    // a parent reached through a reference that holds nothing keeps the row, as the reference's own join does.
+    std::string JoinAncestors(const std::string& prefix, std::string fromAlias, const TClassMap& map,
+                              const TClassMap& level) {
+        for (const TClassMap* child = &map; child != &level && child->Parent; child = child->Parent.get()) {
+            const TClassMap& parent = *child->Parent;
+            std::string key = prefix + "^" + parent.ClassName;
+            auto it = FAliases.find(key);
+            if (it != FAliases.end()) {
+                fromAlias = it->second;
+                continue;
+            }
+            std::string alias = "A" + std::to_string(FAliases.size() + 1);
+            FAliases[key] = alias;
+            auto keys = parent.IdColumns();
+            FJoinText += " LEFT JOIN " + parent.QualifiedTable() + " " + alias + " ON (";
+            for (std::size_t i = 0; i < keys.size(); ++i)
+                FJoinText += (i ? " AND " : "") + alias + "." + keys[i]->ColumnName + " = " + fromAlias + "." +
+                             child->PrimaryJoinColumns[i];
+            FJoinText += ")";
+            fromAlias = alias;
+        }
+        return fromAlias;
+    }
+
     std::string Join(const std::string& key, const std::string& fromAlias, const TAssociationMap& assoc,
                      const TClassMap& target) {
         auto it = FAliases.find(key);

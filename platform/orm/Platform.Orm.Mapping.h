@@ -584,37 +584,20 @@ public:
     }
 
     // An enumeration stored as its text in a varchar(length) column; texts pairs each value with its text.
+    // NULL reads as the enumeration's zero value.
     template <class E>
+        requires std::is_enum_v<E>
     TColumnDeclaration Enumeration(std::string member, E T::*field, std::string column, int length,
                                    std::vector<std::pair<E, std::string>> texts) {
-        static_assert(std::is_enum_v<E>);
-        TColumnMap c;
-        c.MemberName = member;
-        c.ColumnName = std::move(column);
-        auto table = std::make_shared<const std::vector<std::pair<E, std::string>>>(std::move(texts));
-        c.Get = [field, table, member](const void* o) -> TValue {
-            E value = static_cast<const T*>(o)->*field;
-            for (const auto& [e, text] : *table)
-                if (e == value)
-                    return TValue(text);
-            throw EMappingError("Member \"" + member + "\" holds a value without a text (" +
-                                std::to_string(static_cast<long long>(value)) + ")");
-        };
-        c.Set = [field, table, member](void* o, const TValue& v) {
-            E& target = static_cast<T*>(o)->*field;
-            if (v.IsNull()) {
-                target = E{};
-                return;
-            }
-            std::string text = v.AsString();
-            for (const auto& [e, t] : *table)
-                if (t == text) {
-                    target = e;
-                    return;
-                }
-            throw EMappingError("Value \"" + text + "\" is not a text of member \"" + member + "\"");
-        };
-        return AddColumn(std::move(c), "varchar(" + std::to_string(length) + ")");
+        return AddEnumeration(std::move(member), field, std::move(column), length, std::move(texts));
+    }
+
+    // An optional enumeration: an empty holder is stored as NULL and NULL is read as an empty holder.
+    template <class E>
+        requires std::is_enum_v<E>
+    TColumnDeclaration Enumeration(std::string member, Nullable<E> T::*field, std::string column, int length,
+                                   std::vector<std::pair<E, std::string>> texts) {
+        return AddEnumeration(std::move(member), field, std::move(column), length, std::move(texts));
     }
 
     // Joined-table inheritance: T's own table holds T's own columns and the parent's key in
@@ -625,6 +608,50 @@ public:
         static_assert(std::is_base_of_v<Base, T> && !std::is_same_v<Base, T>);
         SetParent(typeid(Base), {std::move(primaryJoinColumn)},
                   [](void* o) -> void* { return static_cast<Base*>(static_cast<T*>(o)); });
+    }
+
+private:
+    // M is the enumeration E itself or Nullable<E>.
+    template <class M, class E>
+    TColumnDeclaration AddEnumeration(std::string member, M T::*field, std::string column, int length,
+                                      std::vector<std::pair<E, std::string>> texts) {
+        constexpr bool optional = !std::is_same_v<M, E>;
+        TColumnMap c;
+        c.MemberName = member;
+        c.ColumnName = std::move(column);
+        c.IsNullable = optional;
+        auto table = std::make_shared<const std::vector<std::pair<E, std::string>>>(std::move(texts));
+        c.Get = [field, table, member](const void* o) -> TValue {
+            const M& held = static_cast<const T*>(o)->*field;
+            E value;
+            if constexpr (optional) {
+                if (held.IsNull())
+                    return TValue();
+                value = held.Value();
+            } else {
+                value = held;
+            }
+            for (const auto& [e, text] : *table)
+                if (e == value)
+                    return TValue(text);
+            throw EMappingError("Member \"" + member + "\" holds a value without a text (" +
+                                std::to_string(static_cast<long long>(value)) + ")");
+        };
+        c.Set = [field, table, member](void* o, const TValue& v) {
+            M& target = static_cast<T*>(o)->*field;
+            if (v.IsNull()) {
+                target = M{};
+                return;
+            }
+            std::string text = v.AsString();
+            for (const auto& [e, t] : *table)
+                if (t == text) {
+                    target = M(e);
+                    return;
+                }
+            throw EMappingError("Value \"" + text + "\" is not a text of member \"" + member + "\"");
+        };
+        return AddColumn(std::move(c), "varchar(" + std::to_string(length) + ")");
     }
 };
 

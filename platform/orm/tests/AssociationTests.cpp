@@ -79,12 +79,15 @@ struct TRegistro {
     virtual ~TRegistro() = default;
     int FId = 0;
     TNivel FNivel = TNivel::Desconhecido;
+    Nullable<TNivel> FNivelAnterior;
     static void DeclareMapping(TEntityMap<TRegistro>& m) {
         m.Table("TA_REGISTRO").Model("OrmAssoc").Id({"Id"}).Sequence("TA_REGISTRO_PK");
         m.Column("Id", &TRegistro::FId, "ID", "integer").Required();
         m.Enumeration("Nivel", &TRegistro::FNivel, "NIVEL", 20,
                       {{TNivel::Desconhecido, "UNKNOWN"}, {TNivel::Info, "INFO"}, {TNivel::Erro, "ERROR"}})
             .Required();
+        m.Enumeration("NivelAnterior", &TRegistro::FNivelAnterior, "NIVEL_ANTERIOR", 20,
+                      {{TNivel::Desconhecido, "UNKNOWN"}, {TNivel::Info, "INFO"}, {TNivel::Erro, "ERROR"}});
     }
 };
 ZUV_ORM_ENTITY(TRegistro)
@@ -128,7 +131,8 @@ protected:
                           "MUNICIPIO_ID INTEGER)"),
               std::string("CREATE TABLE TA_HISTORICO (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(60) NOT NULL, "
                           "MUNICIPIO_ID INTEGER NOT NULL)"),
-              std::string("CREATE TABLE TA_REGISTRO (ID INTEGER NOT NULL PRIMARY KEY, NIVEL VARCHAR(20) NOT NULL)"),
+              std::string("CREATE TABLE TA_REGISTRO (ID INTEGER NOT NULL PRIMARY KEY, NIVEL VARCHAR(20) NOT NULL, "
+                          "NIVEL_ANTERIOR VARCHAR(20))"),
               std::string("CREATE TABLE TA_REGISTRO_SQL (REGISTRO_ID INTEGER NOT NULL PRIMARY KEY, "
                           "COMANDO VARCHAR(200) NOT NULL)"),
               std::string("CREATE SEQUENCE TA_ESTADO_PK"), std::string("CREATE SEQUENCE TA_MUNICIPIO_PK"),
@@ -373,6 +377,96 @@ TEST_P(Associations, LoadProxiesEndsOnACycle) {
     auto estado = municipio->FEstado.Value();
     EXPECT_TRUE(estado->FCapital.Loaded());
     EXPECT_EQ(estado->FCapital.Value(), municipio);
+}
+
+TEST_P(Associations, SubclassCriteriaFilterOrderAndProjectParentColumns) {
+    struct Row { TNivel Nivel; const char* Comando; };
+    for (const auto& r : std::vector<Row>{{TNivel::Erro, "DELETE b"}, {TNivel::Info, "SELECT a"},
+                                          {TNivel::Erro, "SELECT c"}, {TNivel::Info, "UPDATE d"}}) {
+        auto registro = std::make_shared<TRegistroSql>();
+        registro->FNivel = r.Nivel;
+        registro->FComando = r.Comando;
+        FManager->Save(registro);
+    }
+    auto avulso = std::make_shared<TRegistro>();   // a parent row of no subclass is never listed
+    avulso->FNivel = TNivel::Erro;
+    FManager->Save(avulso);
+
+    const auto& L = Linq();
+    struct Case { TCriterion Condition; std::string Order; bool Ascending; std::vector<std::string> Comandos; };
+    for (const auto& c : std::vector<Case>{
+             {L.Eq("Nivel", "ERROR"), "Comando", true, {"DELETE b", "SELECT c"}},
+             {L.Eq("Nivel", "INFO' OR 1=1 --"), "Comando", true, {}},
+             {L.Ne("Nivel", "ERROR") && L.Like("Comando", "%a"), "Nivel", true, {"SELECT a"}},
+             {L.In("Nivel", {"INFO", "ERROR"}), "Nivel", false, {"SELECT a", "UPDATE d", "DELETE b", "SELECT c"}},
+             {L.IsNotNull("Nivel") || L.Gt("Id", 0), "Id", false, {"UPDATE d", "SELECT c", "SELECT a", "DELETE b"}}}) {
+        TObjectManager other(FConnection, FExplorer);
+        auto criteria = other.CreateCriteria<TRegistroSql>().Where(c.Condition).OrderBy(c.Order, c.Ascending);
+        if (c.Order == "Nivel")
+            criteria.OrderBy("Comando");
+        std::vector<std::string> comandos;
+        for (const auto& r : criteria.List())
+            comandos.push_back(r->FComando);
+        EXPECT_EQ(comandos, c.Comandos) << criteria.BuildSql(TSqlDialect::Firebird).Sql;
+    }
+
+    auto values = FManager->CreateCriteria<TRegistroSql>()
+                      .Where(Linq().Eq("Nivel", "INFO"))
+                      .SetProjections({TProjections::Prop("Nivel").As("N"), TProjections::Prop("Comando").As("C")})
+                      .OrderBy("Comando", false)
+                      .ListValues();
+    ASSERT_EQ(values.size(), 2u);
+    EXPECT_EQ(values[0].Values("N").AsString(), "INFO");
+    EXPECT_EQ(values[0].Values("C").AsString(), "UPDATE d");
+    auto count = FManager->CreateCriteria<TRegistroSql>()
+                     .Where(Linq().Eq("Nivel", "ERROR"))
+                     .SetProjections({TProjections::Count().As("Total"), TProjections::Max("Nivel").As("Maior")})
+                     .UniqueValue();
+    ASSERT_TRUE(count);
+    EXPECT_EQ(count->Values("Total").AsInt64(), 2);
+    EXPECT_EQ(count->Values("Maior").AsString(), "ERROR");
+}
+
+TEST_P(Associations, OptionalEnumerationStoresAndReadsNull) {
+    struct Case { Nullable<TNivel> Value; const char* Stored; };
+    for (const auto& c : std::vector<Case>{{{}, nullptr}, {TNivel::Info, "INFO"}, {TNivel::Desconhecido, "UNKNOWN"}}) {
+        auto registro = std::make_shared<TRegistroSql>();
+        registro->FComando = "SELECT 1";
+        registro->FNivelAnterior = c.Value;
+        FManager->Save(registro);
+        std::string id = std::to_string(registro->FId);
+        std::string stored = c.Stored ? std::string("NIVEL_ANTERIOR = '") + c.Stored + "'" : "NIVEL_ANTERIOR IS NULL";
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO WHERE " + stored + " AND ID = " + id), 1) << stored;
+        auto read = TObjectManager(FConnection, FExplorer).Find<TRegistroSql>(registro->FId);
+        ASSERT_TRUE(read);
+        EXPECT_EQ(read->FNivelAnterior, c.Value) << stored;
+    }
+    auto registro = FManager->CreateCriteria<TRegistroSql>().Where(Linq().Eq("NivelAnterior", "INFO")).UniqueResult();
+    ASSERT_TRUE(registro);
+    registro->FNivelAnterior = nullptr;
+    FManager->Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_REGISTRO WHERE NIVEL_ANTERIOR IS NULL"), 2);
+    EXPECT_EQ(FManager->CreateCriteria<TRegistroSql>().Where(Linq().IsNull("NivelAnterior")).List().size(), 2u);
+
+    FConnection->CreateQuery()->ExecSQL("UPDATE TA_REGISTRO SET NIVEL_ANTERIOR = 'BOGUS'");
+    EXPECT_THROW(TObjectManager(FConnection, FExplorer).Find<TRegistroSql>(registro->FId), EMappingError);
+}
+
+TEST(SubclassCriteria, ParentTableIsJoinedOnceByThePrimaryJoinColumn) {
+    TCriteria<> criteria(TMappingExplorer::Get("OrmAssoc"), typeid(TRegistroSql));
+    criteria.Where(Linq().Eq("Nivel", "ERROR") && Linq().Eq("Comando", "x")).OrderBy("Nivel").OrderBy("Id");
+    for (auto dialect : {TSqlDialect::Firebird, TSqlDialect::PostgreSQL}) {
+        auto s = criteria.BuildSql(dialect);
+        EXPECT_EQ(s.Sql, "SELECT A.REGISTRO_ID, A.COMANDO FROM TA_REGISTRO_SQL A "
+                         "LEFT JOIN TA_REGISTRO A1 ON (A1.ID = A.REGISTRO_ID) "
+                         "WHERE ((A1.NIVEL = :P1) AND (A.COMANDO = :P2)) ORDER BY A1.NIVEL ASC, A.REGISTRO_ID ASC");
+        ASSERT_EQ(s.Params.size(), 2u);
+        EXPECT_EQ(s.Params[0].Value, TValue("ERROR"));
+    }
+    EXPECT_THROW(TCriteria<>(TMappingExplorer::Get("OrmAssoc"), typeid(TRegistroSql))
+                     .Where(Linq().Eq("Desconhecido", 1))
+                     .BuildSql(TSqlDialect::Firebird),
+                 EMappingError);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Associations, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
