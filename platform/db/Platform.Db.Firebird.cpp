@@ -21,6 +21,18 @@ using Platform::Rtl::TVarType;
 
 namespace {
 
+// Ends a client object (rollback, detach, close). When the server refuses, there is nothing left to undo on
+// our side: the handle is only released.
+template <class TObject, class TEnd>
+void EndOrRelease(TObject* object, TEnd end) {
+    TStatus st;
+    try {
+        end(object, st.Get());
+    } catch (const Firebird::FbException&) {
+        object->release();
+    }
+}
+
 constexpr unsigned CsNone = 0, CsOctets = 1, CsUnicodeFss = 3, CsUtf8 = 4, CsWin1252 = 53;
 constexpr unsigned char TransactionParams[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                                isc_tpb_rec_version, isc_tpb_wait};
@@ -201,21 +213,11 @@ void TFbSession::Open() {
 void TFbSession::Close() {
     for (TFbQuery* q : std::vector<TFbQuery*>(Queries)) q->DropServerObjects();
     if (Explicit) {
-        TStatus st;
-        try {
-            Explicit->rollback(st.Get());
-        } catch (const Firebird::FbException&) {
-            Explicit->release();
-        }
+        EndOrRelease(Explicit, [](auto* tx, auto* st) { tx->rollback(st); });
         Explicit = nullptr;
     }
     if (Attachment) {
-        TStatus st;
-        try {
-            Attachment->detach(st.Get());
-        } catch (const Firebird::FbException&) {
-            Attachment->release();
-        }
+        EndOrRelease(Attachment, [](auto* attachment, auto* st) { attachment->detach(st); });
         Attachment = nullptr;
     }
 }
@@ -646,16 +648,12 @@ void TFbQuery::DecodeRow(Firebird::ITransaction* tx, std::vector<TValue>& row) {
 }
 
 void TFbQuery::FinishAuto(Firebird::ITransaction* tx, bool commit) {
-    TStatus st;
     if (commit) {
+        TStatus st;
         Guard([&] { tx->commit(st.Get()); }, FSession->Win1252());
         return;
     }
-    try {
-        tx->rollback(st.Get());
-    } catch (const Firebird::FbException&) {
-        tx->release();
-    }
+    EndOrRelease(tx, [](auto* t, auto* st) { t->rollback(st); });
 }
 
 bool TFbQuery::DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) {
@@ -760,12 +758,7 @@ bool TFbQuery::DoFetch(std::vector<TValue>& row) {
 void TFbQuery::ReleaseCursor(bool commit) {
     FSingletonPending = false;
     if (!FCursor) return;
-    TStatus st;
-    try {
-        FCursor->close(st.Get());
-    } catch (const Firebird::FbException&) {
-        FCursor->release();
-    }
+    EndOrRelease(FCursor, [](auto* cursor, auto* st) { cursor->close(st); });
     FCursor = nullptr;
     if (FCursorAuto && FCursorTx) FinishAuto(FCursorTx, commit);
     FCursorTx = nullptr;
