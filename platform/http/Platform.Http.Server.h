@@ -1,0 +1,78 @@
+// The HTTP listener: URL prefixes on several ports and schemes, worker threads, dispatch by longest prefix.
+#pragma once
+#include <chrono>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Platform.Http.Context.h"
+#include "Platform.Http.Exceptions.h"
+
+namespace Platform::Http {
+
+// A URL prefix: scheme + "://" + host + ":" + port + path, as in "https://+:443/acesso". The host "+" (or
+// "*") listens on every address; any other host is the address to listen on ("127.0.0.1", "localhost").
+struct TUrlPrefix {
+    std::string Scheme;     // "http" or "https"
+    std::string Host;
+    unsigned short Port = 0;
+    std::string Path;       // begins with "/", no trailing "/" except for the root
+
+    // EHttpServerConfigError for anything else than the form above.
+    static TUrlPrefix Parse(const std::string& AUrl);
+    bool Secure() const { return Scheme == "https"; }
+    // Whether a request path falls under this prefix (whole path segments only).
+    bool Matches(std::string_view APath) const;
+};
+
+// What the listener hands a request to: one object per base URL, shared by every worker thread.
+class THttpServerModule {
+public:
+    explicit THttpServerModule(std::string ABaseUrl);
+    virtual ~THttpServerModule() = default;
+    const std::string& BaseUrl() const { return FBaseUrl; }
+    const TUrlPrefix& Prefix() const { return FPrefix; }
+    // Answers the request on the context's response. An EHttpServerException becomes its status with the
+    // message as text/plain body; any other exception a 500.
+    virtual void ProcessRequest(THttpServerContext& AContext) = 0;
+
+private:
+    std::string FBaseUrl;
+    TUrlPrefix FPrefix;
+};
+
+// Settings of a listener. The certificate and key (PEM files) are needed only when an https prefix exists.
+struct THttpServerSettings {
+    int WorkerThreads = 4;
+    std::size_t MaxHeaderSize = 64 * 1024;        // request line and headers together
+    std::size_t MaxBodySize = 32 * 1024 * 1024;
+    std::chrono::seconds ReadTimeout{30};         // a request must arrive whole within this time
+    std::chrono::seconds KeepAliveTimeout{60};
+    std::string CertificateFile;
+    std::string PrivateKeyFile;
+};
+
+class THttpServer {
+public:
+    explicit THttpServer(THttpServerSettings ASettings = {});
+    ~THttpServer();
+    THttpServer(const THttpServer&) = delete;
+    THttpServer& operator=(const THttpServer&) = delete;
+
+    // Modules are added before Start. Two modules on one prefix, or one port with two schemes, are refused.
+    void AddModule(std::shared_ptr<THttpServerModule> AModule);
+    const std::vector<std::shared_ptr<THttpServerModule>>& Modules() const;
+
+    // Binds every port of the modules' prefixes and starts the worker threads; EHttpServerConfigError when a
+    // port cannot be bound or the TLS certificate cannot be loaded (nothing stays bound then).
+    void Start();
+    // Stops accepting, closes the connections and joins the worker threads; requests being answered finish.
+    void Stop();
+    bool IsRunning() const;
+
+private:
+    struct TImpl;
+    std::unique_ptr<TImpl> FImpl;
+};
+
+}

@@ -1,0 +1,153 @@
+// Test support: libcurl client, free loopback ports, self-signed certificate made with OpenSSL.
+#include "Platform.Http.Testing.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <stdexcept>
+#include <arpa/inet.h>
+#include <curl/curl.h>
+#include <netinet/in.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+#include <openssl/x509v3.h>
+#include <strings.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace Platform::Http::Testing {
+
+std::string TClientResponse::Header(const std::string& AName) const {
+    for (const auto& [name, value] : Headers)
+        if (strcasecmp(name.c_str(), AName.c_str()) == 0)
+            return value;
+    return {};
+}
+
+namespace {
+
+std::size_t WriteBody(char* data, std::size_t size, std::size_t count, void* target) {
+    static_cast<std::string*>(target)->append(data, size * count);
+    return size * count;
+}
+
+std::size_t WriteHeader(char* data, std::size_t size, std::size_t count, void* target) {
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    auto* response = static_cast<TClientResponse*>(target);
+    if (line.rfind("HTTP/", 0) == 0)
+        response->Headers.clear();
+    else if (auto colon = line.find(':'); colon != std::string::npos) {
+        auto value = line.substr(colon + 1);
+        value.erase(0, value.find_first_not_of(' '));
+        response->Headers.emplace_back(line.substr(0, colon), value);
+    }
+    return size * count;
+}
+
+}
+
+TClientResponse Send(const TClientRequest& ARequest) {
+    static std::once_flag init;
+    std::call_once(init, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+    TClientResponse response;
+    std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), curl_easy_cleanup);
+    curl_slist* headers = nullptr;
+    for (const auto& [name, value] : ARequest.Headers)
+        headers = curl_slist_append(headers, (name + ": " + value).c_str());
+    char error[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl.get(), CURLOPT_URL, ARequest.Url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, ARequest.Method.c_str());
+    if (ARequest.Method == "HEAD")
+        curl_easy_setopt(curl.get(), CURLOPT_NOBODY, 1L);
+    if (!ARequest.Body.empty()) {
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDS, ARequest.Body.data());
+        curl_easy_setopt(curl.get(), CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(ARequest.Body.size()));
+    }
+    curl_easy_setopt(curl.get(), CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, WriteBody);
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &response.Body);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERFUNCTION, WriteHeader);
+    curl_easy_setopt(curl.get(), CURLOPT_HEADERDATA, &response);
+    curl_easy_setopt(curl.get(), CURLOPT_ERRORBUFFER, error);
+    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT, 30L);
+    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
+    if (!ARequest.CaFile.empty())
+        curl_easy_setopt(curl.get(), CURLOPT_CAINFO, ARequest.CaFile.c_str());
+    CURLcode rc = curl_easy_perform(curl.get());
+    curl_slist_free_all(headers);
+    if (rc != CURLE_OK) {
+        response.Error = error[0] ? error : curl_easy_strerror(rc);
+        return response;
+    }
+    long status = 0;
+    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &status);
+    response.Status = static_cast<int>(status);
+    return response;
+}
+
+unsigned short FreeLoopbackPort() {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+        throw std::runtime_error("no free loopback port");
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+TTestCertificate::TTestCertificate() {
+    auto folder = std::filesystem::temp_directory_path() / ("zuv-http-cert-XXXXXX");
+    std::string pattern = folder.string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::runtime_error("cannot make a temporary folder");
+    FFolder = pattern;
+    FCertificateFile = FFolder + "/cert.pem";
+    FPrivateKeyFile = FFolder + "/key.pem";
+
+    std::unique_ptr<EVP_PKEY, decltype(&EVP_PKEY_free)> key(EVP_EC_gen("P-256"), EVP_PKEY_free);
+    std::unique_ptr<X509, decltype(&X509_free)> cert(X509_new(), X509_free);
+    if (!key || !cert)
+        throw std::runtime_error("cannot make the test key");
+    X509_set_version(cert.get(), 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert.get()), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert.get()), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert.get()), 24 * 3600);
+    X509_set_pubkey(cert.get(), key.get());
+    X509_NAME* name = X509_get_subject_name(cert.get());
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert.get(), name);
+    X509V3_CTX ctx;
+    X509V3_set_ctx_nodb(&ctx);
+    X509V3_set_ctx(&ctx, cert.get(), cert.get(), nullptr, nullptr, 0);
+    for (const char* ext : {"subjectAltName=IP:127.0.0.1,DNS:localhost", "basicConstraints=critical,CA:TRUE"}) {
+        std::string text(ext);
+        auto eq = text.find('=');
+        X509_EXTENSION* e = X509V3_EXT_conf(nullptr, &ctx, text.substr(0, eq).c_str(), text.substr(eq + 1).c_str());
+        if (!e)
+            throw std::runtime_error("cannot make the certificate extension");
+        X509_add_ext(cert.get(), e, -1);
+        X509_EXTENSION_free(e);
+    }
+    if (!X509_sign(cert.get(), key.get(), EVP_sha256()))
+        throw std::runtime_error("cannot sign the test certificate");
+    FILE* f = std::fopen(FCertificateFile.c_str(), "w");
+    PEM_write_X509(f, cert.get());
+    std::fclose(f);
+    f = std::fopen(FPrivateKeyFile.c_str(), "w");
+    PEM_write_PrivateKey(f, key.get(), nullptr, nullptr, 0, nullptr, nullptr);
+    std::fclose(f);
+}
+
+TTestCertificate::~TTestCertificate() {
+    std::error_code ec;
+    std::filesystem::remove_all(FFolder, ec);
+}
+
+}

@@ -1,0 +1,48 @@
+// Test support over a loopback listener: a real HTTP client, free ports and a certificate made at run time.
+#pragma once
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace Platform::Http::Testing {
+
+struct TClientResponse {
+    int Status = 0;                 // 0 when the request failed below HTTP
+    std::string Error;              // the client library's error text when Status is 0
+    std::vector<std::pair<std::string, std::string>> Headers;
+    std::string Body;
+    std::string Header(const std::string& AName) const;   // case-insensitive; empty when missing
+};
+
+struct TClientRequest {
+    TClientRequest(std::string AMethod, std::string AUrl, std::vector<std::pair<std::string, std::string>> AHeaders = {},
+                   std::string ABody = {})
+        : Method(std::move(AMethod)), Url(std::move(AUrl)), Headers(std::move(AHeaders)), Body(std::move(ABody)) {}
+    std::string Method;
+    std::string Url;
+    std::vector<std::pair<std::string, std::string>> Headers;
+    std::string Body;
+    std::string CaFile;             // trusted certificate for https URLs
+};
+
+TClientResponse Send(const TClientRequest& ARequest);
+
+// A port on 127.0.0.1 that nobody listens on right now.
+unsigned short FreeLoopbackPort();
+
+// A self-signed certificate for 127.0.0.1 and localhost with its private key, written as PEM files into a
+// temporary folder that goes with the object.
+class TTestCertificate {
+public:
+    TTestCertificate();
+    ~TTestCertificate();
+    TTestCertificate(const TTestCertificate&) = delete;
+    TTestCertificate& operator=(const TTestCertificate&) = delete;
+    const std::string& CertificateFile() const { return FCertificateFile; }
+    const std::string& PrivateKeyFile() const { return FPrivateKeyFile; }
+
+private:
+    std::string FFolder, FCertificateFile, FPrivateKeyFile;
+};
+
+}

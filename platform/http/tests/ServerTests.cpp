@@ -1,0 +1,247 @@
+// Tests of the listener over loopback with a real client: dispatch, request fields, TLS, limits, bad input.
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <functional>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include "Platform.Http.Server.h"
+#include "Platform.Http.Testing.h"
+
+namespace {
+
+using namespace Platform::Http;
+using namespace Platform::Http::Testing;
+
+class TLambdaModule : public THttpServerModule {
+public:
+    TLambdaModule(std::string AUrl, std::function<void(THttpServerContext&)> AHandler)
+        : THttpServerModule(std::move(AUrl)), FHandler(std::move(AHandler)) {}
+    void ProcessRequest(THttpServerContext& AContext) override { FHandler(AContext); }
+
+private:
+    std::function<void(THttpServerContext&)> FHandler;
+};
+
+std::shared_ptr<THttpServerModule> Named(const std::string& AUrl, const std::string& AName) {
+    return std::make_shared<TLambdaModule>(AUrl, [AName](THttpServerContext& c) {
+        c.Response().SetContentType("text/plain");
+        c.Response().Write(AName + " " + c.Request().UriPath());
+    });
+}
+
+std::string Url(unsigned short APort, const std::string& APath, const char* AScheme = "http") {
+    return std::string(AScheme) + "://127.0.0.1:" + std::to_string(APort) + APath;
+}
+
+// Sends raw bytes and returns what the server answers before it closes or a second passes.
+std::string RawExchange(unsigned short APort, const std::string& ABytes) {
+    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(APort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd);
+        return {};
+    }
+    timeval timeout{1, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::send(fd, ABytes.data(), ABytes.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return answer;
+}
+
+TEST(HttpServer, DispatchesByLongestPrefixOnWholeSegments) {
+    auto port = FreeLoopbackPort();
+    THttpServer server;
+    server.AddModule(Named("http://+:" + std::to_string(port) + "/api", "api"));
+    server.AddModule(Named("http://+:" + std::to_string(port) + "/api/v2", "v2"));
+    server.Start();
+    ASSERT_TRUE(server.IsRunning());
+    struct Case { std::string path; int status; std::string body; };
+    for (const auto& c : std::vector<Case>{{"/api", 200, "api /api"},
+                                           {"/api/x?y=1", 200, "api /api/x"},
+                                           {"/api/v2/z", 200, "v2 /api/v2/z"},
+                                           {"/api/v20", 200, "api /api/v20"},
+                                           {"/apix", 404, "Not Found"},
+                                           {"/", 404, "Not Found"}}) {
+        auto r = Send({"GET", Url(port, c.path)});
+        EXPECT_EQ(r.Status, c.status) << c.path;
+        EXPECT_EQ(r.Body, c.body) << c.path;
+    }
+    server.Stop();
+    EXPECT_FALSE(server.IsRunning());
+    EXPECT_NE(Send({"GET", Url(port, "/api")}).Status, 200);
+}
+
+TEST(HttpServer, RequestCarriesWhatTheClientSent) {
+    auto port = FreeLoopbackPort();
+    THttpServerRequest seen;
+    THttpServer server;
+    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/r"), [&](THttpServerContext& c) {
+        auto& q = c.Request();
+        seen.Assign(q.Method(), q.RawUri(), q.MajorVersion(), q.MinorVersion(), q.RemoteIp(), q.Headers(), q.Content(),
+                    q.ContentLength());
+        c.Response().SetStatusCode(201);
+        c.Response().Headers().SetValue("X-Echo", q.Headers().Get("x-first"));
+    }));
+    server.Start();
+    auto r = Send({"PUT", Url(port, "/r/a%20b?x=1&y=2"), {{"X-First", "1"}, {"X-Second", "2"}}, "hello"});
+    EXPECT_EQ(r.Status, 201);
+    EXPECT_EQ(r.Header("X-Echo"), "1");
+    EXPECT_EQ(seen.Method(), "PUT");
+    EXPECT_EQ(seen.MethodType(), THttpMethod::Put);
+    EXPECT_EQ(seen.UriPath(), "/r/a%20b");
+    EXPECT_EQ(seen.UriQuery(), "?x=1&y=2");
+    EXPECT_EQ(seen.RawUri(), "/r/a%20b?x=1&y=2");
+    EXPECT_EQ(seen.Protocol(), "HTTP/1.1");
+    EXPECT_EQ(seen.RemoteIp(), "127.0.0.1");
+    EXPECT_EQ(seen.Content(), "hello");
+    EXPECT_EQ(seen.ContentLength(), 5);
+    std::vector<std::string> names;
+    for (const auto& h : seen.Headers().Items())
+        names.push_back(h.first);
+    auto first = std::find(names.begin(), names.end(), "X-First");
+    ASSERT_NE(first, names.end());
+    EXPECT_EQ(*std::next(first), "X-Second");
+}
+
+TEST(HttpServer, OneServerAnswersOnTwoPortsOneOfThemTls) {
+    TTestCertificate certificate;
+    auto plain = FreeLoopbackPort();
+    auto secure = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.CertificateFile = certificate.CertificateFile();
+    settings.PrivateKeyFile = certificate.PrivateKeyFile();
+    THttpServer server(settings);
+    server.AddModule(Named("http://+:" + std::to_string(plain) + "/util", "util"));
+    server.AddModule(Named("https://+:" + std::to_string(secure) + "/log", "log"));
+    server.Start();
+    auto a = Send({"GET", Url(plain, "/util/ping")});
+    EXPECT_EQ(a.Status, 200);
+    EXPECT_EQ(a.Body, "util /util/ping");
+    TClientRequest tls{"GET", Url(secure, "/log/x", "https")};
+    tls.CaFile = certificate.CertificateFile();
+    auto b = Send(tls);
+    EXPECT_EQ(b.Status, 200) << b.Error;
+    EXPECT_EQ(b.Body, "log /log/x");
+    // The TLS port speaks no plain HTTP, and the plain port no TLS.
+    EXPECT_NE(Send({"GET", Url(secure, "/log/x")}).Status, 200);
+    EXPECT_NE(Send({"GET", Url(plain, "/util/x", "https")}).Status, 200);
+}
+
+TEST(HttpServer, RefusesConfigurationsItCannotServe) {
+    auto port = FreeLoopbackPort();
+    THttpServer server;
+    server.AddModule(Named(Url(port, "/a"), "a"));
+    EXPECT_THROW(server.AddModule(Named("https://127.0.0.1:" + std::to_string(port) + "/b", "b")),
+                 EHttpServerConfigError);
+    EXPECT_THROW(server.AddModule(Named(Url(port, "/a/"), "a2")), EHttpServerConfigError);
+    for (const char* url : {"ftp://+:1/x", "http://+:0/x", "http://+:70000/x", "http//+:1", "http://:1/x"})
+        EXPECT_THROW(TUrlPrefix::Parse(url), EHttpServerConfigError) << url;
+    EXPECT_EQ(TUrlPrefix::Parse("https://+:443/%s/acesso/").Path, "/%s/acesso");
+
+    THttpServer secure;
+    secure.AddModule(Named("https://+:" + std::to_string(FreeLoopbackPort()) + "/s", "s"));
+    EXPECT_THROW(secure.Start(), EHttpServerConfigError);
+    EXPECT_FALSE(secure.IsRunning());
+
+    server.Start();
+    THttpServer second;
+    second.AddModule(Named(Url(port, "/c"), "c"));
+    EXPECT_THROW(second.Start(), EHttpServerConfigError);
+}
+
+TEST(HttpServer, HeaderCallbacksRunNewestFirstAndTheBodyPassesTheReplacedWriter) {
+    struct TCopyWriter : IHttpResponseBodyWriter {
+        std::shared_ptr<IHttpResponseBodyWriter> Next;
+        std::string* Copy;
+        bool* Released;
+        TCopyWriter(std::shared_ptr<IHttpResponseBodyWriter> n, std::string* c, bool* r) : Next(std::move(n)), Copy(c), Released(r) {}
+        ~TCopyWriter() override { *Released = true; }
+        void Write(const char* d, std::size_t n) override { Copy->append(d, n); Next->Write(d, n); }
+        void Flush() override { Next->Flush(); }
+    };
+    auto port = FreeLoopbackPort();
+    std::string order, copy;
+    bool released = false;
+    THttpServer server;
+    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/cb"), [&](THttpServerContext& c) {
+        auto& response = c.Response();
+        response.OnHeaders([&](THttpServerResponse& r) {
+            order += "first(" + r.Headers().Get("X-Second") + ")";
+            r.SetBodyWriter(std::make_shared<TCopyWriter>(r.BodyWriter(), &copy, &released));
+        });
+        response.OnHeaders([&](THttpServerResponse& r) {
+            order += "second;";
+            r.Headers().SetValue("X-Second", "set");
+        });
+        response.Write("part one, ");
+        response.Write("part two");
+    }));
+    server.Start();
+    auto r = Send({"GET", Url(port, "/cb")});
+    EXPECT_EQ(r.Body, "part one, part two");
+    EXPECT_EQ(r.Header("X-Second"), "set");
+    EXPECT_EQ(order, "second;first(set)");
+    EXPECT_EQ(copy, "part one, part two");
+    EXPECT_TRUE(released);
+}
+
+TEST(HttpServer, HandlerErrorsBecomeTheirStatus) {
+    auto port = FreeLoopbackPort();
+    THttpServer server;
+    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/e"), [](THttpServerContext& c) {
+        if (c.Request().UriQuery() == "?http")
+            throw EXDataHttpForbidden("Permissão negada");
+        if (c.Request().UriQuery() == "?late") {
+            c.Response().Write("half");
+            throw std::runtime_error("late");
+        }
+        throw std::runtime_error("secret detail");
+    }));
+    server.Start();
+    auto forbidden = Send({"GET", Url(port, "/e?http")});
+    EXPECT_EQ(forbidden.Status, 403);
+    EXPECT_EQ(forbidden.Body, "Permissão negada");
+    EXPECT_EQ(forbidden.Header("Content-Type"), "text/plain");
+    auto failed = Send({"GET", Url(port, "/e?plain")});
+    EXPECT_EQ(failed.Status, 500);
+    EXPECT_EQ(failed.Body, "Internal Server Error");
+    auto late = Send({"GET", Url(port, "/e?late")});
+    EXPECT_EQ(late.Status, 200);
+    EXPECT_EQ(late.Body, "half");
+}
+
+TEST(HttpServer, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn) {
+    auto port = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.MaxHeaderSize = 4096;
+    settings.MaxBodySize = 1000;
+    settings.ReadTimeout = std::chrono::seconds(2);
+    THttpServer server(settings);
+    server.AddModule(Named(Url(port, "/"), "root"));
+    server.Start();
+    EXPECT_EQ(Send({"GET", Url(port, "/x"), {{"X-Big", std::string(8000, 'a')}}}).Status, 431);
+    EXPECT_EQ(Send({"POST", Url(port, "/x"), {}, std::string(2000, 'b')}).Status, 413);
+    EXPECT_EQ(Send({"POST", Url(port, "/x"), {}, std::string(1000, 'b')}).Status, 200);
+    for (const std::string& bytes : {std::string("GARBAGE\r\n\r\n"), std::string("GET / HTTP/9\r\n\r\n"),
+                                    std::string("GET / HTTP/1.1\r\nContent-Length: abc\r\n\r\n"),
+                                    std::string("GET / HTTP/1.1\r\nHost\r\n\r\n"),
+                                    std::string("\0\1\2\3\r\n\r\n", 8),
+                                    std::string("POST / HTTP/1.1\r\nContent-Length: 99999999999999999999\r\n\r\n")}) {
+        auto answer = RawExchange(port, bytes);
+        EXPECT_TRUE(answer.rfind("HTTP/1.1 4", 0) == 0) << answer;
+    }
+    // A client that sends half a request and stops is dropped after the read timeout.
+    EXPECT_EQ(RawExchange(port, "GET / HTTP/1.1\r\nHost: x\r\n"), "");
+    EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
+}
+
+}
