@@ -14,10 +14,14 @@ class TMappingExplorer;
 class TObjectManager;
 }
 
+namespace Platform::Http {
+class IUserIdentity;
+}
+
 namespace Vantrel::Persistence {
 
-// The user identity of a request, as the REST layer defines it.
-class IUserIdentity;
+// The user identity of a request, as the HTTP listener's context defines it.
+using Platform::Http::IUserIdentity;
 
 enum class THttpMethod { Other, Get, Post, Put, Delete, Head, Options, Patch };
 

@@ -1,0 +1,260 @@
+// Request and response logging, with the secrets of both masked before anything reaches a logger.
+#include "Vantrel.Middleware.Logging.h"
+
+#include <cctype>
+#include "Log.Entidades.h"
+#include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Text.h"
+
+namespace Vantrel::XData {
+
+using Platform::Rtl::SameText;
+
+namespace {
+
+bool SecretHeader(std::string_view AName) {
+    return SameText(AName, "Authorization") || SameText(AName, "Cookie") || SameText(AName, "Set-Cookie") ||
+           SameText(AName, "Proxy-Authorization");
+}
+
+bool ValidUtf8(std::string_view s) {
+    std::size_t i = 0;
+    while (i < s.size()) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 4;
+        if (n == 4)
+            return false;
+        for (std::size_t k = 1; k <= n; ++k) {
+            if (i + k >= s.size())
+                return true; // a character cut at the end of the copy
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        }
+        i += n + 1;
+    }
+    return true;
+}
+
+// Cuts at a character boundary at most AMax bytes long.
+std::string CutUtf8(std::string s, std::size_t AMax) {
+    if (s.size() <= AMax)
+        return s;
+    std::size_t end = AMax;
+    while (end > 0 && (static_cast<unsigned char>(s[end]) & 0xC0) == 0x80)
+        --end;
+    s.resize(end);
+    return s;
+}
+
+bool SecretName(std::string_view AName) {
+    std::string lower = Platform::Rtl::LowerCase(AName);
+    for (const char* word : {"senha", "password", "passwd", "secret", "token"})
+        if (lower.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Scanners rather than regular expressions: bodies are outside input of any size, and a backtracking
+// matcher could exhaust the stack on them.
+
+// The end of the JSON string that starts at AStart (just past its closing quote, or the text's end).
+std::size_t StringEnd(std::string_view s, std::size_t AStart) {
+    std::size_t i = AStart + 1;
+    while (i < s.size()) {
+        if (s[i] == '\\')
+            i += 2;
+        else if (s[i] == '"')
+            return i + 1;
+        else
+            ++i;
+    }
+    return s.size();
+}
+
+// Members whose name is a secret get the value "***".
+std::string MaskJsonMembers(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s[i] != '"') {
+            out += s[i++];
+            continue;
+        }
+        std::size_t end = StringEnd(s, i);
+        std::string_view name = s.substr(i, end - i);
+        out.append(name);
+        i = end;
+        std::size_t j = i;
+        while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j])))
+            ++j;
+        if (j >= s.size() || s[j] != ':' || !SecretName(name))
+            continue;
+        ++j;
+        while (j < s.size() && std::isspace(static_cast<unsigned char>(s[j])))
+            ++j;
+        out.append(s.substr(i, j - i));
+        if (j < s.size() && s[j] == '"')
+            j = StringEnd(s, j);
+        else
+            while (j < s.size() && s[j] != ',' && s[j] != '}' && s[j] != ']' && !std::isspace(static_cast<unsigned char>(s[j])))
+                ++j;
+        out += "\"***\"";
+        i = j;
+    }
+    return out;
+}
+
+// name=value pairs of a form body whose name is a secret get the value ***.
+std::string MaskFormFields(std::string_view s) {
+    std::string out;
+    std::size_t i = 0;
+    while (i <= s.size()) {
+        std::size_t amp = s.find('&', i);
+        std::string_view pair = s.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i);
+        auto eq = pair.find('=');
+        if (eq != std::string_view::npos && SecretName(pair.substr(0, eq)))
+            out.append(pair.substr(0, eq + 1)).append("***");
+        else
+            out.append(pair);
+        if (amp == std::string_view::npos)
+            break;
+        out += '&';
+        i = amp + 1;
+    }
+    return out;
+}
+
+bool TokenChar(char c) {
+    return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == '.';
+}
+
+// Anything shaped like a signed token (a base64url JSON header "eyJ" and a dot) becomes ***.
+std::string MaskTokens(std::string_view s) {
+    std::string out;
+    out.reserve(s.size());
+    std::size_t i = 0;
+    while (i < s.size()) {
+        if (s.compare(i, 3, "eyJ") == 0 && (i == 0 || !TokenChar(s[i - 1]))) {
+            std::size_t j = i;
+            while (j < s.size() && TokenChar(s[j]))
+                ++j;
+            if (s.substr(i, j - i).find('.') != std::string_view::npos) {
+                out += "***";
+                i = j;
+                continue;
+            }
+        }
+        out += s[i++];
+    }
+    return out;
+}
+
+std::string Mask(std::string_view AText) {
+    if (AText.empty())
+        return {};
+    auto first = AText.find_first_not_of(" \t\r\n");
+    bool json = first != std::string_view::npos && (AText[first] == '{' || AText[first] == '[');
+    return MaskTokens(json ? MaskJsonMembers(AText) : MaskFormFields(AText));
+}
+
+}
+
+std::string THttpLogMasking::HeaderLines(const Platform::Http::THttpHeaders& AHeaders) {
+    std::string lines;
+    for (const auto& [name, value] : AHeaders.Items())
+        lines += name + ": " + (SecretHeader(name) ? std::string("***") : Mask(value)) + "\r\n";
+    return lines;
+}
+
+std::string THttpLogMasking::Content(std::string_view ABytes, std::size_t AMaxContent) {
+    if (ABytes.size() >= 3 && ABytes.substr(0, 3) == "\xEF\xBB\xBF")
+        ABytes.remove_prefix(3);
+    // Masking sees a little more than is kept, so a secret at the cut is still recognised.
+    std::string_view head = ABytes.substr(0, AMaxContent + 256);
+    std::string text = ValidUtf8(head) ? std::string(head) : Platform::Rtl::Win1252ToUtf8(head);
+    return CutUtf8(Mask(text), AMaxContent);
+}
+
+bool THttpLogMasking::IsLoginPath(std::string_view APath) {
+    while (!APath.empty() && APath.back() == '/')
+        APath.remove_suffix(1);
+    auto slash = APath.rfind('/');
+    return SameText(slash == std::string_view::npos ? APath : APath.substr(slash + 1), "Login");
+}
+
+THttpRawResponseLoggingStream::THttpRawResponseLoggingStream(Platform::Http::THttpServerResponse& AResponse,
+                                                             std::shared_ptr<Vantrel::Core::IVLogger> ALogger,
+                                                             std::size_t AMaxContent)
+    : FStatusReason(AResponse.StatusReason()), FResponse(AResponse), FLogger(std::move(ALogger)),
+      FMaxContent(AMaxContent), FNext(AResponse.BodyWriter()) {
+    Platform::Http::THttpHeaders headers = AResponse.Headers();
+    if (!AResponse.ContentType().empty() && !headers.Exists("Content-Type"))
+        headers.Add("Content-Type", AResponse.ContentType());
+    FHeaders = THttpLogMasking::HeaderLines(headers);
+}
+
+void THttpRawResponseLoggingStream::Write(const char* AData, std::size_t ACount) {
+    std::size_t keep = FMaxContent + 256;
+    if (FLogStream.size() < keep)
+        FLogStream.append(AData, std::min(ACount, keep - FLogStream.size()));
+    FCount += static_cast<std::int64_t>(ACount);
+    FNext->Write(AData, ACount);
+}
+
+void THttpRawResponseLoggingStream::Flush() { FNext->Flush(); }
+
+THttpRawResponseLoggingStream::~THttpRawResponseLoggingStream() {
+    try {
+        int status = FResponse.StatusCode();
+        auto level = status >= 500 ? Vantrel::Core::TLogLevel::Fatal
+                     : status >= 400 ? Vantrel::Core::TLogLevel::Warn
+                                     : Vantrel::Core::TLogLevel::Info;
+        if (!FLogger->IsEnabled(level))
+            return;
+        auto record = std::make_unique<Vantrel::Persistence::THttpResponseLog>(
+            FLogger->GetSlug(), FLogger->GetLoggerName(), FResponse.Protocol(), status, FStatusReason, FHeaders,
+            THttpLogMasking::Content(FLogStream, FMaxContent), FCount);
+        Vantrel::Core::TLogEvent event(level, Vantrel::Core::TLogEventType::Text, record->Message());
+        event.DataObject = std::move(record);
+        FLogger->Log(std::move(event));
+    } catch (...) {
+        // The response is already complete; a failing log must not break the connection.
+    }
+}
+
+THttpRawResponseBodyLoggingWriter::THttpRawResponseBodyLoggingWriter(Platform::Http::THttpServerResponse& AResponse,
+                                                                     std::shared_ptr<Vantrel::Core::IVLogger> ALogger,
+                                                                     std::size_t AMaxContent)
+    : FStream(std::make_unique<THttpRawResponseLoggingStream>(AResponse, std::move(ALogger), AMaxContent)) {}
+
+TLoggingMiddleware::TLoggingMiddleware(std::shared_ptr<Vantrel::Core::IVLogger> ALogger, std::size_t AMaxContent)
+    : FLogger(std::move(ALogger)), FMaxContent(AMaxContent) {
+    if (!FLogger)
+        throw Platform::Rtl::EArgumentException("Logger required");
+}
+
+void TLoggingMiddleware::ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) {
+    auto logger = FLogger;
+    auto maxContent = FMaxContent;
+    Context.Response().OnHeaders([logger, maxContent](Platform::Http::THttpServerResponse& AResponse) {
+        AResponse.SetBodyWriter(std::make_shared<THttpRawResponseBodyLoggingWriter>(AResponse, logger, maxContent));
+    });
+    if (FLogger->IsEnabled(Vantrel::Core::TLogLevel::Info)) {
+        const auto& request = Context.Request();
+        std::string content = THttpLogMasking::IsLoginPath(request.UriPath()) && !request.Content().empty()
+                                  ? std::string("***")
+                                  : THttpLogMasking::Content(request.Content(), FMaxContent);
+        auto record = std::make_unique<Vantrel::Persistence::THttpRequestLog>(
+            FLogger->GetSlug(), FLogger->GetLoggerName(), request.Method(), request.UriPath(), request.UriQuery(),
+            request.Protocol(), request.RemoteIp(), THttpLogMasking::HeaderLines(request.Headers()), content,
+            request.ContentLength());
+        Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text,
+                                       record->Message());
+        event.DataObject = std::move(record);
+        FLogger->Log(std::move(event));
+    }
+    Next(Context);
+}
+
+}

@@ -1,0 +1,77 @@
+// The request and response logging middleware: one request record per request and one response record per
+// response that sends headers, written through the module's logger.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include "Platform.Http.Context.h"
+#include "Vantrel.Logging.h"
+#include "Vantrel.XData.Server.Middleware.h"
+
+namespace Vantrel::XData {
+
+// What the logs keep of a request or response. Values of "Authorization", "Cookie" and "Set-Cookie" are never
+// stored; body fields named like senha, password, secret or token, bearer tokens, and the whole body of a
+// login request are replaced by "***"; the stored body is cut at MaxContent bytes (the content length still
+// counts every byte).
+class THttpLogMasking {
+public:
+    THttpLogMasking() = delete;
+    static constexpr std::size_t DefaultMaxContent = 16 * 1024;
+    // Header lines "Name: value" each ending with CR LF.
+    static std::string HeaderLines(const Platform::Http::THttpHeaders& AHeaders);
+    // Body bytes as UTF-8 text: a UTF-8 byte-order mark is dropped, bytes that are not UTF-8 are read as
+    // Windows-1252; then masked and cut.
+    static std::string Content(std::string_view ABytes, std::size_t AMaxContent);
+    static bool IsLoginPath(std::string_view APath);
+};
+
+// Copies every byte of a response body on its way to the writer it replaces (up to the logged maximum) and
+// writes the response record when the response releases it.
+class THttpRawResponseLoggingStream {
+public:
+    THttpRawResponseLoggingStream(Platform::Http::THttpServerResponse& AResponse,
+                                  std::shared_ptr<Vantrel::Core::IVLogger> ALogger, std::size_t AMaxContent);
+    ~THttpRawResponseLoggingStream();
+    THttpRawResponseLoggingStream(const THttpRawResponseLoggingStream&) = delete;
+    THttpRawResponseLoggingStream& operator=(const THttpRawResponseLoggingStream&) = delete;
+    void Write(const char* AData, std::size_t ACount);
+    void Flush();
+
+private:
+    std::string FStatusReason;
+    std::string FHeaders;
+    Platform::Http::THttpServerResponse& FResponse;
+    std::shared_ptr<Vantrel::Core::IVLogger> FLogger;
+    std::string FLogStream;
+    std::int64_t FCount = 0;
+    std::size_t FMaxContent;
+    std::shared_ptr<Platform::Http::IHttpResponseBodyWriter> FNext;
+};
+
+class THttpRawResponseBodyLoggingWriter final : public Platform::Http::IHttpResponseBodyWriter {
+public:
+    THttpRawResponseBodyLoggingWriter(Platform::Http::THttpServerResponse& AResponse,
+                                      std::shared_ptr<Vantrel::Core::IVLogger> ALogger,
+                                      std::size_t AMaxContent = THttpLogMasking::DefaultMaxContent);
+    THttpRawResponseLoggingStream& Stream() { return *FStream; }
+    void Write(const char* AData, std::size_t ACount) override { FStream->Write(AData, ACount); }
+    void Flush() override { FStream->Flush(); }
+
+private:
+    std::unique_ptr<THttpRawResponseLoggingStream> FStream;
+};
+
+class TLoggingMiddleware : public THttpServerMiddleware {
+public:
+    explicit TLoggingMiddleware(std::shared_ptr<Vantrel::Core::IVLogger> ALogger,
+                                std::size_t AMaxContent = THttpLogMasking::DefaultMaxContent);
+    void ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) override;
+
+private:
+    std::shared_ptr<Vantrel::Core::IVLogger> FLogger;
+    std::size_t FMaxContent;
+};
+
+}

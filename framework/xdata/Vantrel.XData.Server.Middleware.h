@@ -1,0 +1,57 @@
+// The middleware contract, the chain that runs middleware in the order added, and a module that serves through one.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Platform.Http.Server.h"
+
+namespace Vantrel::XData {
+
+using Platform::Http::THttpServerContext;
+using THttpServerProc = std::function<void(THttpServerContext&)>;
+
+// A middleware answers the request itself or hands it on by calling Next. Middleware objects are shared by
+// every request served at once, so they keep no per-request state of their own.
+class IHttpServerMiddleware {
+public:
+    virtual ~IHttpServerMiddleware() = default;
+    virtual void ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) = 0;
+};
+
+class THttpServerMiddleware : public IHttpServerMiddleware {};
+
+// How a middleware refuses: the status and, when there is a message, "text/plain" with the message as the
+// whole UTF-8 body; the response is closed and the request goes no further.
+void AnswerRequest(THttpServerContext& AContext, int AStatusCode, const std::string& AMessage = {});
+
+class THttpMiddlewareChain {
+public:
+    void Add(std::shared_ptr<IHttpServerMiddleware> AMiddleware);
+    const std::vector<std::shared_ptr<IHttpServerMiddleware>>& Items() const { return FItems; }
+    // Runs the middleware in the order added; the last one's Next is AFinal.
+    void Execute(THttpServerContext& AContext, const THttpServerProc& AFinal) const;
+
+private:
+    void Run(std::size_t AIndex, THttpServerContext& AContext, const THttpServerProc& AFinal) const;
+    std::vector<std::shared_ptr<IHttpServerMiddleware>> FItems;
+};
+
+// A listener module whose requests pass its middleware chain before its own handling. Middleware are added
+// while the module is set up, before its server starts.
+class TXDataMiddlewareModule : public Platform::Http::THttpServerModule {
+public:
+    explicit TXDataMiddlewareModule(std::string ABaseUrl);
+    void AddMiddleware(std::shared_ptr<IHttpServerMiddleware> AMiddleware);
+    const THttpMiddlewareChain& Middlewares() const { return FMiddlewares; }
+    void ProcessRequest(THttpServerContext& AContext) final;
+
+protected:
+    // The module's own handling, reached when every middleware handed the request on.
+    virtual void HandleRequest(THttpServerContext& AContext) = 0;
+
+private:
+    THttpMiddlewareChain FMiddlewares;
+};
+
+}
