@@ -1,0 +1,386 @@
+// Tests of the middleware chain over a loopback listener with a real client: tokens, refusals, CORS, logging.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <algorithm>
+#include <mutex>
+#include <thread>
+#include <unistd.h>
+#include "Log.Entidades.h"
+#include "Platform.Http.Testing.h"
+#include "Vantrel.Middleware.Cors.h"
+#include "Vantrel.Middleware.Logging.h"
+#include "Vantrel.Middleware.RejectAnonymousAccess.h"
+#include "Vantrel.Middleware.RejectExpiredJwt.h"
+#include "Vantrel.Middleware.UsuarioCredenciadoNaEmpresa.h"
+#include "Vantrel.Middleware.UsuarioSuporteOuAdministrador.h"
+#include "Vantrel.XData.Jwt.h"
+#include "Vantrel.XData.Server.Job.h"
+#include "Vantrel.XData.Server.UserClaimOperation.h"
+
+namespace {
+
+using namespace Vantrel::XData;
+using namespace Platform::Http::Testing;
+using Vantrel::Core::TLogLevel;
+
+const std::string Secret = "k3Y9sEcReT0fTh3S3rv3r1x";
+
+std::string UniqueName(const std::string& base) {
+    static std::atomic<int> counter{0};
+    return base + "." + std::to_string(::getpid()) + "." + std::to_string(counter++);
+}
+
+std::int64_t NowSeconds() {
+    return std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
+std::string Token(const std::string& APayload) { return TJwt::Sign(APayload, Secret); }
+
+std::string TenantToken(const std::string& ASlug, std::int64_t AExp, bool ASuporte = false,
+                        const std::string& AEmpresaExtra = R"(,"administrador":false)") {
+    return Token(R"({"jti":"1","exp":)" + std::to_string(AExp) + R"(,"usuario":{"id":"u1","nome":"Ana","suporte":)" +
+                 (ASuporte ? "true" : "false") + R"(},"empresa":{"id":"e1","slug":")" + ASlug + "\"" + AEmpresaExtra +
+                 R"(},"permissoes":["*"]})");
+}
+
+struct TCaptured {
+    TLogLevel Level;
+    std::string Message, Headers, Content;
+    int Status = 0;
+    std::int64_t ContentLength = 0;
+    bool Response = false;
+};
+
+// The module loggers run in task mode, so events arrive on pool threads in no fixed order.
+class TCaptureAppender : public Vantrel::Core::TLogAppenderBase {
+public:
+    std::vector<TCaptured> Take() {
+        std::lock_guard guard(FLock);
+        return std::exchange(FEvents, {});
+    }
+    // Waits (at most ten seconds) for that many events; the request records come first.
+    std::vector<TCaptured> TakeExactly(std::size_t ACount) {
+        for (int i = 0; i < 10000; ++i) {
+            {
+                std::lock_guard guard(FLock);
+                if (FEvents.size() >= ACount)
+                    break;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        auto events = Take();
+        std::stable_partition(events.begin(), events.end(), [](const TCaptured& e) { return !e.Response; });
+        return events;
+    }
+
+protected:
+    void DoSend(const Vantrel::Core::TLogEvent& AEvent) override {
+        TCaptured c{AEvent.Level, AEvent.Msg, {}, {}};
+        if (auto* req = dynamic_cast<const Vantrel::Persistence::THttpRequestLog*>(AEvent.DataObject.get())) {
+            c.Headers = req->Headers();
+            c.Content = req->Content();
+            c.ContentLength = req->ContentLength();
+        } else if (auto* res = dynamic_cast<const Vantrel::Persistence::THttpResponseLog*>(AEvent.DataObject.get())) {
+            c.Headers = res->Headers();
+            c.Content = res->Content();
+            c.Status = res->StatusCode();
+            c.ContentLength = res->ContentLength();
+            c.Response = true;
+        }
+        std::lock_guard guard(FLock);
+        FEvents.push_back(std::move(c));
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<TCaptured> FEvents;
+};
+
+class TTestModule : public TXDataMiddlewareModule {
+public:
+    using TXDataMiddlewareModule::TXDataMiddlewareModule;
+
+protected:
+    void HandleRequest(THttpServerContext& AContext) override {
+        auto& response = AContext.Response();
+        const auto& path = AContext.Request().UriPath();
+        response.SetContentType("text/plain");
+        if (path.ends_with("/missing")) {
+            response.SetStatusCode(404);
+            response.Write("registro não localizado");
+        } else if (path.ends_with("/fail")) {
+            response.SetStatusCode(500);
+            response.Write("falhou: boom");
+        } else if (path.ends_with("/cors")) {
+            response.Headers().SetValue("Access-Control-Allow-Origin", "https://portal.example");
+            response.Write("cors");
+        } else if (path.ends_with("/token")) {
+            response.SetContentType("application/json");
+            response.Headers().SetValue("Set-Cookie", "sid=abc123");
+            response.Write(R"({"value":")" + Token(R"({"a":1})") + R"(","senha":"s3gr3d0"})");
+        } else if (path.ends_with("/claims")) {
+            response.Write(TUserClaimOperation::GetUsuarioId() + "|" + TUserClaimOperation::GetUsuarioNome() + "|" +
+                           (TUserClaimOperation::IsSuporte() ? "S" : "N") + "|" +
+                           TUserClaimOperation::GetEmpresaLicenciadaId() + "|" +
+                           TUserClaimOperation::GetEmpresaLicenciadaSlug() + "|" +
+                           (TUserClaimOperation::IsAdministrador() ? "A" : "-"));
+        } else if (path.ends_with("/mustlogin")) {
+            TUserClaimOperation::RejectAnonymousAccess();
+            TUserClaimOperation::RejectExpiredJwt();
+            response.Write("in");
+        } else
+            response.Write("ok");
+    }
+};
+
+// One server for the whole suite: modules with the chains the suite's modules build.
+class Middleware : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        Port = FreeLoopbackPort();
+        Capture = std::make_shared<TCaptureAppender>();
+        auto logger = Vantrel::Core::TVLogger::Create("prefeitura", UniqueName("XDataTest"), false);
+        logger->AddAppender(Capture);
+        auto base = "http://127.0.0.1:" + std::to_string(Port);
+        // As a tenant module: logging, CORS, token, reject-anonymous, reject-expired, accredited in tenant.
+        auto tenant = std::make_shared<TTestModule>(base + "/prefeitura/mod");
+        tenant->AddMiddleware(std::make_shared<TLoggingMiddleware>(logger));
+        tenant->AddMiddleware(std::make_shared<TCorsMiddleware>());
+        tenant->AddMiddleware(std::make_shared<TJwtMiddleware>(Secret));
+        tenant->AddMiddleware(std::make_shared<TRejectAnonymousAccessMiddleware>());
+        tenant->AddMiddleware(std::make_shared<TRejectExpiredJwtMiddleware>());
+        tenant->AddMiddleware(std::make_shared<TUsuarioCredenciadoNaEmpresaMiddleware>("prefeitura"));
+        // Tokens kept even when expired, so the expired-token middleware decides; then support-or-admin.
+        auto open = std::make_shared<TTestModule>(base + "/open");
+        open->AddMiddleware(std::make_shared<TLoggingMiddleware>(logger));
+        open->AddMiddleware(std::make_shared<TCorsMiddleware>());
+        open->AddMiddleware(std::make_shared<TJwtMiddleware>(Secret, false, true));
+        open->AddMiddleware(std::make_shared<TRejectExpiredJwtMiddleware>());
+        auto admin = std::make_shared<TTestModule>(base + "/admin");
+        admin->AddMiddleware(std::make_shared<TJwtMiddleware>(Secret));
+        admin->AddMiddleware(std::make_shared<TUsuarioSuporteOuAdministradorMiddleware>());
+        Server = new Platform::Http::THttpServer();
+        Server->AddModule(tenant);
+        Server->AddModule(open);
+        Server->AddModule(admin);
+        Server->Start();
+    }
+    static void TearDownTestSuite() {
+        delete Server;
+        Server = nullptr;
+    }
+    void SetUp() override {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Capture->Take();
+    }
+
+    static TClientResponse Get(const std::string& APath, const std::string& AToken = {},
+                               const std::string& AMethod = "GET", const std::string& ABody = {}) {
+        TClientRequest request(AMethod, "http://127.0.0.1:" + std::to_string(Port) + APath);
+        if (!AToken.empty())
+            request.Headers.emplace_back("Authorization", "Bearer " + AToken);
+        request.Body = ABody;
+        return Send(request);
+    }
+
+    static inline unsigned short Port = 0;
+    static inline std::shared_ptr<TCaptureAppender> Capture;
+    static inline Platform::Http::THttpServer* Server = nullptr;
+};
+
+TEST_F(Middleware, TenantChainAnswersEachCaseWithItsStatusAndText) {
+    auto future = NowSeconds() + 3600;
+    struct Case { std::string name, method, token; int status; std::string body; };
+    for (const auto& c : std::vector<Case>{
+             {"options without token", "OPTIONS", "", 200, "ok"},
+             {"no token", "GET", "", 401, "Unauthorized "},
+             {"valid token", "GET", TenantToken("prefeitura", future), 200, "ok"},
+             {"expired a second ago", "GET", TenantToken("prefeitura", NowSeconds() - 1), 401, "Expired Token"},
+             {"slug in other case", "GET", TenantToken("Prefeitura", future), 403, "Usuário não credenciado na empresa"},
+             {"empty slug", "GET", TenantToken("", future), 403, "Usuário não credenciado na empresa"},
+             {"no empresa", "GET", Token(R"({"exp":)" + std::to_string(future) + R"(,"usuario":{"id":"u"}})"), 403,
+              "Usuário não credenciado na empresa"},
+             {"bad signature", "GET", TJwt::Sign(R"({"exp":1})", "another-secret"), 401, "Invalid Token"},
+             {"not a token", "GET", "abc.def", 401, "Invalid Token"},
+             {"alg none", "GET", TJwt::Base64UrlEncode(R"({"alg":"none"})") + "." + TJwt::Base64UrlEncode("{}") + ".",
+              401, "Invalid Token"}}) {
+        auto r = Get("/prefeitura/mod/x", c.token, c.method);
+        EXPECT_EQ(r.Status, c.status) << c.name;
+        EXPECT_EQ(r.Body, c.body) << c.name;
+        if (c.status != 200) {
+            EXPECT_EQ(r.Header("Content-Type"), "text/plain") << c.name;
+        }
+        EXPECT_EQ(r.Header("access-control-allow-origin"), "*") << c.name;
+    }
+}
+
+TEST_F(Middleware, ExpiredTokenMiddlewareRefusesOnlyTimesStrictlyPastExp) {
+    EXPECT_EQ(Get("/open/x", TenantToken("a", NowSeconds() - 1)).Body, "Expired Token");
+    EXPECT_EQ(Get("/open/x", TenantToken("a", NowSeconds() - 1)).Status, 401);
+    EXPECT_EQ(Get("/open/x", TenantToken("a", NowSeconds() + 60)).Status, 200);
+    EXPECT_EQ(Get("/open/x", Token(R"({"usuario":{"id":"u"}})")).Status, 200);
+    EXPECT_EQ(Get("/open/x").Status, 200);
+}
+
+TEST_F(Middleware, SupportOrAdministratorMiddleware) {
+    auto exp = NowSeconds() + 60;
+    struct Case { std::string name, token; int status; std::string body; };
+    for (const auto& c : std::vector<Case>{
+             {"support of another tenant", TenantToken("outra", exp, true), 200, "ok"},
+             {"administrator", TenantToken("a", exp, false, R"(,"administrador":true)"), 200, "ok"},
+             {"neither", TenantToken("a", exp), 403, "Permissão negada"},
+             {"empresa without administrador", TenantToken("a", exp, false, ""), 403, "Permissão negada"},
+             {"no usuario", Token(R"({"empresa":{"administrador":true}})"), 403, "Usuário não presente no token"},
+             {"no empresa", Token(R"({"usuario":{"suporte":true}})"), 403, "Usuário sem informações de credenciamento"},
+             {"no token", "", 401, "Unauthorized "}}) {
+        auto r = Get("/admin/x", c.token);
+        EXPECT_EQ(r.Status, c.status) << c.name;
+        EXPECT_EQ(r.Body, c.body) << c.name;
+    }
+    EXPECT_EQ(Get("/admin/x", "", "OPTIONS").Status, 200);
+}
+
+TEST_F(Middleware, ExistingCorsHeaderIsKept) {
+    auto r = Get("/open/cors");
+    EXPECT_EQ(r.Status, 200);
+    EXPECT_EQ(r.Header("access-control-allow-origin"), "https://portal.example");
+    Capture->Take();
+    // Logging comes before CORS in the chain, and still copies the header CORS set.
+    Get("/open/plain");
+    auto events = Capture->Take();
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_NE(events[1].Headers.find("access-control-allow-origin: *\r\n"), std::string::npos) << events[1].Headers;
+}
+
+TEST_F(Middleware, ResponsesAreLoggedAtTheLevelOfTheirStatusWithTheBodySent) {
+    struct Case { std::string path; int status; TLogLevel level; std::string body; };
+    for (const auto& c : std::vector<Case>{{"/open/ok", 200, TLogLevel::Info, "ok"},
+                                           {"/open/missing", 404, TLogLevel::Warn, "registro não localizado"},
+                                           {"/open/fail", 500, TLogLevel::Fatal, "falhou: boom"}}) {
+        auto r = Get(c.path + "?q=1");
+        EXPECT_EQ(r.Status, c.status);
+        auto events = Capture->TakeExactly(2);
+        ASSERT_EQ(events.size(), 2u) << c.path;
+        EXPECT_EQ(events[0].Level, TLogLevel::Info);
+        EXPECT_EQ(events[0].Message.rfind("GET " + c.path + "?q=1 HTTP/1.1\r\n", 0), 0u) << events[0].Message;
+        EXPECT_TRUE(events[1].Response);
+        EXPECT_EQ(events[1].Level, c.level) << c.path;
+        EXPECT_EQ(events[1].Status, c.status);
+        EXPECT_EQ(events[1].Content, c.body);
+        EXPECT_EQ(events[1].ContentLength, static_cast<std::int64_t>(c.body.size()));
+    }
+    // A refusal by a middleware is a response like any other.
+    Get("/prefeitura/mod/x");
+    auto events = Capture->TakeExactly(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].Level, TLogLevel::Warn);
+    EXPECT_EQ(events[1].Content, "Unauthorized ");
+}
+
+TEST_F(Middleware, SecretsNeverReachTheLog) {
+    auto token = TenantToken("prefeitura", NowSeconds() + 60);
+    TClientRequest request("POST", "http://127.0.0.1:" + std::to_string(Port) + "/prefeitura/mod/x");
+    request.Headers = {{"Authorization", "Bearer " + token}, {"Cookie", "sid=abc123"}, {"X-Other", "kept"}};
+    request.Body = R"({"Login":"ana","Senha":"s3gr3d0","password":"p4ss","client_secret":"c1","NovaSenha":"n0v4","nome":"Ana"})";
+    EXPECT_EQ(Send(request).Status, 200);
+    auto t = Get("/open/token");
+    EXPECT_EQ(t.Status, 200) << t.Body;
+    TClientRequest form("POST", "http://127.0.0.1:" + std::to_string(Port) + "/open/x");
+    form.Body = "user=ana&senha=s3gr3d0&access_token=" + token;
+    auto f = Send(form);
+    EXPECT_EQ(f.Status, 200) << f.Body << f.Error;
+    TClientRequest login("POST", "http://127.0.0.1:" + std::to_string(Port) + "/open/LoginService/Login");
+    login.Body = R"({"Login":"ana","Credencial":"s3gr3d0"})";
+    auto l = Send(login);
+    EXPECT_EQ(l.Status, 200) << l.Body << l.Error;
+
+    auto events = Capture->TakeExactly(8);
+    ASSERT_EQ(events.size(), 8u);
+    std::string all;
+    for (const auto& e : events)
+        all += e.Message + "\n" + e.Headers + "\n" + e.Content + "\n";
+    for (const std::string& secret : {token, std::string("abc123"), std::string("s3gr3d0"), std::string("p4ss"),
+                                     std::string("\"c1\""), std::string("n0v4"), token.substr(0, 40)})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+    auto find = [&](const std::string& AStart) {
+        return *std::find_if(events.begin(), events.end(), [&](const TCaptured& e) { return e.Message.rfind(AStart, 0) == 0; });
+    };
+    auto tenant = find("POST /prefeitura/mod/x");
+    EXPECT_NE(tenant.Headers.find("Authorization: ***\r\n"), std::string::npos);
+    EXPECT_NE(tenant.Headers.find("X-Other: kept\r\n"), std::string::npos);
+    EXPECT_NE(tenant.Content.find(R"("nome":"Ana")"), std::string::npos) << tenant.Content;
+    EXPECT_NE(tenant.Content.find(R"("Senha":"***")"), std::string::npos) << tenant.Content;
+    EXPECT_EQ(find("POST /open/LoginService/Login").Content, "***");
+}
+
+TEST_F(Middleware, StoredBodyIsCappedButItsLengthCounted) {
+    TClientRequest request("POST", "http://127.0.0.1:" + std::to_string(Port) + "/open/x");
+    request.Body = std::string(100000, 'x');
+    auto sent = Send(request);
+    EXPECT_EQ(sent.Status, 200) << sent.Error << sent.Body;
+    auto events = Capture->TakeExactly(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Content.size(), THttpLogMasking::DefaultMaxContent);
+    EXPECT_EQ(events[0].ContentLength, 100000);
+}
+
+TEST_F(Middleware, ClaimsOfTheRequestAndOfAJob) {
+    auto token = TenantToken("prefeitura", NowSeconds() + 60, true, R"(,"administrador":true)");
+    EXPECT_EQ(Get("/prefeitura/mod/claims", token).Body, "u1|Ana|S|e1|prefeitura|A");
+    EXPECT_EQ(Get("/open/claims").Body, "||N|||-");
+    EXPECT_EQ(Get("/open/mustlogin").Body, "É necessário estar logado");
+    EXPECT_EQ(Get("/open/mustlogin").Status, 401);
+    EXPECT_EQ(Get("/open/mustlogin", token).Body, "in");
+
+    // Outside a request nothing is read; inside a job the user of the job's request copy is.
+    EXPECT_EQ(TUserClaimOperation::CurrentUser(), nullptr);
+    EXPECT_THROW(TUserClaimOperation::RejectAnonymousAccess(), Platform::Http::EXDataHttpUnauthorized);
+    auto copy = std::make_unique<Vantrel::Persistence::THttpRequestInfo>();
+    std::vector<Platform::Http::TUserClaim> claims;
+    ASSERT_TRUE(TJwt::Verify(TenantToken("job", NowSeconds() - 10), Secret, claims));
+    copy->User = std::make_shared<Platform::Http::TUserIdentity>(claims);
+    Vantrel::Persistence::TXDataJobOperationContext job(nullptr, nullptr, std::move(copy));
+    Vantrel::Persistence::TXDataJobOperationContext::TScope scope(job);
+    EXPECT_EQ(TUserClaimOperation::GetEmpresaLicenciadaSlug(), "job");
+    EXPECT_FALSE(TUserClaimOperation::IsAdministrador());
+    EXPECT_NO_THROW(TUserClaimOperation::RejectAnonymousAccess());
+    EXPECT_THROW(TUserClaimOperation::RejectExpiredJwt(), Platform::Http::EXDataHttpUnauthorized);
+}
+
+TEST(Jwt, Rfc7515Hs256ExampleVerifies) {
+    const std::string token =
+        "eyJ0eXAiOiJKV1QiLA0KICJhbGciOiJIUzI1NiJ9"
+        ".eyJpc3MiOiJqb2UiLA0KICJleHAiOjEzMDA4MTkzODAsDQogImh0dHA6Ly9leGFtcGxlLmNvbS9pc19yb290Ijp0cnVlfQ"
+        ".dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk";
+    std::string key;
+    ASSERT_TRUE(TJwt::Base64UrlDecode(
+        "AyM1SysPpbyDfgZld3umj1qzKObwVMkoqQ-EstJQLr_T-1qS0gZH75aKtMN3Yj0iPS4hcgUuTwjAzZr1Z9CAow", key));
+    std::vector<Platform::Http::TUserClaim> claims;
+    ASSERT_TRUE(TJwt::Verify(token, key, claims));
+    ASSERT_EQ(claims.size(), 3u);
+    EXPECT_EQ(claims[0].Name, "iss");
+    EXPECT_EQ(claims[0].Json, "\"joe\"");
+    EXPECT_EQ(claims[1].Json, "1300819380");
+    EXPECT_TRUE(TJwt::Expired(Platform::Http::TUserIdentity(claims)));
+    std::string tampered = token;
+    tampered[tampered.size() - 2] = tampered[tampered.size() - 2] == 'X' ? 'Y' : 'X';
+    EXPECT_FALSE(TJwt::Verify(tampered, key, claims));
+    EXPECT_FALSE(TJwt::Verify(token, "wrong", claims));
+}
+
+TEST(Jwt, SecretComesFromTheSettings) {
+    EXPECT_THROW(TJwt::SigningSecret(), Vantrel::Core::EVantrelCoreException);
+    struct TSettings : IJwtSettings {
+        std::string SigningSecret() const override { return Secret; }
+    };
+    TJwt::SetSettings(std::make_shared<TSettings>());
+    EXPECT_EQ(TJwt::SigningSecret(), Secret);
+    EXPECT_NE(TJwtMiddleware::FromSettings(), nullptr);
+    TJwt::SetSettings(nullptr);
+    EXPECT_THROW(TJwtMiddleware(""), Vantrel::Core::EVantrelCoreException);
+}
+
+}
