@@ -9,6 +9,7 @@
 #include <unistd.h>
 #include "Log.Entidades.h"
 #include "Platform.Http.Testing.h"
+#include "Platform.Rtl.Threads.h"
 #include "Vantrel.Middleware.Cors.h"
 #include "Vantrel.Middleware.Logging.h"
 #include "Vantrel.Middleware.RejectAnonymousAccess.h"
@@ -70,7 +71,7 @@ public:
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Platform::Rtl::TTask::WaitForIdle();
         auto events = Take();
         std::stable_partition(events.begin(), events.end(), [](const TCaptured& e) { return !e.Response; });
         return events;
@@ -172,8 +173,9 @@ protected:
         delete Server;
         Server = nullptr;
     }
+    // Log tasks of the previous test finish before this one looks at the log.
     void SetUp() override {
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        Platform::Rtl::TTask::WaitForIdle();
         Capture->Take();
     }
 
