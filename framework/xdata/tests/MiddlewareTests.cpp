@@ -249,10 +249,10 @@ TEST_F(Middleware, ExistingCorsHeaderIsKept) {
     auto r = Get("/open/cors");
     EXPECT_EQ(r.Status, 200);
     EXPECT_EQ(r.Header("access-control-allow-origin"), "https://portal.example");
-    Capture->Take();
+    Capture->TakeExactly(2);
     // Logging comes before CORS in the chain, and still copies the header CORS set.
     Get("/open/plain");
-    auto events = Capture->Take();
+    auto events = Capture->TakeExactly(2);
     ASSERT_EQ(events.size(), 2u);
     EXPECT_NE(events[1].Headers.find("access-control-allow-origin: *\r\n"), std::string::npos) << events[1].Headers;
 }
