@@ -279,8 +279,13 @@ void TVantrelEmailClient::EnviarEmail(const std::string& sSmtpHost, const std::s
     curl_easy_setopt(h.Curl, CURLOPT_FORBID_REUSE, 1L);
     CURLcode rc = curl_easy_perform(h.Curl);
     if (rc != CURLE_OK && !(trace.DataAccepted && trace.Step == TStep::Logout)) {
-        if (!trace.Failed)
+        if (!trace.Failed && trace.Reply.empty())
             throw ESmtpError(error[0] ? error : curl_easy_strerror(rc));
+        if (!trace.Failed) {
+            // An answer the client did not expect at this step.
+            trace.FailStep = trace.Step;
+            trace.FailReply = trace.Reply;
+        }
         std::string reply = trace.FailReply;
         while (!reply.empty() && (reply.back() == '\n' || reply.back() == '\r'))
             reply.pop_back();
