@@ -10,6 +10,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   postgresql-15 libpq-dev
   qt6-base-dev python3
+  liblua5.4-dev
 )
 
 missing=()

@@ -1,0 +1,815 @@
+// Tokens and a recursive-descent parser of the script language; names are resolved here, once, to slots.
+#include "Platform.Script.Compiler.h"
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace Platform::Script::Detail {
+
+std::string Lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+bool TypeByName(const std::string& name, TType& type) {
+    static const std::unordered_map<std::string, TType> types = {
+        {"integer", TType::Integer},  {"int64", TType::Integer},    {"longint", TType::Integer},
+        {"smallint", TType::Integer}, {"shortint", TType::Integer}, {"byte", TType::Integer},
+        {"word", TType::Integer},     {"cardinal", TType::Integer}, {"longword", TType::Integer},
+        {"real", TType::Real},        {"double", TType::Real},      {"single", TType::Real},
+        {"extended", TType::Real},    {"currency", TType::Real},    {"boolean", TType::Boolean},
+        {"string", TType::String},    {"char", TType::String},      {"ansistring", TType::String},
+        {"widestring", TType::String}, {"unicodestring", TType::String}, {"shortstring", TType::String},
+        {"variant", TType::Variant},
+    };
+    auto it = types.find(Lower(name));
+    if (it == types.end()) return false;
+    type = it->second;
+    return true;
+}
+
+namespace {
+
+constexpr std::size_t MaxSourceLength = 1u << 20;
+
+enum class TTok : std::uint8_t { End, Ident, Keyword, Int, Real, String, Sym };
+
+struct TToken {
+    TTok Kind = TTok::End;
+    std::string Text;    // identifiers as written; keywords and symbols in lower case
+    std::int64_t I = 0;
+    double D = 0;
+    std::string S;       // string literal value
+    std::size_t Offset = 0;
+};
+
+const std::unordered_set<std::string>& Keywords() {
+    static const std::unordered_set<std::string> k = {
+        "and",      "array",     "begin",  "case",   "const",  "div",    "do",        "downto",  "else",
+        "end",      "for",       "function", "if",   "mod",    "not",    "of",        "or",      "procedure",
+        "program",  "repeat",    "then",   "to",     "until",  "var",    "while",     "xor",     "shl",
+        "shr",      "uses",      "type",   "record", "with",   "try",    "except",    "finally", "raise",
+        "goto",     "label",     "in",     "is",     "as",     "nil",    "class",     "unit",    "set",
+        "interface", "implementation", "initialization", "finalization", "inherited", "object", "string",
+    };
+    return k;
+}
+
+// Maps byte offsets of the compiled source to positions in the user's lines.
+class TPositions {
+public:
+    TPositions(const TCompileInput& in) : FBegin(in.Prologue.size()), FEnd(in.Prologue.size() + in.Text.size()),
+                                          FText(in.Text) {
+        FLineStarts.push_back(0);
+        for (std::size_t i = 0; i < FText.size(); ++i) {
+            if (FText[i] == '\n' || (FText[i] == '\r' && (i + 1 >= FText.size() || FText[i + 1] != '\n')))
+                FLineStarts.push_back(i + 1);
+        }
+    }
+    TPos At(std::size_t offset) const {
+        if (offset < FBegin) return TPos{1, 1};
+        std::size_t rel = std::min(offset, FEnd) - FBegin;
+        auto it = std::upper_bound(FLineStarts.begin(), FLineStarts.end(), rel);
+        std::size_t line = static_cast<std::size_t>(it - FLineStarts.begin());
+        std::size_t start = FLineStarts[line - 1];
+        std::int32_t column = 1;
+        for (std::size_t i = start; i < rel; ++i) {
+            unsigned char c = static_cast<unsigned char>(FText[i]);
+            if ((c & 0xC0) != 0x80 && c != '\r' && c != '\n') ++column;
+        }
+        return TPos{static_cast<std::int32_t>(line), column};
+    }
+
+private:
+    std::size_t FBegin, FEnd;
+    const std::string& FText;
+    std::vector<std::size_t> FLineStarts;
+};
+
+[[noreturn]] void Fail(TPos pos, std::string message) { throw TCompileError{pos, std::move(message)}; }
+
+void AppendUtf8(std::string& out, std::uint32_t cp) {
+    if (cp < 0x80) {
+        out += static_cast<char>(cp);
+    } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+    }
+}
+
+bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
+    std::vector<TToken> out;
+    std::size_t i = 0, n = src.size();
+    auto fail = [&](std::size_t at, std::string m) { Fail(pos.At(at), std::move(m)); };
+    while (true) {
+        // Blanks and the three comment forms.
+        while (i < n) {
+            char c = src[i];
+            if (c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f') {
+                ++i;
+            } else if (c == '/' && i + 1 < n && src[i + 1] == '/') {
+                while (i < n && src[i] != '\n' && src[i] != '\r') ++i;
+            } else if (c == '{') {
+                std::size_t close = src.find('}', i + 1);
+                if (close == std::string::npos) fail(i, "comentário não terminado");
+                i = close + 1;
+            } else if (c == '(' && i + 1 < n && src[i + 1] == '*') {
+                std::size_t close = src.find("*)", i + 2);
+                if (close == std::string::npos) fail(i, "comentário não terminado");
+                i = close + 2;
+            } else {
+                break;
+            }
+        }
+        TToken t;
+        t.Offset = i;
+        if (i >= n) {
+            out.push_back(std::move(t));
+            return out;
+        }
+        char c = src[i];
+        if (IsIdentStart(c)) {
+            std::size_t s = i;
+            while (i < n && (IsIdentStart(src[i]) || IsDigit(src[i]))) ++i;
+            t.Text = src.substr(s, i - s);
+            std::string low = Lower(t.Text);
+            if (Keywords().count(low)) {
+                t.Kind = TTok::Keyword;
+                t.Text = low;
+            } else {
+                t.Kind = TTok::Ident;
+            }
+        } else if (IsDigit(c)) {
+            std::size_t s = i;
+            while (i < n && IsDigit(src[i])) ++i;
+            bool real = false;
+            if (i + 1 < n && src[i] == '.' && IsDigit(src[i + 1])) {
+                real = true;
+                ++i;
+                while (i < n && IsDigit(src[i])) ++i;
+            }
+            if (i < n && (src[i] == 'e' || src[i] == 'E')) {
+                std::size_t e = i + 1;
+                if (e < n && (src[e] == '+' || src[e] == '-')) ++e;
+                if (e < n && IsDigit(src[e])) {
+                    real = true;
+                    i = e;
+                    while (i < n && IsDigit(src[i])) ++i;
+                }
+            }
+            if (i < n && IsIdentStart(src[i])) fail(s, "número inválido");
+            if (real) {
+                t.Kind = TTok::Real;
+                auto [p, ec] = std::from_chars(src.data() + s, src.data() + i, t.D);
+                if (ec != std::errc() || !std::isfinite(t.D)) fail(s, "número inválido");
+            } else {
+                auto [p, ec] = std::from_chars(src.data() + s, src.data() + i, t.I);
+                if (ec == std::errc()) {
+                    t.Kind = TTok::Int;
+                } else {
+                    // Too large for an integer: a real, as the language reads it.
+                    t.Kind = TTok::Real;
+                    auto [p2, ec2] = std::from_chars(src.data() + s, src.data() + i, t.D);
+                    if (ec2 != std::errc() || !std::isfinite(t.D)) fail(s, "número inválido");
+                }
+            }
+            t.Text = src.substr(s, i - s);
+        } else if (c == '$') {
+            std::size_t s = i++;
+            std::size_t d = i;
+            while (i < n && IsHex(src[i])) ++i;
+            std::uint64_t u = 0;
+            auto [p, ec] = std::from_chars(src.data() + d, src.data() + i, u, 16);
+            if (d == i || ec != std::errc() || (i < n && IsIdentStart(src[i]))) fail(s, "número inválido");
+            t.Kind = TTok::Int;
+            t.I = static_cast<std::int64_t>(u);
+            t.Text = src.substr(s, i - s);
+        } else if (c == '\'' || c == '#') {
+            t.Kind = TTok::String;
+            while (i < n && (src[i] == '\'' || src[i] == '#')) {
+                if (src[i] == '\'') {
+                    std::size_t s = i++;
+                    for (;;) {
+                        if (i >= n || src[i] == '\n' || src[i] == '\r') fail(s, "texto não terminado");
+                        if (src[i] == '\'') {
+                            if (i + 1 < n && src[i + 1] == '\'') {
+                                t.S += '\'';
+                                i += 2;
+                                continue;
+                            }
+                            ++i;
+                            break;
+                        }
+                        t.S += src[i++];
+                    }
+                } else {
+                    std::size_t s = i++;
+                    std::uint64_t cp = 0;
+                    std::size_t d = i;
+                    bool hex = i < n && src[i] == '$';
+                    if (hex) d = ++i;
+                    while (i < n && (hex ? IsHex(src[i]) : IsDigit(src[i]))) ++i;
+                    auto [p, ec] = std::from_chars(src.data() + d, src.data() + i, cp, hex ? 16 : 10);
+                    if (d == i || ec != std::errc() || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
+                        fail(s, "caractere inválido");
+                    AppendUtf8(t.S, static_cast<std::uint32_t>(cp));
+                }
+                if (t.S.size() > MaxStringLength) fail(t.Offset, "texto longo demais");
+            }
+        } else {
+            static const char* two[] = {":=", "<>", "<=", ">=", ".."};
+            t.Kind = TTok::Sym;
+            for (const char* s2 : two) {
+                if (src.compare(i, 2, s2) == 0) {
+                    t.Text = s2;
+                    i += 2;
+                    break;
+                }
+            }
+            if (t.Text.empty()) {
+                static const std::string one = "()[];:,.=<>+-*/^@";
+                if (one.find(c) == std::string::npos) {
+                    std::size_t len = 1;
+                    unsigned char uc = static_cast<unsigned char>(c);
+                    if (uc >= 0xC0) {
+                        while (i + len < n && (static_cast<unsigned char>(src[i + len]) & 0xC0) == 0x80) ++len;
+                    }
+                    fail(i, "caractere inválido '" + src.substr(i, len) + "'");
+                }
+                t.Text = std::string(1, c);
+                ++i;
+            }
+        }
+        out.push_back(std::move(t));
+    }
+}
+
+enum class TSymKind : std::uint8_t { Variable, Constant, Host, Builtin };
+
+struct TSymbol {
+    TSymKind Kind;
+    std::string Name;
+    int Slot = -1;
+    TType Type = TType::Variant;
+    TVal Value;
+    const THostFunction* Fn = nullptr;
+    const TBuiltin* Builtin = nullptr;
+};
+
+const std::unordered_map<std::string, const TBuiltin*>& BuiltinMap() {
+    static const auto map = [] {
+        std::unordered_map<std::string, const TBuiltin*> m;
+        for (const auto& b : Builtins()) m[Lower(b.Name)] = &b;
+        return m;
+    }();
+    return map;
+}
+
+class TParser {
+public:
+    TParser(const TCompileInput& in, const std::string& src, const TPositions& pos)
+        : FIn(in), FPos(pos), FTokens(Tokenize(src, pos)) {
+        int slot = 0;
+        for (const auto& v : *in.HostVariables) {
+            TSymbol s;
+            s.Kind = TSymKind::Variable;
+            s.Name = v.Name;
+            s.Slot = slot++;
+            s.Type = v.Type;
+            FScope.emplace(Lower(v.Name), std::move(s));
+        }
+        for (const auto& m : *in.HostMethods) {
+            TSymbol s;
+            s.Kind = TSymKind::Host;
+            s.Name = m.Name;
+            s.Fn = &m.Fn;
+            FScope.emplace(Lower(m.Name), std::move(s));
+        }
+        FProgram.SlotCount = slot;
+    }
+
+    TProgram Run() {
+        if (IsKeyword("program")) {
+            Next();
+            ExpectIdent();
+            Expect(";");
+        }
+        for (;;) {
+            if (IsKeyword("var")) {
+                Next();
+                ParseVarSection();
+            } else if (IsKeyword("const")) {
+                Next();
+                ParseConstSection();
+            } else if (IsKeyword("function") || IsKeyword("procedure")) {
+                Fail(Here(), "funções e procedimentos declarados no texto não são suportados; use expressões no "
+                             "bloco principal");
+            } else if (IsKeyword("uses") || IsKeyword("type") || IsKeyword("label")) {
+                Fail(Here(), "'" + Cur().Text + "' não é suportado");
+            } else {
+                break;
+            }
+        }
+        ExpectKeyword("begin");
+        FProgram.Body = ParseStatementList();
+        ExpectKeyword("end");
+        Expect(".");
+        return std::move(FProgram);
+    }
+
+private:
+    // ---- tokens ----
+    const TToken& Cur() const { return FTokens[FIndex]; }
+    const TToken& Peek() const { return FTokens[std::min(FIndex + 1, FTokens.size() - 1)]; }
+    void Next() {
+        if (FIndex + 1 < FTokens.size()) ++FIndex;
+    }
+    TPos Here() const { return FPos.At(Cur().Offset); }
+    bool IsKeyword(const char* k) const { return Cur().Kind == TTok::Keyword && Cur().Text == k; }
+    bool IsSym(const char* s) const { return Cur().Kind == TTok::Sym && Cur().Text == s; }
+    std::string Describe(const TToken& t) const {
+        switch (t.Kind) {
+        case TTok::End: return "fim do texto";
+        case TTok::String: return "texto";
+        default: return "'" + t.Text + "'";
+        }
+    }
+    [[noreturn]] void Expected(const std::string& what) {
+        Fail(Here(), "esperado " + what + ", encontrado " + Describe(Cur()));
+    }
+    void Expect(const char* sym) {
+        if (!IsSym(sym)) Expected(std::string("'") + sym + "'");
+        Next();
+    }
+    void ExpectKeyword(const char* k) {
+        if (!IsKeyword(k)) Expected(std::string("'") + k + "'");
+        Next();
+    }
+    std::string ExpectIdent() {
+        if (Cur().Kind != TTok::Ident) Expected("identificador");
+        std::string name = Cur().Text;
+        Next();
+        return name;
+    }
+
+    struct TDepth {
+        TParser& P;
+        explicit TDepth(TParser& p) : P(p) {
+            if (++P.FDepth > P.FIn.NestingLimit) Fail(P.Here(), "aninhamento excessivo de instruções ou expressões");
+        }
+        ~TDepth() { --P.FDepth; }
+    };
+
+    // ---- declarations ----
+    void Declare(TPos pos, const std::string& name, TSymbol symbol) {
+        std::string key = Lower(name);
+        if (FScope.count(key)) Fail(pos, "identificador redeclarado '" + name + "'");
+        FScope.emplace(key, std::move(symbol));
+    }
+
+    TType ParseType() {
+        TPos pos = Here();
+        std::string name;
+        if (IsKeyword("string")) {
+            name = "string";
+            Next();
+        } else {
+            name = ExpectIdent();
+        }
+        TType t;
+        if (!TypeByName(name, t)) Fail(pos, "tipo desconhecido '" + name + "'");
+        return t;
+    }
+
+    TVal ConstantValue(TType type, const std::string& name) {
+        TPos pos = Here();
+        PExpr e = ParseExpression();
+        if (!e->IsConstant()) Fail(pos, "expressão constante esperada");
+        TFrame frame;
+        try {
+            return Coerce(pos, type, name, e->Eval(frame));
+        } catch (const EScriptRuntimeError& err) {
+            std::string m = err.what();
+            auto p = m.find(": ");
+            Fail(pos, p == std::string::npos ? m : m.substr(p + 2));
+        }
+    }
+
+    void ParseVarSection() {
+        do {
+            std::vector<std::pair<TPos, std::string>> names;
+            for (;;) {
+                TPos pos = Here();
+                names.emplace_back(pos, ExpectIdent());
+                if (!IsSym(",")) break;
+                Next();
+            }
+            Expect(":");
+            TType type = ParseType();
+            TVal initial;
+            if (IsSym("=")) {
+                if (names.size() > 1) Fail(Here(), "só uma variável pode receber valor inicial");
+                Next();
+                initial = ConstantValue(type, names[0].second);
+            }
+            Expect(";");
+            for (auto& [pos, name] : names) {
+                TSymbol s;
+            s.Kind = TSymKind::Variable;
+            s.Name = name;
+                s.Slot = FProgram.SlotCount++;
+                s.Type = type;
+                Declare(pos, name, s);
+                FProgram.Declarations.push_back({name, TScriptItemKind::Variable, s.Slot, type, initial});
+            }
+        } while (Cur().Kind == TTok::Ident);
+    }
+
+    void ParseConstSection() {
+        do {
+            TPos pos = Here();
+            std::string name = ExpectIdent();
+            TType type = TType::Variant;
+            if (IsSym(":")) {
+                Next();
+                type = ParseType();
+            }
+            Expect("=");
+            TVal value = ConstantValue(type, name);
+            Expect(";");
+            TSymbol s;
+            s.Kind = TSymKind::Constant;
+            s.Name = name;
+            s.Value = value;
+            Declare(pos, name, s);
+            FProgram.Declarations.push_back({name, TScriptItemKind::Constant, -1, type, value});
+        } while (Cur().Kind == TTok::Ident);
+    }
+
+    // ---- names ----
+    const TSymbol* Lookup(const std::string& name) {
+        std::string key = Lower(name);
+        auto it = FScope.find(key);
+        if (it != FScope.end()) return &it->second;
+        if (key == "true" || key == "false" || key == "null") {
+            auto& s = FLanguage[key];
+            s.Kind = TSymKind::Constant;
+            s.Name = name;
+            s.Value = key == "null" ? TVal() : TVal::Bool(key == "true");
+            return &s;
+        }
+        if (FIn.StandardFunctions) {
+            auto b = BuiltinMap().find(key);
+            if (b != BuiltinMap().end()) {
+                auto& s = FLanguage[key];
+                s.Kind = TSymKind::Builtin;
+                s.Name = b->second->Name;
+                s.Builtin = b->second;
+                return &s;
+            }
+        }
+        return nullptr;
+    }
+
+    const TSymbol& Resolve(TPos pos, const std::string& name) {
+        const TSymbol* s = Lookup(name);
+        if (!s) Fail(pos, "identificador não declarado '" + name + "'");
+        return *s;
+    }
+
+    std::vector<PExpr> ParseArguments() {
+        std::vector<PExpr> args;
+        if (!IsSym("(")) return args;
+        Next();
+        if (IsSym(")")) {
+            Next();
+            return args;
+        }
+        for (;;) {
+            args.push_back(ParseExpression());
+            if (!IsSym(",")) break;
+            Next();
+        }
+        Expect(")");
+        return args;
+    }
+
+    PExpr Call(TPos pos, const TSymbol& s, std::vector<PExpr> args) {
+        if (s.Kind == TSymKind::Host) {
+            if (!args.empty()) Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
+            return MakeHostCall(pos, s.Fn);
+        }
+        if (static_cast<int>(args.size()) != s.Builtin->Arity)
+            Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
+        return MakeBuiltinCall(pos, s.Builtin, std::move(args));
+    }
+
+    // ---- expressions ----
+    PExpr Checked(TPos pos, PExpr e) {
+        if (e->Depth > FIn.NestingLimit) Fail(pos, "aninhamento excessivo de instruções ou expressões");
+        return e;
+    }
+
+    PExpr ParseExpression() {
+        TDepth depth(*this);
+        PExpr left = ParseSimple();
+        static const std::unordered_map<std::string, TBinOp> rel = {
+            {"=", TBinOp::Eq}, {"<>", TBinOp::Ne}, {"<", TBinOp::Lt},
+            {"<=", TBinOp::Le}, {">", TBinOp::Gt}, {">=", TBinOp::Ge}};
+        if (Cur().Kind == TTok::Sym) {
+            auto it = rel.find(Cur().Text);
+            if (it != rel.end()) {
+                TPos pos = Here();
+                Next();
+                left = Checked(pos, MakeBinary(pos, it->second, std::move(left), ParseSimple()));
+            }
+        }
+        return left;
+    }
+
+    bool AddOp(TBinOp& op) const {
+        if (IsSym("+")) op = TBinOp::Add;
+        else if (IsSym("-")) op = TBinOp::Sub;
+        else if (IsKeyword("or")) op = TBinOp::Or;
+        else if (IsKeyword("xor")) op = TBinOp::Xor;
+        else return false;
+        return true;
+    }
+    bool MulOp(TBinOp& op) const {
+        if (IsSym("*")) op = TBinOp::Mul;
+        else if (IsSym("/")) op = TBinOp::Div;
+        else if (IsKeyword("div")) op = TBinOp::IntDiv;
+        else if (IsKeyword("mod")) op = TBinOp::Mod;
+        else if (IsKeyword("and")) op = TBinOp::And;
+        else if (IsKeyword("shl")) op = TBinOp::Shl;
+        else if (IsKeyword("shr")) op = TBinOp::Shr;
+        else return false;
+        return true;
+    }
+
+    PExpr ParseSimple() {
+        PExpr left = ParseTerm();
+        TBinOp op;
+        while (AddOp(op)) {
+            TPos pos = Here();
+            Next();
+            left = Checked(pos, MakeBinary(pos, op, std::move(left), ParseTerm()));
+        }
+        return left;
+    }
+
+    PExpr ParseTerm() {
+        PExpr left = ParseFactor();
+        TBinOp op;
+        while (MulOp(op)) {
+            TPos pos = Here();
+            Next();
+            left = Checked(pos, MakeBinary(pos, op, std::move(left), ParseFactor()));
+        }
+        return left;
+    }
+
+    PExpr ParseFactor() {
+        TDepth depth(*this);
+        TPos pos = Here();
+        const TToken& t = Cur();
+        switch (t.Kind) {
+        case TTok::Int: {
+            auto v = TVal::Int(t.I);
+            Next();
+            return MakeConst(pos, v);
+        }
+        case TTok::Real: {
+            auto v = TVal::Real(t.D);
+            Next();
+            return MakeConst(pos, v);
+        }
+        case TTok::String: {
+            auto v = TVal::Str(t.S);
+            Next();
+            return MakeConst(pos, v);
+        }
+        case TTok::Ident: {
+            std::string name = t.Text;
+            Next();
+            const TSymbol& s = Resolve(pos, name);
+            switch (s.Kind) {
+            case TSymKind::Variable:
+                if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
+                return MakeSlot(pos, s.Slot);
+            case TSymKind::Constant:
+                if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
+                return MakeConst(pos, s.Value);
+            default:
+                return Call(pos, s, ParseArguments());
+            }
+        }
+        case TTok::Keyword:
+            if (t.Text == "not") {
+                Next();
+                return MakeUnary(pos, TUnOp::Not, ParseFactor());
+            }
+            break;
+        case TTok::Sym:
+            if (t.Text == "(") {
+                Next();
+                PExpr e = ParseExpression();
+                Expect(")");
+                return e;
+            }
+            if (t.Text == "-" || t.Text == "+") {
+                bool neg = t.Text == "-";
+                Next();
+                return MakeUnary(pos, neg ? TUnOp::Neg : TUnOp::Plus, ParseFactor());
+            }
+            break;
+        case TTok::End: break;
+        }
+        Expected("expressão");
+    }
+
+    // ---- statements ----
+    bool StatementEnds() const {
+        return IsSym(";") || IsKeyword("end") || IsKeyword("until") || IsKeyword("else") ||
+               Cur().Kind == TTok::End;
+    }
+
+    std::vector<PStmt> ParseStatementList() {
+        std::vector<PStmt> list;
+        for (;;) {
+            if (PStmt s = ParseStatement()) list.push_back(std::move(s));
+            if (!IsSym(";")) break;
+            Next();
+        }
+        return list;
+    }
+
+    const TSymbol& Assignable(TPos pos, const std::string& name) {
+        const TSymbol& s = Resolve(pos, name);
+        if (s.Kind != TSymKind::Variable) Fail(pos, "não é possível atribuir a '" + s.Name + "'");
+        return s;
+    }
+
+    PStmt ParseStatement() {
+        TDepth depth(*this);
+        TPos pos = Here();
+        const TToken& t = Cur();
+        if (StatementEnds()) return nullptr;
+        if (t.Kind == TTok::Ident) {
+            std::string name = t.Text;
+            std::string key = Lower(name);
+            if ((key == "exit" || key == "break" || key == "continue") && !FScope.count(key)) {
+                Next();
+                if (IsSym("(")) {
+                    Next();
+                    Expect(")");
+                }
+                if (key == "exit") return MakeFlow(pos, TFlow::Exit);
+                if (FLoops == 0) Fail(pos, "'" + name + "' fora de um laço");
+                return MakeFlow(pos, key == "break" ? TFlow::Break : TFlow::Continue);
+            }
+            Next();
+            if (IsSym(":=")) {
+                const TSymbol& s = Assignable(pos, name);
+                Next();
+                return MakeAssign(pos, s.Slot, s.Type, s.Name, ParseExpression());
+            }
+            const TSymbol& s = Resolve(pos, name);
+            if (s.Kind == TSymKind::Host || s.Kind == TSymKind::Builtin)
+                return MakeCallStmt(pos, Call(pos, s, ParseArguments()));
+            Expected("':='");
+        }
+        if (t.Kind == TTok::Keyword) {
+            if (t.Text == "begin") {
+                Next();
+                auto body = ParseStatementList();
+                ExpectKeyword("end");
+                return MakeCompound(pos, std::move(body));
+            }
+            if (t.Text == "if") {
+                Next();
+                PExpr cond = ParseExpression();
+                ExpectKeyword("then");
+                PStmt then = ParseStatement();
+                PStmt otherwise;
+                if (IsKeyword("else")) {
+                    Next();
+                    otherwise = ParseStatement();
+                }
+                return MakeIf(pos, std::move(cond), std::move(then), std::move(otherwise));
+            }
+            if (t.Text == "while") {
+                Next();
+                PExpr cond = ParseExpression();
+                ExpectKeyword("do");
+                ++FLoops;
+                PStmt body = ParseStatement();
+                --FLoops;
+                return MakeWhile(pos, std::move(cond), std::move(body));
+            }
+            if (t.Text == "repeat") {
+                Next();
+                ++FLoops;
+                auto body = ParseStatementList();
+                --FLoops;
+                ExpectKeyword("until");
+                return MakeRepeat(pos, std::move(body), ParseExpression());
+            }
+            if (t.Text == "for") {
+                Next();
+                TPos vpos = Here();
+                std::string name = ExpectIdent();
+                const TSymbol& s = Assignable(vpos, name);
+                if (s.Type != TType::Integer && s.Type != TType::Variant)
+                    Fail(vpos, "a variável de controle '" + s.Name + "' deve ser Integer");
+                Expect(":=");
+                PExpr from = ParseExpression();
+                bool down = false;
+                if (IsKeyword("downto")) down = true;
+                else if (!IsKeyword("to")) Expected("'to' ou 'downto'");
+                Next();
+                PExpr to = ParseExpression();
+                ExpectKeyword("do");
+                ++FLoops;
+                PStmt body = ParseStatement();
+                --FLoops;
+                return MakeFor(pos, s.Slot, s.Type, s.Name, std::move(from), std::move(to), down, std::move(body));
+            }
+            if (t.Text == "case") return ParseCase();
+        }
+        Expected("instrução");
+    }
+
+    PStmt ParseCase() {
+        TPos pos = Here();
+        Next();
+        PExpr selector = ParseExpression();
+        ExpectKeyword("of");
+        std::vector<TCaseBranch> branches;
+        PStmt otherwise;
+        while (!IsKeyword("end") && !IsKeyword("else")) {
+            TCaseBranch b;
+            for (;;) {
+                TCaseLabel l;
+                l.Low = ConstantValue(TType::Variant, "case");
+                if (IsSym("..")) {
+                    Next();
+                    l.High = ConstantValue(TType::Variant, "case");
+                }
+                b.Labels.push_back(std::move(l));
+                if (!IsSym(",")) break;
+                Next();
+            }
+            Expect(":");
+            b.Body = ParseStatement();
+            branches.push_back(std::move(b));
+            if (!IsSym(";")) break;
+            Next();
+        }
+        if (IsKeyword("else")) {
+            TPos epos = Here();
+            Next();
+            otherwise = MakeCompound(epos, ParseStatementList());
+        }
+        ExpectKeyword("end");
+        return MakeCase(pos, std::move(selector), std::move(branches), std::move(otherwise));
+    }
+
+    const TCompileInput& FIn;
+    const TPositions& FPos;
+    std::vector<TToken> FTokens;
+    std::size_t FIndex = 0;
+    int FDepth = 0;
+    int FLoops = 0;
+    std::unordered_map<std::string, TSymbol> FScope;
+    std::unordered_map<std::string, TSymbol> FLanguage;
+    TProgram FProgram;
+};
+
+}
+
+TProgram CompileProgram(const TCompileInput& input) {
+    TPositions positions(input);
+    if (input.Text.size() > MaxSourceLength) Fail(TPos{1, 1}, "texto longo demais");
+    std::string source = input.Prologue + input.Text + input.Epilogue;
+    TParser parser(input, source, positions);
+    return parser.Run();
+}
+
+}

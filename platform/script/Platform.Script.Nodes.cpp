@@ -1,0 +1,602 @@
+// Evaluation of the compiled tree: operators with Null propagation, statements, and checked arithmetic.
+#include "Platform.Script.Nodes.h"
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include "Platform.Rtl.Format.h"
+
+namespace Platform::Script::Detail {
+
+const char* KindName(TKind k) {
+    switch (k) {
+    case TKind::Null: return "Null";
+    case TKind::Boolean: return "Boolean";
+    case TKind::Integer: return "Integer";
+    case TKind::Real: return "Real";
+    case TKind::String: return "String";
+    }
+    return "?";
+}
+
+const char* TypeName(TType t) {
+    switch (t) {
+    case TType::Boolean: return "Boolean";
+    case TType::Integer: return "Integer";
+    case TType::Real: return "Real";
+    case TType::String: return "String";
+    case TType::Variant: return "Variant";
+    }
+    return "?";
+}
+
+TValue ToValue(const TVal& v) {
+    switch (v.K) {
+    case TKind::Null: return TValue();
+    case TKind::Boolean: return TValue(v.B);
+    case TKind::Integer:
+        if (v.I >= std::numeric_limits<std::int32_t>::min() && v.I <= std::numeric_limits<std::int32_t>::max())
+            return TValue(static_cast<int>(v.I));
+        return TValue(static_cast<std::int64_t>(v.I));
+    case TKind::Real: return TValue(v.D);
+    case TKind::String: return TValue(*v.S);
+    }
+    return TValue();
+}
+
+TVal FromValue(const TValue& v) {
+    using Platform::Rtl::TVarType;
+    switch (v.Type()) {
+    case TVarType::Null: return TVal();
+    case TVarType::Boolean: return TVal::Bool(v.AsBoolean());
+    case TVarType::Integer:
+    case TVarType::Int64: return TVal::Int(v.AsInt64());
+    case TVarType::Decimal:
+    case TVarType::Double: return TVal::Real(v.AsDouble());
+    case TVarType::String: return TVal::Str(v.AsString());
+    default: throw EScriptError(std::string("tipo de valor sem correspondente no script: ") +
+                                Platform::Rtl::VarTypeName(v.Type()));
+    }
+}
+
+void RunError(TPos pos, const std::string& message) {
+    throw EScriptRuntimeError("Linha " + std::to_string(pos.Line) + ", coluna " + std::to_string(pos.Column) +
+                              ": " + message);
+}
+
+std::string RealToText(double d) { return Platform::Rtl::FloatToStr(d); }
+
+namespace {
+
+[[noreturn]] void Mismatch(TPos pos, const TVal& a, const TVal& b, const char* op) {
+    RunError(pos, std::string("tipos incompatíveis para '") + op + "': " + KindName(a.K) + " e " + KindName(b.K));
+}
+
+inline TVal CheckedReal(TPos pos, double d) {
+    if (!std::isfinite(d))
+        RunError(pos, "estouro de ponto flutuante");
+    return TVal::Real(d);
+}
+
+const char* OpText(TBinOp op) {
+    switch (op) {
+    case TBinOp::Add: return "+";
+    case TBinOp::Sub: return "-";
+    case TBinOp::Mul: return "*";
+    case TBinOp::Div: return "/";
+    case TBinOp::IntDiv: return "div";
+    case TBinOp::Mod: return "mod";
+    case TBinOp::And: return "and";
+    case TBinOp::Or: return "or";
+    case TBinOp::Xor: return "xor";
+    case TBinOp::Shl: return "shl";
+    case TBinOp::Shr: return "shr";
+    case TBinOp::Eq: return "=";
+    case TBinOp::Ne: return "<>";
+    case TBinOp::Lt: return "<";
+    case TBinOp::Le: return "<=";
+    case TBinOp::Gt: return ">";
+    case TBinOp::Ge: return ">=";
+    }
+    return "?";
+}
+
+// -1, 0 or 1; raises on Null and on values that do not compare.
+int Compare(TPos pos, const TVal& a, const TVal& b, TBinOp op) {
+    if (a.K == TKind::Null || b.K == TKind::Null)
+        RunError(pos, "comparação com valor nulo");
+    if (a.K == TKind::Integer && b.K == TKind::Integer)
+        return a.I < b.I ? -1 : (a.I > b.I ? 1 : 0);
+    if (a.IsNumber() && b.IsNumber()) {
+        double x = a.AsReal(), y = b.AsReal();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    if (a.K == TKind::String && b.K == TKind::String) {
+        int c = a.S->compare(*b.S);
+        return c < 0 ? -1 : (c > 0 ? 1 : 0);
+    }
+    if (a.K == TKind::Boolean && b.K == TKind::Boolean)
+        return static_cast<int>(a.B) - static_cast<int>(b.B);
+    Mismatch(pos, a, b, OpText(op));
+}
+
+TVal Arith(TPos pos, TBinOp op, const TVal& a, const TVal& b) {
+    if (a.K == TKind::Real && b.K == TKind::Real) {
+        switch (op) {
+        case TBinOp::Add: return CheckedReal(pos, a.D + b.D);
+        case TBinOp::Sub: return CheckedReal(pos, a.D - b.D);
+        case TBinOp::Mul: return CheckedReal(pos, a.D * b.D);
+        case TBinOp::Div:
+            if (b.D == 0) RunError(pos, "divisão por zero");
+            return CheckedReal(pos, a.D / b.D);
+        default: break;
+        }
+    }
+    if (a.K == TKind::Null || b.K == TKind::Null) {
+        if (op >= TBinOp::Eq)
+            Compare(pos, a, b, op);   // raises
+        return TVal();
+    }
+    switch (op) {
+    case TBinOp::Add:
+        if (a.K == TKind::String && b.K == TKind::String) {
+            if (a.S->size() + b.S->size() > MaxStringLength)
+                RunError(pos, "texto longo demais");
+            return TVal::Str(*a.S + *b.S);
+        }
+        [[fallthrough]];
+    case TBinOp::Sub:
+    case TBinOp::Mul:
+        if (a.K == TKind::Integer && b.K == TKind::Integer) {
+            std::int64_t r;
+            bool overflow = op == TBinOp::Add   ? __builtin_add_overflow(a.I, b.I, &r)
+                            : op == TBinOp::Sub ? __builtin_sub_overflow(a.I, b.I, &r)
+                                                : __builtin_mul_overflow(a.I, b.I, &r);
+            if (overflow) RunError(pos, "estouro de inteiro");
+            return TVal::Int(r);
+        }
+        if (a.IsNumber() && b.IsNumber()) {
+            double x = a.AsReal(), y = b.AsReal();
+            return CheckedReal(pos, op == TBinOp::Add ? x + y : op == TBinOp::Sub ? x - y : x * y);
+        }
+        Mismatch(pos, a, b, OpText(op));
+    case TBinOp::Div:
+        if (a.IsNumber() && b.IsNumber()) {
+            if (b.AsReal() == 0) RunError(pos, "divisão por zero");
+            return CheckedReal(pos, a.AsReal() / b.AsReal());
+        }
+        Mismatch(pos, a, b, OpText(op));
+    case TBinOp::IntDiv:
+    case TBinOp::Mod:
+    case TBinOp::Shl:
+    case TBinOp::Shr:
+        if (a.K == TKind::Integer && b.K == TKind::Integer) {
+            if (op == TBinOp::Shl || op == TBinOp::Shr) {
+                if (b.I < 0 || b.I > 63) return TVal::Int(0);
+                auto u = static_cast<std::uint64_t>(a.I);
+                return TVal::Int(static_cast<std::int64_t>(op == TBinOp::Shl ? u << b.I : u >> b.I));
+            }
+            if (b.I == 0) RunError(pos, "divisão por zero");
+            if (a.I == std::numeric_limits<std::int64_t>::min() && b.I == -1) {
+                if (op == TBinOp::Mod) return TVal::Int(0);
+                RunError(pos, "estouro de inteiro");
+            }
+            return TVal::Int(op == TBinOp::IntDiv ? a.I / b.I : a.I % b.I);
+        }
+        Mismatch(pos, a, b, OpText(op));
+    case TBinOp::And:
+    case TBinOp::Or:
+    case TBinOp::Xor:
+        if (a.K == TKind::Boolean && b.K == TKind::Boolean)
+            return TVal::Bool(op == TBinOp::And ? (a.B && b.B) : op == TBinOp::Or ? (a.B || b.B) : (a.B != b.B));
+        if (a.K == TKind::Integer && b.K == TKind::Integer)
+            return TVal::Int(op == TBinOp::And ? (a.I & b.I) : op == TBinOp::Or ? (a.I | b.I) : (a.I ^ b.I));
+        Mismatch(pos, a, b, OpText(op));
+    default: {
+        int c = Compare(pos, a, b, op);
+        switch (op) {
+        case TBinOp::Eq: return TVal::Bool(c == 0);
+        case TBinOp::Ne: return TVal::Bool(c != 0);
+        case TBinOp::Lt: return TVal::Bool(c < 0);
+        case TBinOp::Le: return TVal::Bool(c <= 0);
+        case TBinOp::Gt: return TVal::Bool(c > 0);
+        default: return TVal::Bool(c >= 0);
+        }
+    }
+    }
+}
+
+bool Condition(TPos pos, const TVal& v) {
+    if (v.K == TKind::Boolean) return v.B;
+    if (v.K == TKind::Null) RunError(pos, "valor nulo em condição");
+    RunError(pos, std::string("expressão booleana esperada, encontrado ") + KindName(v.K));
+}
+
+class TConstExpr final : public TExpr {
+public:
+    TConstExpr(TPos pos, TVal v) : TExpr(pos), FValue(std::move(v)) {}
+    TVal Eval(TFrame&) const override { return FValue; }
+    bool IsConstant() const override { return true; }
+
+private:
+    TVal FValue;
+};
+
+class TSlotExpr final : public TExpr {
+public:
+    TSlotExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
+    TVal Eval(TFrame& f) const override { return f.Slots[FSlot]; }
+
+private:
+    int FSlot;
+};
+
+class THostCallExpr final : public TExpr {
+public:
+    THostCallExpr(TPos pos, const THostFunction* fn) : TExpr(pos), FFn(fn) {}
+    TVal Eval(TFrame&) const override {
+        double d = (*FFn)();
+        if (!std::isfinite(d)) RunError(Pos, "estouro de ponto flutuante");
+        return TVal::Real(d);
+    }
+
+private:
+    const THostFunction* FFn;
+};
+
+class TUnaryExpr final : public TExpr {
+public:
+    TUnaryExpr(TPos pos, TUnOp op, PExpr arg) : TExpr(pos), FOp(op), FArg(std::move(arg)) {}
+    bool IsConstant() const override { return FArg->IsConstant(); }
+    TVal Eval(TFrame& f) const override {
+        TVal v = FArg->Eval(f);
+        if (v.K == TKind::Null) return v;
+        switch (FOp) {
+        case TUnOp::Neg:
+            if (v.K == TKind::Real) return TVal::Real(-v.D);
+            if (v.K == TKind::Integer) {
+                if (v.I == std::numeric_limits<std::int64_t>::min()) RunError(Pos, "estouro de inteiro");
+                return TVal::Int(-v.I);
+            }
+            break;
+        case TUnOp::Plus:
+            if (v.IsNumber()) return v;
+            break;
+        case TUnOp::Not:
+            if (v.K == TKind::Boolean) return TVal::Bool(!v.B);
+            if (v.K == TKind::Integer) return TVal::Int(~v.I);
+            break;
+        }
+        RunError(Pos, std::string("tipo incompatível para o operador unário: ") + KindName(v.K));
+    }
+
+private:
+    TUnOp FOp;
+    PExpr FArg;
+};
+
+class TBinaryExpr final : public TExpr {
+public:
+    TBinaryExpr(TPos pos, TBinOp op, PExpr l, PExpr r) : TExpr(pos), FOp(op), FLeft(std::move(l)), FRight(std::move(r)) {}
+    bool IsConstant() const override { return FLeft->IsConstant() && FRight->IsConstant(); }
+    TVal Eval(TFrame& f) const override {
+        TVal a = FLeft->Eval(f);
+        // Boolean and/or stop early, as compiled Pascal does.
+        if (a.K == TKind::Boolean) {
+            if (FOp == TBinOp::And && !a.B) return a;
+            if (FOp == TBinOp::Or && a.B) return a;
+        }
+        TVal b = FRight->Eval(f);
+        return Arith(Pos, FOp, a, b);
+    }
+
+private:
+    TBinOp FOp;
+    PExpr FLeft, FRight;
+};
+
+// The arithmetic of reals without the general dispatch: the common case of every formula.
+template <TBinOp Op>
+class TRealBinaryExpr final : public TExpr {
+public:
+    TRealBinaryExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    bool IsConstant() const override { return FLeft->IsConstant() && FRight->IsConstant(); }
+    TVal Eval(TFrame& f) const override {
+        TVal a = FLeft->Eval(f);
+        TVal b = FRight->Eval(f);
+        if (a.K == TKind::Real && b.K == TKind::Real) [[likely]] {
+            double r;
+            if constexpr (Op == TBinOp::Add) r = a.D + b.D;
+            else if constexpr (Op == TBinOp::Sub) r = a.D - b.D;
+            else if constexpr (Op == TBinOp::Mul) r = a.D * b.D;
+            else {
+                if (b.D == 0) RunError(Pos, "divisão por zero");
+                r = a.D / b.D;
+            }
+            if (!std::isfinite(r)) [[unlikely]] RunError(Pos, "estouro de ponto flutuante");
+            TVal v;
+            v.K = TKind::Real;
+            v.D = r;
+            return v;
+        }
+        return Arith(Pos, Op, a, b);
+    }
+
+private:
+    PExpr FLeft, FRight;
+};
+
+class TBuiltinCallExpr final : public TExpr {
+public:
+    TBuiltinCallExpr(TPos pos, const TBuiltin* fn, std::vector<PExpr> args)
+        : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
+    TVal Eval(TFrame& f) const override {
+        TVal args[2];
+        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = FArgs[i]->Eval(f);
+        return FFn->Fn(Pos, args);
+    }
+
+private:
+    const TBuiltin* FFn;
+    std::vector<PExpr> FArgs;
+};
+
+// ---- statements ----
+
+class TAssignStmt final : public TStmt {
+public:
+    TAssignStmt(TPos pos, int slot, TType type, std::string name, PExpr value)
+        : TStmt(pos), FSlot(slot), FType(type), FName(std::move(name)), FValue(std::move(value)) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        TVal v = FValue->Eval(f);
+        if (FType == TType::Variant || v.K == TKind::Null ||
+            (FType == TType::Real && v.K == TKind::Real)) [[likely]]
+            f.Slots[FSlot] = std::move(v);
+        else
+            f.Slots[FSlot] = Coerce(Pos, FType, FName, std::move(v));
+        return TFlow::Normal;
+    }
+
+private:
+    int FSlot;
+    TType FType;
+    std::string FName;
+    PExpr FValue;
+};
+
+class TCallStmt final : public TStmt {
+public:
+    TCallStmt(TPos pos, PExpr call) : TStmt(pos), FCall(std::move(call)) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        FCall->Eval(f);
+        return TFlow::Normal;
+    }
+
+private:
+    PExpr FCall;
+};
+
+TFlow RunBlock(TFrame& f, const std::vector<PStmt>& body) {
+    for (const auto& s : body) {
+        TFlow flow = s->Exec(f);
+        if (flow != TFlow::Normal) return flow;
+    }
+    return TFlow::Normal;
+}
+
+class TCompoundStmt final : public TStmt {
+public:
+    TCompoundStmt(TPos pos, std::vector<PStmt> body) : TStmt(pos), FBody(std::move(body)) {}
+    TFlow Exec(TFrame& f) const override { return RunBlock(f, FBody); }
+
+private:
+    std::vector<PStmt> FBody;
+};
+
+class TIfStmt final : public TStmt {
+public:
+    TIfStmt(TPos pos, PExpr cond, PStmt then, PStmt otherwise)
+        : TStmt(pos), FCond(std::move(cond)), FThen(std::move(then)), FElse(std::move(otherwise)) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        if (Condition(FCond->Pos, FCond->Eval(f)))
+            return FThen ? FThen->Exec(f) : TFlow::Normal;
+        return FElse ? FElse->Exec(f) : TFlow::Normal;
+    }
+
+private:
+    PExpr FCond;
+    PStmt FThen, FElse;
+};
+
+class TWhileStmt final : public TStmt {
+public:
+    TWhileStmt(TPos pos, PExpr cond, PStmt body) : TStmt(pos), FCond(std::move(cond)), FBody(std::move(body)) {}
+    TFlow Exec(TFrame& f) const override {
+        for (;;) {
+            CountStep(f, Pos);
+            if (!Condition(FCond->Pos, FCond->Eval(f))) return TFlow::Normal;
+            TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
+            if (flow == TFlow::Break) return TFlow::Normal;
+            if (flow == TFlow::Exit) return flow;
+        }
+    }
+
+private:
+    PExpr FCond;
+    PStmt FBody;
+};
+
+class TRepeatStmt final : public TStmt {
+public:
+    TRepeatStmt(TPos pos, std::vector<PStmt> body, PExpr cond)
+        : TStmt(pos), FBody(std::move(body)), FCond(std::move(cond)) {}
+    TFlow Exec(TFrame& f) const override {
+        for (;;) {
+            CountStep(f, Pos);
+            TFlow flow = RunBlock(f, FBody);
+            if (flow == TFlow::Break) return TFlow::Normal;
+            if (flow == TFlow::Exit) return flow;
+            if (Condition(FCond->Pos, FCond->Eval(f))) return TFlow::Normal;
+        }
+    }
+
+private:
+    std::vector<PStmt> FBody;
+    PExpr FCond;
+};
+
+std::int64_t IntBound(const TExpr& e, const TVal& v) {
+    if (v.K == TKind::Integer) return v.I;
+    if (v.K == TKind::Null) RunError(e.Pos, "valor nulo no limite do laço");
+    RunError(e.Pos, std::string("limite do laço deve ser Integer, encontrado ") + KindName(v.K));
+}
+
+class TForStmt final : public TStmt {
+public:
+    TForStmt(TPos pos, int slot, TType type, std::string name, PExpr from, PExpr to, bool down, PStmt body)
+        : TStmt(pos), FSlot(slot), FType(type), FName(std::move(name)), FFrom(std::move(from)), FTo(std::move(to)),
+          FDown(down), FBody(std::move(body)) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        std::int64_t i = IntBound(*FFrom, FFrom->Eval(f));
+        std::int64_t last = IntBound(*FTo, FTo->Eval(f));
+        if (FDown ? i < last : i > last) return TFlow::Normal;
+        for (;;) {
+            f.Slots[FSlot] = Coerce(Pos, FType, FName, TVal::Int(i));
+            TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
+            if (flow == TFlow::Break) return TFlow::Normal;
+            if (flow == TFlow::Exit) return flow;
+            if (i == last) return TFlow::Normal;
+            i += FDown ? -1 : 1;
+            CountStep(f, Pos);
+        }
+    }
+
+private:
+    int FSlot;
+    TType FType;
+    std::string FName;
+    PExpr FFrom, FTo;
+    bool FDown;
+    PStmt FBody;
+};
+
+bool LabelMatches(TPos pos, const TVal& v, const TCaseLabel& l) {
+    if (l.High.K == TKind::Null) return Compare(pos, v, l.Low, TBinOp::Eq) == 0;
+    return Compare(pos, v, l.Low, TBinOp::Ge) >= 0 && Compare(pos, v, l.High, TBinOp::Le) <= 0;
+}
+
+class TCaseStmt final : public TStmt {
+public:
+    TCaseStmt(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise)
+        : TStmt(pos), FSelector(std::move(selector)), FBranches(std::move(branches)), FElse(std::move(otherwise)) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        TVal v = FSelector->Eval(f);
+        if (v.K == TKind::Null) RunError(FSelector->Pos, "valor nulo no seletor de 'case'");
+        for (const auto& b : FBranches)
+            for (const auto& l : b.Labels)
+                if (LabelMatches(FSelector->Pos, v, l))
+                    return b.Body ? b.Body->Exec(f) : TFlow::Normal;
+        return FElse ? FElse->Exec(f) : TFlow::Normal;
+    }
+
+private:
+    PExpr FSelector;
+    std::vector<TCaseBranch> FBranches;
+    PStmt FElse;
+};
+
+class TFlowStmt final : public TStmt {
+public:
+    TFlowStmt(TPos pos, TFlow flow) : TStmt(pos), FFlow(flow) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        return FFlow;
+    }
+
+private:
+    TFlow FFlow;
+};
+
+}
+
+TVal Coerce(TPos pos, TType type, const std::string& name, TVal v) {
+    if (v.K == TKind::Null || type == TType::Variant) return v;
+    switch (type) {
+    case TType::Real:
+        if (v.K == TKind::Real) return v;
+        if (v.K == TKind::Integer) return TVal::Real(static_cast<double>(v.I));
+        break;
+    case TType::Integer:
+        if (v.K == TKind::Integer) return v;
+        break;
+    case TType::Boolean:
+        if (v.K == TKind::Boolean) return v;
+        break;
+    case TType::String:
+        if (v.K == TKind::String) return v;
+        break;
+    default: break;
+    }
+    RunError(pos, std::string("tipos incompatíveis: '") + name + "' é " + TypeName(type) + ", o valor é " +
+                      KindName(v.K));
+}
+
+PExpr MakeConst(TPos pos, TVal value) { return std::make_unique<TConstExpr>(pos, std::move(value)); }
+PExpr MakeSlot(TPos pos, int slot) { return std::make_unique<TSlotExpr>(pos, slot); }
+PExpr MakeHostCall(TPos pos, const THostFunction* fn) { return std::make_unique<THostCallExpr>(pos, fn); }
+PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg) {
+    int depth = arg->Depth + 1;
+    PExpr e = std::make_unique<TUnaryExpr>(pos, op, std::move(arg));
+    e->Depth = depth;
+    return e;
+}
+static PExpr MakeBinaryNode(TPos pos, TBinOp op, PExpr left, PExpr right) {
+    switch (op) {
+    case TBinOp::Add: return std::make_unique<TRealBinaryExpr<TBinOp::Add>>(pos, std::move(left), std::move(right));
+    case TBinOp::Sub: return std::make_unique<TRealBinaryExpr<TBinOp::Sub>>(pos, std::move(left), std::move(right));
+    case TBinOp::Mul: return std::make_unique<TRealBinaryExpr<TBinOp::Mul>>(pos, std::move(left), std::move(right));
+    case TBinOp::Div: return std::make_unique<TRealBinaryExpr<TBinOp::Div>>(pos, std::move(left), std::move(right));
+    default: return std::make_unique<TBinaryExpr>(pos, op, std::move(left), std::move(right));
+    }
+}
+PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right) {
+    int depth = std::max(left->Depth, right->Depth) + 1;
+    PExpr e = MakeBinaryNode(pos, op, std::move(left), std::move(right));
+    e->Depth = depth;
+    return e;
+}
+PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args) {
+    int depth = 1;
+    for (const auto& a : args) depth = std::max(depth, a->Depth + 1);
+    PExpr e = std::make_unique<TBuiltinCallExpr>(pos, fn, std::move(args));
+    e->Depth = depth;
+    return e;
+}
+
+PStmt MakeAssign(TPos pos, int slot, TType type, const std::string& name, PExpr value) {
+    return std::make_unique<TAssignStmt>(pos, slot, type, name, std::move(value));
+}
+PStmt MakeCallStmt(TPos pos, PExpr call) { return std::make_unique<TCallStmt>(pos, std::move(call)); }
+PStmt MakeCompound(TPos pos, std::vector<PStmt> body) { return std::make_unique<TCompoundStmt>(pos, std::move(body)); }
+PStmt MakeIf(TPos pos, PExpr cond, PStmt then, PStmt otherwise) {
+    return std::make_unique<TIfStmt>(pos, std::move(cond), std::move(then), std::move(otherwise));
+}
+PStmt MakeWhile(TPos pos, PExpr cond, PStmt body) {
+    return std::make_unique<TWhileStmt>(pos, std::move(cond), std::move(body));
+}
+PStmt MakeRepeat(TPos pos, std::vector<PStmt> body, PExpr cond) {
+    return std::make_unique<TRepeatStmt>(pos, std::move(body), std::move(cond));
+}
+PStmt MakeFor(TPos pos, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down, PStmt body) {
+    return std::make_unique<TForStmt>(pos, slot, type, name, std::move(from), std::move(to), down, std::move(body));
+}
+PStmt MakeCase(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise) {
+    return std::make_unique<TCaseStmt>(pos, std::move(selector), std::move(branches), std::move(otherwise));
+}
+PStmt MakeFlow(TPos pos, TFlow flow) { return std::make_unique<TFlowStmt>(pos, flow); }
+
+}

@@ -1,0 +1,127 @@
+// The compiled form of a script: values, the expression and statement tree, and the state of one run.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Platform.Script.Interpreter.h"
+
+namespace Platform::Script::Detail {
+
+enum class TKind : std::uint8_t { Null, Boolean, Integer, Real, String };
+// The declared type of a variable; Variant takes any value.
+enum class TType : std::uint8_t { Boolean, Integer, Real, String, Variant };
+
+// Longest text a run may build.
+inline constexpr std::size_t MaxStringLength = 1u << 20;
+
+struct TVal {
+    TKind K = TKind::Null;
+    union {
+        bool B;
+        std::int64_t I;
+        double D;
+    };
+    std::shared_ptr<const std::string> S;
+
+    TVal() : I(0) {}
+    static TVal Bool(bool b) { TVal v; v.K = TKind::Boolean; v.B = b; return v; }
+    static TVal Int(std::int64_t i) { TVal v; v.K = TKind::Integer; v.I = i; return v; }
+    static TVal Real(double d) { TVal v; v.K = TKind::Real; v.D = d; return v; }
+    static TVal Str(std::string s) {
+        TVal v; v.K = TKind::String; v.S = std::make_shared<const std::string>(std::move(s)); return v;
+    }
+    bool IsNumber() const { return K == TKind::Integer || K == TKind::Real; }
+    double AsReal() const { return K == TKind::Integer ? static_cast<double>(I) : D; }
+    const std::string& Text() const { return *S; }
+};
+
+const char* KindName(TKind k);
+const char* TypeName(TType t);
+TValue ToValue(const TVal& v);
+// Raises EScriptError when the value has no script kind (dates, bytes).
+TVal FromValue(const TValue& v);
+
+// Line and column in the user's text, 1-based.
+struct TPos {
+    std::int32_t Line = 1;
+    std::int32_t Column = 1;
+};
+
+[[noreturn]] void RunError(TPos pos, const std::string& message);
+
+struct TFrame {
+    TVal* Slots = nullptr;
+    std::uint64_t Steps = 0;
+    std::uint64_t StepLimit = 0;
+};
+
+inline void CountStep(TFrame& f, TPos pos) {
+    if (++f.Steps > f.StepLimit)
+        RunError(pos, "limite de passos excedido (" + std::to_string(f.StepLimit) + ")");
+}
+
+class TExpr {
+public:
+    explicit TExpr(TPos pos) : Pos(pos) {}
+    virtual ~TExpr() = default;
+    virtual TVal Eval(TFrame& f) const = 0;
+    // Literals and constants: the compiler folds these.
+    virtual bool IsConstant() const { return false; }
+    TPos Pos;
+    int Depth = 1;   // height of the tree below, which bounds the evaluation's recursion
+};
+using PExpr = std::unique_ptr<TExpr>;
+
+enum class TFlow : std::uint8_t { Normal, Break, Continue, Exit };
+
+class TStmt {
+public:
+    explicit TStmt(TPos pos) : Pos(pos) {}
+    virtual ~TStmt() = default;
+    virtual TFlow Exec(TFrame& f) const = 0;
+    TPos Pos;
+};
+using PStmt = std::unique_ptr<TStmt>;
+
+enum class TBinOp : std::uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor, Shl, Shr, Eq, Ne, Lt, Le, Gt, Ge };
+enum class TUnOp : std::uint8_t { Neg, Plus, Not };
+
+PExpr MakeConst(TPos pos, TVal value);
+PExpr MakeSlot(TPos pos, int slot);
+PExpr MakeHostCall(TPos pos, const THostFunction* fn);
+PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg);
+PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right);
+
+// Standard functions: an id per function and its argument count.
+struct TBuiltin {
+    const char* Name;
+    int Arity;
+    TVal (*Fn)(TPos pos, const TVal* args);
+};
+const std::vector<TBuiltin>& Builtins();
+PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args);
+
+PStmt MakeAssign(TPos pos, int slot, TType type, const std::string& name, PExpr value);
+PStmt MakeCallStmt(TPos pos, PExpr call);
+PStmt MakeCompound(TPos pos, std::vector<PStmt> body);
+PStmt MakeIf(TPos pos, PExpr cond, PStmt then, PStmt otherwise);
+PStmt MakeWhile(TPos pos, PExpr cond, PStmt body);
+PStmt MakeRepeat(TPos pos, std::vector<PStmt> body, PExpr cond);
+PStmt MakeFor(TPos pos, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down, PStmt body);
+struct TCaseLabel {
+    TVal Low, High;   // High is Null for a single value
+};
+struct TCaseBranch {
+    std::vector<TCaseLabel> Labels;
+    PStmt Body;
+};
+PStmt MakeCase(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise);
+PStmt MakeFlow(TPos pos, TFlow flow);
+
+// A value stored in a variable of the given type: Integer widens to Real; any other mismatch raises.
+TVal Coerce(TPos pos, TType type, const std::string& name, TVal v);
+// Text in the general format of a real (15 significant digits, decimal comma).
+std::string RealToText(double d);
+
+}

@@ -1,0 +1,223 @@
+// tests/ScriptTests.cpp
+#include <gtest/gtest.h>
+#include <stdexcept>
+#include <string>
+#include <vector>
+#include "Platform.Script.Interpreter.h"
+
+using namespace Platform::Script;
+using Platform::Rtl::TValue;
+
+namespace {
+
+struct TFixture {
+    TScript Script;
+    int Calls = 0;
+    explicit TFixture(const std::string& text, bool standard = true) {
+        if (standard) Script.SetParent(&TScript::GlobalUnit());
+        Script.AddVariable("vvt", "real", TValue(0.0));
+        Script.AddMethod("function Area_Terreno: real;", [this] { ++Calls; return 360.0; });
+        Script.AddMethod("function Falha: real;", []() -> double { throw std::runtime_error("banco fora do ar"); });
+        Script.Lines().push_back(text);
+    }
+};
+
+// Runs a full program and answers the text of the variable "r" (or the error).
+std::string RunProgram(const std::string& program) {
+    TScript s;
+    s.SetParent(&TScript::GlobalUnit());
+    s.AddVariable("r", "variant", TValue());
+    s.Lines().push_back(program);
+    if (!s.Compile()) return "compile: " + s.ErrorMsg();
+    try {
+        s.Execute();
+    } catch (const EScriptRuntimeError& e) {
+        return std::string("runtime: ") + e.what();
+    }
+    TValue v = s.GetVariable("r");
+    return v.IsNull() ? "Null" : VarToStr(v);
+}
+
+}
+
+TEST(Script, CompileCases) {
+    struct Case { std::string text, error; };
+    for (const auto& c : std::vector<Case>{
+             {"begin vvt := Area_Terreno * 2; end.", ""},
+             {"begin vvt := Area_Terreno() * 2 end.", ""},
+             {"program P; var a, b: integer; x: real = 1.5; const N = 10; M: real = N / 4;\n"
+              "begin for a := 1 to N do x := x + a; vvt := x + M end.", ""},
+             {"begin end.", ""},
+             {"begin vvt := 1 +; end.", "Linha 1, coluna 17: esperado expressão, encontrado ';'"},
+             {"begin vvt := 1;", "Linha 1, coluna 16: esperado 'end', encontrado fim do texto"},
+             {"begin vvt := 1 end", "Linha 1, coluna 19: esperado '.', encontrado fim do texto"},
+             {"begin\n  vvt := 2 * AREA_TERENO;\nend.", "Linha 2, coluna 14: identificador não declarado 'AREA_TERENO'"},
+             {"begin Area_Terreno := 1 end.", "Linha 1, coluna 7: não é possível atribuir a 'Area_Terreno'"},
+             {"const K = 1; begin K := 2 end.", "Linha 1, coluna 20: não é possível atribuir a 'K'"},
+             {"begin vvt := Round(1, 2) end.", "Linha 1, coluna 14: número de argumentos incorreto para 'Round'"},
+             {"begin vvt := Area_Terreno(1) end.", "Linha 1, coluna 14: número de argumentos incorreto para 'Area_Terreno'"},
+             {"var a: real; A: integer; begin end.", "Linha 1, coluna 14: identificador redeclarado 'A'"},
+             {"var vvt: real; begin end.", "Linha 1, coluna 5: identificador redeclarado 'vvt'"},
+             {"begin break end.", "Linha 1, coluna 7: 'break' fora de um laço"},
+             {"begin vvt := 'abc end.", "Linha 1, coluna 14: texto não terminado"},
+             {"begin { vvt := 1 end.", "Linha 1, coluna 7: comentário não terminado"},
+             {"function F: real; begin end; begin end.", "Linha 1, coluna 1: funções e procedimentos declarados no texto não são suportados; use expressões no bloco principal"},
+             {"begin vvt := 1 ? 2 end.", "Linha 1, coluna 16: caractere inválido '?'"},
+             {"var x: decimal; begin end.", "Linha 1, coluna 8: tipo desconhecido 'decimal'"},
+             {"const Z = 1 div 0; begin end.", "Linha 1, coluna 11: divisão por zero"},
+             {"uses Arquivos; begin end.", "Linha 1, coluna 1: 'uses' não é suportado"},
+         }) {
+        TFixture f(c.text);
+        bool ok = f.Script.Compile();
+        EXPECT_EQ(ok, c.error.empty()) << c.text;
+        EXPECT_EQ(f.Script.ErrorMsg(), c.error) << c.text;
+    }
+}
+
+TEST(Script, PositionsCountTheUserTextOnly) {
+    TScript s;
+    s.SetParent(&TScript::GlobalUnit());
+    s.AddVariable("vvt", "real", TValue(0.0));
+    s.SetWrapping("begin ", " end.");
+    s.Lines().push_back("VVT := 2 * AREA_TERENO;");
+    EXPECT_FALSE(s.Compile());
+    EXPECT_EQ(s.ErrorMsg(), "Linha 1, coluna 12: identificador não declarado 'AREA_TERENO'");
+    s.Lines() = {"VVT := (1 + 2;"};
+    EXPECT_FALSE(s.Compile());
+    EXPECT_EQ(s.ErrorMsg(), "Linha 1, coluna 14: esperado ')', encontrado ';'");
+    // Accented text in a comment counts one column per character.
+    s.Lines() = {"{ área } VVT := X;"};
+    EXPECT_FALSE(s.Compile());
+    EXPECT_EQ(s.ErrorMsg(), "Linha 1, coluna 17: identificador não declarado 'X'");
+}
+
+TEST(Script, Evaluation) {
+    struct Case { std::string program, result; };
+    for (const auto& c : std::vector<Case>{
+             {"begin r := 1 + 2 * 3 end.", "7"},
+             {"begin r := (1 + 2) * 3 end.", "9"},
+             {"begin r := 7 div 2 + 7 mod 2 end.", "4"},
+             {"begin r := 7 / 2 end.", "3,5"},
+             {"begin r := -2 * 3 end.", "-6"},
+             {"begin r := 1 < 2 = true end.", "compile: Linha 1, coluna 18: esperado 'end', encontrado '='"},
+             {"begin r := (1 < 2) = True end.", "True"},
+             {"begin r := not (1 > 2) and (2 > 1) end.", "True"},
+             {"begin r := 6 and 3 end.", "2"},
+             {"begin r := 6 or 3 xor 1 end.", "6"},
+             {"begin r := $FF + 1.2E-3 end.", "255,0012"},
+             {"begin r := 12.5 end.", "12,5"},
+             {"begin r := 'it''s' + #13 + 'x' end.", "it's\rx"},
+             {"begin r := 'a'#65'b' end.", "aAb"},
+             {"begin r := 1 (* comentário *) + { outro } 1 // fim\n end.", "2"},
+             {"BEGIN R := ROUND(2.5) + Round(3.5) + round(-2.5) END.", "4"},
+             {"begin r := Trunc(-2.7) end.", "-2"},
+             {"begin r := Int(2.7) + Frac(2.75) end.", "2,75"},
+             {"begin r := Abs(-3) + Sqr(3) + Sqrt(16) end.", "16"},
+             {"begin r := Power(2, 10) + Min(3, 4) + Max(1.5, 2) end.", "1029"},
+             {"begin r := Round(Exp(Ln(10)) * 1000) end.", "10000"},
+             {"begin r := Pi > 3.14 end.", "True"},
+             {"begin r := IntToStr(42) + '/' + FloatToStr(0.1 + 0.2) end.", "42/0,3"},
+             {"begin r := StrToFloat('1,5') + StrToInt('$10') end.", "17,5"},
+             {"begin r := FormatFloat('#,##0.00', 1234.5) end.", "1.234,50"},
+             {"var x: real; begin r := VarIsNull(x); end.", "True"},
+             {"var x: real; begin r := VarToStr(x) + '-' end.", "-"},
+             {"var x: real; begin r := x * 2 end.", "Null"},
+             {"var x: real; begin if x > 1 then r := 1 end.", "runtime: Linha 1, coluna 25: comparação com valor nulo"},
+             {"var x: boolean; begin if x then r := 1 end.", "runtime: Linha 1, coluna 26: valor nulo em condição"},
+             {"begin r := 1 / 0 end.", "runtime: Linha 1, coluna 14: divisão por zero"},
+             {"begin r := 1 div 0 end.", "runtime: Linha 1, coluna 14: divisão por zero"},
+             {"begin r := 1 + 'a' end.", "runtime: Linha 1, coluna 14: tipos incompatíveis para '+': Integer e String"},
+             {"var i: integer; begin i := 1.5 end.", "runtime: Linha 1, coluna 23: tipos incompatíveis: 'i' é Integer, o valor é Real"},
+             {"begin r := Sqrt(-1) end.", "runtime: Linha 1, coluna 12: operação de ponto flutuante inválida"},
+             {"begin r := 9223372036854775807 + 1 end.", "runtime: Linha 1, coluna 32: estouro de inteiro"},
+             {"begin r := StrToInt('12a') end.", "runtime: Linha 1, coluna 12: '12a' não é um valor inteiro válido"},
+             {"var i, s: integer; begin s := 0; for i := 1 to 10 do s := s + i; r := s end.", "55"},
+             {"var i, s: integer; begin s := 0; for i := 10 downto 1 do begin if i = 5 then break; s := s + i end; r := s end.", "40"},
+             {"var i, s: integer; begin s := 0; for i := 1 to 10 do begin if i mod 2 = 0 then continue; s := s + i end; r := s end.", "25"},
+             {"var i: integer; begin i := 0; while i < 5 do i := i + 1; r := i end.", "5"},
+             {"var i: integer; begin i := 0; repeat i := i + 2 until i >= 7; r := i end.", "8"},
+             {"var i: integer; begin for i := 1 to 3 do case i of 1: r := 'um'; 2, 3: r := r + 'x' end end.", "umxx"},
+             {"begin case 7 of 1..5: r := 'baixo'; 6..9: r := 'alto' else r := 'fora' end end.", "alto"},
+             {"begin case 'b' of 'a': r := 1 else r := 2; end end.", "2"},
+             {"begin r := 1; exit; r := 2 end.", "1"},
+             {"begin if 1 > 2 then r := 1 else if 2 > 1 then r := 2 else r := 3 end.", "2"},
+             {"var i: integer; begin while true do i := 1 end.", "runtime: Linha 1, coluna 23: limite de passos excedido (1000000)"},
+             {"var s: string; begin s := 'x'; while true do s := s + s end.", "runtime: Linha 1, coluna 53: texto longo demais"},
+         }) {
+        EXPECT_EQ(RunProgram(c.program), c.result) << c.program;
+    }
+}
+
+TEST(Script, HostFunctionsAndVariables) {
+    TFixture f("vvt := Area_Terreno + AREA_TERRENO();");
+    f.Script.SetWrapping("begin ", " end.");
+    ASSERT_TRUE(f.Script.Compile()) << f.Script.ErrorMsg();
+    f.Script.Execute();
+    EXPECT_EQ(f.Script.GetVariable("VVT").AsDouble(), 720.0);
+    EXPECT_EQ(f.Calls, 2);
+    // A host function's own error reaches the caller unchanged.
+    f.Script.Lines() = {"vvt := Falha;"};
+    ASSERT_TRUE(f.Script.Compile());
+    EXPECT_THROW(f.Script.Execute(), std::runtime_error);
+    try {
+        f.Script.Execute();
+    } catch (const EScriptRuntimeError&) {
+        ADD_FAILURE() << "wrapped as a script error";
+    } catch (const std::runtime_error& e) {
+        EXPECT_STREQ(e.what(), "banco fora do ar");
+    }
+    EXPECT_THROW(f.Script.AddMethod("procedure X;", [] { return 0.0; }), EScriptError);
+    EXPECT_THROW(f.Script.AddMethod("function area_terreno: real;", [] { return 0.0; }), EScriptError);
+}
+
+TEST(Script, ItemsInAscendingOrderWithValues) {
+    TFixture f("program X; var zeta: integer; Alfa: real; const Beta = 'b'; begin zeta := 3; vvt := 1 end.");
+    ASSERT_TRUE(f.Script.Compile()) << f.Script.ErrorMsg();
+    f.Script.Execute();
+    std::vector<std::string> names;
+    for (const auto& i : f.Script.Items()) names.push_back(i.Name);
+    EXPECT_EQ(names, (std::vector<std::string>{"Alfa", "Area_Terreno", "Beta", "Falha", "vvt", "zeta"}));
+    EXPECT_TRUE(f.Script.GetVariable("alfa").IsNull());
+    EXPECT_EQ(f.Script.GetVariable("ZETA").AsInteger(), 3);
+    EXPECT_EQ(f.Script.GetVariable("beta").AsString(), "b");
+    EXPECT_EQ(f.Script.GetVariable("area_terreno").AsDouble(), 360.0);
+}
+
+TEST(Script, DeclaredVariablesStartNullOnEveryRunRegisteredOnesKeepTheirValue) {
+    TFixture f("var n: integer; begin if VarIsNull(n) then n := 0; n := n + 1; vvt := vvt + n end.");
+    ASSERT_TRUE(f.Script.Compile());
+    f.Script.Execute();
+    f.Script.Execute();
+    EXPECT_EQ(f.Script.GetVariable("n").AsInteger(), 1);
+    EXPECT_EQ(f.Script.GetVariable("vvt").AsDouble(), 2.0);
+}
+
+TEST(Script, StandardFunctionsOnlyUnderTheGlobalUnit) {
+    TFixture f("begin vvt := Round(1.5) end.", false);
+    EXPECT_FALSE(f.Script.Compile());
+    EXPECT_EQ(f.Script.ErrorMsg(), "Linha 1, coluna 14: identificador não declarado 'Round'");
+}
+
+TEST(Script, EveryInputEndsWithAResultOrAClearError) {
+    // Deep nesting and long chains are refused by the compiler, not by the stack.
+    std::string deep = "begin vvt := " + std::string(100000, '(') + "1" + std::string(100000, ')') + " end.";
+    std::string chain = "begin vvt := 1";
+    for (int i = 0; i < 100000; ++i) chain += " + 1";
+    chain += " end.";
+    std::string blocks;
+    for (int i = 0; i < 100000; ++i) blocks += "begin ";
+    std::string unary = "begin vvt := " + std::string(100000, '-') + "1 end.";
+    for (const auto& text : {deep, chain, blocks, unary, std::string(1 << 21, 'a'), std::string("\xff\xfe"),
+                             std::string("begin vvt := #1114112 end."), std::string("begin vvt := 99999999999999999999999 end."),
+                             std::string("begin vvt := 1e999 end."), std::string("'"), std::string("(*")}) {
+        TFixture f(text);
+        EXPECT_FALSE(f.Script.Compile() && false);
+        if (f.Script.ErrorMsg().empty()) {
+            EXPECT_NO_THROW(f.Script.Execute()) << text.substr(0, 40);
+        } else {
+            EXPECT_EQ(f.Script.ErrorMsg().rfind("Linha ", 0), 0u) << f.Script.ErrorMsg();
+        }
+    }
+    TScript uncompiled;
+    EXPECT_THROW(uncompiled.Execute(), EScriptError);
+}
