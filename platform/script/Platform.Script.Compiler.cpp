@@ -260,7 +260,7 @@ std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
     }
 }
 
-enum class TSymKind : std::uint8_t { Variable, Constant, Host, Builtin };
+enum class TSymKind : std::uint8_t { Variable, Constant, Host, Builtin, Routine };
 
 struct TSymbol {
     TSymKind Kind;
@@ -270,6 +270,9 @@ struct TSymbol {
     TVal Value;
     const THostFunction* Fn = nullptr;
     const TBuiltin* Builtin = nullptr;
+    TRoutine* Routine = nullptr;
+    bool Local = false;      // a routine's parameter, variable or result
+    bool ReadOnly = false;   // a const parameter
 };
 
 const std::unordered_map<std::string, const TBuiltin*>& BuiltinMap() {
@@ -318,8 +321,7 @@ public:
                 Next();
                 ParseConstSection();
             } else if (IsKeyword("function") || IsKeyword("procedure")) {
-                Fail(Here(), "funções e procedimentos declarados no texto não são suportados; use expressões no "
-                             "bloco principal");
+                ParseRoutine();
             } else if (IsKeyword("uses") || IsKeyword("type") || IsKeyword("label")) {
                 Fail(Here(), "'" + Cur().Text + "' não é suportado");
             } else {
@@ -379,8 +381,96 @@ private:
     // ---- declarations ----
     void Declare(TPos pos, const std::string& name, TSymbol symbol) {
         std::string key = Lower(name);
-        if (FScope.count(key)) Fail(pos, "identificador redeclarado '" + name + "'");
-        FScope.emplace(key, std::move(symbol));
+        auto& scope = FLocalScope ? *FLocalScope : FScope;
+        if (scope.count(key)) Fail(pos, "identificador redeclarado '" + name + "'");
+        scope.emplace(key, std::move(symbol));
+    }
+
+    // function Name[(params)]: Type; [var/const sections] begin ... end;   procedure likewise, without a type.
+    void ParseRoutine() {
+        bool isFunction = IsKeyword("function");
+        Next();
+        TPos pos = Here();
+        std::string name = ExpectIdent();
+        auto routine = std::make_unique<TRoutine>();
+        routine->Name = name;
+        routine->IsFunction = isFunction;
+        std::unordered_map<std::string, TSymbol> locals;
+        auto declareLocal = [&](TPos p, const std::string& n, TType type, bool readOnly) {
+            std::string key = Lower(n);
+            if (locals.count(key)) Fail(p, "identificador redeclarado '" + n + "'");
+            TSymbol sym;
+            sym.Kind = TSymKind::Variable;
+            sym.Name = n;
+            sym.Local = true;
+            sym.ReadOnly = readOnly;
+            sym.Type = type;
+            sym.Slot = routine->LocalCount++;
+            locals.emplace(key, sym);
+            return sym.Slot;
+        };
+        if (IsSym("(")) {
+            Next();
+            while (!IsSym(")")) {
+                bool readOnly = false;
+                if (IsKeyword("var") || (Cur().Kind == TTok::Ident && Lower(Cur().Text) == "out"))
+                    Fail(Here(), "parâmetros por referência ('" + Cur().Text + "') não são suportados");
+                if (IsKeyword("const")) {
+                    readOnly = true;
+                    Next();
+                }
+                std::vector<std::pair<TPos, std::string>> names;
+                for (;;) {
+                    TPos p = Here();
+                    names.emplace_back(p, ExpectIdent());
+                    if (!IsSym(",")) break;
+                    Next();
+                }
+                Expect(":");
+                TType type = ParseType();
+                for (auto& [p, n] : names) {
+                    declareLocal(p, n, type, readOnly);
+                    routine->ParamTypes.push_back(type);
+                    routine->ParamNames.push_back(n);
+                }
+                if (!IsSym(";")) break;
+                Next();
+            }
+            Expect(")");
+        }
+        if (isFunction) {
+            Expect(":");
+            routine->ResultType = ParseType();
+            routine->ResultSlot = declareLocal(pos, "Result", routine->ResultType, false);
+        }
+        Expect(";");
+        TSymbol sym;
+        sym.Kind = TSymKind::Routine;
+        sym.Name = name;
+        sym.Routine = routine.get();
+        Declare(pos, name, sym);
+        FRoutine = routine.get();
+        FLocalScope = &locals;
+        for (;;) {
+            if (IsKeyword("var")) {
+                Next();
+                ParseVarSection();
+            } else if (IsKeyword("const")) {
+                Next();
+                ParseConstSection();
+            } else if (IsKeyword("function") || IsKeyword("procedure")) {
+                Fail(Here(), "rotinas aninhadas não são suportadas");
+            } else {
+                break;
+            }
+        }
+        ExpectKeyword("begin");
+        routine->Body = ParseStatementList();
+        ExpectKeyword("end");
+        Expect(";");
+        FLocalScope = nullptr;
+        FRoutine = nullptr;
+        FProgram.Routines.push_back(std::move(routine));
     }
 
     TType ParseType() {
@@ -431,12 +521,19 @@ private:
             Expect(";");
             for (auto& [pos, name] : names) {
                 TSymbol s;
-            s.Kind = TSymKind::Variable;
-            s.Name = name;
-                s.Slot = FProgram.SlotCount++;
+                s.Kind = TSymKind::Variable;
+                s.Name = name;
                 s.Type = type;
-                Declare(pos, name, s);
-                FProgram.Declarations.push_back({name, TScriptItemKind::Variable, s.Slot, type, initial});
+                if (FRoutine) {
+                    s.Local = true;
+                    s.Slot = FRoutine->LocalCount++;
+                    Declare(pos, name, s);
+                    if (initial.K != TKind::Null) FRoutine->LocalInitial.emplace_back(s.Slot, initial);
+                } else {
+                    s.Slot = FProgram.SlotCount++;
+                    Declare(pos, name, s);
+                    FProgram.Declarations.push_back({name, TScriptItemKind::Variable, s.Slot, type, initial});
+                }
             }
         } while (Cur().Kind == TTok::Ident);
     }
@@ -458,13 +555,17 @@ private:
             s.Name = name;
             s.Value = value;
             Declare(pos, name, s);
-            FProgram.Declarations.push_back({name, TScriptItemKind::Constant, -1, type, value});
+            if (!FRoutine) FProgram.Declarations.push_back({name, TScriptItemKind::Constant, -1, type, value});
         } while (Cur().Kind == TTok::Ident);
     }
 
     // ---- names ----
     const TSymbol* Lookup(const std::string& name) {
         std::string key = Lower(name);
+        if (FLocalScope) {
+            auto local = FLocalScope->find(key);
+            if (local != FLocalScope->end()) return &local->second;
+        }
         auto it = FScope.find(key);
         if (it != FScope.end()) return &it->second;
         if (key == "true" || key == "false" || key == "null") {
@@ -511,6 +612,11 @@ private:
     }
 
     PExpr Call(TPos pos, const TSymbol& s, std::vector<PExpr> args) {
+        if (s.Kind == TSymKind::Routine) {
+            if (args.size() != s.Routine->ParamTypes.size())
+                Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
+            return MakeRoutineCall(pos, s.Routine, std::move(args));
+        }
         if (s.Kind == TSymKind::Host) {
             if (!args.empty()) Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
             return MakeHostCall(pos, s.Fn);
@@ -612,7 +718,10 @@ private:
             switch (s.Kind) {
             case TSymKind::Variable:
                 if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
-                return MakeSlot(pos, s.Slot);
+                return s.Local ? MakeLocal(pos, s.Slot) : MakeSlot(pos, s.Slot);
+            case TSymKind::Routine:
+                if (!s.Routine->IsFunction) Fail(pos, "o procedimento '" + s.Name + "' não devolve valor");
+                return Call(pos, s, ParseArguments());
             case TSymKind::Constant:
                 if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
                 return MakeConst(pos, s.Value);
@@ -662,7 +771,10 @@ private:
 
     const TSymbol& Assignable(TPos pos, const std::string& name) {
         const TSymbol& s = Resolve(pos, name);
-        if (s.Kind != TSymKind::Variable) Fail(pos, "não é possível atribuir a '" + s.Name + "'");
+        // Inside a function, its own name stands for its result.
+        if (s.Kind == TSymKind::Routine && s.Routine == FRoutine && FRoutine->IsFunction)
+            return FLocalScope->at("result");
+        if (s.Kind != TSymKind::Variable || s.ReadOnly) Fail(pos, "não é possível atribuir a '" + s.Name + "'");
         return s;
     }
 
@@ -688,10 +800,10 @@ private:
             if (IsSym(":=")) {
                 const TSymbol& s = Assignable(pos, name);
                 Next();
-                return MakeAssign(pos, s.Slot, s.Type, s.Name, ParseExpression());
+                return MakeAssign(pos, s.Local, s.Slot, s.Type, s.Name, ParseExpression());
             }
             const TSymbol& s = Resolve(pos, name);
-            if (s.Kind == TSymKind::Host || s.Kind == TSymKind::Builtin)
+            if (s.Kind == TSymKind::Host || s.Kind == TSymKind::Builtin || s.Kind == TSymKind::Routine)
                 return MakeCallStmt(pos, Call(pos, s, ParseArguments()));
             Expected("':='");
         }
@@ -749,7 +861,7 @@ private:
                 ++FLoops;
                 PStmt body = ParseStatement();
                 --FLoops;
-                return MakeFor(pos, s.Slot, s.Type, s.Name, std::move(from), std::move(to), down, std::move(body));
+                return MakeFor(pos, s.Local, s.Slot, s.Type, s.Name, std::move(from), std::move(to), down, std::move(body));
             }
             if (t.Text == "case") return ParseCase();
         }
@@ -798,6 +910,8 @@ private:
     int FDepth = 0;
     int FLoops = 0;
     std::unordered_map<std::string, TSymbol> FScope;
+    std::unordered_map<std::string, TSymbol>* FLocalScope = nullptr;
+    TRoutine* FRoutine = nullptr;
     std::unordered_map<std::string, TSymbol> FLanguage;
     TProgram FProgram;
 };

@@ -34,6 +34,7 @@ struct TDeclaration {
 };
 
 struct TProgram {
+    std::vector<std::unique_ptr<TRoutine>> Routines;
     std::vector<PStmt> Body;
     std::vector<TDeclaration> Declarations;
     int SlotCount = 0;

@@ -39,6 +39,7 @@ struct TScript::TImpl {
     bool Running = false;
     std::uint64_t StepLimit = 1'000'000;
     int NestingLimit = 500;
+    int RecursionLimit = 200;
 
     void Invalidate() {
         if (Compiled) {
@@ -193,6 +194,9 @@ void TScript::Execute() {
     TFrame frame;
     frame.Slots = m.Slots.data();
     frame.StepLimit = m.StepLimit;
+    frame.DepthLimit = m.RecursionLimit;
+    char stackBase = 0;
+    frame.StackBase = &stackBase;
     for (const auto& s : m.Program.Body)
         if (s->Exec(frame) == TFlow::Exit) break;
 }
@@ -251,6 +255,8 @@ std::vector<TScriptItem> TScript::Items() const {
 
 void TScript::SetStepLimit(std::uint64_t steps) { FImpl->StepLimit = steps; }
 std::uint64_t TScript::StepLimit() const { return FImpl->StepLimit; }
+void TScript::SetRecursionLimit(int depth) { FImpl->RecursionLimit = depth < 1 ? 1 : depth; }
+int TScript::RecursionLimit() const { return FImpl->RecursionLimit; }
 void TScript::SetNestingLimit(int depth) { FImpl->NestingLimit = depth < 1 ? 1 : depth; }
 int TScript::NestingLimit() const { return FImpl->NestingLimit; }
 

@@ -80,6 +80,10 @@ public:
     // A run raises EScriptRuntimeError after this many steps (statements and loop turns).
     void SetStepLimit(std::uint64_t steps);
     std::uint64_t StepLimit() const;
+    // Deepest chain of calls of the text's own functions and procedures a run allows; deeper raises
+    // EScriptRuntimeError.
+    void SetRecursionLimit(int depth);
+    int RecursionLimit() const;
     // Deepest nesting of statements and expressions the compiler accepts.
     void SetNestingLimit(int depth);
     int NestingLimit() const;

@@ -230,6 +230,15 @@ private:
     int FSlot;
 };
 
+class TLocalExpr final : public TExpr {
+public:
+    TLocalExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
+    TVal Eval(TFrame& f) const override { return f.Locals[FSlot]; }
+
+private:
+    int FSlot;
+};
+
 class THostCallExpr final : public TExpr {
 public:
     THostCallExpr(TPos pos, const THostFunction* fn) : TExpr(pos), FFn(fn) {}
@@ -344,20 +353,22 @@ private:
 
 class TAssignStmt final : public TStmt {
 public:
-    TAssignStmt(TPos pos, int slot, TType type, std::string name, PExpr value)
-        : TStmt(pos), FSlot(slot), FType(type), FName(std::move(name)), FValue(std::move(value)) {}
+    TAssignStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr value)
+        : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FValue(std::move(value)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
         TVal v = FValue->Eval(f);
+        TVal& target = (FLocal ? f.Locals : f.Slots)[FSlot];
         if (FType == TType::Variant || v.K == TKind::Null ||
             (FType == TType::Real && v.K == TKind::Real)) [[likely]]
-            f.Slots[FSlot] = std::move(v);
+            target = std::move(v);
         else
-            f.Slots[FSlot] = Coerce(Pos, FType, FName, std::move(v));
+            target = Coerce(Pos, FType, FName, std::move(v));
         return TFlow::Normal;
     }
 
 private:
+    bool FLocal;
     int FSlot;
     TType FType;
     std::string FName;
@@ -455,8 +466,9 @@ std::int64_t IntBound(const TExpr& e, const TVal& v) {
 
 class TForStmt final : public TStmt {
 public:
-    TForStmt(TPos pos, int slot, TType type, std::string name, PExpr from, PExpr to, bool down, PStmt body)
-        : TStmt(pos), FSlot(slot), FType(type), FName(std::move(name)), FFrom(std::move(from)), FTo(std::move(to)),
+    TForStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr from, PExpr to, bool down,
+             PStmt body)
+        : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FFrom(std::move(from)), FTo(std::move(to)),
           FDown(down), FBody(std::move(body)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
@@ -464,7 +476,7 @@ public:
         std::int64_t last = IntBound(*FTo, FTo->Eval(f));
         if (FDown ? i < last : i > last) return TFlow::Normal;
         for (;;) {
-            f.Slots[FSlot] = Coerce(Pos, FType, FName, TVal::Int(i));
+            (FLocal ? f.Locals : f.Slots)[FSlot] = Coerce(Pos, FType, FName, TVal::Int(i));
             TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
@@ -475,12 +487,49 @@ public:
     }
 
 private:
+    bool FLocal;
     int FSlot;
     TType FType;
     std::string FName;
     PExpr FFrom, FTo;
     bool FDown;
     PStmt FBody;
+};
+
+class TRoutineCallExpr final : public TExpr {
+public:
+    TRoutineCallExpr(TPos pos, const TRoutine* routine, std::vector<PExpr> args)
+        : TExpr(pos), FRoutine(routine), FArgs(std::move(args)) {}
+    TVal Eval(TFrame& f) const override {
+        CountStep(f, Pos);
+        char probe = 0;
+        if (f.Depth >= f.DepthLimit || (f.StackBase && f.StackBase - &probe > MaxStackUse))
+            RunError(Pos, "limite de recursão excedido (" + std::to_string(f.DepthLimit) + ") em '" +
+                              FRoutine->Name + "'");
+        std::vector<TVal> locals(static_cast<std::size_t>(FRoutine->LocalCount));
+        for (std::size_t i = 0; i < FArgs.size(); ++i)
+            locals[i] = Coerce(FArgs[i]->Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i], FArgs[i]->Eval(f));
+        for (const auto& [slot, v] : FRoutine->LocalInitial) locals[static_cast<std::size_t>(slot)] = v;
+        struct TEnter {
+            TFrame& F;
+            TVal* Saved;
+            TEnter(TFrame& f, TVal* locals) : F(f), Saved(f.Locals) {
+                F.Locals = locals;
+                ++F.Depth;
+            }
+            ~TEnter() {
+                F.Locals = Saved;
+                --F.Depth;
+            }
+        } enter(f, locals.data());
+        RunBlock(f, FRoutine->Body);
+        if (FRoutine->ResultSlot < 0) return TVal();
+        return std::move(locals[static_cast<std::size_t>(FRoutine->ResultSlot)]);
+    }
+
+private:
+    const TRoutine* FRoutine;
+    std::vector<PExpr> FArgs;
 };
 
 bool LabelMatches(TPos pos, const TVal& v, const TCaseLabel& l) {
@@ -547,6 +596,14 @@ TVal Coerce(TPos pos, TType type, const std::string& name, TVal v) {
 
 PExpr MakeConst(TPos pos, TVal value) { return std::make_unique<TConstExpr>(pos, std::move(value)); }
 PExpr MakeSlot(TPos pos, int slot) { return std::make_unique<TSlotExpr>(pos, slot); }
+PExpr MakeLocal(TPos pos, int slot) { return std::make_unique<TLocalExpr>(pos, slot); }
+PExpr MakeRoutineCall(TPos pos, const TRoutine* routine, std::vector<PExpr> args) {
+    int depth = 1;
+    for (const auto& a : args) depth = std::max(depth, a->Depth + 1);
+    PExpr e = std::make_unique<TRoutineCallExpr>(pos, routine, std::move(args));
+    e->Depth = depth;
+    return e;
+}
 PExpr MakeHostCall(TPos pos, const THostFunction* fn) { return std::make_unique<THostCallExpr>(pos, fn); }
 PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg) {
     int depth = arg->Depth + 1;
@@ -577,8 +634,8 @@ PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args) {
     return e;
 }
 
-PStmt MakeAssign(TPos pos, int slot, TType type, const std::string& name, PExpr value) {
-    return std::make_unique<TAssignStmt>(pos, slot, type, name, std::move(value));
+PStmt MakeAssign(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr value) {
+    return std::make_unique<TAssignStmt>(pos, local, slot, type, name, std::move(value));
 }
 PStmt MakeCallStmt(TPos pos, PExpr call) { return std::make_unique<TCallStmt>(pos, std::move(call)); }
 PStmt MakeCompound(TPos pos, std::vector<PStmt> body) { return std::make_unique<TCompoundStmt>(pos, std::move(body)); }
@@ -591,8 +648,10 @@ PStmt MakeWhile(TPos pos, PExpr cond, PStmt body) {
 PStmt MakeRepeat(TPos pos, std::vector<PStmt> body, PExpr cond) {
     return std::make_unique<TRepeatStmt>(pos, std::move(body), std::move(cond));
 }
-PStmt MakeFor(TPos pos, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down, PStmt body) {
-    return std::make_unique<TForStmt>(pos, slot, type, name, std::move(from), std::move(to), down, std::move(body));
+PStmt MakeFor(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down,
+              PStmt body) {
+    return std::make_unique<TForStmt>(pos, local, slot, type, name, std::move(from), std::move(to), down,
+                                      std::move(body));
 }
 PStmt MakeCase(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise) {
     return std::make_unique<TCaseStmt>(pos, std::move(selector), std::move(branches), std::move(otherwise));

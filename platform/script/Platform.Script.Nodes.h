@@ -51,10 +51,17 @@ struct TPos {
 [[noreturn]] void RunError(TPos pos, const std::string& message);
 
 struct TFrame {
-    TVal* Slots = nullptr;
+    TVal* Slots = nullptr;    // the script's variables
+    TVal* Locals = nullptr;   // the parameters, variables and result of the running routine
     std::uint64_t Steps = 0;
     std::uint64_t StepLimit = 0;
+    int Depth = 0;
+    int DepthLimit = 0;
+    // Where the run's stack began: deep calls of routines whose bodies nest deeply end before the stack does.
+    const char* StackBase = nullptr;
 };
+
+inline constexpr std::ptrdiff_t MaxStackUse = 1 << 20;
 
 inline void CountStep(TFrame& f, TPos pos) {
     if (++f.Steps > f.StepLimit)
@@ -89,6 +96,7 @@ enum class TUnOp : std::uint8_t { Neg, Plus, Not };
 
 PExpr MakeConst(TPos pos, TVal value);
 PExpr MakeSlot(TPos pos, int slot);
+PExpr MakeLocal(TPos pos, int slot);
 PExpr MakeHostCall(TPos pos, const THostFunction* fn);
 PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg);
 PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right);
@@ -102,13 +110,14 @@ struct TBuiltin {
 const std::vector<TBuiltin>& Builtins();
 PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args);
 
-PStmt MakeAssign(TPos pos, int slot, TType type, const std::string& name, PExpr value);
+PStmt MakeAssign(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr value);
 PStmt MakeCallStmt(TPos pos, PExpr call);
 PStmt MakeCompound(TPos pos, std::vector<PStmt> body);
 PStmt MakeIf(TPos pos, PExpr cond, PStmt then, PStmt otherwise);
 PStmt MakeWhile(TPos pos, PExpr cond, PStmt body);
 PStmt MakeRepeat(TPos pos, std::vector<PStmt> body, PExpr cond);
-PStmt MakeFor(TPos pos, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down, PStmt body);
+PStmt MakeFor(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr from, PExpr to, bool down,
+              PStmt body);
 struct TCaseLabel {
     TVal Low, High;   // High is Null for a single value
 };
@@ -118,6 +127,21 @@ struct TCaseBranch {
 };
 PStmt MakeCase(TPos pos, PExpr selector, std::vector<TCaseBranch> branches, PStmt otherwise);
 PStmt MakeFlow(TPos pos, TFlow flow);
+
+// A function or procedure declared in the text. Its parameters are locals 0 .. n-1; every call has locals of its
+// own, so it may call itself, up to the recursion limit.
+struct TRoutine {
+    std::string Name;
+    bool IsFunction = false;
+    TType ResultType = TType::Variant;
+    std::vector<TType> ParamTypes;
+    std::vector<std::string> ParamNames;
+    int LocalCount = 0;
+    int ResultSlot = -1;
+    std::vector<std::pair<int, TVal>> LocalInitial;   // variables with an initial value
+    std::vector<PStmt> Body;
+};
+PExpr MakeRoutineCall(TPos pos, const TRoutine* routine, std::vector<PExpr> args);
 
 // A value stored in a variable of the given type: Integer widens to Real; any other mismatch raises.
 TVal Coerce(TPos pos, TType type, const std::string& name, TVal v);

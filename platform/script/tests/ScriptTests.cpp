@@ -61,7 +61,11 @@ TEST(Script, CompileCases) {
              {"begin break end.", "Linha 1, coluna 7: 'break' fora de um laço"},
              {"begin vvt := 'abc end.", "Linha 1, coluna 14: texto não terminado"},
              {"begin { vvt := 1 end.", "Linha 1, coluna 7: comentário não terminado"},
-             {"function F: real; begin end; begin end.", "Linha 1, coluna 1: funções e procedimentos declarados no texto não são suportados; use expressões no bloco principal"},
+             {"function F(a: real): real; begin F := a end; begin vvt := F end.", "Linha 1, coluna 59: número de argumentos incorreto para 'F'"},
+             {"procedure P; begin end; begin vvt := P end.", "Linha 1, coluna 38: o procedimento 'P' não devolve valor"},
+             {"procedure P(var a: real); begin end; begin end.", "Linha 1, coluna 13: parâmetros por referência ('var') não são suportados"},
+             {"procedure P(const a: real); begin a := 1 end; begin end.", "Linha 1, coluna 35: não é possível atribuir a 'a'"},
+             {"function F: real; function G: real; begin end; begin end; begin end.", "Linha 1, coluna 19: rotinas aninhadas não são suportadas"},
              {"begin vvt := 1 ? 2 end.", "Linha 1, coluna 16: caractere inválido '?'"},
              {"var x: decimal; begin end.", "Linha 1, coluna 8: tipo desconhecido 'decimal'"},
              {"const Z = 1 div 0; begin end.", "Linha 1, coluna 11: divisão por zero"},
@@ -140,6 +144,14 @@ TEST(Script, Evaluation) {
              {"begin case 7 of 1..5: r := 'baixo'; 6..9: r := 'alto' else r := 'fora' end end.", "alto"},
              {"begin case 'b' of 'a': r := 1 else r := 2; end end.", "2"},
              {"begin r := 1; exit; r := 2 end.", "1"},
+             {"function Fat(n: integer): integer; begin if n <= 1 then Result := 1 else Result := n * Fat(n - 1) end;\n"
+              "begin r := Fat(10) end.", "3628800"},
+             {"var g: integer; procedure Soma(a, b: integer); var t: integer; begin t := a + b; g := g + t; if t > 0 then exit; g := -1 end;\n"
+              "begin g := 0; Soma(1, 2); Soma(3, 4); r := g end.", "10"},
+             {"function Dobro(x: real): real; const K = 2; begin Dobro := x * K end; begin r := Dobro(1.25) + Dobro(Dobro(1)) end.", "6,5"},
+             {"function Sem: integer; begin end; begin r := VarIsNull(Sem) end.", "True"},
+             {"function F(n: integer): integer; begin Result := F(n + 1) end; begin r := F(1) end.",
+              "runtime: Linha 1, coluna 50: limite de recursão excedido (200) em 'F'"},
              {"begin if 1 > 2 then r := 1 else if 2 > 1 then r := 2 else r := 3 end.", "2"},
              {"var i: integer; begin while true do i := 1 end.", "runtime: Linha 1, coluna 23: limite de passos excedido (1000000)"},
              {"var s: string; begin s := 'x'; while true do s := s + s end.", "runtime: Linha 1, coluna 53: texto longo demais"},
@@ -217,6 +229,20 @@ TEST(Script, EveryInputEndsWithAResultOrAClearError) {
         } else {
             EXPECT_EQ(f.Script.ErrorMsg().rfind("Linha ", 0), 0u) << f.Script.ErrorMsg();
         }
+    }
+    // Deep calls of a routine whose body nests deeply end with the recursion error, before the stack ends.
+    std::string body;
+    for (int i = 0; i < 240; ++i) body += "1 + (";
+    std::string nested = "function F(n: integer): integer; begin Result := " + body + "F(n + 1)" +
+                         std::string(240, ')') + " end; begin vvt := F(1) end.";
+    TFixture deepCalls(nested);
+    deepCalls.Script.SetRecursionLimit(100000);
+    ASSERT_TRUE(deepCalls.Script.Compile()) << deepCalls.Script.ErrorMsg();
+    try {
+        deepCalls.Script.Execute();
+        ADD_FAILURE() << "no error";
+    } catch (const EScriptRuntimeError& e) {
+        EXPECT_NE(std::string(e.what()).find("limite de recursão excedido"), std::string::npos) << e.what();
     }
     TScript uncompiled;
     EXPECT_THROW(uncompiled.Execute(), EScriptError);
