@@ -45,6 +45,16 @@ void TContainer::AddRegistration(std::type_index service, std::string serviceNam
     FState->Registrations.emplace(service, std::move(registration));
 }
 
+void TContainer::RegisterClass(const TClassInfo& implementation, std::type_index service,
+                               const std::string& serviceName, TLifetime lifetime) {
+    if (!implementation.Implements(service))
+        throw EContainerException("Class " + implementation.QualifiedName() + " does not implement " + serviceName);
+    const TClassInfo* info = &implementation;
+    AddRegistration(service, serviceName, lifetime, [info, service, serviceName](const std::any*) -> TErasedPtr {
+        return info->CreateErased(service, serviceName);
+    });
+}
+
 void TContainer::AddConstructor(std::type_index service, std::type_index argsType, TErasedBuilder builder) {
     std::unique_lock lock(FState->Lock);
     FState->Registrations.at(service)->Constructors[argsType] = std::move(builder);

@@ -72,6 +72,11 @@ public:
         });
     }
 
+    // The erased form, for registrations found by walking the class registry: binds the service type (one of
+    // the class's own or inherited interfaces) to the class.
+    void RegisterClass(const TClassInfo& implementation, std::type_index service, const std::string& serviceName,
+                       TLifetime lifetime = TLifetime::Transient);
+
     // Binds interface I to a factory; the lifetime decides how often the container calls it.
     template <class I>
     void RegisterFactory(std::function<std::shared_ptr<I>()> factory, TLifetime lifetime = TLifetime::Transient) {

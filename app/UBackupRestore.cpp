@@ -1,0 +1,208 @@
+#include "UBackupRestore.h"
+
+#include <stdlib.h>
+#include <filesystem>
+#include <thread>
+#include "Platform.Db.Firebird.Services.h"
+#include "Platform.Db.Zip.h"
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Files.h"
+#include "Platform.Rtl.Text.h"
+#include "Platform.Rtl.Threads.h"
+#include "UFuncoesPath.h"
+
+namespace Zuv::App {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// An error of the callback itself: it ends the backup without a further message.
+struct ECallbackFailed {
+    std::exception_ptr Error;
+};
+
+template <class TService>
+void Configure(TService& service, const TBackupRestoreThreadBase& thread,
+               const std::function<void(const std::string&)>& progress) {
+    // The service names the server "host/port" when the port is 1 or more, the host alone otherwise.
+    service.Host = thread.Host;
+    service.Port = thread.Port >= 1 ? thread.Port : 0;
+    service.Database = thread.Database;
+    service.User = thread.User;
+    service.Password = thread.Password;
+    service.OnProgress = progress;
+}
+
+std::string ErrorText(std::exception_ptr error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "Erro desconhecido";
+    }
+}
+
+bool PlainFileName(const std::string& name) {
+    if (name.empty() || name == "." || name == "..")
+        return false;
+    if (name.find('/') != std::string::npos || name.find('\\') != std::string::npos)
+        return false;
+    if (name.find("..") != std::string::npos)
+        return false;
+    // A drive ("C:") or an alternate stream.
+    if (name.find(':') != std::string::npos)
+        return false;
+    return true;
+}
+
+} // namespace
+
+void TBackupRestoreThreadBase::Start() {
+    if (FStarted.exchange(true))
+        throw Platform::Rtl::EInvalidOperation("A thread de backup/restauração já foi iniciada.");
+    // The run holds the object, which thus frees itself when the run is over and nobody else keeps it.
+    std::thread([self = shared_from_this()] {
+        try {
+            self->Execute();
+        } catch (...) {
+        }
+        {
+            std::lock_guard lock(self->FLock);
+            self->FFinished = true;
+        }
+        self->FDone.notify_all();
+    }).detach();
+}
+
+void TBackupRestoreThreadBase::WaitFor() {
+    std::unique_lock lock(FLock);
+    FDone.wait(lock, [this] { return FFinished.load(); });
+}
+
+void TBackupRestoreThreadBase::Notify(TBackupRestoreMessage AMessage, const std::string& AText) {
+    if (!FNotifyProc)
+        return;
+    Platform::Rtl::TThread::Synchronize([this, AMessage, &AText] { FNotifyProc(AMessage, AText); });
+}
+
+std::shared_ptr<TBackupThread> TBackupThread::New() { return std::shared_ptr<TBackupThread>(new TBackupThread()); }
+
+std::string TBackupThread::PastaBackup() { return TFuncoesPath::PastaAplicacao() + "backup/"; }
+
+std::string TBackupThread::NomeArquivoBackup(Platform::Rtl::TDateTime AMoment) {
+    return "BACKUP_ZUV_" + Platform::Rtl::FormatDateTime("yyyy-mm-dd_hh-nn-ss", AMoment) + ".fbk";
+}
+
+void TBackupThread::Execute() {
+    auto send = [this](TBackupRestoreMessage message, const std::string& text) {
+        try {
+            Notify(message, text);
+        } catch (...) {
+            throw ECallbackFailed{std::current_exception()};
+        }
+    };
+    try {
+        send(TBackupRestoreMessage::brStart, "Backup Iniciado...");
+        const std::string folder = PastaBackup();
+        Platform::Rtl::ForceDirectories(folder);
+        const std::string backupFile = folder + NomeArquivoBackup(Platform::Rtl::Now());
+
+        Platform::Db::TFirebirdBackupService service;
+        Configure(service, *this, [&](const std::string& line) { send(TBackupRestoreMessage::brLog, line); });
+        service.Backup(backupFile);
+
+        send(TBackupRestoreMessage::brLog, "Compactando Arquivo para Armazenamento...");
+        const std::string archive = Platform::Db::ZipFile(backupFile, backupFile + ".zip");
+
+        send(TBackupRestoreMessage::brLog, "Removendo Arquivos Temporários...");
+        std::error_code ignored;
+        fs::remove(backupFile, ignored);
+
+        if (Platform::Rtl::Trim(BackupFilePath).empty())
+            BackupFilePath = folder;
+        BackupFilePath = Platform::Rtl::IncludeTrailingPathDelimiter(BackupFilePath);
+        FBackupFileName = Platform::Rtl::ExtractFileName(archive);
+
+        if (BackupFilePath != folder) {
+            send(TBackupRestoreMessage::brLog, "Copiando backup para o destino escolhido...");
+            const std::string target = BackupFilePath + FBackupFileName;
+            if (fs::exists(target))
+                throw Platform::Rtl::EInOutError("Não foi possível copiar o backup: o arquivo \"" + target +
+                                                 "\" já existe.");
+            fs::copy_file(archive, target, fs::copy_options::none);
+        }
+        send(TBackupRestoreMessage::brFinish, "Backup Finalizado com Sucesso!");
+    } catch (const ECallbackFailed&) {
+        // The receiver failed: the run ends here, with nothing more to tell.
+    } catch (...) {
+        try {
+            Notify(TBackupRestoreMessage::brError, ErrorText(std::current_exception()));
+        } catch (...) {
+        }
+    }
+}
+
+std::shared_ptr<TRestoreThread> TRestoreThread::New() {
+    return std::shared_ptr<TRestoreThread>(new TRestoreThread());
+}
+
+std::string TRestoreThread::EntradaUnica(const std::string& AArchive) {
+    const std::vector<std::string> entries = Platform::Db::ZipEntryNames(AArchive);
+    if (entries.size() != 1)
+        throw Platform::Db::EZipError("Arquivo de backup inválido: o arquivo \"" + AArchive + "\" deve conter "
+                                      "exatamente um backup e contém " + std::to_string(entries.size()) +
+                                      " arquivo(s).");
+    if (!PlainFileName(entries.front()))
+        throw Platform::Db::EZipError("Arquivo de backup inválido: o nome \"" + entries.front() +
+                                      "\" do backup contido em \"" + AArchive + "\" não é permitido.");
+    return entries.front();
+}
+
+void TRestoreThread::Execute() {
+    // The receiver's errors never stop a restore.
+    auto send = [this](TBackupRestoreMessage message, const std::string& text) {
+        try {
+            Notify(message, text);
+        } catch (...) {
+        }
+    };
+    if (!Platform::Rtl::FileExists(BackupFile)) {
+        send(TBackupRestoreMessage::brError, "Arquivo de backup não localizado.");
+        return;
+    }
+    std::string tempFolder;
+    try {
+        send(TBackupRestoreMessage::brStart, "Restauração Iniciada...");
+        send(TBackupRestoreMessage::brLog, "Descompactando arquivo de backup...");
+        const std::string entry = EntradaUnica(BackupFile);
+        // A folder of its own beside the program, so that the server reads the unpacked file from a place
+        // nobody else writes to, and the file can be removed whole afterwards.
+        std::string pattern = TFuncoesPath::PastaAplicacao() + "restore-XXXXXX";
+        if (!::mkdtemp(pattern.data()))
+            throw Platform::Rtl::EInOutError("Não foi possível criar a pasta temporária da restauração.");
+        tempFolder = pattern;
+        Platform::Db::UnzipFile(BackupFile, tempFolder);
+        BackupFile = Platform::Rtl::IncludeTrailingPathDelimiter(tempFolder) + entry;
+
+        Platform::Db::TFirebirdRestoreService service;
+        Configure(service, *this, [&](const std::string& line) { send(TBackupRestoreMessage::brLog, line); });
+        service.Restore(BackupFile);
+
+        send(TBackupRestoreMessage::brLog, "Removendo arquivos temporários...");
+        std::error_code ignored;
+        fs::remove_all(tempFolder, ignored);
+        tempFolder.clear();
+        send(TBackupRestoreMessage::brFinish, "");
+    } catch (...) {
+        if (!tempFolder.empty()) {
+            std::error_code ignored;
+            fs::remove_all(tempFolder, ignored);
+        }
+        send(TBackupRestoreMessage::brError, ErrorText(std::current_exception()));
+    }
+}
+
+} // namespace Zuv::App

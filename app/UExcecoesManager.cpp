@@ -1,0 +1,146 @@
+#include "UExcecoesManager.h"
+
+#include <atomic>
+#include <mutex>
+#include <sstream>
+#include <typeinfo>
+#include "Platform.Di.Container.h"
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Files.h"
+#include "Platform.Rtl.Text.h"
+#include "Platform.Rtl.Threads.h"
+#include "UExcecoes.h"
+#include "UFuncoesPath.h"
+#include "uApplicationConfig.h"
+#include "uShellInterfaces.h"
+#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Utils.Dialog.h"
+
+namespace Zuv::App {
+
+namespace {
+
+std::atomic<bool> GTerminating{false};
+std::mutex GDialogLock;
+std::shared_ptr<ICrashReportDialog> GCrashDialog;
+
+std::shared_ptr<ICrashReportDialog> CrashDialog() {
+    std::lock_guard lock(GDialogLock);
+    return GCrashDialog;
+}
+
+// Runs work on the user interface's thread: at once there, posted from any other thread.
+void OnUiThread(std::function<void()> work) {
+    if (Platform::Rtl::TThread::IsMainThread())
+        work();
+    else
+        Platform::Rtl::TMainThreadDispatcher::Post(std::move(work));
+}
+
+} // namespace
+
+std::string TTratamentoExcecoes::ClassNameOf(const std::exception& AException) {
+    if (const auto* e = dynamic_cast<const Platform::Rtl::Exception*>(&AException))
+        return e->ClassName();
+    return Platform::Di::DemangledName(typeid(AException));
+}
+
+RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) {
+    RExceptionDecision decision;
+    if (GTerminating || !AException)
+        return decision;
+    try {
+        std::rethrow_exception(AException);
+    } catch (const EEditValidationError& e) {
+        decision.Action = TExceptionAction::InformationBox;
+        decision.Message = e.what();
+    } catch (const Vantrel::Core::EBusinessException& e) {
+        decision.Action = TExceptionAction::ErrorBox;
+        decision.Message = e.what();
+    } catch (const Vantrel::Core::ERestrictionInDeleteOperation& e) {
+        decision.Action = TExceptionAction::InformationBox;
+        decision.Message = e.what();
+    } catch (const std::exception& e) {
+        decision.Action = TExceptionAction::CrashReport;
+        decision.Message = e.what();
+        decision.LogTipo = ClassNameOf(e);
+        decision.LogSubtipo = Platform::Rtl::Utf8Left(decision.Message, 100);
+    } catch (...) {
+        decision.Action = TExceptionAction::CrashReport;
+        decision.Message = "Exceção desconhecida";
+        decision.LogTipo = "Exception";
+        decision.LogSubtipo = decision.Message;
+    }
+    return decision;
+}
+
+std::string TTratamentoExcecoes::CrashReport(std::exception_ptr AException) {
+    std::string className = "Exception", message = "Exceção desconhecida";
+    try {
+        if (AException)
+            std::rethrow_exception(AException);
+    } catch (const std::exception& e) {
+        className = ClassNameOf(e);
+        message = e.what();
+    } catch (...) {
+    }
+    TApplicationConfig config;
+    std::ostringstream report;
+    report << "date/time          : " << Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", Platform::Rtl::Now())
+           << "\r\nexecutable         : " << Platform::Rtl::ApplicationFileName()
+           << "\r\nversion            : " << config.SistemaVersao()
+           << "\r\nthread             : " << Platform::Rtl::TThread::CurrentThreadNumber()
+           << (Platform::Rtl::TThread::IsMainThread() ? " (main)" : "")
+           << "\r\nexception class    : " << className
+           << "\r\nexception message  : " << message;
+    return report.str();
+}
+
+void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
+    const RExceptionDecision decision = Classify(AException);
+    switch (decision.Action) {
+    case TExceptionAction::Drop:
+        return;
+    case TExceptionAction::InformationBox:
+    case TExceptionAction::ErrorBox: {
+        const auto type = decision.Action == TExceptionAction::ErrorBox ? Vantrel::Core::TMsgDlgType::mtError
+                                                                        : Vantrel::Core::TMsgDlgType::mtInformation;
+        OnUiThread([message = decision.Message, type] { Vantrel::Core::TDialogUtils::ShowMessage(message, type); });
+        return;
+    }
+    case TExceptionAction::CrashReport:
+        break;
+    }
+    const std::string report = CrashReport(AException);
+    std::exception_ptr logError;
+    try {
+        Platform::Di::GlobalContainer().Resolve<ILogManager>()->Log(true, decision.LogTipo, decision.LogSubtipo,
+                                                                    report);
+    } catch (...) {
+        logError = std::current_exception();
+    }
+    if (auto dialog = CrashDialog())
+        OnUiThread([dialog, message = decision.Message, report] { dialog->ShowCrashReport(message, report); });
+    if (logError)
+        std::rethrow_exception(logError);
+}
+
+void TTratamentoExcecoes::SetCrashReportDialog(std::shared_ptr<ICrashReportDialog> ADialog) {
+    std::lock_guard lock(GDialogLock);
+    GCrashDialog = std::move(ADialog);
+}
+
+RCrashReportSettings TTratamentoExcecoes::Settings() {
+    RCrashReportSettings settings;
+    settings.ReportFile = Platform::Rtl::ChangeFileExt(Platform::Rtl::ApplicationFileName(), ".error.txt");
+    return settings;
+}
+
+void TTratamentoExcecoes::RegisterSettings() {
+    if (auto dialog = CrashDialog())
+        OnUiThread([dialog, settings = Settings()] { dialog->ApplySettings(settings); });
+}
+
+void TTratamentoExcecoes::SetTerminating(bool ATerminating) { GTerminating = ATerminating; }
+
+} // namespace Zuv::App

@@ -1,0 +1,78 @@
+// The global exception handler: decides for every exception that no screen handled whether the user sees an
+// information box, an error box or the crash report, and writes a general-log row for the crash reports. Boxes
+// and the crash report are always handed to the user interface's thread.
+#pragma once
+#include <exception>
+#include <memory>
+#include <string>
+
+namespace Zuv::App {
+
+enum class TExceptionAction { Drop, InformationBox, ErrorBox, CrashReport };
+
+// What the handler does with one exception.
+struct RExceptionDecision {
+    TExceptionAction Action = TExceptionAction::Drop;
+    std::string Message;
+    // For the crash report only: the general-log row's type (the class name) and sub-type (the message cut to
+    // 100 characters).
+    std::string LogTipo;
+    std::string LogSubtipo;
+};
+
+// The crash report dialog's texts and buttons.
+struct RCrashReportSettings {
+    std::string TitleBar = "Fenadral";
+    std::string ReportFile;   // the executable's path with ".error.txt" for its extension
+    std::string PleaseWaitTitle = "Informação";
+    std::string PleaseWaitText = "Por favor, aguarde um momento...";
+    std::string DetailsButton = "&Detalhes";
+    std::string ExceptionMessage = "Ocorreu um erro no sistema.";
+    std::string FrozenMessage = "O aplicativo parece estar travado.";
+    std::string BitFaultMessage = "O arquivo \"%modname%\" parece estar corrompido!";
+    std::string SendButton = "enviar relatório", SaveButton = "salva", PrintButton = "imprimir",
+                ShowButton = "mostrar relatório de erro", ContinueButton = "continuar",
+                RestartButton = "reiniciar", CloseButton = "fechar";
+    bool ShowCpuRegisters = false, ShowDisassembly = false, ShowStackDump = false;
+    bool ShowButtonVisible = true, ContinueButtonVisible = true, RestartButtonVisible = true,
+         CloseButtonVisible = true, SendButtonVisible = false, PrintButtonVisible = false;
+};
+
+// The crash report dialog of the user interface; called on the user interface's thread only.
+class ICrashReportDialog {
+public:
+    virtual ~ICrashReportDialog() = default;
+    virtual void ApplySettings(const RCrashReportSettings& ASettings) = 0;
+    virtual void ShowCrashReport(const std::string& AMessage, const std::string& AReport) = 0;
+};
+
+class TTratamentoExcecoes {
+public:
+    TTratamentoExcecoes() = delete;
+
+    // The classification, first match wins: an edit-control validation error -> information; a business error
+    // (every desktop exception included) -> error; a delete refused by dependent rows -> information; anything
+    // else -> crash report. While the application terminates everything is dropped.
+    static RExceptionDecision Classify(std::exception_ptr AException);
+
+    // Handles one exception: boxes through the installed dialog form, the crash report through the installed
+    // crash dialog, both run on the user interface's thread (posted there from any other thread); the crash
+    // report's general-log row is written on the calling thread through the log manager. A failure writing
+    // that row passes out of the handler after the report was handed on.
+    static void OnException(std::exception_ptr AException);
+
+    // The text of the crash report: time, program and version, thread, class and message.
+    static std::string CrashReport(std::exception_ptr AException);
+
+    static void SetCrashReportDialog(std::shared_ptr<ICrashReportDialog> ADialog);
+    static RCrashReportSettings Settings();
+    // Applies Settings() to the installed crash dialog (when one is installed).
+    static void RegisterSettings();
+    // Set when the application is closing: later exceptions are dropped silently.
+    static void SetTerminating(bool ATerminating);
+
+    // The class name of an exception: its own for the program's exceptions, the C++ type otherwise.
+    static std::string ClassNameOf(const std::exception& AException);
+};
+
+} // namespace Zuv::App

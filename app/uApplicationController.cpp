@@ -1,0 +1,196 @@
+#include "uApplicationController.h"
+
+#include <fstream>
+#include <mutex>
+#include <set>
+#include "Entidades.Log.h"
+#include "Entidades.Security.h"
+#include "Entidades.Zuv.h"
+#include "Platform.Di.ClassRegistry.h"
+#include "Platform.Di.Container.h"
+#include "Platform.Orm.Mapping.h"
+#include "UExcecoesManager.h"
+#include "uAuditDataLogger.h"
+#include "uConnectionManager.h"
+#include "uInstallationSettings.h"
+#include "uShellInterfaces.h"
+#include "Vantrel.Audit.Manager.h"
+#include "Vantrel.Config.Interfaces.h"
+#include "Vantrel.Core.ContainerManager.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.Persistence.Interfaces.h"
+#include "Vantrel.Security.Interfaces.h"
+#include "Vantrel.Utils.Encryption.h"
+#include "Zuv.App.Registration.h"
+#include "Zuv.Model.Registration.h"
+
+ZUV_DI_CLASS(Vantrel::Persistence::TAuditManager, "Vantrel.Audit.Manager.TAuditManager")
+
+namespace Zuv::App {
+
+using Platform::Di::GlobalContainer;
+using Platform::Di::TLifetime;
+using Vantrel::Core::TContainerManager;
+
+namespace {
+
+std::mutex GShellLock;
+std::shared_ptr<IDesktopShell> GShell;
+
+// Only a process being traced (a debugger attached) writes its SQL out.
+bool DebuggerAttached() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("TracerPid:", 0) == 0)
+            return std::stol(line.substr(10)) != 0;
+    return false;
+}
+
+} // namespace
+
+void TApplicationController::SetShell(std::shared_ptr<IDesktopShell> AShell) {
+    std::lock_guard lock(GShellLock);
+    GShell = std::move(AShell);
+}
+
+std::shared_ptr<IDesktopShell> TApplicationController::Shell() {
+    std::lock_guard lock(GShellLock);
+    if (!GShell)
+        throw Platform::Rtl::EInvalidOperation("No desktop shell installed");
+    return GShell;
+}
+
+void RegisterProgramClasses() {
+    Zuv::Model::RegisterModelClasses();
+    RegisterAppClasses();
+}
+
+void TApplicationController::CreateDefaultExplorer() {
+    if (FExplorer)
+        return;
+    Platform::Orm::TMappingSetup setup;
+    setup.AddModel("Zuv").AddModel("Security");
+    // The taxation log classes by name: the framework's server log records share the model name "Log" and
+    // live on the central log database only.
+#define ZUV_MODEL_CLASS(Class, Unit)                  \
+    if (std::string_view(Unit) == "Log")              \
+        setup.AddClass<Zuv::Model::Class>();
+#include "Zuv.Model.Classes.inc"
+#undef ZUV_MODEL_CLASS
+    setup.AddModel("Migration");
+    setup.AddClass("TUsuarioProxyLogin").AddClass("TParametroLogomarca");
+    FExplorer = std::make_shared<Platform::Orm::TMappingExplorer>(setup);
+    Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorer);
+    if (DebuggerAttached())
+        FExplorer->Events().SubscribeSqlExecuting([](const Platform::Orm::RSqlExecutingArgs& args) {
+            Vantrel::Persistence::TListener listener;
+            listener.Execute(args);
+        });
+}
+
+void TApplicationController::RegisterTypes() {
+    auto& container = GlobalContainer();
+    CreateDefaultExplorer();
+    if (!container.IsRegistered<Vantrel::Persistence::TAuditManager>()) {
+        auto explorer = FExplorer;
+        container.RegisterFactory<Vantrel::Persistence::TAuditManager>(
+            [explorer] {
+                return std::make_shared<Vantrel::Persistence::TAuditManager>(
+                    "", "ZUV12D", explorer, Vantrel::Core::TLogAppenderList{}, false);
+            },
+            TLifetime::Singleton);
+    }
+    container.Build();
+    if (!container.IsRegistered<TConnectionManager>())
+        container.RegisterFactory<TConnectionManager>([] { return std::make_shared<TConnectionManager>(); },
+                                                      TLifetime::Singleton);
+    if (!container.IsRegistered<Platform::Db::IDBConnection>())
+        container.RegisterFactory<Platform::Db::IDBConnection>(
+            [] { return GlobalContainer().Resolve<TConnectionManager>()->GetNewConnectionInstance(); },
+            TLifetime::SingletonPerThread);
+
+    TContainerManager::Register<Vantrel::Core::IXDataConfig>(Vantrel::Core::rmSingleton);
+    TContainerManager::Register<Vantrel::Core::IUIConfig>(Vantrel::Core::rmSingleton);
+    TContainerManager::Register<Vantrel::Core::IApplicationConfig>(Vantrel::Core::rmSingleton);
+    TContainerManager::Register<IAccessControl>(Vantrel::Core::rmSingleton);
+    TContainerManager::Register<Vantrel::Core::IPermissionTree>(Vantrel::Core::rmSingleton);
+    TContainerManager::Register<IUserManager>(Vantrel::Core::rmSingleton);
+    TContainerManager::Register<IGroupManager>(Vantrel::Core::rmSingleton);
+    // The audit sink is made per resolve: each audit manager keeps the one it resolved with its own slug,
+    // appenders and queue flag, so that every module or tenant writes under its own slug.
+    Vantrel::Core::TReflectionUtils::CheckSingleImplementation<Vantrel::Core::IAuditDataLogger>();
+    if (!container.IsRegistered<Vantrel::Core::IAuditDataLogger>())
+        container
+            .RegisterType<Vantrel::Core::IAuditDataLogger, Vantrel::Persistence::TAuditDataLogger>(TLifetime::Transient)
+            .WithConstructor<std::string, Vantrel::Core::TLogAppenderList, bool>();
+    TContainerManager::Register<Vantrel::Core::IUser>(Vantrel::Core::rmDefault);
+    TContainerManager::Register<Vantrel::Core::IUserLogin>(Vantrel::Core::rmDefault);
+    TContainerManager::Register<ILogManager>(Vantrel::Core::rmSingleton);
+    container.Build();
+}
+
+void TApplicationController::RegisterDataServices() {
+    auto& container = GlobalContainer();
+    auto& registry = Platform::Di::ClassRegistry();
+    std::set<const Platform::Di::TClassInfo*> seen;
+    for (const char* guid : {Vantrel::Persistence::IDataServiceGuid, Vantrel::Persistence::IDAOTypedGuid}) {
+        for (const Platform::Di::TClassInfo* info : registry.Implementing(Platform::Rtl::StringToGUID(guid))) {
+            if (!info->CanCreate() || !seen.insert(info).second)
+                continue;
+            // Every interface of the class; the first class registered for an interface keeps it.
+            for (const Platform::Di::TInterfaceEntry* entry : info->Interfaces())
+                if (!container.IsRegistered(entry->Type))
+                    container.RegisterClass(*info, entry->Type, entry->QualifiedName, TLifetime::Transient);
+        }
+    }
+    container.Build();
+}
+
+bool TApplicationController::Initialize() {
+    auto shell = Shell();
+    shell->SetTitle("ZUV - Fenadral");
+    RegisterProgramClasses();
+    // The installation's secrets reach the digests only through its settings file.
+    Vantrel::Core::TEncryptionUtils::SetSettings(TInstallationSettings::Instance());
+    RegisterTypes();
+    RegisterDataServices();
+    TTratamentoExcecoes::SetTerminating(false);
+    shell->InstallExceptionHandler(&TTratamentoExcecoes::OnException);
+    TTratamentoExcecoes::RegisterSettings();
+    shell->KeepMainFormOffTaskbar();
+    shell->InstallShortcutHandler();
+    shell->SetHintPauses(500, 10000);
+    // The Brazilian number and date formats are those of the run-time library's conversions, whatever the
+    // workstation's locale; nothing is left to switch here.
+    shell->ShowFormManagerHost();
+    return shell->ShowLogin();
+}
+
+void TApplicationController::Terminate() { GlobalContainer().Resolve<TConnectionManager>()->DisconnectAll(); }
+
+void RegisterApplicationController() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& container = GlobalContainer();
+        container.RegisterFactory<Vantrel::Persistence::IApplicationController>(
+            [] { return std::make_shared<TApplicationController>(); }, TLifetime::Singleton);
+        container.Build();
+    });
+}
+
+int RunDesktop(std::shared_ptr<IDesktopShell> AShell) {
+    TApplicationController::SetShell(AShell);
+    RegisterApplicationController();
+    auto& container = GlobalContainer();
+    if (container.Resolve<Vantrel::Persistence::IApplicationController>()->Initialize()) {
+        AShell->RunMainWindow();
+    } else {
+        container.Resolve<Vantrel::Persistence::IApplicationController>()->Terminate();
+        TTratamentoExcecoes::SetTerminating(true);
+        AShell->TerminateApplication();
+    }
+    return 0;
+}
+
+} // namespace Zuv::App

@@ -1,0 +1,35 @@
+// The shell's database routines: the general-log tables, the local-database checks and the disconnection of
+// every user before a restore.
+#pragma once
+#include <string>
+
+namespace Vantrel::Migration {
+class TExecute;
+}
+
+namespace Zuv::App {
+
+class TDatabaseUtils {
+public:
+    TDatabaseUtils() = delete;
+
+    // With All, first ends every other attachment of the database; then disconnects the calling thread's
+    // connection and the data module's. An error of the first step is raised after the disconnection.
+    static void Desconectar(bool All);
+    static void Reconectar();
+    // Creates LOG_GERAL and LOG_TABELAS with their generators and keys when missing and adds their missing
+    // columns, in one transaction on the global configuration's executor; existing columns are left alone.
+    static void VerificarEstrutura();
+    static void VerificarEstrutura(Vantrel::Migration::TExecute& AExecute);
+    // True while no backup or restore thread runs.
+    static bool PodeConectar();
+    // Only for a local database: EDatabaseConfigFileNotExists when its file is missing.
+    static void VerificarSeBancoLocalExiste();
+    // The configured host is exactly "localhost" or "127.0.0.1".
+    static bool BancoLocal();
+    static bool BancoLocal(const std::string& AHostName);
+    // The path VerificarSeBancoLocalExiste checks: the folder, a separator when missing, "zuv.fdb".
+    static std::string CaminhoBancoLocal(const std::string& AFolder);
+};
+
+} // namespace Zuv::App

@@ -1,0 +1,46 @@
+// The installation's settings that must not live in the program: the private key of the row digests, the base of
+// the support password, the database server's administrator password offered as default, the REST server host.
+#pragma once
+#include <memory>
+#include <string>
+#include "Vantrel.Exceptions.h"
+#include "Vantrel.Utils.Encryption.h"
+
+namespace Zuv::App {
+
+using TRtlException = Platform::Rtl::Exception;
+ZUV_DECLARE_EXCEPTION(EInstallationSettings, TRtlException)
+
+// "instalacao.ini" in the program's folder, section "Instalacao". The file must belong to the user running the
+// program and grant nothing to group or others (mode 0600 or 0400); otherwise it is refused, because anyone who
+// can read it can forge the row digests. Values are read once, on first use, and never logged.
+class TInstallationSettings : public Vantrel::Core::IEncryptionSettings {
+public:
+    static constexpr const char* FileName = "instalacao.ini";
+    static constexpr const char* Section = "Instalacao";
+
+    // The process's settings over the file in the program's folder (read on first use of a value).
+    static std::shared_ptr<TInstallationSettings> Instance();
+    // Forgets what was read, so that the next value is read from the file again (tests change the folder).
+    static void Reload();
+
+    explicit TInstallationSettings(std::string AFilePath);
+
+    // EInstallationSettings when the file is missing, readable by others or lacks the value.
+    std::string ChavePrivada() const override;
+    std::string SenhaSuporteBase() const override;
+    // The database administrator's password that the connection settings offer as default; empty when the
+    // installation sets none (the program ships no password of its own).
+    std::string SenhaPadraoBanco() const;
+    // The suite's REST server host; empty when unset.
+    std::string ServidorXData() const;
+
+    const std::string& FilePath() const { return FFilePath; }
+
+private:
+    std::string Value(const std::string& AKey, bool ARequired) const;
+
+    std::string FFilePath;
+};
+
+} // namespace Zuv::App

@@ -1,0 +1,58 @@
+// The shell's contracts whose implementations come with the access control and the log manager.
+#pragma once
+#include <memory>
+#include <string>
+#include "Platform.Di.Types.h"
+#include "Vantrel.Security.Interfaces.h"
+
+namespace Zuv::App {
+
+// Writes rows of the general log LOG_GERAL, each in its own transaction, with the workstation data.
+class ILogManager {
+public:
+    virtual ~ILogManager() = default;
+    // Marks the row for the central log.
+    virtual void LogSync(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
+                         const std::string& _Historico) = 0;
+    virtual void Log(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
+                     const std::string& _Historico) = 0;
+};
+
+class IUserManager {
+public:
+    virtual ~IUserManager() = default;
+    // A new user from the container named AUsuario becomes the process's logged user; no check, no database.
+    virtual void SetUsuarioLogado(const std::string& AUsuario) = 0;
+    virtual std::shared_ptr<Vantrel::Core::IUser> UsuarioLogado() = 0;
+};
+
+class IGroupManager {
+public:
+    virtual ~IGroupManager() = default;
+};
+
+class IAccessControl {
+public:
+    virtual ~IAccessControl() = default;
+    virtual void UserManager(std::shared_ptr<IUserManager>& AUserManager) = 0;
+    virtual void DicionarioPermissoes(std::shared_ptr<Vantrel::Core::IPermissionTree>& APermissionTree) = 0;
+    virtual std::shared_ptr<Vantrel::Core::IUser> UsuarioLogado() = 0;
+    // Keyed digests of the security rows (the eight, three or three texts joined without separators).
+    virtual std::string CalcularHashUsuario(const std::string& AUsuario, const std::string& AEmail,
+                                            const std::string& AFone, const std::string& ASenha,
+                                            const std::string& AGrupos, const std::string& ASituacao,
+                                            const std::string& AProximoAcesso, const std::string& AAlterarSenha) = 0;
+    virtual std::string CalcularHashGrupo(const std::string& AGrupo, const std::string& ANome,
+                                          const std::string& AAdministrativo) = 0;
+    virtual std::string CalcularHashPermissao(int AId, const std::string& AGrupo, const std::string& AItem) = 0;
+    // Raises EPermissionDenied when the logged user lacks the permission.
+    virtual void VerificarPermissao(const std::string& APermissao) = 0;
+};
+
+} // namespace Zuv::App
+
+ZUV_DI_INTERFACE(Zuv::App::ILogManager, "uLogManager.ILogManager", "{2C6E9A41-5D7B-4F03-9E18-B4A2C7D3F560}")
+ZUV_DI_INTERFACE(Zuv::App::IUserManager, "uUserManager.IUserManager", "{8D3F1B72-6A9C-4E25-A7B4-0C5E2D8F9A13}")
+ZUV_DI_INTERFACE(Zuv::App::IGroupManager, "uGroupManager.IGroupManager", "{4A7C2E93-1B5D-4F68-8E0A-D6B3F9C1E274}")
+ZUV_DI_INTERFACE(Zuv::App::IAccessControl, "uAccessControl.IAccessControl",
+                 "{F1B8D4A6-2E7C-4935-B0D1-7A9E3C5F8B42}")
