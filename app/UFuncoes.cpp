@@ -174,8 +174,11 @@ double TFuncoes::ArredondarValor(double Valor, int DecimalPlaces) {
         throw EArgumentException("Número de casas decimais inválido: " + std::to_string(DecimalPlaces));
     const int saved = std::fegetround();
     std::fesetround(FE_TONEAREST);
-    const long double factor = std::pow(10.0L, DecimalPlaces);
-    const long double result = std::nearbyint(static_cast<long double>(Valor) * factor) / factor;
+    // The power of ten is exact; negative places divide by it rather than multiply by an inexact fraction.
+    const long double power = std::pow(10.0L, DecimalPlaces < 0 ? -DecimalPlaces : DecimalPlaces);
+    const long double value = static_cast<long double>(Valor);
+    const long double result = DecimalPlaces < 0 ? std::nearbyint(value / power) * power
+                                                 : std::nearbyint(value * power) / power;
     std::fesetround(saved);
     return static_cast<double>(result);
 }

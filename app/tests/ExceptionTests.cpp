@@ -1,0 +1,149 @@
+// The desktop exceptions and the global handler's classification, boxes and log rows.
+#include <gtest/gtest.h>
+#include <thread>
+#include "AppTestEnvironment.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Rtl.Threads.h"
+#include "UExcecoes.h"
+#include "UExcecoesManager.h"
+#include "Vantrel.Core.ContainerManager.h"
+#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Utils.Dialog.h"
+
+using namespace Zuv::App;
+using Vantrel::Core::THeadlessDialogForm;
+
+namespace {
+
+class HandlerTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppTest::RegisterStandIns();
+        Vantrel::Core::TContainerManager::Register<ILogManager>(Vantrel::Core::rmSingleton);
+        AppTest::ClearLoggedRows();
+        FForm = std::make_shared<THeadlessDialogForm>();
+        Vantrel::Core::TDialogUtils::SetDialogForm(FForm);
+        TTratamentoExcecoes::SetTerminating(false);
+    }
+    void TearDown() override {
+        Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
+        TTratamentoExcecoes::SetCrashReportDialog(nullptr);
+    }
+    std::shared_ptr<THeadlessDialogForm> FForm;
+};
+
+template <class E>
+std::exception_ptr Raised(E e) {
+    return std::make_exception_ptr(std::move(e));
+}
+
+class TRecordingCrashDialog : public ICrashReportDialog {
+public:
+    void ApplySettings(const RCrashReportSettings& s) override { Settings = s; }
+    void ShowCrashReport(const std::string& AMessage, const std::string&) override { Messages.push_back(AMessage); }
+    RCrashReportSettings Settings;
+    std::vector<std::string> Messages;
+};
+
+}
+
+TEST(Exceptions, LogAnswersAndMessages) {
+    EPermissionDenied denied("CAD_DAM_INS", "Inserir DAM");
+    EXPECT_EQ(std::string(denied.what()),
+              "Você não tem permissão para executar essa ação!\rIdentificador: CAD_DAM_INS\rItem: Inserir DAM");
+    EXPECT_EQ(denied.Tipo(), "PERMISSAO");
+    EXPECT_EQ(denied.Subtipo(), "NEGADA");
+    EXPECT_EQ(denied.LoggingLevel(), TLoggingLevel::logInfo);
+
+    EInvalidUserOrPassword wrong("maria");
+    EXPECT_EQ(std::string(wrong.what()), "Usuário: maria. Usuário/senha inválido!");
+    EXPECT_EQ(wrong.Tipo(), "LOGIN");
+    EXPECT_EQ(wrong.Subtipo(), "USUARIO/SENHA");
+    EXPECT_EQ(EInvalidUserHash("x").LoggingLevel(), TLoggingLevel::logError);
+    EXPECT_EQ(std::string(EInativeUser("ana").what()),
+              "Usuário: ana. O usuário \"ana\" está inativo. Entre em contato com o administrador do sistema.");
+    EXPECT_EQ(std::string(EMigrationInProgress().what()),
+              "Há uma atualização da base de dados em andamento.\rNão é possível abrir o sistema. Tente novamente "
+              "mais tarde.");
+    EXPECT_EQ(std::string(NewEConnection("refused").what()),
+              "Erro ao tentar estabelecer conexão com o banco de dados.\rrefused");
+    // Every desktop exception is a business error.
+    EXPECT_NE(dynamic_cast<const Vantrel::Core::EBusinessException*>(&denied), nullptr);
+    EXPECT_STREQ(EDatabaseConfigFileNotExists("x").ClassName(), "EDatabaseConfigFileNotExists");
+}
+
+TEST(ExceptionHandler, Classification) {
+    const std::string longMessage(150, 'x');
+    struct RCase {
+        std::exception_ptr Error;
+        TExceptionAction Action;
+        std::string LogTipo;
+    };
+    const RCase cases[] = {
+        {Raised(Vantrel::Core::EBusinessException("regra")), TExceptionAction::ErrorBox, ""},
+        {Raised(EPermissionDenied("A", "B")), TExceptionAction::ErrorBox, ""},
+        {Raised(EInvalidUserOrPassword("u")), TExceptionAction::ErrorBox, ""},
+        {Raised(EEditValidationError("valor inválido")), TExceptionAction::InformationBox, ""},
+        {Raised(Vantrel::Core::ERestrictionInDeleteOperation("TB_X", Platform::Rtl::TValue(1), nullptr, "em uso")),
+         TExceptionAction::InformationBox, ""},
+        {Raised(Platform::Db::EDatabaseError(longMessage)), TExceptionAction::CrashReport, "EDatabaseError"},
+        {Raised(Platform::Rtl::EConvertError("conv")), TExceptionAction::CrashReport, "EConvertError"},
+        {Raised(std::runtime_error("raw")), TExceptionAction::CrashReport, "std::runtime_error"},
+    };
+    for (const auto& c : cases) {
+        const RExceptionDecision d = TTratamentoExcecoes::Classify(c.Error);
+        EXPECT_EQ(d.Action, c.Action) << c.LogTipo;
+        EXPECT_EQ(d.LogTipo, c.LogTipo);
+        if (c.Action == TExceptionAction::CrashReport) {
+            EXPECT_LE(d.LogSubtipo.size(), 100u);
+        }
+    }
+    EXPECT_EQ(TTratamentoExcecoes::Classify(Raised(Platform::Db::EDatabaseError(longMessage))).LogSubtipo,
+              std::string(100, 'x'));
+    TTratamentoExcecoes::SetTerminating(true);
+    EXPECT_EQ(TTratamentoExcecoes::Classify(Raised(std::runtime_error("late"))).Action, TExceptionAction::Drop);
+    TTratamentoExcecoes::SetTerminating(false);
+}
+
+TEST_F(HandlerTest, BusinessErrorsShowAnErrorBoxAndWriteNoRow) {
+    TTratamentoExcecoes::OnException(Raised(Vantrel::Core::EBusinessException("Regra violada")));
+    TTratamentoExcecoes::OnException(Raised(EPermissionDenied("K", "Item")));
+    TTratamentoExcecoes::OnException(Raised(EEditValidationError("Valor")));
+    const auto shown = FForm->Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].Title, "Erro");
+    EXPECT_EQ(shown[0].Message, "Regra violada");
+    EXPECT_EQ(shown[1].Icon, Vantrel::Core::TDialogIcon::Error);
+    EXPECT_EQ(shown[2].Title, "Informação");
+    EXPECT_TRUE(AppTest::LoggedRows().empty());
+}
+
+TEST_F(HandlerTest, AnyOtherErrorWritesOneRowAndHandsTheReportOn) {
+    auto dialog = std::make_shared<TRecordingCrashDialog>();
+    TTratamentoExcecoes::SetCrashReportDialog(dialog);
+    TTratamentoExcecoes::RegisterSettings();
+    EXPECT_EQ(dialog->Settings.ContinueButton, "continuar");
+    EXPECT_FALSE(dialog->Settings.SendButtonVisible);
+    EXPECT_NE(dialog->Settings.ReportFile.find(".error.txt"), std::string::npos);
+
+    const std::string message = "Falha de acesso: " + std::string(120, 'z');
+    TTratamentoExcecoes::OnException(Raised(Platform::Db::EDatabaseError(message)));
+    const auto rows = AppTest::LoggedRows();
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_TRUE(rows[0].Erro);
+    EXPECT_EQ(rows[0].Tipo, "EDatabaseError");
+    EXPECT_EQ(rows[0].Subtipo, message.substr(0, 100));
+    EXPECT_NE(rows[0].Historico.find(message), std::string::npos);
+    ASSERT_EQ(dialog->Messages.size(), 1u);
+    EXPECT_EQ(dialog->Messages[0], message);
+    EXPECT_TRUE(FForm->Shown().empty());
+}
+
+TEST_F(HandlerTest, AWorkerNeverShowsABoxItself) {
+    std::thread worker([] { TTratamentoExcecoes::OnException(Raised(Vantrel::Core::EBusinessException("no worker"))); });
+    worker.join();
+    EXPECT_TRUE(FForm->Shown().empty());
+    Platform::Rtl::TMainThreadDispatcher::ProcessPending();
+    ASSERT_EQ(FForm->Shown().size(), 1u);
+    EXPECT_EQ(FForm->Shown()[0].Message, "no worker");
+}

@@ -1,0 +1,135 @@
+// Amounts in words, rounding, CPF and CNPJ, dates, versions and the text helpers.
+#include <gtest/gtest.h>
+#include "Platform.Rtl.DateTime.h"
+#include "UFuncoes.h"
+#include "UStringUtils.h"
+
+using namespace Zuv::App;
+using Platform::Rtl::EncodeDate;
+
+TEST(ValorPorExtenso, Table) {
+    const std::pair<double, const char*> cases[] = {
+        {0, "zero"},
+        {-1, "Erro: valor menor que zero."},
+        {1e15, "Erro: valor superior a 999 trilhões."},
+        {1, "um real"},
+        {2.50, "dois reais e cinquenta centavos"},
+        {0.01, "um centavo"},
+        {0.50, "cinquenta centavos"},
+        {21, "vinte e um reais"},
+        {100, "cem reais"},
+        {101, "cento e um reais"},
+        {110, "cento e dez reais"},
+        {1000, "um mil reais"},
+        {1000000, "um milhão de reais"},
+        {2000000, "dois milhões de reais"},
+        {1500000, "um milhão, quinhentos mil reais"},
+        {1234567.89, "um milhão, duzentos e trinta e quatro mil, quinhentos e sessenta e sete reais e oitenta e "
+                     "nove centavos"},
+        {14.13, "quatorze reais e treze centavos"},
+        // A fraction that rounds to a whole unit is carried, not written as a hundred cents.
+        {1.996, "dois reais"},
+    };
+    for (const auto& [value, words] : cases)
+        EXPECT_EQ(TFuncoes::ValorPorExtenso(value), words) << value;
+    EXPECT_EQ(TFuncoes::ValorPorExtenso(15LL), "quinze");
+    EXPECT_EQ(TFuncoes::ValorPorExtenso(2.5, false), "dois");
+}
+
+TEST(Rounding, HalfToEvenAndTruncation) {
+    struct RCase {
+        double Value;
+        int Places;
+        double Rounded;
+    };
+    const RCase rounding[] = {{2.5, 0, 2}, {3.5, 0, 4}, {0.125, 2, 0.12}, {0.375, 2, 0.38},
+                              {2.675, 2, 2.67}, {1250, -2, 1200}, {-2.5, 0, -2}};
+    for (const auto& c : rounding)
+        EXPECT_DOUBLE_EQ(TFuncoes::ArredondarValor(c.Value, c.Places), c.Rounded) << c.Value;
+    EXPECT_THROW(TFuncoes::ArredondarValor(1, 21), Platform::Rtl::EArgumentException);
+    EXPECT_THROW(TFuncoes::ArredondarValor(1, -21), Platform::Rtl::EArgumentException);
+    EXPECT_DOUBLE_EQ(TFuncoes::TruncarValor(1.239, 2), 1.23);
+    EXPECT_DOUBLE_EQ(TFuncoes::TruncarValor(-1.239, 2), -1.23);
+    EXPECT_DOUBLE_EQ(TFuncoes::TruncarValor(7.9, 0), 7);
+}
+
+TEST(CpfCnpj, ChecksAndMasks) {
+    const std::string cnpj = "11222333000181", cpf = "52998224725";
+    EXPECT_TRUE(TFuncoes::ValidaCNPJ(cnpj));
+    EXPECT_TRUE(TValidacao::ValidaCNPJ(cnpj));
+    EXPECT_FALSE(TFuncoes::ValidaCNPJ("11222333000182"));
+    EXPECT_FALSE(TFuncoes::ValidaCNPJ("1122233300018"));
+    EXPECT_FALSE(TFuncoes::ValidaCNPJ("11.222.333/0001-81"));
+    EXPECT_FALSE(TValidacao::ValidaCNPJ("1122233300018X"));
+    EXPECT_THROW(TFuncoes::ValidaCNPJ("1122233300018X"), Platform::Rtl::EConvertError);
+
+    EXPECT_TRUE(TFuncoes::ValidaCPF(cpf));
+    EXPECT_TRUE(TFuncoes::ValidaCPF("529.982.247-25"));
+    EXPECT_FALSE(TValidacao::ValidaCPF("529.982.247-25"));
+    EXPECT_TRUE(TValidacao::ValidaCPF(cpf));
+    EXPECT_FALSE(TFuncoes::ValidaCPF("52998224726"));
+    EXPECT_FALSE(TFuncoes::ValidaCPF("11111111111"));
+    EXPECT_FALSE(TValidacao::ValidaCPF("11111111111"));
+    EXPECT_FALSE(TFuncoes::ValidaCPF("5299822472"));
+
+    EXPECT_EQ(TFormatador::CNPJ(cnpj), "11.222.333/0001-81");
+    EXPECT_EQ(TFormatador::CNPJ("1122"), "11.22");
+    EXPECT_EQ(TFormatador::CNPJ(""), "");
+    EXPECT_EQ(TFormatador::CPF(cpf), "529.982.247-25");
+    EXPECT_EQ(TFormatador::CPF("529.982.247-25"), "529.982.247-25");
+    EXPECT_EQ(TFormatador::CPF("529982247259"), "529.982.247-25");
+    EXPECT_EQ(TFormatador::CPF_CNPJ(cnpj), "11.222.333/0001-81");
+    EXPECT_EQ(TFormatador::CPF_CNPJ("1122233300018"), "112.223.330-00");
+}
+
+TEST(Dates, DateFromStringAndAge) {
+    EXPECT_EQ(TFuncoes::DateFromString("2024-03-05"), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(TFuncoes::DateFromString("05/03/2024"), EncodeDate(2024, 3, 5));
+    EXPECT_EQ(TFuncoes::DateFromString(" 05 . 03 . 2024 "), EncodeDate(2024, 3, 5));
+    for (const char* bad : {"2024-03", "05/03/2024/1", "aa/03/2024", ""}) {
+        try {
+            TFuncoes::DateFromString(bad);
+            ADD_FAILURE() << bad;
+        } catch (const Platform::Rtl::EConvertError& e) {
+            EXPECT_STREQ(e.what(), "Data inválida em TFuncoes.DateFromString()!") << bad;
+        }
+    }
+    EXPECT_THROW(TFuncoes::DateFromString("5/3/24"), Platform::Rtl::EConvertError);
+    EXPECT_THROW(TFuncoes::DateFromString("31/02/2024"), Platform::Rtl::EConvertError);
+
+    const auto today = EncodeDate(2024, 3, 5);
+    const std::pair<const char*, const char*> ages[] = {
+        {"05/03/1990", "34 anos "}, {"06/03/1990", "33 anos "}, {"05/03/2023", "1 ano "},
+        {"06/03/2023", ""},         {"06/03/2024", ""},         {"xx", ""},
+        {"29/02/2020", "4 anos "},  {"31/12/2023", ""},
+    };
+    for (const auto& [birth, age] : ages)
+        EXPECT_EQ(TFuncoes::CalcularIdade(birth, today), age) << birth;
+    EXPECT_EQ(TFuncoesData::DiasEntre(EncodeDate(2024, 3, 1), EncodeDate(2024, 3, 5)), 4);
+    EXPECT_EQ(TFuncoesData::DiasEntre(EncodeDate(2024, 3, 5), EncodeDate(2024, 3, 1)), 4);
+}
+
+TEST(Versions, IsNewVersion) {
+    const std::pair<const char*, bool> cases[] = {{"1.46.6", true},   {"2.0.0", true},  {"1.47", true},
+                                                  {"1.46.5", false},  {"1.46.5.9", false}, {"1.45.9", false},
+                                                  {"1.46", false},    {"0.99.99", false}};
+    for (const auto& [version, newer] : cases)
+        EXPECT_EQ(TFuncoesVersao::IsNewVersion(version), newer) << version;
+}
+
+TEST(TextHelpers, Table) {
+    EXPECT_EQ(TStringUtils::lpad(" 12 ", 5, U'0'), "00012");
+    EXPECT_EQ(TStringUtils::lpad("123456", 4, U'0'), "123456");
+    EXPECT_EQ(TStringUtils::PrimeiraLetraMaiuscula("  JOSÉ da silva "), "JosÉ Da Silva");
+    EXPECT_EQ(TStringUtils::RemoveAccentedChars("Nº 1º andar, São João"), "No 1o andar, Sao Joao");
+    EXPECT_EQ(TStringUtils::RemoveAccentedChars("ß Æ"), "ß Æ");
+    EXPECT_EQ(TStringUtils::StripNonAnsiChars("Ação\t1", {0xE7}), "Aço1");
+    EXPECT_EQ(TFuncoes::RetiraPrimeiroZero("012"), "12");
+    EXPECT_EQ(TFuncoes::RetiraPrimeiroZero(""), "");
+    EXPECT_TRUE(TFuncoes::temSomenteNumeros(""));
+    EXPECT_FALSE(TFuncoes::temSomenteNumeros("12a"));
+    EXPECT_EQ(TFuncoes::getSomenteNumeros("a1-2.3"), "123");
+    EXPECT_EQ(TFuncoes::getFileSize("/nao/existe"), -1);
+    EXPECT_EQ(TFuncoesCertidaoNegativa::getCodigoAutenticidade().size(), 16u);
+    EXPECT_EQ(TFuncoesEstacao::getVariaveisAmbiente().find('\n'), std::string::npos);
+}
