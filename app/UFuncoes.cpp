@@ -1,5 +1,7 @@
 #include "UFuncoes.h"
 
+#include <fnmatch.h>
+#include <algorithm>
 #include <cfenv>
 #include <cmath>
 #include <filesystem>
@@ -8,6 +10,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "UStringUtils.h"
@@ -281,6 +284,18 @@ bool TFuncoes::temSomenteNumeros(std::string_view Str) {
 }
 
 std::string TFuncoes::getSomenteNumeros(std::string_view Str) { return TStringUtils::getOnlyNumbers(Str); }
+
+void TFuncoes::ListarArquivos(const std::string& ASource, std::vector<std::string>& ADirList) {
+    const std::string folder = ExtractFilePath(ASource);
+    const std::string pattern = ExtractFileName(ASource);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (!name.empty() && name.front() != '.' && ::fnmatch(pattern.c_str(), name.c_str(), 0) == 0)
+            ADirList.push_back(name);
+    }
+    std::sort(ADirList.begin(), ADirList.end());
+}
 
 long long TFuncoes::getFileSize(const std::string& filename) {
     std::error_code error;

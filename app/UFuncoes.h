@@ -40,6 +40,9 @@ public:
     static std::string RetiraPrimeiroZero(std::string_view Str);
     static bool temSomenteNumeros(std::string_view Str);
     static std::string getSomenteNumeros(std::string_view Str);
+    // Adds the name of every file and folder matching the path's wildcard (names starting with "." skipped),
+    // then sorts the list.
+    static void ListarArquivos(const std::string& ASource, std::vector<std::string>& ADirList);
     // Bytes of the file; -1 when missing or a folder.
     static long long getFileSize(const std::string& filename);
 

@@ -11,9 +11,12 @@
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.DateTime.h"
 #include "UFuncoes.h"
+#include "UFuncoesJSON.h"
 #include "uConnectionManager.h"
 #include "uDMConnection.h"
+#include "uApplicationController.h"
 #include "uDatabaseUtils.h"
+#include "uGlobalConfig.h"
 
 using namespace Zuv::App;
 using Platform::Db::Testing::TTempFirebirdDatabase;
@@ -186,4 +189,49 @@ TEST(Certidao, NumbersAreTakenInOneStatementAndNeverRepeat) {
     Exec(*setup, "insert into tb_certidao_negativa values (1, 12)");
     EXPECT_FALSE(TFuncoesCertidaoNegativa::ProxNumeroValido(12, setup));
     EXPECT_TRUE(TFuncoesCertidaoNegativa::ProxNumeroValido(13, setup));
+}
+
+TEST(DatasetToJSON, RecordsByFieldKind) {
+    TTempFirebirdDatabase database;
+    auto connection = database.Connect();
+    Exec(*connection, "create table t (i integer, s varchar(20), d date, ts timestamp, n numeric(15,2), "
+                      "f double precision, b bigint)");
+    Exec(*connection, "insert into t values (1, 'São \"x\"', '2024-03-05', '2024-03-05 14:05:09', 12.5, "
+                      "0.123456, 7)");
+    Exec(*connection, "insert into t (i) values (2)");
+    auto query = connection->CreateQuery();
+    query->SetSQLText("select * from t order by i");
+    query->Open();
+    EXPECT_EQ(TFuncoesSO::DatasetToJSON(*query),
+              "[{\"I\":1,\"S\":\"S\\u00e3o \\\"x\\\"\",\"D\":\"2024-03-05\",\"TS\":\"2024-03-05 14:05:09\","
+              "\"N\":12.5,\"F\":0.1235,\"B\":null},"
+              "{\"I\":2,\"S\":null,\"D\":null,\"TS\":null,\"N\":null,\"F\":null,\"B\":null}]");
+    auto empty = connection->CreateQuery();
+    empty->SetSQLText("select * from t where i < 0");
+    empty->Open();
+    EXPECT_EQ(TFuncoesSO::DatasetToJSON(*empty), "[]");
+}
+
+TEST(Desconectar, AllEndsEveryOtherAttachmentThenThisStationsOwn) {
+    AppTest::RegisterStandIns();
+    RegisterProgramClasses();
+    TApplicationController().RegisterTypes();
+    auto other = AppTest::ConnectDatabase();
+    EXPECT_EQ(Scalar(*other, "select count(*) from rdb$database"), 1);
+    auto mine = GlobalDBConnection();
+    EXPECT_EQ(Scalar(*mine, "select count(*) from rdb$database"), 1);
+
+    TDatabaseUtils::Desconectar(true);
+    EXPECT_FALSE(mine->Connected());
+    EXPECT_FALSE(dmConnection().Connection()->Connected());
+    EXPECT_ANY_THROW(Scalar(*other, "select count(*) from rdb$database"));
+
+    TDatabaseUtils::Reconectar();
+    EXPECT_TRUE(dmConnection().Connection()->Connected());
+    EXPECT_EQ(Scalar(*dmConnection().Connection(), "select count(*) from rdb$database"), 1);
+    // Without All only this station's connections close.
+    auto another = AppTest::ConnectDatabase();
+    TDatabaseUtils::Desconectar(false);
+    EXPECT_FALSE(dmConnection().Connection()->Connected());
+    EXPECT_EQ(Scalar(*another, "select count(*) from rdb$database"), 1);
 }

@@ -1,6 +1,8 @@
 // Amounts in words, rounding, CPF and CNPJ, dates, versions and the text helpers.
 #include <gtest/gtest.h>
+#include "Platform.Db.Testing.h"
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Files.h"
 #include "UFuncoes.h"
 #include "UStringUtils.h"
 
@@ -132,4 +134,15 @@ TEST(TextHelpers, Table) {
     EXPECT_EQ(TFuncoes::getFileSize("/nao/existe"), -1);
     EXPECT_EQ(TFuncoesCertidaoNegativa::getCodigoAutenticidade().size(), 16u);
     EXPECT_EQ(TFuncoesEstacao::getVariaveisAmbiente().find('\n'), std::string::npos);
+}
+
+TEST(Files, ListAndSize) {
+    Platform::Db::Testing::TTempFolder folder("zuv-list");
+    for (const char* name : {"b.fbk.zip", "a.fbk.zip", ".oculto.zip", "c.txt"})
+        Platform::Rtl::WriteFileBytes((folder.Path() / name).string(), "12345");
+    std::vector<std::string> list;
+    TFuncoes::ListarArquivos((folder.Path() / "*.zip").string(), list);
+    EXPECT_EQ(list, (std::vector<std::string>{"a.fbk.zip", "b.fbk.zip"}));
+    EXPECT_EQ(TFuncoes::getFileSize((folder.Path() / "c.txt").string()), 5);
+    EXPECT_EQ(TFuncoes::getFileSize(folder.Path().string()), -1);
 }
