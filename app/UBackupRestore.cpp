@@ -184,6 +184,9 @@ void TRestoreThread::Execute() {
         if (!::mkdtemp(pattern.data()))
             throw Platform::Rtl::EInOutError("Não foi possível criar a pasta temporária da restauração.");
         tempFolder = pattern;
+        // The database server, which may run as a user of its own, reads the unpacked file from here.
+        fs::permissions(tempFolder, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                        fs::perms::others_read | fs::perms::others_exec);
         Platform::Db::UnzipFile(BackupFile, tempFolder);
         BackupFile = Platform::Rtl::IncludeTrailingPathDelimiter(tempFolder) + entry;
 

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "AppTestEnvironment.h"
+#include "DataService.Interfaces.h"
+#include "Entidades.Zuv.h"
 #include "Migration.Execute.h"
+#include "Vantrel.Persistence.DataService.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Di.ClassRegistry.h"
 #include "Platform.Di.Container.h"
@@ -35,7 +38,19 @@ public:
 
 }
 
+namespace StartUpTest {
+
+// A desktop data service as the tax subsystems declare theirs.
+class TCidadeService : public Vantrel::Persistence::TGenericDataService<Zuv::Model::TCidade>,
+                       public virtual Zuv::Model::ICidadeService {
+public:
+    std::shared_ptr<Zuv::Model::TCidade> GetCidadeByIbge(const std::string&) override { return nullptr; }
+};
+
+}
+
 ZUV_DI_CLASS(StartUpTest::TOtherUIConfig, "StartUpTest.TOtherUIConfig")
+ZUV_DI_CLASS(StartUpTest::TCidadeService, "StartUpTest.TCidadeService")
 
 namespace {
 
@@ -69,9 +84,13 @@ public:
 
 TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
     AppTest::RegisterStandIns();
+    Platform::Di::ClassRegistry()
+        .Add<StartUpTest::TCidadeService>()
+        .Implements<Zuv::Model::ICidadeService, Vantrel::Persistence::IDataService<Zuv::Model::TCidade>,
+                    Vantrel::Persistence::IDAO<Zuv::Model::TCidade>>();
     auto shell = std::make_shared<THeadlessShell>();
     std::shared_ptr<Platform::Db::IDBConnection> workerConnection;
-    shell->OnLogin = [&] {
+    shell->OnLogin = [&]() -> bool {
         // Where the login window would open, everything it relies on is in place.
         auto& container = GlobalContainer();
         auto controller = container.Resolve<Vantrel::Persistence::IApplicationController>();
@@ -81,6 +100,11 @@ TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
         EXPECT_EQ(container.Resolve<IAccessControl>(), GlobalAccessControl());
         EXPECT_NE(container.Resolve<Vantrel::Core::IUser>(), container.Resolve<Vantrel::Core::IUser>());
         EXPECT_EQ(container.Resolve<Vantrel::Core::IXDataConfig>()->ProdPort(), 2001);
+        // Data services are found in the class registry and made anew on every resolve.
+        auto service = container.Resolve<Zuv::Model::ICidadeService>();
+        EXPECT_TRUE(service);
+        EXPECT_NE(service, container.Resolve<Zuv::Model::ICidadeService>());
+        EXPECT_TRUE(container.IsRegistered<Vantrel::Persistence::IDAO<Zuv::Model::TCidade>>());
         // The digests use the installation's key.
         EXPECT_EQ(Vantrel::Core::TEncryptionUtils::Md5_CHAVE_PRIVADA("x").size(), 32u);
 
