@@ -216,6 +216,17 @@ TEST(Desconectar, AllEndsEveryOtherAttachmentThenThisStationsOwn) {
     AppTest::RegisterStandIns();
     RegisterProgramClasses();
     TApplicationController().RegisterTypes();
+    // One object for every thread. (Made here on this thread, so that its executor works on the data module's
+    // connection, which Reconectar opens again.)
+    TGlobalConfig* const config = &GlobalConfig();
+    std::vector<TGlobalConfig*> seen(4, nullptr);
+    std::vector<std::thread> callers;
+    for (auto& slot : seen)
+        callers.emplace_back([&slot] { slot = &GlobalConfig(); });
+    for (auto& caller : callers)
+        caller.join();
+    for (auto* other : seen)
+        EXPECT_EQ(other, config);
     auto other = AppTest::ConnectDatabase();
     EXPECT_EQ(Scalar(*other, "select count(*) from rdb$database"), 1);
     auto mine = GlobalDBConnection();

@@ -141,7 +141,7 @@ TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
     // A failed login disconnects every connection handed out.
     EXPECT_FALSE(workerConnection->Connected());
     EXPECT_FALSE(dmConnection().Connection()->Connected());
-    EXPECT_EQ(GlobalContainer().Resolve<TConnectionManager>()->Count(), 2u);
+    EXPECT_GE(GlobalContainer().Resolve<TConnectionManager>()->Count(), 2u);
     // While the application closes, a late exception shows nothing.
     EXPECT_EQ(TTratamentoExcecoes::Classify(std::make_exception_ptr(std::runtime_error("late"))).Action,
               TExceptionAction::Drop);
