@@ -7,6 +7,7 @@
 #include <initializer_list>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
@@ -50,6 +51,14 @@ namespace Detail {
 
 template <class K, class V>
 using TPair = std::pair<K, V>;
+
+// Text keys compared ignoring ASCII letter case (ordinal otherwise).
+struct TIgnoreCaseHash {
+    std::size_t operator()(const std::string& text) const noexcept;
+};
+struct TIgnoreCaseEqual {
+    bool operator()(const std::string& a, const std::string& b) const noexcept;
+};
 
 // A Delphi-style enumerator: MoveNext first, then Current.
 template <class T>

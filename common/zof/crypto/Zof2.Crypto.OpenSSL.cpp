@@ -1,0 +1,189 @@
+// The OpenSSL engine: registration, secure random numbers, Base64 and error reporting.
+#include "Zof2.Crypto.OpenSSL.h"
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+#include <cctype>
+#include <climits>
+#include <cstdint>
+#include "Platform.Rtl.Text.h"
+
+namespace Zof {
+
+namespace Rtl = Platform::Rtl;
+
+void RegisterOpenSSLCryptoEngine() {
+    auto& registry = TEngineRegister<ICryptoProvider>::Instance();
+    registry.RegisterEngineFactory(OpenSSLEngineName, std::make_shared<TEngineFactory<ICryptoProvider>>(
+                                                          [] { return std::make_shared<TOpenSSLCryptoProvider>(); }));
+    registry.RegisterDefaultFactory(registry.GetEngineFactory(OpenSSLEngineName));
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+std::shared_ptr<ISecureRandom> TOpenSSLCryptoProvider::SecureRandom() { return std::make_shared<TOpenSSLSecureRandom>(); }
+
+std::shared_ptr<IConvert> TOpenSSLCryptoProvider::Convert() { return std::make_shared<TOpenSSLConvert>(); }
+
+std::shared_ptr<IHash> TOpenSSLCryptoProvider::InitHash(THashAlgorithm) {
+    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: hashing is not implemented");
+}
+
+std::shared_ptr<IRSAAlgorithm> TOpenSSLCryptoProvider::RSA() {
+    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: RSA is not implemented");
+}
+
+std::shared_ptr<IOidLookup> TOpenSSLCryptoProvider::OidLookup() {
+    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: the OID lookup is not implemented");
+}
+
+std::shared_ptr<IAsnFormatter> TOpenSSLCryptoProvider::AsnFormatter() {
+    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: the ASN.1 formatter is not implemented");
+}
+
+std::shared_ptr<IX509Loader> TOpenSSLCryptoProvider::X509() {
+    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: the X.509 loader is not implemented");
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+namespace {
+constexpr const char* Digits = "0123456789";
+constexpr const char* Lower = "abcdefghijklmnopqrstuvwxyz";
+constexpr const char* Upper = "ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+}
+
+TBytes TOpenSSLSecureRandom::RandomBytes(int size) { return TOpenSSLUtils::RandomBytes(size); }
+
+std::string TOpenSSLSecureRandom::RandomString(int size) {
+    return TOpenSSLUtils::RandomString(std::string(Digits) + Lower + Upper, size);
+}
+
+std::string TOpenSSLSecureRandom::RandomString(const std::string& charset, int size) {
+    return TOpenSSLUtils::RandomString(charset, size);
+}
+
+std::string TOpenSSLSecureRandom::RandomChars(int size) {
+    return TOpenSSLUtils::RandomString(std::string(Lower) + Upper, size);
+}
+
+std::string TOpenSSLSecureRandom::RandomLowerString(int size) {
+    return TOpenSSLUtils::RandomString(std::string(Digits) + Lower, size);
+}
+
+std::string TOpenSSLSecureRandom::RandomLowerChars(int size) { return TOpenSSLUtils::RandomString(Lower, size); }
+
+std::string TOpenSSLSecureRandom::RandomDigits(int size) { return TOpenSSLUtils::RandomString(Digits, size); }
+
+TBytes TOpenSSLConvert::Base64Encode(const TBytes& input) { return TOpenSSLUtils::Base64Encode(input); }
+
+TBytes TOpenSSLConvert::Base64Decode(const TBytes& input) { return TOpenSSLUtils::Base64Decode(input); }
+
+// ---------------------------------------------------------------------------------------------------------------
+
+TBytes TOpenSSLUtils::RandomBytes(int size) {
+    if (size < 0)
+        throw Rtl::EArgumentException("RandomBytes: negative size " + std::to_string(size));
+    TBytes bytes(static_cast<std::size_t>(size));
+    if (size > 0 && RAND_bytes(bytes.data(), size) != 1)
+        RaiseLastOpenSSLError();
+    return bytes;
+}
+
+std::string TOpenSSLUtils::RandomString(const std::string& charset, int size) {
+    if (size < 0)
+        throw Rtl::EArgumentException("RandomString: negative size " + std::to_string(size));
+    if (size == 0)
+        return "";
+    const std::u32string alphabet = Rtl::Utf8ToUtf32(charset);
+    if (alphabet.empty())
+        throw Rtl::EArgumentException("RandomString: the character set is empty");
+    const std::uint64_t count = alphabet.size();
+    // One byte per character while the alphabet fits in a byte, four otherwise. Draws at or above the largest
+    // multiple of the alphabet's size are rejected, so that every character has the same chance.
+    const int width = count <= 256 ? 1 : 4;
+    const std::uint64_t range = width == 1 ? 256 : (std::uint64_t{1} << 32);
+    const std::uint64_t limit = range - range % count;
+    std::u32string result;
+    result.reserve(static_cast<std::size_t>(size));
+    while (result.size() < static_cast<std::size_t>(size)) {
+        const std::size_t missing = static_cast<std::size_t>(size) - result.size();
+        const TBytes bytes = RandomBytes(static_cast<int>(missing * static_cast<std::size_t>(width)));
+        for (std::size_t i = 0; i + static_cast<std::size_t>(width) <= bytes.size(); i += width) {
+            std::uint64_t draw = 0;
+            for (int k = 0; k < width; ++k)
+                draw = (draw << 8) | bytes[i + static_cast<std::size_t>(k)];
+            if (draw < limit)
+                result += alphabet[draw % count];
+        }
+    }
+    return Rtl::Utf32ToUtf8(result);
+}
+
+TBytes TOpenSSLUtils::Base64Encode(const TBytes& input) {
+    if (input.empty())
+        return {};
+    if (input.size() > static_cast<std::size_t>(INT_MAX / 4 * 3))
+        throw EOpenSSLException("Base64Encode: the input is too large");
+    TBytes out((input.size() + 2) / 3 * 4 + 1);
+    const int written = EVP_EncodeBlock(out.data(), input.data(), static_cast<int>(input.size()));
+    if (written < 0)
+        RaiseLastOpenSSLError();
+    out.resize(static_cast<std::size_t>(written));
+    return out;
+}
+
+TBytes TOpenSSLUtils::Base64Decode(const TBytes& input) {
+    if (input.empty())
+        return {};
+    TBytes clean;
+    clean.reserve(input.size());
+    for (const unsigned char c : input)
+        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
+            clean.push_back(c);
+    const auto invalid = [] { return EOpenSSLException("Base64Decode: the input is not Base64 text"); };
+    if (clean.empty())
+        return {};
+    if (clean.size() % 4 != 0 || clean.size() > static_cast<std::size_t>(INT_MAX))
+        throw invalid();
+    std::size_t padding = 0;
+    while (padding < 2 && clean[clean.size() - 1 - padding] == '=')
+        ++padding;
+    for (std::size_t i = 0; i + padding < clean.size(); ++i) {
+        const unsigned char c = clean[i];
+        if (!(std::isalnum(c) || c == '+' || c == '/'))
+            throw invalid();
+    }
+    TBytes out(clean.size() / 4 * 3);
+    const int written = EVP_DecodeBlock(out.data(), clean.data(), static_cast<int>(clean.size()));
+    if (written < 0)
+        throw invalid();
+    out.resize(static_cast<std::size_t>(written) - padding);
+    return out;
+}
+
+// ---------------------------------------------------------------------------------------------------------------
+
+std::string LastOpenSSLErrorMessage() {
+    const unsigned long code = ERR_get_error();
+    ERR_clear_error();
+    if (code == 0)
+        return "A call to an OpenSSL function failed";
+    char text[256];
+    ERR_error_string_n(code, text, sizeof text);
+    return "OpenSSL error: (" + std::to_string(code) + ") " + text;
+}
+
+void RaiseLastOpenSSLError(const std::string& details) {
+    std::string message = LastOpenSSLErrorMessage();
+    if (!details.empty())
+        message += "\r\nDetails: " + details;
+    throw EOpenSSLException(message);
+}
+
+void CheckOpenSSL(int result, const std::string& context) {
+    if (result <= 0)
+        RaiseLastOpenSSLError(context);
+}
+
+}
