@@ -5,7 +5,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build ccache pkg-config git
   libgtest-dev libgmock-dev
-  libssl-dev libcurl4-openssl-dev libzip-dev libqrencode-dev
+  libssl-dev libcurl4-openssl-dev libzip-dev libqrencode-dev zlib1g-dev
   nlohmann-json3-dev libfmt-dev libboost-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   postgresql-15 libpq-dev
