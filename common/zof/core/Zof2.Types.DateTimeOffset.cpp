@@ -1,5 +1,6 @@
 // Date-time offsets: conversions between local time, UTC and fixed offsets, ISO 8601 output and reading.
 #include "Zof2.Types.DateTimeOffset.h"
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,14 @@ bool HasDayPart(TDateTime value) { return std::trunc(value.Value()) != 0.0; }
 
 TDateTime Shift(TDateTime value, TTimeSpan span) {
     return Rtl::IncMilliSecond(value, span.Ticks / TTimeSpan::TicksPerMillisecond);
+}
+
+// The clock read in UTC directly: converting the local clock would be an hour off in the repeated hour at the
+// end of daylight saving.
+TDateTime UtcClock() {
+    using namespace std::chrono;
+    const auto ms = duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+    return Rtl::IncMilliSecond(TDateTime(25569.0), ms);
 }
 
 TTimeSpan CurrentZoneOffset() { return TTimeSpan::FromMinutes(Rtl::LocalUtcOffsetMinutes(Rtl::Now())); }
@@ -54,7 +63,7 @@ DateTimeOffset DateTimeOffset::Now(TTimeSpan offset) {
 
 DateTimeOffset DateTimeOffset::Now(int hourOffset) { return Now(TTimeSpan::FromHours(hourOffset)); }
 
-DateTimeOffset DateTimeOffset::UtcNow() { return DateTimeOffset(Rtl::LocalToUtc(Rtl::Now()), TDateTimeKind::Utc); }
+DateTimeOffset DateTimeOffset::UtcNow() { return DateTimeOffset(UtcClock(), TDateTimeKind::Utc); }
 
 void DateTimeOffset::SetOffset(TTimeSpan offset) {
     if (FHasOffset && offset != FOffset)

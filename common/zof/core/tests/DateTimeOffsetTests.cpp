@@ -115,6 +115,10 @@ TEST_P(ZoneTest, ConvertsBetweenOffsetsUtcAndLocalTime) {
     EXPECT_EQ(TDateTimeHelper::ToUniversalTime(EncodeDateTime(2020, 1, 1, 10, 0, 0, 0)).DateTime(),
               Platform::Rtl::LocalToUtc(EncodeDateTime(2020, 1, 1, 10, 0, 0, 0)));
     EXPECT_THROW(DateTimeOffset(utc, static_cast<TDateTimeKind>(7)), EDateTimeOffsetException);
+    const DateTimeOffset utcNow = DateTimeOffset::UtcNow();
+    EXPECT_TRUE(utcNow.IsUTC());
+    EXPECT_LE(Platform::Rtl::MilliSecondsBetween(utcNow.DateTime(), Platform::Rtl::UnixToDateTime(std::time(nullptr))),
+              2000);
 }
 
 INSTANTIATE_TEST_SUITE_P(TwoZones, ZoneTest, ::testing::Values("America/Sao_Paulo", "Europe/Berlin"),
