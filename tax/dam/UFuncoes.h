@@ -1,0 +1,84 @@
+// The payment slip's codes: check digits, the collection agreement of a slip, the slip's barcode and typed line
+// (collection layout for "FEBRABAN" agreements, the bank's slip for "BACEN" ones) and the bank look-ups.
+#pragma once
+#include <memory>
+#include <string>
+#include "Platform.Rtl.Exceptions.h"
+#include "Vantrel.Persistence.Interfaces.h"
+
+namespace Zuv::Model {
+class TDam;
+class TConvenio;
+}
+
+namespace Zuv::Dam {
+
+// Reading the value of an empty nullable member that a computation needs.
+ZUV_DECLARE_EXCEPTION(ENullConvertException, Platform::Rtl::Exception)
+
+class TFuncoes {
+public:
+    TFuncoes() = delete;
+    // Weights 2, 1, 2, ... from the right, products above 9 count as the sum of their digits; 0 for a
+    // remainder 0, else 10 minus it. EConvertError on a character that is not a digit.
+    static std::string DigitoModulo10(const std::string& _codigo);
+    // Weights 2 to 9 from the right, again from 2; 11 minus the remainder, 0 when that is 10 or 11.
+    static std::string DigitoModulo11(const std::string& _codigo);
+};
+
+class TFuncoesConvenio {
+public:
+    TFuncoesConvenio() = delete;
+    // The agreement id of a revenue code, 0 when the code is missing or has no agreement.
+    static int id_convenio(int id_receita);
+    static int id_convenio(int id_receita, Vantrel::Persistence::IDAO<>& DAO);
+    // The agreement of the first of the slip's five revenue lines whose code has one; 0 when none has.
+    static int id_convenio(const Zuv::Model::TDam& dam);
+    static int id_convenio(const Zuv::Model::TDam& dam, Vantrel::Persistence::IDAO<>& DAO);
+};
+
+// Without a data-access object the calling thread's default one is used; the IPTU issuing thread passes its own
+// so that the agreement is read on the thread's connection. A slip whose agreement is missing or of another
+// kind gets empty texts.
+class TFuncoesCodigoBarra {
+public:
+    TFuncoesCodigoBarra() = delete;
+    static std::string CodigoBarra(const Zuv::Model::TDam& ADam);
+    static std::string CodigoBarra(const Zuv::Model::TDam& ADam, Vantrel::Persistence::IDAO<>& DAO);
+    // Every blank of the typed line becomes ASeparador; the collection typed line is cut from the slip's
+    // stored CodigoBarras, so writers store the barcode first.
+    static std::string LinhaDigitavel(const Zuv::Model::TDam& ADam, const std::string& ASeparador);
+    static std::string LinhaDigitavel(const Zuv::Model::TDam& ADam, const std::string& ASeparador,
+                                      Vantrel::Persistence::IDAO<>& DAO);
+
+    // The 44-digit collection barcode; the municipality's CNPJ is read through the DAO for segment "9".
+    static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
+                                           Vantrel::Persistence::IDAO<>& DAO);
+    // The same with the municipality's CNPJ given.
+    static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
+                                           const std::string& ACnpjMunicipio);
+    static std::string LinhaDigitavelFEBRABAN(const Zuv::Model::TDam& ADam);
+    // Four blocks of 11 digits, each followed by "-" and its digit (modulo 11 for the value kinds "8" and "9",
+    // else modulo 10), joined by single blanks.
+    static std::string LinhaDigitavelFEBRABAN(const std::string& ACodigoBarra);
+    static std::string CodigoBarraBACEN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
+                                        Vantrel::Persistence::IDAO<>& DAO);
+    static std::string LinhaDigitavelBACEN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
+                                           Vantrel::Persistence::IDAO<>& DAO);
+    // AKind "CODIGO_BARRA" or "LINHA_DIGITAVEL"; any other kind gives an empty text.
+    static std::string GerarTituloBACEN(const std::string& AKind, const Zuv::Model::TDam& ADam,
+                                        const Zuv::Model::TConvenio* AConvenio, Vantrel::Persistence::IDAO<>& DAO);
+};
+
+class TFuncoesBanco {
+public:
+    TFuncoesBanco() = delete;
+    // The bank's clearing code, or an empty text.
+    static std::string CodigoFebraban(int AIdBanco);
+    static std::string CodigoFebraban(int AIdBanco, Vantrel::Persistence::IDAO<>& DAO);
+    // The id of the one bank with this code, or 0.
+    static int IdBanco(const std::string& ACodigoFebraban);
+    static int IdBanco(const std::string& ACodigoFebraban, Vantrel::Persistence::IDAO<>& DAO);
+};
+
+}

@@ -1,0 +1,290 @@
+// Check digits, the collection barcode and typed line of a DAM, and the bank slip's barcode, typed line,
+// nosso-número digits, due-date factor and interleaved 2 of 5 pattern.
+#include <gtest/gtest.h>
+#include "Entidades.Zuv.h"
+#include "RLBoleto.h"
+#include "UFuncoes.h"
+
+using namespace Zuv::Dam;
+using Platform::Rtl::EncodeDate;
+using Platform::Rtl::TDecimal;
+using Zuv::Model::TConvenio;
+using Zuv::Model::TDam;
+
+namespace {
+
+TDam Dam(const char* valor, int id, int ano = 2024, int mes = 3, int dia = 10) {
+    TDam dam;
+    dam.SetIdDam(id);
+    dam.SetValorTotal(TDecimal::Parse(valor));
+    dam.SetDataVencimento(EncodeDate(ano, mes, dia));
+    return dam;
+}
+
+TConvenio Febraban(const char* segmento, const char* tipoValor, const char* empresa = "0123") {
+    TConvenio c;
+    c.SetTipo(std::string("FEBRABAN"));
+    c.SetFebrabanProduto(std::string("8"));
+    c.SetFebrabanSegmento(std::string(segmento));
+    c.SetFebrabanValor(std::string(tipoValor));
+    c.SetFebrabanEmpresa(std::string(empresa));
+    return c;
+}
+
+TRLBTitulo Titulo(const char* banco, const char* carteira) {
+    TRLBTitulo t;
+    t.Cedente.ContaBancaria.Banco.SetCodigo(banco);
+    t.ValorDocumento = TDecimal::Parse("123.45");
+    t.DataVencimento = EncodeDate(2024, 3, 10);
+    t.NossoNumero = "00000000000";
+    t.Cedente.ContaBancaria.CodigoAgencia = "1234";
+    t.Carteira = carteira;
+    return t;
+}
+
+}
+
+TEST(CheckDigits, Modulo10And11OfTheCollectionLayout) {
+    struct Case { std::string digits, mod10, mod11; };
+    for (const auto& c : std::vector<Case>{
+             {"0", "0", "0"},
+             {"1", "8", "9"},          // 11 - 2
+             {"5", "9", "1"},          // 5*2 = 10 -> remainder 10 -> 1
+             {"00000000000", "0", "0"},
+             {"81630000001", "4", "1"},
+             {"9", "1", "4"}}) {
+        EXPECT_EQ(TFuncoes::DigitoModulo10(c.digits), c.mod10) << c.digits;
+        EXPECT_EQ(TFuncoes::DigitoModulo11(c.digits), c.mod11) << c.digits;
+    }
+    // Remainders 0 and 1 give 0 ("0" and "6": 6*2 = 12, remainder 1), remainder 10 gives 1 ("5").
+    EXPECT_EQ(TFuncoes::DigitoModulo11("6"), "0");
+    EXPECT_THROW(TFuncoes::DigitoModulo10("12a"), Platform::Rtl::EConvertError);
+    EXPECT_THROW(TFuncoes::DigitoModulo11("1 2"), Platform::Rtl::EConvertError);
+}
+
+TEST(CollectionBarcode, VectorsOfValueKinds6And8) {
+    const TDam dam = Dam("123.45", 42);
+    struct Case { const char* tipoValor; std::string codigo, linha; };
+    for (const auto& c : std::vector<Case>{
+             {"6", "81630000001234501232024031000004200000000000",
+              "81630000001-4 23450123202-4 40310000042-7 00000000000-0"},
+             {"8", "81800000001234501232024031000004200000000000",
+              "81800000001-2 23450123202-5 40310000042-8 00000000000-0"}}) {
+        const TConvenio convenio = Febraban("1", c.tipoValor);
+        const std::string codigo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string());
+        EXPECT_EQ(codigo, c.codigo) << c.tipoValor;
+        EXPECT_EQ(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(codigo), c.linha) << c.tipoValor;
+    }
+}
+
+TEST(CollectionBarcode, ValueKindsPickTheModulusOfEveryDigit) {
+    const TDam dam = Dam("10.00", 7);
+    for (const char* tipoValor : {"6", "7", "8", "9"}) {
+        const TConvenio convenio = Febraban("1", tipoValor);
+        const std::string codigo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string());
+        const bool mod11 = tipoValor[0] == '8' || tipoValor[0] == '9';
+        const std::string corpo = codigo.substr(0, 3) + codigo.substr(4);
+        EXPECT_EQ(codigo.substr(3, 1), mod11 ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo));
+        const std::string linha = TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(codigo);
+        for (int b = 0; b < 4; ++b) {
+            const std::string bloco = codigo.substr(static_cast<std::size_t>(b) * 11, 11);
+            const std::string digito = linha.substr(static_cast<std::size_t>(b) * 14 + 12, 1);
+            EXPECT_EQ(digito, mod11 ? TFuncoes::DigitoModulo11(bloco) : TFuncoes::DigitoModulo10(bloco))
+                << tipoValor << " block " << b;
+        }
+    }
+}
+
+TEST(CollectionBarcode, Segment9CarriesTheMunicipalityCnpj) {
+    const TConvenio convenio = Febraban("9", "6", "9999");
+    const std::string codigo =
+        TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("123.45", 42), &convenio, std::string("12345678000199"));
+    ASSERT_EQ(codigo.size(), 44u);
+    EXPECT_EQ(codigo.substr(15, 8), "12345678");
+    EXPECT_EQ(codigo.substr(23, 8), "20240310");
+    EXPECT_EQ(codigo.substr(31, 6), "000042");
+    EXPECT_EQ(codigo.substr(37, 7), "0000000");
+    EXPECT_EQ(codigo.find("9999"), std::string::npos);
+}
+
+TEST(CollectionBarcode, ValueRoundingIdWidthAndOverflow) {
+    const TConvenio convenio = Febraban("1", "6");
+    EXPECT_EQ(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.125", 1), &convenio, std::string()).substr(4, 11),
+              "00000000013");
+    EXPECT_EQ(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.124", 1), &convenio, std::string()).substr(4, 11),
+              "00000000012");
+    // A seven-digit id is written whole and the zero fill gives way, so the code keeps 44 digits.
+    const std::string longo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1234567), &convenio, std::string());
+    EXPECT_EQ(longo.size(), 44u);
+    EXPECT_EQ(longo.substr(27, 7), "1234567");
+    // Eleven digits of cents are the most the code holds.
+    EXPECT_NO_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("999999999.99", 1), &convenio, std::string()));
+    EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1000000000.00", 1), &convenio, std::string()),
+                 Platform::Rtl::Exception);
+}
+
+TEST(CollectionBarcode, NullMembersRaiseTheNullConversionError) {
+    TConvenio convenio = Febraban("1", "6");
+    TDam semValor = Dam("1.00", 1);
+    semValor.SetValorTotal(nullptr);
+    EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(semValor, &convenio, std::string()), ENullConvertException);
+    convenio.SetFebrabanEmpresa(nullptr);
+    EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1), &convenio, std::string()),
+                 ENullConvertException);
+    TDam semCodigo = Dam("1.00", 1);
+    EXPECT_THROW(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(semCodigo), ENullConvertException);
+    EXPECT_EQ(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(semCodigo, nullptr, std::string()), "");
+}
+
+TEST(BankSlip, BarcodesAndTypedLinesOfBanks001And237) {
+    TRLBTitulo bb = Titulo("001", "18");
+    bb.Cedente.CodigoCedente = "123456";
+    const TRLCobCodBar codigoBB = bb.CodigoBarra();
+    EXPECT_EQ(codigoBB.Codigo, "00191965100000123450000000000012340012345618");
+    EXPECT_EQ(codigoBB.LinhaDigitavel(), "00190.00009 00000.012344 00123.456188 1 96510000012345");
+
+    TRLBTitulo bradesco = Titulo("237", "09");
+    bradesco.Cedente.ContaBancaria.NumeroConta = "12345";
+    const TRLCobCodBar codigo237 = bradesco.CodigoBarra();
+    EXPECT_EQ(codigo237.Codigo, "23799965100000123451234090000000000000123450");
+    EXPECT_EQ(codigo237.LinhaDigitavel(), "23791.23405 90000.000001 00001.234509 9 96510000012345");
+    EXPECT_EQ(codigo237.LinhaDigitavel().size(), 54u);
+
+    TRLCobCodBar dezessete = codigo237;
+    dezessete.TamanhoNossoNumero = 17;
+    EXPECT_EQ(dezessete.LinhaDigitavel().size(), 53u);
+}
+
+TEST(BankSlip, BankCodesDigitsAndNames) {
+    struct Case { std::string dado, codigo, digito; };
+    for (const auto& c : std::vector<Case>{{"1", "001", "9"}, {"0237", "237", "2"}, {"0", "", ""}, {"", "", ""}}) {
+        TRLBanco banco;
+        banco.SetCodigo(c.dado);
+        EXPECT_EQ(banco.Codigo(), c.codigo) << c.dado;
+        EXPECT_EQ(banco.Digito(), c.digito) << c.dado;
+    }
+    TRLBanco bradesco;
+    bradesco.SetCodigo("237");
+    EXPECT_EQ(bradesco.Nome(), "BRADESCO");
+    EXPECT_EQ(bradesco.ImagemBanco(), 6);
+    TRLBanco itau;
+    itau.SetCodigo("341");
+    try {
+        itau.Nome();
+        FAIL();
+    } catch (const Platform::Rtl::Exception& e) {
+        EXPECT_STREQ(e.what(), "O banco 341 não está disponível");
+    }
+    TRLBTitulo titulo = Titulo("341", "09");
+    try {
+        titulo.CodigoBarra();
+        FAIL();
+    } catch (const Platform::Rtl::Exception& e) {
+        EXPECT_STREQ(e.what(), "Os boletos para o banco 341 não estão disponíveis");
+    }
+    EXPECT_THROW(titulo.DigitoNossoNumero(), Platform::Rtl::Exception);
+}
+
+TEST(BankSlip, NossoNumeroDigits) {
+    struct Case { std::string banco, carteira, nossoNumero, digito; };
+    for (const auto& c : std::vector<Case>{{"001", "18", "12345678901", "X"},
+                                           {"001", "18", "00000000000", "0"},
+                                           {"001", "18", "1234567890123456", ""},
+                                           {"237", "19", "00000000002", "8"},
+                                           {"237", "09", "00000000000", "3"}}) {
+        TRLBTitulo t = Titulo(c.banco.c_str(), c.carteira.c_str());
+        t.NossoNumero = c.nossoNumero;
+        EXPECT_EQ(t.DigitoNossoNumero(), c.digito) << c.banco << " " << c.nossoNumero;
+    }
+}
+
+TEST(BankSlip, FreeFieldOfBank001) {
+    TRLBTitulo longo = Titulo("001", "18");
+    longo.NossoNumero = "1234567890123456";
+    EXPECT_EQ(longo.CodigoBarra().Codigo.substr(19), "0000000" "1234567890123456" "18");
+    TRLBTitulo carteira = Titulo("001", "7");
+    carteira.Cedente.CodigoCedente = "123456789";  // keeps its last 8 digits
+    carteira.Cedente.ContaBancaria.CodigoAgencia = "012345";
+    // A one-character wallet is followed by a blank, which no check digit accepts.
+    EXPECT_THROW(carteira.CodigoBarra(), Platform::Rtl::EConvertError);
+    carteira.Carteira = "17";
+    EXPECT_EQ(carteira.CodigoBarra().Codigo.substr(19), "00000000000" "2345" "23456789" "17");
+}
+
+TEST(BankSlip, DueDateFactorRestartsAt1000) {
+    struct Case { int ano, mes, dia; std::string fator; };
+    for (const auto& c : std::vector<Case>{{2000, 7, 3, "1000"},
+                                           {2024, 3, 10, "9651"},
+                                           {2025, 2, 21, "9999"},
+                                           {2025, 2, 22, "1000"},
+                                           {2025, 2, 23, "1001"},
+                                           {2049, 10, 13, "9999"},
+                                           {2049, 10, 14, "1000"},
+                                           {1997, 10, 7, "0"}}) {
+        EXPECT_EQ(CalcularFatorVencimento(EncodeDate(c.ano, c.mes, c.dia)), c.fator) << c.ano << "-" << c.mes;
+    }
+    EXPECT_THROW(CalcularFatorVencimento(EncodeDate(1997, 10, 6)), Platform::Rtl::Exception);
+    TRLBTitulo t = Titulo("237", "09");
+    t.DataVencimento = EncodeDate(2025, 2, 22);
+    EXPECT_EQ(t.CodigoBarra().Codigo.substr(5, 4), "1000");
+}
+
+TEST(BankSlip, ValueThatNeedsMoreDigitsIsRefused) {
+    TRLBTitulo t = Titulo("237", "09");
+    t.ValorDocumento = TDecimal::Parse("99999999.99");
+    EXPECT_EQ(t.CodigoBarra().Codigo.substr(9, 10), "9999999999");
+    t.ValorDocumento = TDecimal::Parse("100000000.00");
+    try {
+        t.CodigoBarra();
+        FAIL();
+    } catch (const Platform::Rtl::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find("excede o limite de 10 dígitos"), std::string::npos) << e.what();
+    }
+}
+
+TEST(BankSlip, GeneralCheckDigitIsNeverZero) {
+    // Walk values until the weighted sum leaves remainder 0 or 1: the digit must read 1 there.
+    TRLBTitulo t = Titulo("237", "09");
+    int vistos = 0;
+    for (int centavos = 1; centavos < 400 && vistos < 3; ++centavos) {
+        t.ValorDocumento = TDecimal::FromUnscaled(centavos, 2);
+        const std::string c = t.CodigoBarra().Codigo;
+        const std::string resto = CalcularModulo11(c.substr(0, 4) + c.substr(5), 9, true);
+        EXPECT_NE(c[4], '0');
+        if (resto == "0" || resto == "1") {
+            EXPECT_EQ(c[4], '1') << centavos;
+            ++vistos;
+        }
+    }
+    EXPECT_GT(vistos, 0);
+}
+
+TEST(Interleaved2of5, PatternsAndPicture) {
+    EXPECT_EQ(CodificarI25("12"), "00001001000011100");
+    EXPECT_EQ(CodificarI25("123"), "000001001010010111000010100");
+    EXPECT_EQ(CodificarI25("12a4"), "Erro");
+    TRLCobCodBar codigo;
+    codigo.Codigo = "12";
+    const TBarImage imagem = codigo.Imagem();
+    EXPECT_EQ(imagem.Height, 50);
+    // 17 elements, 5 of them wide: 12 + 15 pixels; bars first.
+    EXPECT_EQ(imagem.Width, 27);
+    ASSERT_EQ(imagem.Black.size(), 27u);
+    EXPECT_TRUE(imagem.Black[0]);
+    EXPECT_FALSE(imagem.Black[1]);
+    codigo.Codigo = "1x";
+    EXPECT_EQ(codigo.Imagem().Texto, "Erro");
+}
+
+TEST(TextFitting, UpperCaseAccentsAlignment) {
+    struct Case { std::string texto; int tamanho; bool esquerda; char fill; std::string esperado; };
+    for (const auto& c : std::vector<Case>{{"São João", 10, true, ' ', "SAO JOAO  "},
+                                           {"  ação?  ", 5, true, ' ', "ACAO "},
+                                           {"12345", 3, false, '0', "345"},
+                                           {"7", 3, false, '0', "007"},
+                                           {"ab", 4, false, '*', "  AB"},
+                                           {"Ñandú ÿ€", 8, true, ' ', "NANDU   "},
+                                           {"abcdef", 3, true, ' ', "ABC"}}) {
+        EXPECT_EQ(AjustarTexto(c.texto, c.tamanho, c.esquerda, c.fill), c.esperado) << c.texto;
+    }
+}
