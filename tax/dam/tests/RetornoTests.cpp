@@ -1,0 +1,340 @@
+// Return files of banks 001 (CNAB 150, 240, 400) and 237 (CNAB 400), built from the layouts, and the driver's
+// choice of layout and bank; every broken input ends in a result or a clear error.
+#include <gtest/gtest.h>
+#include "Platform.Rtl.Text.h"
+#include "RLBoleto.h"
+#include "RLCob001.h"
+#include "RLCob237.h"
+
+using namespace Zuv::Dam;
+using Platform::Rtl::EncodeDate;
+using Platform::Rtl::TDateTime;
+using Platform::Rtl::TDecimal;
+using TTO = TTipoOcorrencia;
+
+namespace {
+
+// A record of blanks with fields put at their positions (from 1).
+class TLinha {
+public:
+    explicit TLinha(std::size_t tamanho) : FTexto(tamanho, ' ') {}
+    TLinha& Em(std::size_t pos, std::string_view valor) {
+        FTexto.replace(pos - 1, valor.size(), valor);
+        return *this;
+    }
+    operator std::string() const { return FTexto; }
+
+private:
+    std::string FTexto;
+};
+
+std::vector<std::string> BB240() {
+    return {
+        TLinha(240).Em(1, "00100000").Em(18, "212345678000199").Em(33, "0000000001234567").Em(53, "012345")
+            .Em(59, "000000098765X").Em(73, "PREFEITURA MUNICIPAL").Em(143, "2").Em(158, "000017"),
+        TLinha(240).Em(1, "00100011").Em(9, "T01").Em(192, "01032024"),
+        // T with its U
+        TLinha(240).Em(1, "00100013").Em(9, "00001T").Em(16, "06").Em(38, "00000000000000045").Em(58, "7")
+            .Em(74, "10032024000000000012345").Em(106, "DAM-0001").Em(133, "112345678909")
+            .Em(149, "JOSE DA CONCEICAO").Em(199, "000000000000250").Em(214, "0000000000"),
+        TLinha(240).Em(1, "00100013").Em(9, "00002U").Em(18, "000000000000041").Em(33, "000000000000000")
+            .Em(48, "000000000000000").Em(63, "000000000000000").Em(78, "000000000012386")
+            .Em(93, "000000000000000").Em(108, "000000000000000").Em(123, "000000000000000")
+            .Em(138, "1103202412032024"),
+        // neither T nor U: moved past
+        TLinha(240).Em(1, "00100013").Em(9, "00003Y"),
+        // T without U; the nosso número ends at 48; nothing carried over from the title before
+        TLinha(240).Em(1, "00100013").Em(9, "00004T").Em(16, "02").Em(38, "123").Em(58, "7")
+            .Em(74, "15042024000000000150000").Em(106, "DAM-0002").Em(199, "000000000000000")
+            .Em(214, "AB12      "),
+        TLinha(240).Em(1, "00100015"),
+        TLinha(240).Em(1, "00199999"),
+    };
+}
+
+std::vector<std::string> BB400(const char* ano = "24") {
+    return {
+        TLinha(400).Em(1, "02RETORNO01COBRANCA").Em(47, "PREFEITURA MUNICIPAL").Em(77, "001")
+            .Em(95, std::string("0103") + ano).Em(101, "0000017"),
+        TLinha(400).Em(1, "10212345678000199").Em(18, "12345").Em(38, "DAM-0001").Em(63, "00000000045")
+            .Em(81, "  ").Em(107, "1706100324").Em(117, "1001").Em(153, "0000000012345")
+            .Em(176, "110324").Em(189, "0000000000000").Em(215, std::string(52, '0'))
+            .Em(254, "00000000123860000000000041").Em(347, "JOSE DA CONCEICAO"),
+        TLinha(400).Em(1, "5"),
+        TLinha(400).Em(1, "70212345678000199").Em(18, "12345").Em(39, "DAM-0002").Em(64, "12345678901234567")
+            .Em(87, "09").Em(107, "3103150324").Em(117, "1002").Em(153, "0000000150000").Em(176, "000000")
+            .Em(189, "0000000000000").Em(215, std::string(52, '0'))
+            .Em(254, "00000000000000000000000000099"),
+        TLinha(400).Em(1, "9"),
+    };
+}
+
+std::vector<std::string> BB150() {
+    return {
+        TLinha(150).Em(1, "A2").Em(43, "001BANCO DO BRASIL").Em(66, "20240301000017"),
+        TLinha(150).Em(1, "F0001000000420001").Em(45, "20240310").Em(53, "00000000001234500"),
+        TLinha(150).Em(1, "F0001000000430001").Em(45, "20240311").Em(53, "00000000000500001"),
+        TLinha(150).Em(1, "Z"),
+    };
+}
+
+std::string Bradesco(const char* ocorrencia, const char* motivo, const char* credito = "      ") {
+    return TLinha(400).Em(1, "10212345678000199").Em(22, "00901234000987658").Em(38, "DAM-0001")
+        .Em(71, "000000000453").Em(109, ocorrencia).Em(111, "110324").Em(147, "100324")
+        .Em(153, "0000000012345").Em(176, "00000000002500000000000000")
+        .Em(215, std::string(39, '0') + "0000000012386" + "0000000000041" + std::string(13, '0'))
+        .Em(296, credito).Em(319, motivo);
+}
+
+std::vector<std::string> Bradesco400(const char* ano = "24") {
+    return {TLinha(400).Em(1, "02RETORNO01COBRANCA").Em(47, "PREFEITURA MUNICIPAL").Em(77, "237BRADESCO")
+                .Em(95, std::string("0103") + ano).Em(109, "00017"),
+            Bradesco("06", "00", "120324"), Bradesco("10", "16"), Bradesco("03", "99"), Bradesco("02", "20"),
+            Bradesco("02", "77"), TLinha(400).Em(1, "9")};
+}
+
+TRLBRemessa Ler(const std::vector<std::string>& linhas) {
+    TRLBRemessa r;
+    r.NomeArquivo = "retorno.ret";
+    EXPECT_TRUE(r.LerRetorno(linhas));
+    return r;
+}
+
+std::string Mensagem(const std::vector<std::string>& linhas) {
+    TRLBRemessa r;
+    r.NomeArquivo = "retorno.ret";
+    try {
+        r.LerRetorno(linhas);
+    } catch (const Platform::Rtl::Exception& e) {
+        return e.what();
+    }
+    return "(nenhum erro)";
+}
+
+}
+
+TEST(RetornoBB240, SegmentsTAndU) {
+    TRLBRemessa r = Ler(BB240());
+    EXPECT_EQ(r.LayoutArquivo, TLayoutArquivo::laCNAB240);
+    EXPECT_EQ(r.NumeroArquivo, 17);
+    EXPECT_EQ(r.DataArquivo, EncodeDate(2024, 3, 1));
+    ASSERT_EQ(r.Titulos.Count(), 2);
+    const TRLBTitulo& pago = r.Titulos[0];
+    EXPECT_EQ(pago.TipoOcorrencia, TTO::toRetornoLiquidado);
+    EXPECT_EQ(pago.DescricaoOcorrenciaOriginal, "06-Liquidação Normal");
+    EXPECT_EQ(pago.NossoNumero, "00000000000000045");
+    EXPECT_EQ(pago.SeuNumero, "DAM-0001");
+    EXPECT_EQ(pago.Carteira, "7");
+    EXPECT_EQ(pago.DataVencimento, EncodeDate(2024, 3, 10));
+    EXPECT_EQ(pago.ValorDocumento, TDecimal::Parse("123.45"));
+    EXPECT_EQ(pago.ValorDespesaCobranca, TDecimal::Parse("2.50"));
+    EXPECT_EQ(pago.ValorMoraJuros, TDecimal::Parse("0.41"));
+    EXPECT_EQ(pago.ValorPago, TDecimal::Parse("123.86"));
+    EXPECT_EQ(pago.DataOcorrencia, EncodeDate(2024, 3, 11));
+    EXPECT_EQ(pago.DataCredito, EncodeDate(2024, 3, 12));
+    EXPECT_EQ(pago.Cedente.Nome, "PREFEITURA MUNICIPAL");
+    EXPECT_EQ(pago.Cedente.TipoInscricao, TTipoInscricao::tiPessoaJuridica);
+    EXPECT_EQ(pago.Cedente.ContaBancaria.Banco.Codigo(), "001");
+    EXPECT_EQ(pago.Sacado.Nome, "JOSE DA CONCEICAO");
+    EXPECT_EQ(pago.Sacado.NumeroCPFCGC, "12345678909");
+
+    const TRLBTitulo& entrada = r.Titulos[1];
+    EXPECT_EQ(entrada.TipoOcorrencia, TTO::toRetornoRegistroConfirmado);
+    EXPECT_EQ(entrada.NossoNumero, "123");
+    EXPECT_EQ(entrada.MotivoRejeicaoComando, "AB12");
+    // A fresh title: nothing of the paid title before it.
+    EXPECT_EQ(entrada.ValorPago, TDecimal(0));
+    EXPECT_EQ(entrada.DataCredito, TDateTime());
+    EXPECT_EQ(entrada.Sacado.Nome, "");
+}
+
+TEST(RetornoBB240, RefusedFiles) {
+    auto semNossoNumero = BB240();
+    semNossoNumero[5] = TLinha(240).Em(1, "00100013").Em(9, "00004T").Em(16, "02").Em(74, "15042024")
+                            .Em(82, "000000000150000").Em(199, "000000000000000");
+    EXPECT_EQ(Mensagem(semNossoNumero), "Título sem nosso número na linha 6 do retorno");
+
+    auto curta = BB240();
+    curta[3].resize(100);
+    EXPECT_EQ(Mensagem(curta), "Tamanho de registro diferente de 240 bytes. Tamanho = 100 bytes (linha 4)");
+
+    auto letra = BB240();
+    letra[2].replace(90, 1, "A");
+    EXPECT_EQ(Mensagem(letra), "Valor inválido nas posições 82 a 96 da linha 3: '000000000A12345'");
+
+    auto outroBanco = BB240();
+    outroBanco[0].replace(0, 3, "104");
+    EXPECT_EQ(Mensagem(outroBanco), "Processamento de arquivos remessa / retorno para o banco 104 não está disponível");
+    TRLBRemessa r;
+    EXPECT_THROW(TRLBanco001::LerRetornoCNAB240(r, outroBanco), Platform::Rtl::Exception);
+
+    auto semLote = BB240();
+    semLote[1].replace(8, 3, "X01");
+    EXPECT_EQ(Mensagem(semLote), "Este não é um lote de retorno de cobrança");
+    auto remessa = BB240();
+    remessa[0][142] = '1';
+    EXPECT_EQ(Mensagem(remessa), "retorno.ret não é um arquivo de retorno de cobrança com layout CNAB240");
+    auto header = BB240();
+    header[0][7] = '1';
+    EXPECT_EQ(Mensagem(header),
+              "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+}
+
+TEST(RetornoBB400, Types1And7AndTheCenturyRule) {
+    TRLBRemessa r = Ler(BB400());
+    EXPECT_EQ(r.LayoutArquivo, TLayoutArquivo::laCNAB400);
+    EXPECT_EQ(r.NumeroArquivo, 17);
+    ASSERT_EQ(r.Titulos.Count(), 2);
+    const TRLBTitulo& t1 = r.Titulos[0];
+    EXPECT_EQ(t1.TipoOcorrencia, TTO::toRetornoLiquidado);
+    EXPECT_EQ(t1.DescricaoOcorrenciaOriginal, "06-Liquidação Normal");
+    EXPECT_EQ(t1.NossoNumero, "00000000045");
+    EXPECT_EQ(t1.SeuNumero, "DAM-0001");
+    EXPECT_EQ(t1.Carteira, "17");
+    EXPECT_EQ(t1.DataOcorrencia, EncodeDate(2024, 3, 10));
+    EXPECT_EQ(t1.DataCredito, EncodeDate(2024, 3, 11));
+    EXPECT_EQ(t1.ValorPago, TDecimal::Parse("123.86"));
+    EXPECT_EQ(t1.ValorMoraJuros, TDecimal::Parse("0.41"));
+    EXPECT_EQ(t1.Sacado.Nome, "JOSE DA CONCEICAO");
+    EXPECT_EQ(t1.MotivoRejeicaoComando, "  ");
+    EXPECT_EQ(t1.DescricaoMotivoRejeicaoComando, "");
+    const TRLBTitulo& t7 = r.Titulos[1];
+    EXPECT_EQ(t7.NossoNumero, "12345678901234567");
+    EXPECT_EQ(t7.SeuNumero, "DAM-0002");
+    EXPECT_EQ(t7.Carteira, "31");
+    EXPECT_EQ(t7.ValorMoraJuros, TDecimal(0));  // wallet 31
+    EXPECT_EQ(t7.MotivoRejeicaoComando, "09");
+    EXPECT_EQ(t7.DescricaoMotivoRejeicaoComando, "09-Data de vencimento inválida");
+    EXPECT_EQ(t7.TipoOcorrencia, TTO::toRetornoComandoRecusado);
+    EXPECT_EQ(t7.DescricaoOcorrenciaOriginal, "03-Comando recusado");
+    EXPECT_EQ(t7.Sacado.Nome, "");
+    EXPECT_EQ(t7.DataCredito, TDateTime());
+
+    EXPECT_EQ(Platform::Rtl::YearOf(Ler(BB400("75")).DataArquivo), 1975);
+    EXPECT_EQ(Platform::Rtl::YearOf(Ler(BB400("69")).DataArquivo), 2069);
+    EXPECT_EQ(Platform::Rtl::YearOf(Ler(BB400("05")).DataArquivo), 2005);
+}
+
+TEST(RetornoBB150, AutomaticDebit) {
+    TRLBRemessa r = Ler(BB150());
+    EXPECT_EQ(r.LayoutArquivo, TLayoutArquivo::laCNAB150);
+    EXPECT_EQ(r.DataArquivo, EncodeDate(2024, 3, 1));
+    EXPECT_EQ(r.NumeroArquivo, 17);
+    ASSERT_EQ(r.Titulos.Count(), 2);
+    const TRLBTitulo& pago = r.Titulos[0];
+    EXPECT_EQ(pago.TipoOcorrencia, TTO::toRetornoLiquidado);
+    EXPECT_EQ(pago.DescricaoOcorrenciaOriginal, "Débito efetuado.");
+    EXPECT_EQ(pago.ValorPago, pago.ValorDocumento);
+    EXPECT_EQ(pago.ValorDocumento, TDecimal::Parse("123.45"));
+    EXPECT_EQ(pago.NossoNumero, "00000100000042000");
+    EXPECT_EQ(pago.NumeroDocumento, "100000042000");
+    EXPECT_EQ(pago.DataCredito, EncodeDate(2024, 3, 10));
+    EXPECT_EQ(pago.Carteira, "0");
+    const TRLBTitulo& recusado = r.Titulos[1];
+    EXPECT_EQ(recusado.TipoOcorrencia, TTO::toRetornoOutrasOcorrencias);
+    EXPECT_EQ(recusado.DescricaoOcorrenciaOriginal, "Débito não efetuado - Insuficiência de fundos.");
+
+    auto outro = BB150();
+    outro[0].replace(0, 2, "A1");
+    EXPECT_EQ(Mensagem(outro), "retorno.ret não é um arquivo de retorno de débito automático com layout CNAB150");
+}
+
+TEST(RetornoBradesco400, OccurrencesAndReasons) {
+    TRLBRemessa r = Ler(Bradesco400());
+    EXPECT_EQ(r.NumeroArquivo, 17);
+    ASSERT_EQ(r.Titulos.Count(), 5);
+    const TRLBTitulo& pago = r.Titulos[0];
+    EXPECT_EQ(pago.TipoOcorrencia, TTO::toRetornoLiquidado);
+    EXPECT_EQ(pago.DescricaoOcorrenciaOriginal, "06-Liquidação  normal");
+    EXPECT_EQ(pago.MotivoRejeicaoComando, "");
+    EXPECT_EQ(pago.NossoNumero, "00000000045");
+    EXPECT_EQ(pago.Carteira, "009");
+    EXPECT_EQ(pago.Cedente.ContaBancaria.CodigoAgencia, "01234");
+    EXPECT_EQ(pago.Cedente.ContaBancaria.NumeroConta, "0009876");
+    EXPECT_EQ(pago.Cedente.ContaBancaria.DigitoConta, "5");
+    EXPECT_EQ(pago.DataVencimento, EncodeDate(2024, 3, 10));
+    EXPECT_EQ(pago.DataCredito, EncodeDate(2024, 3, 12));
+    EXPECT_EQ(pago.ValorDespesaCobranca, TDecimal::Parse("2.50"));
+    EXPECT_EQ(pago.ValorPago, TDecimal::Parse("123.86"));
+    EXPECT_EQ(pago.ValorMoraJuros, TDecimal::Parse("0.41"));
+    EXPECT_EQ(pago.ValorOutrosCreditos, TDecimal(0));
+
+    EXPECT_EQ(r.Titulos[1].TipoOcorrencia, TTO::toRetornoDataVencimentoInvalida);
+    EXPECT_EQ(r.Titulos[1].DescricaoOcorrenciaOriginal,
+              "10-Baixado conforme instruções da Agência (16-Data Vencimento Inválida)");
+    EXPECT_EQ(r.Titulos[1].DataCredito, TDateTime());  // not carried over from the paid title
+    EXPECT_EQ(r.Titulos[2].TipoOcorrencia, TTO::toRetornoRegistroRecusado);
+    EXPECT_EQ(r.Titulos[2].MotivoRejeicaoComando, "99");
+    EXPECT_EQ(r.Titulos[2].DescricaoMotivoRejeicaoComando, "99 - Outros motivos");
+    // An accepted entry reads no reason.
+    EXPECT_EQ(r.Titulos[3].TipoOcorrencia, TTO::toRetornoRegistroConfirmado);
+    EXPECT_EQ(r.Titulos[3].MotivoRejeicaoComando, "");
+    EXPECT_EQ(r.Titulos[4].MotivoRejeicaoComando, "");
+
+    EXPECT_EQ(Platform::Rtl::YearOf(Ler(Bradesco400("70")).DataArquivo), 1970);
+    EXPECT_EQ(Platform::Rtl::YearOf(Ler(Bradesco400("69")).DataArquivo), 2069);
+
+    auto baixa = Bradesco400();
+    baixa[1] = Bradesco("10", "20");
+    EXPECT_EQ(Ler(baixa).Titulos[0].TipoOcorrencia, TTO::toRetornoBaixaComTransferenciaParaDesconto);
+    EXPECT_EQ(Ler(baixa).Titulos[0].DescricaoMotivoRejeicaoComando, "20-Título Baixado e transferido para desconto");
+
+    auto semNumero = Bradesco400();
+    semNumero[0].replace(108, 5, "ABCDE");
+    EXPECT_EQ(Ler(semNumero).NumeroArquivo, 0);
+
+    auto cnab240 = BB240();
+    for (auto& l : cnab240)
+        l.replace(0, 3, "237");
+    EXPECT_EQ(Mensagem(cnab240), "A leitura de arquivo de retorno para o BRADESCO não está está disponível para o layout laCNAB240");
+}
+
+TEST(RetornoDriver, LayoutAndBankByTheFirstLine) {
+    TRLBRemessa r;
+    EXPECT_FALSE(r.LerRetorno({BB400()[0], "", BB400()[4]}));
+    EXPECT_EQ(r.Titulos.Count(), 0);
+    auto comVazias = BB400();
+    comVazias.insert(comVazias.begin(), "");
+    comVazias.insert(comVazias.begin() + 3, "");
+    EXPECT_EQ(Ler(comVazias).Titulos.Count(), 2);
+    EXPECT_EQ(Mensagem({std::string(200, '2'), std::string(200, ' '), std::string(200, ' ')}),
+              "Processamento de arquivos remessa / retorno para o banco 800 não está disponível");
+    EXPECT_EQ(Mensagem({"abc", "def", "ghi"}),
+              "retorno.ret não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+    TRLBRemessa arquivo;
+    arquivo.NomeArquivo = "/nao/existe.ret";
+    EXPECT_THROW(arquivo.LerRetorno(), Platform::Rtl::Exception);
+}
+
+// Every file cut short, widened, or with a wrong character anywhere ends in titles or a clear error.
+TEST(RetornoDriver, BrokenFilesEndInAResultOrAClearError) {
+    const std::vector<std::vector<std::string>> arquivos{BB240(), BB400(), BB150(), Bradesco400()};
+    int erros = 0, lidos = 0;
+    for (const auto& original : arquivos) {
+        for (std::size_t l = 0; l < original.size(); ++l) {
+            for (std::size_t pos = 0; pos < original[l].size(); pos += 7) {
+                for (int mutacao = 0; mutacao < 4; ++mutacao) {
+                    auto linhas = original;
+                    switch (mutacao) {
+                    case 0: linhas[l][pos] = 'x'; break;
+                    case 1: linhas[l][pos] = '\xE9'; break;
+                    case 2: linhas[l].resize(pos); break;
+                    case 3: linhas[l].insert(pos, "1"); break;
+                    }
+                    TRLBRemessa r;
+                    try {
+                        r.LerRetorno(linhas);
+                        ++lidos;
+                    } catch (const Platform::Rtl::Exception&) {
+                        ++erros;
+                    } catch (const std::exception& e) {
+                        ADD_FAILURE() << "line " << l << " pos " << pos << " mutation " << mutacao << ": "
+                                      << e.what();
+                    }
+                }
+            }
+        }
+    }
+    EXPECT_GT(erros, 0);
+    EXPECT_GT(lidos, 0);
+}
