@@ -24,7 +24,8 @@ protected:
         FDb = nullptr;
     }
 
-    void SetUp() override {
+    // One database for the whole group: building its schema is the slow part.
+    void Begin() {
         FDao = std::make_unique<Vantrel::Persistence::TGenericDAO<>>(true, FDb->Connect(), FDb->Explorer());
         FDao->StartTransaction();
         FBanco001 = Banco("001", "BANCO DO BRASIL");
@@ -46,7 +47,10 @@ protected:
         FDao->Flush();
     }
     // Nothing a test writes stays for the next one.
-    void TearDown() override { FDao->Rollback(); }
+    void End() {
+        FDao->Rollback();
+        FDao.reset();
+    }
 
     std::shared_ptr<TBanco> Banco(const char* codigo, const char* nome) {
         auto b = std::make_shared<TBanco>();
@@ -85,6 +89,16 @@ protected:
         return d;
     }
 
+public:
+    void AgreementOfTheFirstRevenueLineThatHasOne();
+    void WriterStoresTheCollectionBarcodeAndTypedLine();
+    void TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip();
+    void OtherKindsAndSlipsWithoutAgreementGetNoCode();
+    void Segment9NeedsTheMunicipalityParameters();
+    void BankLookups();
+
+protected:
+
     static Testing::TModelDatabase* FDb;
     std::unique_ptr<Vantrel::Persistence::TGenericDAO<>> FDao;
     std::shared_ptr<TBanco> FBanco001, FBanco237;
@@ -95,7 +109,7 @@ Testing::TModelDatabase* DamCodes::FDb = nullptr;
 
 }
 
-TEST_F(DamCodes, AgreementOfTheFirstRevenueLineThatHasOne) {
+void DamCodes::AgreementOfTheFirstRevenueLineThatHasOne() {
     auto semConvenio = Receita(nullptr);
     auto comConvenio = Receita(FFebraban);
     auto dam = Dam();
@@ -109,7 +123,7 @@ TEST_F(DamCodes, AgreementOfTheFirstRevenueLineThatHasOne) {
     EXPECT_EQ(TFuncoesConvenio::id_convenio(*dam, *FDao), 0);
 }
 
-TEST_F(DamCodes, WriterStoresTheCollectionBarcodeAndTypedLine) {
+void DamCodes::WriterStoresTheCollectionBarcodeAndTypedLine() {
     auto dam = Dam();
     dam->SetRec1Id(Receita(FFebraban)->IdReceita());
     FDao->Save(dam);
@@ -135,7 +149,7 @@ TEST_F(DamCodes, WriterStoresTheCollectionBarcodeAndTypedLine) {
     EXPECT_EQ(lido->LinhaDigitavel().Value(), linha);
 }
 
-TEST_F(DamCodes, TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip) {
+void DamCodes::TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip() {
     auto dam = Dam();
     dam->SetRec1Id(Receita(FFebraban)->IdReceita());
     dam->SetConvenio(FBacen);
@@ -158,7 +172,7 @@ TEST_F(DamCodes, TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip) {
     EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarra(*dam, *FDao), ENullConvertException);
 }
 
-TEST_F(DamCodes, OtherKindsAndSlipsWithoutAgreementGetNoCode) {
+void DamCodes::OtherKindsAndSlipsWithoutAgreementGetNoCode() {
     auto outro = Dam();
     outro->SetConvenio(FOutro);
     auto nenhum = Dam();
@@ -170,7 +184,7 @@ TEST_F(DamCodes, OtherKindsAndSlipsWithoutAgreementGetNoCode) {
     }
 }
 
-TEST_F(DamCodes, Segment9NeedsTheMunicipalityParameters) {
+void DamCodes::Segment9NeedsTheMunicipalityParameters() {
     FFebraban->SetFebrabanSegmento(std::string("9"));
     auto dam = Dam();
     dam->SetConvenio(FFebraban);
@@ -183,9 +197,27 @@ TEST_F(DamCodes, Segment9NeedsTheMunicipalityParameters) {
     }
 }
 
-TEST_F(DamCodes, BankLookups) {
+void DamCodes::BankLookups() {
     EXPECT_EQ(TFuncoesBanco::CodigoFebraban(FBanco237->IdBanco(), *FDao), "237");
     EXPECT_EQ(TFuncoesBanco::CodigoFebraban(-5, *FDao), "");
     EXPECT_EQ(TFuncoesBanco::IdBanco("001", *FDao), FBanco001->IdBanco());
     EXPECT_EQ(TFuncoesBanco::IdBanco("104", *FDao), 0);
+}
+
+TEST_F(DamCodes, CodesThroughDataAccess) {
+    using TStep = void (DamCodes::*)();
+    const std::vector<std::pair<const char*, TStep>> steps{
+        {"AgreementOfTheFirstRevenueLineThatHasOne", &DamCodes::AgreementOfTheFirstRevenueLineThatHasOne},
+        {"WriterStoresTheCollectionBarcodeAndTypedLine", &DamCodes::WriterStoresTheCollectionBarcodeAndTypedLine},
+        {"TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip", &DamCodes::TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip},
+        {"OtherKindsAndSlipsWithoutAgreementGetNoCode", &DamCodes::OtherKindsAndSlipsWithoutAgreementGetNoCode},
+        {"Segment9NeedsTheMunicipalityParameters", &DamCodes::Segment9NeedsTheMunicipalityParameters},
+        {"BankLookups", &DamCodes::BankLookups},
+    };
+    for (const auto& [name, step] : steps) {
+        SCOPED_TRACE(name);
+        Begin();
+        (this->*step)();
+        End();
+    }
 }

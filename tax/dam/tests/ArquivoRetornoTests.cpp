@@ -1,0 +1,186 @@
+// The collection return layout "RCB001 (150)": the frame, the header and the records read back out of the
+// barcodes this system prints, with the error of every record that cannot be used.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <unistd.h>
+#include "Entidades.Zuv.h"
+#include "Platform.Rtl.Files.h"
+#include "UArquivoRetorno.h"
+#include "UFuncoes.h"
+
+using namespace Zuv::Dam;
+using Platform::Rtl::EncodeDate;
+using Platform::Rtl::TDateTime;
+using Platform::Rtl::TDecimal;
+
+namespace {
+
+std::string Codigo(const char* segmento) {
+    Zuv::Model::TConvenio convenio;
+    convenio.SetFebrabanProduto(std::string("8"));
+    convenio.SetFebrabanSegmento(std::string(segmento));
+    convenio.SetFebrabanValor(std::string("6"));
+    convenio.SetFebrabanEmpresa(std::string("0123"));
+    Zuv::Model::TDam dam;
+    dam.SetIdDam(42);
+    dam.SetValorTotal(TDecimal::Parse("123.45"));
+    dam.SetDataVencimento(EncodeDate(2024, 3, 10));
+    return TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string("12345678000199"));
+}
+
+std::string Header(const char* tipo = "2") {
+    std::string h(150, ' ');
+    h.replace(0, 8, std::string("A") + tipo + "123456");
+    h.replace(22, 20, "PREFEITURA MUNICIPAL");
+    h.replace(42, 23, "001BANCO DO BRASIL S.A.");
+    h.replace(65, 16, "2024030100001703");
+    return h;
+}
+
+std::string Detalhe(const std::string& codigo, const std::string& pagamento = "20240311",
+                    const std::string& recebido = "000000012386", const std::string& sequencial = "00000001") {
+    std::string d(150, ' ');
+    d[0] = 'G';
+    d.replace(21, 8, pagamento);
+    d.replace(37, 44, codigo);
+    d.replace(81, 12, recebido);
+    d.replace(100, 8, sequencial);
+    return d;
+}
+
+std::string Trailer(std::size_t linhas) {
+    char z[8];
+    std::snprintf(z, sizeof z, "Z%06zu", linhas);
+    return std::string(z) + std::string(143, ' ');
+}
+
+std::string Arquivo(const std::vector<std::string>& detalhes, long trailer = -1) {
+    std::string texto = Header() + "\r\n";
+    for (const auto& d : detalhes)
+        texto += d + "\r\n";
+    return texto + Trailer(trailer < 0 ? detalhes.size() + 2 : static_cast<std::size_t>(trailer)) + "\r\n";
+}
+
+std::shared_ptr<IArquivoRetornoLayout> Layout(const std::string& conteudo) {
+    auto layout = TArquivoRetornoFactory::getLayout(TLayoutType::arRCB001);
+    layout->setConteudo(conteudo);
+    return layout;
+}
+
+}
+
+TEST(RetornoRCB001, FrameChecks) {
+    struct Case { std::string conteudo, erro; };
+    const std::string g = Detalhe(Codigo("1"));
+    for (const auto& c : std::vector<Case>{
+             {Header() + "\r\n" + Trailer(2), "Quantidade de linhas deve ser maior ou igual a 3"},
+             {"B" + Arquivo({g}).substr(1), "Campo A1 deve ser \"A\""},
+             {Header("1") + "\r\n" + g + "\r\n" + Trailer(3), "Campo A2 deve ser 2 (retorno enviado pelo banco)"},
+             {Arquivo({g}) + "X", "Campo Z1 deve ser \"Z\""},
+             {Arquivo({g}, 1), "Campo Z2 está inconsistente com a quantidade de registros do arquivo"},
+             {Header() + "\r\n" + g + "\r\nZ00A003", "Campo Z2 possui um valor inválido"},
+             {Header() + "\r\n" + g + "\r\nZ", "Campo Z2 possui um valor inválido"},
+             {"", "Quantidade de linhas deve ser maior ou igual a 3"},
+             {Arquivo({g}), ""}}) {
+        auto layout = Layout(c.conteudo);
+        EXPECT_EQ(layout->IsValidLayout(), c.erro.empty()) << c.erro;
+        EXPECT_EQ(layout->getError(), c.erro);
+    }
+}
+
+TEST(RetornoRCB001, HeaderAndRecordsOfBothSegments) {
+    std::string outro(150, ' ');
+    outro[0] = 'H';
+    auto layout = Layout(Arquivo({Detalhe(Codigo("1")), outro, Detalhe(Codigo("9"), "20240312", "000000012345", "00000003")}));
+    ASSERT_TRUE(layout->IsValidLayout());
+    const RInfoHeader h = layout->getInfoHeader();
+    EXPECT_EQ(h.ConvenioNumero, "123456");
+    EXPECT_EQ(h.EmpresaNome, "PREFEITURA MUNICIPAL");
+    EXPECT_EQ(h.BancoCodigo, "001");
+    EXPECT_EQ(h.BancoNome, "BANCO DO BRASIL S.A.");
+    EXPECT_EQ(h.ArquivoDataGeracao, "01.03.2024");
+    EXPECT_EQ(h.ArquivoNumeroSequencial, "000017");
+    EXPECT_EQ(h.ArquivoVersaoLeiaute, "03");
+    EXPECT_EQ(h.QtdRegistros, 3);
+    EXPECT_EQ(h.ArquivoConteudo.substr(0, 152), Header() + "\r\n");
+
+    const auto registros = layout->getRegistros();
+    ASSERT_EQ(registros.size(), 2u);
+    for (const auto& r : registros) {
+        EXPECT_EQ(r.erro, "");
+        EXPECT_EQ(r.RegistroTipo, "G");
+        EXPECT_EQ(r.id_dam, 42);
+        EXPECT_EQ(r.data_vencimento, EncodeDate(2024, 3, 10));
+        EXPECT_EQ(r.valor_dam, TDecimal::Parse("123.45"));
+        EXPECT_EQ(r.conteudo.size(), 150u);
+    }
+    EXPECT_EQ(registros[0].RegistroSequencial, 1);
+    EXPECT_EQ(registros[0].data_pagamento, EncodeDate(2024, 3, 11));
+    EXPECT_EQ(registros[0].valor_recebido, TDecimal::Parse("123.86"));
+    EXPECT_EQ(registros[1].RegistroSequencial, 3);
+    EXPECT_EQ(registros[1].valor_recebido, TDecimal::Parse("123.45"));
+}
+
+TEST(RetornoRCB001, RecordErrors) {
+    std::string alheio9 = Codigo("9");
+    alheio9[40] = '5';  // barcode position 41, inside the zero tail of segment 9
+    std::string alheioSemData = Codigo("1");
+    alheioSemData[40] = '5';
+    alheioSemData.replace(19, 8, "20241340");
+    std::string idRuim = Codigo("1");
+    idRuim.replace(27, 6, "00A042");
+    std::string valorRuim = Codigo("1");
+    valorRuim[6] = ' ';
+    struct Case { std::string linha, erro; int id, sequencial; TDateTime vencimento; TDecimal recebido; };
+    const TDateTime venc = EncodeDate(2024, 3, 10);
+    for (const auto& c : std::vector<Case>{
+             {Detalhe(alheio9), "Registro não gerado pelo ZUV", 0, 1, venc, TDecimal::Parse("123.86")},
+             {Detalhe(alheioSemData), "Campo G5 (20241340): Data de Vencimento inválida", 0, 1, {}, {}},
+             {Detalhe(Codigo("1"), "20240311", "000000012386", "        "),
+              "Campo G8 (        ): Número sequencial de registro inválido", 0, 0, {}, {}},
+             {Detalhe(idRuim), "Campo G5 (00A042): Id do DAM inválido", 0, 1, venc, {}},
+             {Detalhe(Codigo("1"), "20240230"), "Campo G3 (20240230): Data de Pagamento inválida", 42, 1, venc, {}},
+             {Detalhe(valorRuim), "Campo G5 (00 00012345): Valor do DAM inválido", 42, 1, venc, {}},
+             {Detalhe(Codigo("1"), "20240311", "999999999900"), "Campo G6 (999999999900): Valor Recebido inválido",
+              42, 1, venc, {}},
+             {Detalhe(Codigo("1")).substr(0, 60), "Campo G8 (): Número sequencial de registro inválido", 0, 0, {}, {}}}) {
+        auto layout = Layout(Arquivo({c.linha}));
+        ASSERT_TRUE(layout->IsValidLayout()) << layout->getError();
+        const auto registros = layout->getRegistros();
+        ASSERT_EQ(registros.size(), 1u) << c.erro;
+        const RInfoRegistro& r = registros[0];
+        EXPECT_EQ(r.erro.substr(0, c.erro.size()), c.erro);
+        EXPECT_EQ(r.id_dam, c.id) << c.erro;
+        EXPECT_EQ(r.RegistroSequencial, c.sequencial) << c.erro;
+        EXPECT_EQ(r.data_vencimento, c.vencimento) << c.erro;
+        EXPECT_EQ(r.valor_recebido, c.recebido) << c.erro;
+    }
+}
+
+TEST(RetornoRCB001, LayoutsByNameFilesAndStoredContent) {
+    ASSERT_EQ(TArquivoRetornoFactory::getRegisteredLayouts().size(), 1u);
+    auto layout = TArquivoRetornoFactory::getLayout("RCB001 (150)");
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->getFileFilter(), "Leiaute RCB001|*.ret|Todos os Arquivos|*.*");
+    EXPECT_FALSE(TArquivoRetornoFactory::getLayout("rcb001 (150)"));
+
+    const auto pasta = std::filesystem::temp_directory_path() / ("zuv-rcb-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    const std::string arquivo = (pasta / "retorno.ret").string();
+    std::string bytes = Arquivo({Detalhe(Codigo("1"))});
+    bytes.replace(22, 20, "PREFEITURA S\xC3O JOS\xC9 ");  // Windows-1252, as the bank writes it
+    Platform::Rtl::WriteFileBytes(arquivo, bytes);
+    layout->setFile(arquivo);
+    ASSERT_TRUE(layout->IsValidLayout()) << layout->getError();
+    EXPECT_EQ(layout->getInfoHeader().EmpresaNome, "PREFEITURA SÃO JOSÉ ");
+    const std::string conteudo = layout->getInfoHeader().ArquivoConteudo;
+    std::filesystem::remove_all(pasta);
+
+    layout->setConteudo(Header());
+    EXPECT_FALSE(layout->IsValidLayout());
+    layout->setConteudo(conteudo);
+    EXPECT_EQ(layout->getError(), "");
+    ASSERT_TRUE(layout->IsValidLayout());
+    EXPECT_EQ(layout->getRegistros().at(0).id_dam, 42);
+    EXPECT_EQ(layout->getInfoHeader().EmpresaNome, "PREFEITURA SÃO JOSÉ ");
+}
