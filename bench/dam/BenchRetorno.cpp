@@ -41,11 +41,11 @@ std::string Arquivo(std::unordered_map<int, RDam>& dams) {
         dam.SetDataVencimento(vencimento);
         dams[i] = {vencimento, valor};
         char detalhe[151];
-        std::snprintf(detalhe, sizeof detalhe, "G%20s%s%8s%s%010d%02d%7s%08d%42s", "",
-                      Platform::Rtl::FormatDateTime("yyyymmdd", Platform::Rtl::IncDay(vencimento, -1)).c_str(), "",
-                      TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string()).c_str(),
-                      static_cast<int>(valor.ToInt64()), static_cast<int>(valor.Mantissa() % 100), "", i,
-                      "");
+        std::snprintf(
+            detalhe, sizeof detalhe, "G%20s%s%8s%s%010d%02d%7s%08d%42s", "",
+            Platform::Rtl::FormatDateTime("yyyymmdd", Platform::Rtl::IncDay(vencimento, -1)).c_str(), "",
+            TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string()).c_str(),
+            static_cast<int>(valor.ToInt64()), static_cast<int>(valor.Mantissa() % 100), "", i, "");
         texto += detalhe;
         texto += "\r\n";
     }
@@ -61,18 +61,18 @@ int Digitos(const char* p, int n) {
     return v;
 }
 
-template <class F>
-double Segundos(F&& f) {
+template <class F> double Segundos(F&& f) {
     const auto inicio = std::chrono::steady_clock::now();
     f();
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - inicio).count();
 }
 
-}
+} // namespace
 
 int main() {
     std::unordered_map<int, RDam> dams;
-    const auto caminho = std::filesystem::temp_directory_path() / ("zuv-bench-dam-" + std::to_string(::getpid()) + ".ret");
+    const auto caminho =
+        std::filesystem::temp_directory_path() / ("zuv-bench-dam-" + std::to_string(::getpid()) + ".ret");
     Platform::Rtl::WriteFileBytes(caminho.string(), Arquivo(dams));
 
     int conferidosLayout = 0;
@@ -115,7 +115,7 @@ int main() {
     std::filesystem::remove(caminho);
 
     std::printf("records matched: layout %d, bare %d (of %d)\n", conferidosLayout, conferidosBase, Registros);
-    std::printf("layout read and match: %.3f s\nbare parse and match:  %.3f s\nratio layout/bare:     %.2f\n", layout,
-                base, base > 0 ? layout / base : 0.0);
+    std::printf("layout read and match: %.3f s\nbare parse and match:  %.3f s\nratio layout/bare:     %.2f\n",
+                layout, base, base > 0 ? layout / base : 0.0);
     return conferidosLayout == Registros && conferidosBase == Registros ? 0 : 1;
 }

@@ -14,7 +14,9 @@ using Platform::Rtl::Exception;
 
 namespace {
 
-std::string Codigo3(const std::string& codigo) { return AjustarTexto(codigo, 3, false, '0'); }
+std::string Codigo3(const std::string& codigo) {
+    return AjustarTexto(codigo, 3, false, '0');
+}
 
 const RRLBancoClasse& ClasseOuErro(const std::string& codigo, const std::string& mensagemSemClasse) {
     const RRLBancoClasse* classe = FindBancoClasse("TRLBanco" + Codigo3(codigo));
@@ -49,7 +51,7 @@ char32_t SemAcento(char32_t c) {
     return U' ';
 }
 
-}
+} // namespace
 
 std::string AjustarTexto(std::string_view texto, int tamanho, bool esquerda, char preenchimento) {
     const bool alfanumerico = (preenchimento >= '0' && preenchimento <= '9') ||
@@ -156,7 +158,9 @@ void TRLBanco::SetCodigo(std::string_view value) {
     FCodigo = codigo == "000" ? std::string() : codigo;
 }
 
-std::string TRLBanco::Digito() const { return FCodigo.empty() ? std::string() : CalcularModulo11(FCodigo, 9, false); }
+std::string TRLBanco::Digito() const {
+    return FCodigo.empty() ? std::string() : CalcularModulo11(FCodigo, 9, false);
+}
 
 std::string TRLBanco::Nome() const {
     const std::string codigo = Codigo3(FCodigo);
@@ -180,8 +184,8 @@ std::string TRLCobCodBar::LinhaDigitavel() const {
     const std::string b3 = c.substr(34, 10);
     const std::string d3 = b3 + CalcularModulo10(b3);
     const std::string bloco3 = TamanhoNossoNumero == 17 ? d3 : d3.substr(0, 5) + "." + d3.substr(5);
-    return d1.substr(0, 5) + "." + d1.substr(5) + " " + d2.substr(0, 5) + "." + d2.substr(5) + " " + bloco3 + " " +
-           c.substr(4, 1) + " " + c.substr(5, 14);
+    return d1.substr(0, 5) + "." + d1.substr(5) + " " + d2.substr(0, 5) + "." + d2.substr(5) + " " + bloco3 +
+           " " + c.substr(4, 1) + " " + c.substr(5, 14);
 }
 
 TBarImage TRLCobCodBar::Imagem() const {
@@ -218,7 +222,8 @@ TRLCobCodBar TRLBTitulo::CodigoBarra() const {
     const RRLBancoClasse& classe =
         ClasseOuErro(codigoBanco, "Os boletos para o banco " + banco + " não estão disponíveis");
     if (!classe.GetCampoLivreCodigoBarra)
-        throw Exception("A geração de código de barras para títulos do banco " + banco + " não está disponível");
+        throw Exception("A geração de código de barras para títulos do banco " + banco +
+                        " não está disponível");
     const std::string fator = AjustarTexto(CalcularFatorVencimento(DataVencimento), 4, false, '0');
     const std::string valor = ValorEmCentavos(ValorDocumento, 10);
     const std::string corpo = banco + "9" + fator + valor + classe.GetCampoLivreCodigoBarra(*this);
@@ -310,7 +315,8 @@ bool TRLBRemessa::LerRetorno(std::vector<std::string> linhas) {
     case 150:
         LayoutArquivo = TLayoutArquivo::laCNAB150;
         if (primeira.compare(0, 2, "A2") != 0)
-            throw Exception(NomeArquivo + " não é um arquivo de retorno de débito automático com layout CNAB150");
+            throw Exception(NomeArquivo +
+                            " não é um arquivo de retorno de débito automático com layout CNAB150");
         codigo = primeira.substr(42, 3);
         break;
     case 200:
@@ -333,17 +339,19 @@ bool TRLBRemessa::LerRetorno(std::vector<std::string> linhas) {
         break;
     default:
         LayoutArquivo = TLayoutArquivo::laOutro;
-        throw Exception(NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
+        throw Exception(NomeArquivo +
+                        " não é um arquivo de retorno de cobrança com layout CNAB240 ou CNAB400");
     }
     TipoMovimento = TTipoMovimento::tmRetorno;
     const std::string banco = Platform::Rtl::Win1252ToUtf8(codigo);
     const RRLBancoClasse* classe = FindBancoClasse("TRLBanco" + banco);
     if (!classe)
-        throw Exception("Processamento de arquivos remessa / retorno para o banco " + banco + " não está disponível");
+        throw Exception("Processamento de arquivos remessa / retorno para o banco " + banco +
+                        " não está disponível");
     if (!classe->LerRetorno)
         throw Exception("O processamento de arquivo retorno do banco " + banco + " não está disponível");
     classe->LerRetorno(*this, linhas);
     return true;
 }
 
-}
+} // namespace Zuv::Dam

@@ -16,100 +16,166 @@ namespace {
 const char* const Banco = "001";
 const char* const Nome = "BANCO DO BRASIL";
 
-std::string Ajustar(std::string_view texto, int tamanho) { return AjustarTexto(texto, tamanho, false, '0'); }
+std::string Ajustar(std::string_view texto, int tamanho) {
+    return AjustarTexto(texto, tamanho, false, '0');
+}
 
-bool DoBanco(const TRLBTitulo& t) { return Ajustar(t.Cedente.ContaBancaria.Banco.Codigo(), 3) == Banco; }
+bool DoBanco(const TRLBTitulo& t) {
+    return Ajustar(t.Cedente.ContaBancaria.Banco.Codigo(), 3) == Banco;
+}
 
 [[noreturn]] void OcorrenciaInvalida(const TRLBTitulo& t) {
-    throw Exception("Ocorrência inválida em remessa - Nosso número: " + t.NossoNumero + " / Seu número: " +
-                    t.SeuNumero);
+    throw Exception("Ocorrência inválida em remessa - Nosso número: " + t.NossoNumero +
+                    " / Seu número: " + t.SeuNumero);
 }
 
 std::string Movimento240(const TRLBTitulo& t) {
     switch (t.TipoOcorrencia) {
-    case TTO::toRemessaRegistrar: return "01";
-    case TTO::toRemessaBaixar: return "02";
-    case TTO::toRemessaConcederAbatimento: return "04";
-    case TTO::toRemessaCancelarAbatimento: return "05";
-    case TTO::toRemessaConcederDesconto: return "07";
-    case TTO::toRemessaCancelarDesconto: return "08";
-    case TTO::toRemessaAlterarVencimento: return "06";
-    case TTO::toRemessaProtestar: return "09";
-    case TTO::toRemessaCancelarInstrucaoProtesto: return "10";
-    case TTO::toRemessaDispensarJuros: return "31";
-    case TTO::toRemessaAlterarNomeEnderecoSacado: return "31";
-    default: OcorrenciaInvalida(t);
+    case TTO::toRemessaRegistrar:
+        return "01";
+    case TTO::toRemessaBaixar:
+        return "02";
+    case TTO::toRemessaConcederAbatimento:
+        return "04";
+    case TTO::toRemessaCancelarAbatimento:
+        return "05";
+    case TTO::toRemessaConcederDesconto:
+        return "07";
+    case TTO::toRemessaCancelarDesconto:
+        return "08";
+    case TTO::toRemessaAlterarVencimento:
+        return "06";
+    case TTO::toRemessaProtestar:
+        return "09";
+    case TTO::toRemessaCancelarInstrucaoProtesto:
+        return "10";
+    case TTO::toRemessaDispensarJuros:
+        return "31";
+    case TTO::toRemessaAlterarNomeEnderecoSacado:
+        return "31";
+    default:
+        OcorrenciaInvalida(t);
     }
 }
 
 // A command without a CNAB 400 code is refused rather than sent under another title's code.
 std::string Movimento400(const TRLBTitulo& t) {
     switch (t.TipoOcorrencia) {
-    case TTO::toRemessaRegistrar: return "01";
-    case TTO::toRemessaBaixar: return "02";
-    case TTO::toRemessaDebitarEmConta: return "03";
-    case TTO::toRemessaConcederAbatimento: return "04";
-    case TTO::toRemessaCancelarAbatimento: return "05";
-    case TTO::toRemessaAlterarVencimento: return "06";
-    case TTO::toRemessaProtestar: return "09";
-    case TTO::toRemessaCancelarInstrucaoProtesto: return "10";
-    case TTO::toRemessaDispensarJuros: return "11";
-    case TTO::toRemessaAlterarNomeEnderecoSacado: return "12";
-    case TTO::toRemessaAlterarNumeroControle: return "07";
-    default: OcorrenciaInvalida(t);
+    case TTO::toRemessaRegistrar:
+        return "01";
+    case TTO::toRemessaBaixar:
+        return "02";
+    case TTO::toRemessaDebitarEmConta:
+        return "03";
+    case TTO::toRemessaConcederAbatimento:
+        return "04";
+    case TTO::toRemessaCancelarAbatimento:
+        return "05";
+    case TTO::toRemessaAlterarVencimento:
+        return "06";
+    case TTO::toRemessaProtestar:
+        return "09";
+    case TTO::toRemessaCancelarInstrucaoProtesto:
+        return "10";
+    case TTO::toRemessaDispensarJuros:
+        return "11";
+    case TTO::toRemessaAlterarNomeEnderecoSacado:
+        return "12";
+    case TTO::toRemessaAlterarNumeroControle:
+        return "07";
+    default:
+        OcorrenciaInvalida(t);
     }
 }
 
 std::string Especie240(TED e) {
     switch (e) {
-    case TED::edCheque: return "01";
-    case TED::edDuplicataMercantil: return "02";
-    case TED::edDuplicataMercantialIndicacao: return "03";
-    case TED::edDuplicataServico: return "04";
-    case TED::edDuplicataServicoIndicacao: return "05";
-    case TED::edDuplicataRural: return "06";
-    case TED::edLetraCambio: return "07";
-    case TED::edNotaCreditoComercial: return "08";
-    case TED::edNotaCreditoExportacao: return "09";
-    case TED::edNotaCreditoIndustrial: return "10";
-    case TED::edNotaCreditoRural: return "11";
-    case TED::edNotaPromissoria: return "12";
-    case TED::edNotaPromissoriaRural: return "13";
-    case TED::edTriplicataMercantil: return "14";
-    case TED::edTriplicataServico: return "15";
-    case TED::edNotaSeguro: return "16";
-    case TED::edRecibo: return "17";
-    case TED::edFatura: return "18";
-    case TED::edNotaDebito: return "19";
-    case TED::edMensalidadeEscolar: return "21";
-    case TED::edParcelaConsorcio: return "22";
-    default: return "99";
+    case TED::edCheque:
+        return "01";
+    case TED::edDuplicataMercantil:
+        return "02";
+    case TED::edDuplicataMercantialIndicacao:
+        return "03";
+    case TED::edDuplicataServico:
+        return "04";
+    case TED::edDuplicataServicoIndicacao:
+        return "05";
+    case TED::edDuplicataRural:
+        return "06";
+    case TED::edLetraCambio:
+        return "07";
+    case TED::edNotaCreditoComercial:
+        return "08";
+    case TED::edNotaCreditoExportacao:
+        return "09";
+    case TED::edNotaCreditoIndustrial:
+        return "10";
+    case TED::edNotaCreditoRural:
+        return "11";
+    case TED::edNotaPromissoria:
+        return "12";
+    case TED::edNotaPromissoriaRural:
+        return "13";
+    case TED::edTriplicataMercantil:
+        return "14";
+    case TED::edTriplicataServico:
+        return "15";
+    case TED::edNotaSeguro:
+        return "16";
+    case TED::edRecibo:
+        return "17";
+    case TED::edFatura:
+        return "18";
+    case TED::edNotaDebito:
+        return "19";
+    case TED::edMensalidadeEscolar:
+        return "21";
+    case TED::edParcelaConsorcio:
+        return "22";
+    default:
+        return "99";
     }
 }
 
 std::string Especie400(const TRLBTitulo& t) {
     switch (t.EspecieDocumento) {
-    case TED::edApoliceSeguro: return "15";
-    case TED::edCheque: return "10";
-    case TED::edDividaAtivaEstado: return "26";
-    case TED::edDividaAtivaMunicipio: return "27";
-    case TED::edDividaAtivaUniao: return "25";
-    case TED::edDuplicataMercantil: return "01";
-    case TED::edDuplicataServico: return "12";
-    case TED::edLetraCambio: return "08";
-    case TED::edNotaDebito: return "13";
-    case TED::edNotaPromissoria: return "02";
-    case TED::edNotaSeguro: return "03";
-    case TED::edOutros: return "99";
-    case TED::edRecibo: return "05";
-    case TED::edWarrant: return "09";
+    case TED::edApoliceSeguro:
+        return "15";
+    case TED::edCheque:
+        return "10";
+    case TED::edDividaAtivaEstado:
+        return "26";
+    case TED::edDividaAtivaMunicipio:
+        return "27";
+    case TED::edDividaAtivaUniao:
+        return "25";
+    case TED::edDuplicataMercantil:
+        return "01";
+    case TED::edDuplicataServico:
+        return "12";
+    case TED::edLetraCambio:
+        return "08";
+    case TED::edNotaDebito:
+        return "13";
+    case TED::edNotaPromissoria:
+        return "02";
+    case TED::edNotaSeguro:
+        return "03";
+    case TED::edOutros:
+        return "99";
+    case TED::edRecibo:
+        return "05";
+    case TED::edWarrant:
+        return "09";
     default:
         throw Exception("Espécie de documento inválida em remessa - Nosso número: " + t.NossoNumero +
                         " / Seu número: " + t.SeuNumero);
     }
 }
 
-std::string Aceite(TAceiteDocumento a) { return a == TAceiteDocumento::adSim ? "A" : "N"; }
+std::string Aceite(TAceiteDocumento a) {
+    return a == TAceiteDocumento::adSim ? "A" : "N";
+}
 
 std::string Inscricao240(TTipoInscricao t) {
     return t == TTipoInscricao::tiPessoaFisica ? "1" : t == TTipoInscricao::tiPessoaJuridica ? "2" : "3";
@@ -128,9 +194,13 @@ TTipoInscricao InscricaoLida(std::string_view codigo, std::string_view cpf, std:
     return TTipoInscricao::tiOutro;
 }
 
-std::string EnderecoSacado(const TrlEndereco& e) { return e.Rua + " " + e.Numero + " " + e.Complemento; }
+std::string EnderecoSacado(const TrlEndereco& e) {
+    return e.Rua + " " + e.Numero + " " + e.Complemento;
+}
 
-int Dias(TDateTime de, TDateTime ate) { return static_cast<int>(ate.Value() - de.Value()); }
+int Dias(TDateTime de, TDateTime ate) {
+    return static_cast<int>(ate.Value() - de.Value());
+}
 
 void ExigirTitulos(const TRLBRemessa& remessa) {
     if (remessa.Titulos.Count() == 0)
@@ -142,11 +212,12 @@ void ExigirNaoVazio(const std::vector<std::string>& linhas) {
         throw Exception("O retorno está vazio. Não há dados para processar");
 }
 
-void ExigirTamanhoPrimeira(TRLBRemessa& remessa, const std::vector<std::string>& linhas, std::size_t tamanho) {
+void ExigirTamanhoPrimeira(TRLBRemessa& remessa, const std::vector<std::string>& linhas,
+                           std::size_t tamanho) {
     if (linhas.front().size() != tamanho) {
         remessa.LayoutArquivo = TLayoutArquivo::laOutro;
-        throw Exception("Tamanho de registro diferente de " + std::to_string(tamanho) + " bytes. Tamanho = " +
-                        std::to_string(linhas.front().size()) + " bytes");
+        throw Exception("Tamanho de registro diferente de " + std::to_string(tamanho) +
+                        " bytes. Tamanho = " + std::to_string(linhas.front().size()) + " bytes");
     }
 }
 
@@ -161,44 +232,72 @@ void ExigirNossoNumero(const TRLBTitulo& titulo, int linha) {
 
 const std::map<std::string, TTO, std::less<>>& Ocorrencias240() {
     static const std::map<std::string, TTO, std::less<>> tabela{
-        {"02", TTO::toRetornoRegistroConfirmado}, {"03", TTO::toRetornoRegistroRecusado},
-        {"30", TTO::toRetornoRegistroRecusado}, {"04", TTO::toRetornoAlteracaoTipoDeCobranca},
-        {"05", TTO::toRetornoAlteracaoTipoDeCobrancaBaixa}, {"06", TTO::toRetornoLiquidado},
-        {"17", TTO::toRetornoLiquidado}, {"07", TTO::toRetornoRecebimentoInstrucaoConcederDesconto},
-        {"36", TTO::toRetornoRecebimentoInstrucaoConcederDesconto}, {"09", TTO::toRetornoBaixado},
-        {"11", TTO::toRetornoTituloEmSer}, {"12", TTO::toRetornoRecebimentoInstrucaoConcederAbatimento},
-        {"13", TTO::toRetornoRecebimentoInstrucaoCancelarAbatimento}, {"14", TTO::toRetornoVencimentoAlterado},
-        {"15", TTO::toRetornoBaixadoFrancoPagamento}, {"19", TTO::toRetornoRecebimentoInstrucaoProtestar},
-        {"20", TTO::toRetornoRecebimentoInstrucaoSustarProtesto}, {"23", TTO::toRetornoEncaminhadoACartorio},
-        {"24", TTO::toRetornoRetiradoDeCartorio}, {"25", TTO::toRetornoProtestado},
-        {"26", TTO::toRetornoComandoRecusado}, {"27", TTO::toRetornoRecebimentoInstrucaoAlterarDados},
-        {"28", TTO::toRetornoDebitoTarifas}, {"29", TTO::toRetornoDebitoTarifas},
+        {"02", TTO::toRetornoRegistroConfirmado},
+        {"03", TTO::toRetornoRegistroRecusado},
+        {"30", TTO::toRetornoRegistroRecusado},
+        {"04", TTO::toRetornoAlteracaoTipoDeCobranca},
+        {"05", TTO::toRetornoAlteracaoTipoDeCobrancaBaixa},
+        {"06", TTO::toRetornoLiquidado},
+        {"17", TTO::toRetornoLiquidado},
+        {"07", TTO::toRetornoRecebimentoInstrucaoConcederDesconto},
+        {"36", TTO::toRetornoRecebimentoInstrucaoConcederDesconto},
+        {"09", TTO::toRetornoBaixado},
+        {"11", TTO::toRetornoTituloEmSer},
+        {"12", TTO::toRetornoRecebimentoInstrucaoConcederAbatimento},
+        {"13", TTO::toRetornoRecebimentoInstrucaoCancelarAbatimento},
+        {"14", TTO::toRetornoVencimentoAlterado},
+        {"15", TTO::toRetornoBaixadoFrancoPagamento},
+        {"19", TTO::toRetornoRecebimentoInstrucaoProtestar},
+        {"20", TTO::toRetornoRecebimentoInstrucaoSustarProtesto},
+        {"23", TTO::toRetornoEncaminhadoACartorio},
+        {"24", TTO::toRetornoRetiradoDeCartorio},
+        {"25", TTO::toRetornoProtestado},
+        {"26", TTO::toRetornoComandoRecusado},
+        {"27", TTO::toRetornoRecebimentoInstrucaoAlterarDados},
+        {"28", TTO::toRetornoDebitoTarifas},
+        {"29", TTO::toRetornoDebitoTarifas},
         {"37", TTO::toRetornoRecebimentoInstrucaoCancelarDesconto},
-        {"43", TTO::toRetornoProtestoOuSustacaoEstornado}, {"44", TTO::toRetornoBaixaOuLiquidacaoEstornada},
+        {"43", TTO::toRetornoProtestoOuSustacaoEstornado},
+        {"44", TTO::toRetornoBaixaOuLiquidacaoEstornada},
         {"45", TTO::toRetornoDadosAlterados}};
     return tabela;
 }
 
 const std::map<std::string, TTO, std::less<>>& Ocorrencias400() {
     static const std::map<std::string, TTO, std::less<>> tabela{
-        {"02", TTO::toRetornoRegistroConfirmado}, {"03", TTO::toRetornoComandoRecusado},
-        {"05", TTO::toRetornoLiquidadoSemRegistro}, {"06", TTO::toRetornoLiquidado},
-        {"07", TTO::toRetornoLiquidado}, {"08", TTO::toRetornoLiquidado}, {"09", TTO::toRetornoBaixado},
-        {"10", TTO::toRetornoBaixaSolicitada}, {"11", TTO::toRetornoTituloEmSer},
-        {"12", TTO::toRetornoAbatimentoConcedido}, {"13", TTO::toRetornoAbatimentoCancelado},
-        {"14", TTO::toRetornoVencimentoAlterado}, {"15", TTO::toRetornoLiquidadoEmCartorio},
-        {"19", TTO::toRetornoConfirmaRecebimentoDeInstrucaoDeProtesto}, {"20", TTO::toRetornoDebitoEmConta},
-        {"21", TTO::toRetornoNomeSacadoAlterado}, {"22", TTO::toRetornoEnderecoSacadoAlterado},
+        {"02", TTO::toRetornoRegistroConfirmado},
+        {"03", TTO::toRetornoComandoRecusado},
+        {"05", TTO::toRetornoLiquidadoSemRegistro},
+        {"06", TTO::toRetornoLiquidado},
+        {"07", TTO::toRetornoLiquidado},
+        {"08", TTO::toRetornoLiquidado},
+        {"09", TTO::toRetornoBaixado},
+        {"10", TTO::toRetornoBaixaSolicitada},
+        {"11", TTO::toRetornoTituloEmSer},
+        {"12", TTO::toRetornoAbatimentoConcedido},
+        {"13", TTO::toRetornoAbatimentoCancelado},
+        {"14", TTO::toRetornoVencimentoAlterado},
+        {"15", TTO::toRetornoLiquidadoEmCartorio},
+        {"19", TTO::toRetornoConfirmaRecebimentoDeInstrucaoDeProtesto},
+        {"20", TTO::toRetornoDebitoEmConta},
+        {"21", TTO::toRetornoNomeSacadoAlterado},
+        {"22", TTO::toRetornoEnderecoSacadoAlterado},
         {"23", TTO::toRetornoEncaminhadoACartorio},
         {"24", TTO::toRetornoConfirmaRecebimentoDeInstrucaoDeSustacaoDeProtesto},
-        {"25", TTO::toRetornoRecebimentoInstrucaoDispensarJuros}, {"28", TTO::toRetornoManutencaoTituloVencido},
+        {"25", TTO::toRetornoRecebimentoInstrucaoDispensarJuros},
+        {"28", TTO::toRetornoManutencaoTituloVencido},
         {"31", TTO::toRetornoRecebimentoInstrucaoConcederDesconto},
-        {"32", TTO::toRetornoRecebimentoInstrucaoCancelarDesconto}, {"33", TTO::toRetornoRetificarDesconto},
-        {"34", TTO::toRetornoAlterarDataParaDesconto}, {"35", TTO::toRetornoCobrarMulta},
-        {"36", TTO::toRetornoDispensarMulta}, {"37", TTO::toRetornoDispensarIndexador},
+        {"32", TTO::toRetornoRecebimentoInstrucaoCancelarDesconto},
+        {"33", TTO::toRetornoRetificarDesconto},
+        {"34", TTO::toRetornoAlterarDataParaDesconto},
+        {"35", TTO::toRetornoCobrarMulta},
+        {"36", TTO::toRetornoDispensarMulta},
+        {"37", TTO::toRetornoDispensarIndexador},
         {"38", TTO::toRetornoDispensarPrazoLimiteParaDesconto},
-        {"39", TTO::toRetornoAlterarPrazoLimiteParaDesconto}, {"72", TTO::toRetornoAlteracaoTipoDeCobranca},
-        {"96", TTO::toRetornoDespesasProtesto}, {"97", TTO::toRetornoDespesasSustacaoProtesto},
+        {"39", TTO::toRetornoAlterarPrazoLimiteParaDesconto},
+        {"72", TTO::toRetornoAlteracaoTipoDeCobranca},
+        {"96", TTO::toRetornoDespesasProtesto},
+        {"97", TTO::toRetornoDespesasSustacaoProtesto},
         {"98", TTO::toRetornoDebitoCustasAntecipadas}};
     return tabela;
 }
@@ -208,7 +307,7 @@ TTO Ocorrencia(const std::map<std::string, TTO, std::less<>>& tabela, std::strin
     return it == tabela.end() ? TTO::toRetornoOutrasOcorrencias : it->second;
 }
 
-}
+} // namespace
 
 RRLBancoClasse TRLBanco001::Classe() {
     RRLBancoClasse c;
@@ -256,32 +355,62 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
     const TRLContaBancaria& conta = ced.ContaBancaria;
 
     linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco).Fixo(4, 7, "0000").Fixo(8, 8, "0").Brancos(9, 17)
-                         .Fixo(18, 18, Inscricao240(ced.TipoInscricao)).Numero(19, 32, ced.NumeroCPFCGC)
-                         .Numero(33, 52, ced.CodigoCedente).Numero(53, 57, conta.CodigoAgencia)
-                         .Texto(58, 58, conta.DigitoAgencia).Numero(59, 70, conta.NumeroConta)
-                         .Texto(71, 71, conta.DigitoConta).Brancos(72, 72).Texto(73, 102, ced.Nome)
-                         .Texto(103, 132, Nome).Brancos(133, 142).Fixo(143, 143, "1")
-                         .Data(144, 151, remessa.DataArquivo, "ddmmyyyy").Data(152, 157, remessa.DataArquivo, "hhnnss")
-                         .Numero(158, 163, remessa.NumeroArquivo).Fixo(164, 166, "030").Fixo(167, 171, "00000")
-                         .Brancos(172, 222).Fixo(223, 225, "CSP").Fixo(226, 228, "0  ").Brancos(229, 240)
+                         .Fixo(1, 3, Banco)
+                         .Fixo(4, 7, "0000")
+                         .Fixo(8, 8, "0")
+                         .Brancos(9, 17)
+                         .Fixo(18, 18, Inscricao240(ced.TipoInscricao))
+                         .Numero(19, 32, ced.NumeroCPFCGC)
+                         .Numero(33, 52, ced.CodigoCedente)
+                         .Numero(53, 57, conta.CodigoAgencia)
+                         .Texto(58, 58, conta.DigitoAgencia)
+                         .Numero(59, 70, conta.NumeroConta)
+                         .Texto(71, 71, conta.DigitoConta)
+                         .Brancos(72, 72)
+                         .Texto(73, 102, ced.Nome)
+                         .Texto(103, 132, Nome)
+                         .Brancos(133, 142)
+                         .Fixo(143, 143, "1")
+                         .Data(144, 151, remessa.DataArquivo, "ddmmyyyy")
+                         .Data(152, 157, remessa.DataArquivo, "hhnnss")
+                         .Numero(158, 163, remessa.NumeroArquivo)
+                         .Fixo(164, 166, "030")
+                         .Fixo(167, 171, "00000")
+                         .Brancos(172, 222)
+                         .Fixo(223, 225, "CSP")
+                         .Fixo(226, 228, "0  ")
+                         .Brancos(229, 240)
                          .Linha());
     linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco).Fixo(4, 7, "0001").Fixo(8, 8, "1").Fixo(9, 9, "R").Fixo(10, 11, "01")
-                         .Fixo(12, 13, "00").Fixo(14, 16, "020").Brancos(17, 17)
-                         .Fixo(18, 18, Inscricao240(ced.TipoInscricao)).Numero(19, 33, ced.NumeroCPFCGC)
-                         .Numero(34, 53, ced.CodigoCedente).Numero(54, 58, conta.CodigoAgencia)
-                         .Texto(59, 59, conta.DigitoAgencia).Numero(60, 71, conta.NumeroConta)
-                         .Texto(72, 72, conta.DigitoConta).Brancos(73, 73).Texto(74, 103, ced.Nome)
-                         .Brancos(104, 183).Numero(184, 191, remessa.NumeroArquivo)
-                         .Data(192, 199, remessa.DataArquivo, "ddmmyyyy").Fixo(200, 207, "0       ")
-                         .Brancos(208, 240).Linha());
+                         .Fixo(1, 3, Banco)
+                         .Fixo(4, 7, "0001")
+                         .Fixo(8, 8, "1")
+                         .Fixo(9, 9, "R")
+                         .Fixo(10, 11, "01")
+                         .Fixo(12, 13, "00")
+                         .Fixo(14, 16, "020")
+                         .Brancos(17, 17)
+                         .Fixo(18, 18, Inscricao240(ced.TipoInscricao))
+                         .Numero(19, 33, ced.NumeroCPFCGC)
+                         .Numero(34, 53, ced.CodigoCedente)
+                         .Numero(54, 58, conta.CodigoAgencia)
+                         .Texto(59, 59, conta.DigitoAgencia)
+                         .Numero(60, 71, conta.NumeroConta)
+                         .Texto(72, 72, conta.DigitoConta)
+                         .Brancos(73, 73)
+                         .Texto(74, 103, ced.Nome)
+                         .Brancos(104, 183)
+                         .Numero(184, 191, remessa.NumeroArquivo)
+                         .Data(192, 199, remessa.DataArquivo, "ddmmyyyy")
+                         .Fixo(200, 207, "0       ")
+                         .Brancos(208, 240)
+                         .Linha());
 
     for (int i = 0; i < remessa.Titulos.Count(); ++i) {
         const TRLBTitulo& t = remessa.Titulos[i];
         if (!DoBanco(t))
-            throw Exception("O título (Nosso Número: " + t.NossoNumero + ") não pertence ao banco " + Banco + " (" +
-                            Nome + ")");
+            throw Exception("O título (Nosso Número: " + t.NossoNumero + ") não pertence ao banco " + Banco +
+                            " (" + Nome + ")");
         const std::string movimento = Movimento240(t);
         const TRLContaBancaria& c = t.Cedente.ContaBancaria;
         static const char* const emissao[] = {"11", "22", "41", "52"};
@@ -290,14 +419,30 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
         const bool protesto = t.DataProtesto > t.DataVencimento;
         const bool baixa = t.DataBaixa > t.DataVencimento;
         TRegistroRemessa p(240);
-        p.Fixo(1, 3, Banco).Fixo(4, 7, "0001").Fixo(8, 8, "3").Numero(9, 13, 2 * i + 1).Fixo(14, 14, "P")
-            .Brancos(15, 15).Fixo(16, 17, movimento).Numero(18, 22, c.CodigoAgencia).Texto(23, 23, c.DigitoAgencia)
-            .Numero(24, 35, c.NumeroConta).Texto(36, 36, c.DigitoConta).Brancos(37, 37)
-            .Fixo(38, 57, AjustarTexto(t.NossoNumero, 20, true, '0')).Fixo(58, 60, "111")
-            .Fixo(61, 62, emissao[static_cast<int>(t.EmissaoBoleto)]).Numero(63, 77, t.SeuNumero)
-            .Data(78, 85, t.DataVencimento, "ddmmyyyy").Valor(86, 100, t.ValorDocumento).Fixo(101, 105, "00000")
-            .Brancos(106, 106).Fixo(107, 108, Especie240(t.EspecieDocumento)).Fixo(109, 109, Aceite(t.AceiteDocumento))
-            .Data(110, 117, t.DataDocumento, "ddmmyyyy").Fixo(118, 118, juros ? "1" : "0");
+        p.Fixo(1, 3, Banco)
+            .Fixo(4, 7, "0001")
+            .Fixo(8, 8, "3")
+            .Numero(9, 13, 2 * i + 1)
+            .Fixo(14, 14, "P")
+            .Brancos(15, 15)
+            .Fixo(16, 17, movimento)
+            .Numero(18, 22, c.CodigoAgencia)
+            .Texto(23, 23, c.DigitoAgencia)
+            .Numero(24, 35, c.NumeroConta)
+            .Texto(36, 36, c.DigitoConta)
+            .Brancos(37, 37)
+            .Fixo(38, 57, AjustarTexto(t.NossoNumero, 20, true, '0'))
+            .Fixo(58, 60, "111")
+            .Fixo(61, 62, emissao[static_cast<int>(t.EmissaoBoleto)])
+            .Numero(63, 77, t.SeuNumero)
+            .Data(78, 85, t.DataVencimento, "ddmmyyyy")
+            .Valor(86, 100, t.ValorDocumento)
+            .Fixo(101, 105, "00000")
+            .Brancos(106, 106)
+            .Fixo(107, 108, Especie240(t.EspecieDocumento))
+            .Fixo(109, 109, Aceite(t.AceiteDocumento))
+            .Data(110, 117, t.DataDocumento, "ddmmyyyy")
+            .Fixo(118, 118, juros ? "1" : "0");
         if (juros && t.DataMoraJuros.Value() != 0)
             p.Data(119, 126, t.DataMoraJuros, "ddmmyyyy");
         else
@@ -307,33 +452,64 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
             p.Data(143, 150, t.DataDesconto, "ddmmyyyy");
         else
             p.Zeros(143, 150);
-        p.Valor(151, 165, desconto ? t.ValorDesconto : TDecimal(0)).Valor(166, 180, t.ValorIOF)
-            .Valor(181, 195, t.ValorAbatimento).Texto(196, 220, t.SeuNumero).Fixo(221, 221, protesto ? "1" : "3")
-            .Numero(222, 223, protesto ? Dias(t.DataVencimento, t.DataProtesto) : 0).Fixo(224, 224, baixa ? "1" : "2")
-            .Numero(225, 227, baixa ? Dias(t.DataVencimento, t.DataBaixa) : 0).Fixo(228, 229, "09")
+        p.Valor(151, 165, desconto ? t.ValorDesconto : TDecimal(0))
+            .Valor(166, 180, t.ValorIOF)
+            .Valor(181, 195, t.ValorAbatimento)
+            .Texto(196, 220, t.SeuNumero)
+            .Fixo(221, 221, protesto ? "1" : "3")
+            .Numero(222, 223, protesto ? Dias(t.DataVencimento, t.DataProtesto) : 0)
+            .Fixo(224, 224, baixa ? "1" : "2")
+            .Numero(225, 227, baixa ? Dias(t.DataVencimento, t.DataBaixa) : 0)
+            .Fixo(228, 229, "09")
             .Brancos(230, 240);
         linhas.push_back(p.Linha());
 
         const TrlPessoa& s = t.Sacado;
         linhas.push_back(TRegistroRemessa(240)
-                             .Fixo(1, 3, Banco).Fixo(4, 7, "0001").Fixo(8, 8, "3").Numero(9, 13, 2 * i + 2)
-                             .Fixo(14, 14, "Q").Brancos(15, 15).Fixo(16, 17, movimento)
-                             .Fixo(18, 18, InscricaoQ(s.TipoInscricao)).Numero(19, 33, s.NumeroCPFCGC)
-                             .Texto(34, 73, s.Nome).Texto(74, 113, EnderecoSacado(s.Endereco))
+                             .Fixo(1, 3, Banco)
+                             .Fixo(4, 7, "0001")
+                             .Fixo(8, 8, "3")
+                             .Numero(9, 13, 2 * i + 2)
+                             .Fixo(14, 14, "Q")
+                             .Brancos(15, 15)
+                             .Fixo(16, 17, movimento)
+                             .Fixo(18, 18, InscricaoQ(s.TipoInscricao))
+                             .Numero(19, 33, s.NumeroCPFCGC)
+                             .Texto(34, 73, s.Nome)
+                             .Texto(74, 113, EnderecoSacado(s.Endereco))
                              .Texto(114, 128, s.Endereco.Bairro)
                              .Fixo(129, 136, AjustarTexto(s.Endereco.CEP, 8, true, '0'))
                              .Texto(137, 151, s.Endereco.Cidade)
-                             .Fixo(152, 153, AjustarTexto(s.Endereco.Estado, 2, false, ' ')).Fixo(154, 154, "0")
-                             .Zeros(155, 169).Texto(170, 209, t.SacadorAvalista.Nome).Brancos(210, 240).Linha());
+                             .Fixo(152, 153, AjustarTexto(s.Endereco.Estado, 2, false, ' '))
+                             .Fixo(154, 154, "0")
+                             .Zeros(155, 169)
+                             .Texto(170, 209, t.SacadorAvalista.Nome)
+                             .Brancos(210, 240)
+                             .Linha());
     }
 
     linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco).Fixo(4, 7, "0001").Fixo(8, 8, "5").Brancos(9, 17)
-                         .Numero(18, 23, static_cast<long long>(linhas.size())).Zeros(24, 29).Zeros(30, 46)
-                         .Brancos(47, 69).Zeros(70, 75).Zeros(76, 92).Brancos(93, 240).Linha());
+                         .Fixo(1, 3, Banco)
+                         .Fixo(4, 7, "0001")
+                         .Fixo(8, 8, "5")
+                         .Brancos(9, 17)
+                         .Numero(18, 23, static_cast<long long>(linhas.size()))
+                         .Zeros(24, 29)
+                         .Zeros(30, 46)
+                         .Brancos(47, 69)
+                         .Zeros(70, 75)
+                         .Zeros(76, 92)
+                         .Brancos(93, 240)
+                         .Linha());
     linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco).Fixo(4, 7, "9999").Fixo(8, 8, "9").Brancos(9, 17).Fixo(18, 23, "000001")
-                         .Numero(24, 29, static_cast<long long>(linhas.size() + 1)).Brancos(30, 240).Linha());
+                         .Fixo(1, 3, Banco)
+                         .Fixo(4, 7, "9999")
+                         .Fixo(8, 8, "9")
+                         .Brancos(9, 17)
+                         .Fixo(18, 23, "000001")
+                         .Numero(24, 29, static_cast<long long>(linhas.size() + 1))
+                         .Brancos(30, 240)
+                         .Linha());
 }
 
 void TRLBanco001::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::string>& linhas) {
@@ -341,12 +517,20 @@ void TRLBanco001::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
     const TRLBTitulo& primeiro = remessa.Titulos[0];
     const TrlCedente& ced = primeiro.Cedente;
     linhas.push_back(TRegistroRemessa(400)
-                         .Fixo(1, 11, "01REMESSA01").Fixo(12, 19, "COBRANCA").Brancos(20, 26)
+                         .Fixo(1, 11, "01REMESSA01")
+                         .Fixo(12, 19, "COBRANCA")
+                         .Brancos(20, 26)
                          .Fixo(27, 30, AjustarTexto(ced.ContaBancaria.CodigoAgencia, 4, false, ' '))
-                         .Texto(31, 31, ced.ContaBancaria.DigitoAgencia).Texto(32, 46, ced.CodigoCedente)
-                         .Texto(47, 76, ced.Nome).Fixo(77, 79, Banco).Texto(80, 94, Nome)
-                         .Data(95, 100, primeiro.DataProcessamento, "ddmmyy").Numero(101, 107, remessa.NumeroArquivo)
-                         .Brancos(108, 394).Fixo(395, 400, "000001").Linha());
+                         .Texto(31, 31, ced.ContaBancaria.DigitoAgencia)
+                         .Texto(32, 46, ced.CodigoCedente)
+                         .Texto(47, 76, ced.Nome)
+                         .Fixo(77, 79, Banco)
+                         .Texto(80, 94, Nome)
+                         .Data(95, 100, primeiro.DataProcessamento, "ddmmyy")
+                         .Numero(101, 107, remessa.NumeroArquivo)
+                         .Brancos(108, 394)
+                         .Fixo(395, 400, "000001")
+                         .Linha());
 
     for (int i = 0; i < remessa.Titulos.Count(); ++i) {
         const TRLBTitulo& t = remessa.Titulos[i];
@@ -355,31 +539,61 @@ void TRLBanco001::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
         const TrlCedente& c = t.Cedente;
         const TrlPessoa& s = t.Sacado;
         TRegistroRemessa d(400);
-        d.Fixo(1, 1, "1").Fixo(2, 3, Inscricao400(c.TipoInscricao)).Numero(4, 17, c.NumeroCPFCGC)
-            .Numero(18, 21, c.ContaBancaria.CodigoAgencia).Texto(22, 22, c.ContaBancaria.DigitoAgencia)
-            .Texto(23, 37, c.CodigoCedente).Texto(38, 62, c.DigitoCodigoCedente)
-            .Fixo(63, 78, AjustarTexto(t.NossoNumero, 16, true, '0')).Brancos(79, 82).Fixo(83, 85, "AI ")
-            .Fixo(86, 88, "019").Fixo(89, 89, "0").Fixo(90, 94, "00000").Fixo(95, 95, "0").Fixo(96, 101, "000000")
-            .Brancos(102, 106).Texto(107, 108, t.Carteira).Fixo(109, 110, Movimento400(t))
-            .Texto(111, 120, t.NumeroDocumento).Data(121, 126, t.DataVencimento, "ddmmyy")
-            .Valor(127, 139, t.ValorDocumento).Fixo(140, 142, Banco).Fixo(143, 146, "0000").Fixo(147, 147, "0")
-            .Fixo(148, 149, Especie400(t)).Fixo(150, 150, Aceite(t.AceiteDocumento))
-            .Data(151, 156, t.DataDocumento, "ddmmyy").Fixo(157, 158, "00").Fixo(159, 160, "00")
+        d.Fixo(1, 1, "1")
+            .Fixo(2, 3, Inscricao400(c.TipoInscricao))
+            .Numero(4, 17, c.NumeroCPFCGC)
+            .Numero(18, 21, c.ContaBancaria.CodigoAgencia)
+            .Texto(22, 22, c.ContaBancaria.DigitoAgencia)
+            .Texto(23, 37, c.CodigoCedente)
+            .Texto(38, 62, c.DigitoCodigoCedente)
+            .Fixo(63, 78, AjustarTexto(t.NossoNumero, 16, true, '0'))
+            .Brancos(79, 82)
+            .Fixo(83, 85, "AI ")
+            .Fixo(86, 88, "019")
+            .Fixo(89, 89, "0")
+            .Fixo(90, 94, "00000")
+            .Fixo(95, 95, "0")
+            .Fixo(96, 101, "000000")
+            .Brancos(102, 106)
+            .Texto(107, 108, t.Carteira)
+            .Fixo(109, 110, Movimento400(t))
+            .Texto(111, 120, t.NumeroDocumento)
+            .Data(121, 126, t.DataVencimento, "ddmmyy")
+            .Valor(127, 139, t.ValorDocumento)
+            .Fixo(140, 142, Banco)
+            .Fixo(143, 146, "0000")
+            .Fixo(147, 147, "0")
+            .Fixo(148, 149, Especie400(t))
+            .Fixo(150, 150, Aceite(t.AceiteDocumento))
+            .Data(151, 156, t.DataDocumento, "ddmmyy")
+            .Fixo(157, 158, "00")
+            .Fixo(159, 160, "00")
             .Valor(161, 173, t.ValorMoraJuros);
         if (t.DataDesconto.Value() != 0)
             d.Data(174, 179, t.DataDesconto, "ddmmyy");
         else
             d.Zeros(174, 179);
-        d.Valor(180, 192, t.ValorDesconto).Valor(193, 205, t.ValorIOF).Valor(206, 218, t.ValorAbatimento)
-            .Fixo(219, 220, Inscricao400(s.TipoInscricao)).Numero(221, 234, s.NumeroCPFCGC).Texto(235, 271, s.Nome)
-            .Brancos(272, 274).Texto(275, 311, EnderecoSacado(s.Endereco)).Brancos(312, 326)
-            .Fixo(327, 334, AjustarTexto(s.Endereco.CEP, 8, true, '0')).Texto(335, 349, s.Endereco.Cidade)
-            .Fixo(350, 351, AjustarTexto(s.Endereco.Estado, 2, false, ' ')).Brancos(352, 394)
+        d.Valor(180, 192, t.ValorDesconto)
+            .Valor(193, 205, t.ValorIOF)
+            .Valor(206, 218, t.ValorAbatimento)
+            .Fixo(219, 220, Inscricao400(s.TipoInscricao))
+            .Numero(221, 234, s.NumeroCPFCGC)
+            .Texto(235, 271, s.Nome)
+            .Brancos(272, 274)
+            .Texto(275, 311, EnderecoSacado(s.Endereco))
+            .Brancos(312, 326)
+            .Fixo(327, 334, AjustarTexto(s.Endereco.CEP, 8, true, '0'))
+            .Texto(335, 349, s.Endereco.Cidade)
+            .Fixo(350, 351, AjustarTexto(s.Endereco.Estado, 2, false, ' '))
+            .Brancos(352, 394)
             .Numero(395, 400, i + 2);
         linhas.push_back(d.Linha());
     }
     linhas.push_back(TRegistroRemessa(400)
-                         .Fixo(1, 1, "9").Brancos(2, 394).Numero(395, 400, remessa.Titulos.Count() + 2).Linha());
+                         .Fixo(1, 1, "9")
+                         .Brancos(2, 394)
+                         .Numero(395, 400, remessa.Titulos.Count() + 2)
+                         .Linha());
 }
 
 bool TRLBanco001::LerRetorno(TRLBRemessa& remessa, const std::vector<std::string>& linhas) {
@@ -413,7 +627,8 @@ void TRLBanco001::LerRetornoCNAB240(TRLBRemessa& remessa, const std::vector<std:
     if (h.Bruto(1, 3) != Banco)
         NaoEDoBanco();
     if (h.Caractere(8) != '0')
-        throw Exception("Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
+        throw Exception(
+            "Este não é um registro HEADER válido para arquivo de retorno de cobrança com layout CNAB240");
 
     TrlCedente cedente;
     cedente.TipoInscricao = InscricaoLida(h.Bruto(18, 18), "1", "2");
@@ -534,7 +749,8 @@ void TRLBanco001::LerRetornoCNAB150(TRLBRemessa& remessa, const std::vector<std:
     ExigirTamanhoPrimeira(remessa, linhas, 150);
     const TRegistroRetorno h(linhas[0], 1);
     if (h.Bruto(1, 2) != "A2")
-        throw Exception(remessa.NomeArquivo + " não é um arquivo de retorno de débito automático com layout CNAB150");
+        throw Exception(remessa.NomeArquivo +
+                        " não é um arquivo de retorno de débito automático com layout CNAB150");
     if (h.Bruto(43, 45) != Banco)
         NaoEDoBanco();
     remessa.DataArquivo = h.DataAAAAMMDD(66);
@@ -558,7 +774,8 @@ void TRLBanco001::LerRetornoCNAB150(TRLBRemessa& remessa, const std::vector<std:
         t.Cedente.ContaBancaria.Banco.SetCodigo(Banco);
         t.OcorrenciaOriginal = d.Bruto(68, 69);
         t.DescricaoOcorrenciaOriginal = DescricaoOcorrencia("laCNAB150", t.OcorrenciaOriginal);
-        t.TipoOcorrencia = t.OcorrenciaOriginal == "00" ? TTO::toRetornoLiquidado : TTO::toRetornoOutrasOcorrencias;
+        t.TipoOcorrencia =
+            t.OcorrenciaOriginal == "00" ? TTO::toRetornoLiquidado : TTO::toRetornoOutrasOcorrencias;
         t.MotivoRejeicaoComando = "  ";
         t.DescricaoMotivoRejeicaoComando = DescricaoMotivoRejeicao(t.MotivoRejeicaoComando);
         ExigirNossoNumero(t, d.NumeroLinha());
@@ -615,9 +832,9 @@ std::string TRLBanco001::DescricaoOcorrencia(std::string_view layout, std::strin
         {"97", "Cancelamento - Não encontrado."},
         {"98", "Cancelamento - Não efetuado, fora do tempo hábil."},
         {"99", "Cancelamento - cancelado conforme solicitação."}};
-    const auto* tabela = layout == "laCNAB150" ? &debito
+    const auto* tabela = layout == "laCNAB150"                              ? &debito
                          : (layout == "laCNAB240" || layout == "laCNAB400") ? &cobranca
-                                                                             : nullptr;
+                                                                            : nullptr;
     if (!tabela)
         return {};
     auto it = tabela->find(codigo);
@@ -702,4 +919,4 @@ std::string TRLBanco001::DescricaoMotivoRejeicao(std::string_view codigo) {
     return it == tabela.end() ? std::string() : it->second;
 }
 
-}
+} // namespace Zuv::Dam

@@ -1,5 +1,6 @@
-// Bank 001 (Banco do Brasil) in the bank-slip kit: nosso-número digit, barcode free field, the CNAB 240 and 400
-// remittance files and the CNAB 150, 240 and 400 return files, with the bank's occurrence and rejection texts.
+// Bank 001 (Banco do Brasil) in the bank-slip kit: nosso-número digit, barcode free field, the CNAB 240 and
+// 400 remittance files and the CNAB 150, 240 and 400 return files, with the bank's occurrence and rejection
+// texts.
 #pragma once
 #include <string>
 #include <string_view>
@@ -36,4 +37,4 @@ public:
     static std::string DescricaoMotivoRejeicao(std::string_view codigo);
 };
 
-}
+} // namespace Zuv::Dam

@@ -14,7 +14,9 @@ namespace {
 const char* const Banco = "237";
 const char* const Nome = "BRADESCO";
 
-std::string Ajustar(std::string_view texto, int tamanho) { return AjustarTexto(texto, tamanho, false, '0'); }
+std::string Ajustar(std::string_view texto, int tamanho) {
+    return AjustarTexto(texto, tamanho, false, '0');
+}
 
 struct ROcorrencia {
     TTO Tipo;
@@ -36,9 +38,11 @@ const std::map<std::string, ROcorrencia, std::less<>>& Ocorrencias() {
         {"16", {TTO::toRetornoTituloPagoEmCheque, "16-Título Pago em Cheque-Vinculado"}},
         {"17", {TTO::toRetornoLiquidadoSemRegistro, "17-Liquidação após baixa ou Título não registrado"}},
         {"18", {TTO::toRetornoAcertoDepositaria, "18-Acerto de Depositária"}},
-        {"19", {TTO::toRetornoRecebimentoInstrucaoProtestar, "19-Confirmação Recebimento Instrução de Protesto"}},
-        {"20", {TTO::toRetornoRecebimentoInstrucaoSustarProtesto,
-                "20-Confirmação Recebimento Instrução Sustação de Protesto"}},
+        {"19",
+         {TTO::toRetornoRecebimentoInstrucaoProtestar, "19-Confirmação Recebimento Instrução de Protesto"}},
+        {"20",
+         {TTO::toRetornoRecebimentoInstrucaoSustarProtesto,
+          "20-Confirmação Recebimento Instrução Sustação de Protesto"}},
         {"21", {TTO::toRetornoAcertoDoControleDoParticipante, "21-Acerto do Controle do Participante"}},
         {"22", {TTO::toRetornoTituloComPagamentoCancelado, "22-Título Com Pagamento Cancelado"}},
         {"23", {TTO::toRetornoEncaminhadoACartorio, "23-Entrada do Título em Cartório"}},
@@ -47,7 +51,9 @@ const std::map<std::string, ROcorrencia, std::less<>>& Ocorrencias() {
         {"28", {TTO::toRetornoDebitoTarifas, "28-Débito de tarifas/custas"}},
         {"30", {TTO::toRetornoAlteracaoDeOutrosDadosRejeitados, "30-Alteração de Outros Dados Rejeitados"}},
         {"32", {TTO::toRetornoInstrucoesRejeitadas, "32-Instrução Rejeitada"}},
-        {"33", {TTO::toRetornoConfirmacaoPedidoAlteracaoOutrosDados, "33-Confirmação Pedido Alteração Outros Dados"}},
+        {"33",
+         {TTO::toRetornoConfirmacaoPedidoAlteracaoOutrosDados,
+          "33-Confirmação Pedido Alteração Outros Dados"}},
         {"34", {TTO::toRetornoRetiradoDeCartorio, "34-Retirado de Cartório e Manutenção Carteira"}},
         {"35", {TTO::toRetornoDesagendamentoDoDebitoAutomatico, "35-Desagendamento do débito automático"}},
         {"68", {TTO::toRetornoDosDadosDoRateioDeCredito, "68-Acerto dos dados do rateio de Crédito"}},
@@ -65,7 +71,7 @@ std::string Inscricao400(TTipoInscricao t) {
     return t == TTipoInscricao::tiPessoaFisica ? "01" : t == TTipoInscricao::tiPessoaJuridica ? "02" : "03";
 }
 
-}
+} // namespace
 
 RRLBancoClasse TRLBanco237::Classe() {
     RRLBancoClasse c;
@@ -79,7 +85,8 @@ RRLBancoClasse TRLBanco237::Classe() {
 }
 
 std::string TRLBanco237::CalcularDigitoNossoNumero(const TRLBTitulo& titulo) {
-    const std::string digito = CalcularModulo11(Ajustar(titulo.Carteira, 2) + Ajustar(titulo.NossoNumero, 11), 7, false);
+    const std::string digito =
+        CalcularModulo11(Ajustar(titulo.Carteira, 2) + Ajustar(titulo.NossoNumero, 11), 7, false);
     if (digito == "10")
         return "P";
     if (digito == "11")
@@ -112,12 +119,22 @@ void TRLBanco237::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
     TRLBanco banco;
     banco.SetCodigo(Banco);
     linhas.push_back(TRegistroRemessa(400)
-                         .Fixo(1, 11, "01REMESSA01").Texto(12, 26, "COBRANCA").Fixo(27, 29, "000")
-                         .Numero(30, 33, primeiro.Carteira).Numero(34, 38, ced.ContaBancaria.CodigoAgencia)
-                         .Numero(39, 45, ced.ContaBancaria.NumeroConta).Texto(46, 46, ced.ContaBancaria.DigitoConta)
-                         .Texto(47, 76, ced.Nome).Fixo(77, 79, Banco).Texto(80, 94, banco.Nome())
-                         .Data(95, 100, remessa.DataArquivo, "ddmmyy").Brancos(101, 108).Fixo(109, 110, "MX")
-                         .Numero(111, 117, remessa.NumeroArquivo).Brancos(118, 394).Fixo(395, 400, "000001")
+                         .Fixo(1, 11, "01REMESSA01")
+                         .Texto(12, 26, "COBRANCA")
+                         .Fixo(27, 29, "000")
+                         .Numero(30, 33, primeiro.Carteira)
+                         .Numero(34, 38, ced.ContaBancaria.CodigoAgencia)
+                         .Numero(39, 45, ced.ContaBancaria.NumeroConta)
+                         .Texto(46, 46, ced.ContaBancaria.DigitoConta)
+                         .Texto(47, 76, ced.Nome)
+                         .Fixo(77, 79, Banco)
+                         .Texto(80, 94, banco.Nome())
+                         .Data(95, 100, remessa.DataArquivo, "ddmmyy")
+                         .Brancos(101, 108)
+                         .Fixo(109, 110, "MX")
+                         .Numero(111, 117, remessa.NumeroArquivo)
+                         .Brancos(118, 394)
+                         .Fixo(395, 400, "000001")
                          .Linha());
 
     for (int i = 0; i < remessa.Titulos.Count(); ++i) {
@@ -135,27 +152,56 @@ void TRLBanco237::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
             if (ch == '\r' || ch == '\n')
                 ch = ' ';
         TRegistroRemessa d(400);
-        d.Fixo(1, 1, "1").Zeros(2, 20).Fixo(21, 21, "0").Numero(22, 24, t.Carteira).Numero(25, 29, c.CodigoAgencia)
-            .Numero(30, 36, c.NumeroConta).Texto(37, 37, c.DigitoConta).Texto(38, 62, t.SeuNumero)
+        d.Fixo(1, 1, "1")
+            .Zeros(2, 20)
+            .Fixo(21, 21, "0")
+            .Numero(22, 24, t.Carteira)
+            .Numero(25, 29, c.CodigoAgencia)
+            .Numero(30, 36, c.NumeroConta)
+            .Texto(37, 37, c.DigitoConta)
+            .Texto(38, 62, t.SeuNumero)
             .Numero(63, 65, codigo);
         if (t.PercentualMulta > TDecimal(0))
             d.Fixo(66, 70, "2" + ValorEmCentavos(t.PercentualMulta, 4));
         else
             d.Zeros(66, 70);
-        d.Numero(71, 81, t.NossoNumero).Texto(82, 82, t.DigitoNossoNumero()).Zeros(83, 92).Fixo(93, 94, "1N")
-            .Brancos(95, 105).Fixo(106, 106, "2").Brancos(107, 108).Fixo(109, 110, "01").Texto(111, 120, t.SeuNumero)
-            .Data(121, 126, t.DataVencimento, "ddmmyy").Valor(127, 139, t.ValorDocumento).Numero(140, 142, codigo)
-            .Zeros(143, 147).Fixo(148, 149, "05").Fixo(150, 150, "N").Data(151, 156, t.DataDocumento, "ddmmyy")
-            .Brancos(157, 160).Zeros(161, 173).Brancos(174, 179).Zeros(180, 218)
-            .Fixo(219, 220, Inscricao400(s.TipoInscricao)).Numero(221, 234, s.NumeroCPFCGC).Texto(235, 274, s.Nome)
-            .Texto(275, 314, e.Rua + " " + e.Numero + " " + e.Complemento + " " + e.Bairro + " " + e.Cidade + " " +
-                                 e.Estado)
-            .Brancos(315, 326).Fixo(327, 334, AjustarTexto(e.CEP, 8, true, '0')).Texto(335, 394, instrucoes)
+        d.Numero(71, 81, t.NossoNumero)
+            .Texto(82, 82, t.DigitoNossoNumero())
+            .Zeros(83, 92)
+            .Fixo(93, 94, "1N")
+            .Brancos(95, 105)
+            .Fixo(106, 106, "2")
+            .Brancos(107, 108)
+            .Fixo(109, 110, "01")
+            .Texto(111, 120, t.SeuNumero)
+            .Data(121, 126, t.DataVencimento, "ddmmyy")
+            .Valor(127, 139, t.ValorDocumento)
+            .Numero(140, 142, codigo)
+            .Zeros(143, 147)
+            .Fixo(148, 149, "05")
+            .Fixo(150, 150, "N")
+            .Data(151, 156, t.DataDocumento, "ddmmyy")
+            .Brancos(157, 160)
+            .Zeros(161, 173)
+            .Brancos(174, 179)
+            .Zeros(180, 218)
+            .Fixo(219, 220, Inscricao400(s.TipoInscricao))
+            .Numero(221, 234, s.NumeroCPFCGC)
+            .Texto(235, 274, s.Nome)
+            .Texto(275, 314,
+                   e.Rua + " " + e.Numero + " " + e.Complemento + " " + e.Bairro + " " + e.Cidade + " " +
+                       e.Estado)
+            .Brancos(315, 326)
+            .Fixo(327, 334, AjustarTexto(e.CEP, 8, true, '0'))
+            .Texto(335, 394, instrucoes)
             .Numero(395, 400, i + 2);
         linhas.push_back(d.Linha());
     }
     linhas.push_back(TRegistroRemessa(400)
-                         .Fixo(1, 1, "9").Brancos(2, 394).Numero(395, 400, remessa.Titulos.Count() + 2).Linha());
+                         .Fixo(1, 1, "9")
+                         .Brancos(2, 394)
+                         .Numero(395, 400, remessa.Titulos.Count() + 2)
+                         .Linha());
 }
 
 bool TRLBanco237::LerRetorno(TRLBRemessa& remessa, const std::vector<std::string>& linhas) {
@@ -208,13 +254,14 @@ void TRLBanco237::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
         t.OcorrenciaOriginal = d.Bruto(109, 110);
         t.DescricaoOcorrenciaOriginal = DescricaoOcorrencia(t.OcorrenciaOriginal);
         t.TipoOcorrencia = TipoOcorrencia(t.OcorrenciaOriginal);
-        if (t.TipoOcorrencia == TTO::toRetornoRegistroRecusado || t.TipoOcorrencia == TTO::toRetornoComandoRecusado ||
-            t.OcorrenciaOriginal == "10") {
+        if (t.TipoOcorrencia == TTO::toRetornoRegistroRecusado ||
+            t.TipoOcorrencia == TTO::toRetornoComandoRecusado || t.OcorrenciaOriginal == "10") {
             t.MotivoRejeicaoComando = d.Bruto(319, 320);
             t.DescricaoMotivoRejeicaoComando = DescricaoMotivo(t.MotivoRejeicaoComando);
             if (t.MotivoRejeicaoComando == "16" && t.OcorrenciaOriginal == "10") {
                 t.TipoOcorrencia = TTO::toRetornoDataVencimentoInvalida;
-                t.DescricaoOcorrenciaOriginal = "10-Baixado conforme instruções da Agência (16-Data Vencimento Inválida)";
+                t.DescricaoOcorrenciaOriginal =
+                    "10-Baixado conforme instruções da Agência (16-Data Vencimento Inválida)";
             } else if (t.MotivoRejeicaoComando == "20") {
                 t.TipoOcorrencia = TTO::toRetornoBaixaComTransferenciaParaDesconto;
                 t.DescricaoOcorrenciaOriginal = "20-Título Baixado e transferido para desconto";
@@ -230,9 +277,10 @@ void TRLBanco237::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
         t.ValorDesconto = d.Valor(241, 253);
         t.ValorMoraJuros = d.Valor(267, 279);
         const std::string outros = Platform::Rtl::Trim(d.Bruto(280, 292));
-        t.ValorOutrosCreditos = outros.empty() ? d.Valor(280, 292)
-                                               : TRegistroRetorno(outros, d.NumeroLinha())
-                                                     .Valor(1, static_cast<int>(outros.size()));
+        t.ValorOutrosCreditos =
+            outros.empty()
+                ? d.Valor(280, 292)
+                : TRegistroRetorno(outros, d.NumeroLinha()).Valor(1, static_cast<int>(outros.size()));
         t.ValorDespesaCobranca = d.Valor(176, 188);
         t.ValorOutrasDespesas = d.Valor(189, 201);
         t.NossoNumero = d.Texto(71, 81);
@@ -243,7 +291,8 @@ void TRLBanco237::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
         if (Ajustar(d.Bruto(296, 301), 6) != "000000")
             t.DataCredito = d.DataDDMMAA(296);
         if (Platform::Rtl::Trim(t.NossoNumero).empty())
-            throw Exception("Título sem nosso número na linha " + std::to_string(d.NumeroLinha()) + " do retorno");
+            throw Exception("Título sem nosso número na linha " + std::to_string(d.NumeroLinha()) +
+                            " do retorno");
         remessa.Titulos.Add(t);
     }
 }
@@ -281,7 +330,8 @@ std::string TRLBanco237::DescricaoMotivo(std::string_view codigo) {
         {"75", "75 - Débito não agendado - Tipo do número de inscrição do sacado debitado inválido"},
         {"86", "86 - Seu número do documento inválido"}};
     auto it = tabela.find(codigo);
-    return it == tabela.end() ? Platform::Rtl::Win1252ToUtf8(std::string(codigo)) + " - Outros motivos" : it->second;
+    return it == tabela.end() ? Platform::Rtl::Win1252ToUtf8(std::string(codigo)) + " - Outros motivos"
+                              : it->second;
 }
 
-}
+} // namespace Zuv::Dam

@@ -30,4 +30,4 @@ public:
     static std::string DescricaoMotivo(std::string_view codigo);
 };
 
-}
+} // namespace Zuv::Dam

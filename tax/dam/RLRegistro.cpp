@@ -17,7 +17,8 @@ void TRegistroRemessa::Posicao(int de, int ate, std::size_t largura) const {
         ate > FTamanho)
         throw std::logic_error("Campo " + std::to_string(de) + "-" + std::to_string(ate) +
                                " fora de posição no registro (posição atual " +
-                               std::to_string(FLinha.size() + 1) + ", largura " + std::to_string(largura) + ")");
+                               std::to_string(FLinha.size() + 1) + ", largura " + std::to_string(largura) +
+                               ")");
 }
 
 TRegistroRemessa& TRegistroRemessa::Fixo(int de, int ate, std::string_view valor) {
@@ -56,9 +57,13 @@ std::string TRegistroRetorno::Bruto(int de, int ate) const {
     return FLinha.substr(inicio, static_cast<std::size_t>(ate - de + 1));
 }
 
-std::string TRegistroRetorno::TextoCompleto(int de, int ate) const { return Platform::Rtl::Win1252ToUtf8(Bruto(de, ate)); }
+std::string TRegistroRetorno::TextoCompleto(int de, int ate) const {
+    return Platform::Rtl::Win1252ToUtf8(Bruto(de, ate));
+}
 
-std::string TRegistroRetorno::Texto(int de, int ate) const { return Platform::Rtl::Trim(TextoCompleto(de, ate)); }
+std::string TRegistroRetorno::Texto(int de, int ate) const {
+    return Platform::Rtl::Trim(TextoCompleto(de, ate));
+}
 
 char TRegistroRetorno::Caractere(int posicao) const {
     const std::size_t i = static_cast<std::size_t>(posicao - 1);
@@ -119,7 +124,8 @@ TDateTime TRegistroRetorno::DataAAAAMMDD(int de) const {
     if (Bruto(de, ate) == "00000000")
         return {};
     const long long n = Inteiro(de, ate);
-    return Data(de, ate, static_cast<int>(n / 10000), static_cast<int>(n / 100 % 100), static_cast<int>(n % 100));
+    return Data(de, ate, static_cast<int>(n / 10000), static_cast<int>(n / 100 % 100),
+                static_cast<int>(n % 100));
 }
 
 TDateTime TRegistroRetorno::DataDDMMAA(int de) const {
@@ -147,8 +153,8 @@ TDateTime TRegistroRetorno::DataDDMMAAFormato(int de) const {
 void TRegistroRetorno::ExigirTamanho(std::size_t tamanho) const {
     if (FLinha.size() != tamanho)
         throw Platform::Rtl::Exception("Tamanho de registro diferente de " + std::to_string(tamanho) +
-                                       " bytes. Tamanho = " + std::to_string(FLinha.size()) + " bytes (linha " +
-                                       std::to_string(FNumero) + ")");
+                                       " bytes. Tamanho = " + std::to_string(FLinha.size()) +
+                                       " bytes (linha " + std::to_string(FNumero) + ")");
 }
 
-}
+} // namespace Zuv::Dam

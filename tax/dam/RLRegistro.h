@@ -1,5 +1,6 @@
-// Fixed-width records of the bank files: a record written field by field at the positions of its layout, and a
-// record read back by positions, with a clear error for a short line or a field that is not what it must be.
+// Fixed-width records of the bank files: a record written field by field at the positions of its layout, and
+// a record read back by positions, with a clear error for a short line or a field that is not what it must
+// be.
 #pragma once
 #include <string>
 #include <string_view>
@@ -18,15 +19,21 @@ public:
     TRegistroRemessa& Texto(int de, int ate, std::string_view valor);
     // A number fitted right-aligned with "0" (keeping its last digits).
     TRegistroRemessa& Numero(int de, int ate, std::string_view valor);
-    TRegistroRemessa& Numero(int de, int ate, long long valor) { return Numero(de, ate, std::to_string(valor)); }
+    TRegistroRemessa& Numero(int de, int ate, long long valor) {
+        return Numero(de, ate, std::to_string(valor));
+    }
     // Whole cents, zero-filled; a value that does not fit is refused.
     TRegistroRemessa& Valor(int de, int ate, const Platform::Rtl::TDecimal& valor);
     // A date in a FormatDateTime pattern ("ddmmyyyy", "ddmmyy").
     TRegistroRemessa& Data(int de, int ate, Platform::Rtl::TDateTime valor, std::string_view formato);
     // A value written as it is (already of the field's width).
     TRegistroRemessa& Fixo(int de, int ate, std::string_view valor);
-    TRegistroRemessa& Brancos(int de, int ate) { return Fixo(de, ate, std::string(static_cast<std::size_t>(ate - de + 1), ' ')); }
-    TRegistroRemessa& Zeros(int de, int ate) { return Fixo(de, ate, std::string(static_cast<std::size_t>(ate - de + 1), '0')); }
+    TRegistroRemessa& Brancos(int de, int ate) {
+        return Fixo(de, ate, std::string(static_cast<std::size_t>(ate - de + 1), ' '));
+    }
+    TRegistroRemessa& Zeros(int de, int ate) {
+        return Fixo(de, ate, std::string(static_cast<std::size_t>(ate - de + 1), '0'));
+    }
 
     // The whole record; a record shorter or longer than its layout is a fault of the layout code.
     const std::string& Linha() const;
@@ -74,4 +81,4 @@ private:
     int FNumero;
 };
 
-}
+} // namespace Zuv::Dam

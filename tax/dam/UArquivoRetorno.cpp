@@ -55,9 +55,11 @@ bool Data(const std::string& aaaammdd, TDateTime& data) {
     return Platform::Rtl::TryEncodeDate(n / 10000, n / 100 % 100, n % 100, data);
 }
 
-std::string Utf8(const std::string& bytes) { return Platform::Rtl::Win1252ToUtf8(bytes); }
-
+std::string Utf8(const std::string& bytes) {
+    return Platform::Rtl::Win1252ToUtf8(bytes);
 }
+
+} // namespace
 
 void TArquivoRetornoFactory::setFile(const std::string& FileName) {
     FFileName = FileName;
@@ -71,11 +73,14 @@ void TArquivoRetornoFactory::setConteudo(const std::string& Conteudo) {
     FError.clear();
 }
 
-std::vector<TLayoutType> TArquivoRetornoFactory::getRegisteredLayouts() { return {TLayoutType::arRCB001}; }
+std::vector<TLayoutType> TArquivoRetornoFactory::getRegisteredLayouts() {
+    return {TLayoutType::arRCB001};
+}
 
 std::shared_ptr<IArquivoRetornoLayout> TArquivoRetornoFactory::getLayout(TLayoutType LayoutType) {
     switch (LayoutType) {
-    case TLayoutType::arRCB001: return std::make_shared<TArquivoRetornoRCB001>();
+    case TLayoutType::arRCB001:
+        return std::make_shared<TArquivoRetornoRCB001>();
     }
     return nullptr;
 }
@@ -155,7 +160,8 @@ std::vector<RInfoRegistro> TArquivoRetornoRCB001::getRegistros() {
         // Barcode positions p are line positions 37 + p.
         const std::string codigo = Campo(linha, 38, 81);
         const bool segmento9 = Campo(codigo, 2, 2) == "9";
-        const bool naoGerado = segmento9 ? Campo(codigo, 38, 44) != "0000000" : Campo(codigo, 34, 44) != "00000000000";
+        const bool naoGerado =
+            segmento9 ? Campo(codigo, 38, 44) != "0000000" : Campo(codigo, 34, 44) != "00000000000";
         if (naoGerado)
             r.erro = "Registro não gerado pelo ZUV";
         if (Campo(linha, 1, 1) != "G")
@@ -165,7 +171,8 @@ std::vector<RInfoRegistro> TArquivoRetornoRCB001::getRegistros() {
         const std::string id = segmento9 ? Campo(codigo, 32, 37) : Campo(codigo, 28, 33);
         int reais = 0, centavos = 0;
         if (!Inteiro(Campo(linha, 101, 108), r.RegistroSequencial)) {
-            r.erro = "Campo G8 (" + Utf8(Campo(linha, 101, 108)) + "): Número sequencial de registro inválido";
+            r.erro =
+                "Campo G8 (" + Utf8(Campo(linha, 101, 108)) + "): Número sequencial de registro inválido";
         } else if (!Data(vencimento, r.data_vencimento)) {
             r.erro = "Campo G5 (" + Utf8(vencimento) + "): Data de Vencimento inválida";
         } else if (!naoGerado && !Inteiro(id, r.id_dam)) {
@@ -186,4 +193,4 @@ std::vector<RInfoRegistro> TArquivoRetornoRCB001::getRegistros() {
     return registros;
 }
 
-}
+} // namespace Zuv::Dam

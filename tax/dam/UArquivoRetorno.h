@@ -21,7 +21,7 @@ struct RInfoHeader {
     std::string EmpresaNome;
     std::string ConvenioNumero;
     int QtdRegistros = 0;
-    std::string ArquivoDataGeracao;  // "dd.mm.yyyy", as the file writes it
+    std::string ArquivoDataGeracao; // "dd.mm.yyyy", as the file writes it
     std::string ArquivoNumeroSequencial;
     std::string ArquivoVersaoLeiaute;
     std::string ArquivoConteudo;
@@ -30,13 +30,13 @@ struct RInfoHeader {
 struct RInfoRegistro {
     std::string RegistroTipo;
     int RegistroSequencial = 0;
-    int id_dam = 0;  // 0 when the barcode was not made by this system
+    int id_dam = 0; // 0 when the barcode was not made by this system
     TDateTime data_vencimento;
     TDateTime data_pagamento;
     TDecimal valor_dam;
     TDecimal valor_recebido;
     std::string conteudo;
-    std::string erro;  // empty for a usable record
+    std::string erro; // empty for a usable record
 };
 
 // A layout of return files. Call setFile or setConteudo, then IsValidLayout; only when it is true,
@@ -71,7 +71,7 @@ public:
 
 protected:
     std::string FFileName;
-    std::vector<std::string> FConteudo;  // Windows-1252 bytes, one line each
+    std::vector<std::string> FConteudo; // Windows-1252 bytes, one line each
     std::string FError;
 };
 
@@ -85,7 +85,7 @@ public:
     std::vector<RInfoRegistro> getRegistros() override;
 };
 
-}
+} // namespace Zuv::Dam
 
 ZUV_DI_INTERFACE(Zuv::Dam::IArquivoRetornoLayout, "UArquivoRetorno.IArquivoRetornoLayout",
                  "{AC436230-06B4-448F-B4D9-EAA0F4545E3E}")

@@ -20,8 +20,7 @@ using Zuv::Model::TReceita;
 
 namespace {
 
-template <class T>
-const T& Valor(const Nullable<T>& valor, const char* membro) {
+template <class T> const T& Valor(const Nullable<T>& valor, const char* membro) {
     if (valor.IsNull())
         throw ENullConvertException(std::string("Valor nulo não pode ser convertido (") + membro + ")");
     return valor.Value();
@@ -44,7 +43,9 @@ std::string PreencheZerosDireita(const std::string& texto, std::size_t tamanho) 
     return t.size() >= tamanho ? t : t + std::string(tamanho - t.size(), '0');
 }
 
-bool ModuloOnze(const std::string& tipoValor) { return tipoValor == "8" || tipoValor == "9"; }
+bool ModuloOnze(const std::string& tipoValor) {
+    return tipoValor == "8" || tipoValor == "9";
+}
 
 std::shared_ptr<TConvenio> ConvenioDoDam(const TDam& dam, IDAO<>& dao) {
     const auto associado = dam.Convenio();
@@ -67,7 +68,7 @@ std::string SubstituirBrancos(const std::string& linha, const std::string& separ
     return linha.empty() ? linha : Platform::Rtl::StringReplaceAll(linha, " ", separador);
 }
 
-}
+} // namespace
 
 std::string TFuncoes::DigitoModulo10(const std::string& _codigo) {
     int soma = 0;
@@ -111,7 +112,8 @@ int TFuncoesConvenio::id_convenio(const TDam& dam) {
 }
 
 int TFuncoesConvenio::id_convenio(const TDam& dam, IDAO<>& DAO) {
-    for (const Nullable<int>* receita : {&dam.Rec1Id(), &dam.Rec2Id(), &dam.Rec3Id(), &dam.Rec4Id(), &dam.Rec5Id()}) {
+    for (const Nullable<int>* receita :
+         {&dam.Rec1Id(), &dam.Rec2Id(), &dam.Rec3Id(), &dam.Rec4Id(), &dam.Rec5Id()}) {
         if (receita->IsNull())
             continue;
         if (const int id = id_convenio(receita->Value(), DAO); id != 0)
@@ -142,7 +144,8 @@ std::string TFuncoesCodigoBarra::LinhaDigitavel(const TDam& ADam, const std::str
     return LinhaDigitavel(ADam, ASeparador, dao);
 }
 
-std::string TFuncoesCodigoBarra::LinhaDigitavel(const TDam& ADam, const std::string& ASeparador, IDAO<>& DAO) {
+std::string TFuncoesCodigoBarra::LinhaDigitavel(const TDam& ADam, const std::string& ASeparador,
+                                                IDAO<>& DAO) {
     const auto convenio = ConvenioDoDam(ADam, DAO);
     if (!convenio)
         return {};
@@ -154,7 +157,8 @@ std::string TFuncoesCodigoBarra::LinhaDigitavel(const TDam& ADam, const std::str
     return {};
 }
 
-std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TConvenio* AConvenio, IDAO<>& DAO) {
+std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TConvenio* AConvenio,
+                                                     IDAO<>& DAO) {
     if (!AConvenio)
         return {};
     const bool segmento9 = Valor(AConvenio->FebrabanSegmento(), "FebrabanSegmento") == "9";
@@ -169,8 +173,9 @@ std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TCo
     const std::string& segmento = Valor(AConvenio->FebrabanSegmento(), "FebrabanSegmento");
     const std::string cabeca = Valor(AConvenio->FebrabanProduto(), "FebrabanProduto") + segmento + tipoValor;
     const std::string valor = ValorEmCentavos(Valor(ADam.ValorTotal(), "ValorTotal"), 11);
-    std::string cauda = Platform::Rtl::FormatDateTime("yyyymmdd", Valor(ADam.DataVencimento(), "DataVencimento")) +
-                        PreencheZeros(std::to_string(ADam.IdDam()), 6);
+    std::string cauda =
+        Platform::Rtl::FormatDateTime("yyyymmdd", Valor(ADam.DataVencimento(), "DataVencimento")) +
+        PreencheZeros(std::to_string(ADam.IdDam()), 6);
     std::string empresa;
     if (segmento == "9") {
         empresa = ACnpjMunicipio.substr(0, 8);
@@ -180,7 +185,8 @@ std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TCo
         cauda = PreencheZerosDireita(cauda, 25);
     }
     const std::string corpo = cabeca + valor + empresa + cauda;
-    const std::string digito = ModuloOnze(tipoValor) ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo);
+    const std::string digito =
+        ModuloOnze(tipoValor) ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo);
     return corpo.substr(0, 3) + digito + corpo.substr(3, 40);
 }
 
@@ -208,7 +214,8 @@ std::string TFuncoesCodigoBarra::CodigoBarraBACEN(const TDam& ADam, const TConve
     return GerarTituloBACEN("CODIGO_BARRA", ADam, AConvenio, DAO);
 }
 
-std::string TFuncoesCodigoBarra::LinhaDigitavelBACEN(const TDam& ADam, const TConvenio* AConvenio, IDAO<>& DAO) {
+std::string TFuncoesCodigoBarra::LinhaDigitavelBACEN(const TDam& ADam, const TConvenio* AConvenio,
+                                                     IDAO<>& DAO) {
     return GerarTituloBACEN("LINHA_DIGITAVEL", ADam, AConvenio, DAO);
 }
 
@@ -268,4 +275,4 @@ int TFuncoesBanco::IdBanco(const std::string& ACodigoFebraban, IDAO<>& DAO) {
     return banco ? banco->IdBanco() : 0;
 }
 
-}
+} // namespace Zuv::Dam

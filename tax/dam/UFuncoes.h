@@ -1,15 +1,18 @@
-// The payment slip's codes: check digits, the collection agreement of a slip, the slip's barcode and typed line
-// (collection layout for "FEBRABAN" agreements, the bank's slip for "BACEN" ones) and the bank look-ups.
+// The payment slip's codes: check digits, the collection agreement of a slip, the slip's barcode and typed
+// line (collection layout for "FEBRABAN" agreements, the bank's slip for "BACEN" ones) and the bank look-ups.
 #pragma once
 #include <memory>
 #include <string>
 #include "Platform.Rtl.Exceptions.h"
-#include "Vantrel.Persistence.Interfaces.h"
+
+namespace Vantrel::Persistence {
+template <class T> class IDAO;
+}
 
 namespace Zuv::Model {
 class TDam;
 class TConvenio;
-}
+} // namespace Zuv::Model
 
 namespace Zuv::Dam {
 
@@ -31,43 +34,47 @@ public:
     TFuncoesConvenio() = delete;
     // The agreement id of a revenue code, 0 when the code is missing or has no agreement.
     static int id_convenio(int id_receita);
-    static int id_convenio(int id_receita, Vantrel::Persistence::IDAO<>& DAO);
+    static int id_convenio(int id_receita, Vantrel::Persistence::IDAO<void>& DAO);
     // The agreement of the first of the slip's five revenue lines whose code has one; 0 when none has.
     static int id_convenio(const Zuv::Model::TDam& dam);
-    static int id_convenio(const Zuv::Model::TDam& dam, Vantrel::Persistence::IDAO<>& DAO);
+    static int id_convenio(const Zuv::Model::TDam& dam, Vantrel::Persistence::IDAO<void>& DAO);
 };
 
-// Without a data-access object the calling thread's default one is used; the IPTU issuing thread passes its own
-// so that the agreement is read on the thread's connection. A slip whose agreement is missing or of another
-// kind gets empty texts.
+// Without a data-access object the calling thread's default one is used; the IPTU issuing thread passes its
+// own so that the agreement is read on the thread's connection. A slip whose agreement is missing or of
+// another kind gets empty texts.
 class TFuncoesCodigoBarra {
 public:
     TFuncoesCodigoBarra() = delete;
     static std::string CodigoBarra(const Zuv::Model::TDam& ADam);
-    static std::string CodigoBarra(const Zuv::Model::TDam& ADam, Vantrel::Persistence::IDAO<>& DAO);
+    static std::string CodigoBarra(const Zuv::Model::TDam& ADam, Vantrel::Persistence::IDAO<void>& DAO);
     // Every blank of the typed line becomes ASeparador; the collection typed line is cut from the slip's
     // stored CodigoBarras, so writers store the barcode first.
     static std::string LinhaDigitavel(const Zuv::Model::TDam& ADam, const std::string& ASeparador);
     static std::string LinhaDigitavel(const Zuv::Model::TDam& ADam, const std::string& ASeparador,
-                                      Vantrel::Persistence::IDAO<>& DAO);
+                                      Vantrel::Persistence::IDAO<void>& DAO);
 
     // The 44-digit collection barcode; the municipality's CNPJ is read through the DAO for segment "9".
-    static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
-                                           Vantrel::Persistence::IDAO<>& DAO);
+    static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam,
+                                           const Zuv::Model::TConvenio* AConvenio,
+                                           Vantrel::Persistence::IDAO<void>& DAO);
     // The same with the municipality's CNPJ given.
-    static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
+    static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam,
+                                           const Zuv::Model::TConvenio* AConvenio,
                                            const std::string& ACnpjMunicipio);
     static std::string LinhaDigitavelFEBRABAN(const Zuv::Model::TDam& ADam);
-    // Four blocks of 11 digits, each followed by "-" and its digit (modulo 11 for the value kinds "8" and "9",
-    // else modulo 10), joined by single blanks.
+    // Four blocks of 11 digits, each followed by "-" and its digit (modulo 11 for the value kinds "8" and
+    // "9", else modulo 10), joined by single blanks.
     static std::string LinhaDigitavelFEBRABAN(const std::string& ACodigoBarra);
     static std::string CodigoBarraBACEN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
-                                        Vantrel::Persistence::IDAO<>& DAO);
-    static std::string LinhaDigitavelBACEN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
-                                           Vantrel::Persistence::IDAO<>& DAO);
+                                        Vantrel::Persistence::IDAO<void>& DAO);
+    static std::string LinhaDigitavelBACEN(const Zuv::Model::TDam& ADam,
+                                           const Zuv::Model::TConvenio* AConvenio,
+                                           Vantrel::Persistence::IDAO<void>& DAO);
     // AKind "CODIGO_BARRA" or "LINHA_DIGITAVEL"; any other kind gives an empty text.
     static std::string GerarTituloBACEN(const std::string& AKind, const Zuv::Model::TDam& ADam,
-                                        const Zuv::Model::TConvenio* AConvenio, Vantrel::Persistence::IDAO<>& DAO);
+                                        const Zuv::Model::TConvenio* AConvenio,
+                                        Vantrel::Persistence::IDAO<void>& DAO);
 };
 
 class TFuncoesBanco {
@@ -75,10 +82,10 @@ public:
     TFuncoesBanco() = delete;
     // The bank's clearing code, or an empty text.
     static std::string CodigoFebraban(int AIdBanco);
-    static std::string CodigoFebraban(int AIdBanco, Vantrel::Persistence::IDAO<>& DAO);
+    static std::string CodigoFebraban(int AIdBanco, Vantrel::Persistence::IDAO<void>& DAO);
     // The id of the one bank with this code, or 0.
     static int IdBanco(const std::string& ACodigoFebraban);
-    static int IdBanco(const std::string& ACodigoFebraban, Vantrel::Persistence::IDAO<>& DAO);
+    static int IdBanco(const std::string& ACodigoFebraban, Vantrel::Persistence::IDAO<void>& DAO);
 };
 
-}
+} // namespace Zuv::Dam

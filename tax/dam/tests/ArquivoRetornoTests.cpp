@@ -38,7 +38,8 @@ std::string Header(const char* tipo = "2") {
 }
 
 std::string Detalhe(const std::string& codigo, const std::string& pagamento = "20240311",
-                    const std::string& recebido = "000000012386", const std::string& sequencial = "00000001") {
+                    const std::string& recebido = "000000012386",
+                    const std::string& sequencial = "00000001") {
     std::string d(150, ' ');
     d[0] = 'G';
     d.replace(21, 8, pagamento);
@@ -67,15 +68,18 @@ std::shared_ptr<IArquivoRetornoLayout> Layout(const std::string& conteudo) {
     return layout;
 }
 
-}
+} // namespace
 
 TEST(RetornoRCB001, FrameChecks) {
-    struct Case { std::string conteudo, erro; };
+    struct Case {
+        std::string conteudo, erro;
+    };
     const std::string g = Detalhe(Codigo("1"));
     for (const auto& c : std::vector<Case>{
              {Header() + "\r\n" + Trailer(2), "Quantidade de linhas deve ser maior ou igual a 3"},
              {"B" + Arquivo({g}).substr(1), "Campo A1 deve ser \"A\""},
-             {Header("1") + "\r\n" + g + "\r\n" + Trailer(3), "Campo A2 deve ser 2 (retorno enviado pelo banco)"},
+             {Header("1") + "\r\n" + g + "\r\n" + Trailer(3),
+              "Campo A2 deve ser 2 (retorno enviado pelo banco)"},
              {Arquivo({g}) + "X", "Campo Z1 deve ser \"Z\""},
              {Arquivo({g}, 1), "Campo Z2 está inconsistente com a quantidade de registros do arquivo"},
              {Header() + "\r\n" + g + "\r\nZ00A003", "Campo Z2 possui um valor inválido"},
@@ -91,7 +95,8 @@ TEST(RetornoRCB001, FrameChecks) {
 TEST(RetornoRCB001, HeaderAndRecordsOfBothSegments) {
     std::string outro(150, ' ');
     outro[0] = 'H';
-    auto layout = Layout(Arquivo({Detalhe(Codigo("1")), outro, Detalhe(Codigo("9"), "20240312", "000000012345", "00000003")}));
+    auto layout = Layout(
+        Arquivo({Detalhe(Codigo("1")), outro, Detalhe(Codigo("9"), "20240312", "000000012345", "00000003")}));
     ASSERT_TRUE(layout->IsValidLayout());
     const RInfoHeader h = layout->getInfoHeader();
     EXPECT_EQ(h.ConvenioNumero, "123456");
@@ -123,7 +128,7 @@ TEST(RetornoRCB001, HeaderAndRecordsOfBothSegments) {
 
 TEST(RetornoRCB001, RecordErrors) {
     std::string alheio9 = Codigo("9");
-    alheio9[40] = '5';  // barcode position 41, inside the zero tail of segment 9
+    alheio9[40] = '5'; // barcode position 41, inside the zero tail of segment 9
     std::string alheioSemData = Codigo("1");
     alheioSemData[40] = '5';
     alheioSemData.replace(19, 8, "20241340");
@@ -131,19 +136,42 @@ TEST(RetornoRCB001, RecordErrors) {
     idRuim.replace(27, 6, "00A042");
     std::string valorRuim = Codigo("1");
     valorRuim[6] = ' ';
-    struct Case { std::string linha, erro; int id, sequencial; TDateTime vencimento; TDecimal recebido; };
+    struct Case {
+        std::string linha, erro;
+        int id, sequencial;
+        TDateTime vencimento;
+        TDecimal recebido;
+    };
     const TDateTime venc = EncodeDate(2024, 3, 10);
     for (const auto& c : std::vector<Case>{
              {Detalhe(alheio9), "Registro não gerado pelo ZUV", 0, 1, venc, TDecimal::Parse("123.86")},
              {Detalhe(alheioSemData), "Campo G5 (20241340): Data de Vencimento inválida", 0, 1, {}, {}},
              {Detalhe(Codigo("1"), "20240311", "000000012386", "        "),
-              "Campo G8 (        ): Número sequencial de registro inválido", 0, 0, {}, {}},
+              "Campo G8 (        ): Número sequencial de registro inválido",
+              0,
+              0,
+              {},
+              {}},
              {Detalhe(idRuim), "Campo G5 (00A042): Id do DAM inválido", 0, 1, venc, {}},
-             {Detalhe(Codigo("1"), "20240230"), "Campo G3 (20240230): Data de Pagamento inválida", 42, 1, venc, {}},
+             {Detalhe(Codigo("1"), "20240230"),
+              "Campo G3 (20240230): Data de Pagamento inválida",
+              42,
+              1,
+              venc,
+              {}},
              {Detalhe(valorRuim), "Campo G5 (00 00012345): Valor do DAM inválido", 42, 1, venc, {}},
-             {Detalhe(Codigo("1"), "20240311", "999999999900"), "Campo G6 (999999999900): Valor Recebido inválido",
-              42, 1, venc, {}},
-             {Detalhe(Codigo("1")).substr(0, 60), "Campo G8 (): Número sequencial de registro inválido", 0, 0, {}, {}}}) {
+             {Detalhe(Codigo("1"), "20240311", "999999999900"),
+              "Campo G6 (999999999900): Valor Recebido inválido",
+              42,
+              1,
+              venc,
+              {}},
+             {Detalhe(Codigo("1")).substr(0, 60),
+              "Campo G8 (): Número sequencial de registro inválido",
+              0,
+              0,
+              {},
+              {}}}) {
         auto layout = Layout(Arquivo({c.linha}));
         ASSERT_TRUE(layout->IsValidLayout()) << layout->getError();
         const auto registros = layout->getRegistros();
@@ -168,7 +196,7 @@ TEST(RetornoRCB001, LayoutsByNameFilesAndStoredContent) {
     std::filesystem::create_directories(pasta);
     const std::string arquivo = (pasta / "retorno.ret").string();
     std::string bytes = Arquivo({Detalhe(Codigo("1"))});
-    bytes.replace(22, 20, "PREFEITURA S\xC3O JOS\xC9 ");  // Windows-1252, as the bank writes it
+    bytes.replace(22, 20, "PREFEITURA S\xC3O JOS\xC9 "); // Windows-1252, as the bank writes it
     Platform::Rtl::WriteFileBytes(arquivo, bytes);
     layout->setFile(arquivo);
     ASSERT_TRUE(layout->IsValidLayout()) << layout->getError();

@@ -98,7 +98,6 @@ public:
     void BankLookups();
 
 protected:
-
     static Testing::TModelDatabase* FDb;
     std::unique_ptr<Vantrel::Persistence::TGenericDAO<>> FDao;
     std::shared_ptr<TBanco> FBanco001, FBanco237;
@@ -107,7 +106,7 @@ protected:
 
 Testing::TModelDatabase* DamCodes::FDb = nullptr;
 
-}
+} // namespace
 
 void DamCodes::AgreementOfTheFirstRevenueLineThatHasOne() {
     auto semConvenio = Receita(nullptr);
@@ -136,11 +135,14 @@ void DamCodes::WriterStoresTheCollectionBarcodeAndTypedLine() {
     char id[7];
     std::snprintf(id, sizeof id, "%06d", dam->IdDam());
     EXPECT_EQ(codigo.substr(0, 3), "816");
-    EXPECT_EQ(codigo.substr(4, 23), "00000012345" "0123" "20240310");
+    EXPECT_EQ(codigo.substr(4, 23), "00000012345"
+                                    "0123"
+                                    "20240310");
     EXPECT_EQ(codigo.substr(27, 6), id);
     const std::string linha = dam->LinhaDigitavel().Value();
     EXPECT_EQ(linha.size(), 58u);
-    EXPECT_EQ(linha, Platform::Rtl::StringReplaceAll(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(codigo), " ", "  "));
+    EXPECT_EQ(linha, Platform::Rtl::StringReplaceAll(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(codigo), " ",
+                                                     "  "));
     EXPECT_EQ(TFuncoesCodigoBarra::LinhaDigitavel(*dam, " ", *FDao).size(), 55u);
 
     auto lido = FDao->Find(typeid(TDam), TValue(dam->IdDam())).As<TDam>();
@@ -208,9 +210,12 @@ TEST_F(DamCodes, CodesThroughDataAccess) {
     using TStep = void (DamCodes::*)();
     const std::vector<std::pair<const char*, TStep>> steps{
         {"AgreementOfTheFirstRevenueLineThatHasOne", &DamCodes::AgreementOfTheFirstRevenueLineThatHasOne},
-        {"WriterStoresTheCollectionBarcodeAndTypedLine", &DamCodes::WriterStoresTheCollectionBarcodeAndTypedLine},
-        {"TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip", &DamCodes::TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip},
-        {"OtherKindsAndSlipsWithoutAgreementGetNoCode", &DamCodes::OtherKindsAndSlipsWithoutAgreementGetNoCode},
+        {"WriterStoresTheCollectionBarcodeAndTypedLine",
+         &DamCodes::WriterStoresTheCollectionBarcodeAndTypedLine},
+        {"TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip",
+         &DamCodes::TheSlipsOwnAgreementComesFirstAndBacenGivesTheBankSlip},
+        {"OtherKindsAndSlipsWithoutAgreementGetNoCode",
+         &DamCodes::OtherKindsAndSlipsWithoutAgreementGetNoCode},
         {"Segment9NeedsTheMunicipalityParameters", &DamCodes::Segment9NeedsTheMunicipalityParameters},
         {"BankLookups", &DamCodes::BankLookups},
     };

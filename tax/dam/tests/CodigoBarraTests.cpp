@@ -42,17 +42,18 @@ TRLBTitulo Titulo(const char* banco, const char* carteira) {
     return t;
 }
 
-}
+} // namespace
 
 TEST(CheckDigits, Modulo10And11OfTheCollectionLayout) {
-    struct Case { std::string digits, mod10, mod11; };
-    for (const auto& c : std::vector<Case>{
-             {"0", "0", "0"},
-             {"1", "8", "9"},          // 11 - 2
-             {"5", "9", "1"},          // 5*2 = 10 -> remainder 10 -> 1
-             {"00000000000", "0", "0"},
-             {"81630000001", "4", "1"},
-             {"9", "1", "4"}}) {
+    struct Case {
+        std::string digits, mod10, mod11;
+    };
+    for (const auto& c : std::vector<Case>{{"0", "0", "0"},
+                                           {"1", "8", "9"}, // 11 - 2
+                                           {"5", "9", "1"}, // 5*2 = 10 -> remainder 10 -> 1
+                                           {"00000000000", "0", "0"},
+                                           {"81630000001", "4", "1"},
+                                           {"9", "1", "4"}}) {
         EXPECT_EQ(TFuncoes::DigitoModulo10(c.digits), c.mod10) << c.digits;
         EXPECT_EQ(TFuncoes::DigitoModulo11(c.digits), c.mod11) << c.digits;
     }
@@ -64,12 +65,14 @@ TEST(CheckDigits, Modulo10And11OfTheCollectionLayout) {
 
 TEST(CollectionBarcode, VectorsOfValueKinds6And8) {
     const TDam dam = Dam("123.45", 42);
-    struct Case { const char* tipoValor; std::string codigo, linha; };
-    for (const auto& c : std::vector<Case>{
-             {"6", "81630000001234501232024031000004200000000000",
-              "81630000001-4 23450123202-4 40310000042-7 00000000000-0"},
-             {"8", "81800000001234501232024031000004200000000000",
-              "81800000001-2 23450123202-5 40310000042-8 00000000000-0"}}) {
+    struct Case {
+        const char* tipoValor;
+        std::string codigo, linha;
+    };
+    for (const auto& c : std::vector<Case>{{"6", "81630000001234501232024031000004200000000000",
+                                            "81630000001-4 23450123202-4 40310000042-7 00000000000-0"},
+                                           {"8", "81800000001234501232024031000004200000000000",
+                                            "81800000001-2 23450123202-5 40310000042-8 00000000000-0"}}) {
         const TConvenio convenio = Febraban("1", c.tipoValor);
         const std::string codigo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string());
         EXPECT_EQ(codigo, c.codigo) << c.tipoValor;
@@ -84,7 +87,8 @@ TEST(CollectionBarcode, ValueKindsPickTheModulusOfEveryDigit) {
         const std::string codigo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string());
         const bool mod11 = tipoValor[0] == '8' || tipoValor[0] == '9';
         const std::string corpo = codigo.substr(0, 3) + codigo.substr(4);
-        EXPECT_EQ(codigo.substr(3, 1), mod11 ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo));
+        EXPECT_EQ(codigo.substr(3, 1),
+                  mod11 ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo));
         const std::string linha = TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(codigo);
         for (int b = 0; b < 4; ++b) {
             const std::string bloco = codigo.substr(static_cast<std::size_t>(b) * 11, 11);
@@ -109,16 +113,20 @@ TEST(CollectionBarcode, Segment9CarriesTheMunicipalityCnpj) {
 
 TEST(CollectionBarcode, ValueRoundingIdWidthAndOverflow) {
     const TConvenio convenio = Febraban("1", "6");
-    EXPECT_EQ(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.125", 1), &convenio, std::string()).substr(4, 11),
-              "00000000013");
-    EXPECT_EQ(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.124", 1), &convenio, std::string()).substr(4, 11),
-              "00000000012");
+    EXPECT_EQ(
+        TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.125", 1), &convenio, std::string()).substr(4, 11),
+        "00000000013");
+    EXPECT_EQ(
+        TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.124", 1), &convenio, std::string()).substr(4, 11),
+        "00000000012");
     // A seven-digit id is written whole and the zero fill gives way, so the code keeps 44 digits.
-    const std::string longo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1234567), &convenio, std::string());
+    const std::string longo =
+        TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1234567), &convenio, std::string());
     EXPECT_EQ(longo.size(), 44u);
     EXPECT_EQ(longo.substr(27, 7), "1234567");
     // Eleven digits of cents are the most the code holds.
-    EXPECT_NO_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("999999999.99", 1), &convenio, std::string()));
+    EXPECT_NO_THROW(
+        TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("999999999.99", 1), &convenio, std::string()));
     EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1000000000.00", 1), &convenio, std::string()),
                  Platform::Rtl::Exception);
 }
@@ -127,7 +135,8 @@ TEST(CollectionBarcode, NullMembersRaiseTheNullConversionError) {
     TConvenio convenio = Febraban("1", "6");
     TDam semValor = Dam("1.00", 1);
     semValor.SetValorTotal(nullptr);
-    EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(semValor, &convenio, std::string()), ENullConvertException);
+    EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(semValor, &convenio, std::string()),
+                 ENullConvertException);
     convenio.SetFebrabanEmpresa(nullptr);
     EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1), &convenio, std::string()),
                  ENullConvertException);
@@ -156,8 +165,11 @@ TEST(BankSlip, BarcodesAndTypedLinesOfBanks001And237) {
 }
 
 TEST(BankSlip, BankCodesDigitsAndNames) {
-    struct Case { std::string dado, codigo, digito; };
-    for (const auto& c : std::vector<Case>{{"1", "001", "9"}, {"0237", "237", "2"}, {"0", "", ""}, {"", "", ""}}) {
+    struct Case {
+        std::string dado, codigo, digito;
+    };
+    for (const auto& c :
+         std::vector<Case>{{"1", "001", "9"}, {"0237", "237", "2"}, {"0", "", ""}, {"", "", ""}}) {
         TRLBanco banco;
         banco.SetCodigo(c.dado);
         EXPECT_EQ(banco.Codigo(), c.codigo) << c.dado;
@@ -186,7 +198,9 @@ TEST(BankSlip, BankCodesDigitsAndNames) {
 }
 
 TEST(BankSlip, NossoNumeroDigits) {
-    struct Case { std::string banco, carteira, nossoNumero, digito; };
+    struct Case {
+        std::string banco, carteira, nossoNumero, digito;
+    };
     for (const auto& c : std::vector<Case>{{"001", "18", "12345678901", "X"},
                                            {"001", "18", "00000000000", "0"},
                                            {"001", "18", "1234567890123456", ""},
@@ -201,18 +215,26 @@ TEST(BankSlip, NossoNumeroDigits) {
 TEST(BankSlip, FreeFieldOfBank001) {
     TRLBTitulo longo = Titulo("001", "18");
     longo.NossoNumero = "1234567890123456";
-    EXPECT_EQ(longo.CodigoBarra().Codigo.substr(19), "0000000" "1234567890123456" "18");
+    EXPECT_EQ(longo.CodigoBarra().Codigo.substr(19), "0000000"
+                                                     "1234567890123456"
+                                                     "18");
     TRLBTitulo carteira = Titulo("001", "7");
-    carteira.Cedente.CodigoCedente = "123456789";  // keeps its last 8 digits
+    carteira.Cedente.CodigoCedente = "123456789"; // keeps its last 8 digits
     carteira.Cedente.ContaBancaria.CodigoAgencia = "012345";
     // A one-character wallet is followed by a blank, which no check digit accepts.
     EXPECT_THROW(carteira.CodigoBarra(), Platform::Rtl::EConvertError);
     carteira.Carteira = "17";
-    EXPECT_EQ(carteira.CodigoBarra().Codigo.substr(19), "00000000000" "2345" "23456789" "17");
+    EXPECT_EQ(carteira.CodigoBarra().Codigo.substr(19), "00000000000"
+                                                        "2345"
+                                                        "23456789"
+                                                        "17");
 }
 
 TEST(BankSlip, DueDateFactorRestartsAt1000) {
-    struct Case { int ano, mes, dia; std::string fator; };
+    struct Case {
+        int ano, mes, dia;
+        std::string fator;
+    };
     for (const auto& c : std::vector<Case>{{2000, 7, 3, "1000"},
                                            {2024, 3, 10, "9651"},
                                            {2025, 2, 21, "9999"},
@@ -277,7 +299,13 @@ TEST(Interleaved2of5, PatternsAndPicture) {
 }
 
 TEST(TextFitting, UpperCaseAccentsAlignment) {
-    struct Case { std::string texto; int tamanho; bool esquerda; char fill; std::string esperado; };
+    struct Case {
+        std::string texto;
+        int tamanho;
+        bool esquerda;
+        char fill;
+        std::string esperado;
+    };
     for (const auto& c : std::vector<Case>{{"São João", 10, true, ' ', "SAO JOAO  "},
                                            {"  ação?  ", 5, true, ' ', "ACAO "},
                                            {"12345", 3, false, '0', "345"},

@@ -93,7 +93,7 @@ std::string Pos(const std::string& linha, int de, int ate) {
     return linha.substr(static_cast<std::size_t>(de - 1), static_cast<std::size_t>(ate - de + 1));
 }
 
-}
+} // namespace
 
 TEST(RemessaBB240, GoldenFileAndPinnedPositions) {
     TRLBRemessa r = Remessa("001", TLayoutArquivo::laCNAB240);
@@ -106,20 +106,24 @@ TEST(RemessaBB240, GoldenFileAndPinnedPositions) {
     const std::string& p1 = linhas[2];
     EXPECT_EQ(Pos(p1, 14, 14), "P");
     EXPECT_EQ(Pos(p1, 9, 13), "00001");
-    EXPECT_EQ(Pos(p1, 118, 141), "1" "00000000" "000000000000041");  // interest without a date
-    EXPECT_EQ(Pos(p1, 221, 223), "105");                             // protest 5 days after the due date
+    EXPECT_EQ(Pos(p1, 118, 141), "1"
+                                 "00000000"
+                                 "000000000000041"); // interest without a date
+    EXPECT_EQ(Pos(p1, 221, 223), "105");             // protest 5 days after the due date
     EXPECT_EQ(Pos(p1, 224, 227), "2000");
     const std::string& p2 = linhas[4];
     EXPECT_EQ(Pos(p2, 38, 57), "12300000000000000000");
     EXPECT_EQ(Pos(p2, 221, 223), "300");
     EXPECT_EQ(Pos(p2, 224, 227), "1030");
-    EXPECT_EQ(Pos(p2, 142, 165), "1" "05032024" "000000000001000");
+    EXPECT_EQ(Pos(p2, 142, 165), "1"
+                                 "05032024"
+                                 "000000000001000");
     EXPECT_EQ(Pos(linhas[3], 14, 14), "Q");
     EXPECT_EQ(Pos(linhas[3], 9, 13), "00002");
     EXPECT_EQ(Pos(linhas[3], 34, 73), "JOSE DA CONCEICAO                       ");
     EXPECT_EQ(Pos(linhas[5], 18, 18), "9");
-    EXPECT_EQ(Pos(linhas[6], 18, 23), "000006");  // batch trailer: 2n + 2
-    EXPECT_EQ(Pos(linhas[7], 24, 29), "000008");  // file trailer: 2n + 4
+    EXPECT_EQ(Pos(linhas[6], 18, 23), "000006"); // batch trailer: 2n + 2
+    EXPECT_EQ(Pos(linhas[7], 24, 29), "000008"); // file trailer: 2n + 4
 }
 
 TEST(RemessaBB400, GoldenFileAndPinnedPositions) {
@@ -130,10 +134,11 @@ TEST(RemessaBB400, GoldenFileAndPinnedPositions) {
         EXPECT_EQ(l.size(), 400u);
     ConferirGolden(linhas, "bb400.rem");
     EXPECT_EQ(Pos(linhas[0], 1, 19), "01REMESSA01COBRANCA");
-    EXPECT_EQ(Pos(linhas[0], 95, 107), "010324" "0000017");
+    EXPECT_EQ(Pos(linhas[0], 95, 107), "010324"
+                                       "0000017");
     EXPECT_EQ(Pos(linhas[2], 148, 149), "12");
-    EXPECT_EQ(Pos(linhas[2], 395, 400), "000003");  // the last detail carries n + 1
-    EXPECT_EQ(Pos(linhas[3], 395, 400), "000004");  // the trailer n + 2
+    EXPECT_EQ(Pos(linhas[2], 395, 400), "000003"); // the last detail carries n + 1
+    EXPECT_EQ(Pos(linhas[3], 395, 400), "000004"); // the trailer n + 2
 }
 
 TEST(RemessaBradesco400, GoldenFileAndPinnedPositions) {
@@ -159,9 +164,15 @@ TEST(RemessaBradesco400, GoldenFileAndPinnedPositions) {
 }
 
 TEST(Remessa, RefusalsKeepTheLinesWrittenSoFar) {
-    struct Case { const char* banco; TLayoutArquivo layout; std::string mensagem; std::size_t linhas; };
+    struct Case {
+        const char* banco;
+        TLayoutArquivo layout;
+        std::string mensagem;
+        std::size_t linhas;
+    };
     for (const auto& c : std::vector<Case>{
-             {"001", TLayoutArquivo::laCNAB240, "O título (Nosso Número: 123) não pertence ao banco 001 (BANCO DO BRASIL)", 4},
+             {"001", TLayoutArquivo::laCNAB240,
+              "O título (Nosso Número: 123) não pertence ao banco 001 (BANCO DO BRASIL)", 4},
              {"001", TLayoutArquivo::laCNAB400, "Titulo não pertence ao banco 001 - BANCO DO BRASIL", 2},
              {"237", TLayoutArquivo::laCNAB400, "Titulo não pertence ao banco 237 - BRADESCO", 2}}) {
         TRLBRemessa r = Remessa(c.banco, c.layout);

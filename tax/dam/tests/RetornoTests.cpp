@@ -30,22 +30,53 @@ private:
 
 std::vector<std::string> BB240() {
     return {
-        TLinha(240).Em(1, "00100000").Em(18, "212345678000199").Em(33, "0000000001234567").Em(53, "012345")
-            .Em(59, "000000098765X").Em(73, "PREFEITURA MUNICIPAL").Em(143, "2").Em(158, "000017"),
+        TLinha(240)
+            .Em(1, "00100000")
+            .Em(18, "212345678000199")
+            .Em(33, "0000000001234567")
+            .Em(53, "012345")
+            .Em(59, "000000098765X")
+            .Em(73, "PREFEITURA MUNICIPAL")
+            .Em(143, "2")
+            .Em(158, "000017"),
         TLinha(240).Em(1, "00100011").Em(9, "T01").Em(192, "01032024"),
         // T with its U
-        TLinha(240).Em(1, "00100013").Em(9, "00001T").Em(16, "06").Em(38, "00000000000000045").Em(58, "7")
-            .Em(74, "10032024000000000012345").Em(106, "DAM-0001").Em(133, "112345678909")
-            .Em(149, "JOSE DA CONCEICAO").Em(199, "000000000000250").Em(214, "0000000000"),
-        TLinha(240).Em(1, "00100013").Em(9, "00002U").Em(18, "000000000000041").Em(33, "000000000000000")
-            .Em(48, "000000000000000").Em(63, "000000000000000").Em(78, "000000000012386")
-            .Em(93, "000000000000000").Em(108, "000000000000000").Em(123, "000000000000000")
+        TLinha(240)
+            .Em(1, "00100013")
+            .Em(9, "00001T")
+            .Em(16, "06")
+            .Em(38, "00000000000000045")
+            .Em(58, "7")
+            .Em(74, "10032024000000000012345")
+            .Em(106, "DAM-0001")
+            .Em(133, "112345678909")
+            .Em(149, "JOSE DA CONCEICAO")
+            .Em(199, "000000000000250")
+            .Em(214, "0000000000"),
+        TLinha(240)
+            .Em(1, "00100013")
+            .Em(9, "00002U")
+            .Em(18, "000000000000041")
+            .Em(33, "000000000000000")
+            .Em(48, "000000000000000")
+            .Em(63, "000000000000000")
+            .Em(78, "000000000012386")
+            .Em(93, "000000000000000")
+            .Em(108, "000000000000000")
+            .Em(123, "000000000000000")
             .Em(138, "1103202412032024"),
         // neither T nor U: moved past
         TLinha(240).Em(1, "00100013").Em(9, "00003Y"),
         // T without U; the nosso número ends at 48; nothing carried over from the title before
-        TLinha(240).Em(1, "00100013").Em(9, "00004T").Em(16, "02").Em(38, "123").Em(58, "7")
-            .Em(74, "15042024000000000150000").Em(106, "DAM-0002").Em(199, "000000000000000")
+        TLinha(240)
+            .Em(1, "00100013")
+            .Em(9, "00004T")
+            .Em(16, "02")
+            .Em(38, "123")
+            .Em(58, "7")
+            .Em(74, "15042024000000000150000")
+            .Em(106, "DAM-0002")
+            .Em(199, "000000000000000")
             .Em(214, "AB12      "),
         TLinha(240).Em(1, "00100015"),
         TLinha(240).Em(1, "00199999"),
@@ -54,16 +85,39 @@ std::vector<std::string> BB240() {
 
 std::vector<std::string> BB400(const char* ano = "24") {
     return {
-        TLinha(400).Em(1, "02RETORNO01COBRANCA").Em(47, "PREFEITURA MUNICIPAL").Em(77, "001")
-            .Em(95, std::string("0103") + ano).Em(101, "0000017"),
-        TLinha(400).Em(1, "10212345678000199").Em(18, "12345").Em(38, "DAM-0001").Em(63, "00000000045")
-            .Em(81, "  ").Em(107, "1706100324").Em(117, "1001").Em(153, "0000000012345")
-            .Em(176, "110324").Em(189, "0000000000000").Em(215, std::string(52, '0'))
-            .Em(254, "00000000123860000000000041").Em(347, "JOSE DA CONCEICAO"),
+        TLinha(400)
+            .Em(1, "02RETORNO01COBRANCA")
+            .Em(47, "PREFEITURA MUNICIPAL")
+            .Em(77, "001")
+            .Em(95, std::string("0103") + ano)
+            .Em(101, "0000017"),
+        TLinha(400)
+            .Em(1, "10212345678000199")
+            .Em(18, "12345")
+            .Em(38, "DAM-0001")
+            .Em(63, "00000000045")
+            .Em(81, "  ")
+            .Em(107, "1706100324")
+            .Em(117, "1001")
+            .Em(153, "0000000012345")
+            .Em(176, "110324")
+            .Em(189, "0000000000000")
+            .Em(215, std::string(52, '0'))
+            .Em(254, "00000000123860000000000041")
+            .Em(347, "JOSE DA CONCEICAO"),
         TLinha(400).Em(1, "5"),
-        TLinha(400).Em(1, "70212345678000199").Em(18, "12345").Em(39, "DAM-0002").Em(64, "12345678901234567")
-            .Em(87, "09").Em(107, "3103150324").Em(117, "1002").Em(153, "0000000150000").Em(176, "000000")
-            .Em(189, "0000000000000").Em(215, std::string(52, '0'))
+        TLinha(400)
+            .Em(1, "70212345678000199")
+            .Em(18, "12345")
+            .Em(39, "DAM-0002")
+            .Em(64, "12345678901234567")
+            .Em(87, "09")
+            .Em(107, "3103150324")
+            .Em(117, "1002")
+            .Em(153, "0000000150000")
+            .Em(176, "000000")
+            .Em(189, "0000000000000")
+            .Em(215, std::string(52, '0'))
             .Em(254, "00000000000000000000000000099"),
         TLinha(400).Em(1, "9"),
     };
@@ -79,18 +133,34 @@ std::vector<std::string> BB150() {
 }
 
 std::string Bradesco(const char* ocorrencia, const char* motivo, const char* credito = "      ") {
-    return TLinha(400).Em(1, "10212345678000199").Em(22, "00901234000987658").Em(38, "DAM-0001")
-        .Em(71, "000000000453").Em(109, ocorrencia).Em(111, "110324").Em(147, "100324")
-        .Em(153, "0000000012345").Em(176, "00000000002500000000000000")
+    return TLinha(400)
+        .Em(1, "10212345678000199")
+        .Em(22, "00901234000987658")
+        .Em(38, "DAM-0001")
+        .Em(71, "000000000453")
+        .Em(109, ocorrencia)
+        .Em(111, "110324")
+        .Em(147, "100324")
+        .Em(153, "0000000012345")
+        .Em(176, "00000000002500000000000000")
         .Em(215, std::string(39, '0') + "0000000012386" + "0000000000041" + std::string(13, '0'))
-        .Em(296, credito).Em(319, motivo);
+        .Em(296, credito)
+        .Em(319, motivo);
 }
 
 std::vector<std::string> Bradesco400(const char* ano = "24") {
-    return {TLinha(400).Em(1, "02RETORNO01COBRANCA").Em(47, "PREFEITURA MUNICIPAL").Em(77, "237BRADESCO")
-                .Em(95, std::string("0103") + ano).Em(109, "00017"),
-            Bradesco("06", "00", "120324"), Bradesco("10", "16"), Bradesco("03", "99"), Bradesco("02", "20"),
-            Bradesco("02", "77"), TLinha(400).Em(1, "9")};
+    return {TLinha(400)
+                .Em(1, "02RETORNO01COBRANCA")
+                .Em(47, "PREFEITURA MUNICIPAL")
+                .Em(77, "237BRADESCO")
+                .Em(95, std::string("0103") + ano)
+                .Em(109, "00017"),
+            Bradesco("06", "00", "120324"),
+            Bradesco("10", "16"),
+            Bradesco("03", "99"),
+            Bradesco("02", "20"),
+            Bradesco("02", "77"),
+            TLinha(400).Em(1, "9")};
 }
 
 TRLBRemessa Ler(const std::vector<std::string>& linhas) {
@@ -111,7 +181,7 @@ std::string Mensagem(const std::vector<std::string>& linhas) {
     return "(nenhum erro)";
 }
 
-}
+} // namespace
 
 TEST(RetornoBB240, SegmentsTAndU) {
     TRLBRemessa r = Ler(BB240());
@@ -150,8 +220,13 @@ TEST(RetornoBB240, SegmentsTAndU) {
 
 TEST(RetornoBB240, RefusedFiles) {
     auto semNossoNumero = BB240();
-    semNossoNumero[5] = TLinha(240).Em(1, "00100013").Em(9, "00004T").Em(16, "02").Em(74, "15042024")
-                            .Em(82, "000000000150000").Em(199, "000000000000000");
+    semNossoNumero[5] = TLinha(240)
+                            .Em(1, "00100013")
+                            .Em(9, "00004T")
+                            .Em(16, "02")
+                            .Em(74, "15042024")
+                            .Em(82, "000000000150000")
+                            .Em(199, "000000000000000");
     EXPECT_EQ(Mensagem(semNossoNumero), "Título sem nosso número na linha 6 do retorno");
 
     auto curta = BB240();
@@ -164,7 +239,8 @@ TEST(RetornoBB240, RefusedFiles) {
 
     auto outroBanco = BB240();
     outroBanco[0].replace(0, 3, "104");
-    EXPECT_EQ(Mensagem(outroBanco), "Processamento de arquivos remessa / retorno para o banco 104 não está disponível");
+    EXPECT_EQ(Mensagem(outroBanco),
+              "Processamento de arquivos remessa / retorno para o banco 104 não está disponível");
     TRLBRemessa r;
     EXPECT_THROW(TRLBanco001::LerRetornoCNAB240(r, outroBanco), Platform::Rtl::Exception);
 
@@ -202,7 +278,7 @@ TEST(RetornoBB400, Types1And7AndTheCenturyRule) {
     EXPECT_EQ(t7.NossoNumero, "12345678901234567");
     EXPECT_EQ(t7.SeuNumero, "DAM-0002");
     EXPECT_EQ(t7.Carteira, "31");
-    EXPECT_EQ(t7.ValorMoraJuros, TDecimal(0));  // wallet 31
+    EXPECT_EQ(t7.ValorMoraJuros, TDecimal(0)); // wallet 31
     EXPECT_EQ(t7.MotivoRejeicaoComando, "09");
     EXPECT_EQ(t7.DescricaoMotivoRejeicaoComando, "09-Data de vencimento inválida");
     EXPECT_EQ(t7.TipoOcorrencia, TTO::toRetornoComandoRecusado);
@@ -236,7 +312,8 @@ TEST(RetornoBB150, AutomaticDebit) {
 
     auto outro = BB150();
     outro[0].replace(0, 2, "A1");
-    EXPECT_EQ(Mensagem(outro), "retorno.ret não é um arquivo de retorno de débito automático com layout CNAB150");
+    EXPECT_EQ(Mensagem(outro),
+              "retorno.ret não é um arquivo de retorno de débito automático com layout CNAB150");
 }
 
 TEST(RetornoBradesco400, OccurrencesAndReasons) {
@@ -262,7 +339,7 @@ TEST(RetornoBradesco400, OccurrencesAndReasons) {
     EXPECT_EQ(r.Titulos[1].TipoOcorrencia, TTO::toRetornoDataVencimentoInvalida);
     EXPECT_EQ(r.Titulos[1].DescricaoOcorrenciaOriginal,
               "10-Baixado conforme instruções da Agência (16-Data Vencimento Inválida)");
-    EXPECT_EQ(r.Titulos[1].DataCredito, TDateTime());  // not carried over from the paid title
+    EXPECT_EQ(r.Titulos[1].DataCredito, TDateTime()); // not carried over from the paid title
     EXPECT_EQ(r.Titulos[2].TipoOcorrencia, TTO::toRetornoRegistroRecusado);
     EXPECT_EQ(r.Titulos[2].MotivoRejeicaoComando, "99");
     EXPECT_EQ(r.Titulos[2].DescricaoMotivoRejeicaoComando, "99 - Outros motivos");
@@ -277,7 +354,8 @@ TEST(RetornoBradesco400, OccurrencesAndReasons) {
     auto baixa = Bradesco400();
     baixa[1] = Bradesco("10", "20");
     EXPECT_EQ(Ler(baixa).Titulos[0].TipoOcorrencia, TTO::toRetornoBaixaComTransferenciaParaDesconto);
-    EXPECT_EQ(Ler(baixa).Titulos[0].DescricaoMotivoRejeicaoComando, "20-Título Baixado e transferido para desconto");
+    EXPECT_EQ(Ler(baixa).Titulos[0].DescricaoMotivoRejeicaoComando,
+              "20-Título Baixado e transferido para desconto");
 
     auto semNumero = Bradesco400();
     semNumero[0].replace(108, 5, "ABCDE");
@@ -286,7 +364,9 @@ TEST(RetornoBradesco400, OccurrencesAndReasons) {
     auto cnab240 = BB240();
     for (auto& l : cnab240)
         l.replace(0, 3, "237");
-    EXPECT_EQ(Mensagem(cnab240), "A leitura de arquivo de retorno para o BRADESCO não está está disponível para o layout laCNAB240");
+    EXPECT_EQ(
+        Mensagem(cnab240),
+        "A leitura de arquivo de retorno para o BRADESCO não está está disponível para o layout laCNAB240");
 }
 
 TEST(RetornoDriver, LayoutAndBankByTheFirstLine) {
@@ -316,10 +396,18 @@ TEST(RetornoDriver, BrokenFilesEndInAResultOrAClearError) {
                 for (int mutacao = 0; mutacao < 4; ++mutacao) {
                     auto linhas = original;
                     switch (mutacao) {
-                    case 0: linhas[l][pos] = 'x'; break;
-                    case 1: linhas[l][pos] = '\xE9'; break;
-                    case 2: linhas[l].resize(pos); break;
-                    case 3: linhas[l].insert(pos, "1"); break;
+                    case 0:
+                        linhas[l][pos] = 'x';
+                        break;
+                    case 1:
+                        linhas[l][pos] = '\xE9';
+                        break;
+                    case 2:
+                        linhas[l].resize(pos);
+                        break;
+                    case 3:
+                        linhas[l].insert(pos, "1");
+                        break;
                     }
                     TRLBRemessa r;
                     try {
@@ -328,8 +416,8 @@ TEST(RetornoDriver, BrokenFilesEndInAResultOrAClearError) {
                     } catch (const Platform::Rtl::Exception&) {
                         ++erros;
                     } catch (const std::exception& e) {
-                        ADD_FAILURE() << "line " << l << " pos " << pos << " mutation " << mutacao << ": "
-                                      << e.what();
+                        ADD_FAILURE()
+                            << "line " << l << " pos " << pos << " mutation " << mutacao << ": " << e.what();
                     }
                 }
             }
