@@ -1,6 +1,7 @@
 // The collection return layout "RCB001 (150)": the frame, the header and the records read back out of the
 // barcodes this system prints, with the error of every record that cannot be used.
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <filesystem>
 #include <unistd.h>
 #include "Entidades.Zuv.h"
@@ -211,4 +212,42 @@ TEST(RetornoRCB001, LayoutsByNameFilesAndStoredContent) {
     ASSERT_TRUE(layout->IsValidLayout());
     EXPECT_EQ(layout->getRegistros().at(0).id_dam, 42);
     EXPECT_EQ(layout->getInfoHeader().EmpresaNome, "PREFEITURA SÃO JOSÉ ");
+}
+
+// The fixture file holds one record of each kind; ZUV_UPDATE_GOLDEN=1 writes it again from the builders
+// above.
+TEST(RetornoRCB001, FixtureFileAndItsErrorTable) {
+    const std::string caminho = std::string(ZUV_DAM_TEST_DATA) + "/rcb001.ret";
+    if (std::getenv("ZUV_UPDATE_GOLDEN")) {
+        std::string alheio = Codigo("9");
+        alheio[40] = '5';
+        std::string outro(150, ' ');
+        outro[0] = 'H';
+        Platform::Rtl::WriteFileBytes(
+            caminho,
+            Arquivo({Detalhe(Codigo("1")), Detalhe(Codigo("9"), "20240312", "000000012345", "00000002"),
+                     outro, Detalhe(alheio, "20240313", "000000012345", "00000004"),
+                     Detalhe(Codigo("1"), "20240230", "000000012345", "00000005"),
+                     Detalhe(Codigo("1"), "20240314", "00000001234X", "00000006")}));
+    }
+    auto layout = TArquivoRetornoFactory::getLayout(TLayoutType::arRCB001);
+    layout->setFile(caminho);
+    ASSERT_TRUE(layout->IsValidLayout()) << layout->getError();
+    EXPECT_EQ(layout->getInfoHeader().QtdRegistros, 6);
+    struct Case {
+        int sequencial, id;
+        std::string erro;
+    };
+    const std::vector<Case> esperado{{1, 42, ""},
+                                     {2, 42, ""},
+                                     {4, 0, "Registro não gerado pelo ZUV"},
+                                     {5, 42, "Campo G3 (20240230): Data de Pagamento inválida"},
+                                     {6, 42, "Campo G6 (00000001234X): Valor Recebido inválido"}};
+    const auto registros = layout->getRegistros();
+    ASSERT_EQ(registros.size(), esperado.size());
+    for (std::size_t i = 0; i < esperado.size(); ++i) {
+        EXPECT_EQ(registros[i].RegistroSequencial, esperado[i].sequencial) << i;
+        EXPECT_EQ(registros[i].id_dam, esperado[i].id) << i;
+        EXPECT_EQ(registros[i].erro, esperado[i].erro) << i;
+    }
 }
