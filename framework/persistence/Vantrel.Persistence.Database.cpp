@@ -4,7 +4,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Variant.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 namespace Vantrel::Persistence {
 

@@ -6,7 +6,7 @@
 #include "Platform.Rtl.Threads.h"
 #include "Vantrel.Logging.Appenders.h"
 #include "Vantrel.Persistence.Database.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 using namespace Vantrel::Persistence;
 using Platform::Db::Testing::TTempFirebirdDatabase;
