@@ -1,6 +1,7 @@
 // The SQL generator for Firebird 2.5: statement texts, type mapping and catalogue questions on the RDB$
 // tables.
 #pragma once
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -17,8 +18,8 @@ namespace Vantrel::Migration {
 
 class TFirebirdGenerator : public IGenerator {
 public:
-    // The query is made on AConnection at its first use; a generator without a connection still builds
-    // statement texts.
+    // Questions run on AConnection; a generator without a connection still builds statement texts (those that
+    // need no catalogue read).
     explicit TFirebirdGenerator(std::shared_ptr<Platform::Db::IDBConnection> AConnection);
     ~TFirebirdGenerator() override;
 
