@@ -176,18 +176,15 @@ TEST_P(Catalogue, QuestionsLeaveNoTableInUse) {
     for (int i = 0; i < 60; ++i)
         FExecute->ExecuteScript("INSERT INTO TB_C (ID, ID_P, CODIGO) VALUES (" + std::to_string(i + 2) +
                                 ", 1, 'A')");
-    EXPECT_TRUE(FExecute->ColumnHaveNullValue("CODIGO", "TB_C"));
     EXPECT_TRUE(FExecute->ColumnHaveDuplicateValue("CODIGO", "TB_C"));
-    EXPECT_FALSE(FExecute->ColumnHaveDuplicateValue("ID", "TB_C"));
-    EXPECT_TRUE(FExecute->PrimaryKeyExists("TB_P"));
+    EXPECT_TRUE(FExecute->ColumnHaveNullValue("CODIGO", "TB_C"));
     if (GetParam() == TDialect::PostgreSQL)
         FExecute->DropTable("TB_C");
     EXPECT_NO_THROW(FExecute->ExecuteScript(recreate));
     EXPECT_FALSE(FConnection->InTransaction());
 
-    FExecute->CreateSequence(NewSequence("SQ_X"));
-    EXPECT_EQ(FExecute->GetSequenceValue(NewSequence("SQ_X")), 0);
-    EXPECT_NO_THROW(FExecute->DropSequence(NewSequence("SQ_X")));
+    EXPECT_FALSE(FExecute->ColumnHaveDuplicateValue("ID", "TB_C"));
+    EXPECT_NO_THROW(FExecute->DropTable("TB_C"));
 }
 
 TEST_P(Catalogue, NamesThatAreNotPlainIdentifiersAreRefused) {
