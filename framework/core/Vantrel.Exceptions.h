@@ -4,7 +4,8 @@
 
 namespace Vantrel::Core {
 
-// The declaring macro inherits constructors by the base's own name, which must therefore be unqualified.
+// The short name of the run-time library's base exception that the framework's declarations use. The
+// declaring macro takes a qualified base as well: it inherits the constructors through an alias of its own.
 using TRtlException = Platform::Rtl::Exception;
 
 // The framework's root: tenant handling, interface and implementation checks.

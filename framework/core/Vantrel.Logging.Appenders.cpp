@@ -46,7 +46,9 @@ TMemoLogAppender::TMemoLogAppender(std::shared_ptr<IMemoLines> aLines, int aRowL
 }
 
 void TMemoLogAppender::DoSend(const TLogEvent& event) {
-    FLines->Add(FormatLine(event));
+    const std::string line = FormatLine(event);
+    std::lock_guard lock(FLock);
+    FLines->Add(line);
     if (FRowLimit > 0 && FLines->Count() > FRowLimit)
         FLines->Delete(0);
 }

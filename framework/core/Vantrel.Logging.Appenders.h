@@ -43,7 +43,8 @@ private:
 };
 
 // Adds one line per Info, Warn, Error and Fatal event; with a row limit above 0 it keeps the newest lines
-// only.
+// only. Events of a task-mode logger arrive on several threads at once: adding a line and trimming the oldest
+// happen under one lock, so the lines are never written concurrently.
 class TMemoLogAppender : public TVLogAppenderBase {
 public:
     explicit TMemoLogAppender(std::shared_ptr<IMemoLines> aLines, int aRowLimit = -1);
@@ -54,6 +55,7 @@ protected:
 private:
     std::shared_ptr<IMemoLines> FLines;
     int FRowLimit;
+    std::mutex FLock;
 };
 
 // Writes "hh:nn:ss:zzz: [TAG  ] message" lines ending in CR LF, UTF-8 without a byte-order mark, to a file it

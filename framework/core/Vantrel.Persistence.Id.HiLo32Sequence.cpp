@@ -1,7 +1,7 @@
 // The replica-safe 32-bit key generator.
 #include "Vantrel.Persistence.Id.HiLo32Sequence.h"
 
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 namespace Vantrel::Core {
 

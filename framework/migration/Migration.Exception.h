@@ -6,7 +6,7 @@
 
 namespace Vantrel::Migration {
 
-// The unqualified alias lets the declaring macro inherit the base's constructors.
+// The short name of the run-time library's base exception for the declarations below.
 using TRtlException = Platform::Rtl::Exception;
 
 ZUV_DECLARE_EXCEPTION(ESchemaMigrationException, TRtlException)

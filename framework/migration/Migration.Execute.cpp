@@ -26,7 +26,6 @@ TExecute::TExecute(std::shared_ptr<Platform::Db::IDBConnection> AConnection, IGe
     FScript = std::make_unique<Platform::Db::TDBScript>(FConnection);
     FScript->SetOnError(
         [this](const std::string&, const std::exception& error) { FScriptError = error.what(); });
-    FQuery = FConnection->CreateQuery();
 }
 
 TExecute::~TExecute() = default;
@@ -173,12 +172,24 @@ void TExecute::DropCheck(const std::string& _CheckName, const std::string& _Tabl
     ExecuteScript(FGenerator->DropCheckStatement(_CheckName, _TableName));
 }
 
+// PostgreSQL refuses to create or drop a database inside a transaction block, so these statements run on
+// their own, outside the script runner's transaction, and commit at once.
+void TExecute::ExecuteOutsideTransaction(const std::string& _SQL) {
+    const auto query = FConnection->CreateQuery();
+    query->SetParamCheck(false);
+    try {
+        query->ExecSQL(_SQL);
+    } catch (const std::exception& error) {
+        throw Exception(error.what());
+    }
+}
+
 void TExecute::CreateDatabase(const std::string& _DatabaseName) {
-    ExecuteScript(FGenerator->CreateDatabaseStatement(_DatabaseName));
+    ExecuteOutsideTransaction(FGenerator->CreateDatabaseStatement(_DatabaseName));
 }
 
 void TExecute::DropDatabase(const std::string& _DatabaseName) {
-    ExecuteScript(FGenerator->DropDatabaseStatement(_DatabaseName));
+    ExecuteOutsideTransaction(FGenerator->DropDatabaseStatement(_DatabaseName));
 }
 
 void TExecute::InstallExtension(const std::string& _ExtensionName) {
@@ -259,12 +270,13 @@ bool TExecute::Exists(const TForeignKey& _ForeignKey) {
 
 int TExecute::GetSequenceValue(const TSequence& _Sequence) {
     FValidator->SequenceExists(_Sequence.Name());
-    if (FQuery->Active())
-        FQuery->Close();
-    FQuery->ClearSQL();
-    FQuery->SetSQLText(FGenerator->GetSequenceValueStatement(_Sequence));
-    FQuery->Open();
-    return FQuery->Fields()[0].AsInteger();
+    // A query of its own, released after the read: a statement left prepared would keep the sequence in use.
+    const auto query = FConnection->CreateQuery();
+    query->SetSQLText(FGenerator->GetSequenceValueStatement(_Sequence));
+    query->Open();
+    const int value = query->Fields()[0].AsInteger();
+    query->Close();
+    return value;
 }
 
 void TExecute::GenerateSchemaInformation() {

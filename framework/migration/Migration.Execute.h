@@ -86,11 +86,11 @@ public:
 
 private:
     const TConfigure& Config() const;
+    void ExecuteOutsideTransaction(const std::string& _SQL);
 
     IGeneratorPtr FGenerator;
     std::unique_ptr<Platform::Db::TDBScript> FScript;
     std::string FScriptError;
-    std::unique_ptr<Platform::Db::IDBQuery> FQuery;
     std::unique_ptr<TValidator> FValidator;
     std::shared_ptr<Platform::Db::IDBConnection> FConnection;
 };

@@ -6,7 +6,8 @@ namespace Vantrel::Migration {
 
 std::string TFirebird3Generator::SetNullableColumnStatement(const std::string& _Column,
                                                             const std::string& _Table, bool _Nullable) {
-    return "ALTER TABLE " + _Table + " ALTER " + _Column + (_Nullable ? " DROP NOT NULL" : " SET NOT NULL");
+    return "ALTER TABLE " + Name(_Table, "table") + " ALTER " + Name(_Column, "column") +
+           (_Nullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
 
 } // namespace Vantrel::Migration

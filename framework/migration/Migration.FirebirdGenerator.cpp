@@ -4,6 +4,7 @@
 #include <cctype>
 #include "Migration.Configure.h"
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Exceptions.h"
 
@@ -19,34 +20,46 @@ TFirebirdGenerator::TFirebirdGenerator(std::shared_ptr<Platform::Db::IDBConnecti
 
 TFirebirdGenerator::~TFirebirdGenerator() = default;
 
-IDBQuery& TFirebirdGenerator::GetQuery() {
-    if (!FQuery) {
-        if (!FConnection)
-            throw Platform::Db::EDatabaseError("Connection is closed");
-        FQuery = FConnection->CreateQuery();
-    }
-    if (FQuery->Active())
-        FQuery->Close();
-    FQuery->ClearSQL();
-    return *FQuery;
+std::unique_ptr<IDBQuery> TFirebirdGenerator::NewQuery() {
+    if (!FConnection)
+        throw Platform::Db::EDatabaseError("Connection is closed");
+    return FConnection->CreateQuery();
+}
+
+std::unique_ptr<IDBQuery> TFirebirdGenerator::OpenQuery(std::initializer_list<std::string> lines,
+                                                        const TParamValues& params) {
+    auto query = NewQuery();
+    for (const auto& line : lines)
+        query->AddSQL(line);
+    for (const auto& [name, value] : params)
+        query->ParamByName(name).SetValue(value);
+    query->Open();
+    return query;
 }
 
 int TFirebirdGenerator::QueryInteger(std::initializer_list<std::string> lines, const TParamValues& params) {
-    IDBQuery& query = GetQuery();
-    for (const auto& line : lines)
-        query.AddSQL(line);
-    for (const auto& [name, value] : params)
-        query.ParamByName(name).SetValue(value);
-    query.Open();
-    return query.IsEmpty() ? 0 : query.Fields()[0].AsInteger();
+    const auto query = OpenQuery(lines, params);
+    const int value = query->IsEmpty() ? 0 : query->Fields()[0].AsInteger();
+    query->Close();
+    return value;
 }
 
 bool TFirebirdGenerator::QueryHasRow(std::initializer_list<std::string> lines) {
-    IDBQuery& query = GetQuery();
-    for (const auto& line : lines)
-        query.AddSQL(line);
-    query.Open();
-    return !query.IsEmpty();
+    const auto query = OpenQuery(lines);
+    const bool found = !query->IsEmpty();
+    query->Close();
+    return found;
+}
+
+std::string TFirebirdGenerator::Name(const std::string& name, std::string_view what) const {
+    return Platform::Db::CheckPlainIdentifier(name, what, NameLimit());
+}
+
+std::string TFirebirdGenerator::Names(const TNameList& names, std::string_view what) const {
+    std::string text;
+    for (std::size_t i = 0; i < names.size(); ++i)
+        text += (i > 0 ? "," : "") + Name(names[i], what);
+    return text;
 }
 
 const TConfigure& TFirebirdGenerator::RequireConfigure() const {
@@ -56,33 +69,28 @@ const TConfigure& TFirebirdGenerator::RequireConfigure() const {
 }
 
 std::string TFirebirdGenerator::FirstRowQuery(const std::string& field, const std::string& table) {
-    return "SELECT FIRST 1 " + field + " FROM " + table;
+    return "SELECT FIRST 1 " + Name(field, "column") + " FROM " + Name(table, "table");
 }
 
 int TFirebirdGenerator::getCurrentVersion() {
     const TConfigure& configure = RequireConfigure();
     if (!TableExists(configure.VersionTable()))
         return -1;
-    IDBQuery& query = GetQuery();
-    query.AddSQL(FirstRowQuery(configure.VersionField(), configure.VersionTable()));
-    query.Open();
-    if (query.IsEmpty())
-        return -1;
-    return query.Fields()[0].AsInteger();
+    const auto query = OpenQuery({FirstRowQuery(configure.VersionField(), configure.VersionTable())});
+    const int version = query->IsEmpty() ? -1 : query->Fields()[0].AsInteger();
+    query->Close();
+    return version;
 }
 
-bool TFirebirdGenerator::getIsUpdating() {
-    const TConfigure& configure = RequireConfigure();
-    if (!TableExists(configure.VersionTable()))
-        return false;
-    IDBQuery& query = GetQuery();
-    query.AddSQL(FirstRowQuery(configure.UpdatingField(), configure.VersionTable()));
-    query.Open();
-    if (query.IsEmpty())
-        return false;
-    const auto& field = query.Fields()[0];
+namespace {
+
+// The flag as its column's kind holds it: text that says yes (not in a fixed-length single-byte column), an
+// integer 1 or a true boolean.
+bool FlagValue(const Platform::Db::TField& field) {
     switch (field.DataType()) {
     case TFieldType::String: {
+        if (field.IsFixedLength() && !field.IsWideText())
+            return false;
         std::string text = field.AsString();
         for (auto& c : text)
             c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
@@ -98,32 +106,44 @@ bool TFirebirdGenerator::getIsUpdating() {
     }
 }
 
+} // namespace
+
+bool TFirebirdGenerator::getIsUpdating() {
+    const TConfigure& configure = RequireConfigure();
+    if (!TableExists(configure.VersionTable()))
+        return false;
+    const auto query = OpenQuery({FirstRowQuery(configure.UpdatingField(), configure.VersionTable())});
+    const bool updating = !query->IsEmpty() && FlagValue(query->Fields()[0]);
+    query->Close();
+    return updating;
+}
+
 void TFirebirdGenerator::updateCurrentVersion(int _Version) {
     const TConfigure& configure = RequireConfigure();
-    const int count = QueryInteger({"select count(*) AS QTD from " + configure.VersionTable()});
-    IDBQuery& query = GetQuery();
+    const std::string table = Name(configure.VersionTable(), "table");
+    const std::string field = Name(configure.VersionField(), "column");
+    const int count = QueryInteger({"select count(*) AS QTD from " + table});
+    auto query = NewQuery();
     if (count < 1)
-        query.AddSQL("INSERT INTO " + configure.VersionTable() + "(" + configure.VersionField() +
-                     ") VALUES( :VERSION )");
+        query->AddSQL("INSERT INTO " + table + "(" + field + ") VALUES( :VERSION )");
     else
-        query.AddSQL("UPDATE " + configure.VersionTable() + " SET " + configure.VersionField() +
-                     " = :VERSION");
-    query.ParamByName("VERSION").SetValue(static_cast<std::int32_t>(_Version));
-    query.ExecSQL();
+        query->AddSQL("UPDATE " + table + " SET " + field + " = :VERSION");
+    query->ParamByName("VERSION").SetValue(static_cast<std::int32_t>(_Version));
+    query->ExecSQL();
 }
 
 void TFirebirdGenerator::updateIsUpdating(bool _IsUpdating) {
     const TConfigure& configure = RequireConfigure();
-    const int count = QueryInteger({"select count(*) AS QTD from " + configure.VersionTable()});
+    const std::string table = Name(configure.VersionTable(), "table");
+    const std::string field = Name(configure.UpdatingField(), "column");
+    const int count = QueryInteger({"select count(*) AS QTD from " + table});
     const std::string flag = _IsUpdating ? "1" : "0";
-    IDBQuery& query = GetQuery();
+    auto query = NewQuery();
     if (count < 1)
-        query.AddSQL("INSERT INTO " + configure.VersionTable() + "(" + configure.UpdatingField() +
-                     ") VALUES(" + flag + ")");
+        query->AddSQL("INSERT INTO " + table + "(" + field + ") VALUES(" + flag + ")");
     else
-        query.AddSQL("UPDATE " + configure.VersionTable() + " SET " + configure.UpdatingField() + " = " +
-                     flag);
-    query.ExecSQL();
+        query->AddSQL("UPDATE " + table + " SET " + field + " = " + flag);
+    query->ExecSQL();
 }
 
 bool TFirebirdGenerator::DatabaseExists(const std::string&) {
@@ -151,19 +171,21 @@ bool TFirebirdGenerator::IndexExists(const std::string& _IndexName, const std::s
 }
 
 bool TFirebirdGenerator::PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName) {
-    IDBQuery& query = GetQuery();
+    const auto query = NewQuery();
     for (const char* line :
          {"SELECT COUNT(*) AS QTD ", "FROM rdb$index_segments AS s ",
           "LEFT JOIN rdb$relation_constraints AS rc ON (rc.rdb$index_name = s.rdb$index_name) ",
           "WHERE rc.rdb$constraint_type = 'PRIMARY KEY' ", "AND rc.rdb$relation_name = :TABLE "})
-        query.AddSQL(line);
+        query->AddSQL(line);
     if (!_PrimaryKeyName.empty())
-        query.AddSQL("AND rc.rdb$constraint_name = :PK_NAME ");
-    query.ParamByName("TABLE").SetValue(_TableName);
+        query->AddSQL("AND rc.rdb$constraint_name = :PK_NAME ");
+    query->ParamByName("TABLE").SetValue(_TableName);
     if (!_PrimaryKeyName.empty())
-        query.ParamByName("PK_NAME").SetValue(_PrimaryKeyName);
-    query.Open();
-    return !query.IsEmpty() && query.Fields()[0].AsInteger() > 0;
+        query->ParamByName("PK_NAME").SetValue(_PrimaryKeyName);
+    query->Open();
+    const bool found = !query->IsEmpty() && query->Fields()[0].AsInteger() > 0;
+    query->Close();
+    return found;
 }
 
 bool TFirebirdGenerator::PrimaryKeyExists(const std::string& _TableName) {
@@ -220,12 +242,14 @@ bool TFirebirdGenerator::ColumnNullable(const std::string& _Column, const std::s
 }
 
 bool TFirebirdGenerator::ColumnHaveNullValue(const std::string& _Column, const std::string& _Table) {
-    return QueryInteger({"SELECT COUNT(*) AS QTD FROM " + _Table, " WHERE " + _Column + " IS NULL"}) > 0;
+    return QueryInteger({"SELECT COUNT(*) AS QTD FROM " + Name(_Table, "table"),
+                         " WHERE " + Name(_Column, "column") + " IS NULL"}) > 0;
 }
 
 bool TFirebirdGenerator::ColumnHaveDuplicateValue(const std::string& _Column, const std::string& _Table) {
     return QueryHasRow(
-        {"SELECT COUNT(*) AS QTD FROM " + _Table, " GROUP BY " + _Column + " HAVING COUNT(*) > 1"});
+        {"SELECT COUNT(*) AS QTD FROM " + Name(_Table, "table"),
+         " GROUP BY " + Name(_Column, "column") + " HAVING COUNT(*) > 1"});
 }
 
 bool TFirebirdGenerator::Exists(const TIndex& _Index) {
@@ -301,7 +325,7 @@ std::string TFirebirdGenerator::GetColumnType(TDefine::DataTypes type) {
 }
 
 std::string TFirebirdGenerator::GetColumnDefinition(const TColumn& column) {
-    std::string text = column.ColumnName() + " " + GetColumnType(column.ColumnType());
+    std::string text = Name(column.ColumnName(), "column") + " " + GetColumnType(column.ColumnType());
     if (column.Length() > 0 && column.Precision() > 0)
         text += "(" + std::to_string(column.Length()) + "," + std::to_string(column.Precision()) + ")";
     else if (column.Length() > 0)
@@ -311,15 +335,12 @@ std::string TFirebirdGenerator::GetColumnDefinition(const TColumn& column) {
     return text;
 }
 
-std::string TFirebirdGenerator::GetColumnList(const TNameList& names) {
-    std::string text;
-    for (std::size_t i = 0; i < names.size(); ++i)
-        text += (i > 0 ? "," : "") + names[i];
-    return text;
+std::size_t TFirebirdGenerator::NameLimit() const {
+    return Platform::Db::FirebirdNameLimit;
 }
 
 std::string TFirebirdGenerator::CreateTableStatement(const TTable& _Table) {
-    std::string text = "CREATE TABLE " + _Table.TableName() + "(\r\n";
+    std::string text = "CREATE TABLE " + Name(_Table.TableName(), "table") + "(\r\n";
     const auto& columns = _Table.Columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         text += GetColumnDefinition(columns[i]) + (i + 1 < columns.size() ? "," : "") + "\r\n";
@@ -331,7 +352,7 @@ std::string TFirebirdGenerator::CreateTableStatement(const TTable& _Table, const
 }
 
 std::string TFirebirdGenerator::DropTableStatement(const std::string& _TableName) {
-    return "DROP TABLE " + _TableName;
+    return "DROP TABLE " + Name(_TableName, "table");
 }
 
 std::string TFirebirdGenerator::InstallExtensionStatement(const std::string&) {
@@ -342,24 +363,22 @@ std::string TFirebirdGenerator::RemoveExtensionStatement(const std::string&) {
     throw Exception("RemoveExtensionStatement not allowed in Firebird.");
 }
 
+// Positions are counted, not read from RDB$FIELD_POSITION: that numbering keeps the gaps a dropped column
+// leaves, while ALTER ... POSITION counts the columns.
 int TFirebirdGenerator::GetLastColumnPosition(const std::string& table) {
-    return QueryInteger({"SELECT MAX(RDB$FIELD_POSITION) AS VALOR ", "FROM RDB$RELATION_FIELDS ",
+    return QueryInteger({"SELECT COUNT(*) AS VALOR ", "FROM RDB$RELATION_FIELDS ",
                          "WHERE RDB$RELATION_NAME = :TABLE "},
-                        {{"TABLE", table}}) +
-           1;
+                        {{"TABLE", table}});
 }
 
 int TFirebirdGenerator::GetColumnPosition(const std::string& table, const std::string& column) {
-    IDBQuery& query = GetQuery();
-    for (const char* line : {"SELECT RDB$FIELD_POSITION ", "FROM RDB$RELATION_FIELDS ",
-                             "WHERE RDB$RELATION_NAME = :TABLE ", "AND RDB$FIELD_NAME = :FIELD "})
-        query.AddSQL(line);
-    query.ParamByName("TABLE").SetValue(table);
-    query.ParamByName("FIELD").SetValue(column);
-    query.Open();
-    if (query.IsEmpty())
+    if (!ColumnExists(column, table))
         return GetLastColumnPosition(table);
-    return query.Fields()[0].AsInteger() + 1;
+    return QueryInteger({"SELECT COUNT(*) AS VALOR ", "FROM RDB$RELATION_FIELDS f ",
+                         "WHERE f.RDB$RELATION_NAME = :TABLE ",
+                         "AND f.RDB$FIELD_POSITION <= (SELECT p.RDB$FIELD_POSITION FROM RDB$RELATION_FIELDS p ",
+                         "WHERE p.RDB$RELATION_NAME = :TABLE AND p.RDB$FIELD_NAME = :FIELD) "},
+                        {{"TABLE", table}, {"FIELD", column}});
 }
 
 std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName) {
@@ -368,16 +387,18 @@ std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const
 
 std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
                                                    int _Position) {
-    std::string text = "ALTER TABLE " + _TableName + " ADD " + GetColumnDefinition(_Column);
+    const std::string table = Name(_TableName, "table");
+    std::string text = "ALTER TABLE " + table + " ADD " + GetColumnDefinition(_Column);
     if (_Position > 0)
-        text += "; ALTER TABLE " + _TableName + " ALTER " + _Column.ColumnName() + " POSITION " +
+        text += "; ALTER TABLE " + table + " ALTER " + _Column.ColumnName() + " POSITION " +
                 std::to_string(_Position);
     return text;
 }
 
 std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
                                                    const std::string& _AfterColumn) {
-    // The type is checked before the catalogue is read, so a refused type runs no query.
+    // The names and the type are checked before the catalogue is read, so a refused column runs no query.
+    Name(_TableName, "table");
     GetColumnDefinition(_Column);
     const int position = _AfterColumn.empty() ? GetLastColumnPosition(_TableName)
                                               : GetColumnPosition(_TableName, _AfterColumn);
@@ -386,15 +407,16 @@ std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const
 
 std::string TFirebirdGenerator::DropColumnStatement(const std::string& _ColumnName,
                                                     const std::string& _TableName) {
-    return "ALTER TABLE " + _TableName + " DROP " + _ColumnName;
+    return "ALTER TABLE " + Name(_TableName, "table") + " DROP " + Name(_ColumnName, "column");
 }
 
 std::string TFirebirdGenerator::AddIndexStatement(const TIndex& _Index) {
+    const std::string table = Name(_Index.TableName(), "table");
+    const std::string index = Name(_Index.Name(), "index");
+    const std::string columns = Names(_Index.ColumnNames(), "column");
     if (_Index.Unique())
-        return "ALTER TABLE " + _Index.TableName() + " ADD CONSTRAINT " + _Index.Name() + " UNIQUE(" +
-               GetColumnList(_Index.ColumnNames()) + ")";
-    return "CREATE INDEX " + _Index.Name() + " ON " + _Index.TableName() + "(" +
-           GetColumnList(_Index.ColumnNames()) + ")";
+        return "ALTER TABLE " + table + " ADD CONSTRAINT " + index + " UNIQUE(" + columns + ")";
+    return "CREATE INDEX " + index + " ON " + table + "(" + columns + ")";
 }
 
 std::string TFirebirdGenerator::DropIndexStatement(const TIndex& _Index) {
@@ -404,29 +426,31 @@ std::string TFirebirdGenerator::DropIndexStatement(const TIndex& _Index) {
 std::string TFirebirdGenerator::DropIndexStatement(const std::string& _IndexName,
                                                    const std::string& _TableName, bool _Unique) {
     if (_Unique)
-        return "ALTER TABLE " + _TableName + " DROP CONSTRAINT " + _IndexName;
-    return "DROP INDEX " + _IndexName;
+        return "ALTER TABLE " + Name(_TableName, "table") + " DROP CONSTRAINT " + Name(_IndexName, "index");
+    return "DROP INDEX " + Name(_IndexName, "index");
 }
 
 std::string TFirebirdGenerator::CreateSequenceStatement(const TSequence& _Sequence) {
-    return "CREATE SEQUENCE " + _Sequence.Name();
+    return "CREATE SEQUENCE " + Name(_Sequence.Name(), "sequence");
 }
 
 std::string TFirebirdGenerator::DropSequenceStatement(const TSequence& _Sequence) {
-    return "DROP SEQUENCE " + _Sequence.Name();
+    return "DROP SEQUENCE " + Name(_Sequence.Name(), "sequence");
 }
 
 std::string TFirebirdGenerator::GetSequenceValueStatement(const TSequence& _Sequence) {
-    return "SELECT GEN_ID(" + _Sequence.Name() + ", 0) AS VALOR FROM RDB$DATABASE ";
+    return "SELECT GEN_ID(" + Name(_Sequence.Name(), "sequence") + ", 0) AS VALOR FROM RDB$DATABASE ";
 }
 
 std::string TFirebirdGenerator::SetSequenceValueStatement(const TSequence& _Sequence, int NewValue) {
-    return "ALTER SEQUENCE " + _Sequence.Name() + " RESTART WITH " + std::to_string(NewValue) + " ";
+    return "ALTER SEQUENCE " + Name(_Sequence.Name(), "sequence") + " RESTART WITH " + std::to_string(NewValue) +
+           " ";
 }
 
 std::string TFirebirdGenerator::AddPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) {
-    return "ALTER TABLE " + _PrimaryKey.Table() + " ADD CONSTRAINT " + _PrimaryKey.Name() + " PRIMARY KEY (" +
-           GetColumnList(_PrimaryKey.Columns()) + ")";
+    return "ALTER TABLE " + Name(_PrimaryKey.Table(), "table") + " ADD CONSTRAINT " +
+           Name(_PrimaryKey.Name(), "primary key") + " PRIMARY KEY (" + Names(_PrimaryKey.Columns(), "column") +
+           ")";
 }
 
 std::string TFirebirdGenerator::DropPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) {
@@ -435,13 +459,15 @@ std::string TFirebirdGenerator::DropPrimaryKeyStatement(const TPrimaryKey& _Prim
 
 std::string TFirebirdGenerator::DropPrimaryKeyStatement(const std::string& _PrimaryKeyName,
                                                         const std::string& _Table) {
-    return "ALTER TABLE " + _Table + " DROP CONSTRAINT " + _PrimaryKeyName;
+    return "ALTER TABLE " + Name(_Table, "table") + " DROP CONSTRAINT " + Name(_PrimaryKeyName, "primary key");
 }
 
 std::string TFirebirdGenerator::AddForeignKeyStatement(const TForeignKey& _ForeignKey) {
-    return "ALTER TABLE " + _ForeignKey.ChildTable() + " ADD CONSTRAINT " + _ForeignKey.Name() +
-           " FOREIGN KEY (" + GetColumnList(_ForeignKey.ChildColumns()) + ")" + " REFERENCES " +
-           _ForeignKey.ParentTable() + "(" + GetColumnList(_ForeignKey.ParentColumns()) + ")";
+    // A key made without a name keeps it empty, and the text shows that as it is.
+    const std::string name = _ForeignKey.Name().empty() ? std::string() : Name(_ForeignKey.Name(), "foreign key");
+    return "ALTER TABLE " + Name(_ForeignKey.ChildTable(), "table") + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
+           Names(_ForeignKey.ChildColumns(), "column") + ")" + " REFERENCES " +
+           Name(_ForeignKey.ParentTable(), "table") + "(" + Names(_ForeignKey.ParentColumns(), "column") + ")";
 }
 
 std::string TFirebirdGenerator::DropForeignKeyStatement(const TForeignKey& _ForeignKey) {
@@ -450,30 +476,34 @@ std::string TFirebirdGenerator::DropForeignKeyStatement(const TForeignKey& _Fore
 
 std::string TFirebirdGenerator::DropForeignKeyStatement(const std::string& _ForeignKeyName,
                                                         const std::string& _ChildTable) {
-    return "ALTER TABLE " + _ChildTable + " DROP CONSTRAINT " + _ForeignKeyName;
+    return "ALTER TABLE " + Name(_ChildTable, "table") + " DROP CONSTRAINT " +
+           Name(_ForeignKeyName, "foreign key");
 }
 
+// The check's source is an SQL expression that the migration step writes; only the names are checked.
 std::string TFirebirdGenerator::AddCheckStatement(const std::string& _CheckName,
                                                   const std::string& _TableName, const std::string& _Source) {
-    return "ALTER TABLE " + _TableName + " ADD CONSTRAINT " + _CheckName + " CHECK (" + _Source + ") ";
+    return "ALTER TABLE " + Name(_TableName, "table") + " ADD CONSTRAINT " + Name(_CheckName, "check") +
+           " CHECK (" + _Source + ") ";
 }
 
 std::string TFirebirdGenerator::DropCheckStatement(const std::string& _CheckName,
                                                    const std::string& _TableName) {
-    return "ALTER TABLE " + _TableName + " DROP CONSTRAINT " + _CheckName;
+    return "ALTER TABLE " + Name(_TableName, "table") + " DROP CONSTRAINT " + Name(_CheckName, "check");
 }
 
 std::string TFirebirdGenerator::RenameColumnStatement(const std::string& _NewColumnName,
                                                       const std::string& _OldColumnName,
                                                       const std::string& _TableName) {
-    return "ALTER TABLE " + _TableName + " ALTER " + _OldColumnName + " TO " + _NewColumnName;
+    return "ALTER TABLE " + Name(_TableName, "table") + " ALTER " + Name(_OldColumnName, "column") + " TO " +
+           Name(_NewColumnName, "column");
 }
 
 std::string TFirebirdGenerator::SetNullableColumnStatement(const std::string& _Column,
                                                            const std::string& _Table, bool _Nullable) {
     return std::string("update RDB$RELATION_FIELDS set ") +
            (_Nullable ? "RDB$NULL_FLAG = NULL " : "RDB$NULL_FLAG = 1 ") + " where (RDB$FIELD_NAME = '" +
-           _Column + "') and (RDB$RELATION_NAME = '" + _Table + "')";
+           Name(_Column, "column") + "') and (RDB$RELATION_NAME = '" + Name(_Table, "table") + "')";
 }
 
 std::string TFirebirdGenerator::WrapName(const std::string&) {

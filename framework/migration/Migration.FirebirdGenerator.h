@@ -1,9 +1,11 @@
 // The SQL generator for Firebird 2.5: statement texts, type mapping and catalogue questions on the RDB$
 // tables.
 #pragma once
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 #include "Migration.Generator.h"
@@ -16,8 +18,8 @@ namespace Vantrel::Migration {
 
 class TFirebirdGenerator : public IGenerator {
 public:
-    // The query is made on AConnection at its first use; a generator without a connection still builds
-    // statement texts.
+    // Questions run on AConnection; a generator without a connection still builds statement texts (those that
+    // need no catalogue read).
     explicit TFirebirdGenerator(std::shared_ptr<Platform::Db::IDBConnection> AConnection);
     ~TFirebirdGenerator() override;
 
@@ -89,18 +91,26 @@ public:
 protected:
     using TParamValues = std::vector<std::pair<std::string, std::string>>;
 
-    // The generator's one query, closed and with an empty text: the previous answer is gone.
-    Platform::Db::IDBQuery& GetQuery();
+    // Every question gets a query of its own, closed and released before the answer is returned: a prepared
+    // statement or an open cursor left behind would keep the tables it read in use (Firebird then refuses to
+    // drop or recreate them) and its transaction open.
+    std::unique_ptr<Platform::Db::IDBQuery> NewQuery();
+    std::unique_ptr<Platform::Db::IDBQuery> OpenQuery(std::initializer_list<std::string> lines,
+                                                      const TParamValues& params = {});
     // Opens the lines with the text parameters and reads the first column of the first row (no row reads 0).
     int QueryInteger(std::initializer_list<std::string> lines, const TParamValues& params = {});
     // Opens the lines and tells whether the result has a row.
     bool QueryHasRow(std::initializer_list<std::string> lines);
+    // Names are written into the statements unquoted, so each must be a plain identifier
+    // (Platform::Db::EInvalidIdentifier otherwise); what says the kind of name for the message.
+    std::string Name(const std::string& name, std::string_view what) const;
+    std::string Names(const TNameList& names, std::string_view what) const;
+    virtual std::size_t NameLimit() const;
     const TConfigure& RequireConfigure() const;
 
     virtual std::string GetColumnType(TDefine::DataTypes type);
     std::string GetColumnDefinition(const TColumn& column);
-    static std::string GetColumnList(const TNameList& names);
-    // The 1-based position after the table's last column, and after the named one (the last when not found).
+    // The 1-based position of the table's last column, and of the named one (the last when not found).
     int GetLastColumnPosition(const std::string& table);
     int GetColumnPosition(const std::string& table, const std::string& column);
     // The single-row reads of the version table, in this dialect's form.
@@ -109,7 +119,6 @@ protected:
 private:
     std::shared_ptr<Platform::Db::IDBConnection> FConnection;
     TConfigure* FConfigure = nullptr;
-    std::unique_ptr<Platform::Db::IDBQuery> FQuery;
 };
 
 } // namespace Vantrel::Migration

@@ -1,5 +1,6 @@
 // The SQL generator for PostgreSQL: the Firebird texts where they are valid, pg_catalog for the questions.
 #include "Migration.PostgreSqlGenerator.h"
+#include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Exceptions.h"
 
@@ -101,19 +102,19 @@ bool TPostgreSqlGenerator::ColumnNullable(const std::string& _Column, const std:
 }
 
 std::string TPostgreSqlGenerator::CreateDatabaseStatement(const std::string& _DatabaseName) {
-    return "CREATE DATABASE " + _DatabaseName + ";";
+    return "CREATE DATABASE " + Name(_DatabaseName, "database") + ";";
 }
 
 std::string TPostgreSqlGenerator::DropDatabaseStatement(const std::string& _DatabaseName) {
-    return "DROP DATABASE " + _DatabaseName + ";";
+    return "DROP DATABASE " + Name(_DatabaseName, "database") + ";";
 }
 
 std::string TPostgreSqlGenerator::InstallExtensionStatement(const std::string& _ExtensionName) {
-    return "CREATE EXTENSION IF NOT EXISTS " + _ExtensionName + ";";
+    return "CREATE EXTENSION IF NOT EXISTS " + Name(_ExtensionName, "extension") + ";";
 }
 
 std::string TPostgreSqlGenerator::RemoveExtensionStatement(const std::string& _ExtensionName) {
-    return "DROP EXTENSION IF EXISTS " + _ExtensionName + ";";
+    return "DROP EXTENSION IF EXISTS " + Name(_ExtensionName, "extension") + ";";
 }
 
 std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName) {
@@ -133,18 +134,19 @@ std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& _Column, con
 std::string TPostgreSqlGenerator::GetSequenceValueStatement(const TSequence& _Sequence) {
     // The value last handed out, without advancing: before the first call (or after a restart) the one below.
     return "SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END AS VALOR FROM " +
-           _Sequence.Name();
+           Name(_Sequence.Name(), "sequence");
 }
 
 std::string TPostgreSqlGenerator::RenameColumnStatement(const std::string& _NewColumnName,
                                                         const std::string& _OldColumnName,
                                                         const std::string& _TableName) {
-    return "ALTER TABLE " + _TableName + " RENAME COLUMN " + _OldColumnName + " TO " + _NewColumnName;
+    return "ALTER TABLE " + Name(_TableName, "table") + " RENAME COLUMN " + Name(_OldColumnName, "column") +
+           " TO " + Name(_NewColumnName, "column");
 }
 
 std::string TPostgreSqlGenerator::SetNullableColumnStatement(const std::string& _Column,
                                                              const std::string& _Table, bool _Nullable) {
-    return "ALTER TABLE " + _Table + " ALTER COLUMN " + _Column +
+    return "ALTER TABLE " + Name(_Table, "table") + " ALTER COLUMN " + Name(_Column, "column") +
            (_Nullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
 
@@ -176,7 +178,11 @@ std::string TPostgreSqlGenerator::GetColumnType(TDefine::DataTypes type) {
 }
 
 std::string TPostgreSqlGenerator::FirstRowQuery(const std::string& field, const std::string& table) {
-    return "SELECT " + field + " FROM " + table + " LIMIT 1";
+    return "SELECT " + Name(field, "column") + " FROM " + Name(table, "table") + " LIMIT 1";
+}
+
+std::size_t TPostgreSqlGenerator::NameLimit() const {
+    return Platform::Db::PostgreSqlNameLimit;
 }
 
 } // namespace Vantrel::Migration

@@ -42,6 +42,7 @@ public:
 protected:
     std::string GetColumnType(TDefine::DataTypes type) override;
     std::string FirstRowQuery(const std::string& field, const std::string& table) override;
+    std::size_t NameLimit() const override;
 };
 
 } // namespace Vantrel::Migration

@@ -2,6 +2,7 @@
 #include "Migration.Reflection.h"
 #include <algorithm>
 #include <map>
+#include <string>
 #include "Platform.Rtl.Exceptions.h"
 
 namespace Vantrel::Migration {
@@ -27,14 +28,19 @@ bool TReflection::Register(int version, std::type_index type, TFactory factory, 
     if (registry.count(version))
         throw Platform::Rtl::EListError("Duplicates not allowed");
     const auto probe = factory();
-    for (const auto& [v, entry] : registry)
-        if (entry.Type != type && entry.IsInstance(*probe))
-            return false;
-    for (auto it = registry.begin(); it != registry.end();) {
-        if (it->second.Type != type && isInstance(*it->second.Factory()))
-            it = registry.erase(it);
-        else
-            ++it;
+    for (const auto& [v, entry] : registry) {
+        if (entry.Type == type)
+            continue;
+        if (entry.IsInstance(*probe))
+            throw Platform::Rtl::EArgumentException(
+                "The migration step of version " + std::to_string(version) +
+                " derives from the step of version " + std::to_string(v) +
+                "; every migration step must derive directly from TMigration");
+        if (isInstance(*entry.Factory()))
+            throw Platform::Rtl::EArgumentException(
+                "The migration step of version " + std::to_string(version) +
+                " is a base of the step of version " + std::to_string(v) +
+                "; every migration step must derive directly from TMigration");
     }
     registry.emplace(version, REntry{type, std::move(factory), std::move(isInstance)});
     return true;

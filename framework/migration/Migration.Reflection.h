@@ -14,9 +14,10 @@ class TReflection {
 public:
     TReflection() = delete;
 
-    // Registers step class T for version. A version already taken raises EListError ("Duplicates not
-    // allowed"). Only direct subclasses of TMigration count: a class derived from a registered step is not
-    // taken (false), and registering the base of an already registered step removes that derived step.
+    // Registers step class T for version and returns true. A version already taken raises EListError
+    // ("Duplicates not allowed"). Every step derives directly from TMigration: a class derived from a
+    // registered step, or the base of one, raises EArgumentException naming both versions and leaves the
+    // registry as it was, so a slip in the registration list cannot skip a schema version unseen.
     template <class T> static bool RegisterMigration(int version) {
         static_assert(std::is_base_of_v<TMigration, T> && !std::is_same_v<TMigration, T>,
                       "a migration step derives from TMigration");

@@ -4,7 +4,9 @@
 #include "Platform.Db.Pool.h"
 #include "Platform.Di.Types.h"
 
-namespace Vantrel::Persistence {
+// The unit's contract belongs to the core namespace it is named after; it sits in the persistence module because
+// the connection contracts it declares to the container live in the database layer, which core does not link.
+namespace Vantrel::Core {
 
 enum class TApplicationType { atDesktopApplication, atXDataServer };
 
@@ -19,7 +21,7 @@ public:
 
 }
 
-ZUV_DI_INTERFACE(Vantrel::Persistence::IApplicationController, "Vantrel.Core.Interfaces.IApplicationController",
+ZUV_DI_INTERFACE(Vantrel::Core::IApplicationController, "Vantrel.Core.Interfaces.IApplicationController",
                  "{6C0B3E52-2F4D-4B8C-9E37-1D5A0C7F4A21}")
 ZUV_DI_INTERFACE(Platform::Db::IDBConnection, "Platform.Db.Connection.IDBConnection",
                  "{B1E6A7C4-93D2-4F0E-8A55-27C9D3E1F6B8}")

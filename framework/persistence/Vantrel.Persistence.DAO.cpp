@@ -7,7 +7,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Manager.h"
 #include "Vantrel.Core.Interfaces.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Persistence.OperationContext.h"
 #include "Vantrel.Persistence.Reflection.h"
 #include "Vantrel.XData.Server.Job.h"
@@ -113,7 +113,8 @@ void TGenericDAO<void>::InternalCreate(bool AOwnsObjects, std::shared_ptr<IDBCon
     }
     if (!AConnection) {
         auto& container = Platform::Di::GlobalContainer();
-        if (container.Resolve<IApplicationController>()->GetApplicationType() == TApplicationType::atXDataServer)
+        if (container.Resolve<Core::IApplicationController>()->GetApplicationType() ==
+            Core::TApplicationType::atXDataServer)
             throw Platform::Rtl::Exception("AConnection not defined in TGenericDAO.InternalCreate");
         AConnection = container.Resolve<IDBConnection>();
     }

@@ -5,7 +5,7 @@
 #include "Platform.Di.Container.h"
 #include "Vantrel.Core.ContainerManager.h"
 #include "Vantrel.Persistence.DAO.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 namespace Vantrel::Persistence {
 

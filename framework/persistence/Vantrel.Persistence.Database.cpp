@@ -1,9 +1,10 @@
 // Provisioning of database objects on a PostgreSQL server.
 #include "Vantrel.Persistence.Database.h"
+#include "Platform.Db.PostgreSQL.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Variant.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 namespace Vantrel::Persistence {
 
@@ -81,15 +82,28 @@ bool TPostgresDatabase::ExtensionExists(const std::string& AExtensionName) {
 }
 
 void TPostgresDatabase::CreateDatabase(const std::string& ADatabaseName, const std::string& AOwner) {
-    // Being a member of the owner role lets a login that may create databases hand one to another role.
+    // Being a member of the owner role lets a login that may create databases hand one to another role; the
+    // membership is taken back whether or not the database could be made.
+    const std::string revoke = "REVOKE " + QuotedIdentifier(AOwner) + " FROM CURRENT_USER";
     Execute("GRANT " + QuotedIdentifier(AOwner) + " TO CURRENT_USER");
-    Execute("CREATE DATABASE " + QuotedIdentifier(ADatabaseName) + " OWNER " + QuotedIdentifier(AOwner));
-    Execute("REVOKE " + QuotedIdentifier(AOwner) + " FROM CURRENT_USER");
+    try {
+        Execute("CREATE DATABASE " + QuotedIdentifier(ADatabaseName) + " OWNER " + QuotedIdentifier(AOwner));
+    } catch (...) {
+        try {
+            Execute(revoke);
+        } catch (...) {
+        }
+        throw;
+    }
+    Execute(revoke);
     Debug(Format("Database %s created.", {ADatabaseName}));
 }
 
 void TPostgresDatabase::CreateUser(const std::string& AUserName, const std::string& APassword) {
-    Execute("CREATE ROLE " + QuotedIdentifier(AUserName) + " LOGIN PASSWORD " + QuotedLiteral(APassword));
+    // The statement carries the server's verifier of the password, never the password: statement text reaches
+    // the server's log (every failed statement is written there) and any listener of executed commands.
+    const std::string verifier = Platform::Db::PostgresPasswordVerifier(*FConnection, AUserName, APassword);
+    Execute("CREATE ROLE " + QuotedIdentifier(AUserName) + " LOGIN PASSWORD " + QuotedLiteral(verifier));
     Debug(Format("User %s created.", {AUserName}));
 }
 

@@ -1,6 +1,7 @@
-// The query object over the database layer's query, and the builder of procedure calls.
+// The query object over the database layer's query.
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
+#include "Vantrel.Persistence.SqlBuilder.h"
 
 namespace Vantrel::Persistence {
 
@@ -73,31 +74,5 @@ void TFireDacQuery::SetRecordCountModeTotal(bool Value) {
 void TFireDacQuery::ExecuteProcedure(std::string_view AProcName, const std::vector<TValue>& AParamValues) {
     ExecSQL(TSQLBuilder::getSqlExecuteProcedure(AProcName, AParamValues));
 }
-
-std::string TSQLBuilder::getSqlExecuteProcedure(std::string_view _ProcName, const std::vector<TValue>& _ParamValues) {
-    std::string sql = "EXECUTE PROCEDURE ";
-    sql += _ProcName;
-    sql += "(";
-    for (const auto& value : _ParamValues) {
-        // The values are written into the text, so only numbers may pass: a text could change the statement.
-        switch (value.Type()) {
-        case Platform::Rtl::TVarType::Integer:
-        case Platform::Rtl::TVarType::Int64:
-        case Platform::Rtl::TVarType::Decimal:
-            break;
-        default:
-            throw Platform::Rtl::EArgumentException("EXECUTE PROCEDURE " + std::string(_ProcName) +
-                                                    ": only numeric parameter values are accepted");
-        }
-        sql += value.AsString();
-        sql += ", ";
-    }
-    if (!_ParamValues.empty())
-        sql.resize(sql.size() - 2);
-    sql += ")";
-    return sql;
-}
-
-std::vector<std::string> TSQLBuilder::GetSqlMasterTables(std::string_view) { return {}; }
 
 }

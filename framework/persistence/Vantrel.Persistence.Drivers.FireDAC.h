@@ -1,6 +1,7 @@
-// The query object over the database layer's query, and the builder of procedure calls.
+// The query object over the database layer's query; procedure calls come from TSQLBuilder.
 #pragma once
 #include "Vantrel.Persistence.Drivers.Interfaces.h"
+#include "Vantrel.Persistence.SqlBuilder.h"
 
 namespace Vantrel::Persistence {
 
@@ -42,16 +43,6 @@ private:
     std::shared_ptr<IDBConnection> FConnection;
     std::unique_ptr<Platform::Db::IDBQuery> FQuery;
     bool FRecordCountModeTotal;
-};
-
-class TSQLBuilder {
-public:
-    TSQLBuilder() = delete;
-    // "EXECUTE PROCEDURE NAME(v1, v2)": the values in their text form, unquoted (callers pass integer keys).
-    static std::string getSqlExecuteProcedure(std::string_view _ProcName,
-                                              const std::vector<Platform::Rtl::TValue>& _ParamValues);
-    // The statements listing the tables that ATable refers to: no caller needs them.
-    static std::vector<std::string> GetSqlMasterTables(std::string_view ATable);
 };
 
 }

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 #include "Platform.Rtl.Variant.h"
-#include "Vantrel.Persistence.Types.h"
+#include "Vantrel.Core.PersistenceTypes.h"
 
 namespace Vantrel::Persistence {
 

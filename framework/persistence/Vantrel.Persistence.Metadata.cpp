@@ -2,7 +2,7 @@
 #include "Vantrel.Persistence.Metadata.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 namespace Vantrel::Persistence {
 

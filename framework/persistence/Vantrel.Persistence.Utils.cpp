@@ -1,6 +1,7 @@
 // Questions to the database server and about a connection.
 #include "Vantrel.Persistence.Utils.h"
 #include "Platform.Db.Drivers.h"
+#include "Platform.Db.Identifiers.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Variant.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
@@ -31,18 +32,22 @@ int PortOf(const std::shared_ptr<IDBConnection>& connection) {
 
 int TPersistenceUtils::SequenceValue(const std::shared_ptr<IDBConnection>& AConnection,
                                      const std::string& ASequenceName, bool AIncValue) {
+    const std::string& name = Platform::Db::CheckPlainIdentifier(ASequenceName, "sequence");
     auto query = TFireDacQuery::New(AConnection);
     query->SetSQL({Platform::Rtl::Format(AIncValue ? "SELECT GEN_ID(%s, 1) from RDB$DATABASE;"
                                                    : "SELECT GEN_ID(%s, 0) from RDB$DATABASE;",
-                                         {ASequenceName})});
+                                         {name})});
     query->Open();
-    return query->GetFields()[0].AsInteger();
+    const int value = query->GetFields()[0].AsInteger();
+    query->Close();
+    return value;
 }
 
 void TPersistenceUtils::SetSequenceValue(const std::shared_ptr<IDBConnection>& AConnection,
                                          const std::string& ASequenceName, int AValue) {
+    const std::string& name = Platform::Db::CheckPlainIdentifier(ASequenceName, "sequence");
     auto query = TFireDacQuery::New(AConnection);
-    query->ExecSQL(Platform::Rtl::Format("ALTER SEQUENCE %s RESTART WITH %d;", {ASequenceName, AValue}));
+    query->ExecSQL(Platform::Rtl::Format("ALTER SEQUENCE %s RESTART WITH %d;", {name, AValue}));
 }
 
 TDateTime TPersistenceUtils::getData(IQuery& query) {

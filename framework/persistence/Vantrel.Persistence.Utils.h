@@ -20,7 +20,8 @@ class TPersistenceUtils {
 public:
     TPersistenceUtils() = delete;
 
-    // Next value of a generator (advancing it by 1) when AIncValue, else its current value.
+    // Next value of a generator (advancing it by 1) when AIncValue, else its current value. The name is written
+    // into the statement, so it must be a plain identifier (Platform::Db::EInvalidIdentifier otherwise).
     static int SequenceValue(const std::shared_ptr<IDBConnection>& AConnection, const std::string& ASequenceName,
                              bool AIncValue);
     static void SetSequenceValue(const std::shared_ptr<IDBConnection>& AConnection,

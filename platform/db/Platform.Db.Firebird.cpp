@@ -397,6 +397,7 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
     };
     std::vector<RSlot> slots(count);
     std::vector<std::string> texts(count);
+    std::vector<TDecimal> decimals(count);
     Guard([&] {
         for (unsigned i = 0; i < count; ++i) {
             const TValue& v = values[static_cast<std::size_t>(sql.Occurrences[i])];
@@ -422,7 +423,13 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
                 case TVarType::Integer: s = {SQL_LONG, 4, 0, 0, 0}; break;
                 case TVarType::Int64: s = {SQL_INT64, 8, 0, 0, 0}; break;
                 case TVarType::Decimal: {
-                    const TDecimal d = v.AsDecimal();
+                    TDecimal d = v.AsDecimal();
+                    // An exact numeric column keeps its own scale: digits beyond it are rounded off here, as
+                    // the server would round them, so that a value of many decimals that fits once rounded
+                    // is not sent as text the server refuses as out of range.
+                    const bool exact = target == SQL_SHORT || target == SQL_LONG || target == SQL_INT64;
+                    if (exact && s.Scale <= 0 && d.Scale() > -s.Scale) d = d.Rescale(-s.Scale);
+                    decimals[i] = d;
                     const __int128 m = d.Mantissa();
                     if (m >= std::numeric_limits<std::int64_t>::min() && m <= std::numeric_limits<std::int64_t>::max()) {
                         s = {SQL_INT64, 8, -d.Scale(), 0, 0};
@@ -487,7 +494,7 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
                 case SQL_SHORT: Put<std::int16_t>(FInBuffer, off, static_cast<std::int16_t>(v.AsBoolean() ? 1 : 0)); break;
                 case SQL_INT64:
                     Put<std::int64_t>(FInBuffer, off, v.Type() == TVarType::Decimal
-                                                           ? static_cast<std::int64_t>(v.AsDecimal().Mantissa())
+                                                           ? static_cast<std::int64_t>(decimals[i].Mantissa())
                                                            : v.AsInt64());
                     break;
                 case SQL_DOUBLE: Put<double>(FInBuffer, off, v.AsDouble()); break;
@@ -705,6 +712,8 @@ bool TFbQuery::DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, 
         case SQL_VARYING:
             d.DataType = c.Charset == CsOctets ? TFieldType::Bytes : TFieldType::String;
             d.Size = static_cast<int>(c.Length / (c.Charset == CsOctets ? 1 : BytesPerChar(FSession->Charset)));
+            d.FixedLength = c.Type == SQL_TEXT;
+            d.WideText = c.Charset != CsOctets && BytesPerChar(FSession->Charset) > 1;
             break;
         case SQL_SHORT:
         case SQL_LONG:

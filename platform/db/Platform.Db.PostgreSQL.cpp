@@ -284,6 +284,10 @@ RBoundParams BindValues(const std::vector<TValue>& values)
         case TVarType::String:
             // Left untyped, as a quoted literal would be: the server gives it the type the context needs.
             text = std::get<std::string>(v.Data());
+            // The server keeps no NUL in a text and the text protocol would end the value there.
+            if (text.find('\0') != std::string::npos) {
+                throw EDatabaseError("A text value holding a NUL character cannot be stored in PostgreSQL");
+            }
             break;
         }
         bound.Lengths[i] = static_cast<int>(text.size());
@@ -455,7 +459,14 @@ TValue DecodeValue(Oid type, TFieldType fieldType, const char* raw, int length)
             return TValue(date);
         }
         const TDateTime time = DecodeTime(text.substr(consumed + 1));
-        return TValue(TDateTime(date.Value() + time.Value()));
+        // Before 30/12/1899 the day number is negative and the time still counts forward from midnight, so
+        // the fraction is taken away from it.
+        double day = date.Value(), fraction = time.Value();
+        if (fraction >= 1.0) {
+            day += 1.0;
+            fraction -= 1.0;
+        }
+        return TValue(TDateTime(day < 0 ? day - fraction : day + fraction));
     }
     default: return TValue(std::string(text));
     }
@@ -566,6 +577,9 @@ protected:
             def.DataType = FieldTypeOf(PQftype(result.get(), i), PQfmod(result.get(), i), def.Size, def.Precision,
                                        def.Scale);
             FTypes[static_cast<std::size_t>(i)] = def.DataType;
+            // The session speaks UTF-8, so its text is wide; char(n) and "char" are of fixed length.
+            def.FixedLength = PQftype(result.get(), i) == OidBpchar || PQftype(result.get(), i) == OidChar;
+            def.WideText = def.DataType == TFieldType::String || def.DataType == TFieldType::Memo;
             fields.push_back(std::move(def));
         }
         FResult = std::move(result);
@@ -673,6 +687,18 @@ public:
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewPostgreSQLConnection(FSession->Params); }
 
+    std::string PasswordVerifier(const std::string& role, const std::string& password)
+    {
+        FSession->EnsureOpen();
+        char* verifier = PQencryptPasswordConn(FSession->Conn, password.c_str(), role.c_str(), nullptr);
+        if (!verifier) {
+            RaiseResultError(nullptr, FSession->Conn);
+        }
+        std::string result(verifier);
+        PQfreemem(verifier);
+        return result;
+    }
+
 private:
     std::shared_ptr<TPgSession> FSession;
 };
@@ -682,6 +708,15 @@ private:
 std::shared_ptr<IDBConnection> NewPostgreSQLConnection(const TConnectionParams& params)
 {
     return std::make_shared<TPgConnection>(params);
+}
+
+std::string PostgresPasswordVerifier(IDBConnection& connection, const std::string& role, const std::string& password)
+{
+    auto* pg = dynamic_cast<TPgConnection*>(&connection);
+    if (!pg) {
+        throw EDatabaseError("A password verifier needs a PostgreSQL connection");
+    }
+    return pg->PasswordVerifier(role, password);
 }
 
 void RegisterPostgreSQLDriver(TDBDriverRegistry& registry)

@@ -37,8 +37,10 @@ const char* FieldTypeName(TFieldType type) {
     return "Unknown";
 }
 
-TField::TField(std::string name, TFieldType dataType, int size, int precision, int scale)
-    : FName(std::move(name)), FDataType(dataType), FSize(size), FPrecision(precision), FScale(scale) {}
+TField::TField(std::string name, TFieldType dataType, int size, int precision, int scale, bool fixedLength,
+               bool wideText)
+    : FName(std::move(name)), FDataType(dataType), FSize(size), FPrecision(precision), FScale(scale),
+      FFixedLength(fixedLength), FWideText(wideText) {}
 
 const Platform::Rtl::TValue& TField::Value() const { return FValue ? *FValue : NullValue; }
 

@@ -22,7 +22,8 @@ const char* FieldTypeName(TFieldType type);
 // null. Typed reads convert as Platform::Rtl::TValue does (null reads as 0, "" and false).
 class TField {
 public:
-    TField(std::string name, TFieldType dataType, int size, int precision, int scale);
+    TField(std::string name, TFieldType dataType, int size, int precision, int scale, bool fixedLength = false,
+           bool wideText = false);
 
     const std::string& FieldName() const { return FName; }
     TFieldType DataType() const { return FDataType; }
@@ -31,6 +32,10 @@ public:
     // Digits and decimals of numeric(p,s); precision 0 when the driver cannot tell.
     int Precision() const { return FPrecision; }
     int Scale() const { return FScale; }
+    // Text of a fixed length (CHAR, padded by the server), and text whose characters may take more than one
+    // byte (the connection's character set is UTF-8), as the data-access components tell fixed and wide text.
+    bool IsFixedLength() const { return FFixedLength; }
+    bool IsWideText() const { return FWideText; }
 
     bool IsNull() const { return Value().IsNull(); }
     const Platform::Rtl::TValue& Value() const;
@@ -50,6 +55,7 @@ private:
     std::string FName;
     TFieldType FDataType;
     int FSize, FPrecision, FScale;
+    bool FFixedLength, FWideText;
     const Platform::Rtl::TValue* FValue = nullptr;
 };
 

@@ -225,7 +225,8 @@ void TDBQueryBase::Open() {
     if (!DoOpen(FParsed, ParamValues(), defs)) throw EDatabaseError("The statement does not return a result set");
     FFields.Clear();
     for (const auto& d : defs)
-        FFields.Add(std::make_unique<TField>(d.Name, d.DataType, d.Size, d.Precision, d.Scale));
+        FFields.Add(
+            std::make_unique<TField>(d.Name, d.DataType, d.Size, d.Precision, d.Scale, d.FixedLength, d.WideText));
     FRows.clear();
     FActive = true;
     FCursorOpen = true;

@@ -32,6 +32,7 @@ struct RFieldDef {
     std::string Name;
     TFieldType DataType = TFieldType::Unknown;
     int Size = 0, Precision = 0, Scale = 0;
+    bool FixedLength = false, WideText = false;
 };
 
 class TDBQueryBase : public IDBQuery {

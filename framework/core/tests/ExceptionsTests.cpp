@@ -1,7 +1,7 @@
 // The framework's exception tree: who catches what, and the data of a refused delete.
 #include <gtest/gtest.h>
 
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Utils.Encryption.h"
 
 using namespace Vantrel::Core;

@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Platform.Rtl.DateTime.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Persistence.Id.HiLo32Sequence.h"
 #include "Vantrel.Persistence.Id.SmartGuid36.h"
 

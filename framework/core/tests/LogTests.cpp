@@ -18,6 +18,7 @@
 #include <vector>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Threads.h"
 #include "Vantrel.Logging.Appenders.h"
 #include "Vantrel.Logging.h"
 #include "Vantrel.XData.Logging.Appenders.h"
@@ -413,6 +414,23 @@ TEST(LogAppenders, MemoKeepsInfoAndAboveOnly) {
     EXPECT_EQ(lines->Lines()[0], "2024-01-02 03:04:05 [INFO ] x");
     EXPECT_EQ(lines->Lines()[3], "2024-01-02 03:04:05 [FATAL] x");
     EXPECT_THROW(TMemoLogAppender(nullptr), Platform::Rtl::EArgumentException);
+}
+
+// Run this one under ThreadSanitizer too: concurrent tasks of one logger write the same memo.
+TEST(LogAppenders, MemoTakesConcurrentEventsOfATaskModeLogger) {
+    auto logger = TVLogger::Create("", UniqueName("MemoTasks"), false);
+    auto lines = std::make_shared<TMemoLines>();
+    logger->AddAppender(std::make_shared<TMemoLogAppender>(lines, 25));
+    auto recorder = std::make_shared<TRecordingAppender>();
+    logger->AddAppender(recorder);
+    constexpr int Events = 400;
+    for (int i = 0; i < Events; ++i)
+        logger->Info("linha " + std::to_string(i));
+    ASSERT_TRUE(WaitUntil([&] { return recorder->Count() == Events; }));
+    Platform::Rtl::TTask::WaitForIdle();
+    ASSERT_EQ(lines->Count(), 25);
+    for (const auto& line : lines->Lines())
+        EXPECT_NE(line.find("[INFO ] linha "), std::string::npos) << line;
 }
 
 TEST(LogAppenders, FileLinesInUtf8StartingAnEmptyFile) {

@@ -10,6 +10,7 @@
 #include "Migration.GeneratorFactory.h"
 #include "Migration.PostgreSqlGenerator.h"
 #include "Migration.Validator.h"
+#include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Query.h"
 #include "DialectDatabase.h"
 #include "Platform.Db.Testing.h"
@@ -166,6 +167,49 @@ TEST_P(Catalogue, ColumnFactsAndNullability) {
     EXPECT_TRUE(FExecute->ColumnNullable("CODIGO", "TB_C"));
 }
 
+// Every question lets go of what it read: a statement or cursor left on the table would keep Firebird from
+// dropping or recreating it ("object TABLE ... is in use").
+TEST_P(Catalogue, QuestionsLeaveNoTableInUse) {
+    const std::string recreate =
+        GetParam() == TDialect::Firebird ? "RECREATE TABLE TB_C (ID INTEGER)" : "CREATE TABLE TB_C (ID INTEGER)";
+    FExecute->ExecuteScript("INSERT INTO TB_C (ID, ID_P, CODIGO) VALUES (1, 1, NULL)");
+    for (int i = 0; i < 60; ++i)
+        FExecute->ExecuteScript("INSERT INTO TB_C (ID, ID_P, CODIGO) VALUES (" + std::to_string(i + 2) +
+                                ", 1, 'A')");
+    EXPECT_TRUE(FExecute->ColumnHaveDuplicateValue("CODIGO", "TB_C"));
+    EXPECT_TRUE(FExecute->ColumnHaveNullValue("CODIGO", "TB_C"));
+    if (GetParam() == TDialect::PostgreSQL)
+        FExecute->DropTable("TB_C");
+    EXPECT_NO_THROW(FExecute->ExecuteScript(recreate));
+    EXPECT_FALSE(FConnection->InTransaction());
+
+    EXPECT_FALSE(FExecute->ColumnHaveDuplicateValue("ID", "TB_C"));
+    EXPECT_NO_THROW(FExecute->DropTable("TB_C"));
+}
+
+TEST_P(Catalogue, NamesThatAreNotPlainIdentifiersAreRefused) {
+    for (const std::string& bad : {std::string("TB_C; DROP TABLE TB_P"), std::string("TB C"), std::string("1TB"),
+                                   std::string("TB\"C"), std::string()}) {
+        EXPECT_THROW(FGenerator->DropTableStatement(bad), Platform::Db::EInvalidIdentifier) << bad;
+        EXPECT_THROW(FGenerator->ColumnHaveNullValue("ID", bad), Platform::Db::EInvalidIdentifier) << bad;
+        EXPECT_THROW(FGenerator->ColumnHaveDuplicateValue(bad, "TB_C"), Platform::Db::EInvalidIdentifier) << bad;
+        EXPECT_THROW(FGenerator->AddColumnStatement(NewColumn(bad, DT::dtINTEGER), "TB_C"),
+                     Platform::Db::EInvalidIdentifier)
+            << bad;
+        EXPECT_THROW(FGenerator->AddIndexStatement(NewIndex("IX_C", "TB_C", {bad}, false)),
+                     Platform::Db::EInvalidIdentifier)
+            << bad;
+        EXPECT_THROW(FGenerator->RenameColumnStatement(bad, "CODIGO", "TB_C"), Platform::Db::EInvalidIdentifier)
+            << bad;
+        EXPECT_THROW(FGenerator->SetNullableColumnStatement(bad, "TB_C", true), Platform::Db::EInvalidIdentifier)
+            << bad;
+        EXPECT_THROW(FGenerator->GetSequenceValueStatement(NewSequence(bad)), Platform::Db::EInvalidIdentifier)
+            << bad;
+    }
+    EXPECT_EQ(FGenerator->DropTableStatement("TB_$1"), "DROP TABLE TB_$1");
+    EXPECT_EQ(Count("SELECT COUNT(*) FROM TB_P"), 0);
+}
+
 TEST_P(Catalogue, ColumnChangesAreChecked) {
     EXPECT_EQ(Raised<ETableExist>([&] {
                   FExecute->CreateTable(NewTable("TB_P", {NewColumn("A", DT::dtINTEGER)}));
@@ -278,6 +322,42 @@ TEST(GeneratorFactory, RefusesTheOtherDrivers) {
         }
     }
     EXPECT_THROW(TExecute(nullptr), Platform::Rtl::Exception);
+}
+
+TEST(FirebirdCatalogue, ColumnAfterAnotherIsPlacedByCountingAfterADrop) {
+    Platform::Db::Testing::TTempFirebirdDatabase database;
+    auto connection = database.Connect();
+    TConfigure configure(TDefine::Databases::dbFirebird_2_5);
+    auto generator = TGeneratorFactory::GetGenerator(configure, connection);
+    TExecute execute(connection, generator);
+    execute.CreateTable(NewTable("TB_G", {NewColumn("A", DT::dtINTEGER), NewColumn("B", DT::dtINTEGER),
+                                          NewColumn("C", DT::dtINTEGER), NewColumn("D", DT::dtINTEGER)}));
+    execute.DropColumn("B", "TB_G");
+    execute.AddColumn(NewColumn("X", DT::dtINTEGER), "TB_G", "C");
+    execute.AddColumn(NewColumn("Y", DT::dtINTEGER), "TB_G");
+    execute.AddColumn(NewColumn("Z", DT::dtINTEGER), "TB_G", "A");
+    auto query = connection->CreateQuery();
+    query->SetSQLText("SELECT TRIM(RDB$FIELD_NAME) FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = 'TB_G' "
+                      "ORDER BY RDB$FIELD_POSITION");
+    query->Open();
+    std::string order;
+    for (; !query->Eof(); query->Next())
+        order += query->Fields()[0].AsString() + " ";
+    EXPECT_EQ(order, "A Z C X D Y ");
+}
+
+TEST(PostgreSqlCatalogue, CreatesAndDropsADatabaseOutsideATransaction) {
+    Platform::Db::Testing::TTempPostgresDatabase database;
+    TConfigure configure(TDefine::Databases::dbPostgreSQL_9);
+    auto generator = std::make_shared<TPostgreSqlGenerator>(database.Connect());
+    generator->SetConfigure(&configure);
+    TExecute execute(generator);
+    const std::string name = database.Name() + "_novo";
+    execute.CreateDatabase(name);
+    EXPECT_TRUE(execute.DatabaseExists(name));
+    execute.DropDatabase(name);
+    EXPECT_FALSE(execute.DatabaseExists(name));
+    EXPECT_THROW(execute.DropDatabase(name), Platform::Rtl::Exception);
 }
 
 TEST(PostgreSqlCatalogue, DatabaseExistsAsksTheServerList) {

@@ -200,7 +200,7 @@ TEST_F(Engine, NotificationThatRaisesEndsTheRun) {
     EXPECT_FALSE(FEngine->isUpdating());
 }
 
-TEST(MigrationRegistry, OrdersVersionsAndRefusesDuplicatesAndIndirectSteps) {
+TEST(MigrationRegistry, OrdersVersionsAndRefusesDuplicates) {
     RegisterTestSteps();
     EXPECT_EQ(TReflection::getVersionList(1, 4), (std::vector<int>{2, 3, 4}));
     EXPECT_EQ(TReflection::getVersionList(4, 1), (std::vector<int>{4, 3, 2}));
@@ -212,14 +212,30 @@ TEST(MigrationRegistry, OrdersVersionsAndRefusesDuplicatesAndIndirectSteps) {
     EXPECT_THROW(TReflection::RegisterMigration<TOtherStep>(2), Platform::Rtl::EListError);
     EXPECT_NE(dynamic_cast<TTestStep<2>*>(TReflection::getMigrationObject(2).get()), nullptr);
     EXPECT_EQ(dynamic_cast<TOtherStep*>(TReflection::getMigrationObject(2).get()), nullptr);
-    EXPECT_FALSE(TReflection::RegisterMigration<TDerivedStep>(777));
-    EXPECT_EQ(TReflection::getMigrationObject(777), nullptr);
     EXPECT_EQ(TReflection::getMigrationObject(999), nullptr);
+}
+
+TEST(MigrationRegistry, RefusesAStepDerivedFromAnotherAndTheBaseOfOne) {
+    RegisterTestSteps();
+    const auto refused = [](auto registration, const std::string& message) {
+        try {
+            registration();
+            ADD_FAILURE() << message;
+        } catch (const Platform::Rtl::EArgumentException& e) {
+            EXPECT_EQ(e.Message(), message);
+        }
+    };
+    refused([] { TReflection::RegisterMigration<TDerivedStep>(777); },
+            "The migration step of version 777 derives from the step of version 3; every migration step must "
+            "derive directly from TMigration");
+    EXPECT_EQ(TReflection::getMigrationObject(777), nullptr);
 
     EXPECT_TRUE(TReflection::RegisterMigration<TLateDerived>(901));
-    EXPECT_TRUE(TReflection::RegisterMigration<TLateBase>(900));
-    EXPECT_EQ(TReflection::getMigrationObject(901), nullptr);
-    EXPECT_NE(TReflection::getMigrationObject(900), nullptr);
+    refused([] { TReflection::RegisterMigration<TLateBase>(900); },
+            "The migration step of version 900 is a base of the step of version 901; every migration step must "
+            "derive directly from TMigration");
+    EXPECT_NE(dynamic_cast<TLateDerived*>(TReflection::getMigrationObject(901).get()), nullptr);
+    EXPECT_EQ(TReflection::getMigrationObject(900), nullptr);
 }
 
 TEST(MigrationBase, NeedsAnExecutorAndKeepsItsFirstNotification) {

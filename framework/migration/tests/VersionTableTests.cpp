@@ -124,25 +124,38 @@ TEST_P(VersionTable, FlagIsReadByTheTypeOfItsColumn) {
         std::string Type, Value;
         bool Updating;
     };
-    int number = 0;
+    const bool firebird = GetParam() == TDialect::Firebird;
     for (const auto& c : std::vector<Case>{{"VARCHAR(5)", "'sim'", true},
                                            {"VARCHAR(5)", "'Y'", true},
                                            {"VARCHAR(5)", "'yes'", true},
                                            {"VARCHAR(5)", "'1'", false},
                                            {"VARCHAR(5)", "'nao'", false},
+                                           // Fixed-length text counts only when it is wide: the Firebird
+                                           // connection speaks WIN1252, the PostgreSQL one UTF-8.
+                                           {"CHAR(1)", "'S'", !firebird},
+                                           {"CHAR(3)", "'sim'", !firebird},
                                            {"INTEGER", "2", false},
                                            {"INTEGER", "1", true},
                                            {"SMALLINT", "1", true},
                                            {"BIGINT", "1", true},
                                            {"INTEGER", "0", false},
                                            {"NUMERIC(5,2)", "1", false}}) {
-        // A table of its own per case: the generator's query keeps the previous one in use.
-        const std::string table = "VERSAO_" + std::to_string(++number);
-        FConfigure.setVersionInformation(table, "ATUAL", "FLAG");
-        Exec("CREATE TABLE " + table + " (ATUAL INTEGER, FLAG " + c.Type + ")");
-        Exec("INSERT INTO " + table + " VALUES (1, " + c.Value + ")");
+        // One table for every case: reading the flag leaves nothing that keeps the table from being dropped.
+        FConfigure.setVersionInformation("VERSAO_FLAG", "ATUAL", "FLAG");
+        Exec("CREATE TABLE VERSAO_FLAG (ATUAL INTEGER, FLAG " + c.Type + ")");
+        Exec("INSERT INTO VERSAO_FLAG VALUES (1, " + c.Value + ")");
         EXPECT_EQ(FExecute->getIsUpdating(), c.Updating) << c.Type << " " << c.Value;
+        EXPECT_EQ(FExecute->getCurrentVersion(), 1);
+        Exec("DROP TABLE VERSAO_FLAG");
     }
+}
+
+TEST_P(VersionTable, ReadingTheVersionLeavesTheTableFreeToDrop) {
+    TEngine engine(FExecute.get());
+    EXPECT_EQ(FExecute->getCurrentVersion(), 0);
+    EXPECT_FALSE(FExecute->getIsUpdating());
+    EXPECT_NO_THROW(Exec("DROP TABLE VERSION"));
+    EXPECT_FALSE(FConnection->InTransaction());
 }
 
 INSTANTIATE_TEST_SUITE_P(Dialects, VersionTable, ::testing::Values(TDialect::Firebird, TDialect::PostgreSQL),

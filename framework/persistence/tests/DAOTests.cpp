@@ -6,7 +6,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Orm.Manager.h"
 #include "Vantrel.Persistence.DAO.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Persistence.OperationContext.h"
 #include "Vantrel.Persistence.Reflection.h"
 #include "Vantrel.XData.Server.Job.h"

@@ -9,7 +9,8 @@
 
 namespace DaoTest {
 
-using namespace Vantrel::Persistence;
+using Vantrel::Core::IApplicationController;
+using Vantrel::Core::TApplicationType;
 
 namespace {
 std::atomic<bool> ServerApplication{false};

@@ -2,10 +2,11 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include "Platform.Db.Drivers.h"
+#include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Persistence.Metadata.h"
 #include "Vantrel.Persistence.Utils.h"
 
@@ -23,6 +24,22 @@ TEST(PersistenceUtils, SequenceValueReadsAndAdvancesAGenerator) {
     EXPECT_EQ(TPersistenceUtils::SequenceValue(connection, "TB_TESTE_PK", true), 2);
     TPersistenceUtils::SetSequenceValue(connection, "TB_TESTE_PK", 100);
     EXPECT_EQ(TPersistenceUtils::SequenceValue(connection, "TB_TESTE_PK", true), 101);
+    // Every read lets go of its statement, so the sequence can go at once.
+    EXPECT_NO_THROW(TFireDacQuery::New(connection)->ExecSQL("DROP SEQUENCE TB_TESTE_PK"));
+}
+
+TEST(PersistenceUtils, SequenceNamesMustBePlainIdentifiers) {
+    TTempFirebirdDatabase db;
+    auto connection = db.Connect();
+    TFireDacQuery::New(connection)->ExecSQL("CREATE SEQUENCE TB_TESTE_PK");
+    for (const std::string& bad : {std::string("TB_TESTE_PK, 1) FROM RDB$DATABASE UNION SELECT GEN_ID(TB_TESTE_PK"),
+                                   std::string("TB TESTE"), std::string("\"TB_TESTE_PK\""), std::string()}) {
+        EXPECT_THROW(TPersistenceUtils::SequenceValue(connection, bad, true), Platform::Db::EInvalidIdentifier)
+            << bad;
+        EXPECT_THROW(TPersistenceUtils::SetSequenceValue(connection, bad, 5), Platform::Db::EInvalidIdentifier)
+            << bad;
+    }
+    EXPECT_EQ(TPersistenceUtils::SequenceValue(connection, "TB_TESTE_PK", false), 0);
 }
 
 TEST(PersistenceUtils, PathAndParametersOfATcpConnection) {

@@ -1,8 +1,10 @@
 // The query object and the procedure-call builder on a real embedded database.
 #include <gtest/gtest.h>
+#include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Testing.h"
+#include "Vantrel.Persistence.SqlBuilder.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 using namespace Vantrel::Persistence;
 using Platform::Db::Testing::TTempFirebirdDatabase;
@@ -19,9 +21,12 @@ TEST(SQLBuilder, ExecuteProcedureTextListsNumericValues) {
         EXPECT_EQ(TSQLBuilder::getSqlExecuteProcedure("IPTU_LOTE_PROCESSA", c.values), c.text);
 }
 
-TEST(SQLBuilder, ExecuteProcedureRefusesTextValues) {
+TEST(SQLBuilder, ExecuteProcedureRefusesTextValuesAndNamesThatAreNotPlain) {
     EXPECT_THROW(TSQLBuilder::getSqlExecuteProcedure("P", {TValue("1); DELETE FROM X; --")}),
                  Platform::Rtl::EArgumentException);
+    for (const char* name : {"P(1); DELETE FROM X; --", "P Q", "", "\"P\""})
+        EXPECT_THROW(TSQLBuilder::getSqlExecuteProcedure(name, {TValue(1)}), Platform::Db::EInvalidIdentifier)
+            << name;
 }
 
 TEST(FireDacQuery, NilConnectionIsRefused) {

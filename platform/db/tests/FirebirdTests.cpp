@@ -176,6 +176,38 @@ TEST_P(FirebirdDriver, TypedValuesRoundTripExactly) {
     EXPECT_THROW(q->FieldByName("NADA"), EDatabaseError);
 }
 
+TEST_P(FirebirdDriver, DecimalsBeyondEighteenDigitsAreRoundedToTheColumnScale) {
+    struct Case {
+        std::string Sent, Stored;
+    };
+    int id = 0;
+    for (const auto& c : std::vector<Case>{{"9070485948385.3270655", "9070485948385.33"},
+                                           {"-9070485948385.3250001", "-9070485948385.33"},
+                                           {"12.345", "12.35"},
+                                           {"7", "7.00"}}) {
+        auto q = FConnection->CreateQuery();
+        q->SetSQLText("INSERT INTO T (ID, VALOR) VALUES (:ID, :VALOR)");
+        q->ParamByName("ID").SetValue(++id);
+        q->ParamByName("VALOR").SetValue(TDecimal::Parse(c.Sent));
+        ASSERT_NO_THROW(q->ExecSQL()) << c.Sent;
+        q->SetSQLText("SELECT VALOR FROM T WHERE ID = :ID");
+        q->ParamByName("ID").SetValue(id);
+        q->Open();
+        EXPECT_EQ(q->Fields()[0].AsDecimal().ToString(), c.Stored) << c.Sent;
+    }
+}
+
+TEST_P(FirebirdDriver, FixedLengthTextIsToldFromVariableText) {
+    Exec("INSERT INTO T (ID, NOME, SIGLA) VALUES (1, 'a', 'b')");
+    auto q = FConnection->CreateQuery();
+    q->SetSQLText("SELECT NOME, SIGLA FROM T");
+    q->Open();
+    EXPECT_FALSE(q->FieldByName("NOME").IsFixedLength());
+    EXPECT_TRUE(q->FieldByName("SIGLA").IsFixedLength());
+    EXPECT_FALSE(q->FieldByName("SIGLA").IsWideText());   // the connection speaks WIN1252
+    EXPECT_EQ(q->FieldByName("SIGLA").AsString(), "b");
+}
+
 TEST_P(FirebirdDriver, SameParameterNameUsedTwiceIsOneParameter) {
     Insert(*FConnection, 5);
     auto q = FConnection->CreateQuery();

@@ -5,6 +5,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Format.h"
 
 using namespace Platform::Db;
 using Platform::Rtl::TBytes;
@@ -131,6 +132,46 @@ TEST_F(PostgreSQL, ValuesRoundTripAsBoundParameters)
     EXPECT_EQ(select->FieldByName("total").AsInt64(), 9007199254740993);
     select->Next();
     EXPECT_TRUE(select->Eof());
+}
+
+TEST_F(PostgreSQL, TimeStampsBeforeTheDayZeroReadBackAsStored)
+{
+    struct Case {
+        TDateTime Value;
+        std::string Text;
+    };
+    int id = 0;
+    for (const auto& c : std::vector<Case>{
+             {Platform::Rtl::EncodeDateTime(1899, 12, 29, 4, 54, 1, 148), "1899-12-29 04:54:01.148"},
+             {Platform::Rtl::EncodeDateTime(1800, 1, 1, 23, 59, 59, 999), "1800-01-01 23:59:59.999"},
+             {Platform::Rtl::EncodeDateTime(1899, 12, 30, 0, 0, 0, 1), "1899-12-30 00:00:00.001"},
+             {Platform::Rtl::EncodeDateTime(1899, 12, 29, 0, 0, 0, 0), "1899-12-29 00:00:00.000"}}) {
+        auto insert = FConnection->CreateQuery();
+        insert->SetSQLText("insert into item (id, quando) values (:ID, :QUANDO)");
+        insert->ParamByName("ID").SetValue(++id);
+        insert->ParamByName("QUANDO").SetValue(c.Value);
+        insert->ExecSQL();
+        auto select = FConnection->CreateQuery();
+        select->SetSQLText("select quando, to_char(quando, 'YYYY-MM-DD HH24:MI:SS.MS') from item where id = :ID");
+        select->ParamByName("ID").SetValue(id);
+        select->Open();
+        EXPECT_EQ(select->Fields()[1].AsString(), c.Text);
+        EXPECT_EQ(Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", select->Fields()[0].AsDateTime()), c.Text);
+    }
+}
+
+TEST_F(PostgreSQL, TextWithANulCharacterIsRefused)
+{
+    auto insert = FConnection->CreateQuery();
+    insert->SetSQLText("insert into item (id, nome) values (1, :NOME)");
+    insert->ParamByName("NOME").SetValue(std::string("antes\0depois", 12));
+    try {
+        insert->ExecSQL();
+        FAIL() << "stored";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), "A text value holding a NUL character cannot be stored in PostgreSQL");
+    }
+    EXPECT_EQ(CommittedCount(), 0);
 }
 
 TEST_F(PostgreSQL, FieldsDeclareTheirTypesAndNullsReadAsNull)

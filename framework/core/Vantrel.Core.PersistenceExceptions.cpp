@@ -1,5 +1,5 @@
 // The persistence errors that carry data of their own.
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 namespace Vantrel::Core {
 

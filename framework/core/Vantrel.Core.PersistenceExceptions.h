@@ -6,7 +6,7 @@
 #include <vector>
 #include "Platform.Rtl.Variant.h"
 #include "Vantrel.Exceptions.h"
-#include "Vantrel.Persistence.Types.h"
+#include "Vantrel.Core.PersistenceTypes.h"
 
 namespace Vantrel::Core {
 
