@@ -13,7 +13,7 @@
 #include "UFuncoesPath.h"
 #include "uApplicationConfig.h"
 #include "uShellInterfaces.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::App {

@@ -173,7 +173,7 @@ void RegisterApplicationController() {
     static std::once_flag once;
     std::call_once(once, [] {
         auto& container = GlobalContainer();
-        container.RegisterFactory<Vantrel::Persistence::IApplicationController>(
+        container.RegisterFactory<Vantrel::Core::IApplicationController>(
             [] { return std::make_shared<TApplicationController>(); }, TLifetime::Singleton);
         container.Build();
     });
@@ -183,10 +183,10 @@ int RunDesktop(std::shared_ptr<IDesktopShell> AShell) {
     TApplicationController::SetShell(AShell);
     RegisterApplicationController();
     auto& container = GlobalContainer();
-    if (container.Resolve<Vantrel::Persistence::IApplicationController>()->Initialize()) {
+    if (container.Resolve<Vantrel::Core::IApplicationController>()->Initialize()) {
         AShell->RunMainWindow();
     } else {
-        container.Resolve<Vantrel::Persistence::IApplicationController>()->Terminate();
+        container.Resolve<Vantrel::Core::IApplicationController>()->Terminate();
         TTratamentoExcecoes::SetTerminating(true);
         AShell->TerminateApplication();
     }

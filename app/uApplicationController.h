@@ -33,7 +33,7 @@ public:
     virtual void TerminateApplication() = 0;
 };
 
-class TApplicationController : public Vantrel::Persistence::IApplicationController {
+class TApplicationController : public Vantrel::Core::IApplicationController {
 public:
     // The windowing layer the controller drives; installed before Initialize.
     static void SetShell(std::shared_ptr<IDesktopShell> AShell);
@@ -41,8 +41,8 @@ public:
 
     // The whole preparation and the login; true when the user logged in.
     bool Initialize() override;
-    Vantrel::Persistence::TApplicationType GetApplicationType() override {
-        return Vantrel::Persistence::TApplicationType::atDesktopApplication;
+    Vantrel::Core::TApplicationType GetApplicationType() override {
+        return Vantrel::Core::TApplicationType::atDesktopApplication;
     }
     // Disconnects every connection the connection manager handed out.
     void Terminate() override;

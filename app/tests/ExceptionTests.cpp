@@ -7,7 +7,7 @@
 #include "UExcecoes.h"
 #include "UExcecoesManager.h"
 #include "Vantrel.Core.ContainerManager.h"
-#include "Vantrel.Persistence.Exceptions.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Utils.Dialog.h"
 
 using namespace Zuv::App;

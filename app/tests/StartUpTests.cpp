@@ -93,8 +93,8 @@ TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
     shell->OnLogin = [&]() -> bool {
         // Where the login window would open, everything it relies on is in place.
         auto& container = GlobalContainer();
-        auto controller = container.Resolve<Vantrel::Persistence::IApplicationController>();
-        EXPECT_EQ(controller->GetApplicationType(), Vantrel::Persistence::TApplicationType::atDesktopApplication);
+        auto controller = container.Resolve<Vantrel::Core::IApplicationController>();
+        EXPECT_EQ(controller->GetApplicationType(), Vantrel::Core::TApplicationType::atDesktopApplication);
         EXPECT_EQ(container.Resolve<Vantrel::Core::IApplicationConfig>(),
                   container.Resolve<Vantrel::Core::IApplicationConfig>());
         EXPECT_EQ(container.Resolve<IAccessControl>(), GlobalAccessControl());
