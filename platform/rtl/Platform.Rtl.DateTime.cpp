@@ -77,6 +77,9 @@ TDateTime FromLinearMs(std::int64_t total) {
         ms += MSecsPerDay;
         --day;
     }
+    // 0001-01-01 .. 9999-12-31, as EncodeDate allows.
+    if (day < -693593 || day > 2958465)
+        throw EConvertError("Invalid argument to date encode");
     return TDateTime(Join(day, ms));
 }
 

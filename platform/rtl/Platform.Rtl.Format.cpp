@@ -366,8 +366,11 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
         return value < 0 ? "-INF" : "INF";
     if (value == 0)
         return "0";
+    // The general format: 15 significant digits, trailing zeros dropped, fixed notation while the number has at
+    // most 15 digits before the separator and is at least 0.00001, else a scientific one ("1E15", "1,5E-7").
     char buffer[64];
-    const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific);
+    const auto [end, ec] =
+        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::scientific, 14);
     const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = text.find('e');
     const bool negative = text[0] == '-';
@@ -375,6 +378,8 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
     for (char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
         if (c != '.')
             digits += c;
+    while (digits.size() > 1 && digits.back() == '0')
+        digits.pop_back();
     std::string_view exponentText = text.substr(e + 1);
     if (!exponentText.empty() && exponentText[0] == '+')
         exponentText.remove_prefix(1);
@@ -409,23 +414,42 @@ bool TryStrToFloat(std::string_view text, double& value, const TFormatSettings& 
         ++begin;
     while (end > begin && static_cast<unsigned char>(text[end - 1]) <= ' ')
         --end;
+    // [sign] digits [separator digits] [E [sign] digits], with digits on at least one side of the separator.
     std::string normal;
-    bool seenDigit = false;
-    for (std::size_t i = begin; i < end; ++i) {
+    std::size_t i = begin;
+    if (i < end && (text[i] == '+' || text[i] == '-')) {
+        if (text[i] == '-')
+            normal += '-';
+        ++i;
+    }
+    bool seenDigit = false, seenSeparator = false;
+    for (; i < end && text[i] != 'e' && text[i] != 'E'; ++i) {
         const char c = text[i];
         if (c >= '0' && c <= '9') {
             seenDigit = true;
             normal += c;
-        } else if (c == settings.DecimalSeparator) {
+        } else if (c == settings.DecimalSeparator && !seenSeparator) {
+            seenSeparator = true;
             normal += '.';
-        } else if (c == 'e' || c == 'E' || c == '-' || (c == '+' && i > begin)) {
-            normal += c;
-        } else if (c != '+') {
+        } else {
             return false;
         }
     }
     if (!seenDigit)
         return false;
+    if (i < end) {
+        normal += 'e';
+        ++i;
+        if (i < end && (text[i] == '+' || text[i] == '-'))
+            normal += text[i++];
+        if (i == end)
+            return false;
+        for (; i < end; ++i) {
+            if (text[i] < '0' || text[i] > '9')
+                return false;
+            normal += text[i];
+        }
+    }
     double parsed = 0;
     const auto [ptr, ec] = std::from_chars(normal.data(), normal.data() + normal.size(), parsed);
     if (ec != std::errc() || ptr != normal.data() + normal.size())

@@ -23,7 +23,8 @@ std::string FormatFloat(std::string_view pattern, double value,
                         const TFormatSettings& settings = TFormatSettings::Brazilian());
 std::string FormatFloat(std::string_view pattern, const TDecimal& value,
                         const TFormatSettings& settings = TFormatSettings::Brazilian());
-// FloatToStr: shortest text that reads back, with the given decimal separator.
+// FloatToStr: the general format (15 significant digits, scientific from 1E15 and below 0,00001), with the
+// given decimal separator.
 std::string FloatToStr(double value, const TFormatSettings& settings = TFormatSettings::Brazilian());
 double StrToFloat(std::string_view text, const TFormatSettings& settings = TFormatSettings::Brazilian());
 bool TryStrToFloat(std::string_view text, double& value,

@@ -93,6 +93,16 @@ TEST(DateTime, CalendarArithmetic) {
     EXPECT_EQ(DayOf(jan31), 31);
 }
 
+TEST(DateTime, ArithmeticPastTheCalendarRaises) {
+    const TDateTime last = EncodeDateTime(9999, 12, 31, 23, 59, 59, 999);
+    const TDateTime first = EncodeDate(1, 1, 1);
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", IncMilliSecond(last, 0)), "9999-12-31 23:59:59.999");
+    EXPECT_THROW(IncMilliSecond(last, 1), EConvertError);
+    EXPECT_THROW(IncDay(last, 1), EConvertError);
+    EXPECT_THROW(IncMilliSecond(first, -1), EConvertError);
+    EXPECT_EQ(FormatDateTime("yyyy-mm-dd", IncMilliSecond(first, 0)), "0001-01-01");
+}
+
 TEST(DateTime, UnixTime) {
     EXPECT_EQ(DateTimeToUnix(EncodeDate(1970, 1, 1)), 0);
     EXPECT_EQ(DateTimeToUnix(EncodeDate(2000, 1, 1)), 946684800);

@@ -65,21 +65,35 @@ TEST(Format, FormatFloatOfDecimalsIsExact) {
     EXPECT_EQ(FormatFloat("0.00", TDecimal(7)), "7,00");
 }
 
-TEST(Format, FloatToStrGivesTheShortestText) {
+TEST(Format, FloatToStrWritesFifteenSignificantDigits) {
     struct Case { double value; std::string expected; };
     for (const auto& c : std::vector<Case>{{0.1, "0,1"},
                                            {-1.5, "-1,5"},
                                            {0, "0"},
+                                           {-0.0, "0"},
                                            {100, "100"},
+                                           {-9093.305, "-9093,305"},
+                                           {0.1 + 0.2, "0,3"},
+                                           {1.0 / 3, "0,333333333333333"},
+                                           {2.0 / 3, "0,666666666666667"},
                                            {123456789012345.0, "123456789012345"},
+                                           {999999999999999.0, "999999999999999"},
+                                           {999999999999999.9, "1E15"},
+                                           {1234567890123456.0, "1,23456789012346E15"},
                                            {1e15, "1E15"},
-                                           {1e20, "1E20"},
+                                           {-1e20, "-1E20"},
+                                           {1e100, "1E100"},
                                            {1.5e-7, "1,5E-7"},
+                                           {1e-6, "1E-6"},
                                            {0.00001, "0,00001"},
-                                           {0.1 + 0.2, "0,30000000000000004"}}) {
+                                           {0.0000123456, "0,0000123456"},
+                                           {0.0000099999999999999999, "0,00001"},
+                                           {5e-324, "4,94065645841247E-324"},
+                                           {1.7976931348623157e308, "1,79769313486232E308"}}) {
         EXPECT_EQ(FloatToStr(c.value), c.expected) << c.value;
     }
     EXPECT_EQ(FloatToStr(12.5, TFormatSettings::Invariant()), "12.5");
+    EXPECT_EQ(FloatToStr(1.5e-7, TFormatSettings::Invariant()), "1.5E-7");
 }
 
 TEST(Format, StrToFloatUsesTheGivenDecimalSeparator) {
@@ -87,7 +101,10 @@ TEST(Format, StrToFloatUsesTheGivenDecimalSeparator) {
     EXPECT_DOUBLE_EQ(StrToFloat(" -2,25 "), -2.25);
     EXPECT_DOUBLE_EQ(StrToFloat("1.5e3", TFormatSettings::Invariant()), 1500);
     EXPECT_DOUBLE_EQ(StrToFloat("+3", TFormatSettings::Invariant()), 3);
-    for (const std::string bad : {"1.5", "abc", "", "1,5,5", "1.234,5", "inf", "nan", "1e"}) {
+    EXPECT_DOUBLE_EQ(StrToFloat("-1,5E+3"), -1500);
+    EXPECT_DOUBLE_EQ(StrToFloat("+2e-3", TFormatSettings::Invariant()), 0.002);
+    for (const std::string bad : {"1.5", "abc", "", "1,5,5", "1.234,5", "inf", "nan", "1e", "+-1", "-+1", "--1",
+                                   "++1", "1-", "1e+-3", "1+2", "-", "+", ",", "1 2"}) {
         double v = 0;
         EXPECT_FALSE(TryStrToFloat(bad, v)) << bad;
     }
