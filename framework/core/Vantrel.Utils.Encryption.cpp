@@ -51,15 +51,7 @@ std::uint16_t NextKey(std::uint16_t key, std::uint8_t scrambled) {
         (static_cast<std::uint32_t>(key + scrambled) * CScramblerMultiplier + CScramblerAddend) & 0xFFFFu);
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    return -1;
-}
+int HexValue(char c) { return Platform::Rtl::HexDigitValue(c); }
 
 bool IsValidPrivateKey(const std::string& key) {
     if (key.size() != 16)
@@ -140,15 +132,14 @@ std::string TEncryptionUtils::GerarSenha(int Digitos, bool UsarCaracteresEspecia
 }
 
 std::string TEncryptionUtils::Encode(std::string_view S) {
-    static constexpr char CHex[] = "0123456789ABCDEF";
     std::string result;
     std::uint16_t key = CScramblerSeed;
     for (char32_t cp : Platform::Rtl::Utf8ToUtf32(S)) {
         if (cp > 0xFF)
             throw EEncryptionException("E99: TEncryption.Encode");
         const auto scrambled = static_cast<std::uint8_t>(static_cast<std::uint8_t>(cp) ^ (key >> 8));
-        result += CHex[scrambled >> 4];
-        result += CHex[scrambled & 0x0F];
+        result += Platform::Rtl::HexDigit(scrambled >> 4);
+        result += Platform::Rtl::HexDigit(scrambled);
         key = NextKey(key, scrambled);
     }
     return result;

@@ -39,12 +39,6 @@ void WriteToEventLog(TEventLog& eventLog, TLogLevel level, const std::string& te
 
 namespace {
 
-void AppendEscape(std::string& out, unsigned unit) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "\\u%04X", unit & 0xFFFFu);
-    out += buf;
-}
-
 std::string JsonValue(const TValue& value) {
     return std::visit(
         [&](const auto& v) -> std::string {
@@ -70,23 +64,7 @@ std::string JsonValue(const TValue& value) {
 } // namespace
 
 std::string JsonQuote(const std::string& utf8) {
-    std::string out = "\"";
-    for (char32_t cp : Utf8ToUtf32(utf8)) {
-        if (cp == U'"')
-            out += "\\\"";
-        else if (cp == U'\\')
-            out += "\\\\";
-        else if (cp < 32 || (cp > 127 && cp <= 0xFFFF))
-            AppendEscape(out, static_cast<unsigned>(cp));
-        else if (cp > 0xFFFF) {
-            const unsigned v = static_cast<unsigned>(cp) - 0x10000u;
-            AppendEscape(out, 0xD800u + (v >> 10));
-            AppendEscape(out, 0xDC00u + (v & 0x3FFu));
-        } else
-            out += static_cast<char>(cp);
-    }
-    out += '"';
-    return out;
+    return Platform::Rtl::JsonQuote(utf8, Platform::Rtl::TJsonEscaping::UnicodeControls);
 }
 
 TVEventLogAppender::TVEventLogAppender() : FEventLog(std::make_unique<TEventLog>(EventLogSource)) {}

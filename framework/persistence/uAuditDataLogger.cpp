@@ -29,56 +29,7 @@ RAuditUserClaims CurrentClaims() {
     return provider ? provider() : RAuditUserClaims{};
 }
 
-// Appends the code point as one or two "\u" escapes of UTF-16 code units.
-void AppendEscape(std::string& out, std::uint32_t unit) {
-    char buffer[12];
-    std::snprintf(buffer, sizeof buffer, "\\u%04X", static_cast<unsigned>(unit));
-    out += buffer;
-}
-
-std::string JsonString(const std::string& utf8) {
-    std::string out = "\"";
-    for (std::size_t i = 0; i < utf8.size();) {
-        const auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            switch (c) {
-            case '"': out += "\\\""; break;
-            case '\\': out += "\\\\"; break;
-            case '\b': out += "\\b"; break;
-            case '\t': out += "\\t"; break;
-            case '\n': out += "\\n"; break;
-            case '\f': out += "\\f"; break;
-            case '\r': out += "\\r"; break;
-            default:
-                if (c < 0x20)
-                    AppendEscape(out, c);
-                else
-                    out += static_cast<char>(c);
-            }
-            ++i;
-            continue;
-        }
-        int length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
-        std::uint32_t cp = length == 4 ? (c & 0x07u) : length == 3 ? (c & 0x0Fu) : length == 2 ? (c & 0x1Fu) : 0xFFFDu;
-        for (int k = 1; k < length; ++k) {
-            if (i + k >= utf8.size() || (static_cast<unsigned char>(utf8[i + k]) & 0xC0) != 0x80) {
-                cp = 0xFFFD;
-                length = k;
-                break;
-            }
-            cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
-        }
-        if (cp >= 0x10000) {
-            cp -= 0x10000;
-            AppendEscape(out, 0xD800 + (cp >> 10));
-            AppendEscape(out, 0xDC00 + (cp & 0x3FF));
-        } else {
-            AppendEscape(out, cp);
-        }
-        i += static_cast<std::size_t>(length);
-    }
-    return out + "\"";
-}
+std::string JsonString(const std::string& utf8) { return Platform::Rtl::JsonQuote(utf8); }
 
 std::string KeyText(const std::vector<TValue>& values) {
     std::string text;

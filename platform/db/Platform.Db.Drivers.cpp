@@ -4,14 +4,12 @@
 #include <cctype>
 #include <mutex>
 
+#include "Platform.Rtl.Text.h"
+
 namespace Platform::Db {
 
 namespace {
-std::string Upper(std::string_view s) {
-    std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return r;
-}
+std::string Upper(std::string_view s) { return Platform::Rtl::AsciiUpperCase(s); }
 }
 
 struct TDBDriverRegistry::TState {

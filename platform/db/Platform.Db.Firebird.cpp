@@ -37,11 +37,7 @@ constexpr unsigned CsNone = 0, CsOctets = 1, CsUnicodeFss = 3, CsUtf8 = 4, CsWin
 constexpr unsigned char TransactionParams[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                                isc_tpb_rec_version, isc_tpb_wait};
 
-std::string Upper(std::string_view s) {
-    std::string r(s);
-    std::transform(r.begin(), r.end(), r.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return r;
-}
+std::string Upper(std::string_view s) { return Platform::Rtl::AsciiUpperCase(s); }
 
 int ParsePort(const std::string& text) {
     std::size_t used = 0;

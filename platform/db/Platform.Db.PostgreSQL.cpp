@@ -8,6 +8,7 @@
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.QueryBase.h"
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Text.h"
 
 namespace Platform::Db {
 
@@ -338,19 +339,7 @@ TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& s
     }
 }
 
-int HexDigit(char c)
-{
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
+int HexDigit(char c) { return Platform::Rtl::HexDigitValue(c); }
 
 TBytes DecodeBytea(std::string_view text)
 {

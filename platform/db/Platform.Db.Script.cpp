@@ -2,6 +2,7 @@
 #include "Platform.Db.Script.h"
 #include <cctype>
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Text.h"
 
 namespace Platform::Db {
 
@@ -22,14 +23,7 @@ bool IsBlank(char c)
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
 
-std::string Upper(std::string_view text)
-{
-    std::string result(text);
-    for (char& c : result) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return result;
-}
+std::string Upper(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
 
 // Position after the comment that starts at i, or i when none starts there. An unterminated block comment runs
 // to the end of the text.

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <set>
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Text.h"
 
 namespace Platform::Orm {
 
@@ -384,8 +385,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 }
             }
             std::string direction = words.size() == 2 ? words[1] : "ASC";
-            for (auto& ch : direction)
-                ch = static_cast<char>(std::toupper(static_cast<unsigned char>(ch)));
+            direction = Platform::Rtl::AsciiUpperCase(direction);
             if (words.empty() || words.size() > 2 || !detail.FindColumnByName(words[0]) ||
                 (direction != "ASC" && direction != "DESC"))
                 throw EMappingError("Detail list " + list.MemberName + " has an invalid order \"" + list.OrderBy + "\"");

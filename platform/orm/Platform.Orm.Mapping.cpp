@@ -7,15 +7,13 @@
 #include <mutex>
 #include <set>
 
+#include "Platform.Rtl.Text.h"
+
 namespace Platform::Orm {
 
 namespace {
 
-std::string Upper(std::string_view text) {
-    std::string s(text);
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-    return s;
-}
+std::string Upper(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
 
 bool SameText(std::string_view a, std::string_view b) { return Upper(a) == Upper(b); }
 

@@ -10,6 +10,7 @@
 #include <set>
 #include "Platform.Db.Query.h"
 #include "Platform.Orm.Criteria.h"
+#include "Platform.Rtl.Text.h"
 
 namespace Platform::Orm {
 
@@ -18,11 +19,7 @@ namespace {
 using Platform::Db::IDBConnection;
 using Platform::Db::IDBQuery;
 
-std::string Upper(std::string text) {
-    for (auto& c : text)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return text;
-}
+std::string Upper(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
 
 // Names reach the SQL text unquoted, as the object manager writes them, so each must be a plain identifier that
 // the database folds the same way in every statement.

@@ -1,4 +1,5 @@
-// Fixed-point decimal arithmetic with overflow checks, rounding half away from zero, and its text forms.
+// Fixed-point decimal arithmetic with overflow checks, rounding half away from zero or half to even, and its
+// text forms.
 #include "Platform.Rtl.Decimal.h"
 
 #include <charconv>
@@ -11,6 +12,7 @@ namespace Platform::Rtl {
 namespace {
 
 using int128 = __int128;
+using uint128 = unsigned __int128;
 
 [[noreturn]] void RaiseOverflow() { throw EConvertError("Decimal overflow"); }
 
@@ -37,31 +39,141 @@ int128 Pow10(int n) {
     return result;
 }
 
-int128 Add(int128 a, int128 b) {
-    int128 result;
-    if (__builtin_add_overflow(a, b, &result))
-        RaiseOverflow();
+// Unsigned 256-bit magnitudes: wide enough for any product of two mantissas and for a mantissa shifted by
+// 10^36, so an operation overflows only when its result does not fit.
+struct U256 {
+    uint128 Hi = 0, Lo = 0;
+};
+
+constexpr uint128 Low64 = static_cast<uint128>(~static_cast<std::uint64_t>(0));
+
+U256 Wide(uint128 value) { return {0, value}; }
+
+bool IsZero(const U256& a) { return a.Hi == 0 && a.Lo == 0; }
+
+bool Less(const U256& a, const U256& b) { return a.Hi != b.Hi ? a.Hi < b.Hi : a.Lo < b.Lo; }
+
+U256 Plus(const U256& a, const U256& b) {
+    U256 r;
+    r.Lo = a.Lo + b.Lo;
+    r.Hi = a.Hi + b.Hi + (r.Lo < a.Lo ? 1 : 0);
+    return r;
+}
+
+U256 Minus(const U256& a, const U256& b) {
+    U256 r;
+    r.Lo = a.Lo - b.Lo;
+    r.Hi = a.Hi - b.Hi - (a.Lo < b.Lo ? 1 : 0);
+    return r;
+}
+
+U256 MulWide(uint128 a, uint128 b) {
+    const uint128 a0 = a & Low64, a1 = a >> 64, b0 = b & Low64, b1 = b >> 64;
+    const uint128 p00 = a0 * b0, p01 = a0 * b1, p10 = a1 * b0, p11 = a1 * b1;
+    const uint128 middle = (p00 >> 64) + (p01 & Low64) + (p10 & Low64);
+    U256 r;
+    r.Lo = (middle << 64) | (p00 & Low64);
+    r.Hi = p11 + (p01 >> 64) + (p10 >> 64) + (middle >> 64);
+    return r;
+}
+
+// 10^n for n <= 38.
+uint128 Pow10U(int n) {
+    uint128 result = 1;
+    for (int i = 0; i < n; ++i)
+        result *= 10;
     return result;
 }
 
-// a / b rounded half away from zero.
-int128 DivRound(int128 a, int128 b) {
-    const int128 q = a / b, r = a % b;
-    if (r == 0)
+// 10^n for n <= 76.
+U256 Pow10Wide(int n) { return n <= 38 ? Wide(Pow10U(n)) : MulWide(Pow10U(38), Pow10U(n - 38)); }
+
+int BitLength(uint128 a) {
+    const auto high = static_cast<std::uint64_t>(a >> 64), low = static_cast<std::uint64_t>(a);
+    return high != 0 ? 128 - __builtin_clzll(high) : (low != 0 ? 64 - __builtin_clzll(low) : 0);
+}
+
+int BitLength(const U256& a) { return a.Hi != 0 ? 128 + BitLength(a.Hi) : BitLength(a.Lo); }
+
+bool Bit(const U256& a, int bit) { return bit >= 128 ? ((a.Hi >> (bit - 128)) & 1) != 0 : ((a.Lo >> bit) & 1) != 0; }
+
+void SetBit(U256& a, int bit) {
+    if (bit >= 128)
+        a.Hi |= static_cast<uint128>(1) << (bit - 128);
+    else
+        a.Lo |= static_cast<uint128>(1) << bit;
+}
+
+U256 ShiftLeft1(const U256& a) { return {(a.Hi << 1) | (a.Lo >> 127), a.Lo << 1}; }
+
+// n / d and its remainder; d is non-zero and below 2^255.
+void DivMod(const U256& n, const U256& d, U256& quotient, U256& remainder) {
+    if (n.Hi == 0 && d.Hi == 0) {
+        quotient = Wide(n.Lo / d.Lo);
+        remainder = Wide(n.Lo % d.Lo);
+        return;
+    }
+    quotient = {};
+    remainder = {};
+    if (Less(n, d)) {
+        remainder = n;
+        return;
+    }
+    for (int bit = BitLength(n) - 1; bit >= 0; --bit) {
+        remainder = ShiftLeft1(remainder);
+        if (Bit(n, bit))
+            remainder.Lo |= 1;
+        if (!Less(remainder, d)) {
+            remainder = Minus(remainder, d);
+            SetBit(quotient, bit);
+        }
+    }
+}
+
+// n / d rounded to an integer in the given mode (n and d are magnitudes).
+U256 DivRound(const U256& n, const U256& d, TRoundingMode mode) {
+    U256 q, r;
+    DivMod(n, d, q, r);
+    if (IsZero(r))
         return q;
-    const int128 absR = r < 0 ? -r : r, absB = b < 0 ? -b : b;
-    if (absR >= absB - absR)
-        return (a < 0) != (b < 0) ? q - 1 : q + 1;
-    return q;
+    const U256 rest = Minus(d, r);
+    const bool up = Less(rest, r) ||
+                    (!Less(r, rest) && (mode == TRoundingMode::HalfAwayFromZero || (q.Lo & 1) != 0));
+    return up ? Plus(q, Wide(1)) : q;
+}
+
+uint128 Magnitude(int128 value) {
+    return value < 0 ? static_cast<uint128>(0) - static_cast<uint128>(value) : static_cast<uint128>(value);
+}
+
+// The mantissa of a signed magnitude; raises when it lies outside 128 bits.
+int128 ToMantissa(const U256& magnitude, bool negative) {
+    constexpr uint128 limit = static_cast<uint128>(1) << 127;
+    if (magnitude.Hi != 0 || magnitude.Lo > limit || (magnitude.Lo == limit && !negative))
+        RaiseOverflow();
+    return negative ? static_cast<int128>(static_cast<uint128>(0) - magnitude.Lo) : static_cast<int128>(magnitude.Lo);
 }
 
 // Mantissa of value at the given larger-or-equal scale.
-int128 Upscale(int128 mantissa, int from, int to) { return Mul(mantissa, Pow10(to - from)); }
+int128 Upscale(int128 mantissa, int from, int to) {
+    return ToMantissa(MulWide(Magnitude(mantissa), Pow10U(to - from)), mantissa < 0);
+}
+
+// a + b (or a - b) at the larger of both scales. The subtrahend's sign is flipped on its magnitude, so subtracting
+// the most negative mantissa does not overflow on the way.
+int128 SignedSum(int128 a, int scaleA, int128 b, int scaleB, bool subtract) {
+    const int scale = scaleA > scaleB ? scaleA : scaleB;
+    const U256 x = MulWide(Magnitude(a), Pow10U(scale - scaleA));
+    const U256 y = MulWide(Magnitude(b), Pow10U(scale - scaleB));
+    const bool negativeX = a < 0, negativeY = b != 0 && ((b < 0) != subtract);
+    if (negativeX == negativeY)
+        return ToMantissa(Plus(x, y), negativeX);
+    return Less(x, y) ? ToMantissa(Minus(y, x), negativeY) : ToMantissa(Minus(x, y), negativeX);
+}
 
 std::string MantissaText(int128 mantissa, int scale, char separator) {
     const bool negative = mantissa < 0;
-    unsigned __int128 magnitude = negative ? static_cast<unsigned __int128>(0) - static_cast<unsigned __int128>(mantissa)
-                                           : static_cast<unsigned __int128>(mantissa);
+    uint128 magnitude = Magnitude(mantissa);
     std::string digits;
     do {
         digits.insert(digits.begin(), static_cast<char>('0' + static_cast<int>(magnitude % 10)));
@@ -76,6 +188,7 @@ std::string MantissaText(int128 mantissa, int scale, char separator) {
 }
 
 // Reads [sign] digits [separator digits]; thousandsSeparator (when not 0) may group the integer digits by three.
+// Fraction digits past the largest scale are rounded half away from zero: the first dropped digit decides.
 bool ParseText(std::string_view text, char separator, char thousandsSeparator, TDecimal& value) {
     std::size_t begin = 0, end = text.size();
     while (begin < end && static_cast<unsigned char>(text[begin]) <= ' ')
@@ -112,19 +225,22 @@ bool ParseText(std::string_view text, char separator, char thousandsSeparator, T
         digits = integerPart;
     }
     digits += fraction;
-    int128 mantissa = 0;
-    for (char c : digits) {
+    for (char c : digits)
         if (c < '0' || c > '9')
             return false;
-        if (__builtin_mul_overflow(mantissa, 10, &mantissa) || __builtin_add_overflow(mantissa, c - '0', &mantissa))
+    const int scale = fraction.size() > static_cast<std::size_t>(TDecimal::MaxScale)
+                          ? TDecimal::MaxScale
+                          : static_cast<int>(fraction.size());
+    const std::size_t kept = digits.size() - (fraction.size() - static_cast<std::size_t>(scale));
+    uint128 mantissa = 0;
+    for (std::size_t i = 0; i < kept; ++i)
+        if (__builtin_mul_overflow(mantissa, 10, &mantissa) ||
+            __builtin_add_overflow(mantissa, static_cast<uint128>(digits[i] - '0'), &mantissa))
             RaiseOverflow();
-    }
-    int scale = static_cast<int>(fraction.size());
-    if (scale > TDecimal::MaxScale) {
-        mantissa = DivRound(mantissa, Pow10(scale - TDecimal::MaxScale));
-        scale = TDecimal::MaxScale;
-    }
-    value = TDecimal::FromUnscaled(negative ? -mantissa : mantissa, scale);
+    U256 magnitude = Wide(mantissa);
+    if (kept < digits.size() && digits[kept] >= '5')
+        magnitude = Plus(magnitude, Wide(1));
+    value = TDecimal::FromUnscaled(ToMantissa(magnitude, negative), scale);
     return true;
 }
 
@@ -159,7 +275,7 @@ TDecimal TDecimal::FromDouble(double value, int scale) {
     const std::size_t keep = point + 1 + static_cast<std::size_t>(scale);
     TDecimal result = Parse(text.substr(0, scale == 0 ? point : keep)).Rescale(scale);
     if (text[keep] >= '5')
-        result.FMantissa = Add(result.FMantissa, text[0] == '-' ? -1 : 1);
+        result += FromUnscaled(text[0] == '-' ? -1 : 1, scale);
     return result;
 }
 
@@ -185,20 +301,24 @@ TDecimal TDecimal::ParseBR(std::string_view text) {
     return value;
 }
 
-TDecimal TDecimal::Rescale(int scale) const {
+TDecimal TDecimal::Rescale(int scale, TRoundingMode mode) const {
     CheckScale(scale);
     if (scale >= FScale)
         return FromUnscaled(Upscale(FMantissa, FScale, scale), scale);
-    return FromUnscaled(DivRound(FMantissa, Pow10(FScale - scale)), scale);
+    return FromUnscaled(
+        ToMantissa(DivRound(Wide(Magnitude(FMantissa)), Wide(Pow10U(FScale - scale)), mode), FMantissa < 0), scale);
 }
 
-TDecimal TDecimal::Round(int digits) const {
+TDecimal TDecimal::Round(int digits, TRoundingMode mode) const {
     if (digits >= FScale)
         return *this;
     if (digits >= 0)
-        return Rescale(digits);
-    const int128 unit = Pow10(-digits);
-    return FromUnscaled(Mul(DivRound(FMantissa, Mul(Pow10(FScale), unit)), unit), 0);
+        return Rescale(digits, mode);
+    // Every mantissa lies below 10^39 / 2, so rounding to 10^39 or coarser gives zero.
+    if (-digits >= 39)
+        return TDecimal();
+    const U256 units = DivRound(Wide(Magnitude(FMantissa)), Pow10Wide(FScale - digits), mode);
+    return FromUnscaled(ToMantissa(MulWide(units.Lo, Pow10U(-digits)), FMantissa < 0), 0);
 }
 
 TDecimal TDecimal::Trunc(int digits) const {
@@ -206,8 +326,11 @@ TDecimal TDecimal::Trunc(int digits) const {
         return *this;
     if (digits >= 0)
         return FromUnscaled(FMantissa / Pow10(FScale - digits), digits);
-    const int128 unit = Pow10(-digits);
-    return FromUnscaled(Mul(FMantissa / Mul(Pow10(FScale), unit), unit), 0);
+    if (-digits >= 39)
+        return TDecimal();
+    U256 units, rest;
+    DivMod(Wide(Magnitude(FMantissa)), Pow10Wide(FScale - digits), units, rest);
+    return FromUnscaled(ToMantissa(MulWide(units.Lo, Pow10U(-digits)), FMantissa < 0), 0);
 }
 
 long long TDecimal::ToInt64() const {
@@ -237,35 +360,42 @@ TDecimal TDecimal::operator-() const {
 }
 
 TDecimal& TDecimal::operator+=(const TDecimal& other) {
-    const int scale = FScale > other.FScale ? FScale : other.FScale;
-    FMantissa = Add(Upscale(FMantissa, FScale, scale), Upscale(other.FMantissa, other.FScale, scale));
-    FScale = scale;
+    FMantissa = SignedSum(FMantissa, FScale, other.FMantissa, other.FScale, false);
+    FScale = FScale > other.FScale ? FScale : other.FScale;
     return *this;
 }
 
-TDecimal& TDecimal::operator-=(const TDecimal& other) { return *this += -other; }
+TDecimal& TDecimal::operator-=(const TDecimal& other) {
+    FMantissa = SignedSum(FMantissa, FScale, other.FMantissa, other.FScale, true);
+    FScale = FScale > other.FScale ? FScale : other.FScale;
+    return *this;
+}
 
 TDecimal& TDecimal::operator*=(const TDecimal& other) {
-    int128 product = Mul(FMantissa, other.FMantissa);
+    const bool negative = (FMantissa < 0) != (other.FMantissa < 0);
+    U256 product = MulWide(Magnitude(FMantissa), Magnitude(other.FMantissa));
     int scale = FScale + other.FScale;
     if (scale > MaxScale) {
-        product = DivRound(product, Pow10(scale - MaxScale));
+        product = DivRound(product, Wide(Pow10U(scale - MaxScale)), TRoundingMode::HalfAwayFromZero);
         scale = MaxScale;
     }
-    FMantissa = product;
+    FMantissa = ToMantissa(product, negative);
     FScale = scale;
     return *this;
 }
 
-TDecimal TDecimal::Divide(const TDecimal& divisor, int scale) const {
+TDecimal TDecimal::Divide(const TDecimal& divisor, int scale, TRoundingMode mode) const {
     CheckScale(scale);
     if (divisor.FMantissa == 0)
         throw EArgumentException("Division by zero");
-    // this / divisor = (m1 / 10^s1) / (m2 / 10^s2); the result's mantissa is m1 * 10^(scale - s1 + s2) / m2.
+    // this / divisor = (m1 / 10^s1) / (m2 / 10^s2); the result's mantissa is m1 * 10^(scale - s1 + s2) / m2,
+    // with the shift between -18 and 36 digits.
     const int shift = scale - FScale + divisor.FScale;
-    if (shift >= 0)
-        return FromUnscaled(DivRound(Mul(FMantissa, Pow10(shift)), divisor.FMantissa), scale);
-    return FromUnscaled(DivRound(FMantissa, Mul(divisor.FMantissa, Pow10(-shift))), scale);
+    const bool negative = (FMantissa < 0) != (divisor.FMantissa < 0);
+    const U256 numerator = shift >= 0 ? MulWide(Magnitude(FMantissa), Pow10U(shift)) : Wide(Magnitude(FMantissa));
+    const U256 denominator =
+        shift >= 0 ? Wide(Magnitude(divisor.FMantissa)) : MulWide(Magnitude(divisor.FMantissa), Pow10U(-shift));
+    return FromUnscaled(ToMantissa(DivRound(numerator, denominator, mode), negative), scale);
 }
 
 TDecimal operator/(const TDecimal& a, const TDecimal& b) {

@@ -7,6 +7,10 @@
 
 namespace Platform::Rtl {
 
+// How a value that loses digits is rounded: halves away from zero (Delphi's SimpleRoundTo, 0.125 becomes 0.13)
+// or halves to the even neighbour (the processor's rounding, 0.125 becomes 0.12).
+enum class TRoundingMode { HalfAwayFromZero, HalfEven };
+
 class TDecimal {
 public:
     static constexpr int MaxScale = 18;
@@ -28,10 +32,10 @@ public:
     __int128 Mantissa() const { return FMantissa; }
     int Scale() const { return FScale; }
 
-    // Same value at another scale, rounded half away from zero when it loses digits.
-    TDecimal Rescale(int scale) const;
-    // Delphi's SimpleRoundTo(x, -digits) on decimals: half away from zero.
-    TDecimal Round(int digits = 2) const;
+    // Same value at another scale, rounded (half away from zero unless told) when it loses digits.
+    TDecimal Rescale(int scale, TRoundingMode mode = TRoundingMode::HalfAwayFromZero) const;
+    // Delphi's SimpleRoundTo(x, -digits) on decimals: half away from zero; or half to even when told.
+    TDecimal Round(int digits = 2, TRoundingMode mode = TRoundingMode::HalfAwayFromZero) const;
     // Truncation towards zero at the given number of digits.
     TDecimal Trunc(int digits = 0) const;
     long long ToInt64() const;   // truncates
@@ -49,8 +53,10 @@ public:
     friend TDecimal operator-(TDecimal a, const TDecimal& b) { return a -= b; }
     friend TDecimal operator*(TDecimal a, const TDecimal& b) { return a *= b; }
     // Division keeps max(scale a, scale b, 6) digits, rounded half away from zero. EArgumentException on zero.
+    // Every operation computes exactly in a wider intermediate and raises only when its result does not fit.
     friend TDecimal operator/(const TDecimal& a, const TDecimal& b);
-    TDecimal Divide(const TDecimal& divisor, int scale) const;
+    TDecimal Divide(const TDecimal& divisor, int scale,
+                    TRoundingMode mode = TRoundingMode::HalfAwayFromZero) const;
 
     friend bool operator==(const TDecimal& a, const TDecimal& b);
     friend std::strong_ordering operator<=>(const TDecimal& a, const TDecimal& b);

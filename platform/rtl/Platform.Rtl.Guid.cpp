@@ -7,22 +7,9 @@
 #include <cstdio>
 
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Text.h"
 
 namespace Platform::Rtl {
-
-namespace {
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-}
 
 void RandomBytes(unsigned char* data, std::size_t size) {
     while (size > 0) {
@@ -85,7 +72,7 @@ bool TryStringToGUID(std::string_view text, TGUID& guid) {
                 return false;
             ++pos;
         }
-        const int hi = HexValue(text[pos]), lo = HexValue(text[pos + 1]);
+        const int hi = HexDigitValue(text[pos]), lo = HexDigitValue(text[pos + 1]);
         if (hi < 0 || lo < 0)
             return false;
         bytes[i] = static_cast<unsigned char>(hi << 4 | lo);

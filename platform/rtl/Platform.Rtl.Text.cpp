@@ -346,13 +346,66 @@ long long StrToInt(std::string_view s) {
 }
 
 std::string BytesToHex(const unsigned char* data, std::size_t size, bool upper) {
-    const char* digits = upper ? "0123456789ABCDEF" : "0123456789abcdef";
     std::string out(size * 2, '0');
     for (std::size_t i = 0; i < size; ++i) {
-        out[2 * i] = digits[data[i] >> 4];
-        out[2 * i + 1] = digits[data[i] & 0x0F];
+        out[2 * i] = HexDigit(data[i] >> 4, upper);
+        out[2 * i + 1] = HexDigit(data[i], upper);
     }
     return out;
+}
+
+char HexDigit(unsigned value, bool upper) { return (upper ? "0123456789ABCDEF" : "0123456789abcdef")[value & 15]; }
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+std::string AsciiUpperCase(std::string_view text) {
+    std::string out(text);
+    for (char& c : out)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 'a' + 'A');
+    return out;
+}
+
+std::string JsonQuote(std::string_view utf8, TJsonEscaping escaping) {
+    const auto escape = [](std::string& out, unsigned unit) {
+        out += "\\u";
+        for (int shift = 12; shift >= 0; shift -= 4)
+            out += HexDigit(unit >> shift);
+    };
+    std::string out = "\"";
+    for (const char32_t cp : Utf8ToUtf32(utf8)) {
+        const char* shortForm = nullptr;
+        switch (cp) {
+        case U'"': shortForm = "\\\""; break;
+        case U'\\': shortForm = "\\\\"; break;
+        case U'\b': shortForm = "\\b"; break;
+        case U'\t': shortForm = "\\t"; break;
+        case U'\n': shortForm = "\\n"; break;
+        case U'\f': shortForm = "\\f"; break;
+        case U'\r': shortForm = "\\r"; break;
+        default: break;
+        }
+        if (shortForm && (cp >= 32 || escaping == TJsonEscaping::ShortControls)) {
+            out += shortForm;
+        } else if (cp >= 32 && cp <= 127) {
+            out += static_cast<char>(cp);
+        } else if (cp > 0xFFFF) {
+            const auto v = static_cast<unsigned>(cp) - 0x10000u;
+            escape(out, 0xD800u + (v >> 10));
+            escape(out, 0xDC00u + (v & 0x3FFu));
+        } else {
+            escape(out, static_cast<unsigned>(cp));
+        }
+    }
+    return out + '"';
 }
 
 }

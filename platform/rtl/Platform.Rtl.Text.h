@@ -47,5 +47,18 @@ std::string IntToStr(long long value);
 long long StrToInt(std::string_view s);            // EConvertError "'%s' is not a valid integer value"
 bool TryStrToInt(std::string_view s, long long& value);
 std::string BytesToHex(const unsigned char* data, std::size_t size, bool upper = false);
+// One hexadecimal digit of value & 15, and the value of a digit in either case (-1 for anything else).
+char HexDigit(unsigned value, bool upper = true);
+int HexDigitValue(char c);
+
+// Upper case of the ASCII letters only, whatever the process locale: SQL words, identifiers, driver names.
+std::string AsciiUpperCase(std::string_view text);
+
+// A JSON string literal, quotes included, in ASCII: every character above 127 and below 32 is written as "\u"
+// with four upper-case hexadecimal digits (UTF-16 surrogate pairs above U+FFFF), the quote and the backslash
+// take their short escapes and "/" is left as it is. ShortControls writes backspace, tab, line feed, form feed
+// and carriage return as "\b" "\t" "\n" "\f" "\r" as well. Invalid UTF-8 is written as U+FFFD.
+enum class TJsonEscaping { ShortControls, UnicodeControls };
+std::string JsonQuote(std::string_view utf8, TJsonEscaping escaping = TJsonEscaping::ShortControls);
 
 }

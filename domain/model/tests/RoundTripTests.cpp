@@ -3,6 +3,7 @@
 #include <algorithm>
 #include "ModelTestGraph.h"
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Orm.Manager.h"
 #include "Zuv.Model.Testing.h"
 
@@ -76,6 +77,22 @@ TEST(RoundTripTable, CoversEveryMappedClassOnce) {
     std::sort(listed.begin(), listed.end());
     EXPECT_EQ(mapped.size(), 68u);
     EXPECT_EQ(listed, mapped);
+}
+
+TEST(ModelDatabase, EachDatabaseIsAnIndependentCopyOfTheSchema) {
+    Zuv::Model::Testing::TModelDatabase first, second;
+    EXPECT_FALSE(first.SchemaCommands().empty());
+    EXPECT_EQ(first.SchemaCommands(), second.SchemaCommands());
+    auto a = first.Connect(), b = second.Connect();
+    a->CreateQuery()->ExecSQL("INSERT INTO TC_BANCO (ID_BANCO, CODIGO, DESCRICAO) VALUES (1, '001', 'A')");
+    const auto count = [](Platform::Db::IDBConnection& connection) {
+        auto q = connection.CreateQuery();
+        q->SetSQLText("SELECT COUNT(*) FROM TC_BANCO");
+        q->Open();
+        return q->Fields()[0].AsInteger();
+    };
+    EXPECT_EQ(count(*a), 1);
+    EXPECT_EQ(count(*b), 0);
 }
 
 TEST_P(RoundTrip, SavedAndReloadedColumnsMatch) {

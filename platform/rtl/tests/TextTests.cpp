@@ -86,6 +86,28 @@ TEST(Text, TrimSplitJoinReplace) {
     const unsigned char bytes[] = {0x00, 0xAB, 0xFF};
     EXPECT_EQ(BytesToHex(bytes, 3), "00abff");
     EXPECT_EQ(BytesToHex(bytes, 3, true), "00ABFF");
+    EXPECT_EQ(HexDigit(11), 'B');
+    EXPECT_EQ(HexDigit(0x1F, false), 'f');
+    for (const auto& [digit, value] : std::vector<std::pair<char, int>>{
+             {'0', 0}, {'9', 9}, {'a', 10}, {'F', 15}, {'g', -1}, {'G', -1}, {' ', -1}, {'/', -1}})
+        EXPECT_EQ(HexDigitValue(digit), value) << digit;
+    EXPECT_EQ(AsciiUpperCase("select rdb$relations_çã1"), "SELECT RDB$RELATIONS_çã1");
+}
+
+TEST(Text, JsonQuoteWritesAsciiWithEscapes) {
+    struct Case { std::string text, shortControls, unicodeControls; };
+    for (const auto& c : std::vector<Case>{
+             {"", "\"\"", "\"\""},
+             {"ção", "\"\\u00E7\\u00E3o\"", "\"\\u00E7\\u00E3o\""},
+             {"a\"b\\c/d", "\"a\\\"b\\\\c/d\"", "\"a\\\"b\\\\c/d\""},
+             {"l1\r\nl2\t\b\f", "\"l1\\r\\nl2\\t\\b\\f\"", "\"l1\\u000D\\u000Al2\\u0009\\u0008\\u000C\""},
+             {std::string("\x01\x1F\x7F~", 4), "\"\\u0001\\u001F\x7F~\"", "\"\\u0001\\u001F\x7F~\""},
+             {"\xF0\x9F\x98\x80", "\"\\uD83D\\uDE00\"", "\"\\uD83D\\uDE00\""},
+             {"\xC3(", "\"\\uFFFD(\"", "\"\\uFFFD(\""},
+             {std::string("a\0b", 3), "\"a\\u0000b\"", "\"a\\u0000b\""}}) {
+        EXPECT_EQ(JsonQuote(c.text), c.shortControls) << c.text;
+        EXPECT_EQ(JsonQuote(c.text, TJsonEscaping::UnicodeControls), c.unicodeControls) << c.text;
+    }
 }
 
 TEST(Text, StrToIntAcceptsDecimalIntegersOnly) {

@@ -41,6 +41,9 @@ public:
     // Embedded: a file under the system's temporary folder, opened by the embedded engine.
     // Server: a file under the ZUV_TEST_FB_DATA folder, opened through the loopback server.
     explicit TTempFirebirdDatabase(TKind kind = TKind::Embedded);
+    // Embedded: a copy of the database file at copyOf, which no connection may have open while it is copied
+    // (a template that a test executable builds once).
+    explicit TTempFirebirdDatabase(const std::filesystem::path& copyOf);
     ~TTempFirebirdDatabase();
     TTempFirebirdDatabase(const TTempFirebirdDatabase&) = delete;
     TTempFirebirdDatabase& operator=(const TTempFirebirdDatabase&) = delete;

@@ -55,22 +55,38 @@ TTempFolder::~TTempFolder() {
     std::filesystem::remove_all(FPath, ec);
 }
 
+namespace {
+TConnectionParams FirebirdParams(TTempFirebirdDatabase::TKind kind, const std::filesystem::path& file) {
+    const RServerSettings server = FirebirdServerSettings();
+    TConnectionParams params;
+    params.SetValue("DriverID", "FB");
+    if (kind == TTempFirebirdDatabase::TKind::Server) {
+        params.SetValue("Server", server.Host);
+        params.SetValue("Port", std::to_string(server.Port));
+        params.SetValue("Protocol", "TCPIP");
+    }
+    params.SetValue("Database", file.string());
+    params.SetValue("User_Name", server.User);
+    params.SetValue("Password", server.Password);
+    params.SetValue("CharacterSet", "WIN1252");
+    return params;
+}
+}
+
 TTempFirebirdDatabase::TTempFirebirdDatabase(TKind kind) : FKind(kind) {
     const RServerSettings server = FirebirdServerSettings();
     FFolder = kind == TKind::Embedded ? std::make_unique<TTempFolder>("zuv-fb")
                                       : std::make_unique<TTempFolder>(std::filesystem::path(server.Database), "zuv-fb");
     FFile = FFolder->Path() / "test.fdb";
-    FParams.SetValue("DriverID", "FB");
-    if (kind == TKind::Server) {
-        FParams.SetValue("Server", server.Host);
-        FParams.SetValue("Port", std::to_string(server.Port));
-        FParams.SetValue("Protocol", "TCPIP");
-    }
-    FParams.SetValue("Database", FFile.string());
-    FParams.SetValue("User_Name", server.User);
-    FParams.SetValue("Password", server.Password);
-    FParams.SetValue("CharacterSet", "WIN1252");
+    FParams = FirebirdParams(kind, FFile);
     CreateFirebirdDatabase(FParams, "WIN1252");
+}
+
+TTempFirebirdDatabase::TTempFirebirdDatabase(const std::filesystem::path& copyOf) : FKind(TKind::Embedded) {
+    FFolder = std::make_unique<TTempFolder>("zuv-fb");
+    FFile = FFolder->Path() / "test.fdb";
+    std::filesystem::copy_file(copyOf, FFile);
+    FParams = FirebirdParams(FKind, FFile);
 }
 
 TTempFirebirdDatabase::~TTempFirebirdDatabase() {
