@@ -1,10 +1,9 @@
-// The log records' messages, serialised fields and mappings, and the key generator of their rows.
+// The log records' messages, serialised fields and mappings.
 #include "Log.Entidades.h"
 
 #include <array>
-#include "Platform.Orm.IdGenerator.h"
 #include "Platform.Rtl.Format.h"
-#include "Vantrel.Persistence.Id.SmartGuid36.h"
+#include "Vantrel.Persistence.Id.Mapper.h"
 
 namespace Vantrel::Persistence {
 
@@ -20,21 +19,6 @@ constexpr std::array<const char*, 6> LogTypeTexts{"UNKNOWN", "HTTP_REQUEST", "HT
                                                   "SQL",     "AUDIT_DATA",   "AUDIT_OPERATION"};
 constexpr std::array<const char*, 8> LogLevelTexts{"UNKNOWN", "TRACE", "DEBUG", "TEXT",
                                                    "INFO",    "WARN",  "ERROR", "FATAL"};
-
-class TSmartGuidIdGenerator : public Platform::Orm::IIdGenerator {
-public:
-    TValue GenerateId(const Platform::Orm::TObjectRef&, Platform::Orm::ICommandPerformer&) override {
-        return TValue(Vantrel::Core::TSmartGuid36Generator::NewKey(Platform::Rtl::Now()));
-    }
-};
-
-// The mapper's plug-in for the records' keys, in place before the first record can be saved.
-const bool SmartGuidRegistered = [] {
-    Platform::Orm::TIdGeneratorRegistry::Register(SmartGuidGenerator, [](const Platform::Orm::TIdGeneratorContext&) {
-        return std::unique_ptr<Platform::Orm::IIdGenerator>(std::make_unique<TSmartGuidIdGenerator>());
-    });
-    return true;
-}();
 
 // Lines each ending with a line break, as a list of lines gives its text.
 std::string Lines(const std::vector<std::string>& lines) {
@@ -68,7 +52,8 @@ std::string LogLevelText(TLogLevel ALevel) { return LogLevelTexts.at(static_cast
 TLog::TLog(std::string AEmpresaSlug, std::string ALoggerName, TLogLevel ALevel, TLogType ALogType)
     : FDateTime(Platform::Rtl::Now()), FEmpresaSlug(std::move(AEmpresaSlug)), FLoggerName(std::move(ALoggerName)),
       FLogType(ALogType), FLevel(ALevel) {
-    (void)SmartGuidRegistered;
+    // A record's key comes from the generator plug-in: in place before the first record can be saved.
+    RegisterIdGenerators();
 }
 
 TFields TLog::SerializedFields() const {

@@ -32,6 +32,11 @@ TAuditManager::TAuditManager(std::string ASlug, std::string AAuditManagerName,
                              const Vantrel::Core::TLogAppenderList& ALogAppenders, bool AUseQueueOnLogging)
     : FName(std::move(AAuditManagerName)), FSlug(std::move(ASlug)), FUseQueueOnLogging(AUseQueueOnLogging),
       FExplorer(std::move(AExplorer)) {
+    FLogger = Vantrel::Core::TVLogger::Create(FSlug, FName, FUseQueueOnLogging);
+    for (const auto& appender : ALogAppenders)
+        FLogger->AddAppender(appender);
+    // The handlers may run on another thread as soon as they are subscribed, so the manager is complete first;
+    // the destructor ends the subscriptions, which waits for handlers running elsewhere, before anything goes.
     auto& events = FExplorer->Events();
     FTokens[0] = events.SubscribeInserted([this](const Platform::Orm::REntityEventArgs& a) { OnInserted(a); });
     FTokens[1] = events.SubscribeUpdated([this](const Platform::Orm::RUpdatedArgs& a) { OnUpdated(a); });
@@ -40,9 +45,6 @@ TAuditManager::TAuditManager(std::string ASlug, std::string AAuditManagerName,
         [this](const Platform::Orm::RCollectionItemArgs& a) { OnCollectionItemAdded(a); });
     FTokens[4] = events.SubscribeCollectionItemRemoved(
         [this](const Platform::Orm::RCollectionItemArgs& a) { OnCollectionItemRemoved(a); });
-    FLogger = Vantrel::Core::TVLogger::Create(FSlug, FName, FUseQueueOnLogging);
-    for (const auto& appender : ALogAppenders)
-        FLogger->AddAppender(appender);
 }
 
 TAuditManager::~TAuditManager() {

@@ -21,6 +21,7 @@ public:
     TAuditManager(std::string ASlug, std::string AAuditManagerName,
                   std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer,
                   const Vantrel::Core::TLogAppenderList& ALogAppenders, bool AUseQueueOnLogging);
+    // Ends the subscriptions, waiting for the handlers that other threads are running.
     ~TAuditManager();
     TAuditManager(const TAuditManager&) = delete;
     TAuditManager& operator=(const TAuditManager&) = delete;

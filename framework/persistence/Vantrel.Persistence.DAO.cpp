@@ -53,10 +53,9 @@ void LoadReferences(const TMappingExplorer& explorer, const TObjectRef& entity, 
         for (const auto& association : level->Associations) {
             if (!association.State)
                 continue;
-            auto* state = association.State(part);
-            state->Load();
-            if (recursive && state->Object.Assigned())
-                LoadReferences(explorer, state->Object, true, visited);
+            auto object = association.State(part)->Get();
+            if (recursive && object.Assigned())
+                LoadReferences(explorer, object, true, visited);
         }
         for (const auto& list : level->DetailLists)
             if (list.State)

@@ -11,7 +11,9 @@ public:
     virtual ~TTextCommandListener() { Detach(); }
     // Writes the statement, then one line per parameter: "NAME = value (type)", "NAME = NULL (type)".
     void Execute(const RSqlExecutingArgs& args);
-    // Handles the events of the explorer until Detach; the listener must outlive its subscription.
+    // Handles the events of the explorer until Detach, which waits for a statement being written on another
+    // thread. A subclass whose WriteText uses its own members calls Detach in its own destructor, since this
+    // one runs after those members are gone.
     void Attach(TMappingEvents& events);
     void Detach();
 protected:

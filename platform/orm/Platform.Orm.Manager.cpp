@@ -5,6 +5,7 @@
 #include <map>
 #include <cctype>
 #include <set>
+#include <utility>
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Text.h"
 
@@ -88,6 +89,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     std::map<std::string, TEntry*> ByKey;
     std::map<const void*, TEntry*> ByInstance;
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
+    // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
+    std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
     std::map<const TClassMap*, std::vector<RSlot>> SlotCache;
 
     const TClassMap& MapOf(const TObjectRef& o) const {
@@ -202,10 +205,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!a.State)
                     continue;
                 const TProxyState& s = *a.State(map.PartOf(*level, const_cast<void*>(instance)));
-                if (!s.Loaded || !s.Object.Assigned())
+                TObjectRef object = s.IsLoaded() ? s.Current() : TObjectRef{};
+                if (!object.Assigned())
                     continue;
-                const TClassMap* target = Explorer->FindClassMap(s.Object.Class);
-                if (target && !target->HasIdValue(s.Object.Instance.get()))
+                const TClassMap* target = Explorer->FindClassMap(object.Class);
+                if (target && !target->HasIdValue(object.Instance.get()))
                     throw EOrmException("The object referred to by " + map.ClassName + "." + a.MemberName +
                                         " has not been saved");
             }
@@ -307,12 +311,21 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!a.State)
                     continue;
                 const TAssociationMap* assoc = &a;
-                a.State(part)->Loader = [weak, assoc](TProxyState& s) { Alive(weak)->LoadReference(*assoc, s); };
+                // The loader lives in the entity, so the entity's address stays valid as long as it does.
+                const void* self = o.Instance.get();
+                a.State(part)->Loader = [weak, assoc, self](TProxyState& s) {
+                    Alive(weak)->LoadReference(*assoc, s, self);
+                };
             }
             for (const auto& l : level->DetailLists) {
                 TDetailListState* st = l.State(part);
                 const TDetailListMap* list = &l;
-                st->Loader = [weak, list, key](TDetailListState& state) { Alive(weak)->LoadList(*list, key, state); };
+                // The owner holds its list, so the loader refers to the owner weakly.
+                std::weak_ptr<void> owner = o.Instance;
+                std::type_index ownerClass = o.Class;
+                st->Loader = [weak, list, key, owner, ownerClass](TDetailListState& state) {
+                    Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
+                };
                 if (fromDatabase) {
                     st->Items.clear();
                     st->Baseline.clear();
@@ -340,11 +353,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return rows[0][0];
     }
 
-    void LoadReference(const TAssociationMap& a, TProxyState& s) {
+    void LoadReference(const TAssociationMap& a, TProxyState& s, const void* self) {
         const TClassMap& target = Explorer->GetClassMap(a.Target);
         if (a.ReferencedColumns.empty() || (target.IdColumns().size() == 1 &&
                                             target.IdColumns()[0]->ColumnName == a.ReferencedColumns[0])) {
-            s.Object = Find(target, {s.JoinValue});
+            s.Hold(Find(target, {s.JoinValue}));
+            if (s.Object.Assigned() && ListHolds(s.Object, a.MemberName, self))
+                s.HoldWeakly(s.JoinValue);
             return;
         }
         const TColumnMap* column = target.FindColumnByName(a.ReferencedColumns[0]);
@@ -352,7 +367,52 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             throw EMappingError("Column " + a.ReferencedColumns[0] + " not found in class " + target.ClassName);
         TCriteria<> c(Explorer, target.Class, weak_from_this());
         c.Add(Linq().Eq(column->MemberName, s.JoinValue));
-        s.Object = c.UniqueObject();
+        s.Hold(c.UniqueObject());
+    }
+
+    // Whether a loaded detail list of owner, mapped by the detail's member mappedBy, holds the item.
+    bool ListHolds(const TObjectRef& owner, const std::string& mappedBy, const void* item) const {
+        const TClassMap* map = Explorer->FindClassMap(owner.Class);
+        if (!map)
+            return false;
+        for (const TClassMap* level : map->Chain())
+            for (const auto& l : level->DetailLists) {
+                if (l.MappedBy != mappedBy)
+                    continue;
+                const TDetailListState& st = *l.State(map->PartOf(*level, owner.Instance.get()));
+                if (st.Loaded && std::any_of(st.Items.begin(), st.Items.end(),
+                                             [&](const TObjectRef& i) { return i.Instance.get() == item; }))
+                    return true;
+            }
+        return false;
+    }
+
+    // The reference of a detail item back to its owner (the member the list is mapped by); null when the list
+    // has none.
+    TProxyState* BackReference(const TDetailListMap& list, const TObjectRef& item) const {
+        if (list.MappedBy.empty())
+            return nullptr;
+        const TClassMap* itemMap = Explorer->FindClassMap(item.Class);
+        if (!itemMap)
+            return nullptr;
+        for (const TClassMap* level : itemMap->Chain())
+            if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State)
+                return a->State(itemMap->PartOf(*level, item.Instance.get()));
+        return nullptr;
+    }
+
+    // The owner holds the items of its loaded list, so their references back to it hold it weakly (see
+    // TProxyState); an item taken out of the list holds its owner strongly again.
+    void HoldOwnerWeakly(const TDetailListMap& list, const TObjectRef& item, const void* owner,
+                         const TValue& ownerKey) const {
+        TProxyState* s = BackReference(list, item);
+        if (s && s->IsLoaded() && s->Current().Instance.get() == owner)
+            s->HoldWeakly(ownerKey);
+    }
+    void HoldOwnerStrongly(const TDetailListMap& list, const TObjectRef& item, const void* owner) const {
+        TProxyState* s = BackReference(list, item);
+        if (s && s->HeldWeakly() && s->Current().Instance.get() == owner)
+            s->HoldStrongly();
     }
 
     // The column of the detail table that holds the owner's key.
@@ -398,7 +458,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return text;
     }
 
-    void LoadList(const TDetailListMap& list, const std::vector<TValue>& ownerKey, TDetailListState& state) {
+    // The items of the owner's list; their references back to the owner (not read yet) are the owner.
+    void LoadList(const TDetailListMap& list, const std::vector<TValue>& ownerKey, TDetailListState& state,
+                  const TObjectRef& owner) {
         const TClassMap& detail = Explorer->GetClassMap(list.Target);
         RSqlStatement s;
         std::string column = DetailJoinColumn(list, detail);
@@ -412,6 +474,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         std::vector<TObjectRef> items;
         for (const auto& row : Rows(s))
             items.push_back(Materialize(detail, row));
+        for (const auto& item : items) {
+            TProxyState* back = BackReference(list, item);
+            if (back && !back->IsLoaded() && owner.Assigned()) {
+                back->Hold(owner);
+                back->Loaded = true;
+            }
+            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey.at(0));
+        }
         state.Items = items;
         state.Baseline = std::move(items);
     }
@@ -438,8 +508,40 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     void Detach(TEntry* entry) {
         ByKey.erase(entry->Key);
         ByInstance.erase(entry->Object.Instance.get());
-        Entries.erase(std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; }));
+        auto it = std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; });
+        if (Detached)
+            Detached->push_back(std::move(*it));
+        Entries.erase(it);
     }
+
+    // Runs body and commits, in one transaction. When anything fails, the entries are put back exactly as they
+    // were before: those that body attached are detached (the objects are new again), and those it detached
+    // (orphans, removed objects) are attached again with their snapshots, since their rows were rolled back.
+    template <class F>
+    void InTransaction(F&& body) {
+        std::vector<TEntry*> before;
+        before.reserve(Entries.size());
+        for (auto& e : Entries)
+            before.push_back(e.get());
+        std::vector<std::unique_ptr<TEntry>> detached;
+        auto* outer = std::exchange(Detached, &detached);
+        try {
+            auto tx = Connection->BeginTransaction();
+            body();
+            tx->Commit();
+        } catch (...) {
+            Detached = outer;
+            Restore(before, detached);
+            throw;
+        }
+        Detached = outer;
+        // An operation run from an event handler of another hands what it detached to that one, which may still
+        // fail and put them back.
+        if (outer)
+            for (auto& e : detached)
+                outer->push_back(std::move(e));
+    }
+    void Restore(const std::vector<TEntry*>& before, std::vector<std::unique_ptr<TEntry>>& detached);
 
     // The managed entity of a row of map's table read by a criteria or a find: the instance already held for
     // its key, or a new one of its own class (a subclass whose table has the key) filled from its rows.
@@ -586,11 +688,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 TProxyState& s = *a.State(src);
                 TProxyState& d = *a.State(dst);
                 d.JoinValue = s.JoinValue;
-                d.Loaded = s.Loaded;
-                d.Object = s.Object;
-                if (mergeReferences && s.Loaded && s.Object.Assigned() && a.Cascade.Contains(TCascadeType::Merge) &&
-                    !EntryOf(s.Object))
-                    d.Object = MergeOrReplicate(s.Object, false);
+                d.Loaded = s.IsLoaded();
+                TObjectRef object = d.Loaded ? s.Current() : TObjectRef{};
+                d.Hold(object);
+                if (mergeReferences && object.Assigned() && a.Cascade.Contains(TCascadeType::Merge) && !EntryOf(object))
+                    d.Hold(MergeOrReplicate(object, false));
+                else if (s.HeldWeakly())
+                    d.HoldWeakly(s.JoinValue);
             }
         }
     }
@@ -646,8 +750,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!a.State || !a.Cascade.Contains(TCascadeType::SaveUpdate))
                     continue;
                 const TProxyState& s = *a.State(map.PartOf(*level, o.Instance.get()));
-                if (s.Loaded && s.Object.Assigned() && !EntryOf(s.Object))
-                    SaveOrAttach(s.Object, {}, visiting);
+                TObjectRef object = s.IsLoaded() ? s.Current() : TObjectRef{};
+                if (object.Assigned() && !EntryOf(object))
+                    SaveOrAttach(object, {}, visiting);
             }
         Validate(map, o.Instance.get());
         if (map.IdKind != TIdGeneratorKind::None) {
@@ -691,9 +796,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 for (const TClassMap* level : itemMap.Chain())
                     if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State) {
                         TProxyState& s = *a->State(itemMap.PartOf(*level, item.Instance.get()));
-                        bool empty = s.Loaded ? !s.Object.Assigned() : s.JoinValue.IsNull();
+                        bool empty = s.IsLoaded() ? !s.Current().Assigned() : s.JoinValue.IsNull();
                         if (empty) {
-                            s.Object = owner;
+                            s.Hold(owner);
                             s.Loaded = true;
                         }
                     }
@@ -719,6 +824,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!ContainsInstance(st.Items, item))
                     removed->emplace_back(list.Cascade.Contains(TCascadeType::RemoveOrphan) ? item : TObjectRef{},
                                           ItemArgs(owner, ownerMap, item, list));
+        for (const auto& item : st.Items)
+            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey);
+        for (const auto& item : st.Baseline)
+            if (!ContainsInstance(st.Items, item))
+                HoldOwnerStrongly(list, item, owner.Instance.get());
     }
 
     // Deletes a managed entity: its Remove detail lists' items first, then its rows (its own table first),
@@ -758,8 +868,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!a.State || !a.Cascade.Contains(TCascadeType::Remove))
                     continue;
                 const TProxyState& s = *a.State(map.PartOf(*level, o.Instance.get()));
-                if (s.Loaded && s.Object.Assigned())
-                    targets.push_back(s.Object);
+                if (TObjectRef object = s.IsLoaded() ? s.Current() : TObjectRef{}; object.Assigned())
+                    targets.push_back(object);
             }
         TObjectRef keep = entry->Object;
         Detach(entry);
@@ -773,9 +883,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         std::vector<TObjectRef> result;
         for (const TClassMap* level : map.Chain()) {
             void* part = map.PartOf(*level, o.Instance.get());
-            for (const auto& a : level->Associations)
-                if (a.State && a.Cascade.Contains(type) && a.State(part)->Loaded && a.State(part)->Object.Assigned())
-                    result.push_back(a.State(part)->Object);
+            for (const auto& a : level->Associations) {
+                if (!a.State || !a.Cascade.Contains(type) || !a.State(part)->IsLoaded())
+                    continue;
+                if (TObjectRef object = a.State(part)->Current(); object.Assigned())
+                    result.push_back(object);
+            }
             for (const auto& l : level->DetailLists)
                 if (l.Cascade.Contains(type) && l.State(part)->Loaded)
                     for (const auto& item : l.State(part)->Items)
@@ -851,6 +964,27 @@ TObjectRef TManagerCore::MergeOrReplicate(const TObjectRef& o, bool replicate) {
     return copy;
 }
 
+void TManagerCore::Restore(const std::vector<TEntry*>& before, std::vector<std::unique_ptr<TEntry>>& detached) {
+    std::map<TEntry*, std::unique_ptr<TEntry>> held;
+    for (auto& e : Entries)
+        held.emplace(e.get(), std::move(e));
+    for (auto& e : detached)
+        held.emplace(e.get(), std::move(e));
+    detached.clear();
+    Entries.clear();
+    ByKey.clear();
+    ByInstance.clear();
+    for (TEntry* e : before) {
+        auto it = held.find(e);
+        if (it == held.end())
+            continue;
+        ByKey[e->Key] = e;
+        ByInstance[e->Object.Instance.get()] = e;
+        Entries.push_back(std::move(it->second));
+    }
+    // What is left in held was attached by the failed operation and goes with it.
+}
+
 void TManagerCore::Flush(const std::set<const void*>* scope) {
     auto inScope = [&](const TEntry& e) { return !scope || scope->count(e.Object.Instance.get()); };
     // Changed entities are validated before the first statement, and the snapshots move only after the
@@ -859,56 +993,61 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
         if (inScope(*entry) && !entry->Snapshot.empty() &&
             Values(*entry->Map, entry->Object.Instance.get()) != entry->Snapshot)
             Validate(*entry->Map, entry->Object.Instance.get());
-    std::size_t before = Entries.size();
-    std::vector<TEntry*> existing;
+    // The entities are kept by instance and their entries looked up again at each use: the orphan pass and
+    // the event handlers may detach any of them.
+    std::vector<TObjectRef> existing;
     for (auto& entry : Entries)
         if (inScope(*entry))
-            existing.push_back(entry.get());
-    try {
-        auto tx = Connection->BeginTransaction();
+            existing.push_back(entry->Object);
+    std::vector<std::pair<TObjectRef, std::vector<TValue>>> changed;
+    std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
+    InTransaction([&] {
         std::set<const void*> visiting;
         for (auto& entry : Entries)
             visiting.insert(entry->Object.Instance.get());
         // New objects first (referenced ones before their referrers, details after their owners) ...
         std::vector<std::pair<TObjectRef, RCollectionItemArgs>> removed;
-        std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
-        for (TEntry* entry : existing) {
+        for (const TObjectRef& o : existing) {
+            const TEntry* entry = EntryOf(o);
+            if (!entry)
+                continue;
             const TClassMap& map = *entry->Map;
             for (const TClassMap* level : map.Chain()) {
-                void* part = map.PartOf(*level, entry->Object.Instance.get());
+                void* part = map.PartOf(*level, o.Instance.get());
                 for (const auto& a : level->Associations) {
                     if (!a.State || !a.Cascade.Contains(TCascadeType::SaveUpdate))
                         continue;
                     const TProxyState& st = *a.State(part);
-                    if (st.Loaded && st.Object.Assigned() && !EntryOf(st.Object))
-                        SaveOrAttach(st.Object, {}, visiting);
+                    TObjectRef object = st.IsLoaded() ? st.Current() : TObjectRef{};
+                    if (object.Assigned() && !EntryOf(object))
+                        SaveOrAttach(object, {}, visiting);
                 }
                 for (const auto& l : level->DetailLists) {
                     TDetailListState& st = *l.State(part);
                     if (!st.Loaded)
                         continue;
-                    SyncList(entry->Object, map, l, st, visiting, &removed);
+                    SyncList(o, map, l, st, visiting, &removed);
                     baselines.emplace_back(&st, st.Items);
                 }
             }
         }
         // ... then the changed columns ...
-        std::vector<std::pair<TEntry*, std::vector<TValue>>> changed;
-        for (TEntry* entry : existing) {
-            if (!ByInstance.count(entry->Object.Instance.get()))
+        for (const TObjectRef& o : existing) {
+            const TEntry* entry = EntryOf(o);
+            if (!entry)
                 continue;
-            auto current = Values(*entry->Map, entry->Object.Instance.get());
+            auto current = Values(*entry->Map, o.Instance.get());
             auto statements = PrepareUpdate(*entry, current);
             if (!statements.empty()) {
                 for (const auto& statement : statements)
                     Run(statement, false);
                 RUpdatedArgs args;
-                static_cast<REntityEventArgs&>(args) = Args(entry->Object, *entry->Map);
-                args.OldColumnValues = ValueMap(*entry->Map, entry->Snapshot, entry->Object.Instance.get());
-                args.NewColumnValues = ValueMap(*entry->Map, current, entry->Object.Instance.get());
+                static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
+                args.OldColumnValues = ValueMap(*entry->Map, entry->Snapshot, o.Instance.get());
+                args.NewColumnValues = ValueMap(*entry->Map, current, o.Instance.get());
                 Explorer->Events().RaiseUpdated(args);
             }
-            changed.emplace_back(entry, std::move(current));
+            changed.emplace_back(o, std::move(current));
         }
         // ... and last the orphans, whose rows nothing refers to any more.
         std::set<const void*> removing;
@@ -917,21 +1056,16 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                 RemoveGraph(orphan, removing);
             Explorer->Events().RaiseCollectionItemRemoved(args);
         }
-        tx->Commit();
-        for (auto& [entry, values] : changed) {
-            if (!ByInstance.count(entry->Object.Instance.get()))
-                continue;
-            entry->Snapshot = std::move(values);
-            ClearModified(*entry->Map, entry->Object.Instance.get());
-        }
-        for (auto& [st, items] : baselines)
-            st->Baseline = std::move(items);
-    } catch (...) {
-        // The entities saved by the failed flush are not in the database: they are new again.
-        while (Entries.size() > before)
-            Detach(Entries.back().get());
-        throw;
+    });
+    for (auto& [o, values] : changed) {
+        TEntry* entry = EntryOf(o);
+        if (!entry)
+            continue;
+        entry->Snapshot = std::move(values);
+        ClearModified(*entry->Map, o.Instance.get());
     }
+    for (auto& [st, items] : baselines)
+        st->Baseline = std::move(items);
 }
 
 TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection, std::shared_ptr<TMappingExplorer> explorer)
@@ -974,17 +1108,10 @@ void TObjectManager::Save(const TObjectRef& entity) {
     if (core.EntryOf(entity))
         throw EObjectAlreadyPersistent("The entity of class " + map.ClassName + " is already managed");
     core.Validate(map, entity.Instance.get());
-    std::size_t before = core.Entries.size();
-    try {
-        auto tx = core.Connection->BeginTransaction();
+    core.InTransaction([&] {
         std::set<const void*> visiting;
         core.SaveGraph(entity, {}, visiting);
-        tx->Commit();
-    } catch (...) {
-        while (core.Entries.size() > before)
-            core.Detach(core.Entries.back().get());
-        throw;
-    }
+    });
 }
 
 void TObjectManager::Update(const TObjectRef& entity) {
@@ -999,12 +1126,15 @@ void TObjectManager::Update(const TObjectRef& entity) {
             Update(o);
 }
 
-TObjectRef TObjectManager::Merge(const TObjectRef& entity) { return FCore->MergeOrReplicate(entity, false); }
+TObjectRef TObjectManager::Merge(const TObjectRef& entity) {
+    TObjectRef result;
+    FCore->InTransaction([&] { result = FCore->MergeOrReplicate(entity, false); });
+    return result;
+}
 
 TObjectRef TObjectManager::Replicate(const TObjectRef& entity) {
-    auto tx = FCore->Connection->BeginTransaction();
-    auto result = FCore->MergeOrReplicate(entity, true);
-    tx->Commit();
+    TObjectRef result;
+    FCore->InTransaction([&] { result = FCore->MergeOrReplicate(entity, true); });
     return result;
 }
 
@@ -1013,10 +1143,10 @@ void TObjectManager::Remove(const TObjectRef& entity) {
     const TClassMap& map = core.MapOf(entity);
     if (!core.EntryOf(entity))
         throw EObjectNotFound("The entity of class " + map.ClassName + " is not managed by this manager");
-    auto tx = core.Connection->BeginTransaction();
-    std::set<const void*> visiting;
-    core.RemoveGraph(entity, visiting);
-    tx->Commit();
+    core.InTransaction([&] {
+        std::set<const void*> visiting;
+        core.RemoveGraph(entity, visiting);
+    });
 }
 
 void TObjectManager::Refresh(const TObjectRef& entity) {
@@ -1089,9 +1219,9 @@ void TObjectManager::LoadProxies(const TObjectRef& entity, bool recursive) {
                 if (!a.State)
                     continue;
                 TProxyState& st = *a.State(part);
-                st.Load();
-                if (recursive && st.Object.Assigned())
-                    pending.push_back(st.Object);
+                TObjectRef object = st.Get();
+                if (recursive && object.Assigned())
+                    pending.push_back(object);
             }
             for (const auto& l : level->DetailLists)
                 l.State(part)->Load();
@@ -1104,9 +1234,13 @@ TColumnValueMap TObjectManager::GetColumnValues(const TObjectRef& entity) const 
 }
 
 void TObjectManager::Clear() {
-    FCore->ByKey.clear();
-    FCore->ByInstance.clear();
-    FCore->Entries.clear();
+    auto& core = *FCore;
+    core.ByKey.clear();
+    core.ByInstance.clear();
+    if (core.Detached)
+        for (auto& e : core.Entries)
+            core.Detached->push_back(std::move(e));
+    core.Entries.clear();
 }
 
 bool TObjectManager::IsAttached(const TObjectRef& entity) const { return FCore->EntryOf(entity) != nullptr; }

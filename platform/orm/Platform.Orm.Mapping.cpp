@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <set>
+#include <thread>
 
 #include "Platform.Rtl.Text.h"
 
@@ -451,40 +453,110 @@ std::vector<std::shared_ptr<const TClassMap>> TMappingSetup::Resolve() const {
     return result;
 }
 
+namespace {
+
+// One subscription: the handler, whether it still runs, and the threads running it now.
+template <class H>
+struct TSubscription {
+    int Token = 0;
+    H Handler;
+    bool Active = true;
+    std::vector<std::thread::id> Running;
+};
+
+template <class H>
+using TSubscriptions = std::vector<std::shared_ptr<TSubscription<H>>>;
+
+}
+
 struct TMappingEvents::TState {
-    mutable std::mutex Lock;
+    std::mutex Lock;
+    std::condition_variable Finished;
     int NextToken = 1;
-    std::vector<std::pair<int, THandler>> Handlers;
-    std::vector<std::pair<int, TEntityHandler>> Inserted, Deleted;
-    std::vector<std::pair<int, TUpdatedHandler>> Updated;
-    std::vector<std::pair<int, TCollectionHandler>> Added, Removed;
+    TSubscriptions<THandler> Handlers;
+    TSubscriptions<TEntityHandler> Inserted, Deleted;
+    TSubscriptions<TUpdatedHandler> Updated;
+    TSubscriptions<TCollectionHandler> Added, Removed;
 };
 
 namespace {
 
 template <class H>
-int AddHandler(TMappingEvents::TState& state, std::vector<std::pair<int, H>>& list, H handler) {
+int AddHandler(TMappingEvents::TState& state, TSubscriptions<H>& list, H handler) {
     std::lock_guard lock(state.Lock);
-    int token = state.NextToken++;
-    list.emplace_back(token, std::move(handler));
-    return token;
+    auto s = std::make_shared<TSubscription<H>>();
+    s->Token = state.NextToken++;
+    s->Handler = std::move(handler);
+    list.push_back(s);
+    return s->Token;
 }
 
+// Takes the token's subscription out of the list; true when it was there. The caller waits for its runs.
 template <class H>
-void DropHandler(std::vector<std::pair<int, H>>& list, int token) {
-    list.erase(std::remove_if(list.begin(), list.end(), [token](const auto& p) { return p.first == token; }), list.end());
+bool DropHandler(TSubscriptions<H>& list, int token, std::vector<std::shared_ptr<void>>& dropped,
+                 std::vector<const std::vector<std::thread::id>*>& running) {
+    auto it = std::find_if(list.begin(), list.end(), [token](const auto& s) { return s->Token == token; });
+    if (it == list.end())
+        return false;
+    (*it)->Active = false;
+    running.push_back(&(*it)->Running);
+    dropped.push_back(*it);
+    list.erase(it);
+    return true;
 }
 
-// Handlers run outside the lock, so that one may subscribe or unsubscribe while an event runs.
+// Ends the subscription of the token and waits until no other thread runs its handler any more, so that
+// whatever the handler refers to may go as soon as this returns. A handler that ends its own subscription
+// does not wait for itself.
+template <class... L>
+void EndSubscription(TMappingEvents::TState& state, int token, L&... lists) {
+    std::unique_lock lock(state.Lock);
+    std::vector<std::shared_ptr<void>> dropped;
+    std::vector<const std::vector<std::thread::id>*> running;
+    (DropHandler(lists, token, dropped, running), ...);
+    const auto self = std::this_thread::get_id();
+    state.Finished.wait(lock, [&] {
+        for (const auto* threads : running)
+            for (const auto& id : *threads)
+                if (id != self)
+                    return false;
+        return true;
+    });
+    lock.unlock();  // the handlers go outside the lock: what they hold may end subscriptions of its own
+}
+
+// Handlers run outside the lock, so that one may subscribe, unsubscribe or raise another event while an event
+// runs; a handler unsubscribed meanwhile is not started any more.
 template <class H, class A>
-void RunHandlers(const TMappingEvents::TState& state, const std::vector<std::pair<int, H>>& list, const A& args) {
-    std::vector<std::pair<int, H>> copy;
+void RunHandlers(TMappingEvents::TState& state, const TSubscriptions<H>& list, const A& args) {
+    TSubscriptions<H> copy;
     {
         std::lock_guard lock(state.Lock);
         copy = list;
     }
-    for (const auto& h : copy)
-        h.second(args);
+    const auto self = std::this_thread::get_id();
+    for (const auto& s : copy) {
+        {
+            std::lock_guard lock(state.Lock);
+            if (!s->Active)
+                continue;
+            s->Running.push_back(self);
+        }
+        struct TLeave {
+            TMappingEvents::TState& State;
+            TSubscription<H>& Subscription;
+            std::thread::id Self;
+            ~TLeave() {
+                {
+                    std::lock_guard lock(State.Lock);
+                    auto& r = Subscription.Running;
+                    r.erase(std::find(r.begin(), r.end(), Self));
+                }
+                State.Finished.notify_all();
+            }
+        } leave{state, *s, self};
+        s->Handler(args);
+    }
 }
 
 }
@@ -500,12 +572,8 @@ int TMappingEvents::SubscribeCollectionItemRemoved(TCollectionHandler h) {
 }
 
 void TMappingEvents::Unsubscribe(int token) {
-    std::lock_guard lock(FState->Lock);
-    DropHandler(FState->Inserted, token);
-    DropHandler(FState->Updated, token);
-    DropHandler(FState->Deleted, token);
-    DropHandler(FState->Added, token);
-    DropHandler(FState->Removed, token);
+    auto& s = *FState;
+    EndSubscription(s, token, s.Inserted, s.Updated, s.Deleted, s.Added, s.Removed);
 }
 
 void TMappingEvents::RaiseInserted(const REntityEventArgs& a) const { RunHandlers(*FState, FState->Inserted, a); }
@@ -521,26 +589,13 @@ void TMappingEvents::RaiseCollectionItemRemoved(const RCollectionItemArgs& a) co
 TMappingEvents::TMappingEvents() : FState(std::make_shared<TState>()) {}
 
 int TMappingEvents::SubscribeSqlExecuting(THandler handler) {
-    std::lock_guard lock(FState->Lock);
-    int token = FState->NextToken++;
-    FState->Handlers.emplace_back(token, std::move(handler));
-    return token;
+    return AddHandler(*FState, FState->Handlers, std::move(handler));
 }
 
-void TMappingEvents::UnsubscribeSqlExecuting(int token) {
-    std::lock_guard lock(FState->Lock);
-    auto& h = FState->Handlers;
-    h.erase(std::remove_if(h.begin(), h.end(), [token](const auto& p) { return p.first == token; }), h.end());
-}
+void TMappingEvents::UnsubscribeSqlExecuting(int token) { EndSubscription(*FState, token, FState->Handlers); }
 
 void TMappingEvents::RaiseSqlExecuting(const RSqlExecutingArgs& args) const {
-    std::vector<std::pair<int, THandler>> handlers;
-    {
-        std::lock_guard lock(FState->Lock);
-        handlers = FState->Handlers;
-    }
-    for (const auto& h : handlers)
-        h.second(args);
+    RunHandlers(*FState, FState->Handlers, args);
 }
 
 TMappingExplorer::TMappingExplorer(const TMappingSetup& setup) : FClasses(setup.Resolve()) {}

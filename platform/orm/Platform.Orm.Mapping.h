@@ -114,18 +114,69 @@ private:
 
 // The untyped state of a lazy reference: the object, whether it was read, the join column's value it is read
 // by, and the loader that the manager which read the owner puts in.
+//
+// A reference holds its object strongly, except where the manager makes it weak: a detail item's reference back
+// to the owner whose loaded detail list holds the item. The owner holds the item, so a strong back-reference would
+// keep both alive for ever. A weak hold keeps the join value; once its object is gone, the reference reads as not
+// loaded again and the next read finds the row again through the manager.
 struct TProxyState {
-    TObjectRef Object;
+    TObjectRef Object;   // the object held strongly; empty while held weakly
     bool Loaded = false;
     TValue JoinValue;
     std::function<void(TProxyState&)> Loader;
+    std::weak_ptr<void> WeakInstance;   // the object held weakly, with its class (void when not held weakly)
+    std::type_index WeakClass = typeid(void);
+
+    bool HeldWeakly() const { return !Object.Assigned() && WeakClass != typeid(void); }
+    // A weak hold whose object is gone: the join value still names its row.
+    bool Expired() const { return HeldWeakly() && WeakInstance.expired(); }
+    bool IsLoaded() const { return Loaded && !Expired(); }
+    // The object held, strongly or weakly; empty when nothing is held or the weakly held object is gone.
+    TObjectRef Current() const {
+        if (!HeldWeakly())
+            return Object;
+        TObjectRef o{WeakInstance.lock(), WeakClass};
+        return o.Instance ? o : TObjectRef{};
+    }
     // Reads the object once; nothing is read for a NULL join value or for an owner no manager read.
     void Load() {
+        if (Expired()) {
+            Hold({});
+            Loaded = false;
+        }
         if (Loaded)
             return;
         if (!JoinValue.IsNull() && Loader)
             Loader(*this);
         Loaded = true;
+    }
+    // The object, read first when needed.
+    TObjectRef Get() {
+        Load();
+        return Current();
+    }
+    // Holds the object strongly.
+    void Hold(TObjectRef object) {
+        Object = std::move(object);
+        WeakInstance.reset();
+        WeakClass = typeid(void);
+    }
+    // Holds the current object weakly; joinValue is the value its row is found by again.
+    void HoldWeakly(TValue joinValue) {
+        if (!Object.Assigned())
+            return;
+        JoinValue = std::move(joinValue);
+        WeakInstance = Object.Instance;
+        WeakClass = Object.Class;
+        Object = {};
+    }
+    void HoldStrongly() {
+        if (!HeldWeakly())
+            return;
+        TObjectRef current = Current();
+        if (!current.Assigned())
+            Loaded = false;
+        Hold(std::move(current));
     }
 };
 
@@ -134,15 +185,12 @@ struct TProxyState {
 template <class T>
 class Proxy {
 public:
-    std::shared_ptr<T> Value() const {
-        FState.Load();
-        return FState.Object.template As<T>();
-    }
+    std::shared_ptr<T> Value() const { return FState.Get().template As<T>(); }
     void SetValue(const std::shared_ptr<T>& object) {
-        FState.Object = EntityRef(object);
+        FState.Hold(EntityRef(object));
         FState.Loaded = true;
     }
-    bool Loaded() const { return FState.Loaded; }
+    bool Loaded() const { return FState.IsLoaded(); }
     // The join column's value as last read from the database.
     const TValue& JoinValue() const { return FState.JoinValue; }
     TProxyState& State() const { return FState; }
@@ -551,14 +599,15 @@ public:
         std::type_index target = typeid(M);
         c.Get = [field, target, referencedColumn](const void* o) -> TValue {
             const TProxyState& s = (static_cast<const T*>(o)->*field).State();
-            if (!s.Loaded)
+            if (!s.IsLoaded())
                 return s.JoinValue;
-            return s.Object.Assigned() ? ReferencedValue(s.Object, target, referencedColumn) : TValue();
+            TObjectRef current = s.Current();
+            return current.Assigned() ? ReferencedValue(current, target, referencedColumn) : TValue();
         };
         c.Set = [field](void* o, const TValue& v) {
             TProxyState& s = (static_cast<T*>(o)->*field).State();
             s.JoinValue = v;
-            s.Object = {};
+            s.Hold({});
             s.Loaded = false;
         };
         TAssociationMap a;
@@ -743,7 +792,8 @@ struct RCollectionItemArgs : REntityEventArgs {
 
 // The handlers raised before every SQL command that a manager over the explorer runs, and the entity events
 // raised after the command that made the change. Handlers run on the thread of the command; an error of a
-// handler stops the operation (and rolls back the manager's own transaction).
+// handler stops the operation (and rolls back the manager's own transaction). Ending a subscription waits until
+// no other thread runs its handler, so a subscriber that unsubscribes in its destructor may capture itself.
 class TMappingEvents {
 public:
     using THandler = std::function<void(const RSqlExecutingArgs&)>;
@@ -754,6 +804,7 @@ public:
     TMappingEvents();
     // A token for Unsubscribe.
     int SubscribeSqlExecuting(THandler handler);
+    // Returns once no other thread runs the handler.
     void UnsubscribeSqlExecuting(int token);
     void RaiseSqlExecuting(const RSqlExecutingArgs& args) const;
     int SubscribeInserted(TEntityHandler handler);
@@ -761,7 +812,7 @@ public:
     int SubscribeDeleted(TEntityHandler handler);
     int SubscribeCollectionItemAdded(TCollectionHandler handler);
     int SubscribeCollectionItemRemoved(TCollectionHandler handler);
-    // Ends any subscription of an entity event.
+    // Ends any subscription of an entity event; returns once no other thread runs its handler.
     void Unsubscribe(int token);
     void RaiseInserted(const REntityEventArgs& args) const;
     void RaiseUpdated(const RUpdatedArgs& args) const;

@@ -12,6 +12,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Di.Container.h"
+#include "Platform.Orm.CommandListener.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Threads.h"
 #include "Vantrel.Audit.Manager.h"
@@ -322,27 +323,41 @@ public:
         std::lock_guard lock(FLock);
         return FTables;
     }
+    std::vector<std::string> Data() {
+        Platform::Rtl::TTask::WaitForIdle();
+        std::lock_guard lock(FLock);
+        return FData;
+    }
 
 protected:
     void DoSend(const Vantrel::Core::TLogEvent& event) override {
         if (auto* r = dynamic_cast<Vantrel::Persistence::TAuditDataLog*>(event.DataObject.get())) {
             std::lock_guard lock(FLock);
             FTables.push_back(r->Tabela());
+            FData.push_back(r->Dados());
         }
     }
 
 private:
     std::mutex FLock;
     std::vector<std::string> FTables;
+    std::vector<std::string> FData;
 };
+
+void RegisterAuditSink() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& container = Platform::Di::GlobalContainer();
+        container.RegisterType<Vantrel::Core::IAuditDataLogger, Vantrel::Persistence::TAuditDataLogger>()
+            .WithConstructor<std::string, Vantrel::Core::TLogAppenderList, bool>();
+        container.Build();
+    });
+}
 
 }
 
 TEST_F(ModelData, ImagesChangedThroughTheirOwnMappingAreNotAudited) {
-    auto& container = Platform::Di::GlobalContainer();
-    container.RegisterType<Vantrel::Core::IAuditDataLogger, Vantrel::Persistence::TAuditDataLogger>()
-        .WithConstructor<std::string, Vantrel::Core::TLogAppenderList, bool>();
-    container.Build();
+    RegisterAuditSink();
     auto capture = std::make_shared<TAuditCapture>();
     Vantrel::Persistence::TAuditManager audit(Platform::Db::Testing::UniqueName("model"),
                                               Platform::Db::Testing::UniqueName("ModelAudit"), FDb.Explorer(),
@@ -362,6 +377,46 @@ TEST_F(ModelData, ImagesChangedThroughTheirOwnMappingAreNotAudited) {
     SaveNow(New<TLogGeralSync>());
     SaveNow(New<TLogTabela>());
     EXPECT_EQ(capture->Tables(), afterSettings);
+}
+
+// The property's web access code never reaches the audit diff or the SQL log in clear.
+TEST_F(ModelData, PropertyWebCodeIsMaskedInTheAuditAndTheSqlLog) {
+    const TColumnMap* column = Map("TImovel").FindColumnByName("SENHA_WEB");
+    ASSERT_NE(column, nullptr);
+    EXPECT_TRUE(column->Secret);
+
+    RegisterAuditSink();
+    auto capture = std::make_shared<TAuditCapture>();
+    Vantrel::Persistence::TAuditManager audit(Platform::Db::Testing::UniqueName("model"),
+                                              Platform::Db::Testing::UniqueName("ModelAudit"), FDb.Explorer(),
+                                              {capture}, false);
+    struct TCollect : TTextCommandListener {
+        std::vector<std::string> Lines;
+        ~TCollect() override { Detach(); }
+        void WriteText(const std::string& text) override { Lines.push_back(text); }
+    } listener;
+    listener.Attach(FDb.Explorer()->Events());
+    auto imovel = New<TImovel>();
+    imovel->SetSenhaWeb(std::string("x7k2q9"));
+    SaveNow(imovel);
+    imovel->SetSenhaWeb(std::string("w3b9z1"));
+    FManager.Flush();
+    listener.Detach();
+
+    bool named = false;
+    for (const auto& line : listener.Lines) {
+        EXPECT_EQ(line.find("x7k2q9"), std::string::npos) << line;
+        EXPECT_EQ(line.find("w3b9z1"), std::string::npos) << line;
+        named = named || line.find("SENHA_WEB") != std::string::npos;
+    }
+    EXPECT_TRUE(named);
+    bool masked = false;
+    for (const auto& data : capture->Data()) {
+        EXPECT_EQ(data.find("x7k2q9"), std::string::npos) << data;
+        EXPECT_EQ(data.find("w3b9z1"), std::string::npos) << data;
+        masked = masked || data.find(R"({"Column":"SENHA_WEB","Old":"***","New":"***"})") != std::string::npos;
+    }
+    EXPECT_TRUE(masked);
 }
 
 TEST_F(ModelData, ForeignTakerIsStoredWithoutAddress) {

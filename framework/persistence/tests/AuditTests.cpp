@@ -1,7 +1,9 @@
 // The audit of entity changes: column diff, masked secrets, repeated changes per sink, user, manager events.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <atomic>
 #include <mutex>
+#include <thread>
 #include <tuple>
 #include "DaoTestModel.h"
 #include "Log.Entidades.h"
@@ -262,4 +264,39 @@ TEST(AuditManager, RecordsTheChangesTheMapperMakes) {
         EXPECT_EQ(w.Tabela, "TB_ITEM");
         EXPECT_EQ(w.Chave, key);
     }
+}
+
+// The manager's handlers refer to the manager itself: it may go while another thread raises the explorer's
+// events, and none of its handlers runs once it is gone.
+TEST(AuditManager, GoesSafelyWhileAnotherThreadRaisesEvents) {
+    RegisterSink();
+    auto explorer = ItemExplorer();
+    auto item = std::make_shared<TItem>();
+    item->FId = 9;
+    item->FNome = "corrida";
+    Platform::Orm::REntityEventArgs inserted;
+    inserted.Entity = Platform::Orm::TObjectRef::Of(item);
+    inserted.ClassMap = &explorer->GetClassMap(typeid(TItem));
+    inserted.Explorer = explorer.get();
+    std::atomic<bool> stop{false};
+    std::atomic<int> raised{0};
+    std::thread raiser([&] {
+        while (!stop) {
+            explorer->Events().RaiseInserted(inserted);
+            ++raised;
+        }
+    });
+    RCaptured captured;
+    for (int i = 0; i < 30; ++i) {
+        auto manager = std::make_unique<TAuditManager>(Platform::Db::Testing::UniqueName("slug"),
+                                                       Platform::Db::Testing::UniqueName("AuditRace"), explorer,
+                                                       captured.List, false);
+        for (int seen = raised; raised < seen + 2;)
+            std::this_thread::yield();
+        manager.reset();
+    }
+    stop = true;
+    raiser.join();
+    // Each manager wrote its own sink's first insert; the repeats of one sink are dropped.
+    EXPECT_EQ(captured.Appender->Written().size(), 30u);
 }

@@ -333,6 +333,150 @@ TEST_P(Associations, EntityEventsCarryTheChangedValues) {
         events.Unsubscribe(t);
 }
 
+TEST_P(Associations, FailedFlushPutsBackExactlyTheEntriesItStartedWith) {
+    auto saved = SavedMunicipio();
+    auto orphan = saved->FDistritos[0];
+    saved->FDistritos.Remove(orphan);
+    auto novo = std::make_shared<TDistrito>();
+    novo->FNome = "Novo";
+    saved->FDistritos.Add(novo);
+    auto& events = FExplorer->Events();
+    int failing = events.SubscribeCollectionItemRemoved([](const RCollectionItemArgs&) { throw EOrmException("recusado"); });
+    EXPECT_THROW(FManager->Flush(), EOrmException);
+    events.Unsubscribe(failing);
+    // The orphan's delete and the new item's insert were rolled back: the one is managed again, the other new.
+    EXPECT_TRUE(FManager->IsAttached(orphan));
+    EXPECT_FALSE(FManager->IsAttached(novo));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO"), 2);
+
+    FManager->Flush();
+    EXPECT_FALSE(FManager->IsAttached(orphan));
+    EXPECT_TRUE(FManager->IsAttached(novo));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE ID = " + std::to_string(orphan->FId)), 0);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE NOME = 'Novo' AND MUNICIPIO_ID = " +
+                     std::to_string(saved->FId)),
+              1);
+
+    // A failed remove leaves every entity it reached managed.
+    auto blocking = events.SubscribeDeleted([](const REntityEventArgs& a) {
+        if (a.ClassMap->ClassName == "TMunicipio")
+            throw EOrmException("recusado");
+    });
+    EXPECT_THROW(FManager->Remove(saved), EOrmException);
+    events.Unsubscribe(blocking);
+    EXPECT_TRUE(FManager->IsAttached(saved));
+    for (const auto& d : saved->FDistritos.Items())
+        EXPECT_TRUE(FManager->IsAttached(d));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO"), 2);
+}
+
+// An entity attached by a handler while the orphans go keeps its own state: the flush looks its entries up
+// again after the commit instead of keeping those the orphan pass freed.
+TEST_P(Associations, EntityAttachedDuringTheOrphanPassIsWrittenInFull) {
+    auto saved = SavedMunicipio();
+    auto extra = std::make_shared<TDistrito>();
+    extra->FNome = "Avulso";
+    TObjectManager(FConnection, FExplorer).Save(extra);
+    auto outro = std::make_shared<TDistrito>();
+    outro->FId = extra->FId;
+    outro->FNome = "Renomeado";
+    auto& events = FExplorer->Events();
+    int token = events.SubscribeCollectionItemRemoved([&](const RCollectionItemArgs& a) { a.Manager->Update(outro); });
+    saved->FDistritos.Remove(saved->FDistritos[0]);
+    FManager->Flush();
+    events.Unsubscribe(token);
+    ASSERT_TRUE(FManager->IsAttached(outro));
+    FManager->Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE NOME = 'Renomeado' AND ID = " + std::to_string(extra->FId)),
+              1);
+}
+
+// The detail items refer back to their owner, and the owner's list holds them: neither may keep the other alive
+// once no caller and no manager holds them, while what a caller keeps stays usable.
+TEST_P(Associations, OwnerAndDetailsAreFreedOnceNobodyHoldsThem) {
+    std::weak_ptr<TMunicipio> owner;
+    std::weak_ptr<TDistrito> item;
+    int id = 0;
+    {
+        auto saved = SavedMunicipio();
+        owner = saved;
+        item = saved->FDistritos[0];
+        id = saved->FId;
+        EXPECT_EQ(item.lock()->FMunicipio.Value(), saved);
+    }
+    FManager.reset();
+    EXPECT_TRUE(owner.expired()) << "saved";
+    EXPECT_TRUE(item.expired()) << "saved";
+
+    {
+        TObjectManager other(FConnection, FExplorer);
+        auto read = other.Find<TMunicipio>(id);
+        owner = read;
+        for (const auto& d : read->FDistritos.Items()) {
+            EXPECT_EQ(d->FMunicipio.Value(), read);
+            item = d;
+        }
+    }
+    EXPECT_TRUE(owner.expired()) << "read";
+    EXPECT_TRUE(item.expired()) << "read";
+
+    // Items read first, their owner's list afterwards.
+    {
+        TObjectManager other(FConnection, FExplorer);
+        auto d = other.CreateCriteria<TDistrito>().Where(Linq().Eq("Nome", "Centro")).UniqueResult();
+        ASSERT_TRUE(d);
+        auto read = d->FMunicipio.Value();
+        owner = read;
+        item = d;
+        EXPECT_EQ(read->FDistritos.Count(), 2);
+    }
+    EXPECT_TRUE(owner.expired()) << "items first";
+    EXPECT_TRUE(item.expired()) << "items first";
+
+    // An owner kept after its manager is gone still reaches its details and they reach it.
+    std::shared_ptr<TMunicipio> kept;
+    {
+        TObjectManager other(FConnection, FExplorer);
+        kept = other.Find<TMunicipio>(id);
+        kept->FDistritos.Items();
+    }
+    ASSERT_EQ(kept->FDistritos.Count(), 2);
+    EXPECT_EQ(kept->FDistritos[1]->FMunicipio.Value(), kept);
+
+    // A detail kept without its owner: the manager reads the owner again, and a flush keeps its join column.
+    TObjectManager other(FConnection, FExplorer);
+    std::shared_ptr<TDistrito> detail;
+    {
+        auto read = other.Find<TMunicipio>(id);
+        detail = read->FDistritos[0];
+        EXPECT_EQ(detail->FMunicipio.Value(), read);
+        other.Evict(read);  // and its details with it
+        owner = read;
+    }
+    EXPECT_TRUE(owner.expired());
+    other.Update(detail);
+    other.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(id)), 2);
+    auto again = detail->FMunicipio.Value();
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->FId, id);
+    EXPECT_EQ(again->FNome, "Santos");
+
+    // With the manager gone as well, the detail keeps its values and says why its owner cannot be read.
+    {
+        auto lone = std::make_shared<TDistrito>();
+        {
+            TObjectManager last(FConnection, FExplorer);
+            auto read = last.Find<TMunicipio>(id);
+            lone = read->FDistritos[0];
+            lone->FMunicipio.Value();
+        }
+        EXPECT_FALSE(lone->FNome.empty());
+        EXPECT_EQ(lone->FMunicipio.JoinValue().AsInteger(), id);
+        EXPECT_THROW(lone->FMunicipio.Value(), EOrmException);
+    }
+}
+
 TEST_P(Associations, InheritedRecordUsesBothTablesAndIsReadAsItsOwnClass) {
     auto registro = std::make_shared<TRegistroSql>();
     registro->FNivel = TNivel::Erro;

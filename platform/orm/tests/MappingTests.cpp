@@ -1,5 +1,8 @@
 // Tests of the mapping metadata: declarations, member access by name, set-ups and explorers.
 #include <gtest/gtest.h>
+#include <atomic>
+#include <chrono>
+#include <thread>
 #include "TestModel.h"
 
 using namespace Platform::Orm;
@@ -131,6 +134,67 @@ TEST(Mapping, SqlExecutingHandlersCanBeRemoved) {
     events.RaiseSqlExecuting({"SELECT 1", {}});
     events.UnsubscribeSqlExecuting(token);
     events.RaiseSqlExecuting({"SELECT 1", {}});
+    EXPECT_EQ(calls, 1);
+}
+
+// A subscriber whose handler refers to itself and that ends its subscription in its destructor: the destructor
+// must not return while another thread still runs the handler.
+TEST(Mapping, UnsubscribingWaitsForTheHandlerRunningOnAnotherThread) {
+    struct TSubscriber {
+        TMappingEvents& Events;
+        std::atomic<bool>& Entered;
+        std::atomic<bool>& Gone;
+        std::atomic<bool>& GoneWhileRunning;
+        bool Sql;
+        int Token = 0;
+        int Seen = 0;
+        void Handle() {
+            Entered = true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            ++Seen;
+            GoneWhileRunning = GoneWhileRunning || Gone;
+        }
+        TSubscriber(TMappingEvents& events, std::atomic<bool>& entered, std::atomic<bool>& gone,
+                    std::atomic<bool>& goneWhileRunning, bool sql)
+            : Events(events), Entered(entered), Gone(gone), GoneWhileRunning(goneWhileRunning), Sql(sql) {
+            Token = sql ? events.SubscribeSqlExecuting([this](const RSqlExecutingArgs&) { Handle(); })
+                        : events.SubscribeInserted([this](const REntityEventArgs&) { Handle(); });
+        }
+        ~TSubscriber() {
+            if (Sql)
+                Events.UnsubscribeSqlExecuting(Token);
+            else
+                Events.Unsubscribe(Token);
+        }
+    };
+    for (bool sql : {false, true}) {
+        TMappingEvents events;
+        std::atomic<bool> entered{false}, gone{false}, goneWhileRunning{false};
+        auto subscriber = std::make_unique<TSubscriber>(events, entered, gone, goneWhileRunning, sql);
+        std::thread raiser([&] {
+            if (sql)
+                events.RaiseSqlExecuting({"SELECT 1", {}});
+            else
+                events.RaiseInserted({});
+        });
+        while (!entered)
+            std::this_thread::yield();
+        subscriber.reset();
+        gone = true;
+        raiser.join();
+        EXPECT_FALSE(goneWhileRunning) << (sql ? "SQL" : "entity");
+    }
+
+    // A handler may end its own subscription (and others') without waiting for itself.
+    TMappingEvents events;
+    int calls = 0;
+    int token = 0;
+    token = events.SubscribeDeleted([&](const REntityEventArgs&) {
+        ++calls;
+        events.Unsubscribe(token);
+    });
+    events.RaiseDeleted({});
+    events.RaiseDeleted({});
     EXPECT_EQ(calls, 1);
 }
 
