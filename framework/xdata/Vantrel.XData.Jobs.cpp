@@ -42,12 +42,29 @@ std::unique_ptr<Vantrel::Persistence::THttpRequestInfo> CopyRequest(const Platfo
 std::mutex IdLock;
 std::string LastJobId;
 
-// Time-ordered keys; two made in the same millisecond are kept in creation order as well.
+// The next key after one: its last hexadecimal digits counted up by one.
+std::string Successor(std::string id) {
+    for (std::size_t i = id.size(); i-- > 0;) {
+        char& c = id[i];
+        if (c == '-')
+            continue;
+        if (c == 'f') {
+            c = '0';
+            continue;
+        }
+        c = c == '9' ? 'a' : static_cast<char>(c + 1);
+        break;
+    }
+    return id;
+}
+
+// Time-ordered keys; two made in the same millisecond (or after the clock went back) still sort in creation
+// order.
 std::string NewJobId() {
     std::lock_guard lock(IdLock);
     std::string id = Vantrel::Core::TSmartGuid36Generator::NewKey(Platform::Rtl::Now());
-    while (id <= LastJobId)
-        id = Vantrel::Core::TSmartGuid36Generator::NewKey(Platform::Rtl::Now());
+    if (id <= LastJobId)
+        id = Successor(LastJobId);
     LastJobId = id;
     return id;
 }

@@ -495,6 +495,16 @@ const char* FieldTypeName(TColumnType type) {
     return "ftUnknown";
 }
 
+// Whether any appender would write a debug text event: the SQL log is not built for nobody.
+bool WantsDebugText(Vantrel::Core::IVLogger& logger) {
+    if (!logger.IsEnabled(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text))
+        return false;
+    for (const auto& appender : logger.Appenders())
+        if (appender->IsEnabled(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text))
+            return true;
+    return false;
+}
+
 void InstallAuditClaims() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -544,13 +554,10 @@ TVantrelXDataServerModule::TVantrelXDataServerModule(std::string ASlug, std::str
     for (const auto& appender : ALogAppenders)
         FLogger->AddAppender(appender);
     FLogger->Debug("Criando módulo " + FModuleName + "...");
-    {
-        auto& list = Modules();
-        std::lock_guard lock(list.Lock);
-        list.Items.push_back(this);
-    }
     FSqlToken = Explorer()->Events().SubscribeSqlExecuting(
         [logger = FLogger, slug = FSlug](const Platform::Orm::RSqlExecutingArgs& args) {
+            if (!WantsDebugText(*logger))
+                return;
             auto record = std::make_unique<Vantrel::Persistence::TSQLLog>(slug, logger->GetLoggerName(), args.Sql,
                                                                           SqlParamsText(args.Params));
             Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text,
@@ -562,6 +569,10 @@ TVantrelXDataServerModule::TVantrelXDataServerModule(std::string ASlug, std::str
     InstallAuditClaims();
     SetAllEntitySetPermissions(TEntitySetPermissions::All());
     AddLoggingMiddleware();
+    // Last, so that a module whose construction failed is never listed.
+    auto& list = Modules();
+    std::lock_guard lock(list.Lock);
+    list.Items.push_back(this);
 }
 
 TVantrelXDataServerModule::~TVantrelXDataServerModule() {

@@ -116,7 +116,7 @@ private:
             throw Vantrel::Core::EVantrelCoreException("FClazz is nil");
     }
     // A row of another tenant, or one that does not exist, is not found; the tenant members keep the
-    // current tenant's values whatever the client sent.
+    // current tenant's values whatever the client sent; an entity without a key needs the insert permission.
     std::shared_ptr<T> MergeEntity(const std::shared_ptr<T>& Entity) {
         if (!Entity)
             throw EXDataBadRequest("Missing entity");
@@ -127,6 +127,10 @@ private:
             const TObjectRef found = service.Manager().Find(ref.Class, map.GetIdValues(ref.Instance.get()));
             if (!found.Assigned() || !IsOfCurrentTenant(found))
                 throw EXDataHttpException(404, SRegistroNaoLocalizado);
+            SetCurrentTenant(ref, service);
+        } else {
+            // Merging an entity without a key inserts it, which only the insert permission allows.
+            CheckPermission(TEntitySetPermission::Insert);
             SetCurrentTenant(ref, service);
         }
         auto merged = service.Merge(Entity);

@@ -103,6 +103,18 @@ struct TXTenantRow {
 };
 ZUV_ORM_ENTITY(TXTenantRow)
 
+// Served by a contract that may modify but not insert.
+struct TXNota {
+    std::int32_t FId = 0;
+    std::string FTexto;
+    static void DeclareMapping(Platform::Orm::TEntityMap<TXNota>& m) {
+        m.Table("TB_XNOTA").Model("Acesso").Id({"Id"}).Sequence("TB_XNOTA_PK");
+        m.Column("Id", &TXNota::FId, "ID", "integer").Required();
+        m.Column("Texto", &TXNota::FTexto, "TEXTO", "varchar(60)");
+    }
+};
+ZUV_ORM_ENTITY(TXNota)
+
 std::string CurrentTenant = "A";
 
 class TTenantGenerator : public Vantrel::Persistence::TAbstractTenantValueGenerator {
@@ -117,6 +129,7 @@ class TPedidoService : public TAbstractRestDataService<TXPedido> {};
 class TCidadeService : public TAbstractRestDataService<TXCidade> {};
 class TPedidoItemService : public TAbstractRestDataService<TXPedidoItem> {};
 class TTenantRowService : public TAbstractRestDataService<TXTenantRow> {};
+class TNotaService : public TAbstractRestDataService<TXNota> {};
 
 // A service whose operation starts a background job that waits for the test's signal.
 std::atomic<bool> JobRelease{false};
@@ -167,6 +180,10 @@ void RegisterOnce() {
         RestDataServiceContract<TTenantRowService, TXTenantRow>("ITenantRowService", "{11111111-0000-0000-0000-000000000004}",
                                                                 {"Acesso"}, TEntitySetPermissions::All())
             .Register();
+        RestDataServiceContract<TNotaService, TXNota>(
+            "INotaService", "{11111111-0000-0000-0000-000000000006}", {"Acesso"},
+            TEntitySetPermissions{TEntitySetPermission::List, TEntitySetPermission::Get, TEntitySetPermission::Modify})
+            .Register();
         TServiceContractBuilder<TTarefaService>("ITarefaService", "{11111111-0000-0000-0000-000000000005}", {"Acesso"})
             .Operation("StartJob", THttpMethod::Post, {"Fail"},
                        [](TTarefaService& s, RServiceCall& c) {
@@ -189,14 +206,6 @@ public:
             if (e.second.find(AText) != std::string::npos)
                 return true;
         return false;
-    }
-    // The position of the first message holding the text; -1 when none.
-    int IndexOf(const std::string& AText) {
-        const auto events = Events();
-        for (std::size_t i = 0; i < events.size(); ++i)
-            if (events[i].second.find(AText) != std::string::npos)
-                return static_cast<int>(i);
-        return -1;
     }
 
 protected:
@@ -400,6 +409,15 @@ TEST(XDataRestService, PermissionsOfTheContract) {
     EXPECT_EQ(1, env.CountRows("TB_XCIDADE", "ID = " + cidade + " AND NOME = 'Palmas'"));
     EXPECT_EQ(200, Call("GET", "Cidade/Get?Id=" + cidade).Status);
     EXPECT_EQ(200, Call("GET", "Cidade/List").Status);
+    // Merging an entity without a key would insert it: only with the insert permission.
+    env.Exec("INSERT INTO TB_XNOTA (ID, TEXTO) VALUES (nextval('TB_XNOTA_PK'), 'velha')");
+    const int before = env.CountRows("TB_XNOTA");
+    EXPECT_EQ(Error(403, "Permissão negada."), Call("PUT", "Nota/Put", R"({"Entity":{"Texto":"nova"}})").Body);
+    EXPECT_EQ(before, env.CountRows("TB_XNOTA"));
+    const auto first = TJsonValue::Parse(Call("GET", "Nota/List?$top=1").Body).Find("value")->Items().at(0);
+    const auto edit = Call("PUT", "Nota/Put", R"({"Entity":{"Id":)" + first.Find("Id")->Text() + R"(,"Texto":"editada"}})");
+    EXPECT_EQ(200, edit.Status) << edit.Body;
+    EXPECT_EQ(1, env.CountRows("TB_XNOTA", "TEXTO = 'editada'"));
     // A contract without the mark grants nothing, not even a list.
     const auto list = Call("GET", "PedidoItem/List");
     EXPECT_EQ(403, list.Status);
@@ -570,6 +588,31 @@ TEST(XDataJobs, IdsProgressAndFailures) {
     EXPECT_FALSE(TXDataJob::GetJob(failed));
 }
 
+TEST(XDataJobs, JobServiceAnswersProgress) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(Platform::Http::Testing::FreeLoopbackPort()) + "/jobs";
+    Platform::Http::THttpServer server;
+    server.AddModule(std::make_shared<TJobServerModule>(base));
+    server.Start();
+    JobRelease = false;
+    const auto started = Call("POST", "Tarefa/StartJob", R"({"Fail":false})");
+    ASSERT_EQ(200, started.Status);
+    const std::string id = TJsonValue::Parse(started.Body).Text();
+    EXPECT_FALSE(Vantrel::Persistence::TXDataJobOperationContext::Current());
+    Platform::Http::Testing::TClientResponse progress;
+    for (int i = 0; i < 5000; ++i) {
+        progress = Platform::Http::Testing::Send({"GET", base + "/Job/Progress?JobID=" + id});
+        if (progress.Status == 200 && progress.Body.find(R"("WorkCount":3)") != std::string::npos)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    EXPECT_EQ(R"({"JobID":")" + id + R"(","WorkCount":3,"WorkCountMax":10})", progress.Body);
+    JobRelease = true;
+    for (int i = 0; i < 5000 && TXDataJob::GetJob(id); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(204, Platform::Http::Testing::Send({"GET", base + "/Job/Progress?JobID=" + id}).Status);
+    server.Stop();
+}
+
 namespace XDataTest {
 
 class TNamedModule : public TVantrelXDataServerModule {
@@ -612,15 +655,10 @@ TEST(XDataServerHost, SixModulesInOrderStartAndStop) {
         manager.Start();
         EXPECT_EQ(first, manager.GlobalServer());
     }
-    const int starting = capture->IndexOf("Iniciando servidores...");
-    const int started = capture->IndexOf("Servidores iniciados.");
-    EXPECT_GE(starting, 0);
-    EXPECT_GT(started, starting);
-    // Each module logs through a logger of its own (on pool tasks), so only the mounting order is fixed.
-    for (const auto& name : names)
-        EXPECT_TRUE(capture->Has("Module " + name + " criado.")) << name;
-    EXPECT_GT(capture->IndexOf("Parando servidores..."), started);
-    EXPECT_GT(capture->IndexOf("Servidores parados."), capture->IndexOf("Parando servidores..."));
+    // Loggers without a queue write each event on a pool task, so the log holds the events in no fixed order.
+    for (const auto& text : {"Iniciando servidores...", "Servidores iniciados.", "Parando servidores...", "Servidores parados.",
+                             "Servidor GlobalServer criado.", "FAcessoGlobalConnectionPool criado.", "Servidor GlobalServer parado."})
+        EXPECT_TRUE(capture->Has(text)) << text;
     EXPECT_TRUE(capture->Has("Servidor GlobalServer iniciado."));
     TGlobalServer::SetModuleFactories({});
 }
