@@ -589,6 +589,7 @@ TEST(XDataJobs, IdsProgressAndFailures) {
 }
 
 TEST(XDataJobs, JobServiceAnswersProgress) {
+    TEnvironment::Get();   // the contracts are declared before any module is made
     const std::string base = "http://127.0.0.1:" + std::to_string(Platform::Http::Testing::FreeLoopbackPort()) + "/jobs";
     Platform::Http::THttpServer server;
     server.AddModule(std::make_shared<TJobServerModule>(base));
