@@ -1,0 +1,187 @@
+// Service contracts declared to the REST layer: their operations with HTTP methods and parameter names, the
+// models that publish them, their entity-set permissions and the class that implements them.
+//
+// C++ has no walk over interfaces and attributes, so each contract is declared once, by the registration
+// function of its module, with TServiceContractBuilder; the route table of every module that serves one of
+// the contract's models is built from these declarations.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <utility>
+#include <vector>
+#include "Platform.Http.Context.h"
+#include "Vantrel.XData.Interfaces.h"
+#include "Vantrel.XData.Serializer.h"
+
+namespace Vantrel::XData {
+
+using Platform::Http::THttpMethod;
+using Platform::Http::THttpServerContext;
+
+class TXDataServerModule;
+
+// The arguments of one call: from the query string (GET, DELETE; each a JSON string) or from the members of
+// the body's JSON object (POST, PUT, PATCH).
+class TServiceArgs {
+public:
+    TServiceArgs(const TXDataSerializer& ASerializer, std::vector<std::pair<std::string, TJsonValue>> AValues,
+                 bool AFromQuery)
+        : FSerializer(&ASerializer), FValues(std::move(AValues)), FFromQuery(AFromQuery) {}
+
+    bool Has(std::string_view AName) const { return Find(AName) != nullptr; }
+    const TJsonValue* Find(std::string_view AName) const;
+    // EXDataBadRequest "Missing parameter \"X\"" when the call lacks it.
+    const TJsonValue& Json(std::string_view AName) const;
+    // The value as the column type wants it (a query text converted, a JSON value checked).
+    TValue Value(std::string_view AName, Platform::Orm::TColumnType AType) const;
+    std::string Text(std::string_view AName) const { return Value(AName, Platform::Orm::TColumnType::Text).AsString(); }
+    std::int32_t Integer(std::string_view AName) const {
+        return Value(AName, Platform::Orm::TColumnType::Integer).AsInteger();
+    }
+    // A key of the class; its type is the key column's.
+    TValue Id(std::string_view AName, std::type_index AClass) const;
+    // A new detached entity from the parameter's JSON object.
+    TObjectRef Entity(std::string_view AName, std::type_index AClass) const;
+    template <class T>
+    std::shared_ptr<T> Entity(std::string_view AName) const {
+        return Entity(AName, typeid(T)).template As<T>();
+    }
+    const TXDataSerializer& Serializer() const { return *FSerializer; }
+
+private:
+    const TXDataSerializer* FSerializer;
+    std::vector<std::pair<std::string, TJsonValue>> FValues;
+    bool FFromQuery;
+};
+
+// What an operation answers: nothing (204), a JSON value, an entity (204 when nil) or a criteria whose
+// entities are listed as {"value": [...]} after the query options are applied.
+class TServiceResult {
+public:
+    enum class TKind { None, Json, Entity, Criteria };
+    static TServiceResult None() { return TServiceResult(TKind::None); }
+    static TServiceResult Json(TJsonValue AValue) {
+        TServiceResult r(TKind::Json);
+        r.FJson = std::move(AValue);
+        return r;
+    }
+    static TServiceResult Text(std::string AValue) { return Json(TJsonValue::String(std::move(AValue))); }
+    static TServiceResult Entity(TObjectRef AEntity) {
+        TServiceResult r(TKind::Entity);
+        r.FEntity = std::move(AEntity);
+        return r;
+    }
+    template <class T>
+    static TServiceResult Entity(const std::shared_ptr<T>& AEntity) {
+        return Entity(Platform::Orm::EntityRef(AEntity));
+    }
+    static TServiceResult Criteria(Platform::Orm::TCriteria<> ACriteria) {
+        TServiceResult r(TKind::Criteria);
+        r.FCriteria.emplace(std::move(ACriteria));
+        return r;
+    }
+    TKind Kind() const { return FKind; }
+    const TJsonValue& JsonValue() const { return FJson; }
+    const TObjectRef& EntityValue() const { return FEntity; }
+    Platform::Orm::TCriteria<>& CriteriaValue() { return *FCriteria; }
+
+private:
+    explicit TServiceResult(TKind AKind) : FKind(AKind) {}
+    TKind FKind;
+    TJsonValue FJson;
+    TObjectRef FEntity;
+    std::optional<Platform::Orm::TCriteria<>> FCriteria;
+};
+
+struct RServiceCall {
+    THttpServerContext& Http;
+    const TServiceArgs& Args;
+    TXDataServerModule& Module;
+};
+
+struct TServiceOperation {
+    std::string Name;
+    THttpMethod Method = THttpMethod::Get;
+    std::vector<std::string> Params;
+    // Runs the operation on an object made by the contract's factory for this request.
+    std::function<TServiceResult(void* AImplementation, RServiceCall& ACall)> Invoke;
+};
+
+struct TServiceContract {
+    std::string Name;   // "IExercicioService"
+    std::string Guid;
+    // The models whose modules publish it; none: the default model ("Default").
+    std::vector<std::string> Models;
+    // The EntitySetPermissions mark; a contract without it grants no entity-set operation.
+    std::optional<TEntitySetPermissions> Permissions;
+    // The entity of a contract derived from IRestDataService<T>; void for other contracts.
+    std::type_index Entity = typeid(void);
+    std::function<std::shared_ptr<void>()> CreateImplementation;
+    std::vector<TServiceOperation> Operations;
+
+    // The contract name without the leading "I" and a trailing "Service": the first segment of its routes.
+    std::string Stem() const;
+    bool InModel(const std::string& AModel) const;
+};
+
+class TServiceContractRegistry {
+public:
+    TServiceContractRegistry() = delete;
+    // EVantrelCoreException for a second contract of the same name or two operations of one name; a
+    // contract declared again by a registration function run twice is kept once.
+    static void Add(TServiceContract AContract);
+    static std::shared_ptr<const TServiceContract> Find(const std::string& AName);
+    // In registration order.
+    static std::vector<std::shared_ptr<const TServiceContract>> ForModel(const std::string& AModel);
+    static std::vector<std::shared_ptr<const TServiceContract>> All();
+};
+
+class TVantrelXDataReflection {
+public:
+    TVantrelXDataReflection() = delete;
+    // The first contract registered for the entity class (one derived from IRestDataService<T>); null when none.
+    static std::shared_ptr<const TServiceContract> GetRestDataServiceInterfaceType(std::type_index AClazz);
+    // The contract's mark; the empty set without a contract or without the mark.
+    static TEntitySetPermissions GetEntitySetPermissions(const std::shared_ptr<const TServiceContract>& AInterfaceType);
+};
+
+// Declares one contract implemented by TImpl (made per request with its parameterless constructor).
+template <class TImpl>
+class TServiceContractBuilder {
+public:
+    TServiceContractBuilder(std::string AName, std::string AGuid, std::vector<std::string> AModels = {}) {
+        FContract.Name = std::move(AName);
+        FContract.Guid = std::move(AGuid);
+        FContract.Models = std::move(AModels);
+        FContract.CreateImplementation = [] { return std::static_pointer_cast<void>(std::make_shared<TImpl>()); };
+    }
+    TServiceContractBuilder& Permissions(TEntitySetPermissions APermissions) {
+        FContract.Permissions = APermissions;
+        return *this;
+    }
+    TServiceContractBuilder& Entity(std::type_index AClass) {
+        FContract.Entity = AClass;
+        return *this;
+    }
+    TServiceContractBuilder& Operation(std::string AName, THttpMethod AMethod, std::vector<std::string> AParams,
+                                       std::function<TServiceResult(TImpl&, RServiceCall&)> AInvoke) {
+        TServiceOperation op;
+        op.Name = std::move(AName);
+        op.Method = AMethod;
+        op.Params = std::move(AParams);
+        op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) { return f(*static_cast<TImpl*>(impl), call); };
+        FContract.Operations.push_back(std::move(op));
+        return *this;
+    }
+    const TServiceContract& Contract() const { return FContract; }
+    void Register() { TServiceContractRegistry::Add(FContract); }
+
+private:
+    TServiceContract FContract;
+};
+
+}
