@@ -79,7 +79,7 @@ private:
     fs::path FDir;
 };
 
-// The certificates: ca.crt/ca.key (CA, key usage keyCertSign and cRLSign), ee.crt/ee.key (end entity with the
+// The certificates: ca.crt/ca.key (CA, serial 0102, key usage keyCertSign and cRLSign), ee.crt/ee.key (end entity with the
 // extensions below, serial 01A2), ee2.crt (key usage with decipherOnly), and the PKCS#12 files ee.pfx,
 // ee-legacy.pfx (with -legacy), nokeys.pfx (CA then end entity, no key), ca-only.pfx; password "segredo".
 inline const TFiles& Certificates() {
@@ -100,7 +100,7 @@ authorityInfoAccess = OCSP;URI:http://ocsp.example.com, caIssuers;URI:http://ca.
 certificatePolicies = @policy
 crlDistributionPoints = crl_point
 subjectKeyIdentifier = hash
-authorityKeyIdentifier = keyid, issuer
+authorityKeyIdentifier = keyid, issuer:always
 
 [ee2]
 keyUsage = digitalSignature, keyEncipherment, decipherOnly
@@ -121,7 +121,7 @@ fullname = URI:http://crl.example.com/ca.crl
 reasons = keyCompromise, CACompromise
 )"));
         f.MustOpenSSL("req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 30 -subj '/C=BR/O=Zuv Teste/CN=Zuv Teste CA' "
-                      "-set_serial 1 -extensions ca -config ext.cnf");
+                      "-set_serial 0x0102 -extensions ca -config ext.cnf");
         f.MustOpenSSL("req -new -newkey rsa:2048 -nodes -keyout ee.key -out ee.csr -utf8 "
                       "-subj '/C=BR/O=Prefeitura, Teste/CN=Jos\xc3\xa9 \"Z\xc3\xa9\" Silva' -config ext.cnf");
         f.MustOpenSSL("x509 -req -in ee.csr -CA ca.crt -CAkey ca.key -set_serial 0x01A2 -days 30 -out ee.crt "
