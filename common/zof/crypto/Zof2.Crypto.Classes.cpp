@@ -11,11 +11,13 @@ namespace Rtl = Platform::Rtl;
 
 namespace {
 
-std::shared_ptr<IOidLookup> Lookup() { return GetDefaultCryptoProvider()->OidLookup(); }
+std::shared_ptr<IOidLookup> Lookup() {
+    return GetDefaultCryptoProvider()->OidLookup();
+}
 
 const char* ValueChangeMessage = "The OID value cannot be changed from its current value.";
 
-}
+} // namespace
 
 TOid::TOid(const std::string& oid) {
     const std::string resolved = Lookup()->ToOid(oid, TOidGroup::All, false);
@@ -96,7 +98,8 @@ void TOid::SetFriendlyName(const std::string& value) {
         }
         FFriendlyName = value;
     } else if (*FFriendlyName != value) {
-        throw EPlatformNotSupportedException("The OID friendly name cannot be changed from its current value.");
+        throw EPlatformNotSupportedException(
+            "The OID friendly name cannot be changed from its current value.");
     }
 }
 
@@ -108,7 +111,9 @@ std::shared_ptr<IOid> TOid::Clone() {
 
 // ---------------------------------------------------------------------------------------------------------------
 
-TAsnEncodedData::TAsnEncodedData(const TBytes& rawData) { Reset(nullptr, rawData, true); }
+TAsnEncodedData::TAsnEncodedData(const TBytes& rawData) {
+    Reset(nullptr, rawData, true);
+}
 
 TAsnEncodedData::TAsnEncodedData(const std::shared_ptr<IAsnEncodedData>& asnEncodedData) {
     if (!asnEncodedData)
@@ -213,7 +218,7 @@ std::string TrimDecoded(const std::string& text) {
     return text.substr(begin, end - begin);
 }
 
-}
+} // namespace
 
 std::string TAsnStringDecoder::DecodeString(const TBytes& data) {
     if (data.size() < 2)
@@ -245,7 +250,9 @@ std::string TAsnStringDecoder::DecodeString(const TBytes& data) {
     return TrimDecoded(text);
 }
 
-std::string TAsnStringDecoder::ToHexString(const TBytes& data) { return BytesToHex(data); }
+std::string TAsnStringDecoder::ToHexString(const TBytes& data) {
+    return BytesToHex(data);
+}
 
 std::int64_t TAsnStringDecoder::DecodeInteger(const TBytes& data) {
     if (data.size() < 2 || data[0] != 2)
@@ -259,7 +266,9 @@ std::int64_t TAsnStringDecoder::DecodeInteger(const TBytes& data) {
     return static_cast<std::int64_t>(value);
 }
 
-bool TAsnStringDecoder::DecodeBoolean(const TBytes& data) { return data.size() > 2 && data[0] == 1 && data[2] != 0; }
+bool TAsnStringDecoder::DecodeBoolean(const TBytes& data) {
+    return data.size() > 2 && data[0] == 1 && data[2] != 0;
+}
 
 std::string TAsnStringDecoder::DecodeOID(const TBytes& data) {
     if (data.size() < 2 || data[0] != 6)
@@ -280,4 +289,4 @@ std::string TAsnStringDecoder::DecodeOID(const TBytes& data) {
     return text;
 }
 
-}
+} // namespace Zof

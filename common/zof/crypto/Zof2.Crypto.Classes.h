@@ -1,5 +1,5 @@
-// Object identifiers, DER-encoded data with its identifier, the ASN.1 formatter base that engines extend and the
-// small DER decoders.
+// Object identifiers, DER-encoded data with its identifier, the ASN.1 formatter base that engines extend and
+// the small DER decoders.
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -13,13 +13,15 @@ namespace Zof {
 ZUV_DECLARE_EXCEPTION(ENotSupportedException, TRtlException)
 ZUV_DECLARE_EXCEPTION(EPlatformNotSupportedException, ENotSupportedException)
 
-// A dotted identifier with an optional friendly name, resolved through the default engine's OID lookup. Value and
-// friendly name can each be set once (after that only the same text is accepted); the group can change any time.
+// A dotted identifier with an optional friendly name, resolved through the default engine's OID lookup. Value
+// and friendly name can each be set once (after that only the same text is accepted); the group can change
+// any time.
 class TOid : public virtual IOid {
 public:
     // Nothing set, group All.
     TOid() = default;
-    // The lookup's ToOid(oid, All, false), or oid itself when the lookup does not know it; no friendly name yet.
+    // The lookup's ToOid(oid, All, false), or oid itself when the lookup does not know it; no friendly name
+    // yet.
     explicit TOid(const std::string& oid);
     // Sets each of the two that is not empty.
     TOid(const std::string& value, const std::string& friendlyName);
@@ -35,8 +37,8 @@ public:
     void SetValue(const std::string& value) override;
     // Looks the name up on first call when only the value is set.
     std::string GetFriendlyName() override;
-    // EPlatformNotSupportedException "The OID friendly name cannot be changed from its current value." or, when the
-    // name resolves to another value than the one set, the value message.
+    // EPlatformNotSupportedException "The OID friendly name cannot be changed from its current value." or,
+    // when the name resolves to another value than the one set, the value message.
     void SetFriendlyName(const std::string& value) override;
     std::string GetValue() override { return FValue.value_or(""); }
     void SetGroup(TOidGroup value) override { FGroup = value; }
@@ -57,7 +59,8 @@ private:
 class TAsnEncodedData : public virtual IAsnEncodedData {
 public:
     explicit TAsnEncodedData(const TBytes& rawData);
-    // A copy: the identifier cloned, the bytes copied. EArgumentNilException "TAsnEncodedData.Create.AAsnEncodedData".
+    // A copy: the identifier cloned, the bytes copied. EArgumentNilException
+    // "TAsnEncodedData.Create.AAsnEncodedData".
     explicit TAsnEncodedData(const std::shared_ptr<IAsnEncodedData>& asnEncodedData);
     TAsnEncodedData(const std::string& oid, const TBytes& rawData);
     // Unless skipCopy, oid must be given (EArgumentNilException "TAsnEncodedData.Reset.AOid") and is cloned.
@@ -79,13 +82,15 @@ private:
     TBytes FRawData;
 };
 
-// Engines supply FormatNative; Format answers the upper-case hexadecimal of the bytes when it gives empty text.
+// Engines supply FormatNative; Format answers the upper-case hexadecimal of the bytes when it gives empty
+// text.
 class TAsnFormatter : public virtual IAsnFormatter {
 public:
     std::string Format(std::shared_ptr<IOid> oid, const TBytes& rawData, bool multiline) override;
 
 protected:
-    virtual std::string FormatNative(const std::shared_ptr<IOid>& oid, const TBytes& rawData, bool multiline) = 0;
+    virtual std::string FormatNative(const std::shared_ptr<IOid>& oid, const TBytes& rawData,
+                                     bool multiline) = 0;
 };
 
 // Decoders of one complete DER element (tag and length included). They never raise: malformed input gives
@@ -101,4 +106,4 @@ public:
     static std::string DecodeOID(const TBytes& data);
 };
 
-}
+} // namespace Zof

@@ -52,7 +52,9 @@ TOpenSSLHash::TOpenSSLHash(THashAlgorithm algorithm) : FAlgorithm(algorithm) {
     }
 }
 
-TOpenSSLHash::~TOpenSSLHash() { EVP_MD_CTX_free(FHash); }
+TOpenSSLHash::~TOpenSSLHash() {
+    EVP_MD_CTX_free(FHash);
+}
 
 void TOpenSSLHash::Update(const TBytes& bytes) {
     if (FFinished)
@@ -72,4 +74,4 @@ TBytes TOpenSSLHash::HashAsBytes() {
     return digest;
 }
 
-}
+} // namespace Zof

@@ -25,4 +25,4 @@ private:
     bool FFinished = false;
 };
 
-}
+} // namespace Zof

@@ -22,7 +22,9 @@ std::string OidOf(int nid) {
     return n > 0 && static_cast<std::size_t>(n) < sizeof text ? std::string(text) : std::string();
 }
 
-bool StartsWith(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+bool StartsWith(const std::string& text, const char* prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
 
 bool InGroup(int nid, TOidGroup group) {
     const std::string oid = OidOf(nid);
@@ -43,7 +45,8 @@ bool InGroup(int nid, TOidGroup group) {
         return StartsWith(oid, "2.5.4.") || nid == NID_pkcs9_emailAddress || nid == NID_domainComponent ||
                nid == NID_userId;
     case TOidGroup::ExtensionOrAttribute:
-        return X509V3_EXT_get_nid(nid) != nullptr || StartsWith(oid, "2.5.29.") || StartsWith(oid, "1.2.840.113549.1.9.");
+        return X509V3_EXT_get_nid(nid) != nullptr || StartsWith(oid, "2.5.29.") ||
+               StartsWith(oid, "1.2.840.113549.1.9.");
     case TOidGroup::EnhancedKeyUsage:
         return StartsWith(oid, "1.3.6.1.5.5.7.3.") || nid == NID_anyExtendedKeyUsage;
     case TOidGroup::Policy:
@@ -55,8 +58,8 @@ bool InGroup(int nid, TOidGroup group) {
     throw ENotSupportedException("TOpenSSLOidLookup.FindOidInfo.OidGroup");
 }
 
-// The object for a dotted identifier (nameKey false) or a name, within the group, else within every group when
-// asked to fall back.
+// The object for a dotted identifier (nameKey false) or a name, within the group, else within every group
+// when asked to fall back.
 int FindObject(const std::string& key, bool nameKey, TOidGroup group, bool fallBackToAllGroups) {
     int nid = NID_undef;
     if (nameKey) {
@@ -79,7 +82,7 @@ int FindObject(const std::string& key, bool nameKey, TOidGroup group, bool fallB
     return fallBackToAllGroups && group != TOidGroup::All ? nid : NID_undef;
 }
 
-}
+} // namespace
 
 std::string TOpenSSLOidLookup::NativeOidToFriendlyName(const std::string& oid, TOidGroup oidGroup,
                                                        bool fallBackToAllGroups) {
@@ -99,19 +102,20 @@ std::string TOpenSSLOidLookup::NativeFriendlyNameToOid(const std::string& friend
 namespace {
 
 std::string JoinLines(const std::string& text) {
+    // A heading line ("Full Name:") is followed by a blank, other lines by ", ".
     std::string result;
     for (const std::string& line : Rtl::SplitString(text, "\n")) {
         const std::string trimmed = Rtl::Trim(line);
         if (trimmed.empty())
             continue;
         if (!result.empty())
-            result += ", ";
+            result += result.back() == ':' ? " " : ", ";
         result += trimmed;
     }
     return result;
 }
 
-}
+} // namespace
 
 std::string TOpenSSLAsnFormatter::FormatNative(const std::shared_ptr<IOid>& oid, const TBytes& rawData,
                                                bool multiline) {
@@ -122,7 +126,8 @@ std::string TOpenSSLAsnFormatter::FormatNative(const std::shared_ptr<IOid>& oid,
     ASN1_OBJECT* object = OBJ_txt2obj(oid->GetValue().c_str(), 1);
     ASN1_OCTET_STRING* value = ASN1_OCTET_STRING_new();
     X509_EXTENSION* extension = nullptr;
-    if (object && value && ASN1_OCTET_STRING_set(value, rawData.data(), static_cast<int>(rawData.size())) == 1)
+    if (object && value &&
+        ASN1_OCTET_STRING_set(value, rawData.data(), static_cast<int>(rawData.size())) == 1)
         extension = X509_EXTENSION_create_by_OBJ(nullptr, object, 0, value);
     BIO* out = extension ? BIO_new(BIO_s_mem()) : nullptr;
     if (out && X509V3_EXT_print(out, extension, X509V3_EXT_DEFAULT, 0) == 1) {
@@ -149,4 +154,4 @@ std::string TOpenSSLAsnFormatter::FormatNative(const std::shared_ptr<IOid>& oid,
     return text.substr(begin, end - begin);
 }
 
-}
+} // namespace Zof

@@ -41,13 +41,17 @@ THashAlgorithm OaepDigest(TRSAEncryptionPadding padding) {
 // OAEP with MGF1 over the same digest and no label.
 void SetEncryptionPadding(EVP_PKEY_CTX* ctx, TRSAEncryptionPadding padding) {
     if (padding == TRSAEncryptionPadding::PKCS1) {
-        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING), "EVP_PKEY_CTX_set_rsa_padding(PKCS1)");
+        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING),
+                     "EVP_PKEY_CTX_set_rsa_padding(PKCS1)");
         return;
     }
     const std::string digest = TOpenSSLUtils::HashAlgorithmToName(OaepDigest(padding));
-    CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING), "EVP_PKEY_CTX_set_rsa_padding(OAEP)");
-    CheckOpenSSL(EVP_PKEY_CTX_set_rsa_oaep_md_name(ctx, digest.c_str(), nullptr), "EVP_PKEY_CTX_set_rsa_oaep_md");
-    CheckOpenSSL(EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, digest.c_str(), nullptr), "EVP_PKEY_CTX_set_rsa_mgf1_md");
+    CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_OAEP_PADDING),
+                 "EVP_PKEY_CTX_set_rsa_padding(OAEP)");
+    CheckOpenSSL(EVP_PKEY_CTX_set_rsa_oaep_md_name(ctx, digest.c_str(), nullptr),
+                 "EVP_PKEY_CTX_set_rsa_oaep_md");
+    CheckOpenSSL(EVP_PKEY_CTX_set_rsa_mgf1_md_name(ctx, digest.c_str(), nullptr),
+                 "EVP_PKEY_CTX_set_rsa_mgf1_md");
 }
 
 void SetSignaturePadding(EVP_PKEY_CTX* ctx, THashAlgorithm hashAlgorithm, TRSASignaturePadding padding) {
@@ -59,10 +63,13 @@ void SetSignaturePadding(EVP_PKEY_CTX* ctx, THashAlgorithm hashAlgorithm, TRSASi
     EVP_MD_free(md);
     CheckOpenSSL(ok, "EVP_PKEY_CTX_set_signature_md");
     if (padding == TRSASignaturePadding::PSS) {
-        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PSS_PADDING), "EVP_PKEY_CTX_set_rsa_padding(PSS)");
-        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, RSA_PSS_SALTLEN_DIGEST), "EVP_PKEY_CTX_set_rsa_pss_saltlen");
+        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PSS_PADDING),
+                     "EVP_PKEY_CTX_set_rsa_padding(PSS)");
+        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_pss_saltlen(ctx, RSA_PSS_SALTLEN_DIGEST),
+                     "EVP_PKEY_CTX_set_rsa_pss_saltlen");
     } else {
-        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING), "EVP_PKEY_CTX_set_rsa_padding(PKCS1)");
+        CheckOpenSSL(EVP_PKEY_CTX_set_rsa_padding(ctx, RSA_PKCS1_PADDING),
+                     "EVP_PKEY_CTX_set_rsa_padding(PKCS1)");
     }
 }
 
@@ -92,7 +99,7 @@ int KeyBits(evp_pkey_st* key) {
     return EVP_PKEY_get_bits(key);
 }
 
-}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -100,34 +107,38 @@ std::shared_ptr<IAsymmetricKeyPair> TOpenSSLRSAAlgorithm::GenerateKeyPair(int ke
     return GenerateRSAKeyPair(keySizeBits);
 }
 
-std::shared_ptr<IAsymmetricKeyPair> TOpenSSLRSAAlgorithm::ImportKeyPair(std::shared_ptr<IPrivateKey> privateKey) {
+std::shared_ptr<IAsymmetricKeyPair>
+TOpenSSLRSAAlgorithm::ImportKeyPair(std::shared_ptr<IPrivateKey> privateKey) {
     auto rsaKey = std::dynamic_pointer_cast<IRSAPrivateKey>(privateKey);
     if (!rsaKey)
-        throw EOpenSSLException("The provided private key is not an RSA private key. Received algorithm: " +
-                                (privateKey ? AlgorithmName(privateKey->GetAlgorithm()) : std::string("nil")));
+        throw EOpenSSLException(
+            "The provided private key is not an RSA private key. Received algorithm: " +
+            (privateKey ? AlgorithmName(privateKey->GetAlgorithm()) : std::string("nil")));
     return ImportRSAKeyPair(rsaKey);
 }
 
-std::shared_ptr<IAsymmetricKeyPair> TOpenSSLRSAAlgorithm::ImportKeyPairFromPkcs12(const TBytes& data,
-                                                                                const std::string& password) {
+std::shared_ptr<IAsymmetricKeyPair>
+TOpenSSLRSAAlgorithm::ImportKeyPairFromPkcs12(const TBytes& data, const std::string& password) {
     return ImportRSAKeyPairFromPkcs12(data, password);
 }
 
-std::shared_ptr<IPublicKey> TOpenSSLRSAAlgorithm::ImportPublicKey(const TBytes& data) { return ImportRSAPublicKey(data); }
+std::shared_ptr<IPublicKey> TOpenSSLRSAAlgorithm::ImportPublicKey(const TBytes& data) {
+    return ImportRSAPublicKey(data);
+}
 
-std::shared_ptr<IPrivateKey> TOpenSSLRSAAlgorithm::ImportPrivateKey(const TBytes& data, const std::string& password) {
+std::shared_ptr<IPrivateKey> TOpenSSLRSAAlgorithm::ImportPrivateKey(const TBytes& data,
+                                                                    const std::string& password) {
     return ImportRSAPrivateKey(data, password);
 }
 
 std::shared_ptr<IRSAKeyPair> TOpenSSLRSAAlgorithm::GenerateRSAKeyPair(int keySizeBits) {
     const std::string context = "EVP_PKEY_keygen size=" + std::to_string(keySizeBits);
-    if (keySizeBits <= 0)
-        throw EOpenSSLException("Invalid RSA key size\r\nDetails: " + context);
     ERR_clear_error();
     EVP_PKEY_CTX* ctx = EVP_PKEY_CTX_new_from_name(nullptr, "RSA", nullptr);
     EVP_PKEY* key = nullptr;
     const bool ok = ctx && EVP_PKEY_keygen_init(ctx) == 1 &&
-                    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, keySizeBits) == 1 && EVP_PKEY_generate(ctx, &key) == 1;
+                    EVP_PKEY_CTX_set_rsa_keygen_bits(ctx, keySizeBits) == 1 &&
+                    EVP_PKEY_generate(ctx, &key) == 1;
     EVP_PKEY_CTX_free(ctx);
     if (!ok) {
         EVP_PKEY_free(key);
@@ -139,15 +150,17 @@ std::shared_ptr<IRSAKeyPair> TOpenSSLRSAAlgorithm::GenerateRSAKeyPair(int keySiz
     return std::make_shared<TRSAKeyPair>(publicKey, privateKey);
 }
 
-std::shared_ptr<IRSAKeyPair> TOpenSSLRSAAlgorithm::ImportRSAKeyPair(std::shared_ptr<IRSAPrivateKey> privateKey) {
+std::shared_ptr<IRSAKeyPair>
+TOpenSSLRSAAlgorithm::ImportRSAKeyPair(std::shared_ptr<IRSAPrivateKey> privateKey) {
     if (!privateKey)
         throw EArgumentNilException("TOpenSSLRSAAlgorithm.ImportRSAKeyPair.APrivateKey");
     return std::make_shared<TRSAKeyPair>(privateKey->DeriveRSAPublicKey(), privateKey);
 }
 
 std::shared_ptr<IRSAKeyPair> TOpenSSLRSAAlgorithm::ImportRSAKeyPairFromPkcs12(const TBytes& data,
-                                                                           const std::string& password) {
-    const std::shared_ptr<IX509Certificate> certificate = TOpenSSLX509Certificate::LoadFromPkcs12(data, password);
+                                                                              const std::string& password) {
+    const std::shared_ptr<IX509Certificate> certificate =
+        TOpenSSLX509Certificate::LoadFromPkcs12(data, password);
     if (!certificate)
         throw EOpenSSLException("Failed to load certificate from PKCS#12.");
     const std::shared_ptr<IRSAPublicKey> publicKey = certificate->GetPublicKey();
@@ -173,7 +186,7 @@ std::shared_ptr<IRSAPublicKey> TOpenSSLRSAAlgorithm::ImportRSAPublicKey(const TB
 }
 
 std::shared_ptr<IRSAPrivateKey> TOpenSSLRSAAlgorithm::ImportRSAPrivateKey(const TBytes& data,
-                                                                       const std::string& password) {
+                                                                          const std::string& password) {
     const TKeyEncoding encoding = TSSLUtils::IsPEM(data) ? TKeyEncoding::PEM : TKeyEncoding::DER;
     const TRSAPrivateKeyFormat format = TRSAUtils::DetectPrivateKeyFormat(data, encoding);
     const TBytes der = encoding == TKeyEncoding::PEM ? TRSAUtils::PemToDer(data) : data;
@@ -187,9 +200,13 @@ TOpenSSLRSAPublicKey::TOpenSSLRSAPublicKey(const TBytes& blob) : TOpenSSLRSAPubl
 TOpenSSLRSAPublicKey::TOpenSSLRSAPublicKey(const TBytes& blob, std::shared_ptr<IX509Certificate> x509)
     : FKey(TRSAUtils::PublicBlobToKey(blob)), FKeySizeBits(KeyBits(FKey.get())), FX509(std::move(x509)) {}
 
-TBytes TOpenSSLRSAPublicKey::ExportKeyPem() { return ExportKey(TKeyEncoding::PEM); }
+TBytes TOpenSSLRSAPublicKey::ExportKeyPem() {
+    return ExportKey(TKeyEncoding::PEM);
+}
 
-TBytes TOpenSSLRSAPublicKey::ExportKey(TKeyEncoding encoding) { return ExportKey(encoding, TRSAPublicKeyFormat::SPKI); }
+TBytes TOpenSSLRSAPublicKey::ExportKey(TKeyEncoding encoding) {
+    return ExportKey(encoding, TRSAPublicKeyFormat::SPKI);
+}
 
 TBytes TOpenSSLRSAPublicKey::ExportKey(TKeyEncoding encoding, TRSAPublicKeyFormat format) {
     switch (encoding) {
@@ -201,7 +218,9 @@ TBytes TOpenSSLRSAPublicKey::ExportKey(TKeyEncoding encoding, TRSAPublicKeyForma
     throw EOpenSSLException("Unsupported key encoding");
 }
 
-TBytes TOpenSSLRSAPublicKey::Encrypt(const TBytes& data) { return Encrypt(data, TRSAEncryptionPadding::OAEP_SHA1); }
+TBytes TOpenSSLRSAPublicKey::Encrypt(const TBytes& data) {
+    return Encrypt(data, TRSAEncryptionPadding::OAEP_SHA1);
+}
 
 TBytes TOpenSSLRSAPublicKey::Encrypt(const TBytes& data, TRSAEncryptionPadding padding) {
     const bool oaep = padding != TRSAEncryptionPadding::PKCS1;
@@ -243,10 +262,11 @@ bool TOpenSSLRSAPublicKey::Verify(const TBytes& data, const TBytes& signature, T
         padding == TRSASignaturePadding::PSS ? "EVP_PKEY_verify(PSS)" : "EVP_PKEY_verify";
     CheckOpenSSL(EVP_PKEY_verify_init(ctx.Ctx), context);
     SetSignaturePadding(ctx.Ctx, hashAlgorithm, padding);
-    const int result = EVP_PKEY_verify(ctx.Ctx, signature.data(), signature.size(), digest.data(), digest.size());
+    const int result =
+        EVP_PKEY_verify(ctx.Ctx, signature.data(), signature.size(), digest.data(), digest.size());
     if (result == 1)
         return true;
-    if (result == 0) {   // the signature does not match
+    if (result == 0) { // the signature does not match
         ERR_clear_error();
         return false;
     }
@@ -261,7 +281,9 @@ TOpenSSLRSAPrivateKey::TOpenSSLRSAPrivateKey(TPKeyHandle key) : FKey(std::move(k
     FKeySizeBits = KeyBits(FKey.get());
 }
 
-TBytes TOpenSSLRSAPrivateKey::ExportKeyPem() { return ExportKey(TKeyEncoding::PEM, ""); }
+TBytes TOpenSSLRSAPrivateKey::ExportKeyPem() {
+    return ExportKey(TKeyEncoding::PEM, "");
+}
 
 TBytes TOpenSSLRSAPrivateKey::ExportKey(TKeyEncoding encoding, const std::string& password) {
     return ExportKey(encoding, TRSAPrivateKeyFormat::PKCS8, password);
@@ -280,13 +302,17 @@ TBytes TOpenSSLRSAPrivateKey::ExportKey(TKeyEncoding encoding, TRSAPrivateKeyFor
     throw EOpenSSLException("Unsupported key encoding");
 }
 
-std::shared_ptr<IPublicKey> TOpenSSLRSAPrivateKey::DerivePublicKey() { return DeriveRSAPublicKey(); }
+std::shared_ptr<IPublicKey> TOpenSSLRSAPrivateKey::DerivePublicKey() {
+    return DeriveRSAPublicKey();
+}
 
 std::shared_ptr<IRSAPublicKey> TOpenSSLRSAPrivateKey::DeriveRSAPublicKey() {
     return std::make_shared<TOpenSSLRSAPublicKey>(TRSAUtils::KeyToPublicBlob(FKey.get()));
 }
 
-TBytes TOpenSSLRSAPrivateKey::Decrypt(const TBytes& data) { return Decrypt(data, TRSAEncryptionPadding::OAEP_SHA1); }
+TBytes TOpenSSLRSAPrivateKey::Decrypt(const TBytes& data) {
+    return Decrypt(data, TRSAEncryptionPadding::OAEP_SHA1);
+}
 
 TBytes TOpenSSLRSAPrivateKey::Decrypt(const TBytes& data, TRSAEncryptionPadding padding) {
     if (data.empty())
@@ -308,7 +334,8 @@ TBytes TOpenSSLRSAPrivateKey::Sign(const TBytes& data, THashAlgorithm hashAlgori
     return Sign(data, hashAlgorithm, TRSASignaturePadding::PKCS1);
 }
 
-TBytes TOpenSSLRSAPrivateKey::Sign(const TBytes& data, THashAlgorithm hashAlgorithm, TRSASignaturePadding padding) {
+TBytes TOpenSSLRSAPrivateKey::Sign(const TBytes& data, THashAlgorithm hashAlgorithm,
+                                   TRSASignaturePadding padding) {
     const TBytes digest = Digest(data, hashAlgorithm);
     const bool pss = padding == TRSASignaturePadding::PSS;
     ERR_clear_error();
@@ -319,7 +346,8 @@ TBytes TOpenSSLRSAPrivateKey::Sign(const TBytes& data, THashAlgorithm hashAlgori
         [&](unsigned char* out, std::size_t* size) {
             return EVP_PKEY_sign(ctx.Ctx, out, size, digest.data(), digest.size());
         },
-        pss ? "EVP_PKEY_sign(PSS size)" : "EVP_PKEY_sign(size)", pss ? "EVP_PKEY_sign(PSS data)" : "EVP_PKEY_sign(data)");
+        pss ? "EVP_PKEY_sign(PSS size)" : "EVP_PKEY_sign(size)",
+        pss ? "EVP_PKEY_sign(PSS data)" : "EVP_PKEY_sign(data)");
 }
 
-}
+} // namespace Zof

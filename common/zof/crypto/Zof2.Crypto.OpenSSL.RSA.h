@@ -1,4 +1,5 @@
-// The OpenSSL engine's RSA: key generation and import, and the public and private keys over OpenSSL key objects.
+// The OpenSSL engine's RSA: key generation and import, and the public and private keys over OpenSSL key
+// objects.
 #pragma once
 #include <memory>
 #include <string>
@@ -21,11 +22,13 @@ public:
     // The key size goes to OpenSSL unchanged; it refuses what it does not accept.
     std::shared_ptr<IRSAKeyPair> GenerateRSAKeyPair(int keySizeBits) override;
     std::shared_ptr<IRSAKeyPair> ImportRSAKeyPair(std::shared_ptr<IRSAPrivateKey> privateKey) override;
-    std::shared_ptr<IRSAKeyPair> ImportRSAKeyPairFromPkcs12(const TBytes& data, const std::string& password) override;
+    std::shared_ptr<IRSAKeyPair> ImportRSAKeyPairFromPkcs12(const TBytes& data,
+                                                            const std::string& password) override;
     // PEM or DER, PKCS#1 or SubjectPublicKeyInfo.
     std::shared_ptr<IRSAPublicKey> ImportRSAPublicKey(const TBytes& data) override;
     // PEM or DER, PKCS#1 or PKCS#8, unencrypted only.
-    std::shared_ptr<IRSAPrivateKey> ImportRSAPrivateKey(const TBytes& data, const std::string& password) override;
+    std::shared_ptr<IRSAPrivateKey> ImportRSAPrivateKey(const TBytes& data,
+                                                        const std::string& password) override;
 };
 
 class TOpenSSLRSAPublicKey : public virtual IRSAPublicKey {
@@ -65,7 +68,8 @@ public:
     TBytes ExportKeyPem() override;
     TBytes ExportKey(TKeyEncoding encoding, const std::string& password) override;
     // Never encrypted: a password raises EOpenSSLException "Unsupported key encryption".
-    TBytes ExportKey(TKeyEncoding encoding, TRSAPrivateKeyFormat format, const std::string& password) override;
+    TBytes ExportKey(TKeyEncoding encoding, TRSAPrivateKeyFormat format,
+                     const std::string& password) override;
     std::shared_ptr<IPublicKey> DerivePublicKey() override;
     std::shared_ptr<IRSAPublicKey> DeriveRSAPublicKey() override;
     TBytes Decrypt(const TBytes& data) override;
@@ -80,4 +84,4 @@ private:
     int FKeySizeBits = 0;
 };
 
-}
+} // namespace Zof

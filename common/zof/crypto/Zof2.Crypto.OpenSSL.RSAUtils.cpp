@@ -17,9 +17,13 @@
 
 namespace Zof {
 
-TPKeyHandle WrapPKey(evp_pkey_st* key) { return key ? TPKeyHandle(key, EVP_PKEY_free) : nullptr; }
+TPKeyHandle WrapPKey(evp_pkey_st* key) {
+    return key ? TPKeyHandle(key, EVP_PKEY_free) : nullptr;
+}
 
-TX509Handle WrapX509(x509_st* certificate) { return certificate ? TX509Handle(certificate, X509_free) : nullptr; }
+TX509Handle WrapX509(x509_st* certificate) {
+    return certificate ? TX509Handle(certificate, X509_free) : nullptr;
+}
 
 namespace {
 
@@ -107,7 +111,8 @@ void CheckLength(const TBytes& data, std::size_t position, std::size_t length) {
 
 std::uint32_t ReadUInt32(const TBytes& blob, std::size_t at) {
     return static_cast<std::uint32_t>(blob[at]) | (static_cast<std::uint32_t>(blob[at + 1]) << 8) |
-           (static_cast<std::uint32_t>(blob[at + 2]) << 16) | (static_cast<std::uint32_t>(blob[at + 3]) << 24);
+           (static_cast<std::uint32_t>(blob[at + 2]) << 16) |
+           (static_cast<std::uint32_t>(blob[at + 3]) << 24);
 }
 
 void WriteUInt32(TBytes& blob, std::uint32_t value) {
@@ -128,7 +133,7 @@ TBytes BignumBytes(evp_pkey_st* key, const char* name) {
     return bytes;
 }
 
-}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -195,7 +200,8 @@ TBytes TRSAUtils::PemToDer(const TBytes& pem) {
     return der;
 }
 
-TPKeyHandle TRSAUtils::PrivateKeyFromDer(const TBytes& der, TRSAPrivateKeyFormat format, const std::string& password) {
+TPKeyHandle TRSAUtils::PrivateKeyFromDer(const TBytes& der, TRSAPrivateKeyFormat format,
+                                         const std::string& password) {
     if (!password.empty())
         throw EOpenSSLException("Unsupported key encryption");
     ERR_clear_error();
@@ -209,7 +215,8 @@ TPKeyHandle TRSAUtils::PrivateKeyFromDer(const TBytes& der, TRSAPrivateKeyFormat
             PKCS8_PRIV_KEY_INFO_free(info);
             RaiseLastOpenSSLError("Failed to parse private key");
         }
-        TPKeyHandle key = DecodeRsaKey(inner, static_cast<std::size_t>(innerSize), "type-specific", EVP_PKEY_KEYPAIR);
+        TPKeyHandle key =
+            DecodeRsaKey(inner, static_cast<std::size_t>(innerSize), "type-specific", EVP_PKEY_KEYPAIR);
         PKCS8_PRIV_KEY_INFO_free(info);
         if (!key)
             RaiseLastOpenSSLError("Failed to parse private key");
@@ -397,6 +404,8 @@ TX509Handle TRSAUtils::CertificateFromDer(const TBytes& der) {
     return WrapX509(certificate);
 }
 
-TX509Handle TRSAUtils::CertificateFromPem(const TBytes& pem) { return CertificateFromDer(PemToDer(pem)); }
-
+TX509Handle TRSAUtils::CertificateFromPem(const TBytes& pem) {
+    return CertificateFromDer(PemToDer(pem));
 }
+
+} // namespace Zof

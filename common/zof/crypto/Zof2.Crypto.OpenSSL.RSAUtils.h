@@ -1,5 +1,5 @@
-// Conversions of the OpenSSL engine between RSA key files (PEM or DER; PKCS#1, PKCS#8, SubjectPublicKeyInfo), the
-// public-key blob and OpenSSL key objects, and from certificate bytes to certificate objects.
+// Conversions of the OpenSSL engine between RSA key files (PEM or DER; PKCS#1, PKCS#8, SubjectPublicKeyInfo),
+// the public-key blob and OpenSSL key objects, and from certificate bytes to certificate objects.
 #pragma once
 #include <cstddef>
 #include <memory>
@@ -18,15 +18,15 @@ using TX509Handle = std::shared_ptr<x509_st>;
 TPKeyHandle WrapPKey(evp_pkey_st* key);
 TX509Handle WrapX509(x509_st* certificate);
 
-// The public-key blob: six unsigned 32-bit little-endian fields (magic 0x31415352 "RSA1", BitLength, cbPublicExp,
-// cbModulus, cbPrime1 = 0, cbPrime2 = 0), then the public exponent and the modulus, big-endian without leading
-// zero bytes. Private keys pass between the helpers as OpenSSL key objects.
+// The public-key blob: six unsigned 32-bit little-endian fields (magic 0x31415352 "RSA1", BitLength,
+// cbPublicExp, cbModulus, cbPrime1 = 0, cbPrime2 = 0), then the public exponent and the modulus, big-endian
+// without leading zero bytes. Private keys pass between the helpers as OpenSSL key objects.
 class TRSAUtils {
 public:
     TRSAUtils() = delete;
 
-    // DER: EOpenSSLException "Empty DER data"; "Unrecognized DER RSA private key format" when neither PKCS#8 nor
-    // PKCS#1. PEM: by the label (ECryptographicException "Unrecognized RSA private key format").
+    // DER: EOpenSSLException "Empty DER data"; "Unrecognized DER RSA private key format" when neither PKCS#8
+    // nor PKCS#1. PEM: by the label (ECryptographicException "Unrecognized RSA private key format").
     static TRSAPrivateKeyFormat DetectPrivateKeyFormat(const TBytes& bytes, TKeyEncoding encoding);
     static TRSAPrivateKeyFormat DetectDerPrivateKeyFormat(const TBytes& der);
     // DER: SPKI when the bytes read as a SubjectPublicKeyInfo, PKCS1 otherwise.
@@ -38,9 +38,10 @@ public:
 
     // A non-empty password: EOpenSSLException "Unsupported key encryption"; data that does not read:
     // EOpenSSLException with the details "Failed to parse private key".
-    static TPKeyHandle PrivateKeyFromDer(const TBytes& der, TRSAPrivateKeyFormat format, const std::string& password);
-    // A PEM private key, PKCS#1 or PKCS#8 by its label; a DER key: ECryptographicException "Unrecognized RSA private
-    // key format"; a password: EOpenSSLException "Encrypted PEM/DER not supported".
+    static TPKeyHandle PrivateKeyFromDer(const TBytes& der, TRSAPrivateKeyFormat format,
+                                         const std::string& password);
+    // A PEM private key, PKCS#1 or PKCS#8 by its label; a DER key: ECryptographicException "Unrecognized RSA
+    // private key format"; a password: EOpenSSLException "Encrypted PEM/DER not supported".
     static TPKeyHandle PemPrivateKeyToKey(const TBytes& bytes, const std::string& password);
 
     static TBytes PublicKeyToBlob(const TBytes& der, TRSAPublicKeyFormat format);
@@ -67,4 +68,4 @@ public:
     static TX509Handle CertificateFromPem(const TBytes& pem);
 };
 
-}
+} // namespace Zof

@@ -51,13 +51,26 @@ std::string OidText(const ASN1_OBJECT* object) {
 // The keys of the X.500 name form.
 const std::map<std::string, std::string>& X500Keys() {
     static const std::map<std::string, std::string> keys = {
-        {"2.5.4.3", "CN"},       {"2.5.4.7", "L"},          {"2.5.4.10", "O"},
-        {"2.5.4.11", "OU"},      {"1.2.840.113549.1.9.1", "E"}, {"2.5.4.6", "C"},
-        {"2.5.4.8", "S"},        {"2.5.4.9", "STREET"},     {"2.5.4.12", "T"},
-        {"2.5.4.42", "G"},       {"2.5.4.43", "I"},         {"2.5.4.4", "SN"},
-        {"0.9.2342.19200300.100.1.25", "DC"}, {"2.5.4.5", "SERIALNUMBER"}, {"2.5.4.13", "Description"},
-        {"2.5.4.17", "PostalCode"}, {"2.5.4.18", "POBox"},  {"2.5.4.20", "Phone"},
-        {"2.5.4.24", "X21Address"}, {"2.5.4.46", "dnQualifier"},
+        {"2.5.4.3", "CN"},
+        {"2.5.4.7", "L"},
+        {"2.5.4.10", "O"},
+        {"2.5.4.11", "OU"},
+        {"1.2.840.113549.1.9.1", "E"},
+        {"2.5.4.6", "C"},
+        {"2.5.4.8", "S"},
+        {"2.5.4.9", "STREET"},
+        {"2.5.4.12", "T"},
+        {"2.5.4.42", "G"},
+        {"2.5.4.43", "I"},
+        {"2.5.4.4", "SN"},
+        {"0.9.2342.19200300.100.1.25", "DC"},
+        {"2.5.4.5", "SERIALNUMBER"},
+        {"2.5.4.13", "Description"},
+        {"2.5.4.17", "PostalCode"},
+        {"2.5.4.18", "POBox"},
+        {"2.5.4.20", "Phone"},
+        {"2.5.4.24", "X21Address"},
+        {"2.5.4.46", "dnQualifier"},
     };
     return keys;
 }
@@ -88,8 +101,8 @@ TDateTime AsnTimeToLocal(const ASN1_TIME* time) {
     std::tm tm{};
     if (!time || ASN1_TIME_to_tm(time, &tm) != 1)
         throw EOpenSSLException("The certificate holds an invalid validity date");
-    const TDateTime utc = Rtl::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min,
-                                              tm.tm_sec, 0);
+    const TDateTime utc = Rtl::EncodeDateTime(tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour,
+                                              tm.tm_min, tm.tm_sec, 0);
     return Rtl::UtcToLocal(utc);
 }
 
@@ -106,7 +119,9 @@ TBytes IntegerContent(const ASN1_INTEGER* value) {
                   encoded.begin() + static_cast<std::ptrdiff_t>(std::min(encoded.size(), position + length)));
 }
 
-std::string LowerHex(const TBytes& bytes) { return Rtl::BytesToHex(bytes.data(), bytes.size(), false); }
+std::string LowerHex(const TBytes& bytes) {
+    return Rtl::BytesToHex(bytes.data(), bytes.size(), false);
+}
 
 std::string FormatName(TX509CertificateFormat format) {
     switch (format) {
@@ -171,8 +186,8 @@ struct RPkcs12Contents {
     std::vector<TPKeyHandle> Keys;
 };
 
-void ReadBags(const STACK_OF(PKCS12_SAFEBAG) * bags, const char* pass, int passLength, RPkcs12Contents& contents,
-              int depth) {
+void ReadBags(const STACK_OF(PKCS12_SAFEBAG) * bags, const char* pass, int passLength,
+              RPkcs12Contents& contents, int depth) {
     const std::string details = "Unable to import PKCS#12 certificate store";
     if (depth > 8)
         throw EOpenSSLException("PKCS#12 safe contents nested too deep\r\nDetails: " + details);
@@ -191,7 +206,8 @@ void ReadBags(const STACK_OF(PKCS12_SAFEBAG) * bags, const char* pass, int passL
         case NID_pkcs8ShroudedKeyBag: {
             const bool shrouded = PKCS12_SAFEBAG_get_nid(bag) == NID_pkcs8ShroudedKeyBag;
             PKCS8_PRIV_KEY_INFO* info =
-                shrouded ? PKCS12_decrypt_skey_ex(bag, pass, passLength, TPkcs12Context::Get(), nullptr) : nullptr;
+                shrouded ? PKCS12_decrypt_skey_ex(bag, pass, passLength, TPkcs12Context::Get(), nullptr)
+                         : nullptr;
             const PKCS8_PRIV_KEY_INFO* plain = shrouded ? info : PKCS12_SAFEBAG_get0_p8inf(bag);
             EVP_PKEY* key = plain ? EVP_PKCS82PKEY(plain) : nullptr;
             PKCS8_PRIV_KEY_INFO_free(info);
@@ -214,8 +230,8 @@ RPkcs12Contents ReadPkcs12(const TBytes& bytes, const std::string& password) {
     if (bytes.empty() || bytes.size() > static_cast<std::size_t>(LONG_MAX))
         throw EInvalidCertificateOrPassword("Invalid PKCS#12 content: " + LastOpenSSLErrorMessage());
     const unsigned char* p = bytes.data();
-    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())),
-                                                        PKCS12_free);
+    std::unique_ptr<PKCS12, decltype(&PKCS12_free)> p12(
+        d2i_PKCS12(nullptr, &p, static_cast<long>(bytes.size())), PKCS12_free);
     if (!p12)
         throw EInvalidCertificateOrPassword("Invalid PKCS#12 content: " + LastOpenSSLErrorMessage());
     // An empty password may have been written as an empty text or as no password at all.
@@ -247,8 +263,9 @@ RPkcs12Contents ReadPkcs12(const TBytes& bytes, const std::string& password) {
             case NID_pkcs7_encrypted:
                 if (safe->d.encrypted && safe->d.encrypted->enc_data)
                     bags = static_cast<STACK_OF(PKCS12_SAFEBAG)*>(PKCS12_item_decrypt_d2i_ex(
-                        safe->d.encrypted->enc_data->algorithm, ASN1_ITEM_rptr(PKCS12_SAFEBAGS), pass, passLength,
-                        safe->d.encrypted->enc_data->enc_data, 1, TPkcs12Context::Get(), nullptr));
+                        safe->d.encrypted->enc_data->algorithm, ASN1_ITEM_rptr(PKCS12_SAFEBAGS), pass,
+                        passLength, safe->d.encrypted->enc_data->enc_data, 1, TPkcs12Context::Get(),
+                        nullptr));
                 break;
             default:
                 continue;
@@ -308,7 +325,7 @@ std::map<TStoreLocation, std::string>& StoreRoots() {
     return roots;
 }
 
-}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -354,7 +371,8 @@ std::shared_ptr<IX509Certificate> TOpenSSLX509Loader::ImportFromPkcs12(const TBy
     return TOpenSSLX509Certificate::LoadFromPkcs12(data, password);
 }
 
-std::shared_ptr<IX509Certificate> TOpenSSLX509Loader::ImportFromCertAndKey(const TBytes& cert, const TBytes& key) {
+std::shared_ptr<IX509Certificate> TOpenSSLX509Loader::ImportFromCertAndKey(const TBytes& cert,
+                                                                           const TBytes& key) {
     return TOpenSSLX509Certificate::LoadFromCertAndKey(cert, key, "");
 }
 
@@ -364,13 +382,13 @@ TX509Handle CertificateOfBytes(const TBytes& bytes, const std::string& password)
     if (!password.empty())
         throw EOpenSSLException("Unsupported key encryption");
     TX509Handle certificate = TSSLUtils::IsX509CertificatePEM(bytes) ? TRSAUtils::CertificateFromPem(bytes)
-                                                                      : TRSAUtils::CertificateFromDer(bytes);
+                                                                     : TRSAUtils::CertificateFromDer(bytes);
     if (!certificate)
         throw EOpenSSLException(UnableToLoad);
     return certificate;
 }
 
-}
+} // namespace
 
 std::shared_ptr<IX509Certificate> TOpenSSLX509Certificate::LoadFromBytes(const TBytes& bytes,
                                                                          const std::string& password) {
@@ -418,16 +436,22 @@ TBytes TOpenSSLX509Certificate::GetSerialNumber() {
     return IntegerContent(X509_get0_serialNumber(FCertContext.get()));
 }
 
-std::string TOpenSSLX509Certificate::GetSerialNumberString() { return LowerHex(GetSerialNumber()); }
+std::string TOpenSSLX509Certificate::GetSerialNumberString() {
+    return LowerHex(GetSerialNumber());
+}
 
 int TOpenSSLX509Certificate::GetVersion() {
     const long version = X509_get_version(FCertContext.get());
     return version >= 0 && version <= 2 ? static_cast<int>(version) + 1 : 0;
 }
 
-TDateTime TOpenSSLX509Certificate::GetNotBefore() { return AsnTimeToLocal(X509_get0_notBefore(FCertContext.get())); }
+TDateTime TOpenSSLX509Certificate::GetNotBefore() {
+    return AsnTimeToLocal(X509_get0_notBefore(FCertContext.get()));
+}
 
-TDateTime TOpenSSLX509Certificate::GetNotAfter() { return AsnTimeToLocal(X509_get0_notAfter(FCertContext.get())); }
+TDateTime TOpenSSLX509Certificate::GetNotAfter() {
+    return AsnTimeToLocal(X509_get0_notAfter(FCertContext.get()));
+}
 
 std::shared_ptr<IX509Extensions> TOpenSSLX509Certificate::GetExtensions() {
     if (!FExtensions)
@@ -451,7 +475,8 @@ std::shared_ptr<IRSAPublicKey> TOpenSSLX509Certificate::GetPublicKey() {
         RaiseLastOpenSSLError("X509_PUBKEY_get0_param");
     const TBytes pkcs1(bits, bits + size);
     const TRSAPublicKeyFormat format = TRSAUtils::DetectPublicKeyFormat(pkcs1, TKeyEncoding::DER);
-    return std::make_shared<TOpenSSLRSAPublicKey>(TRSAUtils::PublicKeyToBlob(pkcs1, format), shared_from_this());
+    return std::make_shared<TOpenSSLRSAPublicKey>(TRSAUtils::PublicKeyToBlob(pkcs1, format),
+                                                  weak_from_this().lock());
 }
 
 std::shared_ptr<IRSAPrivateKey> TOpenSSLX509Certificate::GetPrivateKey() {
@@ -464,15 +489,20 @@ std::shared_ptr<IRSAPrivateKey> TOpenSSLX509Certificate::GetPrivateKey() {
     return std::make_shared<TOpenSSLRSAPrivateKey>(FPrivateKey);
 }
 
-TBytes TOpenSSLX509Certificate::ExportCertificateDer() { return ExportCertificate(TX509CertificateFormat::DER); }
+TBytes TOpenSSLX509Certificate::ExportCertificateDer() {
+    return ExportCertificate(TX509CertificateFormat::DER);
+}
 
-TBytes TOpenSSLX509Certificate::ExportCertificatePem() { return ExportCertificate(TX509CertificateFormat::PEM); }
+TBytes TOpenSSLX509Certificate::ExportCertificatePem() {
+    return ExportCertificate(TX509CertificateFormat::PEM);
+}
 
 TBytes TOpenSSLX509Certificate::ExportCertificatePkcs12(const std::string& password) {
     return ExportCertificate(TX509CertificateFormat::PKCS12, password);
 }
 
-TBytes TOpenSSLX509Certificate::ExportCertificate(TX509CertificateFormat format, const std::string& password) {
+TBytes TOpenSSLX509Certificate::ExportCertificate(TX509CertificateFormat format,
+                                                  const std::string& password) {
     switch (format) {
     case TX509CertificateFormat::DER: {
         unsigned char* der = nullptr;
@@ -487,10 +517,11 @@ TBytes TOpenSSLX509Certificate::ExportCertificate(TX509CertificateFormat format,
         return TRSAUtils::DerToPem(ExportCertificate(TX509CertificateFormat::DER), "CERTIFICATE");
     case TX509CertificateFormat::PKCS12: {
         if (!FPrivateKey)
-            throw EOpenSSLException("The certificate has no private key to export\r\nDetails: PKCS12_create failed");
+            throw EOpenSSLException(
+                "The certificate has no private key to export\r\nDetails: PKCS12_create failed");
         ERR_clear_error();
-        PKCS12* p12 = PKCS12_create(password.c_str(), nullptr, FPrivateKey.get(), FCertContext.get(), nullptr, 0, 0,
-                                    0, 0, 0);
+        PKCS12* p12 = PKCS12_create(password.c_str(), nullptr, FPrivateKey.get(), FCertContext.get(), nullptr,
+                                    0, 0, 0, 0, 0);
         if (!p12)
             RaiseLastOpenSSLError("PKCS12_create failed");
         unsigned char* der = nullptr;
@@ -625,4 +656,4 @@ std::vector<std::shared_ptr<IX509Certificate>> TX509Store::Certificates() {
     return certificates;
 }
 
-}
+} // namespace Zof

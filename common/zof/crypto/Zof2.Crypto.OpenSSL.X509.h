@@ -12,13 +12,22 @@ struct X509_name_st;
 
 namespace Zof {
 
-// The X.500 text of a name: "key=value" joined by ", " (the values of one multi-valued part by " + "), in encoded
-// order or reversed. Values holding , + = " < > # ; a line break or surrounding blanks are quoted with ", a quote
-// inside doubled; attributes without a short key are written "OID.<dotted>".
+// The X.500 text of a name: "key=value" joined by ", " (the values of one multi-valued part by " + "), in
+// encoded order or reversed. Values holding , + = " < > # ; a line break or surrounding blanks are quoted
+// with ", a quote inside doubled; attributes without a short key are written "OID.<dotted>".
 std::string X500NameToText(X509_name_st* name, bool reverse);
 
 enum class TStoreLocation { CurrentUser, LocalMachine };
-enum class TStoreName { AddressBook, AuthRoot, CertificateAuthority, Disallowed, My, Root, TrustedPeople, TrustedPublisher };
+enum class TStoreName {
+    AddressBook,
+    AuthRoot,
+    CertificateAuthority,
+    Disallowed,
+    My,
+    Root,
+    TrustedPeople,
+    TrustedPublisher
+};
 
 class IX509Store {
 public:
@@ -37,8 +46,10 @@ public:
 
 class TOpenSSLX509Loader : public virtual IX509Loader {
 public:
-    std::shared_ptr<IX509Certificate> ImportFromBytes(const TBytes& data, const std::string& password) override;
-    std::shared_ptr<IX509Certificate> ImportFromPkcs12(const TBytes& data, const std::string& password) override;
+    std::shared_ptr<IX509Certificate> ImportFromBytes(const TBytes& data,
+                                                      const std::string& password) override;
+    std::shared_ptr<IX509Certificate> ImportFromPkcs12(const TBytes& data,
+                                                       const std::string& password) override;
     // The key must be a PEM RSA private key (PKCS#1 or PKCS#8).
     std::shared_ptr<IX509Certificate> ImportFromCertAndKey(const TBytes& cert, const TBytes& key) override;
 };
@@ -50,8 +61,8 @@ public:
     // PEM or DER. A password: EOpenSSLException "Unsupported key encryption"; other bytes:
     // "[X.509] Unable to load certificate".
     static std::shared_ptr<IX509Certificate> LoadFromBytes(const TBytes& bytes, const std::string& password);
-    static std::shared_ptr<IX509Certificate> LoadFromCertAndKey(const TBytes& certificate, const TBytes& privateKey,
-                                                                const std::string& password);
+    static std::shared_ptr<IX509Certificate>
+    LoadFromCertAndKey(const TBytes& certificate, const TBytes& privateKey, const std::string& password);
     // The first certificate with a private key, else the first that is not a CA, else the first.
     static std::shared_ptr<IX509Certificate> LoadFromPkcs12(const TBytes& bytes, const std::string& password);
 
@@ -66,7 +77,7 @@ public:
     TBytes GetSerialNumber() override;
     std::string GetSerialNumberString() override;
     int GetVersion() override;
-    TDateTime GetNotBefore() override;   // local time
+    TDateTime GetNotBefore() override; // local time
     TDateTime GetNotAfter() override;
     std::shared_ptr<IX509Extensions> GetExtensions() override;
     bool IsCertificateAuthority() override;
@@ -88,15 +99,15 @@ private:
     std::shared_ptr<IX509Extensions> FExtensions;
 };
 
-// A system store is a folder <root>/<store name> ("AddressBook", "AuthRoot", "CA", "Disallowed", "MY", "ROOT",
-// "TrustedPeople", "SPC") of certificate files, PEM (one or more certificates) or DER, read in file-name order;
-// other files are passed over. The store is never written to.
+// A system store is a folder <root>/<store name> ("AddressBook", "AuthRoot", "CA", "Disallowed", "MY",
+// "ROOT", "TrustedPeople", "SPC") of certificate files, PEM (one or more certificates) or DER, read in
+// file-name order; other files are passed over. The store is never written to.
 class TX509Store : public virtual IX509Store {
 public:
     TX509Store(TStoreLocation storeLocation, TStoreName storeName);
-    // EInvalidCertificateOrPassword "Invalid PKCS#12 content: ..." / "Invalid PKCS#12 password: ..."; data that
-    // does not decrypt: EOpenSSLException with the details "Unable to import PKCS#12 certificate store". Both the
-    // current algorithms and the legacy ones (RC2, 3DES) are read.
+    // EInvalidCertificateOrPassword "Invalid PKCS#12 content: ..." / "Invalid PKCS#12 password: ..."; data
+    // that does not decrypt: EOpenSSLException with the details "Unable to import PKCS#12 certificate store".
+    // Both the current algorithms and the legacy ones (RC2, 3DES) are read.
     static std::shared_ptr<TX509Store> OpenFromPkcs12(const TBytes& bytes, const std::string& password);
 
     // The folder of a location's stores. Defaults: CurrentUser $XDG_DATA_HOME/zuv/certificates (or
@@ -124,4 +135,4 @@ private:
     std::vector<REntry> FEntries;
 };
 
-}
+} // namespace Zof

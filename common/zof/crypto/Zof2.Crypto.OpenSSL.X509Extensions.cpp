@@ -5,6 +5,8 @@
 #include <openssl/objects.h>
 #include <openssl/x509.h>
 #include <openssl/x509v3.h>
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include "Platform.Rtl.Text.h"
 #include "Zof2.Collections.h"
@@ -69,7 +71,9 @@ std::uint16_t BitMask(const ASN1_BIT_STRING* bits) {
     return mask;
 }
 
-std::string DirectoryNameToText(X509_NAME* name) { return X500NameToText(name, true); }
+std::string DirectoryNameToText(X509_NAME* name) {
+    return X500NameToText(name, true);
+}
 
 std::string IpAddressText(const ASN1_OCTET_STRING* address) {
     const TBytes bytes = StringBytes(address);
@@ -107,7 +111,8 @@ private:
             if (auto value = Decode(GetRawData(), d2i_BASIC_CONSTRAINTS, BASIC_CONSTRAINTS_free)) {
                 FCertificateAuthority = value->ca != 0;
                 FHasPathLengthConstraint = value->pathlen != nullptr;
-                FPathLengthConstraint = value->pathlen ? static_cast<int>(ASN1_INTEGER_get(value->pathlen)) : 0;
+                FPathLengthConstraint =
+                    value->pathlen ? static_cast<int>(ASN1_INTEGER_get(value->pathlen)) : 0;
             }
         }
         return *this;
@@ -118,7 +123,8 @@ private:
     int FPathLengthConstraint = 0;
 };
 
-class TAuthorityKeyIdentifier : public TOpenSSLX509Extension, public virtual IX509AuthorityKeyIdentifierExtension {
+class TAuthorityKeyIdentifier : public TOpenSSLX509Extension,
+                                public virtual IX509AuthorityKeyIdentifierExtension {
 public:
     using TOpenSSLX509Extension::TOpenSSLX509Extension;
     TBytes GetKeyIdentifier() override { return Decoded().FKeyIdentifier; }
@@ -149,8 +155,7 @@ private:
                             const std::size_t length = TRSAUtils::ReadDerLength(encoded, position);
                             if (position + length <= encoded.size())
                                 FAuthorityCertSerialNumber.assign(
-                                    encoded.rbegin(),
-                                    encoded.rbegin() + static_cast<std::ptrdiff_t>(length));
+                                    encoded.rbegin(), encoded.rbegin() + static_cast<std::ptrdiff_t>(length));
                         } catch (const TRtlException&) {
                         }
                     }
@@ -172,7 +177,9 @@ public:
     using TOpenSSLX509Extension::TOpenSSLX509Extension;
     TStringArray GetOCSPUrls() override { return Decoded().FOCSPUrls; }
     TStringArray GetCAIssuersUrls() override { return Decoded().FCAIssuersUrls; }
-    std::vector<TX509AccessDescription> GetAccessDescriptions() override { return Decoded().FAccessDescriptions; }
+    std::vector<TX509AccessDescription> GetAccessDescriptions() override {
+        return Decoded().FAccessDescriptions;
+    }
 
 private:
     TAuthorityInformationAccess& Decoded() {
@@ -185,10 +192,12 @@ private:
                     description.AccessMethod = ObjectText(access->method);
                     const bool ocsp = description.AccessMethod == "1.3.6.1.5.5.7.48.1";
                     const bool caIssuers = description.AccessMethod == "1.3.6.1.5.5.7.48.2";
-                    description.AccessMethodName =
-                        ocsp ? "OCSP" : caIssuers ? "CA Issuers" : description.AccessMethod;
+                    description.AccessMethodName = ocsp        ? "OCSP"
+                                                   : caIssuers ? "CA Issuers"
+                                                               : description.AccessMethod;
                     if (access->location && access->location->type == GEN_URI) {
-                        description.AccessLocation = StringText(access->location->d.uniformResourceIdentifier);
+                        description.AccessLocation =
+                            StringText(access->location->d.uniformResourceIdentifier);
                         if (ocsp)
                             FOCSPUrls.push_back(description.AccessLocation);
                         else if (caIssuers)
@@ -205,7 +214,8 @@ private:
     std::vector<TX509AccessDescription> FAccessDescriptions;
 };
 
-class TSubjectAlternativeName : public TOpenSSLX509Extension, public virtual IX509SubjectAlternativeNameExtension {
+class TSubjectAlternativeName : public TOpenSSLX509Extension,
+                                public virtual IX509SubjectAlternativeNameExtension {
 public:
     using TOpenSSLX509Extension::TOpenSSLX509Extension;
     TStringArray GetDnsNames() override { return Decoded().FDnsNames; }
@@ -277,7 +287,8 @@ private:
                     const POLICYINFO* policy = sk_POLICYINFO_value(value.get(), i);
                     TX509PolicyInformation information;
                     information.PolicyIdentifier = ObjectText(policy->policyid);
-                    for (int q = 0; policy->qualifiers && q < sk_POLICYQUALINFO_num(policy->qualifiers); ++q) {
+                    for (int q = 0; policy->qualifiers && q < sk_POLICYQUALINFO_num(policy->qualifiers);
+                         ++q) {
                         const POLICYQUALINFO* qualifier = sk_POLICYQUALINFO_value(policy->qualifiers, q);
                         switch (OBJ_obj2nid(qualifier->pqualid)) {
                         case NID_id_qt_cps:
@@ -290,7 +301,8 @@ private:
                             information.PolicyQualifiers.push_back("User Notice");
                             break;
                         default:
-                            information.PolicyQualifiers.push_back("Qualifier: " + ObjectText(qualifier->pqualid));
+                            information.PolicyQualifiers.push_back("Qualifier: " +
+                                                                   ObjectText(qualifier->pqualid));
                             break;
                         }
                     }
@@ -336,10 +348,13 @@ private:
     TStringArray FEnhancedKeyUsages;
 };
 
-class TCRLDistributionPoints : public TOpenSSLX509Extension, public virtual IX509CRLDistributionPointsExtension {
+class TCRLDistributionPoints : public TOpenSSLX509Extension,
+                               public virtual IX509CRLDistributionPointsExtension {
 public:
     using TOpenSSLX509Extension::TOpenSSLX509Extension;
-    std::vector<TX509DistributionPoint> GetDistributionPoints() override { return Decoded().FDistributionPoints; }
+    std::vector<TX509DistributionPoint> GetDistributionPoints() override {
+        return Decoded().FDistributionPoints;
+    }
     TStringArray GetDistributionPointUrls() override { return Decoded().FDistributionPointUrls; }
 
 private:
@@ -390,7 +405,8 @@ private:
     TStringArray FDistributionPointUrls;
 };
 
-class TSubjectKeyIdentifier : public TOpenSSLX509Extension, public virtual IX509SubjectKeyIdentifierExtension {
+class TSubjectKeyIdentifier : public TOpenSSLX509Extension,
+                              public virtual IX509SubjectKeyIdentifierExtension {
 public:
     using TOpenSSLX509Extension::TOpenSSLX509Extension;
     TBytes GetKeyIdentifier() override {
@@ -435,14 +451,14 @@ private:
     TKeyUsageMask FKeyUsages = 0;
 };
 
-template <class T>
-TOpenSSLX509Extensions::TFactory FactoryOf() {
-    return [](const TX509Handle& certificate, X509_extension_st* extension) -> std::shared_ptr<IX509Extension> {
-        return std::make_shared<T>(certificate, extension);
-    };
+template <class T> TOpenSSLX509Extensions::TFactory FactoryOf() {
+    return
+        [](const TX509Handle& certificate, X509_extension_st* extension) -> std::shared_ptr<IX509Extension> {
+            return std::make_shared<T>(certificate, extension);
+        };
 }
 
-}
+} // namespace
 
 // ---------------------------------------------------------------------------------------------------------------
 
@@ -536,15 +552,18 @@ std::shared_ptr<IX509Extension> TOpenSSLX509Extensions::FindByOid(const std::str
     for (const auto& extension : FExtensions) {
         const std::string value = extension->GetOid()->GetValue();
         if (value.size() == oidValue.size() &&
-            std::equal(value.begin(), value.end(), oidValue.begin(),
-                       [](char a, char b) { return std::tolower(static_cast<unsigned char>(a)) ==
-                                                   std::tolower(static_cast<unsigned char>(b)); }))
+            std::equal(value.begin(), value.end(), oidValue.begin(), [](char a, char b) {
+                return std::tolower(static_cast<unsigned char>(a)) ==
+                       std::tolower(static_cast<unsigned char>(b));
+            }))
             return extension;
     }
     return nullptr;
 }
 
-bool TOpenSSLX509Extensions::HasExtension(const std::string& oidValue) { return FindByOid(oidValue) != nullptr; }
+bool TOpenSSLX509Extensions::HasExtension(const std::string& oidValue) {
+    return FindByOid(oidValue) != nullptr;
+}
 
 std::shared_ptr<IX509BasicConstraintsExtension> TOpenSSLX509Extensions::GetBasicConstraints() {
     return Typed<IX509BasicConstraintsExtension>("2.5.29.19");
@@ -554,7 +573,8 @@ std::shared_ptr<IX509AuthorityKeyIdentifierExtension> TOpenSSLX509Extensions::Ge
     return Typed<IX509AuthorityKeyIdentifierExtension>("2.5.29.35");
 }
 
-std::shared_ptr<IX509AuthorityInformationAccessExtension> TOpenSSLX509Extensions::GetAuthorityInformationAccess() {
+std::shared_ptr<IX509AuthorityInformationAccessExtension>
+TOpenSSLX509Extensions::GetAuthorityInformationAccess() {
     return Typed<IX509AuthorityInformationAccessExtension>("1.3.6.1.5.5.7.1.1");
 }
 
@@ -582,4 +602,4 @@ std::shared_ptr<IX509KeyUsageExtension> TOpenSSLX509Extensions::GetKeyUsage() {
     return Typed<IX509KeyUsageExtension>("2.5.29.15");
 }
 
-}
+} // namespace Zof

@@ -1,5 +1,5 @@
-// The extensions of the OpenSSL engine's certificates: one object per extension, typed by its OID for the nine
-// extensions of RFC 5280 that the system reads, a plain extension for every other.
+// The extensions of the OpenSSL engine's certificates: one object per extension, typed by its OID for the
+// nine extensions of RFC 5280 that the system reads, a plain extension for every other.
 #pragma once
 #include <functional>
 #include <map>
@@ -21,7 +21,8 @@ public:
 
     std::shared_ptr<IOid> GetOid() override;
     TBytes GetRawData() override;
-    // ENotSupportedException "Modification of OID is not supported." / "Modification of RawData is not supported."
+    // ENotSupportedException "Modification of OID is not supported." / "Modification of RawData is not
+    // supported."
     void SetOid(std::shared_ptr<IOid> value) override;
     void SetRawData(const TBytes& value) override;
     // The default engine's formatter; empty text for an extension without value.
@@ -64,8 +65,7 @@ public:
 private:
     void LoadExtensions();
     void RegisterExtensionFactories();
-    template <class I>
-    std::shared_ptr<I> Typed(const char* oid) {
+    template <class I> std::shared_ptr<I> Typed(const char* oid) {
         return std::dynamic_pointer_cast<I>(FindByOid(oid));
     }
 
@@ -75,4 +75,4 @@ private:
     bool FLoaded = false;
 };
 
-}
+} // namespace Zof

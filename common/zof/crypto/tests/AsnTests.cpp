@@ -13,8 +13,7 @@ namespace {
 
 class Asn : public TEngineTest {};
 
-template <class E, class F>
-std::string MessageOf(F f) {
+template <class E, class F> std::string MessageOf(F f) {
     try {
         f();
     } catch (const E& e) {
@@ -23,7 +22,7 @@ std::string MessageOf(F f) {
     return "(nothing raised)";
 }
 
-}
+} // namespace
 
 TEST_F(Asn, DerDecoderVectors) {
     struct StringCase {
@@ -33,17 +32,19 @@ TEST_F(Asn, DerDecoderVectors) {
     for (const StringCase& c : std::vector<StringCase>{
              {{0x0C, 0x03, 'A', 'B', 'C'}, "ABC"},
              {{0x1E, 0x04, 0x00, 'A', 0x00, 'B'}, "AB"},
-             {{0x0C, 0x05, 'A'}, ""},                               // length past the end
-             {{0x0C, 0x00}, ""},                                    // empty content
-             {{0x13, 0x03, ' ', 'X', ' '}, "X"},                    // PrintableString, trimmed
-             {{0x16, 0x02, 0xE7, 'a'}, "\xc3\xa7" "a"},             // IA5String in the ANSI code page
-             {{0x04, 0x81, 0x02, 'h', 'i'}, "hi"},                  // long length form
-             {{0x0C, 0x83, 0x00, 0x00, 0x01, 'x'}, ""},             // three length octets
+             {{0x0C, 0x05, 'A'}, ""},            // length past the end
+             {{0x0C, 0x00}, ""},                 // empty content
+             {{0x13, 0x03, ' ', 'X', ' '}, "X"}, // PrintableString, trimmed
+             {{0x16, 0x02, 0xE7, 'a'},
+              "\xc3\xa7"
+              "a"},                                     // IA5String in the ANSI code page
+             {{0x04, 0x81, 0x02, 'h', 'i'}, "hi"},      // long length form
+             {{0x0C, 0x83, 0x00, 0x00, 0x01, 'x'}, ""}, // three length octets
              {{0x0C}, ""},
-             {{0x1E, 0x02, 0xD8, 0x3D}, "\xef\xbf\xbd"},            // a lone surrogate
+             {{0x1E, 0x02, 0xD8, 0x3D}, "\xef\xbf\xbd"}, // a lone surrogate
          })
         EXPECT_EQ(TAsnStringDecoder::DecodeString(c.data), c.text) << Hex(c.data);
-    EXPECT_EQ(TAsnStringDecoder::DecodeString({0x30, 0x02, 'o', 'k'}), "0\x02ok");   // other tags: all bytes
+    EXPECT_EQ(TAsnStringDecoder::DecodeString({0x30, 0x02, 'o', 'k'}), "0\x02ok"); // other tags: all bytes
 
     struct IntegerCase {
         TBytes data;
@@ -60,7 +61,7 @@ TEST_F(Asn, DerDecoderVectors) {
 
     EXPECT_EQ(TAsnStringDecoder::DecodeOID({0x06, 0x03, 0x2A, 0x86, 0x48}), "1.2.840");
     EXPECT_EQ(TAsnStringDecoder::DecodeOID({0x06, 0x03, 0x55, 0x1D, 0x13}), "2.5.29.19");
-    EXPECT_EQ(TAsnStringDecoder::DecodeOID({0x06, 0x03, 0x2A, 0x86, 0xF7}), "1.2");   // unfinished arc dropped
+    EXPECT_EQ(TAsnStringDecoder::DecodeOID({0x06, 0x03, 0x2A, 0x86, 0xF7}), "1.2"); // unfinished arc dropped
     EXPECT_EQ(TAsnStringDecoder::DecodeOID({0x06, 0x05, 0x2A}), "");
     EXPECT_TRUE(TAsnStringDecoder::DecodeBoolean({0x01, 0x01, 0xFF}));
     EXPECT_FALSE(TAsnStringDecoder::DecodeBoolean({0x01, 0x01, 0x00}));
@@ -81,7 +82,7 @@ TEST_F(Asn, OidValueAndFriendlyNameAreSetOnce) {
               "The OID value cannot be changed from its current value.");
 
     TOid unset;
-    unset.SetValue("");   // an empty value changes nothing
+    unset.SetValue(""); // an empty value changes nothing
     EXPECT_EQ(unset.GetValue(), "");
     TOid named;
     named.SetFriendlyName("sha256");
@@ -93,7 +94,7 @@ TEST_F(Asn, OidValueAndFriendlyNameAreSetOnce) {
     EXPECT_EQ(MessageOf<EPlatformNotSupportedException>([&] { other.SetFriendlyName("sha1"); }),
               "The OID value cannot be changed from its current value.");
     TOid emptyName("1.2.3.4", "");
-    emptyName.SetFriendlyName("");   // set, to empty text: asking later does not look up
+    emptyName.SetFriendlyName(""); // set, to empty text: asking later does not look up
     EXPECT_EQ(emptyName.GetFriendlyName(), "");
     EXPECT_EQ(MessageOf<EPlatformNotSupportedException>([&] { emptyName.SetFriendlyName("x"); }),
               "The OID friendly name cannot be changed from its current value.");
@@ -110,8 +111,9 @@ TEST_F(Asn, OidFactories) {
     const auto fromValue = TOid::FromOidValue("2.16.840.1.101.3.4.2.1", TOidGroup::All);
     EXPECT_EQ(fromValue->GetFriendlyName(), "sha256");
     EXPECT_EQ(TOid::FromFriendlyName("CN", TOidGroup::All)->GetValue(), "2.5.4.3");
-    EXPECT_EQ(MessageOf<ECryptographicException>([] { TOid::FromFriendlyName("noSuchName", TOidGroup::All); }),
-              "No OID value matches with name \"noSuchName\".");
+    EXPECT_EQ(
+        MessageOf<ECryptographicException>([] { TOid::FromFriendlyName("noSuchName", TOidGroup::All); }),
+        "No OID value matches with name \"noSuchName\".");
     EXPECT_EQ(MessageOf<ECryptographicException>([] { TOid::FromOidValue("1.2.3.4.5.6.7", TOidGroup::All); }),
               "The OID value \"1.2.3.4.5.6.7\" is invalid.");
     EXPECT_EQ(MessageOf<EArgumentNilException>([] { TOid::FromOidValue("", TOidGroup::All); }),
@@ -127,14 +129,17 @@ TEST_F(Asn, LookupGroups) {
     EXPECT_EQ(lookup->ToFriendlyName("2.5.29.19", TOidGroup::ExtensionOrAttribute, false),
               "X509v3 Basic Constraints");
     EXPECT_EQ(lookup->ToFriendlyName("2.5.29.19", TOidGroup::HashAlgorithm, false), "");
-    EXPECT_EQ(lookup->ToFriendlyName("2.5.29.19", TOidGroup::HashAlgorithm, true), "X509v3 Basic Constraints");
+    EXPECT_EQ(lookup->ToFriendlyName("2.5.29.19", TOidGroup::HashAlgorithm, true),
+              "X509v3 Basic Constraints");
     // A name that lives in another group: found only through the fallback.
     EXPECT_EQ(lookup->ToOid("TLS Web Server Authentication", TOidGroup::EnhancedKeyUsage, false),
               "1.3.6.1.5.5.7.3.1");
     EXPECT_EQ(lookup->ToOid("TLS Web Server Authentication", TOidGroup::HashAlgorithm, false), "");
-    EXPECT_EQ(lookup->ToOid("TLS Web Server Authentication", TOidGroup::HashAlgorithm, true), "1.3.6.1.5.5.7.3.1");
+    EXPECT_EQ(lookup->ToOid("TLS Web Server Authentication", TOidGroup::HashAlgorithm, true),
+              "1.3.6.1.5.5.7.3.1");
     EXPECT_EQ(lookup->ToOid("sha256", TOidGroup::HashAlgorithm, false), "2.16.840.1.101.3.4.2.1");
-    EXPECT_EQ(lookup->ToOid("sha256WithRSAEncryption", TOidGroup::SignatureAlgorithm, false), "1.2.840.113549.1.1.11");
+    EXPECT_EQ(lookup->ToOid("sha256WithRSAEncryption", TOidGroup::SignatureAlgorithm, false),
+              "1.2.840.113549.1.1.11");
     EXPECT_EQ(lookup->ToOid("sha256WithRSAEncryption", TOidGroup::HashAlgorithm, false), "");
     EXPECT_EQ(lookup->ToFriendlyName("1.2.3.4.5.6.7", TOidGroup::All, true), "");
     EXPECT_EQ(lookup->ToOid("no such name", TOidGroup::All, true), "");
@@ -144,7 +149,8 @@ TEST_F(Asn, EncodedDataAndFormatting) {
     TAsnEncodedData empty("2.5.29.19", {});
     EXPECT_EQ(empty.Format(false), "");
     // Basic constraints: SEQUENCE { BOOLEAN TRUE, INTEGER 0 }.
-    auto constraints = std::make_shared<TAsnEncodedData>("2.5.29.19", TBytes{0x30, 0x06, 0x01, 0x01, 0xFF, 0x02, 0x01, 0x00});
+    auto constraints = std::make_shared<TAsnEncodedData>(
+        "2.5.29.19", TBytes{0x30, 0x06, 0x01, 0x01, 0xFF, 0x02, 0x01, 0x00});
     EXPECT_EQ(constraints->Format(false), "CA:TRUE, pathlen:0");
     EXPECT_EQ(constraints->Format(true), "CA:TRUE, pathlen:0");
     // Unknown OID and bytes that are not the structure: the hexadecimal form.

@@ -16,9 +16,13 @@ namespace CryptoTest {
 using Zof::TBytes;
 namespace fs = std::filesystem;
 
-inline TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
+inline TBytes Bytes(const std::string& s) {
+    return TBytes(s.begin(), s.end());
+}
 
-inline std::string Text(const TBytes& b) { return std::string(b.begin(), b.end()); }
+inline std::string Text(const TBytes& b) {
+    return std::string(b.begin(), b.end());
+}
 
 inline TBytes ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -30,9 +34,13 @@ inline void WriteFile(const fs::path& path, const TBytes& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-inline void WriteFile(const fs::path& path, const std::string& text) { WriteFile(path, Bytes(text)); }
+inline void WriteFile(const fs::path& path, const std::string& text) {
+    WriteFile(path, Bytes(text));
+}
 
-inline std::string Hex(const TBytes& b) { return Platform::Rtl::BytesToHex(b.data(), b.size(), false); }
+inline std::string Hex(const TBytes& b) {
+    return Platform::Rtl::BytesToHex(b.data(), b.size(), false);
+}
 
 // The folder of the run's files, removed at exit.
 class TFiles {
@@ -44,10 +52,11 @@ public:
     const fs::path& Dir() const { return FDir; }
     fs::path operator/(const std::string& name) const { return FDir / name; }
 
-    // Runs openssl with the arguments (paths inside the folder have no blanks or quotes); the exit code and, in
-    // output, what it wrote to standard output.
+    // Runs openssl with the arguments (paths inside the folder have no blanks or quotes); the exit code and,
+    // in output, what it wrote to standard output.
     int OpenSSL(const std::string& arguments, std::string* output = nullptr) const {
-        const std::string command = "cd '" + FDir.string() + "' && openssl " + arguments + " 2>openssl-errors.txt";
+        const std::string command =
+            "cd '" + FDir.string() + "' && openssl " + arguments + " 2>openssl-errors.txt";
         FILE* pipe = popen(command.c_str(), "r");
         if (!pipe)
             return -1;
@@ -79,9 +88,10 @@ private:
     fs::path FDir;
 };
 
-// The certificates: ca.crt/ca.key (CA, serial 0102, key usage keyCertSign and cRLSign), ee.crt/ee.key (end entity with the
-// extensions below, serial 01A2), ee2.crt (key usage with decipherOnly), and the PKCS#12 files ee.pfx,
-// ee-legacy.pfx (with -legacy), nokeys.pfx (CA then end entity, no key), ca-only.pfx; password "segredo".
+// The certificates: ca.crt/ca.key (CA, serial 0102, key usage keyCertSign and cRLSign), ee.crt/ee.key (end
+// entity with the extensions below, serial 01A2), ee2.crt (key usage with decipherOnly), and the PKCS#12
+// files ee.pfx, ee-legacy.pfx (with -legacy), nokeys.pfx (CA then end entity, no key), ca-only.pfx; password
+// "segredo".
 inline const TFiles& Certificates() {
     static bool made = [] {
         const TFiles& f = TFiles::Instance();
@@ -120,7 +130,8 @@ explicitText = "Aviso"
 fullname = URI:http://crl.example.com/ca.crl
 reasons = keyCompromise, CACompromise
 )"));
-        f.MustOpenSSL("req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 30 -subj '/C=BR/O=Zuv Teste/CN=Zuv Teste CA' "
+        f.MustOpenSSL("req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.crt -days 30 -subj "
+                      "'/C=BR/O=Zuv Teste/CN=Zuv Teste CA' "
                       "-set_serial 0x0102 -extensions ca -config ext.cnf");
         f.MustOpenSSL("req -new -newkey rsa:2048 -nodes -keyout ee.key -out ee.csr -utf8 "
                       "-subj '/C=BR/O=Prefeitura, Teste/CN=Jos\xc3\xa9 \"Z\xc3\xa9\" Silva' -config ext.cnf");
@@ -128,9 +139,11 @@ reasons = keyCompromise, CACompromise
                       "-extfile ext.cnf -extensions ee");
         f.MustOpenSSL("x509 -req -in ee.csr -CA ca.crt -CAkey ca.key -set_serial 7 -days 30 -out ee2.crt "
                       "-extfile ext.cnf -extensions ee2");
-        f.MustOpenSSL("pkcs12 -export -in ee.crt -inkey ee.key -certfile ca.crt -passout pass:segredo -out ee.pfx");
-        f.MustOpenSSL("pkcs12 -export -legacy -in ee.crt -inkey ee.key -certfile ca.crt -passout pass:segredo "
-                      "-out ee-legacy.pfx");
+        f.MustOpenSSL(
+            "pkcs12 -export -in ee.crt -inkey ee.key -certfile ca.crt -passout pass:segredo -out ee.pfx");
+        f.MustOpenSSL(
+            "pkcs12 -export -legacy -in ee.crt -inkey ee.key -certfile ca.crt -passout pass:segredo "
+            "-out ee-legacy.pfx");
         WriteFile(f / "ca-ee.pem", Text(ReadFile(f / "ca.crt")) + Text(ReadFile(f / "ee.crt")));
         f.MustOpenSSL("pkcs12 -export -nokeys -in ca-ee.pem -passout pass:segredo -out nokeys.pfx");
         f.MustOpenSSL("pkcs12 -export -nokeys -in ca.crt -passout pass:segredo -out ca-only.pfx");
@@ -146,4 +159,4 @@ protected:
     void SetUp() override { Zof::RegisterOpenSSLCryptoEngine(); }
 };
 
-}
+} // namespace CryptoTest

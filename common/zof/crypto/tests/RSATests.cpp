@@ -16,7 +16,8 @@ namespace {
 class RSA : public TEngineTest {
 protected:
     static std::shared_ptr<IRSAKeyPair> Pair() {
-        static std::shared_ptr<IRSAKeyPair> pair = std::make_shared<TOpenSSLRSAAlgorithm>()->GenerateRSAKeyPair(2048);
+        static std::shared_ptr<IRSAKeyPair> pair =
+            std::make_shared<TOpenSSLRSAAlgorithm>()->GenerateRSAKeyPair(2048);
         return pair;
     }
     // A key made by openssl genpkey, and the files openssl pkey / rsa write for it.
@@ -38,8 +39,7 @@ protected:
     }
 };
 
-template <class E, class F>
-std::string MessageOf(F f) {
+template <class E, class F> std::string MessageOf(F f) {
     try {
         f();
     } catch (const E& e) {
@@ -49,14 +49,18 @@ std::string MessageOf(F f) {
 }
 
 std::string DigestOption(THashAlgorithm algorithm) {
-    return algorithm == THashAlgorithm::SHA1 ? "-sha1" : algorithm == THashAlgorithm::SHA256 ? "-sha256" : "-sha512";
+    return algorithm == THashAlgorithm::SHA1     ? "-sha1"
+           : algorithm == THashAlgorithm::SHA256 ? "-sha256"
+                                                 : "-sha512";
 }
 
 std::string PaddingOptions(TRSASignaturePadding padding) {
-    return padding == TRSASignaturePadding::PSS ? " -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:digest" : "";
+    return padding == TRSASignaturePadding::PSS
+               ? " -sigopt rsa_padding_mode:pss -sigopt rsa_pss_saltlen:digest"
+               : "";
 }
 
-}
+} // namespace
 
 TEST_F(RSA, GeneratedKeySignsAndVerifies) {
     const auto pair = Pair();
@@ -103,8 +107,8 @@ TEST_F(RSA, SignaturesAgreeWithTheOpenSSLCommand) {
                       0);
             EXPECT_NE(output.find("Verified OK"), std::string::npos) << output;
             // Theirs, checked by us.
-            f.MustOpenSSL("dgst " + DigestOption(hash) + " -sign k.pem -out their.sig" + PaddingOptions(padding) +
-                          " data.bin");
+            f.MustOpenSSL("dgst " + DigestOption(hash) + " -sign k.pem -out their.sig" +
+                          PaddingOptions(padding) + " data.bin");
             const TBytes theirSignature = ReadFile(f / "their.sig");
             EXPECT_TRUE(theirPublic->Verify(data, theirSignature, hash, padding));
             // PKCS#1 v1.5 is deterministic: the same key gives the same bytes as openssl.
@@ -122,19 +126,21 @@ TEST_F(RSA, OaepLimitsAndRoundTrips) {
         TRSAEncryptionPadding padding;
         std::size_t limit;
     };
-    for (const Case& c : {Case{TRSAEncryptionPadding::OAEP_SHA1, 214}, Case{TRSAEncryptionPadding::OAEP_SHA256, 190}}) {
+    for (const Case& c :
+         {Case{TRSAEncryptionPadding::OAEP_SHA1, 214}, Case{TRSAEncryptionPadding::OAEP_SHA256, 190}}) {
         const TBytes largest(c.limit, 0x5A);
         const TBytes encrypted = publicKey->Encrypt(largest, c.padding);
         EXPECT_EQ(encrypted.size(), 256u);
         EXPECT_EQ(privateKey->Decrypt(encrypted, c.padding), largest);
-        EXPECT_EQ(MessageOf<EOpenSSLException>([&] { publicKey->Encrypt(TBytes(c.limit + 1, 1), c.padding); }),
-                  "Data too large for RSA-OAEP. Max " + std::to_string(c.limit) + " bytes for this key/hash, got " +
-                      std::to_string(c.limit + 1) + ".");
+        EXPECT_EQ(
+            MessageOf<EOpenSSLException>([&] { publicKey->Encrypt(TBytes(c.limit + 1, 1), c.padding); }),
+            "Data too large for RSA-OAEP. Max " + std::to_string(c.limit) + " bytes for this key/hash, got " +
+                std::to_string(c.limit + 1) + ".");
         EXPECT_TRUE(publicKey->Encrypt({}, c.padding).empty());
         EXPECT_TRUE(privateKey->Decrypt({}, c.padding).empty());
     }
     const TBytes secret = Bytes("senha do certificado");
-    EXPECT_EQ(privateKey->Decrypt(publicKey->Encrypt(secret)), secret);   // the defaults: OAEP with SHA-1
+    EXPECT_EQ(privateKey->Decrypt(publicKey->Encrypt(secret)), secret); // the defaults: OAEP with SHA-1
     EXPECT_THROW(privateKey->Decrypt(publicKey->Encrypt(secret), TRSAEncryptionPadding::OAEP_SHA256),
                  EOpenSSLException);
     const TBytes pkcs1 = publicKey->Encrypt(secret, TRSAEncryptionPadding::PKCS1);
@@ -158,8 +164,10 @@ TEST_F(RSA, EncodingsEqualOpenSSLOutput) {
         const auto derived = key->DeriveRSAPublicKey();
         EXPECT_EQ(derived->ExportKeyPem(), ReadFile(f / "spki.pem"));
         EXPECT_EQ(derived->ExportKey(TKeyEncoding::DER), ReadFile(f / "spki.der"));
-        EXPECT_EQ(derived->ExportKey(TKeyEncoding::PEM, TRSAPublicKeyFormat::PKCS1), ReadFile(f / "rpub.pem"));
-        EXPECT_EQ(derived->ExportKey(TKeyEncoding::DER, TRSAPublicKeyFormat::PKCS1), ReadFile(f / "rpub.der"));
+        EXPECT_EQ(derived->ExportKey(TKeyEncoding::PEM, TRSAPublicKeyFormat::PKCS1),
+                  ReadFile(f / "rpub.pem"));
+        EXPECT_EQ(derived->ExportKey(TKeyEncoding::DER, TRSAPublicKeyFormat::PKCS1),
+                  ReadFile(f / "rpub.der"));
         EXPECT_EQ(MessageOf<EOpenSSLException>([&] { key->ExportKey(TKeyEncoding::PEM, "x"); }),
                   "Unsupported key encryption");
     }
@@ -177,30 +185,41 @@ TEST_F(RSA, EncodingsEqualOpenSSLOutput) {
     for (std::size_t i = 1; i + 3 < lines.size(); ++i)
         EXPECT_EQ(lines[i].size(), 64u);
     const TBytes der = Pair()->GetRSAPrivateKey()->ExportKey(TKeyEncoding::DER, "");
-    const TBytes algorithmId = {0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86, 0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
+    const TBytes algorithmId = {0x30, 0x0D, 0x06, 0x09, 0x2A, 0x86, 0x48, 0x86,
+                                0xF7, 0x0D, 0x01, 0x01, 0x01, 0x05, 0x00};
     EXPECT_NE(std::search(der.begin(), der.end(), algorithmId.begin(), algorithmId.end()), der.end());
 }
 
 TEST_F(RSA, KeyFilesThatDoNotReadGiveClearErrors) {
     const auto algorithm = std::make_shared<TOpenSSLRSAAlgorithm>();
-    EXPECT_EQ(MessageOf<EOpenSSLException>([&] { algorithm->ImportRSAPrivateKey({}, ""); }), "Empty DER data");
+    EXPECT_EQ(MessageOf<EOpenSSLException>([&] { algorithm->ImportRSAPrivateKey({}, ""); }),
+              "Empty DER data");
     EXPECT_EQ(MessageOf<EOpenSSLException>([&] { algorithm->ImportRSAPrivateKey(Bytes("garbage"), ""); }),
               "Unrecognized DER RSA private key format");
-    EXPECT_EQ(MessageOf<ECryptographicException>([&] { algorithm->ImportRSAPrivateKey(Bytes("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"), ""); }),
+    EXPECT_EQ(MessageOf<ECryptographicException>([&] {
+                  algorithm->ImportRSAPrivateKey(
+                      Bytes("-----BEGIN CERTIFICATE-----\nAAAA\n-----END CERTIFICATE-----\n"), "");
+              }),
               "Unrecognized RSA private key format");
     EXPECT_EQ(MessageOf<EOpenSSLException>([&] {
                   algorithm->ImportRSAPrivateKey(TRSAUtils::DerToPem(TBytes{1, 2, 3}, "PRIVATE KEY"), "");
               }).find("Details: Failed to parse private key") != std::string::npos,
               true);
     EXPECT_NE(MessageOf<EOpenSSLException>([&] {
-                  algorithm->ImportRSAPrivateKey(Bytes("-----BEGIN PRIVATE KEY-----\n!!!\n-----END PRIVATE KEY-----\n"), "");
+                  algorithm->ImportRSAPrivateKey(
+                      Bytes("-----BEGIN PRIVATE KEY-----\n!!!\n-----END PRIVATE KEY-----\n"), "");
               }).find("Failed to convert PEM private key"),
               std::string::npos);
-    EXPECT_EQ(MessageOf<EOpenSSLException>([&] { algorithm->ImportRSAPrivateKey(Pair()->GetRSAPrivateKey()->ExportKeyPem(), "x"); }),
+    EXPECT_EQ(MessageOf<EOpenSSLException>(
+                  [&] { algorithm->ImportRSAPrivateKey(Pair()->GetRSAPrivateKey()->ExportKeyPem(), "x"); }),
               "Unsupported key encryption");
-    EXPECT_EQ(MessageOf<TRtlException>([&] { algorithm->ImportRSAPublicKey(TBytes{0x31, 0x00}); }),
+    EXPECT_EQ(MessageOf<TRtlException>([&] {
+                  algorithm->ImportRSAPublicKey(TBytes{0x31, 0x00});
+              }),
               "PKCS#1: SEQUENCE expected");
-    EXPECT_EQ(MessageOf<TRtlException>([&] { algorithm->ImportRSAPublicKey(TBytes{0x30, 0x82, 0x01}); }),
+    EXPECT_EQ(MessageOf<TRtlException>([&] {
+                  algorithm->ImportRSAPublicKey(TBytes{0x30, 0x82, 0x01});
+              }),
               "PKCS#1: the data ends early");
 
     class TOtherKey : public virtual IPrivateKey {
@@ -215,13 +234,25 @@ TEST_F(RSA, KeyFilesThatDoNotReadGiveClearErrors) {
     };
     EXPECT_EQ(MessageOf<EOpenSSLException>([&] { algorithm->ImportKeyPair(std::make_shared<TOtherKey>()); }),
               "The provided private key is not an RSA private key. Received algorithm: DSA");
+    EXPECT_NE(MessageOf<EOpenSSLException>([&] {
+                  algorithm->GenerateRSAKeyPair(256);
+              }).find("EVP_PKEY_keygen size=256"),
+              std::string::npos);
     const auto pair = algorithm->ImportKeyPair(Pair()->GetPrivateKey());
     EXPECT_EQ(pair->GetPublicKey()->ExportKeyPem(), Pair()->GetPublicKey()->ExportKeyPem());
 }
 
 TEST(RSAUtils, Pkcs1ReaderAndBlob) {
-    const TBytes blob = TRSAUtils::Pkcs1PublicKeyToBlob({0x30, 0x09, 0x02, 0x02, 0x00, 0xC3, 0x02, 0x03, 0x01, 0x00, 0x01});
-    EXPECT_EQ(Hex(blob), "52534131" "08000000" "03000000" "01000000" "00000000" "00000000" "010001" "c3");
+    const TBytes blob =
+        TRSAUtils::Pkcs1PublicKeyToBlob({0x30, 0x09, 0x02, 0x02, 0x00, 0xC3, 0x02, 0x03, 0x01, 0x00, 0x01});
+    EXPECT_EQ(Hex(blob), "52534131"
+                         "08000000"
+                         "03000000"
+                         "01000000"
+                         "00000000"
+                         "00000000"
+                         "010001"
+                         "c3");
     struct Case {
         TBytes der;
         std::string message;

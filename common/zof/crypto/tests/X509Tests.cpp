@@ -21,8 +21,10 @@ protected:
     static std::shared_ptr<IX509Certificate> Load(const std::string& name) {
         return GetDefaultCryptoProvider()->X509()->ImportFromBytes(ReadFile(Certificates() / name), "");
     }
-    static std::shared_ptr<IX509Certificate> Pfx(const std::string& name, const std::string& password = "segredo") {
-        return GetDefaultCryptoProvider()->X509()->ImportFromPkcs12(ReadFile(Certificates() / name), password);
+    static std::shared_ptr<IX509Certificate> Pfx(const std::string& name,
+                                                 const std::string& password = "segredo") {
+        return GetDefaultCryptoProvider()->X509()->ImportFromPkcs12(ReadFile(Certificates() / name),
+                                                                    password);
     }
     static std::string Fingerprint(const std::string& name, const std::string& digest) {
         std::string output;
@@ -35,8 +37,7 @@ protected:
     }
 };
 
-template <class E, class F>
-std::string MessageOf(F f) {
+template <class E, class F> std::string MessageOf(F f) {
     try {
         f();
     } catch (const E& e) {
@@ -45,9 +46,11 @@ std::string MessageOf(F f) {
     return "(nothing raised)";
 }
 
-TStringArray Texts(std::initializer_list<const char*> texts) { return TStringArray(texts.begin(), texts.end()); }
-
+TStringArray Texts(std::initializer_list<const char*> texts) {
+    return TStringArray(texts.begin(), texts.end());
 }
+
+} // namespace
 
 TEST_F(X509Certificates, CertificateFields) {
     const auto ee = Load("ee.crt");
@@ -76,45 +79,48 @@ TEST_F(X509Certificates, CertificateFields) {
 TEST_F(X509Certificates, NameText) {
     X509_NAME* name = X509_NAME_new();
     const auto add = [&](const char* field, const char* value, int set) {
-        X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value), -1, -1,
-                                   set);
+        X509_NAME_add_entry_by_txt(name, field, MBSTRING_UTF8, reinterpret_cast<const unsigned char*>(value),
+                                   -1, -1, set);
     };
     add("C", "BR", 0);
     add("O", "A, B", 0);
     add("OU", "x+y", 0);
-    add("OU", "plain", -1);   // the same part as the one before
+    add("OU", "plain", -1); // the same part as the one before
     add("CN", " padded ", 0);
     add("2.5.4.97", "NTRBR-1", 0);
     add("CN", "say \"hi\"", 0);
-    EXPECT_EQ(X500NameToText(name, false),
-              "C=BR, O=\"A, B\", OU=\"x+y\" + OU=plain, CN=\" padded \", OID.2.5.4.97=NTRBR-1, CN=\"say \"\"hi\"\"\"");
-    EXPECT_EQ(X500NameToText(name, true),
-              "CN=\"say \"\"hi\"\"\", OID.2.5.4.97=NTRBR-1, CN=\" padded \", OU=\"x+y\" + OU=plain, O=\"A, B\", C=BR");
+    EXPECT_EQ(X500NameToText(name, false), "C=BR, O=\"A, B\", OU=\"x+y\" + OU=plain, CN=\" padded \", "
+                                           "OID.2.5.4.97=NTRBR-1, CN=\"say \"\"hi\"\"\"");
+    EXPECT_EQ(X500NameToText(name, true), "CN=\"say \"\"hi\"\"\", OID.2.5.4.97=NTRBR-1, CN=\" padded \", "
+                                          "OU=\"x+y\" + OU=plain, O=\"A, B\", C=BR");
     X509_NAME_free(name);
 }
 
 TEST_F(X509Certificates, PemDerAndExports) {
     const TBytes pem = ReadFile(Certificates() / "ee.crt");
     const auto fromPem = Load("ee.crt");
-    const auto fromDer = GetDefaultCryptoProvider()->X509()->ImportFromBytes(fromPem->ExportCertificateDer(), "");
+    const auto fromDer =
+        GetDefaultCryptoProvider()->X509()->ImportFromBytes(fromPem->ExportCertificateDer(), "");
     EXPECT_EQ(fromPem->CertHash(), fromDer->CertHash());
     const TBytes exported = fromDer->ExportCertificatePem();
-    EXPECT_EQ(exported, pem);   // 64-character lines, line feeds only, as openssl writes it
+    EXPECT_EQ(exported, pem); // 64-character lines, line feeds only, as openssl writes it
     EXPECT_EQ(Text(exported).find('\r'), std::string::npos);
     const auto loader = GetDefaultCryptoProvider()->X509();
     EXPECT_EQ(MessageOf<EOpenSSLException>([&] { loader->ImportFromBytes(Bytes("not a certificate"), ""); }),
               "[X.509] Unable to load certificate");
     EXPECT_EQ(MessageOf<EOpenSSLException>([&] { loader->ImportFromBytes({}, ""); }),
               "[X.509] Unable to load certificate");
-    EXPECT_EQ(MessageOf<EOpenSSLException>([&] { loader->ImportFromBytes(pem, "x"); }), "Unsupported key encryption");
+    EXPECT_EQ(MessageOf<EOpenSSLException>([&] { loader->ImportFromBytes(pem, "x"); }),
+              "Unsupported key encryption");
     EXPECT_NE(MessageOf<EOpenSSLException>([&] {
-                  loader->ImportFromBytes(Bytes("-----BEGIN CERTIFICATE-----\n@@\n-----END CERTIFICATE-----\n"), "");
+                  loader->ImportFromBytes(
+                      Bytes("-----BEGIN CERTIFICATE-----\n@@\n-----END CERTIFICATE-----\n"), "");
               }).find("Failed to convert PEM private key"),
               std::string::npos);
     TBytes truncated = fromPem->ExportCertificateDer();
     truncated.resize(truncated.size() / 2);
     EXPECT_THROW(loader->ImportFromBytes(truncated, ""), EOpenSSLException);
-    EXPECT_THROW(fromPem->ExportCertificatePkcs12("x"), EOpenSSLException);   // no private key to export
+    EXPECT_THROW(fromPem->ExportCertificatePkcs12("x"), EOpenSSLException); // no private key to export
 }
 
 TEST_F(X509Certificates, CertificateWithSeparateKey) {
@@ -126,7 +132,8 @@ TEST_F(X509Certificates, CertificateWithSeparateKey) {
     const TBytes signature = withKey->GetPrivateKey()->Sign(data, THashAlgorithm::SHA256);
     EXPECT_TRUE(withKey->GetPublicKey()->Verify(data, signature, THashAlgorithm::SHA256));
     TX509SigningKey signingKey(withKey);
-    EXPECT_TRUE(signingKey.GetPublicKey()->Verify(data, signingKey.Sign(data, THashAlgorithm::SHA1), THashAlgorithm::SHA1));
+    EXPECT_TRUE(signingKey.GetPublicKey()->Verify(data, signingKey.Sign(data, THashAlgorithm::SHA1),
+                                                  THashAlgorithm::SHA1));
     // A DER private key is refused; the PKCS#12 export reads back with its key.
     const TBytes derKey = withKey->GetPrivateKey()->ExportKey(TKeyEncoding::DER, "");
     EXPECT_EQ(MessageOf<ECryptographicException>([&] { loader->ImportFromCertAndKey(cert, derKey); }),
@@ -145,16 +152,17 @@ TEST_F(X509Certificates, Pkcs12ChoiceOrder) {
     };
     for (const Case& c : std::vector<Case>{
              {"ee.pfx", "01a2", true},
-             {"ee-legacy.pfx", "01a2", true},   // RC2 and 3DES: the legacy algorithms
-             {"nokeys.pfx", "01a2", false},     // CA first, no keys: the first that is not a CA
-             {"ca-only.pfx", "0102", false},      // only CAs: the first
+             {"ee-legacy.pfx", "01a2", true}, // RC2 and 3DES: the legacy algorithms
+             {"nokeys.pfx", "01a2", false},   // CA first, no keys: the first that is not a CA
+             {"ca-only.pfx", "0102", false},  // only CAs: the first
          }) {
         SCOPED_TRACE(c.file);
         const auto certificate = Pfx(c.file);
         EXPECT_EQ(certificate->GetSerialNumberString(), c.serial);
         EXPECT_EQ(certificate->HasPrivateKey(), c.hasKey);
         if (c.hasKey) {
-            EXPECT_EQ(certificate->GetPrivateKey()->GetKeySizeBits(), certificate->GetPublicKey()->GetKeySizeBits());
+            EXPECT_EQ(certificate->GetPrivateKey()->GetKeySizeBits(),
+                      certificate->GetPublicKey()->GetKeySizeBits());
         }
     }
     const auto store = TX509Store::OpenFromPkcs12(ReadFile(Certificates() / "ee-legacy.pfx"), "segredo");
@@ -162,14 +170,14 @@ TEST_F(X509Certificates, Pkcs12ChoiceOrder) {
     EXPECT_EQ(store->GetStoreLocation(), TStoreLocation::CurrentUser);
     EXPECT_EQ(store->GetStoreName(), TStoreName::AddressBook);
 
-    const auto pair = GetDefaultCryptoProvider()->RSA()->ImportKeyPairFromPkcs12(ReadFile(Certificates() / "ee.pfx"),
-                                                                                 "segredo");
+    const auto pair = GetDefaultCryptoProvider()->RSA()->ImportKeyPairFromPkcs12(
+        ReadFile(Certificates() / "ee.pfx"), "segredo");
     const TBytes data = Bytes("x");
     EXPECT_TRUE(pair->GetPublicKey()->Verify(data, pair->GetPrivateKey()->Sign(data, THashAlgorithm::SHA256),
                                              THashAlgorithm::SHA256));
     EXPECT_EQ(MessageOf<EOpenSSLException>([&] {
-                  GetDefaultCryptoProvider()->RSA()->ImportKeyPairFromPkcs12(ReadFile(Certificates() / "nokeys.pfx"),
-                                                                             "segredo");
+                  GetDefaultCryptoProvider()->RSA()->ImportKeyPairFromPkcs12(
+                      ReadFile(Certificates() / "nokeys.pfx"), "segredo");
               }),
               "PKCS#12 does not contain an associated private key.");
 }
@@ -218,7 +226,8 @@ TEST_F(X509Certificates, Pkcs12WithTheKeyedCertificateSecond) {
 TEST_F(X509Certificates, Pkcs12ErrorsAreClear) {
     const auto loader = GetDefaultCryptoProvider()->X509();
     const TBytes pfx = ReadFile(Certificates() / "ee-legacy.pfx");
-    const std::string wrong = MessageOf<EInvalidCertificateOrPassword>([&] { loader->ImportFromPkcs12(pfx, "errada"); });
+    const std::string wrong =
+        MessageOf<EInvalidCertificateOrPassword>([&] { loader->ImportFromPkcs12(pfx, "errada"); });
     EXPECT_EQ(wrong.rfind("Invalid PKCS#12 password: ", 0), 0u) << wrong;
     const std::string content =
         MessageOf<EInvalidCertificateOrPassword>([&] { loader->ImportFromPkcs12(Bytes("not pkcs12"), "x"); });
@@ -237,7 +246,7 @@ TEST_F(X509Certificates, ExtensionsOfTheEndEntity) {
     const auto privateOid = extensions->GetItem(2);
     EXPECT_EQ(privateOid->GetOid()->GetValue(), "1.3.6.1.4.1.99999.1");
     EXPECT_FALSE(std::dynamic_pointer_cast<IX509KeyUsageExtension>(privateOid));
-    EXPECT_EQ(privateOid->Format(false), "0C077072697661646F");   // unknown to the formatter: hexadecimal
+    EXPECT_EQ(privateOid->Format(false), "0C077072697661646F"); // unknown to the formatter: hexadecimal
     EXPECT_THROW(extensions->GetItem(10), EArgumentOutOfRangeException);
     EXPECT_THROW(extensions->GetItem(-1), EArgumentOutOfRangeException);
     EXPECT_TRUE(extensions->HasExtension("2.5.29.17"));
@@ -289,7 +298,7 @@ TEST_F(X509Certificates, ExtensionsOfTheEndEntity) {
     EXPECT_EQ(descriptions[1].AccessMethodName, "CA Issuers");
     EXPECT_EQ(descriptions[2].AccessMethod, "1.3.6.1.5.5.7.48.1");
     EXPECT_EQ(descriptions[2].AccessMethodName, "OCSP");
-    EXPECT_EQ(descriptions[2].AccessLocation, "");   // a directory name, not a URI
+    EXPECT_EQ(descriptions[2].AccessLocation, ""); // a directory name, not a URI
 
     const auto policies = extensions->GetCertificatePolicies()->GetPolicies();
     ASSERT_EQ(policies.size(), 1u);
@@ -298,20 +307,24 @@ TEST_F(X509Certificates, ExtensionsOfTheEndEntity) {
 
     const auto crl = extensions->GetCRLDistributionPoints();
     ASSERT_EQ(crl->GetDistributionPoints().size(), 1u);
-    EXPECT_EQ(crl->GetDistributionPoints()[0].DistributionPointName, Texts({"http://crl.example.com/ca.crl"}));
+    EXPECT_EQ(crl->GetDistributionPoints()[0].DistributionPointName,
+              Texts({"http://crl.example.com/ca.crl"}));
     EXPECT_EQ(crl->GetDistributionPoints()[0].Reasons, 0x0006u);
     EXPECT_EQ(crl->GetDistributionPointUrls(), Texts({"http://crl.example.com/ca.crl"}));
     EXPECT_NE(crl->Format(true).find('\n'), std::string::npos);
-    EXPECT_EQ(crl->Format(true).front(), 'F');   // no line break at either end
+    EXPECT_EQ(crl->Format(true).front(), 'F'); // no line break at either end
+    EXPECT_EQ(crl->Format(false).rfind("Full Name: URI:http://crl.example.com/ca.crl", 0), 0u)
+        << crl->Format(false);
     EXPECT_EQ(crl->Format(false).find('\n'), std::string::npos);
 
     const auto ca = Load("ca.crt");
     const auto keyId = extensions->GetSubjectKeyIdentifier()->GetKeyIdentifier();
     EXPECT_EQ(keyId.size(), 20u);
     const auto authority = extensions->GetAuthorityKeyIdentifier();
-    EXPECT_EQ(authority->GetKeyIdentifier(), ca->GetExtensions()->GetSubjectKeyIdentifier()->GetKeyIdentifier());
+    EXPECT_EQ(authority->GetKeyIdentifier(),
+              ca->GetExtensions()->GetSubjectKeyIdentifier()->GetKeyIdentifier());
     EXPECT_EQ(authority->GetAuthorityCertIssuer(), Texts({"CN=Zuv Teste CA, O=Zuv Teste, C=BR"}));
-    EXPECT_EQ(authority->GetAuthorityCertSerialNumber(), (TBytes{0x02, 0x01}));   // least significant first
+    EXPECT_EQ(authority->GetAuthorityCertSerialNumber(), (TBytes{0x02, 0x01})); // least significant first
 }
 
 TEST_F(X509Certificates, KeyUsageMasksAndCaConstraints) {
@@ -352,9 +365,29 @@ TEST_F(X509Certificates, FolderStoreIsReadOnly) {
     EXPECT_EQ(fs::last_write_time(root / "SPC"), before);
     EXPECT_EQ(std::distance(fs::directory_iterator(root / "SPC"), fs::directory_iterator()), 3);
 
-    const std::string missing =
-        MessageOf<EOpenSSLException>([] { TX509Store(TStoreLocation::CurrentUser, TStoreName::My).Certificates(); });
+    const std::string missing = MessageOf<EOpenSSLException>(
+        [] { TX509Store(TStoreLocation::CurrentUser, TStoreName::My).Certificates(); });
     EXPECT_NE(missing.find("Unable to open certificate store"), std::string::npos) << missing;
     EXPECT_EQ(TX509Store::StoreNameText(TStoreName::CertificateAuthority), "CA");
     EXPECT_EQ(TX509Store::StoreNameText(TStoreName::My), "MY");
+}
+
+TEST_F(X509Certificates, KeysOfOtherAlgorithmsAreRefusedClearly) {
+    const TFiles& f = Certificates();
+    f.MustOpenSSL(
+        "req -x509 -newkey ec -pkeyopt ec_paramgen_curve:P-256 -nodes -keyout ec.key -out ec.crt -days 1 "
+        "-subj /CN=EC");
+    f.MustOpenSSL("pkcs12 -export -in ec.crt -inkey ec.key -passout pass:segredo -out ec.pfx");
+    const auto ec = Load("ec.crt");
+    EXPECT_EQ(MessageOf<EOpenSSLException>([&] { ec->GetPublicKey(); }),
+              "Non-RSA public keys not yet supported in TOpenSSLX509Certificate");
+    const auto fromPfx = Pfx("ec.pfx");
+    EXPECT_TRUE(fromPfx->HasPrivateKey());
+    EXPECT_EQ(MessageOf<EOpenSSLException>([&] { fromPfx->GetPrivateKey(); }),
+              "Only RSA private keys are supported for now.");
+    EXPECT_THROW(
+        GetDefaultCryptoProvider()->RSA()->ImportKeyPairFromPkcs12(ReadFile(f / "ec.pfx"), "segredo"),
+        EOpenSSLException);
+    EXPECT_THROW(GetDefaultCryptoProvider()->RSA()->ImportRSAPrivateKey(ReadFile(f / "ec.key"), ""),
+                 EOpenSSLException);
 }
