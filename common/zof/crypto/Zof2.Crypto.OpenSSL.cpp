@@ -1,4 +1,4 @@
-// The OpenSSL engine: registration, secure random numbers, Base64 and error reporting.
+// The OpenSSL engine: registration, the provider, secure random numbers, Base64 and error reporting.
 #include "Zof2.Crypto.OpenSSL.h"
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -7,6 +7,10 @@
 #include <climits>
 #include <cstdint>
 #include "Platform.Rtl.Text.h"
+#include "Zof2.Crypto.OpenSSL.Hash.h"
+#include "Zof2.Crypto.OpenSSL.Oid.h"
+#include "Zof2.Crypto.OpenSSL.RSA.h"
+#include "Zof2.Crypto.OpenSSL.X509.h"
 
 namespace Zof {
 
@@ -25,25 +29,19 @@ std::shared_ptr<ISecureRandom> TOpenSSLCryptoProvider::SecureRandom() { return s
 
 std::shared_ptr<IConvert> TOpenSSLCryptoProvider::Convert() { return std::make_shared<TOpenSSLConvert>(); }
 
-std::shared_ptr<IHash> TOpenSSLCryptoProvider::InitHash(THashAlgorithm) {
-    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: hashing is not implemented");
+std::shared_ptr<IHash> TOpenSSLCryptoProvider::InitHash(THashAlgorithm algorithm) {
+    return std::make_shared<TOpenSSLHash>(algorithm);
 }
 
-std::shared_ptr<IRSAAlgorithm> TOpenSSLCryptoProvider::RSA() {
-    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: RSA is not implemented");
-}
+std::shared_ptr<IRSAAlgorithm> TOpenSSLCryptoProvider::RSA() { return std::make_shared<TOpenSSLRSAAlgorithm>(); }
 
-std::shared_ptr<IOidLookup> TOpenSSLCryptoProvider::OidLookup() {
-    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: the OID lookup is not implemented");
-}
+std::shared_ptr<IOidLookup> TOpenSSLCryptoProvider::OidLookup() { return TOidLookup::Create<TOpenSSLOidLookup>(); }
 
 std::shared_ptr<IAsnFormatter> TOpenSSLCryptoProvider::AsnFormatter() {
-    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: the ASN.1 formatter is not implemented");
+    return std::make_shared<TOpenSSLAsnFormatter>();
 }
 
-std::shared_ptr<IX509Loader> TOpenSSLCryptoProvider::X509() {
-    throw Rtl::ENotImplemented("TOpenSSLCryptoProvider: the X.509 loader is not implemented");
-}
+std::shared_ptr<IX509Loader> TOpenSSLCryptoProvider::X509() { return std::make_shared<TOpenSSLX509Loader>(); }
 
 // ---------------------------------------------------------------------------------------------------------------
 

@@ -57,6 +57,10 @@ public:
     static TBytes Base64Encode(const TBytes& input);
     // Line breaks and spaces are skipped; anything else outside RFC 4648 text raises EOpenSSLException.
     static TBytes Base64Decode(const TBytes& input);
+    // The digest tables: OpenSSL's algorithm name ("MD5", "SHA1", "SHA256", "SHA384", "SHA512") and the digest size
+    // in bytes. ECryptographicException "Unsupported digest type" for a value outside the enumeration.
+    static std::string HashAlgorithmToName(THashAlgorithm algorithm);
+    static int HashSize(THashAlgorithm algorithm);
 };
 
 // The text of the oldest error that OpenSSL queued on this thread (the queue is emptied), or "A call to an
