@@ -232,13 +232,19 @@ TXmlWriter& TXmlWriter::WriteCloseXmlDeclaration() {
 }
 
 TXmlWriter& TXmlWriter::WriteStartElement(const std::string& name) {
+    // Refusals come before any change, so a refused call leaves state and output as they were.
+    CheckTokenName(TToken::Element, name);
+    if (FOpenElements.size() >= MaxOpenElements) throw ETooManyDepthLevels();
+    if (FSettings.StrictXml && !Allowed(FState == TState::XmlDeclaration ? TState::NonEmptyDocument
+                                        : FState == TState::StartElement ? TState::EmptyElement
+                                                                         : FState,
+                                        TState::StartElement))
+        throw EInvalidStateTranstion(FState, TState::StartElement);
     if (FState == TState::XmlDeclaration) WriteCloseXmlDeclaration();
     else if (FState == TState::StartElement) WriteStartElementContent();
     Indent();
     IncIndentLevel();
     ChangeState(TState::StartElement);
-    CheckTokenName(TToken::Element, name);
-    if (FOpenElements.size() >= MaxOpenElements) throw ETooManyDepthLevels();
     FOpenElements.push_back(name);
     WriteRaw("<");
     return WriteRaw(name);
@@ -248,6 +254,7 @@ TXmlWriter& TXmlWriter::WriteAttribute(const std::string& name, const std::strin
     if (FState != TState::XmlDeclaration && FState != TState::StartElement)
         throw ECannotWriteToken(TToken::Attribute, FState, {TState::XmlDeclaration, TState::StartElement});
     CheckTokenName(TToken::Attribute, name);
+    if (!IsValidXmlText(value)) throw EInvalidTokenValue(TToken::Text, value);
     const char* quote = FSettings.AttributeQuotationMark == TAttributeQuotationMark::DoubleQuotes ? "\"" : "'";
     WriteRaw(" ");
     WriteRaw(name);
@@ -270,10 +277,12 @@ TXmlWriter& TXmlWriter::WriteElementString(const std::string& name, const std::s
 
 void TXmlWriter::EndElement(const std::string* name, bool full, bool indent) {
     if (FOpenElements.empty()) throw EInvalidNesting();
+    if (name && *name != FOpenElements.back()) throw EInvalidNesting();
+    if (FSettings.StrictXml && !Allowed(FState, TState::EndElement) && FState != TState::StartElement)
+        throw EInvalidStateTranstion(FState, TState::EndElement);
     if (FState != TState::StartElement) full = true;
     if (full && FState == TState::StartElement) WriteStartElementContent();
     ChangeState(TState::EndElement);
-    if (name && *name != FOpenElements.back()) throw EInvalidNesting();
     DecIndentLevel();
     if (indent && FSettings.Indent) {
         WriteRaw(LineBreakText());
@@ -364,6 +373,7 @@ void TXmlWriter::WriteEscaped(const std::string& value, bool inAttribute) {
 }
 
 TXmlWriter& TXmlWriter::WriteText(const std::string& value, bool indent) {
+    if (!IsValidXmlText(value)) throw EInvalidTokenValue(TToken::Text, value);
     if (FState == TState::StartElement) WriteStartElementContent();
     ChangeState(TState::NonEmptyElement);
     if (indent) Indent();

@@ -141,6 +141,9 @@ public:
     TXmlWriter& WriteXmlDeclaration(bool encoding, const std::string& version, const std::string& standalone);
     TXmlWriter& WriteXmlDeclaration(const std::string& encoding, const std::string& version,
                                     const std::string& standalone);
+    TXmlWriter& WriteXmlDeclaration(const char* encoding, const std::string& version, const std::string& standalone) {
+        return WriteXmlDeclaration(std::string(encoding), version, standalone);
+    }
     TXmlWriter& WriteCloseXmlDeclaration();
     TXmlWriter& WriteStartElement(const std::string& name);
     TXmlWriter& WriteAttribute(const std::string& name, const std::string& value);
