@@ -202,8 +202,9 @@ TEST(XmlReader, PushModeWaitsForTheRestOfAToken) {
     ASSERT_TRUE(text.NextTokenAvailable());
     EXPECT_EQ(text.Token().TokenType, TXmlTokenType::FinishOpenElement);
     EXPECT_FALSE(text.NextTokenAvailable());
-    EXPECT_THROW(TXmlReader(std::make_shared<TXmlStreamSource>(*new std::istringstream(""))).PushBytes("x", true),
-                 EXmlPushNotSupported);
+    std::istringstream empty("");
+    TXmlReader pull(std::make_shared<TXmlStreamSource>(empty));
+    EXPECT_THROW(pull.PushBytes("x", true), EXmlPushNotSupported);
 }
 
 // Every cut position of every document gives the pull tokens (errors included).
