@@ -106,9 +106,12 @@ void TXmlHandler::HandleStartElement(TOnStartElementArgs& args) {
         FActiveChildHandler->HandleStartElement(args);
         return;
     }
-    std::string local;
-    std::string uri = ResolveUri(args.Context, args.Name, local);
-    TXmlHandler* child = FindChildHandler(uri, args.Name);
+    TXmlHandler* child = nullptr;
+    if (!FChildHandlers.empty() || !FNodeChildHandlerCandidates.empty()) {
+        std::string local;
+        std::string uri = ResolveUri(args.Context, args.Name, local);
+        child = FindChildHandler(uri, args.Name);
+    }
     FActiveChildHandler = child;
     if (child) {
         child->FThisElementStartLevel = args.Context ? args.Context->Parser->NodePathCount() : 0;
@@ -128,12 +131,13 @@ void TXmlHandler::HandleEndElement(TOnEndElementArgs& args) {
         if (child->FThisElementStartLevel == -1) FActiveChildHandler = nullptr;
         return;
     }
-    std::string local;
-    std::string uri = ResolveUri(args.Context, args.Name, local);
-    std::string key = uri.empty() ? args.Name : uri + ":" + local;
     int count = args.Context ? args.Context->Parser->NodePathCount() : 0;
-    bool self = FThisElementStartLevel >= 0 && count + (FThisElementOpen ? 1 : 0) == FThisElementStartLevel &&
-                (FThisElementName == key || FThisElementName == args.Name);
+    bool self = FThisElementStartLevel >= 0 && count + (FThisElementOpen ? 1 : 0) == FThisElementStartLevel;
+    if (self && FThisElementName != args.Name) {
+        std::string local;
+        std::string uri = ResolveUri(args.Context, args.Name, local);
+        self = FThisElementName == (uri.empty() ? args.Name : uri + ":" + local);
+    }
     if (self) {
         FThisElementStartLevel = -1;
         DoEndThisElement(args);

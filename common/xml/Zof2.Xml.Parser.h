@@ -39,13 +39,27 @@ public:
     }
     const std::vector<TListener>& Listeners() const { return FListeners; }
     bool HasListeners() const { return !FListeners.empty(); }
+    // Only the listeners present when the dispatch starts are called; each is held while it runs, so one that
+    // unsubscribes itself stays valid.
     void Invoke(TArgs& args) const {
-        if (FListeners.empty()) return;
+        const std::size_t count = FListeners.size();
+        if (count == 1) {
+            TListener l = FListeners[0];
+            (*l)(args);
+            return;
+        }
+        if (count == 0) return;
         auto listeners = FListeners;
         for (const auto& l : listeners) (*l)(args);
     }
     void InvokeReverse(TArgs& args) const {
-        if (FListeners.empty()) return;
+        const std::size_t count = FListeners.size();
+        if (count == 0) return;
+        if (count == 1) {
+            TListener l = FListeners[0];
+            (*l)(args);
+            return;
+        }
         auto listeners = FListeners;
         for (auto it = listeners.rbegin(); it != listeners.rend(); ++it) (**it)(args);
     }

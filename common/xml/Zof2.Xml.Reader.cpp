@@ -11,8 +11,50 @@ namespace Zof::Xml {
 
 namespace H = TXmlCharHelper;
 
+namespace {
+
+// Coroutine frames of the tokenizer are small and short-lived: a per-thread free list keeps them off the heap.
+class TFramePool {
+public:
+    static constexpr std::size_t Granule = 64, Buckets = 64;
+    ~TFramePool() {
+        Destroyed = true;
+        for (auto& bucket : FFree)
+            for (void* p : bucket) ::operator delete(p);
+    }
+    // A reader destroyed after its thread's pool (a static one at exit) goes straight to the heap.
+    static thread_local bool Destroyed;
+    void* Allocate(std::size_t size) {
+        std::size_t b = (size + Granule - 1) / Granule;
+        if (Destroyed || b >= Buckets) return ::operator new(b < Buckets ? b * Granule : size);
+        auto& bucket = FFree[b];
+        if (bucket.empty()) return ::operator new(b * Granule);
+        void* p = bucket.back();
+        bucket.pop_back();
+        return p;
+    }
+    void Free(void* p, std::size_t size) {
+        std::size_t b = (size + Granule - 1) / Granule;
+        if (Destroyed || b >= Buckets || FFree[b].size() >= 256) {
+            ::operator delete(p);
+            return;
+        }
+        FFree[b].push_back(p);
+    }
+
+private:
+    std::vector<void*> FFree[Buckets];
+};
+
+thread_local bool TFramePool::Destroyed = false;
+thread_local TFramePool FramePool;
+
+}
+
 struct TXmlReader::TTask {
     struct promise_type {
+        static void* operator new(std::size_t size) { return FramePool.Allocate(size); }
+        static void operator delete(void* p, std::size_t size) { FramePool.Free(p, size); }
         std::coroutine_handle<> Continuation;
         std::exception_ptr Error;
         TTask get_return_object() { return TTask(std::coroutine_handle<promise_type>::from_promise(*this)); }
@@ -579,6 +621,11 @@ TXmlReader::TTask TXmlReader::ReadName(char32_t first, int context) {
     }
     AppendUtf8(FName, first);
     for (;;) {
+        int available = 0;
+        const char32_t* run = FStreamReader->PeekRun(available);
+        int k = 0;
+        while (k < available && H::IsNameChar(run[k])) AppendUtf8(FName, run[k++]);
+        FStreamReader->SkipRun(k);
         char32_t c = 0;
         XML_GET(c, XML_END(what[context]));
         if (!H::IsNameChar(c)) {
@@ -604,6 +651,16 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
     char32_t quote = c;
     FMainBuffer.clear();
     for (;;) {
+        int available = 0;
+        const char32_t* run = FStreamReader->PeekRun(available);
+        int k = 0;
+        while (k < available) {
+            char32_t d = run[k];
+            if (d == quote || d == U'&' || d == U'<' || d == U'\r' || d == U'\n' || !H::IsChar(d)) break;
+            AppendUtf8(FMainBuffer, d);
+            ++k;
+        }
+        FStreamReader->SkipRun(k);
         XML_GET(c, XML_END("an attribute value"));
         if (c == quote) break;
         if (c == U'\r' || c == U'\n') {
@@ -810,6 +867,23 @@ TXmlReader::TTask TXmlReader::ReadText(char32_t first) {
                 if (!rootOpen) RaiseError(C::TextOutsideDocumentElement, P::TokenStart, {});
             }
             AppendUtf8(FMainBuffer, c);
+        }
+        int available = 0;
+        const char32_t* run = FStreamReader->PeekRun(available);
+        int k = 0;
+        while (k < available) {
+            char32_t d = run[k];
+            if (d == U'<' || d == U'&' || d == U'\r' || d == U'\n' || d == U']' || d == U'>' || !H::IsChar(d)) break;
+            if (d != U' ' && d != U'\t') {
+                if (!rootOpen) break;
+                nonWhitespace = true;
+            }
+            AppendUtf8(FMainBuffer, d);
+            ++k;
+        }
+        if (k > 0) {
+            FStreamReader->SkipRun(k);
+            brackets = 0;
         }
         bool end = false;
         XML_GET(c, end = true; break);
@@ -1030,6 +1104,12 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
     }
     std::string_view closer = closers[kind];
     for (;;) {
+        int available = 0;
+        const char32_t* run = FStreamReader->PeekRun(available);
+        int k = 0;
+        const char32_t last = static_cast<char32_t>(closer.back());
+        while (k < available && run[k] != last && run[k] != U'\r' && run[k] != U'\n') AppendUtf8(FMainBuffer, run[k++]);
+        FStreamReader->SkipRun(k);
         XML_GET(c, XML_DELIMITED_END);
         AppendUtf8(FMainBuffer, c);
         if (c == static_cast<char32_t>(closer.back()) && EndsWith(FMainBuffer, closer)) break;

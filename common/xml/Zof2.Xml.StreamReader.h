@@ -131,6 +131,20 @@ public:
         }
         return TryNextCharSlow(c);
     }
+    // The decoded characters not yet consumed, for scanning runs without a call per character; SkipRun then
+    // consumes count of them, which must hold no line break.
+    const char32_t* PeekRun(int& count) const {
+        count = FValidCharCount - FCurrentCharPosition;
+        return FCharBuffer.data() + FCurrentCharPosition;
+    }
+    void SkipRun(int count) {
+        if (count <= 0) return;
+        FCurrentCharPosition += count;
+        FPrevLineNumber = FLineNumber;
+        FPrevColumnNumber = FColumnNumber + count - 1;
+        FColumnNumber += count;
+        FLastCharWasCR = false;
+    }
     bool CharAvailable(bool& endOfInput);
     bool Eof();
     void Backup(char32_t c);
