@@ -122,6 +122,13 @@ TEST(XmlDocument, LoadAndWrite) {
     EXPECT_NE(doc.OuterXml().find("<x a=\"1\"><y/></x>"), std::string::npos);
 }
 
+TEST(XmlDocument, LoadedTextStaysUtf8WhateverItsDeclarationSays) {
+    TXDocument doc;
+    doc.LoadXml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xC3\xA9</r>");
+    EXPECT_EQ(doc.DocumentElement()->InnerText(), "caf\xC3\xA9");
+    EXPECT_EQ(doc.FirstChild()->AsXmlDeclaration()->Encoding(), "ISO-8859-1");
+}
+
 TEST(XmlDocument, StandaloneElementOwnsItsDocument) {
     auto element = NewStandaloneElement("root");
     element->AddElement("a")->AddText("t");
