@@ -3,7 +3,7 @@
 # build-fuzz/ (or $FUZZ_BUILD_DIR) and runs each for the given seconds (default 60), $FUZZ_JOBS at a time
 # (default 3). Exits non-zero when a target crashes, leaks, hangs, runs out of memory or reports undefined
 # behaviour; the input that did it is kept in <build>/findings/<target>/ to be turned into a test case.
-#   scripts/fuzz.sh [seconds] [target...]
+#   scripts/fuzz.sh [seconds] [target...]      (0 seconds: build only, the compile check)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -14,6 +14,7 @@ jobs=${FUZZ_JOBS:-3}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_FUZZ=ON >/dev/null
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}"
+[ "$seconds" -gt 0 ] || exit 0
 
 if [ $# -gt 0 ]; then
   targets=("$@")
@@ -39,7 +40,7 @@ run_one() {
   mkdir -p "$work" "$findings" "$(dirname "$log")"
   # New inputs go to the working corpus; the checked-in seeds stay as they are.
   if "$build/fuzz/$target" -max_total_time="$seconds" -max_len="$(max_len "$target")" -rss_limit_mb=2048 \
-      -timeout=10 -print_final_stats=1 -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$target" \
+      -timeout=10 -print_final_stats=1 -print_funcs=0 -artifact_prefix="$findings/" "$work" "$root/fuzz/corpus/$target" \
       >"$log" 2>&1; then
     echo "$target: ok, $(grep -m1 -o 'stat::number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$') executions"
   else
