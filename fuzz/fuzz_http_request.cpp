@@ -1,6 +1,7 @@
 // Raw request bytes as the listener reads them: the same parser with the listener's header and body limits, then
 // what our code does with the request: the target split into path and query, the choice of module by prefix,
-// and the request log's header lines, body masking and login-path test. The URL-prefix reader gets the target
+// the request log's header lines, body masking and login-path test, and the token middleware on the request's
+// Authorization header. The URL-prefix reader gets the target
 // too (it raises EHttpServerConfigError for anything it does not accept).
 #include <charconv>
 #include <boost/beast/core.hpp>
@@ -8,6 +9,7 @@
 #include "FuzzSupport.h"
 #include "Platform.Http.Server.h"
 #include "Vantrel.Middleware.Logging.h"
+#include "Vantrel.XData.Jwt.h"
 
 namespace http = boost::beast::http;
 using namespace Platform::Http;
@@ -39,7 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::int64_t contentLength = 0;
         if (auto text = req[http::field::content_length]; !text.empty())
             std::from_chars(text.data(), text.data() + text.size(), contentLength);
-        THttpServerRequest request;
+        THttpServerContext context;
+        THttpServerRequest& request = context.Request();
         const unsigned version = req.version();
         request.Assign(std::string(req.method_string()), std::string(req.target()), static_cast<int>(version / 10),
                        static_cast<int>(version % 10), "127.0.0.1", headers, req.body(),
@@ -49,6 +52,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)Vantrel::XData::THttpLogMasking::HeaderLines(request.Headers());
         (void)Vantrel::XData::THttpLogMasking::Content(request.Content(), 256);
         (void)Vantrel::XData::THttpLogMasking::IsLoginPath(request.UriPath());
+        static Vantrel::XData::TJwtMiddleware jwt("chave-de-teste-do-fuzz");
+        try {
+            jwt.ProcessRequest(context, [](THttpServerContext& AContext) {
+                if (const auto& user = AContext.Request().User())
+                    (void)user->FindClaim("sub");
+            });
+        } catch (const EHttpServerException&) {
+        }
     }
     // The body scanner on the bytes themselves, whatever the parser made of them.
     (void)Vantrel::XData::THttpLogMasking::Content(std::string_view(reinterpret_cast<const char*>(data), size),
