@@ -86,12 +86,12 @@ void TExecute::RenameColumn(const std::string& _NewColumnName, const std::string
     ExecuteScript(FGenerator->RenameColumnStatement(_NewColumnName, _OldColumnName, _TableName));
 }
 
-void TExecute::SetNullableColumn(const std::string& _Column, const std::string& _Table, bool _Nullable) {
-    if (!_Nullable) {
+void TExecute::SetNullableColumn(const std::string& _Column, const std::string& _Table, bool ANullable) {
+    if (!ANullable) {
         FValidator->ColumnNullable(_Column, _Table);
         FValidator->ColumnNotHaveNullValue(_Column, _Table);
     }
-    ExecuteScript(FGenerator->SetNullableColumnStatement(_Column, _Table, _Nullable));
+    ExecuteScript(FGenerator->SetNullableColumnStatement(_Column, _Table, ANullable));
 }
 
 void TExecute::AddIndex(const TIndex& _Index) {

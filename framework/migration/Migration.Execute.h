@@ -35,7 +35,7 @@ public:
     void DropColumn(const std::string& _ColumnName, const std::string& _TableName);
     void RenameColumn(const std::string& _NewColumnName, const std::string& _OldColumnName,
                       const std::string& _TableName);
-    void SetNullableColumn(const std::string& _Column, const std::string& _Table, bool _Nullable);
+    void SetNullableColumn(const std::string& _Column, const std::string& _Table, bool ANullable);
     void AddIndex(const TIndex& _Index);
     void DropIndex(const std::string& _IndexName, const std::string& _TableName, bool _Unique);
     void DropIndex(const TIndex& _Index);

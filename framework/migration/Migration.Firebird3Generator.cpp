@@ -5,9 +5,9 @@
 namespace Vantrel::Migration {
 
 std::string TFirebird3Generator::SetNullableColumnStatement(const std::string& _Column,
-                                                            const std::string& _Table, bool _Nullable) {
+                                                            const std::string& _Table, bool ANullable) {
     return "ALTER TABLE " + Name(_Table, "table") + " ALTER " + Name(_Column, "column") +
-           (_Nullable ? " DROP NOT NULL" : " SET NOT NULL");
+           (ANullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
 
 } // namespace Vantrel::Migration

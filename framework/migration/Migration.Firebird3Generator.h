@@ -11,7 +11,7 @@ public:
 
     // Firebird 3 refuses writes to the system tables, so the column is altered instead.
     std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
-                                           bool _Nullable) override;
+                                           bool ANullable) override;
 };
 
 } // namespace Vantrel::Migration

@@ -500,9 +500,9 @@ std::string TFirebirdGenerator::RenameColumnStatement(const std::string& _NewCol
 }
 
 std::string TFirebirdGenerator::SetNullableColumnStatement(const std::string& _Column,
-                                                           const std::string& _Table, bool _Nullable) {
+                                                           const std::string& _Table, bool ANullable) {
     return std::string("update RDB$RELATION_FIELDS set ") +
-           (_Nullable ? "RDB$NULL_FLAG = NULL " : "RDB$NULL_FLAG = 1 ") + " where (RDB$FIELD_NAME = '" +
+           (ANullable ? "RDB$NULL_FLAG = NULL " : "RDB$NULL_FLAG = 1 ") + " where (RDB$FIELD_NAME = '" +
            Name(_Column, "column") + "') and (RDB$RELATION_NAME = '" + Name(_Table, "table") + "')";
 }
 

@@ -81,7 +81,7 @@ public:
     std::string RenameColumnStatement(const std::string& _NewColumnName, const std::string& _OldColumnName,
                                       const std::string& _TableName) override;
     std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
-                                           bool _Nullable) override;
+                                           bool ANullable) override;
     std::string WrapName(const std::string& _Name) override;
 
     void SetConfigure(TConfigure* AConfigure) override { FConfigure = AConfigure; }

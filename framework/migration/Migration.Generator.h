@@ -84,7 +84,7 @@ public:
                                               const std::string& _OldColumnName,
                                               const std::string& _TableName) = 0;
     virtual std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
-                                                   bool _Nullable) = 0;
+                                                   bool ANullable) = 0;
     virtual std::string WrapName(const std::string& _Name) = 0;
 
     // Not owned: the configuration outlives the generator.

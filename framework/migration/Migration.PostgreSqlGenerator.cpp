@@ -145,9 +145,9 @@ std::string TPostgreSqlGenerator::RenameColumnStatement(const std::string& _NewC
 }
 
 std::string TPostgreSqlGenerator::SetNullableColumnStatement(const std::string& _Column,
-                                                             const std::string& _Table, bool _Nullable) {
+                                                             const std::string& _Table, bool ANullable) {
     return "ALTER TABLE " + Name(_Table, "table") + " ALTER COLUMN " + Name(_Column, "column") +
-           (_Nullable ? " DROP NOT NULL" : " SET NOT NULL");
+           (ANullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
 
 std::string TPostgreSqlGenerator::GetColumnType(TDefine::DataTypes type) {

@@ -37,7 +37,7 @@ public:
     std::string RenameColumnStatement(const std::string& _NewColumnName, const std::string& _OldColumnName,
                                       const std::string& _TableName) override;
     std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
-                                           bool _Nullable) override;
+                                           bool ANullable) override;
 
 protected:
     std::string GetColumnType(TDefine::DataTypes type) override;

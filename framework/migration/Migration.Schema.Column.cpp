@@ -8,9 +8,9 @@ TColumn::TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType)
     : FColumnName(std::move(_ColumnName)), FColumnType(_ColumnType) {}
 
 TColumn::TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType, int _Length, int _Precision,
-                 bool _Nullable, bool _AutoIncrement, Platform::Rtl::TValue _DefaultValue)
+                 bool ANullable, bool _AutoIncrement, Platform::Rtl::TValue _DefaultValue)
     : FColumnName(std::move(_ColumnName)), FColumnType(_ColumnType), FLength(_Length), FPrecision(_Precision),
-      FNullable(_Nullable), FAutoIncrement(_AutoIncrement), FDefaultValue(std::move(_DefaultValue)) {}
+      FNullable(ANullable), FAutoIncrement(_AutoIncrement), FDefaultValue(std::move(_DefaultValue)) {}
 
 TColumn NewColumn(const std::string& name, TDefine::DataTypes dataType) {
     return TColumn(name, dataType, -1, -1, true, false, {});

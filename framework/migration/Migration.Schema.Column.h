@@ -12,7 +12,7 @@ public:
     // Length and Precision -1 (none), nullable, not auto-increment, no default.
     TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType);
     TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType, int _Length, int _Precision,
-            bool _Nullable, bool _AutoIncrement, Platform::Rtl::TValue _DefaultValue);
+            bool ANullable, bool _AutoIncrement, Platform::Rtl::TValue _DefaultValue);
 
     const std::string& ColumnName() const { return FColumnName; }
     TDefine::DataTypes ColumnType() const { return FColumnType; }
