@@ -185,7 +185,10 @@ void TThreadLog::Execute() {
     } catch (...) {
         // A failing pass ends the thread without a message.
     }
-    GlobalConfig().DBConnection()->Disconnect();
+    try {
+        GlobalConfig().DBConnection()->Disconnect();  // this thread's own connection
+    } catch (...) {
+    }
     FFinished = true;
 }
 

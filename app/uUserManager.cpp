@@ -42,14 +42,28 @@ TUserManager::TUserManager() : FLoggedUser(NewUser()) {}
 void TUserManager::SetUsuarioLogado(const std::string& AUsuario) {
     auto user = NewUser();
     user->setUsuario(AUsuario);
-    FLoggedUser = std::move(user);
+    SetUsuarioLogado(std::move(user));
 }
 
-void TUserManager::SetUsuarioLogado(std::shared_ptr<Vantrel::Core::IUser> AUsuario) { FLoggedUser = std::move(AUsuario); }
+void TUserManager::SetUsuarioLogado(std::shared_ptr<Vantrel::Core::IUser> AUsuario) {
+    std::lock_guard lock(FLock);
+    FLoggedUser = std::move(AUsuario);
+}
 
-std::shared_ptr<Vantrel::Core::IUser> TUserManager::UsuarioLogado() { return FLoggedUser; }
+std::shared_ptr<Vantrel::Core::IUser> TUserManager::UsuarioLogado() {
+    std::lock_guard lock(FLock);
+    return FLoggedUser;
+}
 
-std::shared_ptr<std::vector<std::string>> TUserManager::PermissoesUsuarioLogado() { return FLoggedUserPermissions; }
+std::shared_ptr<std::vector<std::string>> TUserManager::PermissoesUsuarioLogado() {
+    std::lock_guard lock(FLock);
+    return FLoggedUserPermissions;
+}
+
+void TUserManager::SetPermissoes(std::shared_ptr<std::vector<std::string>> APermissions) {
+    std::lock_guard lock(FLock);
+    FLoggedUserPermissions = std::move(APermissions);
+}
 
 bool TUserManager::RealizarLogin(const std::string& AUsuario, const std::string& ASenha) {
     if (TDatabaseUtils::BancoLocal())
@@ -73,8 +87,8 @@ bool TUserManager::RealizarLogin(const std::string& AUsuario, const std::string&
         throw EInvalidUserOrPassword(AUsuario);
     SetUsuarioLogado(user);
     std::shared_ptr<std::vector<std::string>> permissions;
-    CarregarPermissoesUsuario(FLoggedUser, permissions);
-    FLoggedUserPermissions = permissions;
+    CarregarPermissoesUsuario(user, permissions);
+    SetPermissoes(permissions);
     // A user who declines the forced password change does not enter.
     if (!ValidarUsuarioLogado())
         return false;
@@ -133,7 +147,7 @@ void TUserManager::CarregarPermissoesUsuario(const std::shared_ptr<Vantrel::Core
 }
 
 bool TUserManager::ValidarUsuarioLogado() {
-    auto user = FLoggedUser;
+    auto user = UsuarioLogado();
     if (!user)
         throw EInvalidUserOrPassword("");
     const std::string name = user->getUsuario();
@@ -204,15 +218,14 @@ bool TUserManager::UsuarioTemPermissao(const std::shared_ptr<Vantrel::Core::IUse
                                        const std::string& APermissionName) {
     if (UsuarioSistema(AUser))
         return true;
-    if (!FLoggedUserPermissions) {
-        std::shared_ptr<std::vector<std::string>> permissions;
+    auto permissions = PermissoesUsuarioLogado();
+    if (!permissions) {
         CarregarPermissoesUsuario(AUser, permissions);
-        FLoggedUserPermissions = permissions;
+        SetPermissoes(permissions);
     }
-    if (!FLoggedUserPermissions)
+    if (!permissions)
         return false;
-    return std::find(FLoggedUserPermissions->begin(), FLoggedUserPermissions->end(), APermissionName) !=
-           FLoggedUserPermissions->end();
+    return std::find(permissions->begin(), permissions->end(), APermissionName) != permissions->end();
 }
 
 std::vector<std::string> TUserManager::Grupos(const std::string& AGrupos) {

@@ -1,6 +1,7 @@
 // The user manager: the logged user and the user's permissions, the login procedure and the schema-version gate.
 #pragma once
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 #include "Platform.Di.Types.h"
@@ -55,7 +56,10 @@ private:
     // False when the user declined the forced password change.
     bool ValidarUsuarioLogado();
     void RealizarMigration();
+    void SetPermissoes(std::shared_ptr<std::vector<std::string>> APermissions);
 
+    // Background tasks read the logged user's name while the main thread logs in.
+    mutable std::mutex FLock;
     std::shared_ptr<Vantrel::Core::IUser> FLoggedUser;
     std::shared_ptr<std::vector<std::string>> FLoggedUserPermissions;
 };
