@@ -2,6 +2,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "Platform.Di.Types.h"
 #include "Vantrel.Security.Interfaces.h"
 
@@ -12,8 +13,10 @@ class ILogManager {
 public:
     virtual ~ILogManager() = default;
     // Marks the row for the central log.
+    virtual void LogSync(bool _Erro, const std::string& _Tipo, const std::string& _Historico) = 0;
     virtual void LogSync(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
                          const std::string& _Historico) = 0;
+    virtual void Log(bool _Erro, const std::string& _Tipo, const std::string& _Historico) = 0;
     virtual void Log(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
                      const std::string& _Historico) = 0;
 };
@@ -22,13 +25,29 @@ class IUserManager {
 public:
     virtual ~IUserManager() = default;
     // A new user from the container named AUsuario becomes the process's logged user; no check, no database.
+    // The permission list does not change.
     virtual void SetUsuarioLogado(const std::string& AUsuario) = 0;
+    virtual void SetUsuarioLogado(std::shared_ptr<Vantrel::Core::IUser> AUsuario) = 0;
     virtual std::shared_ptr<Vantrel::Core::IUser> UsuarioLogado() = 0;
+    // The logged user's permission keys; null until they are first loaded (never for a system user).
+    virtual std::shared_ptr<std::vector<std::string>> PermissoesUsuarioLogado() = 0;
+    // The whole login procedure; true when the user may enter.
+    virtual bool RealizarLogin(const std::string& AUsuario, const std::string& ASenha) = 0;
+    // The name begins with "#".
+    virtual bool UsuarioSistema(const std::shared_ptr<Vantrel::Core::IUser>& AUser) = 0;
+    virtual bool UsuarioTemPermissao(const std::shared_ptr<Vantrel::Core::IUser>& AUser,
+                                     const std::string& APermissionName) = 0;
+    virtual bool UsuarioAdministrativo(const std::shared_ptr<Vantrel::Core::IUser>& AUser) = 0;
+    virtual bool UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser) = 0;
+    virtual bool UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser, const std::string& AGrupo) = 0;
 };
 
 class IGroupManager {
 public:
     virtual ~IGroupManager() = default;
+    // Some administrative group exists (other than _DiferenteDe).
+    virtual bool ExisteGrupoADM() = 0;
+    virtual bool ExisteGrupoADM(const std::string& _DiferenteDe) = 0;
 };
 
 class IAccessControl {
@@ -37,6 +56,11 @@ public:
     virtual void UserManager(std::shared_ptr<IUserManager>& AUserManager) = 0;
     virtual void DicionarioPermissoes(std::shared_ptr<Vantrel::Core::IPermissionTree>& APermissionTree) = 0;
     virtual std::shared_ptr<Vantrel::Core::IUser> UsuarioLogado() = 0;
+    virtual void GroupManager(std::shared_ptr<IGroupManager>& AGroupManager) = 0;
+    // Stores the digest of the new password (blanks around it refused) and clears the forced change; false when
+    // no user has that name.
+    virtual bool AlterarSenha(const std::string& AUsuario, const std::string& ANovaSenha) = 0;
+    virtual std::string CalcularHashUsuario(const std::shared_ptr<Vantrel::Core::IUser>& AUser) = 0;
     // Keyed digests of the security rows (the eight, three or three texts joined without separators).
     virtual std::string CalcularHashUsuario(const std::string& AUsuario, const std::string& AEmail,
                                             const std::string& AFone, const std::string& ASenha,
@@ -47,6 +71,7 @@ public:
     virtual std::string CalcularHashPermissao(int AId, const std::string& AGrupo, const std::string& AItem) = 0;
     // Raises EPermissionDenied when the logged user lacks the permission.
     virtual void VerificarPermissao(const std::string& APermissao) = 0;
+    virtual int QtdUsuariosLogados() = 0;
 };
 
 } // namespace Zuv::App

@@ -1,8 +1,7 @@
 // The tests' program folder, installation settings, "config.ini" and the server database "zuv.fdb" it names,
-// made once per test executable, and stand-ins for the access-control and log-manager classes.
+// made once per test executable, and the shell's container wiring on it.
 #pragma once
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 #include "Platform.Db.Connection.h"
@@ -18,15 +17,19 @@ Platform::Db::TConnectionParams DatabaseParams();
 // A new connection to "zuv.fdb", connected.
 std::shared_ptr<Platform::Db::IDBConnection> ConnectDatabase();
 
-// The rows the stand-in log manager was asked to write.
+// The rows of the general log LOG_GERAL, oldest first.
 struct RLogRow {
     bool Erro;
     std::string Tipo, Subtipo, Historico;
 };
-std::vector<RLogRow> LoggedRows();
-void ClearLoggedRows();
+std::vector<RLogRow> LogRows();
+void ClearLogRows();
+// Runs one statement on a connection of its own.
+void Execute(const std::string& ASql);
 
-// Registers the stand-ins with the class registry (once).
-void RegisterStandIns();
+// Once per process: the program's classes, the installation's secrets, the shell's registrations, the calling
+// thread's connection connected, the global configuration made on it, the general-log tables and the security
+// tables.
+void PrepareShell();
 
 }

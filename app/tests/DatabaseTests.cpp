@@ -213,7 +213,6 @@ TEST(DatasetToJSON, RecordsByFieldKind) {
 }
 
 TEST(Desconectar, AllEndsEveryOtherAttachmentThenThisStationsOwn) {
-    AppTest::RegisterStandIns();
     RegisterProgramClasses();
     TApplicationController().RegisterTypes();
     // One object for every thread. (Made here on this thread, so that its executor works on the data module's

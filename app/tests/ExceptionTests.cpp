@@ -18,9 +18,8 @@ namespace {
 class HandlerTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        AppTest::RegisterStandIns();
-        Vantrel::Core::TContainerManager::Register<ILogManager>(Vantrel::Core::rmSingleton);
-        AppTest::ClearLoggedRows();
+        AppTest::PrepareShell();
+        AppTest::ClearLogRows();
         FForm = std::make_shared<THeadlessDialogForm>();
         Vantrel::Core::TDialogUtils::SetDialogForm(FForm);
         TTratamentoExcecoes::SetTerminating(false);
@@ -115,7 +114,7 @@ TEST_F(HandlerTest, BusinessErrorsShowAnErrorBoxAndWriteNoRow) {
     EXPECT_EQ(shown[0].Message, "Regra violada");
     EXPECT_EQ(shown[1].Icon, Vantrel::Core::TDialogIcon::Error);
     EXPECT_EQ(shown[2].Title, "Informação");
-    EXPECT_TRUE(AppTest::LoggedRows().empty());
+    EXPECT_TRUE(AppTest::LogRows().empty());
 }
 
 TEST_F(HandlerTest, AnyOtherErrorWritesOneRowAndHandsTheReportOn) {
@@ -128,7 +127,7 @@ TEST_F(HandlerTest, AnyOtherErrorWritesOneRowAndHandsTheReportOn) {
 
     const std::string message = "Falha de acesso: " + std::string(120, 'z');
     TTratamentoExcecoes::OnException(Raised(Platform::Db::EDatabaseError(message)));
-    const auto rows = AppTest::LoggedRows();
+    const auto rows = AppTest::LogRows();
     ASSERT_EQ(rows.size(), 1u);
     EXPECT_TRUE(rows[0].Erro);
     EXPECT_EQ(rows[0].Tipo, "EDatabaseError");

@@ -83,7 +83,6 @@ public:
 }
 
 TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
-    AppTest::RegisterStandIns();
     Platform::Di::ClassRegistry()
         .Add<StartUpTest::TCidadeService>()
         .Implements<Zuv::Model::ICidadeService, Vantrel::Persistence::IDataService<Zuv::Model::TCidade>,
@@ -148,7 +147,6 @@ TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
 }
 
 TEST(StartUp, ASecondImplementationOfARegisteredInterfaceStopsTheRegistration) {
-    AppTest::RegisterStandIns();
     RegisterProgramClasses();
     Platform::Di::ClassRegistry().Add<StartUpTest::TOtherUIConfig>().Implements<Vantrel::Core::IUIConfig>();
     TApplicationController controller;

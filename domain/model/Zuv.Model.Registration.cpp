@@ -15,8 +15,10 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterModelClasses) {
 #define ZUV_MODEL_CLASS(Class, Unit) Platform::Orm::TMappingRegistry::Register<Class>(#Class);
 #include "Zuv.Model.Classes.inc"
 #undef ZUV_MODEL_CLASS
-#define ZUV_MODEL_CLASS(Class, Unit) registry.Add<Class>();
+#define ZUV_MODEL_CLASS(Class, Unit) [[maybe_unused]] auto Class##Registration = registry.Add<Class>();
+#define ZUV_MODEL_IMPLEMENTS(Class, Interface) Class##Registration.Implements<Interface>();
 #include "Zuv.Model.Classes.inc"
+#undef ZUV_MODEL_IMPLEMENTS
 #undef ZUV_MODEL_CLASS
 }
 

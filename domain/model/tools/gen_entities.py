@@ -184,6 +184,16 @@ def _check(path, ents):
         cols = [m["column"] for m in e.members]
         if len(set(cols)) != len(cols):
             raise DeclError("%s: %s maps a column twice" % (where, e.name))
+        if e.implements:
+            if e.implements not in INTERFACES:
+                raise DeclError("%s: %s implements the unknown interface %s" % (where, e.name, e.implements))
+            for p in INTERFACES[e.implements][2]:
+                col = [m for m in e.members if m["prop"] == p and m["kind"] == "column"]
+                if not col or col[0]["type"] != "string" or col[0]["optional"]:
+                    raise DeclError("%s: %s needs the text property %s of %s"
+                                    % (where, e.name, p, e.implements))
+                if e.key["readonly"] and p == e.key["prop"]:
+                    raise DeclError("%s: %s of %s needs a setter" % (where, p, e.name))
         keys = [m for m in e.members if m["prop"] == e.key["prop"]]
         if len(keys) != 1 or keys[0]["kind"] != "column":
             raise DeclError("%s: key %s of %s is not one of its columns" % (where, e.key["prop"], e.name))
@@ -210,6 +220,15 @@ CPP_TYPES = {"integer": "int", "int64": "std::int64_t", "string": "std::string",
              "double": "double", "date": "TDateTime", "datetime": "TDateTime", "boolean": "bool", "blob": "TBytes"}
 BY_VALUE = {"integer", "int64", "double", "boolean"}
 INITIAL = {"integer": " = 0", "int64": " = 0", "double": " = 0", "boolean": " = false"}
+# The interfaces an entity may implement: the qualified name, its header and the text properties that its getX
+# and setX operations read and write.
+INTERFACES = {
+    "IUserLogin": ("Vantrel::Core::IUserLogin", "Vantrel.Security.Interfaces.h",
+                   ["Usuario", "Senha", "Nome", "Hash"]),
+    "IUser": ("Vantrel::Core::IUser", "Vantrel.Security.Interfaces.h",
+              ["Usuario", "Email", "Fone", "Senha", "Nome", "Hash", "Grupos", "Situacao", "ProximoAcesso",
+               "AlterarSenha"]),
+}
 
 
 def unit_of(e, ents):
@@ -245,7 +264,10 @@ def cascade_expr(cascade):
 
 
 def class_decl(e):
-    out = ["class %s {" % e.name, "public:"]
+    if e.implements:
+        out = ["class %s : public %s {" % (e.name, INTERFACES[e.implements][0]), "public:"]
+    else:
+        out = ["class %s {" % e.name, "public:"]
     for m in e.members:
         p = m["prop"]
         if m["kind"] == "ref":
@@ -267,6 +289,12 @@ def class_decl(e):
     for l in e.lists:
         out.append("    TDetailList<%s>& %s() { return F%s; }" % (l["target"], l["prop"], l["prop"]))
         out.append("    const TDetailList<%s>& %s() const { return F%s; }" % (l["target"], l["prop"], l["prop"]))
+    if e.implements:
+        out.append("")
+        out.append("    // %s" % e.implements)
+        for p in INTERFACES[e.implements][2]:
+            out.append("    std::string get%s() const override { return %s(); }" % (p, p))
+            out.append("    void set%s(const std::string& Value) override { Set%s(Value); }" % (p, p))
     out.append("")
     out.append("    static void DeclareMapping(Platform::Orm::TEntityMap<%s>& m);" % e.name)
     if e.notaudit:
@@ -376,6 +404,7 @@ def header_text(unit, ents):
            '#include "Platform.Rtl.Text.h"',
            '#include "Platform.Di.Types.h"',
            '#include "Vantrel.Audit.Attributes.h"' if any(e.notaudit for e in ents) else None,
+           *sorted({'#include "%s"' % INTERFACES[e.implements][1] for e in ents if e.implements}),
            "",
            "namespace Zuv::Model {",
            "",
@@ -411,10 +440,15 @@ def classes_text(units):
     # per column whose database definition differs from the mapping, for the schema the test databases get.
     out = ["// Zuv.Model.Classes.inc: every entity class with its unit, generated from Entities.decl.",
            "// An includer defines ZUV_MODEL_CLASS(Class, Unit) and/or ZUV_MODEL_DB_COLUMN(Table, Column, SqlType,",
-           "// Nullable) first; SqlType is \"\" where only the nullability differs.",
+           "// Nullable) first; SqlType is \"\" where only the nullability differs. ZUV_MODEL_IMPLEMENTS(Class,",
+           "// Interface) names the interface a class answers.",
            "#ifdef ZUV_MODEL_CLASS"]
     for unit, members in units.items():
         out.extend('ZUV_MODEL_CLASS(%s, "%s")' % (e.name, unit) for e in members)
+    out += ["#endif", "#ifdef ZUV_MODEL_IMPLEMENTS"]
+    for members in units.values():
+        out.extend("ZUV_MODEL_IMPLEMENTS(%s, %s)" % (e.name, INTERFACES[e.implements][0])
+                   for e in members if e.implements)
     out += ["#endif", "#ifdef ZUV_MODEL_DB_COLUMN"]
     for members in units.values():
         for e in members:
