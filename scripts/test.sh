@@ -9,7 +9,8 @@ bash scripts/install-deps.sh
 export BUILD_DIR=${BUILD_DIR:-build}
 rm -rf "$BUILD_DIR"
 start=$(date +%s)
-bash scripts/build.sh
+# The test run needs no debug information, and leaving it out saves about a quarter of the compile time.
+bash scripts/build.sh "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
 build_end=$(date +%s)
 echo "Build wall time: $((build_end - start)) s"
 
@@ -23,7 +24,8 @@ done
 cd "$BUILD_DIR"
 test_start=$(date +%s)
 status=0
-ctest --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+# Most tests wait on the database servers, so a few more run at once than there are cores.
+ctest --output-on-failure -j"$(( $(nproc) + 2 ))" --timeout 600 || status=$?
 test_end=$(date +%s)
 echo "Test wall time: $((test_end - test_start)) s"
 cd "$root"
