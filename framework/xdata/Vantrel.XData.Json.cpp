@@ -1,4 +1,5 @@
 // JSON values, their parser and their compact writer.
+#include "Platform.Rtl.Text.h"
 #include "Vantrel.XData.Json.h"
 
 #include <cstdio>
@@ -108,23 +109,6 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t p) {
     return n;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 class TParser {
 public:
@@ -338,7 +322,7 @@ private:
                     } else if (cp >= 0xDC00 && cp <= 0xDFFF) {
                         Fail("unpaired surrogate");
                     }
-                    AppendUtf8(out, cp);
+                    Platform::Rtl::AppendUtf8(out, cp);
                     break;
                 }
                 default: Fail("invalid escape");

@@ -21,6 +21,8 @@ std::string Latin1ToUtf8(std::string_view latin1);
 std::u32string Utf8ToUtf32(std::string_view utf8);
 std::string Utf32ToUtf8(std::u32string_view text);
 std::string CodePointToUtf8(char32_t cp);
+// Appends a code point in UTF-8; one beyond U+10FFFF or a lone surrogate is written as U+FFFD.
+void AppendUtf8(std::string& out, char32_t cp);
 // Number of characters (code points) of a UTF-8 text: what a column length counts.
 std::size_t Utf8Length(std::string_view utf8);
 // The first count characters of a UTF-8 text.

@@ -1,4 +1,5 @@
 // Tokens and a recursive-descent parser of the script language; names are resolved here, once, to slots.
+#include "Platform.Rtl.Text.h"
 #include "Platform.Script.Compiler.h"
 #include <algorithm>
 #include <charconv>
@@ -91,23 +92,6 @@ private:
 
 [[noreturn]] void Fail(TPos pos, std::string message) { throw TCompileError{pos, std::move(message)}; }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
 
 bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -228,7 +212,7 @@ std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
                     auto [p, ec] = std::from_chars(src.data() + d, src.data() + i, cp, hex ? 16 : 10);
                     if (d == i || ec != std::errc() || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                         fail(s, "caractere inválido");
-                    AppendUtf8(t.S, static_cast<std::uint32_t>(cp));
+                    Platform::Rtl::AppendUtf8(t.S, static_cast<char32_t>(cp));
                 }
                 if (t.S.size() > MaxStringLength) fail(t.Offset, "texto longo demais");
             }

@@ -28,15 +28,6 @@ bool IsKeyChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c
 
 bool IsBlankChar(char c) { return c == '\t' || c == '\n' || c == '\f' || c == '\r' || c == ' '; }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
 
 bool StartsWithOidPrefix(std::string_view text) {
     return text.size() > 4 && Rtl::SameText(text.substr(0, 4), "OID.") &&
@@ -135,15 +126,15 @@ std::string TDNTokenizer::ReadValue() {
             ++FPos;
             if (d == 'x' || d == 'X') {
                 const char e = Ch(FPos);
-                if (HexValue(e) < 0) {
+                if (Platform::Rtl::HexDigitValue(e) < 0) {
                     append(std::string("\\x") + (e ? std::string(1, e) : std::string()));
                     if (e)
                         ++FPos;
                 } else {
                     ++FPos;
                     const char f = Ch(FPos);
-                    if (HexValue(f) >= 0) {
-                        pending += static_cast<char>(HexValue(e) * 16 + HexValue(f));
+                    if (Platform::Rtl::HexDigitValue(f) >= 0) {
+                        pending += static_cast<char>(Platform::Rtl::HexDigitValue(e) * 16 + Platform::Rtl::HexDigitValue(f));
                         ++FPos;
                     } else {
                         append(std::string("\\x") + e + (f ? std::string(1, f) : std::string()));
