@@ -9,8 +9,9 @@ bash scripts/install-deps.sh
 export BUILD_DIR=${BUILD_DIR:-build}
 rm -rf "$BUILD_DIR"
 start=$(date +%s)
-# The test run needs no debug information, and leaving it out saves about a quarter of the compile time.
-bash scripts/build.sh "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -DNDEBUG"
+# The test run needs neither debug information nor the last optimisations: leaving them out takes about a third
+# off the compile time, and the tests mostly wait on the database servers.
+bash scripts/build.sh "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -DNDEBUG"
 build_end=$(date +%s)
 echo "Build wall time: $((build_end - start)) s"
 
