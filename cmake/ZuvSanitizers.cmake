@@ -31,7 +31,10 @@ if(ZUV_SANITIZE)
       "UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1:suppressions=${supp}/ubsan.supp")
   endif()
   if("thread" IN_LIST zuv_sanitizers)
+    # The embedded Firebird engine holds more locks at once than the lock-order detector can track (it stops
+    # the process), and it is a plug-in the client unloads, so it cannot be left out by called_from_lib either:
+    # the lock-order detector is off, data races are still reported.
     list(APPEND ZUV_SANITIZER_ENVIRONMENT
-      "TSAN_OPTIONS=suppressions=${supp}/tsan.supp:second_deadlock_stack=1:print_suppressions=0")
+      "TSAN_OPTIONS=suppressions=${supp}/tsan.supp:detect_deadlocks=0:print_suppressions=0")
   endif()
 endif()

@@ -401,6 +401,8 @@ void THttpServer::Start() {
             impl.Listeners.push_back(std::move(listener));
         }
     } catch (...) {
+        // Every acceptor, also the one of the port that failed, goes before the context it was made on.
+        byPort.clear();
         impl.Listeners.clear();
         impl.SslContext.reset();
         impl.Ioc.reset();
