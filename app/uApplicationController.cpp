@@ -22,6 +22,7 @@
 #include "Vantrel.Security.Interfaces.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.App.Registration.h"
+#include "Zuv.Instances.h"
 #include "Zuv.Model.Registration.h"
 
 ZUV_DI_CLASS(Vantrel::Persistence::TAuditManager, "Vantrel.Audit.Manager.TAuditManager")
@@ -64,6 +65,9 @@ std::shared_ptr<IDesktopShell> TApplicationController::Shell() {
 void RegisterProgramClasses() {
     Zuv::Model::RegisterModelClasses();
     RegisterAppClasses();
+    // The per-entity generics after the domain services, so that a domain service keeps the data-access
+    // interfaces of its entity when RegisterDataServices binds them.
+    Zuv::Instances::RegisterInstanceClasses();
 }
 
 void TApplicationController::CreateDefaultExplorer() {

@@ -27,6 +27,10 @@ public:
         container.Build();
     }
 
+    // The name the shell's start-up registrations use.
+    template <class I>
+    static void RegisterType(TRegistrationLifetimeType lifetime) { Register<I>(lifetime); }
+
     static void RegisterTypes() {}
     static void RegisterTypesServicesDAOs() {}
 
