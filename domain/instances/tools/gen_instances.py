@@ -7,15 +7,14 @@ Writes, only where the text changed (so that an unchanged table rebuilds nothing
   Zuv.Instances.Declarations.h  forward declarations of the entities and one explicit instantiation
                                 declaration per instance, so that no includer compiles an instance again
   Zuv.Instances.Table.inc       the table as X-macros: ZUV_INSTANCE_DAO(Class, Unit), ZUV_INSTANCE_SERVICE(Class, Unit)
-  Zuv.Instances.DAO.1.cpp, Zuv.Instances.DAO.2.cpp, Zuv.Instances.DataServices.cpp
-                                the explicit instantiations, in a few translation units
+  Zuv.Instances.cpp             the explicit instantiations and the class-registry entries, in one translation
+                                unit: the entity headers it needs cost more to read than the instances to compile
 """
 import os
 import sys
 
 UNITS = ("Zuv", "Security", "Log")
 KINDS = ("dao", "service")
-DAO_CHUNKS = 2
 
 
 def fail(path, number, text):
@@ -90,12 +89,26 @@ def table(entries):
     return name, "".join(out)
 
 
-def instantiations(name, items, pattern):
-    units = sorted({u for _, u in items})
-    out = [HEADER.format(name=name), '#include "Zuv.Instances.h"\n']
+def instances(entries):
+    name = "Zuv.Instances.cpp"
+    units = sorted({u for kind in KINDS for _, u in entries[kind]})
+    out = [HEADER.format(name=name), '#include "Zuv.Instances.h"\n\n', "#include <mutex>\n"]
     out += [f'#include "Entidades.{u}.h"\n' for u in units]
+    out.append('#include "Platform.Di.ClassRegistry.h"\n\n')
+    out += [f"template class {DAO.format(e)};\n" for e, _ in entries["dao"]]
     out.append("\n")
-    out += [f"template class {pattern.format(e)};\n" for e, _ in items]
+    out += [f"template class {SERVICE.format(e)};\n" for e, _ in entries["service"]]
+    out.append("\nnamespace Zuv::Instances {\n\n"
+               "// Each DAO under IDAO<T>; each data-service base under IDataService<T> only, its declared interface,\n"
+               "// so that IDAO<T> stays the DAO's when the shell binds them.\n"
+               "ZUV_DI_REGISTRATION_FUNCTION(RegisterInstanceClasses) {\n"
+               "    DeclareRemoteServices();\n")
+    out += [f"    registry.Add<{DAO.format(e)}>().Implements<Vantrel::Persistence::IDAO<Zuv::Model::{e}>>();\n"
+            for e, _ in entries["dao"]]
+    out += [f"    registry.Add<{SERVICE.format(e)}>()\n"
+            f"        .Implements<Vantrel::Persistence::IDataService<Zuv::Model::{e}>>();\n"
+            for e, _ in entries["service"]]
+    out.append("}\n\n}\n")
     return name, "".join(out)
 
 
@@ -106,11 +119,7 @@ def main():
     folder = sys.argv[2]
     os.makedirs(folder, exist_ok=True)
     files = [declarations(entries), table(entries)]
-    daos = entries["dao"]
-    size = (len(daos) + DAO_CHUNKS - 1) // DAO_CHUNKS
-    for i in range(DAO_CHUNKS):
-        files.append(instantiations(f"Zuv.Instances.DAO.{i + 1}.cpp", daos[i * size:(i + 1) * size], DAO))
-    files.append(instantiations("Zuv.Instances.DataServices.cpp", entries["service"], SERVICE))
+    files.append(instances(entries))
     for name, text in files:
         write(folder, name, text)
 
