@@ -348,6 +348,48 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
     return obj;
 }
 
+namespace {
+
+// The reference of an item to its owner, by the member the owner's list is mapped by; null when it has none.
+Platform::Orm::TProxyState* BackReference(const TClassMap& AItemMap, void* AItem, const std::string& AMember) {
+    for (const TClassMap* level : AItemMap.Chain())
+        if (const TAssociationMap* a = level->FindAssociation(AMember); a && a->State)
+            return a->State(AItemMap.PartOf(*level, AItem));
+    return nullptr;
+}
+
+// The owner holds the items of the lists just read, so their references back to it hold it weakly, as the
+// object manager holds them: otherwise owner and items keep each other alive for ever. The references keep the
+// owner's key.
+void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, const TObjectRef& AOwner) {
+    void* owner = AOwner.Instance.get();
+    TValue key;
+    bool keyRead = false;
+    for (const TClassMap* level : AMap.Chain())
+        for (const auto& l : level->DetailLists) {
+            if (!l.State || l.MappedBy.empty())
+                continue;
+            const auto* state = l.State(AMap.PartOf(*level, owner));
+            if (!state->Loaded)
+                continue;
+            for (const auto& item : state->Items) {
+                const TClassMap* itemMap = AExplorer.FindClassMap(item.Class);
+                auto* back = itemMap ? BackReference(*itemMap, item.Instance.get(), l.MappedBy) : nullptr;
+                if (!back || back->HeldWeakly() || back->Current().Instance.get() != owner)
+                    continue;
+                if (!keyRead) {
+                    const auto ids = AMap.GetIdValues(owner);
+                    if (ids.size() == 1)
+                        key = ids.front();
+                    keyRead = true;
+                }
+                back->HoldWeakly(key);
+            }
+        }
+}
+
+}
+
 TObjectRef TXDataSerializer::FromJson(const TJsonValue& AJson, std::type_index AClass) const {
     const TClassMap* map = FExplorer->FindClassMap(AClass);
     if (!map)
@@ -428,15 +470,12 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
             Bad("Unknown member \"" + name + "\" of " + AWhere);
     }
     if (AOwner && !AOwnerMember.empty()) {
-        for (const TClassMap* level : chain) {
-            if (const TAssociationMap* a = level->FindAssociation(AOwnerMember); a && a->State) {
-                auto* state = a->State(AMap.PartOf(*level, instance));
-                state->Object = *AOwner;
-                state->Loaded = true;
-                break;
-            }
+        if (auto* state = BackReference(AMap, instance, AOwnerMember)) {
+            state->Hold(*AOwner);
+            state->Loaded = true;
         }
     }
+    HoldOwnerWeakly(*FExplorer, AMap, entity);
     return entity;
 }
 

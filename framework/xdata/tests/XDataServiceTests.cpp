@@ -479,6 +479,26 @@ TEST(XDataRestService, RoundTripIsByteStable) {
     EXPECT_EQ(1u, TJsonValue::Parse(list.Body).Find("value")->Items().size());
 }
 
+TEST(XDataSerializer, ReadItemsHoldTheirOwnerWeakly) {
+    auto& env = TEnvironment::Get();
+    const TXDataSerializer serializer(env.Module->Explorer());
+    std::weak_ptr<void> watched;
+    std::shared_ptr<TXPedidoItem> kept;
+    {
+        // The list comes before the key: the items still learn it.
+        const auto pedido = serializer.FromJson(
+            TJsonValue::Parse(R"({"Itens":[{"Id":1,"Descricao":"Caneta"},{"Id":2,"Descricao":"Lápis"}],"Id":41,)"
+                              R"("Numero":"W-1"})"),
+            typeid(TXPedido)).As<TXPedido>();
+        ASSERT_EQ(2, pedido->FItens.Count());
+        kept = pedido->FItens[1];
+        EXPECT_EQ(pedido, kept->FPedido.Value());
+        watched = pedido;
+    }
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(41, kept->FPedido.JoinValue().AsInteger());
+}
+
 TEST(XDataRestService, TenantOfTheRowIsChecked) {
     auto& env = TEnvironment::Get();
     env.Exec("INSERT INTO TB_XTENANT_ROW (ID, TENANT, NOME) VALUES (501, 'B', 'de B')");
