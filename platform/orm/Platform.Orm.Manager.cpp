@@ -441,7 +441,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     void HoldOwnerWeakly(const TDetailListMap& list, const TObjectRef& item, const void* owner,
                          const TValue& ownerKey) const {
         TProxyState* s = BackReference(list, item);
-        if (s && s->IsLoaded() && s->Current().Instance.get() == owner)
+        if (!s || !s->IsLoaded() || s->Current().Instance.get() != owner)
+            return;
+        if (s->HeldWeakly())
+            s->JoinValue = ownerKey;   // held weakly already (a body the REST layer read): the key it has now
+        else
             s->HoldWeakly(ownerKey);
     }
     void HoldOwnerStrongly(const TDetailListMap& list, const TObjectRef& item, const void* owner) const {

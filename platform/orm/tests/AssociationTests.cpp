@@ -475,6 +475,20 @@ TEST_P(Associations, OwnerAndDetailsAreFreedOnceNobodyHoldsThem) {
         EXPECT_EQ(lone->FMunicipio.JoinValue().AsInteger(), id);
         EXPECT_THROW(lone->FMunicipio.Value(), EOrmException);
     }
+
+    // Items that already hold a new owner weakly (as the REST layer reads a body) learn its key when it is saved.
+    {
+        auto novo = std::make_shared<TMunicipio>();
+        novo->FNome = "Novo";
+        auto d = std::make_shared<TDistrito>();
+        d->FNome = "Norte";
+        d->FMunicipio.SetValue(novo);
+        d->FMunicipio.State().HoldWeakly(TValue());
+        novo->FDistritos.Add(d);
+        other.Save(novo);
+        EXPECT_EQ(d->FMunicipio.JoinValue().AsInteger(), novo->FId);
+        EXPECT_EQ(d->FMunicipio.Value(), novo);
+    }
 }
 
 TEST_P(Associations, InheritedRecordUsesBothTablesAndIsReadAsItsOwnClass) {
