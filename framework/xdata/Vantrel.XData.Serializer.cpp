@@ -151,7 +151,9 @@ bool TXDataSerializer::TryIsoToDateTime(std::string_view s, bool AAllowTime, Pla
     Platform::Rtl::TDateTime date;
     if (!Platform::Rtl::TryEncodeDate(y, mo, d, date))
         return false;
-    AValue = Platform::Rtl::TDateTime(date.Value() + Platform::Rtl::EncodeTime(h, mi, sec, ms).Value());
+    // Joined by the run-time library: before 30/12/1899 the time counts forward from the day's midnight while
+    // the day number is negative, so adding the two would give the next day with the time mirrored.
+    AValue = Platform::Rtl::EncodeDateTime(y, mo, d, h, mi, sec, ms);
     return true;
 }
 
@@ -360,7 +362,7 @@ Platform::Orm::TProxyState* BackReference(const TClassMap& AItemMap, void* AItem
 
 // The owner holds the items of the lists just read, so their references back to it hold it weakly, as the
 // object manager holds them: otherwise owner and items keep each other alive for ever. The references keep the
-// owner's key.
+// owner's key, known once the whole owner is read.
 void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, const TObjectRef& AOwner) {
     void* owner = AOwner.Instance.get();
     TValue key;
@@ -375,7 +377,7 @@ void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, c
             for (const auto& item : state->Items) {
                 const TClassMap* itemMap = AExplorer.FindClassMap(item.Class);
                 auto* back = itemMap ? BackReference(*itemMap, item.Instance.get(), l.MappedBy) : nullptr;
-                if (!back || back->HeldWeakly() || back->Current().Instance.get() != owner)
+                if (!back || back->Current().Instance.get() != owner)
                     continue;
                 if (!keyRead) {
                     const auto ids = AMap.GetIdValues(owner);
@@ -383,7 +385,10 @@ void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, c
                         key = ids.front();
                     keyRead = true;
                 }
-                back->HoldWeakly(key);
+                if (back->HeldWeakly())
+                    back->JoinValue = key;
+                else
+                    back->HoldWeakly(key);
             }
         }
 }
@@ -470,9 +475,11 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
             Bad("Unknown member \"" + name + "\" of " + AWhere);
     }
     if (AOwner && !AOwnerMember.empty()) {
+        // Weak at once, so that an error later in the body frees what was read; the key follows below.
         if (auto* state = BackReference(AMap, instance, AOwnerMember)) {
             state->Hold(*AOwner);
             state->Loaded = true;
+            state->HoldWeakly(TValue());
         }
     }
     HoldOwnerWeakly(*FExplorer, AMap, entity);
