@@ -1,6 +1,6 @@
 // The certificate and key readers: X.509 in DER or PEM, RSA keys as PKCS#1, PKCS#8 and SubjectPublicKeyInfo in
 // DER or PEM, and PKCS#12 with a fixed password. Each answers a result or ECryptographicException (OpenSSL and
-// certificate errors included); the PKCS#1 public-key parser answers its own "PKCS#1: ..." errors.
+// certificate errors included).
 #include "FuzzSupport.h"
 #include "Zof2.Crypto.Base.h"
 #include "Zof2.Crypto.OpenSSL.RSAUtils.h"
@@ -17,10 +17,6 @@ void Guarded(F&& step) {
     try {
         step();
     } catch (const ECryptographicException&) {
-    } catch (const TRtlException& error) {
-        // The PKCS#1 public-key parser raises the plain exception with its own messages; anything else escapes.
-        if (error.Message().rfind("PKCS#1: ", 0) != 0)
-            throw;
     }
 }
 

@@ -4,6 +4,8 @@
 # (default 3). Exits non-zero when a target crashes, leaks, hangs, runs out of memory or reports undefined
 # behaviour; the input that did it is kept in <build>/findings/<target>/ to be turned into a test case.
 #   scripts/fuzz.sh [seconds] [target...]      (0 seconds: build only, the compile check)
+# FUZZ_CXX_FLAGS replaces the optimisation and debug flags (the CI's compile check builds with "-O1 -DNDEBUG":
+# no debug information, little optimisation); FUZZ_BUILD_JOBS sets the build's parallelism (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -12,7 +14,11 @@ shift || true
 build=${FUZZ_BUILD_DIR:-build-fuzz}
 jobs=${FUZZ_JOBS:-3}
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_FUZZ=ON >/dev/null
+flags=()
+if [ -n "${FUZZ_CXX_FLAGS:-}" ]; then
+  flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FUZZ_CXX_FLAGS")
+fi
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_FUZZ=ON "${flags[@]}" >/dev/null
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}"
 [ "$seconds" -gt 0 ] || exit 0
 

@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev python3
   liblua5.4-dev
   libxml2-utils
+  clang libclang-rt-14-dev
 )
 
 missing=()

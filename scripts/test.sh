@@ -30,4 +30,14 @@ ctest --output-on-failure -j"$(( $(nproc) + 2 ))" --timeout 600 || status=$?
 test_end=$(date +%s)
 echo "Test wall time: $((test_end - test_start)) s"
 cd "$root"
+
+# Compile check of the fuzz targets: clang, their own build folder, only the targets and the libraries they
+# link, at -O1 without debug information; then each runs two seconds from its seeds (the long runs are
+# scripts/fuzz.sh's, outside CI).
+fuzz_dir="$BUILD_DIR-fuzz"
+rm -rf "$fuzz_dir"
+FUZZ_BUILD_DIR="$fuzz_dir" FUZZ_CXX_FLAGS="-O1 -DNDEBUG" FUZZ_BUILD_JOBS="$(nproc)" FUZZ_JOBS="$(nproc)" \
+  bash scripts/fuzz.sh 2 || status=$?
+fuzz_end=$(date +%s)
+echo "Fuzz build and runs wall time: $((fuzz_end - test_end)) s"
 exit $status

@@ -215,7 +215,6 @@ private:
     std::string FEntityBuffer;
     std::string FName;
     bool FAnyMarkupSeen = false;
-    bool FEOFEmitted = false;
     TXmlDocumentPhase FDocPhase = TXmlDocumentPhase::Prolog;
     TXmlReadPhase FPhase = TXmlReadPhase::None;
     int FEntityStartLine = 0, FEntityStartColumn = 0;

@@ -151,7 +151,9 @@ bool TXDataSerializer::TryIsoToDateTime(std::string_view s, bool AAllowTime, Pla
     Platform::Rtl::TDateTime date;
     if (!Platform::Rtl::TryEncodeDate(y, mo, d, date))
         return false;
-    AValue = Platform::Rtl::TDateTime(date.Value() + Platform::Rtl::EncodeTime(h, mi, sec, ms).Value());
+    // Joined by the run-time library: before 30/12/1899 the time counts forward from the day's midnight while
+    // the day number is negative, so adding the two would give the next day with the time mirrored.
+    AValue = Platform::Rtl::EncodeDateTime(y, mo, d, h, mi, sec, ms);
     return true;
 }
 
@@ -348,6 +350,51 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
     return obj;
 }
 
+namespace {
+
+// The reference of an item to its owner, by the member the owner's list is mapped by; null when it has none.
+Platform::Orm::TProxyState* BackReference(const TClassMap& AItemMap, void* AItem, const std::string& AMember) {
+    for (const TClassMap* level : AItemMap.Chain())
+        if (const TAssociationMap* a = level->FindAssociation(AMember); a && a->State)
+            return a->State(AItemMap.PartOf(*level, AItem));
+    return nullptr;
+}
+
+// The owner holds the items of the lists just read, so their references back to it hold it weakly, as the
+// object manager holds them: otherwise owner and items keep each other alive for ever. The references keep the
+// owner's key, known once the whole owner is read.
+void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, const TObjectRef& AOwner) {
+    void* owner = AOwner.Instance.get();
+    TValue key;
+    bool keyRead = false;
+    for (const TClassMap* level : AMap.Chain())
+        for (const auto& l : level->DetailLists) {
+            if (!l.State || l.MappedBy.empty())
+                continue;
+            const auto* state = l.State(AMap.PartOf(*level, owner));
+            if (!state->Loaded)
+                continue;
+            for (const auto& item : state->Items) {
+                const TClassMap* itemMap = AExplorer.FindClassMap(item.Class);
+                auto* back = itemMap ? BackReference(*itemMap, item.Instance.get(), l.MappedBy) : nullptr;
+                if (!back || back->Current().Instance.get() != owner)
+                    continue;
+                if (!keyRead) {
+                    const auto ids = AMap.GetIdValues(owner);
+                    if (ids.size() == 1)
+                        key = ids.front();
+                    keyRead = true;
+                }
+                if (back->HeldWeakly())
+                    back->JoinValue = key;
+                else
+                    back->HoldWeakly(key);
+            }
+        }
+}
+
+}
+
 TObjectRef TXDataSerializer::FromJson(const TJsonValue& AJson, std::type_index AClass) const {
     const TClassMap* map = FExplorer->FindClassMap(AClass);
     if (!map)
@@ -428,15 +475,14 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
             Bad("Unknown member \"" + name + "\" of " + AWhere);
     }
     if (AOwner && !AOwnerMember.empty()) {
-        for (const TClassMap* level : chain) {
-            if (const TAssociationMap* a = level->FindAssociation(AOwnerMember); a && a->State) {
-                auto* state = a->State(AMap.PartOf(*level, instance));
-                state->Object = *AOwner;
-                state->Loaded = true;
-                break;
-            }
+        // Weak at once, so that an error later in the body frees what was read; the key follows below.
+        if (auto* state = BackReference(AMap, instance, AOwnerMember)) {
+            state->Hold(*AOwner);
+            state->Loaded = true;
+            state->HoldWeakly(TValue());
         }
     }
+    HoldOwnerWeakly(*FExplorer, AMap, entity);
     return entity;
 }
 

@@ -358,7 +358,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (a.ReferencedColumns.empty() || (target.IdColumns().size() == 1 &&
                                             target.IdColumns()[0]->ColumnName == a.ReferencedColumns[0])) {
             s.Hold(Find(target, {s.JoinValue}));
-            if (s.Object.Assigned() && ListHolds(s.Object, a.MemberName, self))
+            if (s.Object.Assigned() && (ListHolds(s.Object, a.MemberName, self) || HoldsStrongly(s.Object, self)))
                 s.HoldWeakly(s.JoinValue);
             return;
         }
@@ -368,6 +368,41 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         TCriteria<> c(Explorer, target.Class, weak_from_this());
         c.Add(Linq().Eq(column->MemberName, s.JoinValue));
         s.Hold(c.UniqueObject());
+        if (s.Object.Assigned() && HoldsStrongly(s.Object, self))
+            s.HoldWeakly(s.JoinValue);
+    }
+
+    // Whether from holds target through strong references and detail lists read so far. A reference read from
+    // the database that closes such a cycle (a state whose capital's state is that state) holds its object
+    // weakly, as a detail item holds its owner; otherwise the objects of the cycle keep one another alive after
+    // every caller and the manager let them go. Only what is already in memory is walked.
+    bool HoldsStrongly(const TObjectRef& from, const void* target) const {
+        std::set<const void*> visited;
+        std::vector<TObjectRef> pending{from};
+        while (!pending.empty()) {
+            TObjectRef o = pending.back();
+            pending.pop_back();
+            if (o.Instance.get() == target)
+                return true;
+            const TClassMap* map = Explorer->FindClassMap(o.Class);
+            if (!map || !visited.insert(o.Instance.get()).second)
+                continue;
+            for (const TClassMap* level : map->Chain()) {
+                void* part = map->PartOf(*level, o.Instance.get());
+                for (const auto& a : level->Associations)
+                    if (a.State) {
+                        const TProxyState& st = *a.State(part);
+                        if (st.Loaded && st.Object.Assigned())
+                            pending.push_back(st.Object);
+                    }
+                for (const auto& l : level->DetailLists) {
+                    const TDetailListState& st = *l.State(part);
+                    if (st.Loaded)
+                        pending.insert(pending.end(), st.Items.begin(), st.Items.end());
+                }
+            }
+        }
+        return false;
     }
 
     // Whether a loaded detail list of owner, mapped by the detail's member mappedBy, holds the item.
@@ -406,7 +441,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     void HoldOwnerWeakly(const TDetailListMap& list, const TObjectRef& item, const void* owner,
                          const TValue& ownerKey) const {
         TProxyState* s = BackReference(list, item);
-        if (s && s->IsLoaded() && s->Current().Instance.get() == owner)
+        if (!s || !s->IsLoaded() || s->Current().Instance.get() != owner)
+            return;
+        if (s->HeldWeakly())
+            s->JoinValue = ownerKey;   // held weakly already (a body the REST layer read): the key it has now
+        else
             s->HoldWeakly(ownerKey);
     }
     void HoldOwnerStrongly(const TDetailListMap& list, const TObjectRef& item, const void* owner) const {

@@ -106,7 +106,7 @@ TBytes Encode(evp_pkey_st* key, int selection, const char* structure) {
 
 void CheckLength(const TBytes& data, std::size_t position, std::size_t length) {
     if (position > data.size() || length > data.size() - position)
-        throw TRtlException("PKCS#1: the data ends early");
+        throw ECryptographicException("PKCS#1: the data ends early");
 }
 
 std::uint32_t ReadUInt32(const TBytes& blob, std::size_t at) {
@@ -261,7 +261,7 @@ std::size_t TRSAUtils::ReadDerLength(const TBytes& data, std::size_t& position) 
         return first;
     const std::size_t count = first & 0x7F;
     if (count == 0 || count > sizeof(std::uint32_t))
-        throw TRtlException("PKCS#1: unsupported length form");
+        throw ECryptographicException("PKCS#1: unsupported length form");
     CheckLength(data, position, count);
     std::size_t length = 0;
     for (std::size_t i = 0; i < count; ++i)
@@ -272,11 +272,11 @@ std::size_t TRSAUtils::ReadDerLength(const TBytes& data, std::size_t& position) 
 void TRSAUtils::ParsePkcs1PublicKey(const TBytes& der, TBytes& modulus, TBytes& exponent) {
     std::size_t position = 0;
     if (der.empty() || der[0] != 0x30)
-        throw TRtlException("PKCS#1: SEQUENCE expected");
+        throw ECryptographicException("PKCS#1: SEQUENCE expected");
     ++position;
     ReadDerLength(der, position);
     if (position >= der.size() || der[position] != 0x02)
-        throw TRtlException("PKCS#1: INTEGER expected for modulus");
+        throw ECryptographicException("PKCS#1: INTEGER expected for modulus");
     ++position;
     std::size_t length = ReadDerLength(der, position);
     CheckLength(der, position, length);
@@ -284,7 +284,7 @@ void TRSAUtils::ParsePkcs1PublicKey(const TBytes& der, TBytes& modulus, TBytes& 
                    der.begin() + static_cast<std::ptrdiff_t>(position + length));
     position += length;
     if (position >= der.size() || der[position] != 0x02)
-        throw TRtlException("PKCS#1: INTEGER expected for exponent");
+        throw ECryptographicException("PKCS#1: INTEGER expected for exponent");
     ++position;
     length = ReadDerLength(der, position);
     CheckLength(der, position, length);

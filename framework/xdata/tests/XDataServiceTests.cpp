@@ -479,6 +479,81 @@ TEST(XDataRestService, RoundTripIsByteStable) {
     EXPECT_EQ(1u, TJsonValue::Parse(list.Body).Find("value")->Items().size());
 }
 
+// An owner that counts its live instances, in a model of its own.
+struct TXContadoItem;
+struct TXContado {
+    static inline int Vivos = 0;
+    TXContado() { ++Vivos; }
+    TXContado(const TXContado&) = delete;
+    ~TXContado() { --Vivos; }
+    std::int32_t FId = 0;
+    TDetailList<TXContadoItem> FItens;
+    static void DeclareMapping(Platform::Orm::TEntityMap<TXContado>& m);
+};
+struct TXContadoItem {
+    std::int32_t FId = 0;
+    std::string FNome;
+    Proxy<TXContado> FContado;
+    static void DeclareMapping(Platform::Orm::TEntityMap<TXContadoItem>& m) {
+        m.Table("TB_XCONTADO_ITEM").Model("XContagem").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TXContadoItem::FId, "ID", "integer").Required();
+        m.Column("Nome", &TXContadoItem::FNome, "NOME", "varchar(10)").Required();
+        m.Reference("Contado", &TXContadoItem::FContado, "CONTADO_ID", "integer").Lazy();
+    }
+};
+inline void TXContado::DeclareMapping(Platform::Orm::TEntityMap<TXContado>& m) {
+    m.Table("TB_XCONTADO").Model("XContagem").Id({"Id"}).IdSetByProgram();
+    m.Column("Id", &TXContado::FId, "ID", "integer").Required();
+    m.DetailList("Itens", &TXContado::FItens).MappedBy("Contado");
+}
+ZUV_ORM_ENTITY(TXContado)
+ZUV_ORM_ENTITY(TXContadoItem)
+
+TEST(XDataSerializer, DateTimesReadBackAsWritten) {
+    for (const char* text : {"1012-02-28T23:59:00", "1899-12-29T04:54:01.148", "1899-12-30T00:00:00",
+                             "1899-12-30T12:00:00", "2024-03-06T14:30:15.250", "0001-01-01T00:00:01"}) {
+        TDateTime value;
+        ASSERT_TRUE(TXDataSerializer::TryIsoToDateTime(text, true, value)) << text;
+        EXPECT_EQ(text, TXDataSerializer::DateTimeToIso(value));
+    }
+}
+
+// A body refused at its second item frees the owner and the first item it had read.
+TEST(XDataSerializer, RefusedBodyFreesWhatWasRead) {
+    const TXDataSerializer serializer(
+        std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("XContagem")));
+    for (const char* body : {R"({"Id":1,"Itens":[{"Id":1,"Nome":"a"},{"Id":2,"Outro":"b"}]})",
+                             R"({"Id":1,"Itens":[{"Id":1,"Nome":"a"},{"Id":2,"Nome":"longo demais"}]})",
+                             R"({"Itens":[{"Id":1,"Nome":"a"}],"Id":"x"})"}) {
+        EXPECT_THROW(serializer.FromJson(TJsonValue::Parse(body), typeid(TXContado)), EXDataBadRequest) << body;
+        EXPECT_EQ(0, TXContado::Vivos) << body;
+    }
+    EXPECT_EQ(1, serializer.FromJson(TJsonValue::Parse(R"({"Id":1,"Itens":[{"Id":1,"Nome":"a"}]})"), typeid(TXContado))
+                     .As<TXContado>()
+                     ->FItens.Count());
+    EXPECT_EQ(0, TXContado::Vivos);
+}
+
+TEST(XDataSerializer, ReadItemsHoldTheirOwnerWeakly) {
+    auto& env = TEnvironment::Get();
+    const TXDataSerializer serializer(env.Module->Explorer());
+    std::weak_ptr<void> watched;
+    std::shared_ptr<TXPedidoItem> kept;
+    {
+        // The list comes before the key: the items still learn it.
+        const auto pedido = serializer.FromJson(
+            TJsonValue::Parse(R"({"Itens":[{"Id":1,"Descricao":"Caneta"},{"Id":2,"Descricao":"Lápis"}],"Id":41,)"
+                              R"("Numero":"W-1"})"),
+            typeid(TXPedido)).As<TXPedido>();
+        ASSERT_EQ(2, pedido->FItens.Count());
+        kept = pedido->FItens[1];
+        EXPECT_EQ(pedido, kept->FPedido.Value());
+        watched = pedido;
+    }
+    EXPECT_TRUE(watched.expired());
+    EXPECT_EQ(41, kept->FPedido.JoinValue().AsInteger());
+}
+
 TEST(XDataRestService, TenantOfTheRowIsChecked) {
     auto& env = TEnvironment::Get();
     env.Exec("INSERT INTO TB_XTENANT_ROW (ID, TENANT, NOME) VALUES (501, 'B', 'de B')");

@@ -475,6 +475,20 @@ TEST_P(Associations, OwnerAndDetailsAreFreedOnceNobodyHoldsThem) {
         EXPECT_EQ(lone->FMunicipio.JoinValue().AsInteger(), id);
         EXPECT_THROW(lone->FMunicipio.Value(), EOrmException);
     }
+
+    // Items that already hold a new owner weakly (as the REST layer reads a body) learn its key when it is saved.
+    {
+        auto novo = std::make_shared<TMunicipio>();
+        novo->FNome = "Novo";
+        auto d = std::make_shared<TDistrito>();
+        d->FNome = "Norte";
+        d->FMunicipio.SetValue(novo);
+        d->FMunicipio.State().HoldWeakly(TValue());
+        novo->FDistritos.Add(d);
+        other.Save(novo);
+        EXPECT_EQ(d->FMunicipio.JoinValue().AsInteger(), novo->FId);
+        EXPECT_EQ(d->FMunicipio.Value(), novo);
+    }
 }
 
 TEST_P(Associations, InheritedRecordUsesBothTablesAndIsReadAsItsOwnClass) {
@@ -511,16 +525,35 @@ TEST_P(Associations, InheritedRecordUsesBothTablesAndIsReadAsItsOwnClass) {
 
 TEST_P(Associations, LoadProxiesEndsOnACycle) {
     auto saved = SavedMunicipio();
-    saved->FEstado.Value()->FCapital.SetValue(saved);
+    auto savedEstado = saved->FEstado.Value();
+    savedEstado->FCapital.SetValue(saved);
     FManager->Flush();
-    TObjectManager other(FConnection, FExplorer);
-    auto municipio = other.Find<TMunicipio>(saved->FId);
-    other.LoadProxies(municipio, true);
-    EXPECT_TRUE(municipio->FEstado.Loaded());
-    EXPECT_TRUE(municipio->FDistritos.Loaded());
-    auto estado = municipio->FEstado.Value();
-    EXPECT_TRUE(estado->FCapital.Loaded());
-    EXPECT_EQ(estado->FCapital.Value(), municipio);
+    // The cycle made here by plain references is the test's own to break.
+    savedEstado->FCapital.SetValue(nullptr);
+
+    std::weak_ptr<TMunicipio> watchedMunicipio;
+    std::weak_ptr<TEstado> watchedEstado;
+    {
+        std::shared_ptr<TMunicipio> municipio;
+        {
+            TObjectManager other(FConnection, FExplorer);
+            municipio = other.Find<TMunicipio>(saved->FId);
+            other.LoadProxies(municipio, true);
+            EXPECT_TRUE(municipio->FEstado.Loaded());
+            EXPECT_TRUE(municipio->FDistritos.Loaded());
+            auto estado = municipio->FEstado.Value();
+            EXPECT_TRUE(estado->FCapital.Loaded());
+            EXPECT_EQ(estado->FCapital.Value(), municipio);
+            watchedMunicipio = municipio;
+            watchedEstado = estado;
+        }
+        // The manager is gone; what the caller keeps still reaches round the cycle.
+        ASSERT_FALSE(watchedEstado.expired());
+        EXPECT_EQ(municipio->FEstado.Value()->FCapital.Value(), municipio);
+    }
+    // A cycle read from the database is freed once neither a caller nor the manager holds it.
+    EXPECT_TRUE(watchedMunicipio.expired());
+    EXPECT_TRUE(watchedEstado.expired());
 }
 
 TEST_P(Associations, SubclassCriteriaFilterOrderAndProjectParentColumns) {

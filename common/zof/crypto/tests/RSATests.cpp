@@ -213,11 +213,11 @@ TEST_F(RSA, KeyFilesThatDoNotReadGiveClearErrors) {
     EXPECT_EQ(MessageOf<EOpenSSLException>(
                   [&] { algorithm->ImportRSAPrivateKey(Pair()->GetRSAPrivateKey()->ExportKeyPem(), "x"); }),
               "Unsupported key encryption");
-    EXPECT_EQ(MessageOf<TRtlException>([&] {
+    EXPECT_EQ(MessageOf<ECryptographicException>([&] {
                   algorithm->ImportRSAPublicKey(TBytes{0x31, 0x00});
               }),
               "PKCS#1: SEQUENCE expected");
-    EXPECT_EQ(MessageOf<TRtlException>([&] {
+    EXPECT_EQ(MessageOf<ECryptographicException>([&] {
                   algorithm->ImportRSAPublicKey(TBytes{0x30, 0x82, 0x01});
               }),
               "PKCS#1: the data ends early");
@@ -270,9 +270,13 @@ TEST(RSAUtils, Pkcs1ReaderAndBlob) {
         try {
             TRSAUtils::ParsePkcs1PublicKey(c.der, modulus, exponent);
             ADD_FAILURE() << Hex(c.der);
-        } catch (const TRtlException& e) {
+        } catch (const ECryptographicException& e) {
             EXPECT_EQ(std::string(e.what()), c.message) << Hex(c.der);
         }
+        // The blob reader answers the crypto library's own exception, as for every other malformed key.
+        EXPECT_EQ(MessageOf<ECryptographicException>(
+                      [&] { TRSAUtils::PublicKeyToBlob(c.der, TRSAPublicKeyFormat::PKCS1); }),
+                  c.message);
     }
     std::size_t position = 0;
     EXPECT_EQ(TRSAUtils::ReadDerLength({0x82, 0x01, 0x00}, position), 256u);
