@@ -1,6 +1,7 @@
 // The builders of mapped objects and of document-model trees, the re-writer, the canonicaliser and the ID filter.
 #include "Zof2.Xml.Handlers.h"
 #include <algorithm>
+#include <set>
 #include "Platform.Rtl.Text.h"
 #include "Zof2.Xml.Attributes.h"
 #include "Zof2.Xml.Classes.h"
@@ -189,16 +190,20 @@ void TGenericHandler::AddChildHandlers() {
             throw EMultipleXmlTextException("Cannot handle object of type '" + FValueClass->QualifiedName() +
                                             "' because it has multiple XmlText attributes.");
     auto parent = [this]() -> TObject* { return FCurrentEntity.get(); };
+    // A field that hides one of the same element in a base class takes the element; the hidden one gets nothing.
+    std::set<std::string> registered;
     for (const TXmlRttiField* field : FValueClass->GetFields()) {
         const TXmlMemberType& type = field->Type();
         bool nodeField = type.Kind == TXmlTypeKind::Node || (type.IsList() && type.ItemKind == TXmlTypeKind::Node);
         if (!nodeField && !type.IsClass() && !type.IsList()) continue;
         std::string ns = NamespaceOf(*field);
         if (ns.empty()) ns = FNamespaceUri;
+        std::string name = ElementNameOfField(*field);
+        if (name != "#node" && !registered.insert(ns + ":" + name).second) continue;
         std::unique_ptr<TXmlHandler> child;
         if (nodeField) child = std::make_unique<TXNodeFieldHandler>(*field, parent, true);
         else child = std::make_unique<TFieldHandler>(*field, parent, true);
-        AddChildHandler(ns, ElementNameOfField(*field), std::move(child));
+        AddChildHandler(ns, name, std::move(child));
     }
 }
 
@@ -208,10 +213,14 @@ void TGenericHandler::SetFieldsFromAttributes(const TOnStartElementArgs& args) {
     auto fields = FValueClass->GetFields();
     for (const auto& attribute : *args.Attributes) {
         std::string key = QualifiedKey(attribute.Name, "", namespaces);
+        bool unprefixed = attribute.Name.find(':') == std::string::npos;
         for (const TXmlRttiField* field : fields) {
             std::string ns = NamespaceOf(*field);
             if (ns.empty()) ns = FNamespaceUri;
-            if (QualifiedKey(AttributeNameOfField(*field), ns, namespaces) != key) continue;
+            std::string name = AttributeNameOfField(*field);
+            // An attribute without prefix is in no namespace, whatever prefix the element has: it also matches
+            // the field by its plain name.
+            if (QualifiedKey(name, ns, namespaces) != key && !(unprefixed && name == attribute.Name)) continue;
             if (IsSimpleKind(field->Type().Kind)) SetMemberFromText(*FCurrentEntity, *field, attribute.Value);
             break;
         }
@@ -407,8 +416,7 @@ TXNodeFieldHandler::TXNodeFieldHandler(const TXmlRttiField& field, TFieldHandler
                                        bool entityManaged)
     : TXNodeHandler(TXmlNodeClass::Element(), [this](TXNodeBuilderResult& result) { AssignNodeToParent(result); },
                     entityManaged),
-      FFieldName(field.Name()), FField(&field), FIsList(field.Type().IsList()),
-      FParentEntity(std::move(parentEntity)) {}
+      FFieldName(field.Name()), FIsList(field.Type().IsList()), FParentEntity(std::move(parentEntity)) {}
 
 void TXNodeFieldHandler::AssignNodeToParent(TXNodeBuilderResult& result) {
     TObject* parent = FParentEntity ? FParentEntity() : nullptr;

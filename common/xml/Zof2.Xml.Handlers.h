@@ -196,7 +196,6 @@ private:
     void AssignNodeToParent(TXNodeBuilderResult& result);
 
     std::string FFieldName;
-    const TXmlRttiField* FField;
     bool FIsList;
     TFieldHandler::TParentEntity FParentEntity;
 };
