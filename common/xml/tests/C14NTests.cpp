@@ -234,3 +234,18 @@ TEST(XmlWriterHandler, EscapesMarkupInTextInEveryMode) {
         EXPECT_EQ(Rewrite(once, options), once) << static_cast<int>(indent);
     }
 }
+
+// Found by fuzzing: a control character inside a CDATA section was accepted, and its canonical form could not be
+// read again. Characters that XML forbids are refused in CDATA sections, comments and instructions as in text.
+TEST(XmlC14N, ForbiddenCharactersAreRefusedWhereverTheyStand) {
+    for (const std::string& xml : {std::string("<a><![CDATA[x\x01y]]></a>"), std::string("<a><!--\x01--></a>"),
+                                  std::string("<a><?pi \x01?></a>"), std::string("<a>\x01</a>"),
+                                  std::string("<a b=\"\x01\"/>"), std::string("<a><![CDATA[\x0B]]></a>")}) {
+        std::istringstream in(xml);
+        TXmlParser parser(in);
+        EXPECT_THROW(parser.Parse(), EXmlReaderException) << xml;
+    }
+    std::string found = ReadFile(DataDir() + "/finding-control-char-in-cdata.bin");
+    ASSERT_FALSE(found.empty());
+    EXPECT_THROW(Canonical(found), EXmlReaderException);
+}
