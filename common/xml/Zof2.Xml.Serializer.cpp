@@ -173,7 +173,11 @@ std::string TXmlSerializer::Run(const std::function<void(TXmlWriter&)>& body) {
             writer.WriteEndDocument();
             writer.Close();
         } catch (...) {
+            // The registered prefixes stay for another attempt; the scopes of the elements left open go, so
+            // that the next write does not start inside them.
             out.str({});
+            FCurrentNamespace.clear();
+            FNamespaceManager = std::make_unique<TXmlNamespaceManager>();
             throw;
         }
     }

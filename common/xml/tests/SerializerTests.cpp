@@ -269,6 +269,17 @@ TEST(XmlSerializer, RegisteredPrefixesApplyToOneWriteAndEverySubtreeGetsItsDecla
                  Platform::Rtl::EListError);
 }
 
+TEST(XmlSerializer, AFailedWriteKeepsItsPrefixesButNotItsOpenScopes) {
+    DeclareClasses();
+    TXmlSerializer serializer;
+    serializer.Namespaces().Add("b", "urn:b");
+    TDoisTextos dois;
+    EXPECT_THROW(serializer.Write(dois), EMultipleXmlTextException);
+    TOutroNs outro;
+    EXPECT_EQ(serializer.Write(outro), "<b:root xmlns:b=\"urn:b\"><b:Nome>n</b:Nome></b:root>");
+    EXPECT_EQ(serializer.Write(outro), "<root xmlns=\"urn:b\"><Nome>n</Nome></root>");
+}
+
 TEST(XmlFacade, AnnotatedClassesRoundTripWithThePolymorphicMemberTheirDiscriminatorNames) {
     DeclareClasses();
     for (bool pj : {false, true}) {
