@@ -11,7 +11,7 @@ packages=(
   postgresql-15 libpq-dev
   qt6-base-dev python3
   liblua5.4-dev
-  libxml2-utils
+  libxml2-utils libxml2-dev
 )
 
 missing=()

@@ -1,9 +1,13 @@
-// The builders of mapped objects and of document-model trees.
+// The builders of mapped objects and of document-model trees, the re-writer, the canonicaliser and the ID filter.
 #include "Zof2.Xml.Handlers.h"
+#include <algorithm>
+#include <set>
+#include "Platform.Rtl.Text.h"
 #include "Zof2.Xml.Attributes.h"
 #include "Zof2.Xml.Classes.h"
 #include "Zof2.Xml.Exceptions.h"
 #include "Zof2.Xml.Utils.h"
+#include "Zof2.Xml.Writer.h"
 
 namespace Zof::Xml {
 
@@ -186,16 +190,20 @@ void TGenericHandler::AddChildHandlers() {
             throw EMultipleXmlTextException("Cannot handle object of type '" + FValueClass->QualifiedName() +
                                             "' because it has multiple XmlText attributes.");
     auto parent = [this]() -> TObject* { return FCurrentEntity.get(); };
+    // A field that hides one of the same element in a base class takes the element; the hidden one gets nothing.
+    std::set<std::string> registered;
     for (const TXmlRttiField* field : FValueClass->GetFields()) {
         const TXmlMemberType& type = field->Type();
         bool nodeField = type.Kind == TXmlTypeKind::Node || (type.IsList() && type.ItemKind == TXmlTypeKind::Node);
         if (!nodeField && !type.IsClass() && !type.IsList()) continue;
         std::string ns = NamespaceOf(*field);
         if (ns.empty()) ns = FNamespaceUri;
+        std::string name = ElementNameOfField(*field);
+        if (name != "#node" && !registered.insert(ns + ":" + name).second) continue;
         std::unique_ptr<TXmlHandler> child;
         if (nodeField) child = std::make_unique<TXNodeFieldHandler>(*field, parent, true);
         else child = std::make_unique<TFieldHandler>(*field, parent, true);
-        AddChildHandler(ns, ElementNameOfField(*field), std::move(child));
+        AddChildHandler(ns, name, std::move(child));
     }
 }
 
@@ -205,10 +213,14 @@ void TGenericHandler::SetFieldsFromAttributes(const TOnStartElementArgs& args) {
     auto fields = FValueClass->GetFields();
     for (const auto& attribute : *args.Attributes) {
         std::string key = QualifiedKey(attribute.Name, "", namespaces);
+        bool unprefixed = attribute.Name.find(':') == std::string::npos;
         for (const TXmlRttiField* field : fields) {
             std::string ns = NamespaceOf(*field);
             if (ns.empty()) ns = FNamespaceUri;
-            if (QualifiedKey(AttributeNameOfField(*field), ns, namespaces) != key) continue;
+            std::string name = AttributeNameOfField(*field);
+            // An attribute without prefix is in no namespace, whatever prefix the element has: it also matches
+            // the field by its plain name.
+            if (QualifiedKey(name, ns, namespaces) != key && !(unprefixed && name == attribute.Name)) continue;
             if (IsSimpleKind(field->Type().Kind)) SetMemberFromText(*FCurrentEntity, *field, attribute.Value);
             break;
         }
@@ -404,8 +416,7 @@ TXNodeFieldHandler::TXNodeFieldHandler(const TXmlRttiField& field, TFieldHandler
                                        bool entityManaged)
     : TXNodeHandler(TXmlNodeClass::Element(), [this](TXNodeBuilderResult& result) { AssignNodeToParent(result); },
                     entityManaged),
-      FFieldName(field.Name()), FField(&field), FIsList(field.Type().IsList()),
-      FParentEntity(std::move(parentEntity)) {}
+      FFieldName(field.Name()), FIsList(field.Type().IsList()), FParentEntity(std::move(parentEntity)) {}
 
 void TXNodeFieldHandler::AssignNodeToParent(TXNodeBuilderResult& result) {
     TObject* parent = FParentEntity ? FParentEntity() : nullptr;
@@ -421,6 +432,349 @@ void TXNodeFieldHandler::AssignNodeToParent(TXNodeBuilderResult& result) {
     std::unique_ptr<TXElement> element(static_cast<TXElement*>(node.release()));
     if (FIsList) field->Access().AddNode(*parent, std::move(element));
     else field->Access().SetNode(*parent, std::move(element));
+}
+
+}
+
+// ---- re-writer, canonicaliser and ID filter -----------------------------------------------------------------------
+
+namespace Zof::Xml {
+
+namespace {
+
+bool IsTrimmable(char c) { return static_cast<unsigned char>(c) <= 0x20; }
+
+std::string Trim(const std::string& text) {
+    std::size_t first = 0, last = text.size();
+    while (first < last && IsTrimmable(text[first])) ++first;
+    while (last > first && IsTrimmable(text[last - 1])) --last;
+    return text.substr(first, last - first);
+}
+
+void ReplaceAll(std::string& text, std::string_view from, std::string_view to) {
+    for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+}
+
+std::string EscapeMarkup(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        default: out += c;
+        }
+    }
+    return out;
+}
+
+// Canonical XML: text escapes "&", "<", ">" and the carriage return.
+void AppendC14NText(std::string& out, const std::string& text) {
+    for (char c : text) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '\r': out += "&#xD;"; break;
+        default: out += c;
+        }
+    }
+}
+
+// Canonical XML: attribute values escape "&", "<", the quotation mark, tab, line feed and carriage return.
+void AppendC14NAttribute(std::string& out, const std::string& name, const std::string& value) {
+    out += ' ';
+    out += name;
+    out += "=\"";
+    for (char c : value) {
+        switch (c) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\t': out += "&#x9;"; break;
+        case '\n': out += "&#xA;"; break;
+        case '\r': out += "&#xD;"; break;
+        default: out += c;
+        }
+    }
+    out += '"';
+}
+
+bool IsNamespaceDeclaration(const std::string& name) {
+    return name == "xmlns" || name.compare(0, 6, "xmlns:") == 0;
+}
+
+}
+
+// ---- TXmlWriterHandler --------------------------------------------------------------------------------------------
+
+TXmlWriterHandler::TXmlWriterHandler(std::ostream& output, const TOptions& options)
+    : FXmlWriter(std::make_unique<TXmlWriter>(output)), FOptions(options) {
+    auto& settings = FXmlWriter->Settings();
+    settings.SetWriteBOM(false);
+    settings.Indent = FOptions.IndentType == TIndentType::PrettyPrint;
+    settings.IndentChars = "  ";
+    settings.LineBreak = TXmlLineBreak::DoNotProcess;
+    Events().OnXMLDeclaration.Subscribe([this](TOnXmlDeclarationArgs& args) {
+        FXmlWriter->WriteXmlDeclaration(false, "", "");
+        if (args.Attributes)
+            for (const auto& a : *args.Attributes) FXmlWriter->WriteAttribute(a.Name, a.Value);
+        FXmlWriter->WriteCloseXmlDeclaration();
+    });
+    auto comment = [this](TOnCommentArgs& args) {
+        if (!FOptions.IgnoreComments) FXmlWriter->WriteComment(args.Text);
+    };
+    Events().OnThisComment.Subscribe(comment);
+    Events().OnOtherComment.Subscribe(comment);
+    auto instruction = [this](TOnProcessingInstructionArgs& args) {
+        FXmlWriter->WriteProcessingInstruction(args.Target, args.Content);
+    };
+    Events().OnThisProcessingInstruction.Subscribe(instruction);
+    Events().OnOtherProcessingInstruction.Subscribe(instruction);
+    auto start = [this](TOnStartElementArgs& args) {
+        FXmlWriter->WriteStartElement(args.Name);
+        if (args.Attributes)
+            for (const auto& a : *args.Attributes) FXmlWriter->WriteAttribute(a.Name, a.Value);
+        if (args.IsEmptyElement) FXmlWriter->WriteEndElement(false);
+        else FXmlWriter->WriteStartElementContent();
+        FLastElementOpened = args.IsEmptyElement ? std::string() : args.Name;
+    };
+    Events().OnStartThisElement.Subscribe(start);
+    Events().OnStartOtherElement.Subscribe(start);
+    auto characters = [this](TOnCharactersArgs& args) { Characters(args); };
+    Events().OnThisCharacters.Subscribe(characters);
+    Events().OnOtherCharacters.Subscribe(characters);
+    auto end = [this](TOnEndElementArgs& args) {
+        if (args.IsImplicit) return;
+        bool indent = FOptions.IndentType == TIndentType::PrettyPrint && args.Name != FLastElementOpened;
+        FXmlWriter->WriteEndElement(args.Name, indent);
+        FLastElementOpened.clear();
+    };
+    Events().OnEndThisElement.Subscribe(end);
+    Events().OnEndOtherElement.Subscribe(end);
+}
+
+TXmlWriterHandler::~TXmlWriterHandler() = default;
+
+void TXmlWriterHandler::Characters(const TOnCharactersArgs& args) {
+    std::string text = args.Value;
+    bool whitespaceOnly = Trim(text).empty();
+    if (FOptions.IndentType == TIndentType::None) {
+        if (FOptions.TrimTextNodes && !whitespaceOnly) text = Trim(text);
+        text = EscapeMarkup(text);
+    } else {
+        if (FOptions.TrimTextNodes || whitespaceOnly) text = Trim(text);
+        if (FOptions.IndentType == TIndentType::PrettyPrint) {
+            ReplaceAll(text, "&#xD;", "\r");
+            ReplaceAll(text, "&#xA;", "\n");
+            text = EscapeMarkup(text);
+        } else {
+            ReplaceAll(text, "&", "&amp;");
+            ReplaceAll(text, "\"", "&quot;");
+            ReplaceAll(text, "<", "&lt;");
+            ReplaceAll(text, ">", "&gt;");
+            ReplaceAll(text, "'", "&apos;");
+            ReplaceAll(text, "\t", "&#x9;");
+            ReplaceAll(text, "\r\n", "&#xA;");
+            ReplaceAll(text, "\r", "&#xA;");
+            ReplaceAll(text, "\n", "&#xA;");
+        }
+    }
+    FXmlWriter->WriteRaw(text);
+}
+
+// ---- TXmlC14NHandler ----------------------------------------------------------------------------------------------
+
+TXmlC14NHandler::TXmlC14NHandler(std::ostream& output)
+    : FOutput(std::make_unique<TXmlStreamWriter>(output, 4096)) {
+    AddEvents();
+}
+
+TXmlC14NHandler::~TXmlC14NHandler() = default;
+
+void TXmlC14NHandler::PrepareParser(TXmlParser& parser) {
+    parser.WhiteSpaceHandling = TWhiteSpaceHandling::Preserve;
+    parser.Reader().Settings().LineBreak = TXmlLineBreak::LF;
+}
+
+void TXmlC14NHandler::AddEvents() {
+    auto start = [this](TOnStartElementArgs& args) { StartElement(args); };
+    Events().OnStartThisElement.Subscribe(start);
+    Events().OnStartOtherElement.Subscribe(start);
+    auto end = [this](TOnEndElementArgs& args) { EndElement(args); };
+    Events().OnEndThisElement.Subscribe(end);
+    Events().OnEndOtherElement.Subscribe(end);
+    auto characters = [this](TOnCharactersArgs& args) { Characters(args); };
+    Events().OnThisCharacters.Subscribe(characters);
+    Events().OnOtherCharacters.Subscribe(characters);
+    auto instruction = [this](TOnProcessingInstructionArgs& args) { ProcessingInstruction(args); };
+    Events().OnThisProcessingInstruction.Subscribe(instruction);
+    Events().OnOtherProcessingInstruction.Subscribe(instruction);
+}
+
+void TXmlC14NHandler::StartElement(const TOnStartElementArgs& args) {
+    if (FApexDone) return;
+    const TXmlNamespaceManager* namespaces = args.Context ? &args.Context->NamespaceManager : nullptr;
+    bool apex = FStartPathLevel < 0;
+    if (apex) FStartPathLevel = args.Context ? args.Context->CurrentPathLevel : 1;
+
+    // The namespaces in scope here (the xml binding is never declared), against those in force on the nearest
+    // element written: a declaration is written where a binding first takes effect or changes; the default
+    // namespace is undeclared only where an output ancestor had a non-empty one.
+    std::map<std::string, std::string> inScope;
+    if (namespaces) inScope = namespaces->GetNamespacesInScope(TXmlNamespaceScope::All);
+    inScope.erase("xml");
+    static const std::map<std::string, std::string> none;
+    const auto& parent = FRendered.empty() ? none : FRendered.back();
+    std::string out = "<" + args.Name;
+    for (const auto& [prefix, uri] : inScope) {
+        auto inherited = parent.find(prefix);
+        if (prefix.empty() && uri.empty()) {
+            if (inherited == parent.end() || inherited->second.empty()) continue;
+        } else if (inherited != parent.end() && inherited->second == uri) {
+            continue;
+        }
+        AppendC14NAttribute(out, prefix.empty() ? "xmlns" : "xmlns:" + prefix, uri);
+    }
+
+    // Attributes ordered by namespace URI (none first), then local name.
+    struct TSorted {
+        std::string Uri, Local;
+        const TAttribute* Attribute;
+    };
+    std::vector<TSorted> sorted;
+    auto add = [&](const TAttribute& a) {
+        auto colon = a.Name.find(':');
+        if (colon == std::string::npos) {
+            sorted.push_back({"", a.Name, &a});
+            return;
+        }
+        std::string prefix = a.Name.substr(0, colon);
+        std::string uri = prefix == "xml" ? std::string(XmlNamespaceUri)
+                                          : (namespaces ? namespaces->LookupNamespace(prefix).value_or("") : "");
+        sorted.push_back({uri, a.Name.substr(colon + 1), &a});
+    };
+    if (args.Attributes)
+        for (const auto& a : *args.Attributes)
+            if (!IsNamespaceDeclaration(a.Name)) add(a);
+    if (apex)
+        for (const auto& a : FInheritedXmlAttributes) {
+            bool own = false;
+            if (args.Attributes)
+                for (const auto& o : *args.Attributes) own = own || o.Name == a.Name;
+            if (!own) add(a);
+        }
+    std::sort(sorted.begin(), sorted.end(), [](const TSorted& a, const TSorted& b) {
+        return a.Uri != b.Uri ? a.Uri < b.Uri : a.Local < b.Local;
+    });
+    for (const auto& s : sorted) AppendC14NAttribute(out, s.Attribute->Name, s.Attribute->Value);
+    out += '>';
+    FOutput->Write(out);
+    FRendered.push_back(std::move(inScope));
+}
+
+void TXmlC14NHandler::EndElement(const TOnEndElementArgs& args) {
+    if (FApexDone || FRendered.empty()) return;
+    FOutput->Write("</" + args.Name + ">");
+    FRendered.pop_back();
+    if (FRendered.empty()) FApexDone = true;
+}
+
+void TXmlC14NHandler::Characters(const TOnCharactersArgs& args) {
+    // Outside the apex (white space between the document's top-level nodes) nothing is written.
+    if (FRendered.empty()) return;
+    std::string out;
+    AppendC14NText(out, args.Value);
+    FOutput->Write(out);
+}
+
+void TXmlC14NHandler::ProcessingInstruction(const TOnProcessingInstructionArgs& args) {
+    std::size_t first = 0;
+    while (first < args.Content.size() && IsTrimmable(args.Content[first])) ++first;
+    std::string out = "<?" + args.Target;
+    if (first < args.Content.size()) out += " " + args.Content.substr(first);
+    out += "?>";
+    // Top-level nodes are separated by a line feed: after those before the root, before those after it.
+    if (FRendered.empty()) {
+        if (FApexDone) out = "\n" + out;
+        else if (FStartPathLevel < 0) out += "\n";
+        else return;
+    }
+    FOutput->Write(out);
+}
+
+// ---- TXmlIDHandler ------------------------------------------------------------------------------------------------
+
+TXmlIDHandler::TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childHandler)
+    : FChildHandler(std::move(childHandler)), FId(std::move(id)) {
+    auto level = [](const TParserArgs& args) { return args.Context ? args.Context->CurrentPathLevel : 0; };
+    auto start = [this, level](TOnStartElementArgs& args) {
+        std::vector<TAttribute> xmlAttributes;
+        if (args.Attributes)
+            for (const auto& a : *args.Attributes)
+                if (a.Name.compare(0, 4, "xml:") == 0) xmlAttributes.push_back(a);
+        if (FIdPathLevel == 0 && !FDelivered && HasMatchingId(args)) {
+            FIdPathLevel = level(args);
+            if (auto* c14n = dynamic_cast<TXmlC14NHandler*>(FChildHandler.get())) {
+                std::vector<TAttribute> inherited;
+                for (const auto& scope : FXmlAttributes)
+                    for (const auto& a : scope) {
+                        auto it = std::find_if(inherited.begin(), inherited.end(),
+                                               [&](const TAttribute& i) { return i.Name == a.Name; });
+                        if (it == inherited.end()) inherited.push_back(a);
+                        else it->Value = a.Value;
+                    }
+                c14n->SetInheritedXmlAttributes(std::move(inherited));
+            }
+            FChildHandler->Events().OnStartThisElement.Invoke(args);
+        } else if (FIdPathLevel > 0) {
+            FChildHandler->Events().OnStartOtherElement.Invoke(args);
+        }
+        FXmlAttributes.push_back(std::move(xmlAttributes));
+    };
+    Events().OnStartThisElement.Subscribe(start);
+    Events().OnStartOtherElement.Subscribe(start);
+    auto end = [this, level](TOnEndElementArgs& args) {
+        if (!FXmlAttributes.empty()) FXmlAttributes.pop_back();
+        if (FIdPathLevel == 0) return;
+        if (FIdPathLevel == level(args)) {
+            FChildHandler->Events().OnEndThisElement.InvokeReverse(args);
+            FIdPathLevel = 0;
+            FDelivered = true;
+            if (args.Context && args.Context->Parser) args.Context->Parser->StopParsing();
+        } else {
+            FChildHandler->Events().OnEndOtherElement.InvokeReverse(args);
+        }
+    };
+    Events().OnEndThisElement.Subscribe(end);
+    Events().OnEndOtherElement.Subscribe(end);
+#define ZOF_XML_FORWARD(Args, This, Other)                                                           \
+    {                                                                                                \
+        auto forward = [this, level](Args& args) {                                                   \
+            if (FIdPathLevel == 0) return;                                                           \
+            if (FIdPathLevel == level(args)) FChildHandler->Events().This.Invoke(args);              \
+            else FChildHandler->Events().Other.Invoke(args);                                         \
+        };                                                                                           \
+        Events().This.Subscribe(forward);                                                            \
+        Events().Other.Subscribe(forward);                                                           \
+    }
+    ZOF_XML_FORWARD(TOnCharactersArgs, OnThisCharacters, OnOtherCharacters)
+    ZOF_XML_FORWARD(TOnCommentArgs, OnThisComment, OnOtherComment)
+    ZOF_XML_FORWARD(TOnProcessingInstructionArgs, OnThisProcessingInstruction, OnOtherProcessingInstruction)
+#undef ZOF_XML_FORWARD
+}
+
+TXmlIDHandler::~TXmlIDHandler() = default;
+
+bool TXmlIDHandler::HasMatchingId(const TOnStartElementArgs& args) const {
+    if (!args.Attributes) return false;
+    for (const auto& a : *args.Attributes) {
+        std::string lower = Platform::Rtl::LowerCase(a.Name);
+        if ((lower == "id" || lower == "xml:id") && a.Value == FId) return true;
+    }
+    return false;
 }
 
 }

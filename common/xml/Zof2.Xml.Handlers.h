@@ -3,18 +3,20 @@
 // hands one element, found by its ID, to another handler.
 #pragma once
 #include <functional>
+#include <cstdint>
 #include <iosfwd>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 #include "Zof2.Xml.Parser.h"
+#include "Zof2.Xml.Classes.h"
 #include "Zof2.Xml.Rtti.h"
 
 namespace Zof::Xml {
 
 class TXmlWriter;
-class TXNode;
-class TXDocument;
+class TXmlStreamWriter;
 
 // Field naming rules shared by the builders (and by whoever maps fields to XML names the same way).
 namespace THandlerNames {
@@ -194,9 +196,78 @@ private:
     void AssignNodeToParent(TXNodeBuilderResult& result);
 
     std::string FFieldName;
-    const TXmlRttiField* FField;
     bool FIsList;
     TFieldHandler::TParentEntity FParentEntity;
+};
+
+// Writes the events it receives back out as XML, optionally without comments, with trimmed text, on one line or
+// indented. Text is escaped ("&", "<", ">") in every mode. The output is complete once the handler is destroyed.
+class TXmlWriterHandler : public TXmlHandler {
+public:
+    enum class TIndentType : std::uint8_t { None, Linearize, PrettyPrint };
+    struct TOptions {
+        bool IgnoreComments = false;
+        // Removes leading and trailing characters up to U+0020.
+        bool TrimTextNodes = false;
+        TIndentType IndentType = TIndentType::None;
+    };
+    TXmlWriterHandler(std::ostream& output, const TOptions& options);
+    ~TXmlWriterHandler() override;
+
+private:
+    void Characters(const TOnCharactersArgs& args);
+    std::unique_ptr<TXmlWriter> FXmlWriter;
+    TOptions FOptions;
+    std::string FLastElementOpened;
+};
+
+// Writes the element it is attached to (the document's root and the instructions around it when it is added to
+// the parser), with everything inside it, as Canonical XML 1.0 without comments: UTF-8, no declaration or
+// document type, start and end tag pairs, namespace declarations where they first take effect, attributes in
+// canonical order, references expanded and CDATA as escaped text. Every white space inside the element reaches the
+// output, so the parser must deliver it (TWhiteSpaceHandling::Preserve). An apex below the root carries every
+// namespace in scope and, for a document subset, the xml:* attributes of its ancestors (given by the ID filter).
+// The bytes are complete in the stream once the handler is destroyed.
+class TXmlC14NHandler : public TXmlHandler {
+public:
+    explicit TXmlC14NHandler(std::ostream& output);
+    ~TXmlC14NHandler() override;
+    // Sets a parser up for the canonical form, before it parses: every white space delivered, and line breaks
+    // read as line feeds (a carriage return stays only where a character reference wrote it).
+    static void PrepareParser(TXmlParser& parser);
+    // The xml:* attributes in force on the apex's parent (nearest value of each name); used only for the apex.
+    void SetInheritedXmlAttributes(std::vector<TAttribute> attributes) { FInheritedXmlAttributes = std::move(attributes); }
+
+private:
+    void AddEvents();
+    void StartElement(const TOnStartElementArgs& args);
+    void EndElement(const TOnEndElementArgs& args);
+    void Characters(const TOnCharactersArgs& args);
+    void ProcessingInstruction(const TOnProcessingInstructionArgs& args);
+
+    std::unique_ptr<TXmlStreamWriter> FOutput;
+    int FStartPathLevel = -1;   // the apex's depth, -1 before it starts
+    bool FApexDone = false;
+    std::vector<std::map<std::string, std::string>> FRendered;   // namespaces in force per open element
+    std::vector<TAttribute> FInheritedXmlAttributes;
+};
+
+// Watches the document for the first element whose "id" or "xml:id" attribute (any letter case of the name)
+// holds the ID, and hands that element with everything inside it to the child handler it owns, then asks the
+// parser to stop. Later elements are not delivered. A missing ID is not an error.
+class TXmlIDHandler : public TXmlHandler {
+public:
+    TXmlIDHandler(std::string id, std::unique_ptr<TXmlHandler> childHandler);
+    ~TXmlIDHandler() override;
+    TXmlHandler& ChildHandler() const { return *FChildHandler; }
+
+private:
+    bool HasMatchingId(const TOnStartElementArgs& args) const;
+    std::unique_ptr<TXmlHandler> FChildHandler;
+    std::string FId;
+    int FIdPathLevel = 0;
+    bool FDelivered = false;
+    std::vector<std::vector<TAttribute>> FXmlAttributes;   // the xml:* attributes of each open element
 };
 
 }

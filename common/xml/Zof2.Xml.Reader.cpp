@@ -1108,9 +1108,17 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
         const char32_t* run = FStreamReader->PeekRun(available);
         int k = 0;
         const char32_t last = static_cast<char32_t>(closer.back());
-        while (k < available && run[k] != last && run[k] != U'\r' && run[k] != U'\n') AppendUtf8(FMainBuffer, run[k++]);
+        // Comments and CDATA sections hold only characters that XML allows, like any other content.
+        while (k < available && run[k] != last && run[k] != U'\r' && run[k] != U'\n') {
+            if (!H::IsChar(run[k])) {
+                FStreamReader->SkipRun(k + 1);
+                RaiseError(C::InvalidCharacterInText, P::CurrentChar, {Hex4(run[k])});
+            }
+            AppendUtf8(FMainBuffer, run[k++]);
+        }
         FStreamReader->SkipRun(k);
         XML_GET(c, XML_DELIMITED_END);
+        if (!H::IsChar(c)) RaiseError(C::InvalidCharacterInText, P::CurrentChar, {Hex4(c)});
         AppendUtf8(FMainBuffer, c);
         if (c == static_cast<char32_t>(closer.back()) && EndsWith(FMainBuffer, closer)) break;
     }
@@ -1198,6 +1206,7 @@ TXmlReader::TTask TXmlReader::ReadProcessingInstruction() {
         XML_GET(c, XML_END("a processing instruction"));
         if (leading && H::IsWhiteSpaceChar(c)) continue;
         leading = false;
+        if (!H::IsChar(c)) RaiseError(C::InvalidCharacterInText, P::CurrentChar, {Hex4(c)});
         AppendUtf8(FMainBuffer, c);
         if (c == U'>' && EndsWith(FMainBuffer, "?>")) break;
     }

@@ -288,19 +288,15 @@ TEST(XmlFacade, AnnotatedClassesRoundTripWithThePolymorphicMemberTheirDiscrimina
         auto back = TXml::Deserialize<TNota>(xml);
         ASSERT_TRUE(back) << xml;
         ExpectSameNota(*nota, *back);
-        // Through registered prefixes and bytes the elements read back; the attributes, written without a
-        // prefix, are matched in the default namespace only, which this document does not declare.
+        // The same through registered prefixes, and through bytes.
         TXmlSerializer serializer;
         serializer.Namespaces().Add("n", Ns);
         const std::string prefixed = serializer.Write(*nota);
         EXPECT_EQ(prefixed.substr(0, 30), "<n:Nota xmlns:n=\"urn:zuv:nota\"");
         auto again = TXml::Deserialize<TNota>(TBytes(prefixed.begin(), prefixed.end()));
         ASSERT_TRUE(again) << prefixed;
-        again->FNumero = nota->FNumero;
-        again->FSerie = nota->FSerie;
-        again->FCancelada = nota->FCancelada;
-        for (std::size_t i = 0; i < again->FItens.size(); ++i) again->FItens[i]->FQuantidade = nota->FItens[i]->FQuantidade;
         ExpectSameNota(*nota, *again);
+        EXPECT_EQ(TXml::Serialize(*again), xml);
     }
 }
 
