@@ -8,3 +8,10 @@ namespace Zof::Xml {
 ZUV_DECLARE_EXCEPTION(EMultipleXmlTextException, Platform::Rtl::Exception)
 
 }
+
+namespace Zof::Xml {
+
+// "XmlRootAttribute not found in class %s", "Cannot deserialize into type %s".
+ZUV_DECLARE_EXCEPTION(EXmlDeserializerError, Platform::Rtl::Exception)
+
+}
