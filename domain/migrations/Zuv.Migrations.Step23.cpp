@@ -3,6 +3,7 @@
 #include "Migration.Schema.Column.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Steps17To36.h"
 
 namespace Zuv::Migrations {
@@ -25,6 +26,7 @@ void TMigration_23::Up() {
         Execute->AddColumn(column, "TB_IMOVEL");
     }
 
+    ActAsMigrationUser();
     auto& connection = *Execute->Connection();
     const auto transaction = connection.BeginTransaction();
     const auto find = connection.CreateQuery();

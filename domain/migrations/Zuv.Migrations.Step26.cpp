@@ -4,6 +4,7 @@
 #include "Migration.Schema.Column.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Steps17To36.h"
 
 namespace Zuv::Migrations {
@@ -138,6 +139,7 @@ void TMigration_26::Up() {
          "SET TERM ; ^"}));
 
     // Every batch's counters refreshed in one transaction: a failing batch leaves none refreshed.
+    ActAsMigrationUser();
     auto& connection = *Execute->Connection();
     const auto transaction = connection.BeginTransaction();
     const auto batches = connection.CreateQuery();

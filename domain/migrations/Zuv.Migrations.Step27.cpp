@@ -4,6 +4,7 @@
 #include "Migration.Execute.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Steps17To36.h"
 
 namespace Zuv::Migrations {
@@ -49,6 +50,7 @@ void TMigration_27::Up() {
     // column that this table only gets at a later version.
     Log(*this, 27, "Adicionando Tabela de IR 2015...");
     {
+        ActAsMigrationUser();
         auto& connection = *Execute->Connection();
         const auto transaction = connection.BeginTransaction();
         const auto find = connection.CreateQuery();

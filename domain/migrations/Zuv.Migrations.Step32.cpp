@@ -14,6 +14,7 @@
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
 #include "Zuv.Migrations.SeedData.h"
+#include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Steps17To36.h"
 
 namespace Zuv::Migrations {
@@ -213,6 +214,7 @@ std::string RenamedPermission(const std::string& AItem) {
 }
 
 void PermissionDigests(TMigration& AStep, TExecute& AExecute) {
+    ActAsMigrationUser();
     Log(AStep, 32, "Recalculando hashs em " + Q(Permissoes));
     auto& connection = *AExecute.Connection();
     const auto transaction = connection.BeginTransaction();

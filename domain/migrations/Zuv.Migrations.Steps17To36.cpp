@@ -2,15 +2,20 @@
 #include "Zuv.Migrations.Steps17To36.h"
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include "Migration.Execute.h"
 #include "Migration.Reflection.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
 #include "Vantrel.Utils.Encryption.h"
+#include "Zuv.Migrations.Host.h"
+#include "Zuv.Migrations.Registration.h"
 
 namespace Zuv::Migrations {
 
-void RegisterSteps17To36() {
+namespace {
+
+void RegisterOnce() {
     using Vantrel::Migration::TReflection;
     TReflection::RegisterMigration<TMigration_17>(17);
     TReflection::RegisterMigration<TMigration_18>(18);
@@ -32,6 +37,13 @@ void RegisterSteps17To36() {
     TReflection::RegisterMigration<TMigration_34>(34);
     TReflection::RegisterMigration<TMigration_35>(35);
     TReflection::RegisterMigration<TMigration_36>(36);
+}
+
+} // namespace
+
+void RegisterSteps17To36() {
+    static std::once_flag once;
+    std::call_once(once, RegisterOnce);
 }
 
 namespace Steps17To36 {
@@ -103,6 +115,7 @@ std::vector<std::string> Strings(TExecute& AExecute, const std::string& ASql,
 void GrantByFlag(TMigration& AStep, int AVersion, const TPermissionFlags& AKeys,
                  const std::string& AGroupMessage) {
     Log(AStep, AVersion, "Ajustando permissões...");
+    ActAsMigrationUser();
     auto& connection = *AStep.Execute->Connection();
     const auto transaction = connection.BeginTransaction();
     const auto find = connection.CreateQuery();
@@ -142,6 +155,7 @@ void GrantByFlag(TMigration& AStep, int AVersion, const TPermissionFlags& AKeys,
 
 void GrantByFlagWithId(TMigration& AStep, int AVersion, const TPermissionFlags& AKeys) {
     Log(AStep, AVersion, "Ajustando permissões...");
+    ActAsMigrationUser();
     auto& connection = *AStep.Execute->Connection();
     const auto transaction = connection.BeginTransaction();
     const auto find = connection.CreateQuery();
