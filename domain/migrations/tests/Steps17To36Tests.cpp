@@ -274,3 +274,38 @@ TEST(Steps17To36, NextInvoiceNumberIsTheFirstFreeAboveTheDaysLowest) {
     EXPECT_EQ(next("2024-03-05"), 10);
     EXPECT_EQ(next("2024-02-01"), 1);
 }
+
+TEST(Steps17To36, BatchCountersComeFromTheAssessmentsAndAreZeroForAnEmptyBatch) {
+    TMigratedDatabase db(36);
+    auto& c = *db.Connection();
+    // The exercise parameters are no part of the counters: the batches stand without them here.
+    Exec(c, "ALTER TABLE TB_IPTU_LOTES DROP CONSTRAINT TB_IPTU_LOT_FK1");
+    for (const int lote : {1, 2})
+        Exec(c, "INSERT INTO TB_IPTU_LOTES (ID_LOTE, DATA_EXERCICIO, DATA_LANCAMENTO, DATA_VENCIMENTO_COTA_UNICA, "
+                "FAIXA_INICIAL_DISTRITO, FAIXA_FINAL_DISTRITO, STATUS, STATUS_DATAHORA, STATUS_USUARIO, "
+                "QTD_LANCAMENTOS) VALUES (:L, DATE '2024-01-01', DATE '2024-01-02', DATE '2024-03-10', 1, 1, 'A', "
+                "CURRENT_TIMESTAMP, 'ADMIN', 99)",
+             {lote});
+    struct RAssessment { int Id; const char* Status; const char* Total; const char* Iptu; const char* Tcl; };
+    for (const auto& a : {RAssessment{1, "P", "100.50", "90", "10.50"}, RAssessment{2, "P", "200", "200", "0"},
+                          RAssessment{3, "Z", "0", "40", "2.25"}, RAssessment{4, "N", "7", "7", "0"},
+                          RAssessment{5, "C", "1", "1", "0"}})
+        Exec(c, "INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, ID_LOTE, STATUS, STATUS_DATAHORA, STATUS_USUARIO, "
+                "IPTU_VALOR_TOTAL, IPTU_VALOR, TCL_VALOR) VALUES (:I, 1, :S, CURRENT_TIMESTAMP, 'ADMIN', "
+                "CAST(:T AS NUMERIC(15,2)), CAST(:V AS NUMERIC(15,2)), CAST(:C AS NUMERIC(15,2)))",
+             {a.Id, a.Status, a.Total, a.Iptu, a.Tcl});
+    for (const int lote : {1, 2})
+        Exec(c, "EXECUTE PROCEDURE IPTU_LOTE_PROCESSA(:L)", {lote});
+    const auto counters = [&c](int lote) {
+        const auto rows = Rows(c, "SELECT QTD_LANCAMENTOS, VALOR_PROCESSADO * 100, VALOR_EMITIDO * 100, "
+                                  "VALOR_ISENTO * 100, QTD_NOVO, QTD_PROCESSADO, QTD_EMITIDO, QTD_INCONSISTENTE, "
+                                  "QTD_ISENTO, QTD_CANCELADO FROM TB_IPTU_LOTES WHERE ID_LOTE = :L",
+                               {lote});
+        std::vector<std::string> values;
+        for (const auto& v : rows.at(0))
+            values.push_back(v.IsNull() ? "NULL" : std::to_string(v.AsInt64()));
+        return values;
+    };
+    EXPECT_EQ(counters(1), (std::vector<std::string>{"5", "30050", "0", "4225", "1", "2", "0", "0", "1", "1"}));
+    EXPECT_EQ(counters(2), (std::vector<std::string>{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
+}
