@@ -1,5 +1,6 @@
 // Schema version 35: the clearance-certificate models with their default text, the permission table in its
 // (ID, GRUPO, ITEM) layout, users' profiles and the permissions of the model register.
+#include <string>
 #include "Migration.Execute.h"
 #include "Migration.Schema.Column.h"
 #include "Migration.Schema.ForeignKey.h"
@@ -71,8 +72,13 @@ void PermissionLayout(TMigration& AStep, TExecute& AExecute) {
         AExecute.CreateSequence(NewSequence("TB_ACESSO_PERMISSOES_PK"));
     }
     if (!AExecute.ColumnExists("ID", table)) {
-        Log(AStep, 35, "Excluindo constraint " + Q("INTEG_21") + " da tabela " + Q(table));
-        DropPrimaryKeyNamedOrActual(AExecute, "INTEG_21", table);
+        // The old key under its usual name or whatever name the database gave it.
+        const std::string key =
+            AExecute.PrimaryKeyExists("INTEG_21", table) ? std::string("INTEG_21") : ActualPrimaryKey(AExecute, table);
+        if (!key.empty()) {
+            Log(AStep, 35, "Excluindo constraint " + Q(key) + " da tabela " + Q(table));
+            AExecute.DropPrimaryKey(key, table);
+        }
         Log(AStep, 35, "Criando coluna " + Q("ID") + " na tabela " + Q(table));
         AExecute.AddColumn(NewColumn("ID", DT::dtINTEGER), table);
         AExecute.ExecuteScript("UPDATE TB_ACESSO_PERMISSOES SET ID=GEN_ID(TB_ACESSO_PERMISSOES_PK, 1)");

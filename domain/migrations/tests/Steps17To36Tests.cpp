@@ -309,3 +309,15 @@ TEST(Steps17To36, BatchCountersComeFromTheAssessmentsAndAreZeroForAnEmptyBatch) 
     EXPECT_EQ(counters(1), (std::vector<std::string>{"5", "30050", "0", "4225", "1", "2", "0", "0", "1", "1"}));
     EXPECT_EQ(counters(2), (std::vector<std::string>{"0", "0", "0", "0", "0", "0", "0", "0", "0", "0"}));
 }
+
+TEST(Steps17To36, TheServiceWithKeyZeroMovesToTheNextGeneratedKey) {
+    TMigratedDatabase db(33);
+    auto& c = *db.Connection();
+    const int before = Scalar(c, "SELECT GEN_ID(TB_SERVICO_PK, 0) FROM RDB$DATABASE").AsInteger();
+    Exec(c, "INSERT INTO TB_SERVICO (ID_SERVICO, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA, "
+            "REDUCAO_BASE_CALCULO) VALUES (0, 'SERVICO ZERO', 2, 'N', 'N', 0)");
+    const auto report = db.MigrateTo(34);
+    ASSERT_TRUE(report.Finished) << report.Error;
+    EXPECT_EQ(Count(c, "TB_SERVICO", "ID_SERVICO = 0"), 0);
+    EXPECT_EQ(Scalar(c, "SELECT ID_SERVICO FROM TB_SERVICO WHERE DESCRICAO = 'SERVICO ZERO'").AsInteger(), before + 1);
+}
