@@ -219,3 +219,52 @@ TEST(Steps01To16, AStaleUpdatingFlagRefusesTheRun) {
     EXPECT_EQ(RecordedVersion(c), 15);
     EXPECT_TRUE(UpdatingFlag(c));
 }
+
+TEST(Step16, AnExisting2014RowIsUpdatedInPlaceOnTheTableOfItsVersion) {
+    TMigratedDatabase db(15);
+    auto& c = *db.Connection();
+    Exec(c, "INSERT INTO TB_IR (ID_IR, DATA, FAIXA1, ALIQUOTA1, DEDUCAO1, ALIQUOTA_IRPJ) "
+            "VALUES (GEN_ID(TB_IR_PK, 1), DATE '2014-01-01', 1, 1, 1, 9)");
+    const auto report = db.MigrateTo(16);
+    ASSERT_TRUE(report.Finished) << report.Error;
+    EXPECT_TRUE(report.Logged(16, "Adicionando Tabela de IR 2014..."));
+    EXPECT_EQ(Count(c, "TB_IR"), 1);
+    EXPECT_EQ(Scalar(c, "SELECT FAIXA1 || '/' || DEDUCAO3 || '/' || ALIQUOTA_IRPJ FROM TB_IR").AsString(),
+              "1787.77/602.96/1.50");
+}
+
+TEST(Step07, PropertyRowsGetTheirOwnersTypeDocumentAndName) {
+    TMigratedDatabase db(6);
+    auto& c = *db.Connection();
+    Exec(c, "INSERT INTO TB_ATIVIDADE (ID_ATIVIDADE, DESCRICAO, ISS_ALIQUOTA, INSS_COBRANCA, TAXA_COBRANCA) "
+            "VALUES (1, 'SERVIÇO', 2, 'N', 'N')");
+    Exec(c, "INSERT INTO TB_CONTRIBUINTE (ID_CONTRIBUINTE, TIPO, CPF_CNPJ, NOME, CEP, ENDERECO_NUMERO, "
+            "ID_LOGRADOURO, ID_BAIRRO, ID_ATIVIDADE) VALUES (7, 'J', '11222333000181', 'JOÃO & CIA', '01000000', '1', "
+            "1, 1, 1)");
+    Exec(c, "INSERT INTO TB_FATOR_LOCALIZACAO (ID_FATOR_LOCALIZACAO, DESCRICAO) VALUES (1, 'ZONA')");
+    Exec(c, "INSERT INTO TB_IMOVEL (ID_IMOVEL, ID_SEQUENCIA, COMANDO, INSCRICAO_DISTRITO, INSCRICAO_SETOR, "
+            "INSCRICAO_QUADRA, INSCRICAO_LOTE, INSCRICAO_UNIDADE, ID_PROPRIETARIO, ID_FATOR_LOCALIZACAO, "
+            "LOGRADOURO_ID, LOGRADOURO_ID_BAIRRO, CORRESPONDENCIA_ID, CORRESPONDENCIA_ID_BAIRRO, SU_CALCAMENTO, "
+            "SU_ILUMINACAO, SU_LIMPEZA, SU_AGUA, SU_COLETA_LIXO, SU_ESGOTO, SU_SARJETA, SU_GALERIA_PLUVIAL, "
+            "SU_TELEFONE, SU_FOSSA, SU_POCO, DATA, USUARIO) VALUES (1, 1, 'I', 1, 1, 1, 1, 1, 7, 1, 1, 1, 1, 1, "
+            "'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N', CURRENT_TIMESTAMP, 'TESTE')");
+    const auto report = db.MigrateTo(7);
+    ASSERT_TRUE(report.Finished) << report.Error;
+    EXPECT_EQ(Scalar(c, "SELECT PROPRIETARIO_TIPO || PROPRIETARIO_CPF_CNPJ || PROPRIETARIO_NOME FROM TB_IMOVEL")
+                  .AsString(),
+              "J11222333000181JOÃO & CIA");
+    EXPECT_TRUE(ColumnNullable(c, "TB_IMOVEL", "ID_PROPRIETARIO"));
+    EXPECT_FALSE(ColumnNullable(c, "TB_IMOVEL", "PROPRIETARIO_NOME"));
+    EXPECT_TRUE(ColumnNullable(c, "TB_IMOVEL", "PROPRIETARIO_CPF_CNPJ"));
+    EXPECT_TRUE(IndexExists(c, "TB_DAM", "TB_DAM_IDX1"));
+}
+
+TEST(Step11, WithoutAParametersRowTheRevenuesAreStillMade) {
+    TMigratedDatabase db(10);
+    auto& c = *db.Connection();
+    Exec(c, "DELETE FROM TB_PARAMETROS");
+    const auto report = db.MigrateTo(11);
+    ASSERT_TRUE(report.Finished) << report.Error;
+    EXPECT_EQ(Count(c, "TB_RECEITA"), 5);
+    EXPECT_EQ(Count(c, "TB_RECEITA", "VALOR_TIPO = 'V' AND VALOR = 0 AND POSSUI_TETO = 'N' AND VALOR_TETO IS NULL"), 5);
+}
