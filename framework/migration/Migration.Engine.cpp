@@ -34,14 +34,19 @@ void TEngine::Send(const IMigrateMessagePtr& message) {
 
 void TEngine::Migrate(int _Version) {
     int running = -1;
+    bool flagRaised = false;
     try {
         Send(std::make_shared<TMessageStart>());
+        // A flag already set belongs to another run, or to one that died: this run neither starts nor clears it.
+        if (FExecute->getIsUpdating())
+            throw EMigrationAlreadyRunning();
         const int current = getCurrentVersion();
         const bool up = current < _Version;
         const auto versions = TReflection::getVersionList(current, _Version);
         if (versions.empty())
             throw ENoClassMigrationDetected();
         FExecute->updateIsUpdating(true);
+        flagRaised = true;
         for (const int version : versions) {
             running = version;
             auto migration = TReflection::getMigrationObject(version);
@@ -57,7 +62,8 @@ void TEngine::Migrate(int _Version) {
         Send(std::make_shared<TMessageFinish>());
     } catch (const std::exception& error) {
         // A failure to clear the flag passes out: the connection is gone and nobody could be told otherwise.
-        FExecute->updateIsUpdating(false);
+        if (flagRaised)
+            FExecute->updateIsUpdating(false);
         Send(std::make_shared<TMessageError>(running, error));
     }
 }

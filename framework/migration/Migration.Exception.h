@@ -19,6 +19,16 @@ public:
     const char* ClassName() const noexcept override { return "ENoClassMigrationDetected"; }
 };
 
+// The version table's flag says a migration is already running. A run that died half-way leaves the flag set;
+// clearing it is for whoever knows no run is alive (the update wizard), never for a new run.
+class EMigrationAlreadyRunning : public TRtlException {
+public:
+    EMigrationAlreadyRunning()
+        : TRtlException("A base de dados está marcada como em atualização: outra atualização está em andamento "
+                        "ou uma anterior foi interrompida. A atualização não foi iniciada.") {}
+    const char* ClassName() const noexcept override { return "EMigrationAlreadyRunning"; }
+};
+
 // Each class takes the names it carries, optionally followed by the message; without one the message is
 // empty.
 class ETableExist : public ESchemaMigrationException {

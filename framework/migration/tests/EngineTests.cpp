@@ -154,11 +154,28 @@ TEST_F(Engine, DownRunsDescendingAndFallsBackToTheVersionBelow) {
 
 TEST_F(Engine, NothingToRunIsReportedAsNoClassMigrationDetected) {
     FExecute->updateCurrentVersion(4);
-    FExecute->updateIsUpdating(true);
     FEngine->Migrate(4);
     EXPECT_TRUE(Trace().Calls.empty());
     EXPECT_EQ(FMessages, (Messages{{"start", -1, ""}, {"ENoClassMigrationDetected", -1, ""}}));
     EXPECT_FALSE(FEngine->isUpdating());
+}
+
+TEST_F(Engine, AFlagAlreadySetRefusesTheRunAndStaysSet) {
+    FExecute->updateCurrentVersion(1);
+    FExecute->updateIsUpdating(true);
+    FEngine->Migrate(3);
+    EXPECT_TRUE(Trace().Calls.empty());
+    ASSERT_EQ(FMessages.size(), 2u);
+    EXPECT_EQ(FMessages.back().Kind, "EMigrationAlreadyRunning");
+    EXPECT_EQ(FMessages.back().Version, -1);
+    EXPECT_EQ(FEngine->getCurrentVersion(), 1);
+    EXPECT_TRUE(FEngine->isUpdating());
+    // Once the flag is cleared the same run goes ahead.
+    FExecute->updateIsUpdating(false);
+    FMessages.clear();
+    FEngine->Migrate(3);
+    EXPECT_EQ(Trace().Calls, (Calls{"up2@1*", "up3@2*"}));
+    EXPECT_EQ(FEngine->getCurrentVersion(), 3);
 }
 
 TEST_F(Engine, FailedStepEndsTheRunWithItsVersionAndKeepsTheLastFinishedOne) {

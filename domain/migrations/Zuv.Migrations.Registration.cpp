@@ -1,0 +1,9 @@
+#include "Zuv.Migrations.Registration.h"
+
+namespace Zuv::Migrations {
+
+void RegisterMigrations() {
+    RegisterSteps01To16();
+}
+
+}
