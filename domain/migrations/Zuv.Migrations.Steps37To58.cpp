@@ -1,5 +1,6 @@
 #include "Zuv.Migrations.Steps37To58.h"
 #include <memory>
+#include <mutex>
 #include "Migration.Execute.h"
 #include "Migration.Reflection.h"
 #include "Migration.Schema.Column.h"
@@ -32,28 +33,31 @@ void RegisterStep57();
 void RegisterStep58();
 
 void RegisterSteps37To58() {
-    RegisterStep37();
-    RegisterStep38();
-    RegisterStep39();
-    RegisterStep40();
-    RegisterStep41();
-    RegisterStep42();
-    RegisterStep43();
-    RegisterStep44();
-    RegisterStep45();
-    RegisterStep46();
-    RegisterStep47();
-    RegisterStep48();
-    RegisterStep49();
-    RegisterStep50();
-    RegisterStep51();
-    RegisterStep52();
-    RegisterStep53();
-    RegisterStep54();
-    RegisterStep55();
-    RegisterStep56();
-    RegisterStep57();
-    RegisterStep58();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        RegisterStep37();
+        RegisterStep38();
+        RegisterStep39();
+        RegisterStep40();
+        RegisterStep41();
+        RegisterStep42();
+        RegisterStep43();
+        RegisterStep44();
+        RegisterStep45();
+        RegisterStep46();
+        RegisterStep47();
+        RegisterStep48();
+        RegisterStep49();
+        RegisterStep50();
+        RegisterStep51();
+        RegisterStep52();
+        RegisterStep53();
+        RegisterStep54();
+        RegisterStep55();
+        RegisterStep56();
+        RegisterStep57();
+        RegisterStep58();
+    });
 }
 
 } // namespace Zuv::Migrations
