@@ -12,6 +12,7 @@
 #include "UExcecoesManager.h"
 #include "uAuditDataLogger.h"
 #include "uConnectionManager.h"
+#include "uGlobalConfig.h"
 #include "uInstallationSettings.h"
 #include "uShellInterfaces.h"
 #include "Vantrel.Audit.Manager.h"
@@ -22,6 +23,8 @@
 #include "Vantrel.Security.Interfaces.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.App.Registration.h"
+#include "Zuv.Migrations.Host.h"
+#include "Zuv.Migrations.Registration.h"
 #include "Zuv.Model.Registration.h"
 
 ZUV_DI_CLASS(Vantrel::Persistence::TAuditManager, "Vantrel.Audit.Manager.TAuditManager")
@@ -64,6 +67,15 @@ std::shared_ptr<IDesktopShell> TApplicationController::Shell() {
 void RegisterProgramClasses() {
     Zuv::Model::RegisterModelClasses();
     RegisterAppClasses();
+    Zuv::Migrations::RegisterMigrations();
+    // The steps act as their own user, so the audit and log rows of their changes name it.
+    Zuv::Migrations::TMigrationHost host;
+    host.ActAs = [](const std::string& AUsuario) {
+        std::shared_ptr<IUserManager> users;
+        GlobalConfig().AccessControl()->UserManager(users);
+        users->SetUsuarioLogado(AUsuario);
+    };
+    Zuv::Migrations::SetMigrationHost(std::move(host));
 }
 
 void TApplicationController::CreateDefaultExplorer() {
