@@ -12,6 +12,7 @@
 #include "Migration.Execute.h"
 #include "Migration.GeneratorFactory.h"
 #include "Platform.Db.Drivers.h"
+#include "Platform.Db.Firebird.h"
 #include "Platform.Rtl.Threads.h"
 #include "UFMigration.h"
 #include "Zuv.Migrations.Testing.h"

@@ -105,9 +105,12 @@ TEST_F(Steps37To58, EveryAddedColumnHasItsTypeAndNullability) {
     for (const RCase& k : cases) {
         SCOPED_TRACE(std::string(k.Table) + "." + k.Column);
         ASSERT_TRUE(ColumnExists(c, k.Table, k.Column));
-        if (k.Type) EXPECT_EQ(ColumnType(c, k.Table, k.Column), k.Type);
-        if (std::string(k.Table) != "TB_IMOVEL" || std::string(k.Column) != "PROPRIETARIO_NOME")
+        if (k.Type) {
+            EXPECT_EQ(ColumnType(c, k.Table, k.Column), k.Type);
+        }
+        if (std::string(k.Table) != "TB_IMOVEL" || std::string(k.Column) != "PROPRIETARIO_NOME") {
             EXPECT_EQ(ColumnNullable(c, k.Table, k.Column), k.Nullable);
+        }
     }
     // Placed after the column the step names.
     const auto dam = Columns(c, "TB_DAM");
