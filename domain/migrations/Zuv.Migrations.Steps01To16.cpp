@@ -25,6 +25,22 @@ void RegisterMigration16();
 void RegisterSteps01To16() {
     static std::once_flag once;
     std::call_once(once, [] {
+        RegisterMigration01();
+        RegisterMigration02();
+        RegisterMigration03();
+        RegisterMigration04();
+        RegisterMigration05();
+        RegisterMigration06();
+        RegisterMigration07();
+        RegisterMigration08();
+        RegisterMigration09();
+        RegisterMigration10();
+        RegisterMigration11();
+        RegisterMigration12();
+        RegisterMigration13();
+        RegisterMigration14();
+        RegisterMigration15();
+        RegisterMigration16();
     });
 }
 
