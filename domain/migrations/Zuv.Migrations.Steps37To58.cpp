@@ -66,10 +66,6 @@ namespace Zuv::Migrations::Later {
 
 using namespace Vantrel::Migration;
 
-void Log(TMigration& step, int version, const std::string& text) {
-    step.Notify(std::make_shared<TMessageLog>(version, text));
-}
-
 std::string Quoted(const std::string& name) { return "\"" + name + "\""; }
 
 std::string SqlText(const std::string& text) {

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 #include "Migration.Define.h"
+#include "Zuv.Migrations.Support.h"
 
 namespace Vantrel::Migration {
 class TMigration;
@@ -10,8 +11,6 @@ class TMigration;
 
 namespace Zuv::Migrations::Later {
 
-// Sends a progress text of the step's version to the engine.
-void Log(Vantrel::Migration::TMigration& step, int version, const std::string& text);
 // "NAME" with the double quotes the progress texts put around table and column names.
 std::string Quoted(const std::string& name);
 // 'text' as an SQL literal, its apostrophes doubled.
