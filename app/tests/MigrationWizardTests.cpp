@@ -163,9 +163,10 @@ TEST_F(MigrationWizard, PagesButtonsAndTheSummary) {
 }
 
 TEST_F(MigrationWizard, AFailedStepIsUndoneByTheRestoreAndTheErrorPageNamesItsClass) {
-    // Version 30 places its signature columns after ASSINATURA_NOTA2: without it the step fails half-way.
-    if (MT::ColumnExists(*Open(), "TB_PARAMETROS", "ASSINATURA_NOTA2"))
-        MT::Exec(*Open(), "ALTER TABLE TB_PARAMETROS DROP ASSINATURA_NOTA2");
+    // Version 30 adds a column and then fills it: an update refused by a trigger fails the step half-way.
+    MT::Exec(*Open(), "CREATE EXCEPTION E_FALHA_TESTE 'falha forçada'");
+    MT::Exec(*Open(), "CREATE TRIGGER TB_PARAMETROS_FALHA FOR TB_PARAMETROS BEFORE UPDATE AS BEGIN EXCEPTION "
+                      "E_FALHA_TESTE; END");
     TMainLoop loop;
     TFMigration form;
     form.CurrentVersion = 29;

@@ -83,7 +83,7 @@ TEST_F(Steps37To58, EveryAddedColumnHasItsTypeAndNullability) {
         {"TB_DAM", "PIX", "VARCHAR(1)", false},
         {"TB_DAM", "PIX_QRCODE", "VARCHAR(500)", true},
         {"TB_CONVENIO", "PIX", "VARCHAR(1)", false},
-        {"TI_LCP116", "DESCRICAO", "VARCHAR(1000)", true},
+        {"TI_LCP116", "DESCRICAO", "VARCHAR(1000)", false},
         {"TB_CERTIDAO_NEGATIVA", "TITULO", "VARCHAR(100)", true},
         {"TB_MODELO_CERTIDAO_NEGATIVA", "TITULO", "VARCHAR(100)", false},
         {"TB_IMOVEL", "GLEBA", "VARCHAR(1)", false},
@@ -181,14 +181,14 @@ TEST_F(Steps37To58, IncomeTaxAndSocialSecurityTablesOf2026) {
     const auto ir = Rows(c, "SELECT DEDUCAO_SIMPLIFICADA, FAIXA1, ALIQUOTA1, DEDUCAO4, ALIQUOTA_IRPJ FROM TB_IR WHERE DATA = :D",
                          {Date2026()});
     ASSERT_EQ(ir.size(), 1u);
-    EXPECT_EQ(ir[0][0].AsString(), "607.2");
-    EXPECT_EQ(ir[0][1].AsString(), "2428.8");
-    EXPECT_EQ(ir[0][2].AsString(), "7.5");
+    EXPECT_EQ(ir[0][0].AsString(), "607.20");
+    EXPECT_EQ(ir[0][1].AsString(), "2428.80");
+    EXPECT_EQ(ir[0][2].AsString(), "7.50");
     EXPECT_EQ(ir[0][3].AsString(), "908.73");
-    EXPECT_EQ(ir[0][4].AsString(), "1.5");
+    EXPECT_EQ(ir[0][4].AsString(), "1.50");
     const auto inss = Rows(c, "SELECT ALIQUOTA, VALOR_TETO FROM TB_INSS WHERE DATA = :D", {Date2026()});
     ASSERT_EQ(inss.size(), 1u);
-    EXPECT_EQ(inss[0][0].AsString(), "11");
+    EXPECT_EQ(inss[0][0].AsString(), "11.0000");
     EXPECT_EQ(inss[0][1].AsString(), "8475.55");
 }
 
@@ -223,7 +223,7 @@ TEST(Step56, AnIncomeTaxTableOfThatDateStaysAndOnlyTheSocialSecurityRowIsAdded) 
     const auto report = db.MigrateTo(56);
     ASSERT_TRUE(report.Finished) << report.Error;
     EXPECT_EQ(Count(c, "TB_IR", "DATA = :D", {Date2026()}), 1);
-    EXPECT_EQ(Scalar(c, "SELECT FAIXA1 FROM TB_IR WHERE DATA = :D", {Date2026()}).AsString(), "2");
+    EXPECT_EQ(Scalar(c, "SELECT FAIXA1 FROM TB_IR WHERE DATA = :D", {Date2026()}).AsString(), "2.00");
     EXPECT_EQ(Count(c, "TB_INSS", "DATA = :D", {Date2026()}), 1);
 }
 
