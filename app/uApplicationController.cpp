@@ -12,6 +12,7 @@
 #include "UExcecoesManager.h"
 #include "uAuditDataLogger.h"
 #include "uConnectionManager.h"
+#include "uGlobalConfig.h"
 #include "uInstallationSettings.h"
 #include "uShellInterfaces.h"
 #include "Vantrel.Audit.Manager.h"
@@ -23,6 +24,8 @@
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.App.Registration.h"
 #include "Zuv.Instances.h"
+#include "Zuv.Migrations.Host.h"
+#include "Zuv.Migrations.Registration.h"
 #include "Zuv.Model.Registration.h"
 
 ZUV_DI_CLASS(Vantrel::Persistence::TAuditManager, "Vantrel.Audit.Manager.TAuditManager")
@@ -65,6 +68,15 @@ std::shared_ptr<IDesktopShell> TApplicationController::Shell() {
 void RegisterProgramClasses() {
     Zuv::Model::RegisterModelClasses();
     RegisterAppClasses();
+    Zuv::Migrations::RegisterMigrations();
+    // The steps act as their own user, so the audit and log rows of their changes name it.
+    Zuv::Migrations::TMigrationHost host;
+    host.ActAs = [](const std::string& AUsuario) {
+        std::shared_ptr<IUserManager> users;
+        GlobalConfig().AccessControl()->UserManager(users);
+        users->SetUsuarioLogado(AUsuario);
+    };
+    Zuv::Migrations::SetMigrationHost(std::move(host));
     // The per-entity generics after the domain services, so that a domain service keeps the data-access
     // interfaces of its entity when RegisterDataServices binds them.
     Zuv::Instances::RegisterInstanceClasses();

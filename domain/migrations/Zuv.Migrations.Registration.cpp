@@ -5,6 +5,7 @@ namespace Zuv::Migrations {
 void RegisterMigrations() {
     RegisterSteps01To16();
     RegisterSteps17To36();
+    RegisterSteps37To58();
 }
 
 }
