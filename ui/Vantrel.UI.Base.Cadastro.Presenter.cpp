@@ -385,16 +385,28 @@ void TCadastroPresenter::BtSalvar() {
 }
 
 void TCadastroPresenter::Salvar() {
+    auto& manager = FDAO->Manager();
+    const bool attached = manager.IsAttached(FObjeto);
     FDAO->StartTransaction();
     try {
         FView.AntesDeSalvar();
-        if (!FDAO->Manager().IsAttached(FObjeto))
+        if (!attached)
             FDAO->Save(FObjeto);
         FDAO->Flush();
         FView.DepoisDeSalvar();
         FDAO->Commit();
     } catch (...) {
         FDAO->Rollback();
+        // The database dropped what the flush wrote, so the manager must not count it as written: a new entity
+        // is new again, an edited one is attached again with every column to write, and saving again after a
+        // correction writes the entity instead of finding nothing changed.
+        try {
+            if (manager.IsAttached(FObjeto))
+                manager.Evict(FObjeto);
+            if (attached)
+                manager.Update(FObjeto);
+        } catch (...) {
+        }
         throw;
     }
 }

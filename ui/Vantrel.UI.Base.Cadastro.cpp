@@ -293,16 +293,13 @@ std::vector<QWidget*> TFVantrelUIBaseCadastro::ControlesDaAba(int APage) const {
     QWidget* page = FPageControl->widget(APage);
     if (!page)
         return result;
-    // Tab order: the focus chain from the page on, as long as it stays inside the page.
-    QWidget* w = page->nextInFocusChain();
-    std::vector<QWidget*> seen;
-    while (w && w != page && page->isAncestorOf(w)) {
-        if (std::find(seen.begin(), seen.end(), w) != seen.end())
-            break;
-        seen.push_back(w);
+    // Tab order: the form's focus chain, the controls that lie on the page.
+    auto* self = const_cast<TFVantrelUIBaseCadastro*>(this);
+    for (QWidget* w = self->nextInFocusChain(); w && w != self; w = w->nextInFocusChain()) {
+        if (!page->isAncestorOf(w))
+            continue;
         if ((w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page) && !IsInnerPart(w))
             result.push_back(w);
-        w = w->nextInFocusChain();
     }
     return result;
 }
