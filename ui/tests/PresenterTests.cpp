@@ -578,3 +578,19 @@ TEST_F(PresenterTest, LoadWithoutAnEntityClassFails) {
         EXPECT_STREQ(e.what(), "FClazz nulo em TFCadRuaHeadless");
     }
 }
+
+TEST_F(PresenterTest, AFailedSaveOfAnEditedEntityWritesItOnTheNextSave) {
+    UiTest::InsertRua(6, "Antes");
+    Show(ModoPadraoFormManager);
+    Presenter->BtEditar();
+    View.CampoNome = "Depois";
+    View.OnDepoisDeSalvar = [] { throw std::runtime_error("falhou depois de salvar"); };
+    Dialogs->PushAnswer(true);
+    EXPECT_THROW(Presenter->BtSalvar(), std::runtime_error);
+    EXPECT_EQ(UiTest::NomeDaRua(6), "Antes");
+    EXPECT_EQ(Presenter->State(), TState::edit);
+    View.OnDepoisDeSalvar = nullptr;
+    Dialogs->PushAnswer(true);
+    Presenter->BtSalvar();
+    EXPECT_EQ(UiTest::NomeDaRua(6), "Depois");
+}
