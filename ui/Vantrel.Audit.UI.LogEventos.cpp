@@ -2,7 +2,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 #include "Platform.Widgets.Dialogs.h"
-#include "UExcecoesManager.h"
+#include "uQtDesktopShell.h"
 #include "Vantrel.UI.Grid.View.h"
 
 namespace Zuv::Ui {
@@ -89,7 +89,7 @@ void TFVantrelAuditUILogEventos::showEvent(QShowEvent* AEvent) {
         Carregar();
     } catch (...) {
         FLoaded = true;
-        Zuv::App::TTratamentoExcecoes::OnException(std::current_exception());
+        HandleException(std::current_exception());
     }
 }
 

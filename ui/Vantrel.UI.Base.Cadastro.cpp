@@ -16,11 +16,11 @@
 #include <QVBoxLayout>
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Pages.h"
-#include "UExcecoesManager.h"
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.Grid.View.h"
 #include "uDMControles.h"
+#include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
 
@@ -178,7 +178,7 @@ void TFVantrelUIBaseCadastro::Guarded(const std::function<void()>& AWork) {
     try {
         AWork();
     } catch (...) {
-        Zuv::App::TTratamentoExcecoes::OnException(std::current_exception());
+        HandleException(std::current_exception());
     }
 }
 

@@ -20,6 +20,7 @@
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.View.h"
+#include "uQtDesktopShell.h"
 
 using namespace Zuv::Ui;
 using UiTest::TFCadRuaDemo;
@@ -363,4 +364,37 @@ TEST_F(WidgetTest, DateDialogKeepsItselfOpenWithoutADate) {
     dialog.bt_okClick();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(Platform::Rtl::FormatDateTime("dd/mm/yyyy", dialog.data), "05/03/2024");
+}
+
+TEST_F(WidgetTest, ShellHooksAndErrorsOfTheFormsHandlers) {
+    int argc = 0;
+    Zuv::Ui::TQtDesktopShell shell(argc, nullptr);
+    shell.SetTitle("ZUV - Teste");
+    EXPECT_EQ(QApplication::applicationName().toStdString(), "ZUV - Teste");
+    shell.ShowFormManagerHost();
+    ASSERT_NE(shell.FormManagerHost(), nullptr);
+    EXPECT_FALSE(shell.FormManagerHost()->isVisible());
+    EXPECT_EQ(shell.FormManagerHost()->size(), QSize(0, 0));
+    EXPECT_FALSE(shell.ShowLogin()) << "no login window, no login";
+    bool logged = false;
+    shell.SetLoginWindow([&] { return logged = true; });
+    EXPECT_TRUE(shell.ShowLogin());
+
+    std::vector<std::string> errors;
+    shell.InstallExceptionHandler([&](std::exception_ptr AError) {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    });
+    UiTest::InstallHeadlessDialogs();
+    auto form = Open(ModoPadraoFormManager);
+    form->SetPermissaoRadical("TAB_RUA");
+    form->Presenter().SetVerificarPermissao([](const std::string& AKey) {
+        throw std::runtime_error("Sem permissão: " + AKey);
+    });
+    form->btNovo()->click();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Sem permissão: TAB_RUA_INS"}));
+    EXPECT_EQ(form->Presenter().State(), TState::browse);
 }
