@@ -1,0 +1,146 @@
+#include "Platform.Widgets.Controls.h"
+#include <QFocusEvent>
+#include <QVariant>
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Format.h"
+
+namespace Platform::Widgets {
+
+namespace {
+
+void ApplyStyle(QWidget* AControl) {
+    const QColor border = AControl->property("borderColor").value<QColor>();
+    const QColor fill = AControl->property("fillColor").value<QColor>();
+    const QVariant focusBorder = AControl->property("focusedBorderColor");
+    const QVariant focusFill = AControl->property("focusedFillColor");
+    const QString cls = QString::fromLatin1(AControl->metaObject()->className()).replace("::", "--");
+    QString sheet;
+    if (border.isValid())
+        sheet += QStringLiteral("border: 1px solid %1; ").arg(border.name());
+    if (fill.isValid())
+        sheet += QStringLiteral("background-color: %1; ").arg(fill.name());
+    QString focused;
+    if (focusBorder.isValid())
+        focused += QStringLiteral("border: 1px solid %1; ").arg(focusBorder.value<QColor>().name());
+    if (focusFill.isValid())
+        focused += QStringLiteral("background-color: %1; ").arg(focusFill.value<QColor>().name());
+    QString text;
+    if (!sheet.isEmpty())
+        text = QStringLiteral("*[borderColor] { %1}").arg(sheet);
+    if (!focused.isEmpty())
+        text += QStringLiteral(" *[borderColor]:focus { %1}").arg(focused);
+    AControl->setStyleSheet(text);
+}
+
+} // namespace
+
+int Tag(const QObject* AControl) {
+    const QVariant v = AControl ? AControl->property("tag") : QVariant();
+    return v.isValid() ? v.toInt() : 0;
+}
+
+void SetTag(QObject* AControl, int ATag) { AControl->setProperty("tag", ATag); }
+
+void SetColors(QWidget* AControl, QColor ABorder, QColor AFill) {
+    AControl->setProperty("borderColor", ABorder);
+    AControl->setProperty("fillColor", AFill);
+    ApplyStyle(AControl);
+}
+
+QColor BorderColor(const QWidget* AControl) { return AControl->property("borderColor").value<QColor>(); }
+QColor FillColor(const QWidget* AControl) { return AControl->property("fillColor").value<QColor>(); }
+
+void SetFocusedColors(QWidget* AControl, QColor ABorder, QColor AFill) {
+    AControl->setProperty("focusedBorderColor", ABorder);
+    AControl->setProperty("focusedFillColor", AFill);
+    ApplyStyle(AControl);
+}
+
+TEdit::TEdit(QWidget* AParent) : QLineEdit(AParent) {}
+
+namespace {
+
+QString InputMask(TMaskKind AKind) {
+    switch (AKind) {
+    case TMaskKind::mkCPF: return QStringLiteral("999.999.999-99;_");
+    case TMaskKind::mkCNPJ: return QStringLiteral("99.999.999/9999-99;_");
+    case TMaskKind::mkCEP: return QStringLiteral("99999-999;_");
+    case TMaskKind::mkData: return QStringLiteral("99/99/9999;_");
+    case TMaskKind::mkTelefone: return QStringLiteral("(99) 99999-9999;_");
+    }
+    return {};
+}
+
+} // namespace
+
+TMaskEdit::TMaskEdit(TMaskKind AKind, QWidget* AParent) : QLineEdit(AParent), FKind(AKind) {
+    setInputMask(InputMask(AKind));
+}
+
+QString TMaskEdit::Digits() const {
+    QString digits;
+    for (QChar c : text())
+        if (c.isDigit())
+            digits += c;
+    return digits;
+}
+
+bool TMaskEdit::IsValidDate() const {
+    if (!IsDateMask())
+        return false;
+    Platform::Rtl::TDateTime date;
+    return Platform::Rtl::TryStrToDate(displayText().toStdString(), date);
+}
+
+void TMaskEdit::SetDigits(const QString& ADigits) { setText(ADigits); }
+
+TCurrencyEdit::TCurrencyEdit(QWidget* AParent)
+    : QLineEdit(AParent), FMin(Platform::Rtl::TDecimal::Parse("-999999999999.99")),
+      FMax(Platform::Rtl::TDecimal::Parse("999999999999.99")) {
+    setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
+
+void TCurrencyEdit::SetLimits(const Platform::Rtl::TDecimal& AMin, const Platform::Rtl::TDecimal& AMax) {
+    FMin = AMin;
+    FMax = AMax;
+}
+
+bool TCurrencyEdit::HasValue() const { return !text().trimmed().isEmpty(); }
+
+Platform::Rtl::TDecimal TCurrencyEdit::Value() const {
+    if (!HasValue())
+        return Platform::Rtl::TDecimal(0);
+    return Platform::Rtl::TDecimal::ParseBR(text().trimmed().toStdString());
+}
+
+void TCurrencyEdit::SetValue(const Platform::Rtl::TDecimal& AValue) {
+    setText(QString::fromStdString(Platform::Rtl::FormatFloat("###,###,##0.00", AValue)));
+}
+
+QString TCurrencyEdit::ValidationError() const {
+    if (!HasValue())
+        return {};
+    Platform::Rtl::TDecimal value;
+    try {
+        value = Value();
+    } catch (const std::exception&) {
+        return QStringLiteral("Valor inválido!");
+    }
+    if (value < FMin || value > FMax)
+        return QString::fromStdString("O valor deve estar entre " +
+                                      Platform::Rtl::FormatFloat("###,###,##0.00", FMin) + " e " +
+                                      Platform::Rtl::FormatFloat("###,###,##0.00", FMax) + ".");
+    return {};
+}
+
+void TCurrencyEdit::focusOutEvent(QFocusEvent* AEvent) {
+    // A valid amount is shown again in the Brazilian format.
+    if (HasValue() && ValidationError().isEmpty())
+        SetValue(Value());
+    QLineEdit::focusOutEvent(AEvent);
+}
+
+TMemo::TMemo(QWidget* AParent) : QPlainTextEdit(AParent) {}
+
+} // namespace Platform::Widgets

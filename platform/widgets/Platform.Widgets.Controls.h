@@ -1,0 +1,87 @@
+// The edit controls of the screens: Qt's own widgets, marked with the design tag (1 required, -1 never
+// enabled) and painted with a border and a fill colour, and the masked edits of the Brazilian formats.
+#pragma once
+#include <QColor>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QString>
+#include <QWidget>
+#include "Platform.Rtl.Decimal.h"
+
+namespace Platform::Widgets {
+
+// The design tag of a control (the "tag" property; 0 when none was set).
+int Tag(const QObject* AControl);
+void SetTag(QObject* AControl, int ATag);
+
+// Border and fill of an edit control, kept in the properties "borderColor" and "fillColor" and applied as the
+// control's style sheet; the focused colours apply while it has the focus.
+void SetColors(QWidget* AControl, QColor ABorder, QColor AFill);
+QColor BorderColor(const QWidget* AControl);
+QColor FillColor(const QWidget* AControl);
+void SetFocusedColors(QWidget* AControl, QColor ABorder, QColor AFill);
+// 0xRRGGBB.
+inline QColor Rgb(unsigned AColor) { return QColor((AColor >> 16) & 0xFF, (AColor >> 8) & 0xFF, AColor & 0xFF); }
+inline unsigned ToRgb(const QColor& AColor) {
+    return (static_cast<unsigned>(AColor.red()) << 16) | (static_cast<unsigned>(AColor.green()) << 8) |
+           static_cast<unsigned>(AColor.blue());
+}
+
+// A plain one-line edit.
+class TEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TEdit(QWidget* AParent = nullptr);
+};
+
+// The masks of the Brazilian formats: CPF ###.###.###-##, CNPJ ##.###.###/####-##, CEP #####-###, date
+// dd/mm/yyyy (the mask "!99/99/9999;1;_"), telephone (##) #####-####.
+enum class TMaskKind { mkCPF, mkCNPJ, mkCEP, mkData, mkTelefone };
+
+class TMaskEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    TMaskEdit(TMaskKind AKind, QWidget* AParent = nullptr);
+    TMaskKind Kind() const { return FKind; }
+    bool IsDateMask() const { return FKind == TMaskKind::mkData; }
+    // The digits typed, without the mask's literals and blanks.
+    QString Digits() const;
+    // A date mask holding a valid date.
+    bool IsValidDate() const;
+    // The digits as the field stores them; writing puts them into the mask.
+    void SetDigits(const QString& ADigits);
+
+private:
+    TMaskKind FKind;
+};
+
+// A money edit: Brazilian format with two decimals ("1.234,56"), within a minimum and a maximum.
+class TCurrencyEdit : public QLineEdit {
+    Q_OBJECT
+public:
+    explicit TCurrencyEdit(QWidget* AParent = nullptr);
+    void SetLimits(const Platform::Rtl::TDecimal& AMin, const Platform::Rtl::TDecimal& AMax);
+    const Platform::Rtl::TDecimal& MinValue() const { return FMin; }
+    const Platform::Rtl::TDecimal& MaxValue() const { return FMax; }
+    // Empty text is no value; EConvertError for text that is no amount.
+    bool HasValue() const;
+    Platform::Rtl::TDecimal Value() const;
+    void SetValue(const Platform::Rtl::TDecimal& AValue);
+    // "" when the text is empty or a valid amount within the limits, else the message that says why not.
+    QString ValidationError() const;
+
+protected:
+    void focusOutEvent(QFocusEvent* AEvent) override;
+
+private:
+    Platform::Rtl::TDecimal FMin, FMax;
+};
+
+// A memo: Enter inserts a line break.
+class TMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TMemo(QWidget* AParent = nullptr);
+};
+
+} // namespace Platform::Widgets

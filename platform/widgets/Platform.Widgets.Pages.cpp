@@ -1,0 +1,71 @@
+#include "Platform.Widgets.Pages.h"
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QMdiSubWindow>
+#include <QMouseEvent>
+#include <QTabBar>
+
+namespace Platform::Widgets {
+
+TPageControl::TPageControl(QWidget* AParent) : QTabWidget(AParent) { tabBar()->installEventFilter(this); }
+
+bool TPageControl::SetActivePage(int AIndex) {
+    if (AIndex < 0 || AIndex >= count() || AIndex == currentIndex())
+        return AIndex == currentIndex();
+    if (FOnChanging && !FOnChanging(AIndex))
+        return false;
+    setCurrentIndex(AIndex);
+    return true;
+}
+
+void TPageControl::ForceActivePage(int AIndex) { setCurrentIndex(AIndex); }
+
+bool TPageControl::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    // A click on another tab asks the veto first; the tab bar never changes the page on its own.
+    if (AWatched == tabBar() && AEvent->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        const int index = tabBar()->tabAt(mouse->position().toPoint());
+        if (index >= 0 && index != currentIndex()) {
+            SetActivePage(index);
+            return true;
+        }
+    }
+    if (AWatched == tabBar() && AEvent->type() == QEvent::Wheel)
+        return true;
+    return QTabWidget::eventFilter(AWatched, AEvent);
+}
+
+TButtonBar::TButtonBar(QWidget* AParent) : QWidget(AParent), FLayout(new QHBoxLayout(this)) {
+    FLayout->setContentsMargins(4, 4, 4, 4);
+    FLayout->addStretch(1);
+}
+
+QPushButton* TButtonBar::AddButton(const QString& AName, const QString& ACaption) {
+    auto* button = new QPushButton(ACaption, this);
+    button->setObjectName(AName);
+    button->setAutoDefault(false);
+    FLayout->addWidget(button);
+    return button;
+}
+
+void TButtonBar::AddLeft(QWidget* AWidget) {
+    AWidget->setParent(this);
+    FLayout->insertWidget(FLeftCount++, AWidget);
+}
+
+TMdiHost::TMdiHost(QWidget* AParent) : QMdiArea(AParent) {
+    setViewMode(QMdiArea::TabbedView);
+    setTabsClosable(true);
+    setTabsMovable(true);
+    setDocumentMode(true);
+}
+
+QMdiSubWindow* TMdiHost::AddChild(QWidget* AChild) {
+    QMdiSubWindow* sub = addSubWindow(AChild);
+    sub->setAttribute(Qt::WA_DeleteOnClose);
+    AChild->show();
+    sub->show();
+    return sub;
+}
+
+} // namespace Platform::Widgets

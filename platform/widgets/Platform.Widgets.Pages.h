@@ -1,0 +1,58 @@
+// Page controls, button bars and the tabbed MDI host of the main window.
+#pragma once
+#include <functional>
+#include <QMdiArea>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QWidget>
+
+class QHBoxLayout;
+
+namespace Platform::Widgets {
+
+// A page control whose change of page can be refused: OnChanging runs before a page change asked by the user
+// (clicking a tab) or by SetActivePage; a false answer keeps the current page.
+class TPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    explicit TPageControl(QWidget* AParent = nullptr);
+    // The handler answers whether the page may change to ANewIndex.
+    void SetOnChanging(std::function<bool(int ANewIndex)> AHandler) { FOnChanging = std::move(AHandler); }
+    // Changes the page through the veto; true when it changed.
+    bool SetActivePage(int AIndex);
+    // Changes the page without asking.
+    void ForceActivePage(int AIndex);
+    int PageCount() const { return count(); }
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
+
+private:
+    std::function<bool(int)> FOnChanging;
+};
+
+// A bar of buttons, right-aligned in the order added.
+class TButtonBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit TButtonBar(QWidget* AParent = nullptr);
+    // A new button with the object name and caption; the bar owns it.
+    QPushButton* AddButton(const QString& AName, const QString& ACaption);
+    // A widget placed at the bar's left end (a status line, key hints).
+    void AddLeft(QWidget* AWidget);
+
+private:
+    QHBoxLayout* FLayout;
+    int FLeftCount = 0;
+};
+
+// The main window's host of child screens: MDI children shown as tabs.
+class TMdiHost : public QMdiArea {
+    Q_OBJECT
+public:
+    explicit TMdiHost(QWidget* AParent = nullptr);
+    // Shows the widget as a child tab; closing the tab closes the widget (which is deleted when it asks so).
+    QMdiSubWindow* AddChild(QWidget* AChild);
+};
+
+} // namespace Platform::Widgets

@@ -1,0 +1,107 @@
+// The widgets layer on the offscreen platform: masks, money edit, page-change veto, colours and tags.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QTabBar>
+#include <QTest>
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Pages.h"
+
+using namespace Platform::Widgets;
+using Platform::Rtl::TDecimal;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "platform_widgets_tests";
+    static char* argv[] = {name, nullptr};
+    // Kept to the end of the process: destroyed among the static objects, it would outlive the platform plugin.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+} // namespace
+
+TEST(Widgets, MasksOfTheBrazilianFormats) {
+    App();
+    struct RCase {
+        TMaskKind Kind;
+        const char* Typed;
+        const char* Shown;
+        const char* Digits;
+    };
+    const RCase cases[] = {
+        {TMaskKind::mkCPF, "12345678909", "123.456.789-09", "12345678909"},
+        {TMaskKind::mkCNPJ, "11222333000181", "11.222.333/0001-81", "11222333000181"},
+        {TMaskKind::mkCEP, "88000100", "88000-100", "88000100"},
+        {TMaskKind::mkData, "05032024", "05/03/2024", "05032024"},
+        {TMaskKind::mkCEP, "", "_____-___", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Shown);
+        TMaskEdit edit(c.Kind);
+        edit.SetDigits(QString::fromLatin1(c.Typed));
+        EXPECT_EQ(edit.displayText().toStdString(), c.Shown);
+        EXPECT_EQ(edit.Digits().toStdString(), c.Digits);
+    }
+    TMaskEdit date(TMaskKind::mkData);
+    date.SetDigits("31022020");
+    EXPECT_FALSE(date.IsValidDate());
+    date.SetDigits("29022020");
+    EXPECT_TRUE(date.IsValidDate());
+}
+
+TEST(Widgets, MoneyEditInTheBrazilianFormatWithinItsLimits) {
+    App();
+    TCurrencyEdit edit;
+    edit.SetValue(TDecimal::Parse("1234.5"));
+    EXPECT_EQ(edit.text().toStdString(), "1.234,50");
+    EXPECT_EQ(edit.Value(), TDecimal::Parse("1234.50"));
+    edit.SetLimits(TDecimal(0), TDecimal(1000));
+    EXPECT_EQ(edit.ValidationError().toStdString(), "O valor deve estar entre 0,00 e 1.000,00.");
+    edit.setText("999,99");
+    EXPECT_TRUE(edit.ValidationError().isEmpty());
+    edit.setText("abc");
+    EXPECT_FALSE(edit.ValidationError().isEmpty());
+    edit.clear();
+    EXPECT_FALSE(edit.HasValue());
+    EXPECT_TRUE(edit.ValidationError().isEmpty());
+}
+
+TEST(Widgets, PageControlAsksBeforeAChange) {
+    App();
+    TPageControl pages;
+    pages.addTab(new QLabel("1"), "Um");
+    pages.addTab(new QLabel("2"), "Dois");
+    pages.show();
+    QApplication::processEvents();
+    std::vector<int> asked;
+    bool allow = false;
+    pages.SetOnChanging([&](int AIndex) {
+        asked.push_back(AIndex);
+        return allow;
+    });
+    QTest::mouseClick(pages.tabBar(), Qt::LeftButton, Qt::NoModifier, pages.tabBar()->tabRect(1).center());
+    EXPECT_EQ(pages.currentIndex(), 0);
+    EXPECT_FALSE(pages.SetActivePage(1));
+    allow = true;
+    QTest::mouseClick(pages.tabBar(), Qt::LeftButton, Qt::NoModifier, pages.tabBar()->tabRect(1).center());
+    EXPECT_EQ(pages.currentIndex(), 1);
+    EXPECT_EQ(asked, (std::vector<int>{1, 1, 1}));
+    pages.ForceActivePage(0);
+    EXPECT_EQ(asked.size(), 3u);
+}
+
+TEST(Widgets, TagsAndColours) {
+    App();
+    TEdit edit;
+    EXPECT_EQ(Tag(&edit), 0);
+    SetTag(&edit, 1);
+    EXPECT_EQ(Tag(&edit), 1);
+    SetColors(&edit, QColor(255, 0, 0), QColor(255, 255, 255));
+    EXPECT_EQ(BorderColor(&edit), QColor(255, 0, 0));
+    EXPECT_EQ(FillColor(&edit), QColor(255, 255, 255));
+    EXPECT_TRUE(edit.styleSheet().contains("#ff0000"));
+    EXPECT_EQ(ToRgb(Rgb(0x8282FF)), 0x8282FFu);
+}

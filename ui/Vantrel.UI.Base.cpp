@@ -1,0 +1,59 @@
+#include "Vantrel.UI.Base.h"
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+
+namespace Zuv::Ui {
+
+bool TakesEnter(const QWidget* AWidget) {
+    for (const QWidget* w = AWidget; w; w = w->parentWidget()) {
+        if (qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const QPlainTextEdit*>(w) ||
+            qobject_cast<const QTextEdit*>(w))
+            return true;
+        if (w->isWindow())
+            break;
+    }
+    return false;
+}
+
+TKeyPreview::TKeyPreview(QWidget* AForm, std::function<bool(QKeyEvent*)> AHandler)
+    : QObject(AForm), FForm(AForm), FHandler(std::move(AHandler)) {
+    qApp->installEventFilter(this);
+}
+
+bool TKeyPreview::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    // A key the focused control leaves travels on to its parents; only its first receiver counts.
+    if (AEvent->type() == QEvent::KeyPress && AWatched->isWidgetType()) {
+        QWidget* target = FForm->focusWidget() ? FForm->focusWidget() : FForm;
+        if (AWatched == target && FHandler(static_cast<QKeyEvent*>(AEvent)))
+            return true;
+    }
+    return false;
+}
+
+TFVantrelUIBase::TFVantrelUIBase(QWidget* AParent) : QDialog(AParent) {
+    setWindowTitle(QStringLiteral("FBase"));
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(11);
+    setFont(f);
+    new TKeyPreview(this, [this](QKeyEvent* AEvent) { return FormKeyDown(AEvent) || FormKeyPress(AEvent); });
+}
+
+TFVantrelUIBase::~TFVantrelUIBase() = default;
+
+bool TFVantrelUIBase::FormKeyDown(QKeyEvent*) { return false; }
+
+bool TFVantrelUIBase::FormKeyPress(QKeyEvent* AEvent) {
+    if (AEvent->key() != Qt::Key_Return && AEvent->key() != Qt::Key_Enter)
+        return false;
+    QWidget* active = focusWidget();
+    if (active && TakesEnter(active))
+        return false;
+    // The next control in tab order, forwards; with no active control, the first.
+    focusNextChild();
+    return true;
+}
+
+} // namespace Zuv::Ui

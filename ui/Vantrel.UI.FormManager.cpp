@@ -1,0 +1,187 @@
+#include "Vantrel.UI.FormManager.h"
+#include <mutex>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QMdiSubWindow>
+#include "Platform.Di.Container.h"
+#include "Platform.Widgets.Pages.h"
+#include "Vantrel.Utils.h"
+
+namespace Zuv::Ui {
+
+TFormManager::TFormManager() = default;
+TFormManager::~TFormManager() = default;
+
+std::string TFormManager::ClassName(const std::type_info& AType) {
+    std::string name = Platform::Di::DemangledName(AType);
+    const auto pos = name.rfind("::");
+    return pos == std::string::npos ? name : name.substr(pos + 2);
+}
+
+void TFormManager::SetMdiHost(Platform::Widgets::TMdiHost* AHost) {
+    FMdiHost = AHost;
+    if (AHost)
+        connect(AHost, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* ASub) {
+            if (ASub && ASub->widget())
+                Activated(ASub->widget());
+        });
+}
+
+QWidget* TFormManager::MainForm() const { return FMdiHost ? FMdiHost->window() : nullptr; }
+
+void TFormManager::Clean() {
+    Vantrel::Core::TMemoryUtils::Clean();
+    QCoreApplication::processEvents();
+}
+
+QWidget* TFormManager::GetFormInvisivel() {
+    auto* form = new QWidget(nullptr, Qt::FramelessWindowHint);
+    form->setFixedSize(0, 0);
+    form->hide();
+    return form;
+}
+
+bool TFormManager::IsAttached(QWidget* AForm) const { return FFormEntry.count(AForm) > 0; }
+
+void TFormManager::CheckDesign(QWidget* AForm, const std::string& AName) {
+    if (qobject_cast<QMdiSubWindow*>(AForm->parentWidget()))
+        throw Platform::Rtl::Exception("Formulário " + AName + " é fsMDIChild. Mude para fsNormal.");
+    if (AForm->isVisible())
+        throw Platform::Rtl::Exception("Formulário " + AName +
+                                       " está com a propriedade Visible = True. Mude para False.");
+}
+
+void TFormManager::Hook(QWidget* AForm) { AForm->installEventFilter(this); }
+
+void TFormManager::BeforeShow(QWidget* AForm, const TFormEntry& AEntry) {
+    const TBeforeShowArgs args(AForm);
+    if (AEntry.BeforeShowProc)
+        AEntry.BeforeShowProc(args);
+    FEventos.OnBeforeShow().Notify(args);
+}
+
+void TFormManager::ShowChild(QWidget* AForm) {
+    AForm->setAttribute(Qt::WA_DeleteOnClose);
+    AForm->setWindowFlags(AForm->windowFlags() | Qt::WindowSystemMenuHint | Qt::WindowMaximizeButtonHint);
+    if (FMdiHost)
+        FMdiHost->AddChild(AForm);
+    else
+        AForm->show();
+}
+
+void TFormManager::OpenPlain(QWidget* AForm, const std::string& AName, const TFormEntry& AEntry) {
+    CheckDesign(AForm, AName);
+    TFormInternalEntry entry;
+    static_cast<TFormEntry&>(entry) = AEntry;
+    entry.Form = AForm;
+    entry.FormClass = AName;
+    Hook(AForm);
+    BeforeShow(AForm, AEntry);
+    if (!AEntry.Titulo.empty())
+        AForm->setWindowTitle(QString::fromStdString(AEntry.Titulo));
+    FFormEntry[AForm] = std::move(entry);
+    ShowChild(AForm);
+}
+
+void TFormManager::OpenCadastro(TFVantrelUIBaseCadastro* AForm, const std::string& AName,
+                                std::type_index AEntityClass, const TFormCadastroEntry& AEntry, bool AModal) {
+    CheckDesign(AForm, AName);
+    TFormInternalEntry entry;
+    static_cast<TFormEntry&>(entry) = AEntry;
+    entry.Form = AForm;
+    entry.FormClass = AName;
+    entry.ShowModal = AModal;
+    entry.EntityClass = AEntityClass;
+    AForm->SetDAO(AEntry.DAO);
+    AForm->SetObjeto(AEntry.Entity);
+    AForm->SetModo(AEntry.Modo);
+    AForm->SetPermissaoRadical(AEntry.PermissaoRadical);
+    AForm->SetClazz(AEntityClass);
+    AForm->SetTitulo(AEntry.Titulo);
+    Hook(AForm);
+    if (AEntry.Modo.Empty())
+        AForm->SetModo(ModoPadraoFormManager);
+    BeforeShow(AForm, AEntry);
+    FFormEntry[AForm] = std::move(entry);
+    if (!AModal) {
+        ShowChild(AForm);
+        return;
+    }
+    // The modal run; the form is released however it ends.
+    struct TRelease {
+        TFormManager* Manager;
+        QPointer<QWidget> Form;
+        ~TRelease() {
+            if (Form) {
+                Manager->FFormEntry.erase(Form.data());
+                delete Form.data();
+            }
+            Manager->Clean();
+        }
+    } release{this, AForm};
+    AForm->exec();
+}
+
+bool TFormManager::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (!AWatched->isWidgetType())
+        return false;
+    auto* form = static_cast<QWidget*>(AWatched);
+    if (AEvent->type() == QEvent::Close && FClosing != form) {
+        // The form's own close handling first; only a close it accepts ends the registration.
+        QCloseEvent own;
+        FClosing = form;
+        QCoreApplication::sendEvent(form, &own);
+        FClosing = nullptr;
+        AEvent->setAccepted(own.isAccepted());
+        if (own.isAccepted())
+            AfterClose(form);
+        return true;
+    }
+    if (AEvent->type() == QEvent::WindowActivate && !qobject_cast<QMdiSubWindow*>(form->parentWidget()))
+        Activated(form);
+    return false;
+}
+
+void TFormManager::AfterClose(QWidget* AForm) {
+    auto it = FFormEntry.find(AForm);
+    if (it == FFormEntry.end())
+        return;
+    if (!it->second.ShowModal)
+        AForm->setAttribute(Qt::WA_DeleteOnClose);
+    const TAfterCloseArgs args(AForm);
+    auto afterClose = it->second.AfterCloseProc;
+    FFormEntry.erase(it);
+    if (afterClose)
+        afterClose(args);
+    FEventos.OnAfterClose().Notify(args);
+}
+
+void TFormManager::Activated(QWidget* AForm) {
+    if (FFormEntry.count(AForm) == 0)
+        return;
+    FEventos.OnActivate().Notify(TActivateArgs(AForm));
+}
+
+void TFormManager::RegisterForm(QWidget* AForm) {
+    TFormInternalEntry entry;
+    entry.Form = AForm;
+    entry.FormClass = AForm->metaObject()->className();
+    entry.Titulo = AForm->windowTitle().toStdString();
+    Hook(AForm);
+    FEventos.OnBeforeShow().Notify(TBeforeShowArgs(AForm));
+    FFormEntry[AForm] = std::move(entry);
+}
+
+TFormManager& FormManager() {
+    static std::mutex lock;
+    std::lock_guard guard(lock);
+    auto& container = Platform::Di::GlobalContainer();
+    if (!container.IsRegistered<TFormManager>()) {
+        container.RegisterType<TFormManager, TFormManager>(Platform::Di::TLifetime::Singleton);
+        container.Build();
+    }
+    static std::shared_ptr<TFormManager> manager = container.Resolve<TFormManager>();
+    return *manager;
+}
+
+} // namespace Zuv::Ui

@@ -1,0 +1,291 @@
+#include "Vantrel.UI.Grid.Basic.h"
+#include <mutex>
+#include "Platform.Db.Identifiers.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Text.h"
+#include "uGlobalConfig.h"
+
+namespace Zuv::Ui {
+
+using Platform::Rtl::TValue;
+
+namespace {
+
+std::mutex GGridManagerLock;
+std::shared_ptr<IGridManager> GGridManager;
+
+std::string Trim(const std::string& AText) {
+    const auto b = AText.find_first_not_of(" \t\r\n");
+    if (b == std::string::npos)
+        return {};
+    const auto e = AText.find_last_not_of(" \t\r\n");
+    return AText.substr(b, e - b + 1);
+}
+
+} // namespace
+
+IGridManager& GridManager() {
+    std::lock_guard lock(GGridManagerLock);
+    if (!GGridManager)
+        GGridManager = std::make_shared<TGridManagerBasico>();
+    return *GGridManager;
+}
+
+void SetGridManager(std::shared_ptr<IGridManager> AManager) {
+    std::lock_guard lock(GGridManagerLock);
+    GGridManager = std::move(AManager);
+}
+
+TGridManagerBasico::TViewState& TGridManagerBasico::State(const IGridView& AView) {
+    auto it = FViews.find(AView.ViewKey());
+    if (it == FViews.end())
+        throw Platform::Rtl::Exception("Item not found: " + AView.ViewKey());
+    return it->second;
+}
+
+const TGridManagerBasico::TViewState& TGridManagerBasico::State(const IGridView& AView) const {
+    return const_cast<TGridManagerBasico*>(this)->State(AView);
+}
+
+void TGridManagerBasico::RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados) {
+    TViewState state;
+    std::string sql = Trim(AView.QueryText());
+    if (!sql.empty() && sql.back() == ';')
+        sql.pop_back();
+    state.FSQL = sql;
+    state.Proc = std::move(AProcCarregarDados);
+    FViews[AView.ViewKey()] = std::move(state);
+}
+
+void TGridManagerBasico::UnRegisterView(IGridView& AView) { FViews.erase(AView.ViewKey()); }
+
+bool TGridManagerBasico::IsRegistered(const IGridView& AView) const { return FViews.count(AView.ViewKey()) > 0; }
+
+void TGridManagerBasico::SetSQL(IGridView& AView, const std::string& ASql) { State(AView).FSQL = ASql; }
+
+namespace {
+
+const char* Comparison(TOperadorCondicional AOp) {
+    switch (AOp) {
+    case TOperadorCondicional::toIgual:
+    case TOperadorCondicional::toEmBranco:
+    case TOperadorCondicional::toPreenchido: return "=";
+    case TOperadorCondicional::toDiferente: return "<>";
+    case TOperadorCondicional::toMenor: return "<";
+    case TOperadorCondicional::toMenorIgual: return "<=";
+    case TOperadorCondicional::toMaior: return ">";
+    case TOperadorCondicional::toMaiorIgual: return ">=";
+    case TOperadorCondicional::toContem: return "LIKE";
+    case TOperadorCondicional::toNaoContem: return "NOT LIKE";
+    default: return "";
+    }
+}
+
+// One condition with its values as parameters named after the condition's position.
+std::string Condition(const RFiltroInfo& AFiltro, std::size_t AIndex, RGridSQL& AOut) {
+    const std::string& field = Platform::Db::CheckPlainIdentifier(AFiltro.FieldName, "column");
+    auto param = [&](std::size_t AValueIndex) {
+        const std::string name = "GM_F" + std::to_string(AIndex) + "_" + std::to_string(AValueIndex);
+        AOut.Params.emplace_back(name, AFiltro.Valor.at(AValueIndex));
+        return ":" + name;
+    };
+    using O = TOperadorCondicional;
+    switch (AFiltro.OperadorCondicional) {
+    case O::toEntre:
+    case O::toNaoEntre:
+        if (AFiltro.Valor.size() != 2)
+            throw Platform::Rtl::EArgumentException("A range condition on " + field + " needs two values");
+        return field + (AFiltro.OperadorCondicional == O::toEntre ? " BETWEEN " : " NOT BETWEEN ") + param(0) +
+               " AND " + param(1);
+    case O::toIn:
+    case O::toNotIn: {
+        if (AFiltro.Valor.empty())
+            return AFiltro.OperadorCondicional == O::toIn ? "1 = 0" : "1 = 1";
+        std::string list;
+        for (std::size_t i = 0; i < AFiltro.Valor.size(); ++i)
+            list += (i ? ", " : "") + param(i);
+        return field + (AFiltro.OperadorCondicional == O::toIn ? " IN (" : " NOT IN (") + list + ")";
+    }
+    default: {
+        const TValue value = AFiltro.Valor.empty() ? TValue() : AFiltro.Valor.front();
+        const std::string op = Comparison(AFiltro.OperadorCondicional);
+        if (value.IsNull() && op == "=")
+            return field + " is null";
+        if (value.IsNull() && op == "<>")
+            return field + " is not null";
+        return field + " " + op + " " + param(0);
+    }
+    }
+}
+
+std::string WhereOf(const std::vector<RFiltroInfo>& AFiltros, RGridSQL& AOut) {
+    std::string where;
+    for (std::size_t i = 0; i < AFiltros.size(); ++i)
+        where += (i ? " AND " : "") + Condition(AFiltros[i], i + 1, AOut);
+    return where;
+}
+
+std::string OrderOf(const std::vector<ROrderInfo>& AOrders) {
+    std::string order;
+    for (const auto& o : AOrders) {
+        if (!order.empty())
+            order += ", ";
+        order += Platform::Db::CheckPlainIdentifier(o.Column, "column");
+        if (o.Direction == TOrderDirection::odDescending)
+            order += " DESC";
+    }
+    return order;
+}
+
+} // namespace
+
+RGridSQL TGridManagerBasico::getSQL(const IGridView& AView) const {
+    const TViewState& state = State(AView);
+    if (Trim(state.FSQL).empty())
+        throw Platform::Rtl::Exception("FSQL está vazio em TViewManager.getSQL");
+    RGridSQL result;
+    result.Text = "select * from (" + state.FSQL + ")";
+    const std::string where = WhereOf(state.Filtros, result);
+    if (!where.empty())
+        result.Text += " where " + where;
+    const std::string order = OrderOf(state.Orders);
+    if (!order.empty())
+        result.Text += " order by " + order;
+    return result;
+}
+
+std::string TGridManagerBasico::getSQL_Where(const IGridView& AView) const {
+    RGridSQL ignored;
+    return WhereOf(State(AView).Filtros, ignored);
+}
+
+std::string TGridManagerBasico::getSQL_OrderBy(const IGridView& AView) const { return OrderOf(State(AView).Orders); }
+
+void TGridManagerBasico::AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
+    TViewState& state = State(AView);
+    for (const auto& f : AFiltros) {
+        Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
+        state.Filtros.push_back(f);
+    }
+}
+
+void TGridManagerBasico::ClearFilters(IGridView& AView) { State(AView).Filtros.clear(); }
+
+void TGridManagerBasico::AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) {
+    TViewState& state = State(AView);
+    for (const auto& o : AOrders) {
+        Platform::Db::CheckPlainIdentifier(o.Column, "column");
+        // A column sorted again keeps its place with the new direction.
+        bool found = false;
+        for (auto& existing : state.Orders)
+            if (existing.Column == o.Column) {
+                existing.Direction = o.Direction;
+                found = true;
+            }
+        if (!found)
+            state.Orders.push_back(o);
+    }
+}
+
+void TGridManagerBasico::CarregarDados(IGridView& AView) {
+    TViewState& state = State(AView);
+    if (state.Proc && state.LockCount == 0)
+        state.Proc();
+}
+
+TQueryGridData::TQueryGridData(std::string AViewKey, std::string ADesignSQL, TConnectionProvider AConnection)
+    : FViewKey(std::move(AViewKey)), FQueryText(std::move(ADesignSQL)), FConnection(std::move(AConnection)) {
+    if (!FConnection)
+        FConnection = [] { return Zuv::App::GlobalDBConnection(); };
+}
+
+void TQueryGridData::Open(const RGridSQL& ASql) {
+    Close();
+    FStatement = ASql;
+    FQueryText = ASql.Text;
+    Run();
+}
+
+void TQueryGridData::Reopen() {
+    if (FStatement.Text.empty())
+        FStatement.Text = FQueryText;
+    Close();
+    Run();
+}
+
+void TQueryGridData::Run() {
+    auto connection = FConnection();
+    auto query = connection->CreateQuery();
+    query->SetSQLText(FStatement.Text);
+    for (const auto& [name, value] : FStatement.Params)
+        query->Params().ParamByName(name).SetValue(value);
+    query->Open();
+    FColumns.clear();
+    for (int i = 0; i < query->FieldCount(); ++i)
+        FColumns.push_back(query->Fields()[i].FieldName());
+    FRows.clear();
+    for (query->First(); !query->Eof(); query->Next()) {
+        std::vector<TValue> row;
+        row.reserve(FColumns.size());
+        for (int i = 0; i < query->FieldCount(); ++i)
+            row.push_back(query->Fields()[i].Value());
+        FRows.push_back(std::move(row));
+    }
+    query->Close();
+    FActive = true;
+    FCurrent = FRows.empty() ? -1 : 0;
+    RowsChanged();
+    CurrentChanged();
+}
+
+void TQueryGridData::Close() {
+    FActive = false;
+    FRows.clear();
+    FColumns.clear();
+    FCurrent = -1;
+    RowsChanged();
+}
+
+int TQueryGridData::ColumnIndex(const std::string& AColumn) const {
+    const std::string wanted = Platform::Rtl::AsciiUpperCase(AColumn);
+    for (std::size_t i = 0; i < FColumns.size(); ++i)
+        if (Platform::Rtl::AsciiUpperCase(FColumns[i]) == wanted)
+            return static_cast<int>(i);
+    return -1;
+}
+
+TValue TQueryGridData::FieldValue(const std::string& AColumn) const {
+    const int column = ColumnIndex(AColumn);
+    if (FActive && column < 0)
+        throw Platform::Rtl::Exception("Field '" + AColumn + "' not found");
+    if (!FActive || FCurrent < 0)
+        return {};
+    return FRows[FCurrent][column];
+}
+
+bool TQueryGridData::Locate(const std::string& AColumn, const TValue& AValue) {
+    const int column = ColumnIndex(AColumn);
+    if (!FActive || column < 0)
+        return false;
+    const std::string wanted = Platform::Rtl::UpperCase(AValue.AsString());
+    for (std::size_t r = 0; r < FRows.size(); ++r)
+        if (!FRows[r][column].IsNull() && Platform::Rtl::UpperCase(FRows[r][column].AsString()) == wanted) {
+            SetCurrentRow(static_cast<int>(r));
+            return true;
+        }
+    return false;
+}
+
+void TQueryGridData::Reposition() { CurrentChanged(); }
+
+void TQueryGridData::SetCurrentRow(int ARow) {
+    if (ARow < 0 || ARow >= RecordCount() || ARow == FCurrent)
+        return;
+    FCurrent = ARow;
+    CurrentChanged();
+    if (FAfterScroll)
+        FAfterScroll();
+}
+
+} // namespace Zuv::Ui

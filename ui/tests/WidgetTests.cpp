@@ -1,0 +1,400 @@
+// The Qt forms on the offscreen platform: the key table, required-field colours and the first failing control,
+// the page-change veto, Enter as Tab, the form manager's notifications, the audit viewer's SQL, the wait window.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabBar>
+#include <QTest>
+#include <QVBoxLayout>
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Threads.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Pages.h"
+#include "UFAguarde.h"
+#include "UFEscolherData.h"
+#include "UiTestSupport.h"
+#include "Vantrel.Audit.UI.LogEventos.h"
+#include "Vantrel.UI.Base.h"
+#include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.View.h"
+#include "uQtDesktopShell.h"
+
+using namespace Zuv::Ui;
+using UiTest::TFCadRuaDemo;
+using UiTest::TRuaTeste;
+using E = TStateOfVisualComponents;
+
+namespace {
+
+class WidgetTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        UiTest::Application();
+        UiTest::ResetTables();
+        Dialogs = UiTest::InstallHeadlessDialogs();
+    }
+    void TearDown() override { Vantrel::Core::TDialogUtils::SetDialogForm(nullptr); }
+
+    std::unique_ptr<TFCadRuaDemo> Open(TModo AModo) {
+        auto form = std::make_unique<TFCadRuaDemo>();
+        form->SetDAO(UiTest::NewDAO());
+        form->SetClazz(typeid(TRuaTeste));
+        form->SetModo(AModo);
+        form->show();
+        form->activateWindow();
+        QApplication::processEvents();
+        return form;
+    }
+    static void Key(QWidget* AForm, Qt::Key AKey, Qt::KeyboardModifiers AModifiers = Qt::NoModifier) {
+        QWidget* target = AForm->focusWidget() ? AForm->focusWidget() : AForm;
+        QTest::keyClick(target, AKey, AModifiers);
+    }
+
+    std::shared_ptr<Vantrel::Core::THeadlessDialogForm> Dialogs;
+};
+
+} // namespace
+
+TEST_F(WidgetTest, KeyTableOfTheRegisterForm) {
+    UiTest::InsertRua(1, "Rua A");
+    auto form = Open(ModoPadraoFormManager);
+    auto& p = form->Presenter();
+    ASSERT_EQ(form->Grid()->RecordCount(), 1);
+    EXPECT_TRUE(form->btNovo()->isEnabled());
+    EXPECT_FALSE(form->btSalvar()->isEnabled());
+
+    Key(form.get(), Qt::Key_Insert);
+    EXPECT_EQ(p.State(), TState::insert);
+    EXPECT_EQ(form->windowTitle().toStdString(), "FCadRuaDemo (Inserindo)");
+    EXPECT_TRUE(form->edNome->isEnabled());
+    EXPECT_EQ(form->focusWidget(), form->edId) << "focus on the first field";
+
+    // Enter moves to the next field; Esc asks to cancel.
+    Key(form.get(), Qt::Key_Return);
+    EXPECT_EQ(form->focusWidget(), form->edNome);
+    Dialogs->PushAnswer(true);
+    Key(form.get(), Qt::Key_Escape);
+    EXPECT_EQ(p.State(), TState::browse);
+    EXPECT_TRUE(form->isVisible());
+
+    Key(form.get(), Qt::Key_F2);
+    EXPECT_EQ(p.State(), TState::edit);
+    EXPECT_EQ(form->edNome->text().toStdString(), "Rua A");
+    Dialogs->PushAnswer(true);
+    Key(form.get(), Qt::Key_Escape);
+
+    // Ctrl+Delete in the grid is swallowed; Delete asks.
+    form->Grid()->SetFocus();
+    const auto asked = Dialogs->Shown().size();
+    Key(form.get(), Qt::Key_Delete, Qt::ControlModifier);
+    EXPECT_EQ(Dialogs->Shown().size(), asked);
+    Dialogs->PushAnswer(false);
+    Key(form.get(), Qt::Key_Delete);
+    EXPECT_EQ(Dialogs->Shown().back().Message, "Deletar o registro atual?");
+    EXPECT_EQ(UiTest::CountRuas(), 1);
+
+    // Alt+Right on the last page shows the first; F12 advances.
+    form->PageControlCadastro()->ForceActivePage(1);
+    Key(form.get(), Qt::Key_Right, Qt::AltModifier);
+    EXPECT_EQ(form->PageControlCadastro()->currentIndex(), 0);
+    Key(form.get(), Qt::Key_F12);
+    EXPECT_EQ(form->PageControlCadastro()->currentIndex(), 1);
+
+    // F7 shows the details under the grid.
+    ASSERT_FALSE(form->EditPageShown());
+    Key(form.get(), Qt::Key_F7);
+    EXPECT_TRUE(form->EditPageShown());
+    EXPECT_EQ(form->Legenda(2)->text().toStdString(), "[F7] Ocultar Detalhes");
+    EXPECT_EQ(form->edNome->text().toStdString(), "Rua A");
+
+    // Esc in browse closes through Sair.
+    Key(form.get(), Qt::Key_Escape);
+    EXPECT_FALSE(form->isVisible());
+}
+
+TEST_F(WidgetTest, RequiredFieldsAreColouredAndTheFirstFailingOneTakesTheFocus) {
+    auto form = Open(ModoPadraoFormManager);
+    form->btNovo()->click();
+    EXPECT_EQ(Platform::Widgets::BorderColor(form->edNome), QColor(255, 0, 0));
+    EXPECT_EQ(Platform::Widgets::BorderColor(form->edCep), QColor(130, 130, 255)) << "not required";
+
+    form->edId->setText("12");
+    Dialogs->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(form->PrimeiroInvalido(), form->edNome);
+    EXPECT_EQ(form->focusWidget(), form->edNome);
+    EXPECT_EQ(Platform::Widgets::BorderColor(form->edNome), QColor(255, 0, 0));
+    EXPECT_EQ(Platform::Widgets::BorderColor(form->edId), QColor(130, 130, 255));
+    EXPECT_EQ(UiTest::CountRuas(), 0);
+
+    // An invalid date in a required date mask fails without being coloured.
+    Platform::Widgets::SetTag(form->edData, 1);
+    form->edNome->setText("Rua Nova");
+    form->edData->setText("31022020");
+    Dialogs->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(form->PrimeiroInvalido(), form->edData);
+    EXPECT_EQ(Platform::Widgets::BorderColor(form->edData), QColor(130, 130, 255));
+
+    form->edData->setText("28022020");
+    Dialogs->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UiTest::NomeDaRua(12), "Rua Nova");
+    EXPECT_EQ(form->Presenter().State(), TState::browse);
+    EXPECT_EQ(form->Hooks, (std::vector<std::string>{"AntesDeSalvar", "DepoisDeSalvar"}));
+}
+
+TEST_F(WidgetTest, PageChangeVeto) {
+    auto form = Open(ModoPadraoFormManager);
+    form->btNovo()->click();
+    auto* pages = form->PageControlCadastro();
+    ASSERT_EQ(pages->currentIndex(), 0);
+    const QPoint secondTab = pages->tabBar()->tabRect(1).center();
+
+    form->Presenter().PermitirMudarAba = false;
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, secondTab);
+    EXPECT_EQ(pages->currentIndex(), 0);
+    EXPECT_EQ(form->focusWidget(), form->edNome) << "the click advanced to the next field instead";
+
+    form->Presenter().PermitirMudarAba = true;
+    QTest::mouseClick(pages->tabBar(), Qt::LeftButton, Qt::NoModifier, secondTab);
+    EXPECT_EQ(pages->currentIndex(), 1);
+    Dialogs->PushAnswer(true);
+    form->btCancelar()->click();
+}
+
+TEST_F(WidgetTest, EnterMovesLikeTabExceptInMemosAndGrids) {
+    TFVantrelUIBase form;
+    auto* layout = new QVBoxLayout(&form);
+    auto* first = new QLineEdit(&form);
+    auto* memo = new QPlainTextEdit(&form);
+    auto* last = new QLineEdit(&form);
+    layout->addWidget(first);
+    layout->addWidget(memo);
+    layout->addWidget(last);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+
+    first->setFocus();
+    QTest::keyClick(first, Qt::Key_Return);
+    EXPECT_EQ(form.focusWidget(), memo);
+    QTest::keyClick(memo, Qt::Key_Return);
+    EXPECT_EQ(memo->toPlainText(), QStringLiteral("\n"));
+    EXPECT_EQ(form.focusWidget(), memo);
+}
+
+TEST_F(WidgetTest, FormManagerEventsAndRegistration) {
+    UiTest::InsertRua(1, "Rua A");
+    auto& manager = FormManager();
+    std::vector<std::string> events;
+    const int before = manager.Eventos().OnBeforeShow().Attach(
+        [&](const TBeforeShowArgs& A) { events.push_back("before:" + A.Form()->objectName().toStdString()); });
+    const int after = manager.Eventos().OnAfterClose().Attach(
+        [&](const TAfterCloseArgs& A) { events.push_back("after:" + A.Form()->objectName().toStdString()); });
+
+    try {
+        manager.ShowMDIChild<TFCadRuaDemo>();
+        FAIL();
+    } catch (const std::exception& e) {
+        EXPECT_STREQ(e.what(), "Para o tipo TFCadRuaDemo você deverá usar o FormCadastroManager.");
+    }
+    EXPECT_THROW((manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>(TFormCadastroRegistryProc())), std::exception);
+
+    QPointer<TFCadRuaDemo> form = manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>([](TFormCadastroEntry& AEntry) {
+        AEntry.DAO = UiTest::NewDAO();
+        AEntry.Titulo = "Logradouros";
+        AEntry.BeforeShowProc = [](const TBeforeShowArgs& A) { A.Form()->setProperty("proc", true); };
+    });
+    QApplication::processEvents();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(manager.IsAttached(form));
+    EXPECT_TRUE(form->property("proc").toBool());
+    EXPECT_EQ(form->Presenter().Modo(), ModoPadraoFormManager);
+    EXPECT_EQ(form->windowTitle().toStdString(), "Logradouros");
+    EXPECT_EQ(events, (std::vector<std::string>{"before:FCadRuaDemo"}));
+
+    // A refused close keeps the form open and registered.
+    form->btNovo()->click();
+    EXPECT_EQ(form->windowTitle().toStdString(), "Logradouros") << "a given title is fixed";
+    Dialogs->PushAnswer(false);
+    form->close();
+    QApplication::processEvents();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->isVisible());
+    EXPECT_TRUE(manager.IsAttached(form));
+    EXPECT_EQ(Dialogs->Shown().back().Message, "Cancelar a inserção de dados?");
+    EXPECT_EQ(events.size(), 1u);
+
+    Dialogs->PushAnswer(true);
+    form->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(events, (std::vector<std::string>{"before:FCadRuaDemo", "after:FCadRuaDemo"}));
+    EXPECT_FALSE(form) << "released after the close";
+
+    // A form shown without the manager and registered afterwards gets the same notifications.
+    auto* plain = new TFVantrelUIBase;
+    plain->setObjectName(QStringLiteral("FPlain"));
+    plain->setAttribute(Qt::WA_DeleteOnClose);
+    plain->show();
+    manager.RegisterForm(plain);
+    EXPECT_TRUE(manager.IsAttached(plain));
+    plain->close();
+    EXPECT_EQ(events.back(), "after:FPlain");
+    manager.Eventos().OnBeforeShow().Detach(before);
+    manager.Eventos().OnAfterClose().Detach(after);
+}
+
+namespace {
+
+// A register screen whose modal run fails.
+class TFCadRuaFalha : public TFCadRuaDemo {
+public:
+    using TFCadRuaDemo::TFCadRuaDemo;
+    static inline QPointer<QWidget> Last;
+    int exec() override {
+        Last = this;
+        throw std::runtime_error("falha na execução modal");
+    }
+};
+
+} // namespace
+
+TEST_F(WidgetTest, AModalFormIsReleasedAfterAnError) {
+    auto& manager = FormManager();
+    EXPECT_THROW((manager.ShowModal<TRuaTeste, TFCadRuaFalha>([](TFormCadastroEntry& AEntry) {
+                     AEntry.DAO = UiTest::NewDAO();
+                 })),
+                 std::runtime_error);
+    EXPECT_FALSE(TFCadRuaFalha::Last);
+}
+
+TEST_F(WidgetTest, AuditViewerFiltersByTableAndKeyWithBoundValues) {
+    UiTest::Execute("insert into LOG_TABELAS (ID_LOG_TABELA, TIPO_ACAO, TABELA, CHAVE, DADOS, USUARIO) "
+                    "values (1, 1, 'TB_RUA_UI', '7', '{\"NOME\":\"A\"}', 'ana')");
+    UiTest::Execute("insert into LOG_TABELAS (ID_LOG_TABELA, TIPO_ACAO, TABELA, CHAVE, DADOS, USUARIO) "
+                    "values (2, 2, 'TB_RUA_UI', '8', '{}', 'ana')");
+    UiTest::Execute("insert into LOG_TABELAS (ID_LOG_TABELA, TIPO_ACAO, TABELA, CHAVE, DADOS, USUARIO) "
+                    "values (3, 3, 'TB_BAIRRO', '7', '{}', 'rui')");
+    struct RCase {
+        const char* Tabela;
+        const char* Chave;
+        std::string Where;
+        std::vector<std::string> Values;
+        std::vector<int> Ids;
+    };
+    const std::string base = std::string("select * from (") + TFVantrelAuditUILogEventos::SQL_LOG_TABELAS + ")";
+    const RCase cases[] = {
+        {"", "", "", {}, {3, 2, 1}},
+        {" TB_RUA_UI ", "", " where TABELA = :GM_F1_0", {"TB_RUA_UI"}, {2, 1}},
+        {"TB_RUA_UI", "7", " where TABELA = :GM_F1_0 AND CHAVE = :GM_F2_0", {"TB_RUA_UI", "7"}, {1}},
+        {"x' or '1'='1", "", " where TABELA = :GM_F1_0", {"x' or '1'='1"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.Tabela) + "/" + c.Chave);
+        TFVantrelAuditUILogEventos viewer(nullptr, [] { return UiTest::Connection(); });
+        viewer.nome_tabela = c.Tabela;
+        viewer.chave = c.Chave;
+        viewer.show();
+        QApplication::processEvents();
+        const RGridSQL& sql = viewer.viewTabela()->Statement();
+        EXPECT_EQ(sql.Text, base + c.Where);
+        std::vector<std::string> values;
+        for (const auto& p : sql.Params)
+            values.push_back(p.second.AsString());
+        EXPECT_EQ(values, c.Values);
+        std::vector<int> ids;
+        for (const auto& row : viewer.viewTabela()->Rows())
+            ids.push_back(row[1].AsInteger());
+        EXPECT_EQ(ids, c.Ids);
+        if (!c.Ids.empty()) {
+            EXPECT_EQ(viewer.viewTabela()->FieldValue("ACAO").AsString().substr(0, 3),
+                      std::string(c.Ids.front() == 1 ? "Ins" : c.Ids.front() == 2 ? "Alt" : "Exc"));
+        }
+    }
+    TFVantrelAuditUILogEventos empty(nullptr, [] { return UiTest::Connection(); });
+    empty.nome_tabela = "NENHUMA";
+    empty.Carregar();
+    EXPECT_EQ(empty.MensagemDados(), "") << "a double click on an empty viewer shows nothing";
+}
+
+TEST_F(WidgetTest, WaitWindowRunsTheWorkAndRaisesItsErrorOnTheGuiThread) {
+    std::string seen;
+    TFAguarde::ShowProcess([&](const std::function<void(const std::string&)>& ASet) {
+        ASet("Calculando...");
+        Platform::Rtl::TThread::Synchronize([&] { seen = TFAguarde::Instance()->Mensagem().toStdString(); });
+    });
+    EXPECT_EQ(seen, "Calculando...");
+    TFAguarde* window = TFAguarde::Instance();
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_EQ(window->Mensagem().toStdString(), TFAguarde::MensagemRepouso);
+
+    TFAguarde::ShowProcess(
+        [&] { Platform::Rtl::TThread::Synchronize([&] { seen = TFAguarde::Instance()->Mensagem().toStdString(); }); },
+        "");
+    EXPECT_EQ(seen, TFAguarde::MensagemPadrao);
+    EXPECT_EQ(TFAguarde::Instance(), window) << "the window is reused";
+
+    std::thread::id raisedOn;
+    try {
+        TFAguarde::ShowProcess([](const std::function<void(const std::string&)>&) {
+            throw std::runtime_error("falhou no fundo");
+        });
+        FAIL();
+    } catch (const std::runtime_error& e) {
+        raisedOn = std::this_thread::get_id();
+        EXPECT_STREQ(e.what(), "falhou no fundo");
+    }
+    EXPECT_EQ(raisedOn, Platform::Rtl::TThread::MainThreadID());
+    EXPECT_FALSE(window->isVisible());
+}
+
+TEST_F(WidgetTest, DateDialogKeepsItselfOpenWithoutADate) {
+    TFEscolherData dialog;
+    dialog.show();
+    dialog.bt_okClick();
+    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha os campos!");
+    EXPECT_TRUE(dialog.isVisible());
+    dialog.ed_data1()->setText("05032024");
+    dialog.bt_okClick();
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    EXPECT_EQ(Platform::Rtl::FormatDateTime("dd/mm/yyyy", dialog.data), "05/03/2024");
+}
+
+TEST_F(WidgetTest, ShellHooksAndErrorsOfTheFormsHandlers) {
+    int argc = 0;
+    Zuv::Ui::TQtDesktopShell shell(argc, nullptr);
+    shell.SetTitle("ZUV - Teste");
+    EXPECT_EQ(QApplication::applicationName().toStdString(), "ZUV - Teste");
+    shell.ShowFormManagerHost();
+    ASSERT_NE(shell.FormManagerHost(), nullptr);
+    EXPECT_FALSE(shell.FormManagerHost()->isVisible());
+    EXPECT_EQ(shell.FormManagerHost()->size(), QSize(0, 0));
+    EXPECT_FALSE(shell.ShowLogin()) << "no login window, no login";
+    bool logged = false;
+    shell.SetLoginWindow([&] { return logged = true; });
+    EXPECT_TRUE(shell.ShowLogin());
+
+    std::vector<std::string> errors;
+    shell.InstallExceptionHandler([&](std::exception_ptr AError) {
+        try {
+            std::rethrow_exception(AError);
+        } catch (const std::exception& e) {
+            errors.push_back(e.what());
+        }
+    });
+    UiTest::InstallHeadlessDialogs();
+    auto form = Open(ModoPadraoFormManager);
+    form->SetPermissaoRadical("TAB_RUA");
+    form->Presenter().SetVerificarPermissao([](const std::string& AKey) {
+        throw std::runtime_error("Sem permissão: " + AKey);
+    });
+    form->btNovo()->click();
+    EXPECT_EQ(errors, (std::vector<std::string>{"Sem permissão: TAB_RUA_INS"}));
+    EXPECT_EQ(form->Presenter().State(), TState::browse);
+}
