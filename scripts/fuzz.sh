@@ -4,7 +4,7 @@
 # (default 3). Exits non-zero when a target crashes, leaks, hangs, runs out of memory or reports undefined
 # behaviour; the input that did it is kept in <build>/findings/<target>/ to be turned into a test case.
 #   scripts/fuzz.sh [seconds] [target...]      (0 seconds: build only, the compile check)
-# FUZZ_CXX_FLAGS replaces the optimisation and debug flags (the CI's compile check builds with "-O1 -DNDEBUG":
+# FUZZ_CXX_FLAGS replaces the optimisation and debug flags (the CI's compile check builds with "-O0 -DNDEBUG":
 # no debug information, little optimisation); FUZZ_BUILD_JOBS sets the build's parallelism (default 3).
 set -euo pipefail
 cd "$(dirname "$0")/.."

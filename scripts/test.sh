@@ -22,6 +22,16 @@ for service in scripts/start-firebird.sh scripts/start-postgres.sh; do
 done
 [ -f scripts/test-env.sh ] && source scripts/test-env.sh
 
+# Compile check of the fuzz targets: clang, their own build folder, only the targets and the libraries they
+# link, without optimisation or debug information. It builds at low priority while the tests run, since those
+# mostly wait on the database servers; afterwards each target runs two seconds from its seeds (the long runs are
+# scripts/fuzz.sh's, outside CI).
+fuzz_dir="$root/$BUILD_DIR-fuzz"
+rm -rf "$fuzz_dir"
+export FUZZ_BUILD_DIR="$fuzz_dir" FUZZ_CXX_FLAGS="-O0 -DNDEBUG" FUZZ_BUILD_JOBS="$(nproc)" FUZZ_JOBS="$(nproc)"
+nice -n 10 bash scripts/fuzz.sh 0 >"$fuzz_dir.log" 2>&1 &
+fuzz_pid=$!
+
 cd "$BUILD_DIR"
 test_start=$(date +%s)
 status=0
@@ -31,13 +41,14 @@ test_end=$(date +%s)
 echo "Test wall time: $((test_end - test_start)) s"
 cd "$root"
 
-# Compile check of the fuzz targets: clang, their own build folder, only the targets and the libraries they
-# link, at -O1 without debug information; then each runs two seconds from its seeds (the long runs are
-# scripts/fuzz.sh's, outside CI).
-fuzz_dir="$BUILD_DIR-fuzz"
-rm -rf "$fuzz_dir"
-FUZZ_BUILD_DIR="$fuzz_dir" FUZZ_CXX_FLAGS="-O1 -DNDEBUG" FUZZ_BUILD_JOBS="$(nproc)" FUZZ_JOBS="$(nproc)" \
-  bash scripts/fuzz.sh 2 || status=$?
+fuzz_built=0
+wait "$fuzz_pid" || fuzz_built=$?
+if [ "$fuzz_built" -ne 0 ]; then
+  tail -50 "$fuzz_dir.log"
+  echo "Fuzz targets: build FAILED"
+  exit 1
+fi
+bash scripts/fuzz.sh 2 || status=$?
 fuzz_end=$(date +%s)
-echo "Fuzz build and runs wall time: $((fuzz_end - test_end)) s"
+echo "Fuzz runs wall time after the tests: $((fuzz_end - test_end)) s"
 exit $status
