@@ -4,6 +4,7 @@
 #include <sstream>
 #include "Zof2.Xml.Crypto.Signature.h"
 #include "Zof2.Xml.Handlers.h"
+#include "Zof2.Xml.h"
 
 using namespace Zof::Xml;
 using namespace Zof::Xml::Crypto::Signature;
@@ -117,4 +118,33 @@ TEST(XmlSignatureClasses, EveryClassIsDeclaredWithItsNamespace) {
             EXPECT_NO_THROW(TGenericHandler(*type, nullptr, true)) << type->QualifiedName();
         }
     EXPECT_EQ(count, 65);
+}
+
+TEST(XmlSignatureClasses, ASignatureRoundTripsThroughTheSerializer) {
+    const std::string xml =
+        "<Signature xmlns=\"http://www.w3.org/2000/09/xmldsig#\" Id=\"sig1\"><SignedInfo>"
+        "<CanonicalizationMethod Algorithm=\"http://www.w3.org/TR/2001/REC-xml-c14n-20010315\"/>"
+        "<SignatureMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#rsa-sha1\"/>"
+        "<Reference URI=\"#lote1\"><Transforms><Transform Algorithm=\"t1\"/><Transform Algorithm=\"t2\"/></Transforms>"
+        "<DigestMethod Algorithm=\"http://www.w3.org/2000/09/xmldsig#sha1\"/><DigestValue>YWJj</DigestValue></Reference>"
+        "</SignedInfo><SignatureValue>eHl6</SignatureValue>"
+        "<KeyInfo><X509Data><X509Certificate>MTIz</X509Certificate></X509Data></KeyInfo></Signature>";
+    auto first = ReadRoot<TSignatureType>(xml, "Signature", DsNamespace);
+    ASSERT_TRUE(first);
+    const std::string written = TXml::Serialize(*first, false, "Signature");
+    auto second = ReadRoot<TSignatureType>(written, "Signature", DsNamespace);
+    ASSERT_TRUE(second) << written;
+    EXPECT_EQ(second->Id(), "sig1");
+    ASSERT_TRUE(second->SignedInfo());
+    ASSERT_EQ(second->SignedInfo()->Reference().size(), 1u);
+    const TReferenceType& reference = *second->SignedInfo()->Reference()[0];
+    EXPECT_EQ(reference.URI(), "#lote1");
+    ASSERT_TRUE(reference.Transforms());
+    EXPECT_EQ(reference.Transforms()->Transform().size(), 2u);
+    EXPECT_EQ(reference.DigestMethod()->Algorithm(), "http://www.w3.org/2000/09/xmldsig#sha1");
+    EXPECT_EQ(Text(*reference.DigestValue()), "abc");
+    EXPECT_EQ(Text(*second->SignatureValue()->Value()), "xyz");
+    EXPECT_EQ(Text(*second->KeyInfo()->X509Data()->X509Certificate()), "123");
+    // Written again, the same bytes.
+    EXPECT_EQ(TXml::Serialize(*second, false, "Signature"), written);
 }
