@@ -314,7 +314,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // Puts in the loaders of the entity's references, detail lists and (for a row just read) large values.
+    static bool HasLoaders(const TClassMap& map) {
+        for (const TClassMap* m = &map; m; m = m->Parent.get()) {
+            if (!m->Associations.empty() || !m->DetailLists.empty())
+                return true;
+            for (const auto& c : m->Columns)
+                if (c.LazyState)
+                    return true;
+        }
+        return false;
+    }
+
     void Bind(const TObjectRef& o, const TClassMap& map, bool fromDatabase) {
+        if (!HasLoaders(map))
+            return;
         std::weak_ptr<TManagerCore> weak = weak_from_this();
         auto key = map.GetIdValues(o.Instance.get());
         for (const TClassMap* level : map.Chain()) {
@@ -531,6 +544,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     void Detach(TEntry* entry) {
+        CaptureBefore();
         ByKey.erase(entry->Key);
         ByInstance.erase(entry->Object.Instance.get());
         auto it = std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; });
@@ -544,10 +558,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // (orphans, removed objects) are attached again with their snapshots, since their rows were rolled back.
     template <class F>
     void InTransaction(F&& body) {
-        std::vector<TEntry*> before;
-        before.reserve(Entries.size());
-        for (auto& e : Entries)
-            before.push_back(e.get());
+        RBefore before;
+        before.Count = Entries.size();
+        Befores.push_back(&before);
         std::vector<std::unique_ptr<TEntry>> detached;
         auto* outer = std::exchange(Detached, &detached);
         try {
@@ -556,9 +569,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             tx->Commit();
         } catch (...) {
             Detached = outer;
-            Restore(before, detached);
+            Befores.pop_back();
+            CaptureBefore(before);
+            CaptureBefore();
+            Restore(before.List, detached);
             throw;
         }
+        Befores.pop_back();
         Detached = outer;
         // An operation run from an event handler of another hands what it detached to that one, which may still
         // fail and put them back.
@@ -567,6 +584,29 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 outer->push_back(std::move(e));
     }
     void Restore(const std::vector<TEntry*>& before, std::vector<std::unique_ptr<TEntry>>& detached);
+
+    // The entries managed when an operation began. Until the first entry leaves, the operation only appends
+    // entries, so they are the first Count entries; they are listed only then (a list per operation would
+    // make a batch of operations on a large identity map quadratic).
+    struct RBefore {
+        std::size_t Count = 0;
+        bool Captured = false;
+        std::vector<TEntry*> List;
+    };
+    std::vector<RBefore*> Befores;   // the operations running, outermost first
+    void CaptureBefore(RBefore& b) {
+        if (b.Captured)
+            return;
+        b.List.reserve(b.Count);
+        for (std::size_t i = 0; i < b.Count && i < Entries.size(); ++i)
+            b.List.push_back(Entries[i].get());
+        b.Captured = true;
+    }
+    // Before any entry leaves the identity map.
+    void CaptureBefore() {
+        for (RBefore* b : Befores)
+            CaptureBefore(*b);
+    }
 
     // The managed entity of a row of map's table read by a criteria or a find: the instance already held for
     // its key, or a new one of its own class (a subclass whose table has the key) filled from its rows.
@@ -1289,6 +1329,7 @@ TColumnValueMap TObjectManager::GetColumnValues(const TObjectRef& entity) const 
 
 void TObjectManager::Clear() {
     auto& core = *FCore;
+    core.CaptureBefore();
     core.ByKey.clear();
     core.ByInstance.clear();
     if (core.Detached)
