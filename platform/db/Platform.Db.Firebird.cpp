@@ -398,6 +398,8 @@ public:
     bool InTransaction() const override { return FSession->Explicit != nullptr; }
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TFbQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewFirebirdConnection(FSession->Params); }
+    void ReleaseStatements() override { FSession->ClearStatements(); }
+    std::size_t CachedStatementCount() const override { return FSession->Idle.size(); }
 
 private:
     std::shared_ptr<TFbSession> FSession;

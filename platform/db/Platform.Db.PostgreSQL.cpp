@@ -768,14 +768,20 @@ private:
         std::string key = *text;
         key.push_back('\0');
         key.append(reinterpret_cast<const char*>(bound.Types.data()), bound.Types.size() * sizeof(Oid));
-        const std::string& name = FSession->StatementFor(key, *text, n, n ? bound.Types.data() : nullptr);
-        TResult result(PQexecPrepared(FSession->Conn, name.c_str(), n, n ? bound.Values.data() : nullptr,
-                                      n ? bound.Lengths.data() : nullptr, n ? bound.Formats.data() : nullptr, 0));
+        auto execute = [&] {
+            const std::string& name = FSession->StatementFor(key, *text, n, n ? bound.Types.data() : nullptr);
+            return TResult(PQexecPrepared(FSession->Conn, name.c_str(), n, n ? bound.Values.data() : nullptr,
+                                          n ? bound.Lengths.data() : nullptr, n ? bound.Formats.data() : nullptr, 0));
+        };
+        TResult result = execute();
         const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
-        // A statement whose tables changed under it (another session altered them) or that is gone is prepared
-        // again next time.
+        // A statement whose result columns changed under it (another session altered its tables) or that is
+        // gone is prepared again; outside a transaction at once, inside one (which the error has ended) next time.
         if (state && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0)) {
             FSession->Forget(key);
+            if (!FSession->Explicit) {
+                result = execute();
+            }
         }
         Check(result);
         return result;
@@ -831,6 +837,8 @@ public:
     bool InTransaction() const override { return FSession->Conn && FSession->Explicit; }
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewPostgreSQLConnection(FSession->Params); }
+    void ReleaseStatements() override { FSession->ClearStatements(); }
+    std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
 
     std::string PasswordVerifier(const std::string& role, const std::string& password)
     {
