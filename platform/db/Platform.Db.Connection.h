@@ -1,5 +1,6 @@
 // The database connection contract shared by every driver: driver parameters, transactions and queries.
 #pragma once
+#include <cstddef>
 #include <initializer_list>
 #include <memory>
 #include <string>
@@ -93,6 +94,15 @@ public:
 
     // A new connection of the same driver with a copy of every parameter, not connected.
     virtual std::shared_ptr<IDBConnection> Clone() const = 0;
+
+    // Statement reuse: the connection keeps a bounded number of prepared statements that no query holds, by
+    // text, so that a new query of the same text runs without being prepared again. A statement that changes
+    // metadata empties the cache before it runs, and so do the end of a transaction that ran one and closing
+    // the connection. ReleaseStatements empties it at once: a prepared statement keeps the tables it names in
+    // use on Firebird, so a connection that stays open while another changes those tables releases them first.
+    virtual void ReleaseStatements() {}
+    // The number of statements the cache holds.
+    virtual std::size_t CachedStatementCount() const { return 0; }
 };
 
 using IDBConnectionPtr = std::shared_ptr<IDBConnection>;

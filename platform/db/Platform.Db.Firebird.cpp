@@ -4,6 +4,8 @@
 #include <cctype>
 #include <cstring>
 #include <limits>
+#include <list>
+#include <unordered_map>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Firebird.Client.h"
 #include "Platform.Db.QueryBase.h"
@@ -70,6 +72,40 @@ unsigned BytesPerChar(unsigned charset) {
 
 class TFbQuery;
 
+// One column of a statement's output message.
+struct ROutColumn {
+    unsigned Type, SubType, Charset, Length, Offset, NullOffset;
+    int Scale;
+};
+
+// The type of one parameter slot of an input message.
+struct RInSlot {
+    unsigned Type, Length;
+    int Scale;
+    unsigned Charset, SubType;
+    bool operator==(const RInSlot&) const = default;
+};
+
+// A prepared statement with what is known of it once prepared, and the input message of its last run (kept
+// while the next run's values have the same types, so that a statement run again builds no new message).
+struct RFbStatement {
+    std::string Sql;
+    std::uint64_t Generation = 0;
+    Firebird::IStatement* Statement = nullptr;
+    unsigned Type = 0;
+    bool Cacheable = true;
+    Firebird::IMessageMetadata* ServerInMeta = nullptr;
+    std::vector<RInSlot> ServerSlots;
+    Firebird::IMessageMetadata* OutMeta = nullptr;
+    std::vector<ROutColumn> OutColumns;
+    unsigned OutLength = 0;
+    std::vector<RFieldDef> FieldDefs;
+    Firebird::IMessageMetadata* InMeta = nullptr;
+    std::vector<RInSlot> InSlots;
+    std::vector<unsigned> InOffsets, InNullOffsets;
+    unsigned InLength = 0;
+};
+
 // Everything a connection, its transactions and its queries share; lives as long as the longest of them.
 struct TFbSession {
     TConnectionParams Params;
@@ -79,7 +115,17 @@ struct TFbSession {
     std::uint64_t Generation = 0;
     unsigned Charset = CsWin1252;
     bool ConnectionGone = false;
+    // The open transaction ran a statement that changes metadata: the cache is emptied again when it ends.
+    bool MetadataChanged = false;
     std::vector<TFbQuery*> Queries;
+
+    // Prepared statements no query holds, by text, the most recently used first. A prepared statement keeps
+    // the tables it names in use (the server refuses to drop or recreate them), so the cache is emptied before
+    // a statement that changes metadata runs, when a transaction that changed metadata ends, and when the
+    // connection closes.
+    static constexpr std::size_t StatementCacheSize = 64;
+    std::list<std::unique_ptr<RFbStatement>> Idle;
+    std::unordered_map<std::string_view, std::list<std::unique_ptr<RFbStatement>>::iterator> IdleBySql;
 
     ~TFbSession() { Close(); }
 
@@ -104,6 +150,13 @@ struct TFbSession {
     }
     void DetachCursorsOf(Firebird::ITransaction* tx);
     void EndExplicit(bool commit);
+
+    void FreeStatement(std::unique_ptr<RFbStatement> s);
+    // The idle statement prepared for sql on this attachment, taken out of the cache; null when there is none.
+    std::unique_ptr<RFbStatement> TakeStatement(const std::string& sql);
+    // Keeps a statement a query no longer needs for the next query of the same text, or frees it.
+    void ReturnStatement(std::unique_ptr<RFbStatement> s);
+    void ClearStatements();
 };
 
 class TFbQuery : public TDBQueryBase {
@@ -116,7 +169,7 @@ public:
             Close();
         } catch (...) {
         }
-        ReleaseStatement();
+        ReleaseStatement(true);
         std::erase(FSession->Queries, this);
     }
 
@@ -131,7 +184,7 @@ public:
                 ReleaseCursor(false);
             }
         }
-        ReleaseStatement();
+        ReleaseStatement(false);
     }
 
 protected:
@@ -142,32 +195,21 @@ protected:
     std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override;
 
 private:
-    struct ROutColumn {
-        unsigned Type, SubType, Charset, Length, Offset, NullOffset;
-        int Scale;
-    };
-
     void Prepare(Firebird::ITransaction* tx, const std::string& sql);
-    void ReleaseStatement();
+    // Gives the statement back to the connection's cache (keep) or frees it.
+    void ReleaseStatement(bool keep);
     void ReleaseCursor(bool commit);
     void BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, const std::vector<TValue>& values);
-    void DescribeOutput();
+    void Describe(RFbStatement& s);
     void DecodeRow(Firebird::ITransaction* tx, std::vector<TValue>& row);
     TValue ReadBlob(Firebird::ITransaction* tx, const ISC_QUAD& id, const ROutColumn& c);
     ISC_QUAD WriteBlob(Firebird::ITransaction* tx, std::string_view bytes, unsigned subType, unsigned charset);
     void FinishAuto(Firebird::ITransaction* tx, bool commit);
 
     std::shared_ptr<TFbSession> FSession;
-    Firebird::IStatement* FStatement = nullptr;
-    std::string FPreparedSql;
-    std::uint64_t FPreparedGeneration = 0;
-    unsigned FStatementType = 0;
-    Firebird::IMessageMetadata* FServerInMeta = nullptr;   // as the server describes the parameters
-    Firebird::IMessageMetadata* FInMeta = nullptr;         // as this run's values are sent
+    std::unique_ptr<RFbStatement> FPrepared;
     std::vector<unsigned char> FInBuffer;
-    Firebird::IMessageMetadata* FOutMeta = nullptr;
     std::vector<unsigned char> FOutBuffer;
-    std::vector<ROutColumn> FOutColumns;
     Firebird::IResultSet* FCursor = nullptr;
     Firebird::ITransaction* FCursorTx = nullptr;
     bool FCursorAuto = false;
@@ -208,6 +250,8 @@ void TFbSession::Open() {
 
 void TFbSession::Close() {
     for (TFbQuery* q : std::vector<TFbQuery*>(Queries)) q->DropServerObjects();
+    ClearStatements();
+    MetadataChanged = false;
     if (Explicit) {
         EndOrRelease(Explicit, [](auto* tx, auto* st) { tx->rollback(st); });
         Explicit = nullptr;
@@ -226,6 +270,12 @@ void TFbSession::DetachCursorsOf(Firebird::ITransaction* tx) {
 void TFbSession::EndExplicit(bool commit) {
     if (!Explicit) return;
     DetachCursorsOf(Explicit);
+    // Before the commit, which is when the server checks that no statement holds a table it drops; and
+    // statements prepared after a change it rolls back would describe what is no longer there.
+    if (MetadataChanged) {
+        MetadataChanged = false;
+        ClearStatements();
+    }
     TStatus st;
     Guard(
         [&] {
@@ -236,6 +286,61 @@ void TFbSession::EndExplicit(bool commit) {
         },
         Win1252());
     Explicit = nullptr;
+}
+
+void TFbSession::FreeStatement(std::unique_ptr<RFbStatement> s) {
+    if (!s) return;
+    for (auto* meta : {s->ServerInMeta, s->InMeta, s->OutMeta})
+        if (meta) meta->release();
+    if (s->Statement) {
+        if (Attachment && s->Generation == Generation) {
+            TStatus st;
+            try {
+                s->Statement->free(st.Get());
+                s->Statement = nullptr;
+            } catch (const Firebird::FbException&) {
+            }
+        }
+        if (s->Statement) s->Statement->release();
+    }
+}
+
+std::unique_ptr<RFbStatement> TFbSession::TakeStatement(const std::string& sql) {
+    auto found = IdleBySql.find(sql);
+    if (found == IdleBySql.end()) return nullptr;
+    auto it = found->second;
+    IdleBySql.erase(found);
+    std::unique_ptr<RFbStatement> s = std::move(*it);
+    Idle.erase(it);
+    if (s->Generation != Generation) {
+        FreeStatement(std::move(s));
+        return nullptr;
+    }
+    return s;
+}
+
+void TFbSession::ReturnStatement(std::unique_ptr<RFbStatement> s) {
+    if (!s) return;
+    if (!s->Cacheable || !Attachment || ConnectionGone || s->Generation != Generation ||
+        IdleBySql.count(s->Sql)) {
+        FreeStatement(std::move(s));
+        return;
+    }
+    Idle.push_front(std::move(s));
+    IdleBySql.emplace(Idle.front()->Sql, Idle.begin());
+    if (Idle.size() > StatementCacheSize) {
+        std::unique_ptr<RFbStatement> oldest = std::move(Idle.back());
+        Idle.pop_back();
+        IdleBySql.erase(oldest->Sql);
+        FreeStatement(std::move(oldest));
+    }
+}
+
+void TFbSession::ClearStatements() {
+    IdleBySql.clear();
+    auto idle = std::move(Idle);
+    Idle.clear();
+    for (auto& s : idle) FreeStatement(std::move(s));
 }
 
 class TFbTransaction : public IDBTransaction {
@@ -293,6 +398,8 @@ public:
     bool InTransaction() const override { return FSession->Explicit != nullptr; }
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TFbQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewFirebirdConnection(FSession->Params); }
+    void ReleaseStatements() override { FSession->ClearStatements(); }
+    std::size_t CachedStatementCount() const override { return FSession->Idle.size(); }
 
 private:
     std::shared_ptr<TFbSession> FSession;
@@ -300,63 +407,109 @@ private:
 
 // Query ------------------------------------------------------------------------------------------------------
 
-void TFbQuery::ReleaseStatement() {
-    if (FServerInMeta) FServerInMeta->release();
-    if (FInMeta) FInMeta->release();
-    if (FOutMeta) FOutMeta->release();
-    FServerInMeta = FInMeta = FOutMeta = nullptr;
-    if (FStatement) {
-        if (FSession->Attachment && FPreparedGeneration == FSession->Generation) {
-            TStatus st;
-            try {
-                FStatement->free(st.Get());
-                FStatement = nullptr;
-            } catch (const Firebird::FbException&) {
-            }
-        }
-        if (FStatement) FStatement->release();
-        FStatement = nullptr;
-    }
-    FPreparedSql.clear();
+void TFbQuery::ReleaseStatement(bool keep) {
+    if (!FPrepared) return;
+    if (keep)
+        FSession->ReturnStatement(std::move(FPrepared));
+    else
+        FSession->FreeStatement(std::move(FPrepared));
+    FPrepared.reset();
 }
 
 void TFbQuery::Prepare(Firebird::ITransaction* tx, const std::string& sql) {
-    if (FStatement && FPreparedSql == sql && FPreparedGeneration == FSession->Generation) return;
-    ReleaseStatement();
-    TStatus st;
-    const std::string text = FSession->ToServer(sql);
-    Guard(
-        [&] {
-            FStatement = FSession->Attachment->prepare(st.Get(), tx, static_cast<unsigned>(text.size()), text.c_str(),
-                                                       3, Firebird::IStatement::PREPARE_PREFETCH_METADATA);
-            FStatementType = FStatement->getType(st.Get());
-            FServerInMeta = FStatement->getInputMetadata(st.Get());
-            FOutMeta = FStatement->getOutputMetadata(st.Get());
-        },
-        FSession->Win1252());
-    FPreparedSql = sql;
-    FPreparedGeneration = FSession->Generation;
-    if (FStatementType == isc_info_sql_stmt_start_trans || FStatementType == isc_info_sql_stmt_commit ||
-        FStatementType == isc_info_sql_stmt_rollback) {
-        ReleaseStatement();
-        throw EDatabaseError("Transaction statements are not run as SQL; use the connection's BeginTransaction");
+    if (!FPrepared || FPrepared->Sql != sql || FPrepared->Generation != FSession->Generation) {
+        ReleaseStatement(true);
+        FPrepared = FSession->TakeStatement(sql);
     }
-    DescribeOutput();
+    if (!FPrepared) {
+        auto s = std::make_unique<RFbStatement>();
+        s->Sql = sql;
+        s->Generation = FSession->Generation;
+        TStatus st;
+        const std::string text = FSession->ToServer(sql);
+        try {
+            Guard(
+                [&] {
+                    s->Statement = FSession->Attachment->prepare(st.Get(), tx, static_cast<unsigned>(text.size()),
+                                                                 text.c_str(), 3,
+                                                                 Firebird::IStatement::PREPARE_PREFETCH_METADATA);
+                    s->Type = s->Statement->getType(st.Get());
+                    s->ServerInMeta = s->Statement->getInputMetadata(st.Get());
+                    s->OutMeta = s->Statement->getOutputMetadata(st.Get());
+                },
+                FSession->Win1252());
+            if (s->Type == isc_info_sql_stmt_start_trans || s->Type == isc_info_sql_stmt_commit ||
+                s->Type == isc_info_sql_stmt_rollback)
+                throw EDatabaseError("Transaction statements are not run as SQL; use the connection's BeginTransaction");
+            Describe(*s);
+        } catch (...) {
+            FSession->FreeStatement(std::move(s));
+            throw;
+        }
+        // A statement that changes metadata is not kept, and the statements kept so far go before it runs: each
+        // holds the tables it names in use. Procedure-language blocks may change metadata as well.
+        s->Cacheable = s->Type != isc_info_sql_stmt_ddl && !IsProceduralStatement(sql);
+        FPrepared = std::move(s);
+    }
+    if (!FPrepared->Cacheable) {
+        FSession->ClearStatements();
+        if (FSession->Explicit) FSession->MetadataChanged = true;
+    }
+    FOutBuffer.assign(FPrepared->OutLength, 0);
 }
 
-void TFbQuery::DescribeOutput() {
+void TFbQuery::Describe(RFbStatement& s) {
     TStatus st;
-    FOutColumns.clear();
     Guard([&] {
-        const unsigned n = FOutMeta->getCount(st.Get());
-        for (unsigned i = 0; i < n; ++i) {
-            FOutColumns.push_back({FOutMeta->getType(st.Get(), i) & ~1u, static_cast<unsigned>(FOutMeta->getSubType(st.Get(), i)),
-                                   FOutMeta->getCharSet(st.Get(), i), FOutMeta->getLength(st.Get(), i),
-                                   FOutMeta->getOffset(st.Get(), i), FOutMeta->getNullOffset(st.Get(), i),
-                                   FOutMeta->getScale(st.Get(), i)});
+        const unsigned n = s.ServerInMeta->getCount(st.Get());
+        for (unsigned i = 0; i < n; ++i)
+            s.ServerSlots.push_back({s.ServerInMeta->getType(st.Get(), i) & ~1u, s.ServerInMeta->getLength(st.Get(), i),
+                                     s.ServerInMeta->getScale(st.Get(), i), s.ServerInMeta->getCharSet(st.Get(), i),
+                                     static_cast<unsigned>(s.ServerInMeta->getSubType(st.Get(), i))});
+        const unsigned m = s.OutMeta->getCount(st.Get());
+        for (unsigned i = 0; i < m; ++i) {
+            s.OutColumns.push_back({s.OutMeta->getType(st.Get(), i) & ~1u, static_cast<unsigned>(s.OutMeta->getSubType(st.Get(), i)),
+                                    s.OutMeta->getCharSet(st.Get(), i), s.OutMeta->getLength(st.Get(), i),
+                                    s.OutMeta->getOffset(st.Get(), i), s.OutMeta->getNullOffset(st.Get(), i),
+                                    s.OutMeta->getScale(st.Get(), i)});
         }
-        FOutBuffer.assign(FOutMeta->getMessageLength(st.Get()), 0);
+        s.OutLength = s.OutMeta->getMessageLength(st.Get());
     });
+    for (const ROutColumn& c : s.OutColumns) {
+        RFieldDef d;
+        const unsigned index = static_cast<unsigned>(s.FieldDefs.size());
+        d.Name = FSession->FromServer(Guard([&] { return std::string(s.OutMeta->getAlias(st.Get(), index)); }));
+        switch (c.Type) {
+        case SQL_TEXT:
+        case SQL_VARYING:
+            d.DataType = c.Charset == CsOctets ? TFieldType::Bytes : TFieldType::String;
+            d.Size = static_cast<int>(c.Length / (c.Charset == CsOctets ? 1 : BytesPerChar(FSession->Charset)));
+            d.FixedLength = c.Type == SQL_TEXT;
+            d.WideText = c.Charset != CsOctets && BytesPerChar(FSession->Charset) > 1;
+            break;
+        case SQL_SHORT:
+        case SQL_LONG:
+        case SQL_INT64:
+            if (c.Scale < 0) {
+                d.DataType = TFieldType::Decimal;
+                d.Precision = c.Type == SQL_SHORT ? 4 : c.Type == SQL_LONG ? 9 : 18;
+                d.Scale = -c.Scale;
+            } else {
+                d.DataType = c.Type == SQL_INT64 ? TFieldType::Int64 : TFieldType::Integer;
+            }
+            break;
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_D_FLOAT: d.DataType = TFieldType::Double; break;
+        case SQL_BOOLEAN: d.DataType = TFieldType::Boolean; break;
+        case SQL_TYPE_DATE: d.DataType = TFieldType::Date; break;
+        case SQL_TYPE_TIME: d.DataType = TFieldType::Time; break;
+        case SQL_TIMESTAMP: d.DataType = TFieldType::DateTime; break;
+        case SQL_BLOB: d.DataType = c.SubType == 1 ? TFieldType::Memo : TFieldType::Blob; break;
+        default: d.DataType = TFieldType::Unknown; break;
+        }
+        s.FieldDefs.push_back(std::move(d));
+    }
 }
 
 template <class T>
@@ -371,111 +524,120 @@ T Get(const std::vector<unsigned char>& buffer, unsigned offset) {
 }
 
 void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, const std::vector<TValue>& values) {
-    TStatus st;
-    auto* util = Master()->getUtilInterface();
-    if (FInMeta) FInMeta->release();
-    FInMeta = nullptr;
-    const unsigned count = Guard([&] { return FServerInMeta->getCount(st.Get()); });
+    RFbStatement& prepared = *FPrepared;
+    const auto count = static_cast<unsigned>(prepared.ServerSlots.size());
     if (count != sql.Occurrences.size())
         throw EDatabaseError("The statement has " + std::to_string(count) + " parameter markers but " +
                              std::to_string(sql.Occurrences.size()) + " parameters were bound");
+    TStatus st;
     FInBuffer.clear();
     if (count == 0) {
-        FServerInMeta->addRef();
-        FInMeta = FServerInMeta;
+        if (!prepared.InMeta) {
+            prepared.ServerInMeta->addRef();
+            prepared.InMeta = prepared.ServerInMeta;
+        }
         return;
     }
 
-    struct RSlot {
-        unsigned Type, Length;
-        int Scale;
-        unsigned Charset, SubType;
-    };
-    std::vector<RSlot> slots(count);
+    std::vector<RInSlot> slots(count);
     std::vector<std::string> texts(count);
     std::vector<TDecimal> decimals(count);
-    Guard([&] {
-        for (unsigned i = 0; i < count; ++i) {
-            const TValue& v = values[static_cast<std::size_t>(sql.Occurrences[i])];
-            const unsigned target = FServerInMeta->getType(st.Get(), i) & ~1u;
-            RSlot s{target, FServerInMeta->getLength(st.Get(), i), FServerInMeta->getScale(st.Get(), i),
-                    FServerInMeta->getCharSet(st.Get(), i),
-                    static_cast<unsigned>(FServerInMeta->getSubType(st.Get(), i))};
-            if (target == SQL_BLOB || v.IsNull()) {
-                if (target == SQL_NULL) s = {SQL_LONG, 4, 0, 0, 0};
-            } else {
-                switch (v.Type()) {
-                case TVarType::String:
-                    texts[i] = s.Charset == CsOctets ? v.AsString() : FSession->ToServer(v.AsString());
-                    s = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(texts[i].size(), 1)), 0,
-                         s.Charset == CsOctets ? CsOctets : FSession->Charset, 0};
-                    break;
-                case TVarType::Bytes: {
-                    const TBytes b = v.AsBytes();
-                    texts[i].assign(b.begin(), b.end());
-                    s = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(texts[i].size(), 1)), 0, CsOctets, 0};
-                    break;
-                }
-                case TVarType::Integer: s = {SQL_LONG, 4, 0, 0, 0}; break;
-                case TVarType::Int64: s = {SQL_INT64, 8, 0, 0, 0}; break;
-                case TVarType::Decimal: {
-                    TDecimal d = v.AsDecimal();
-                    // An exact numeric column keeps its own scale: digits beyond it are rounded off here, as
-                    // the server would round them, so that a value of many decimals that fits once rounded
-                    // is not sent as text the server refuses as out of range.
-                    const bool exact = target == SQL_SHORT || target == SQL_LONG || target == SQL_INT64;
-                    if (exact && s.Scale <= 0 && d.Scale() > -s.Scale) d = d.Rescale(-s.Scale);
-                    decimals[i] = d;
-                    const __int128 m = d.Mantissa();
-                    if (m >= std::numeric_limits<std::int64_t>::min() && m <= std::numeric_limits<std::int64_t>::max()) {
-                        s = {SQL_INT64, 8, -d.Scale(), 0, 0};
-                    } else {
-                        texts[i] = d.ToString();
-                        s = {SQL_VARYING, static_cast<unsigned>(texts[i].size()), 0, FSession->Charset, 0};
-                    }
-                    break;
-                }
-                case TVarType::Double: s = {SQL_DOUBLE, 8, 0, 0, 0}; break;
-                case TVarType::Boolean:
-                    s = target == SQL_BOOLEAN ? RSlot{SQL_BOOLEAN, 1, 0, 0, 0} : RSlot{SQL_SHORT, 2, 0, 0, 0};
-                    break;
-                case TVarType::DateTime:
-                    if (target == SQL_TYPE_DATE) s = {SQL_TYPE_DATE, 4, 0, 0, 0};
-                    else if (target == SQL_TYPE_TIME) s = {SQL_TYPE_TIME, 4, 0, 0, 0};
-                    else s = {SQL_TIMESTAMP, 8, 0, 0, 0};
-                    break;
-                case TVarType::Null: break;
-                }
+    for (unsigned i = 0; i < count; ++i) {
+        const TValue& v = values[static_cast<std::size_t>(sql.Occurrences[i])];
+        RInSlot s = prepared.ServerSlots[i];
+        const unsigned target = s.Type;
+        if (target == SQL_BLOB || v.IsNull()) {
+            if (target == SQL_NULL) s = {SQL_LONG, 4, 0, 0, 0};
+        } else {
+            switch (v.Type()) {
+            case TVarType::String:
+                texts[i] = s.Charset == CsOctets ? v.AsString() : FSession->ToServer(v.AsString());
+                s = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(texts[i].size(), 1)), 0,
+                     s.Charset == CsOctets ? CsOctets : FSession->Charset, 0};
+                break;
+            case TVarType::Bytes: {
+                const TBytes b = v.AsBytes();
+                texts[i].assign(b.begin(), b.end());
+                s = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(texts[i].size(), 1)), 0, CsOctets, 0};
+                break;
             }
-            slots[i] = s;
-        }
-        auto* builder = FServerInMeta->getBuilder(st.Get());
-        try {
-            for (unsigned i = 0; i < count; ++i) {
-                builder->setType(st.Get(), i, slots[i].Type | 1);
-                builder->setLength(st.Get(), i, slots[i].Length);
-                builder->setScale(st.Get(), i, slots[i].Scale);
-                builder->setCharSet(st.Get(), i, slots[i].Charset);
-                builder->setSubType(st.Get(), i, static_cast<int>(slots[i].SubType));
+            case TVarType::Integer: s = {SQL_LONG, 4, 0, 0, 0}; break;
+            case TVarType::Int64: s = {SQL_INT64, 8, 0, 0, 0}; break;
+            case TVarType::Decimal: {
+                TDecimal d = v.AsDecimal();
+                // An exact numeric column keeps its own scale: digits beyond it are rounded off here, as
+                // the server would round them, so that a value of many decimals that fits once rounded
+                // is not sent as text the server refuses as out of range.
+                const bool exact = target == SQL_SHORT || target == SQL_LONG || target == SQL_INT64;
+                if (exact && s.Scale <= 0 && d.Scale() > -s.Scale) d = d.Rescale(-s.Scale);
+                decimals[i] = d;
+                const __int128 m = d.Mantissa();
+                if (m >= std::numeric_limits<std::int64_t>::min() && m <= std::numeric_limits<std::int64_t>::max()) {
+                    s = {SQL_INT64, 8, -d.Scale(), 0, 0};
+                } else {
+                    texts[i] = d.ToString();
+                    s = {SQL_VARYING, static_cast<unsigned>(texts[i].size()), 0, FSession->Charset, 0};
+                }
+                break;
             }
-            auto* meta = builder->getMetadata(st.Get());
-            builder->release();
-            builder = nullptr;
-            FInMeta = meta;
-        } catch (...) {
-            if (builder) builder->release();
-            throw;
+            case TVarType::Double: s = {SQL_DOUBLE, 8, 0, 0, 0}; break;
+            case TVarType::Boolean:
+                s = target == SQL_BOOLEAN ? RInSlot{SQL_BOOLEAN, 1, 0, 0, 0} : RInSlot{SQL_SHORT, 2, 0, 0, 0};
+                break;
+            case TVarType::DateTime:
+                if (target == SQL_TYPE_DATE) s = {SQL_TYPE_DATE, 4, 0, 0, 0};
+                else if (target == SQL_TYPE_TIME) s = {SQL_TYPE_TIME, 4, 0, 0, 0};
+                else s = {SQL_TIMESTAMP, 8, 0, 0, 0};
+                break;
+            case TVarType::Null: break;
+            }
         }
-    });
+        slots[i] = s;
+    }
 
+    // The message of the last run serves again while the values have the same types and lengths.
+    if (!prepared.InMeta || slots != prepared.InSlots) {
+        if (prepared.InMeta) prepared.InMeta->release();
+        prepared.InMeta = nullptr;
+        prepared.InSlots.clear();
+        Guard([&] {
+            auto* builder = prepared.ServerInMeta->getBuilder(st.Get());
+            try {
+                for (unsigned i = 0; i < count; ++i) {
+                    builder->setType(st.Get(), i, slots[i].Type | 1);
+                    builder->setLength(st.Get(), i, slots[i].Length);
+                    builder->setScale(st.Get(), i, slots[i].Scale);
+                    builder->setCharSet(st.Get(), i, slots[i].Charset);
+                    builder->setSubType(st.Get(), i, static_cast<int>(slots[i].SubType));
+                }
+                auto* meta = builder->getMetadata(st.Get());
+                builder->release();
+                builder = nullptr;
+                prepared.InMeta = meta;
+            } catch (...) {
+                if (builder) builder->release();
+                throw;
+            }
+            prepared.InOffsets.resize(count);
+            prepared.InNullOffsets.resize(count);
+            for (unsigned i = 0; i < count; ++i) {
+                prepared.InOffsets[i] = prepared.InMeta->getOffset(st.Get(), i);
+                prepared.InNullOffsets[i] = prepared.InMeta->getNullOffset(st.Get(), i);
+            }
+            prepared.InLength = prepared.InMeta->getMessageLength(st.Get());
+        });
+        prepared.InSlots = slots;
+    }
+
+    auto* util = Master()->getUtilInterface();
     Guard(
         [&] {
-            FInBuffer.assign(FInMeta->getMessageLength(st.Get()), 0);
+            FInBuffer.assign(prepared.InLength, 0);
             for (unsigned i = 0; i < count; ++i) {
                 const TValue& v = values[static_cast<std::size_t>(sql.Occurrences[i])];
-                const unsigned off = FInMeta->getOffset(st.Get(), i);
-                const unsigned nullOff = FInMeta->getNullOffset(st.Get(), i);
-                const RSlot& s = slots[i];
+                const unsigned off = prepared.InOffsets[i];
+                const unsigned nullOff = prepared.InNullOffsets[i];
+                const RInSlot& s = slots[i];
                 if (v.IsNull()) {
                     Put<short>(FInBuffer, nullOff, -1);
                     continue;
@@ -584,8 +746,9 @@ TValue TFbQuery::ReadBlob(Firebird::ITransaction* tx, const ISC_QUAD& id, const 
 void TFbQuery::DecodeRow(Firebird::ITransaction* tx, std::vector<TValue>& row) {
     auto* util = Master()->getUtilInterface();
     row.clear();
-    row.reserve(FOutColumns.size());
-    for (const ROutColumn& c : FOutColumns) {
+    const auto& columns = FPrepared->OutColumns;
+    row.reserve(columns.size());
+    for (const ROutColumn& c : columns) {
         if (Get<short>(FOutBuffer, c.NullOffset) != 0 || c.Type == SQL_NULL) {
             row.emplace_back();
             continue;
@@ -665,9 +828,9 @@ bool TFbQuery::DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, 
     Firebird::ITransaction* tx = autoTx ? FSession->StartTransaction() : FSession->Explicit;
     try {
         Prepare(tx, sql.Sql);
-        const bool select = FStatementType == isc_info_sql_stmt_select ||
-                            FStatementType == isc_info_sql_stmt_select_for_upd;
-        const bool procedure = FStatementType == isc_info_sql_stmt_exec_procedure && !FOutColumns.empty();
+        const bool select = FPrepared->Type == isc_info_sql_stmt_select ||
+                            FPrepared->Type == isc_info_sql_stmt_select_for_upd;
+        const bool procedure = FPrepared->Type == isc_info_sql_stmt_exec_procedure && !FPrepared->OutColumns.empty();
         if (!select && !procedure) {
             if (autoTx) FinishAuto(tx, false);
             return false;
@@ -677,15 +840,17 @@ bool TFbQuery::DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, 
         if (select) {
             FCursor = Guard(
                 [&] {
-                    return FStatement->openCursor(st.Get(), tx, FInMeta, FInBuffer.empty() ? nullptr : FInBuffer.data(),
-                                                  FOutMeta, 0);
+                    return FPrepared->Statement->openCursor(st.Get(), tx, FPrepared->InMeta,
+                                                            FInBuffer.empty() ? nullptr : FInBuffer.data(),
+                                                            FPrepared->OutMeta, 0);
                 },
                 FSession->Win1252());
             FCursorTx = tx;
             FCursorAuto = autoTx;
         } else {
-            Guard([&] { FStatement->execute(st.Get(), tx, FInMeta, FInBuffer.empty() ? nullptr : FInBuffer.data(),
-                                            FOutMeta, FOutBuffer.data()); },
+            Guard([&] { FPrepared->Statement->execute(st.Get(), tx, FPrepared->InMeta,
+                                                      FInBuffer.empty() ? nullptr : FInBuffer.data(), FPrepared->OutMeta,
+                                                      FOutBuffer.data()); },
                   FSession->Win1252());
             DecodeRow(tx, FSingleton);
             FSingletonPending = true;
@@ -697,43 +862,7 @@ bool TFbQuery::DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, 
         if (autoTx && !FCursor) FinishAuto(tx, false);
         throw;
     }
-    fields.clear();
-    for (const ROutColumn& c : FOutColumns) {
-        TStatus st;
-        RFieldDef d;
-        const unsigned index = static_cast<unsigned>(fields.size());
-        d.Name = FSession->FromServer(Guard([&] { return std::string(FOutMeta->getAlias(st.Get(), index)); }));
-        switch (c.Type) {
-        case SQL_TEXT:
-        case SQL_VARYING:
-            d.DataType = c.Charset == CsOctets ? TFieldType::Bytes : TFieldType::String;
-            d.Size = static_cast<int>(c.Length / (c.Charset == CsOctets ? 1 : BytesPerChar(FSession->Charset)));
-            d.FixedLength = c.Type == SQL_TEXT;
-            d.WideText = c.Charset != CsOctets && BytesPerChar(FSession->Charset) > 1;
-            break;
-        case SQL_SHORT:
-        case SQL_LONG:
-        case SQL_INT64:
-            if (c.Scale < 0) {
-                d.DataType = TFieldType::Decimal;
-                d.Precision = c.Type == SQL_SHORT ? 4 : c.Type == SQL_LONG ? 9 : 18;
-                d.Scale = -c.Scale;
-            } else {
-                d.DataType = c.Type == SQL_INT64 ? TFieldType::Int64 : TFieldType::Integer;
-            }
-            break;
-        case SQL_FLOAT:
-        case SQL_DOUBLE:
-        case SQL_D_FLOAT: d.DataType = TFieldType::Double; break;
-        case SQL_BOOLEAN: d.DataType = TFieldType::Boolean; break;
-        case SQL_TYPE_DATE: d.DataType = TFieldType::Date; break;
-        case SQL_TYPE_TIME: d.DataType = TFieldType::Time; break;
-        case SQL_TIMESTAMP: d.DataType = TFieldType::DateTime; break;
-        case SQL_BLOB: d.DataType = c.SubType == 1 ? TFieldType::Memo : TFieldType::Blob; break;
-        default: d.DataType = TFieldType::Unknown; break;
-        }
-        fields.push_back(std::move(d));
-    }
+    fields = FPrepared->FieldDefs;
     return true;
 }
 
@@ -782,15 +911,15 @@ std::int64_t TFbQuery::DoExecute(const RParsedSql& sql, const std::vector<TValue
         Guard(
             [&] {
                 const void* in = FInBuffer.empty() ? nullptr : FInBuffer.data();
-                if (FStatementType == isc_info_sql_stmt_select || FStatementType == isc_info_sql_stmt_select_for_upd) {
-                    auto* cursor = FStatement->openCursor(st.Get(), tx, FInMeta, const_cast<void*>(in), FOutMeta, 0);
+                if (FPrepared->Type == isc_info_sql_stmt_select || FPrepared->Type == isc_info_sql_stmt_select_for_upd) {
+                    auto* cursor = FPrepared->Statement->openCursor(st.Get(), tx, FPrepared->InMeta, const_cast<void*>(in), FPrepared->OutMeta, 0);
                     cursor->close(st.Get());
                 } else {
-                    FStatement->execute(st.Get(), tx, FInMeta, const_cast<void*>(in), FOutMeta,
+                    FPrepared->Statement->execute(st.Get(), tx, FPrepared->InMeta, const_cast<void*>(in), FPrepared->OutMeta,
                                         FOutBuffer.empty() ? nullptr : FOutBuffer.data());
-                    if (FStatementType == isc_info_sql_stmt_insert || FStatementType == isc_info_sql_stmt_update ||
-                        FStatementType == isc_info_sql_stmt_delete || FStatementType == isc_info_sql_stmt_exec_procedure)
-                        affected = static_cast<std::int64_t>(FStatement->getAffectedRecords(st.Get()));
+                    if (FPrepared->Type == isc_info_sql_stmt_insert || FPrepared->Type == isc_info_sql_stmt_update ||
+                        FPrepared->Type == isc_info_sql_stmt_delete || FPrepared->Type == isc_info_sql_stmt_exec_procedure)
+                        affected = static_cast<std::int64_t>(FPrepared->Statement->getAffectedRecords(st.Get()));
                 }
             },
             FSession->Win1252());

@@ -39,6 +39,12 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
     return std::shared_ptr<IDBConnection>(raw, [pool, connection](IDBConnection*) mutable {
         auto state = pool.lock();
         if (!state || connection->InTransaction()) return;
+        // An idle connection holds no table in use.
+        try {
+            connection->ReleaseStatements();
+        } catch (...) {
+            return;
+        }
         std::lock_guard guard(state->Lock);
         if (static_cast<int>(state->Idle.size()) < state->Size) state->Idle.push_back(std::move(connection));
     });

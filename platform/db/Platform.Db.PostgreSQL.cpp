@@ -5,6 +5,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <list>
+#include <unordered_map>
+#include <utility>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.QueryBase.h"
 #include "Platform.Rtl.DateTime.h"
@@ -59,6 +62,52 @@ int ParsePort(const std::string& text)
 
 class TPgQuery;
 
+// The first keyword of a statement, upper-cased, after blanks, comments and opening parentheses.
+std::string FirstKeyword(std::string_view sql)
+{
+    std::size_t i = 0;
+    while (i < sql.size()) {
+        const char c = sql[i];
+        if (std::isspace(static_cast<unsigned char>(c)) != 0 || c == '(') {
+            ++i;
+        } else if (sql.compare(i, 2, "--") == 0) {
+            const std::size_t eol = sql.find('\n', i);
+            i = eol == std::string_view::npos ? sql.size() : eol + 1;
+        } else if (sql.compare(i, 2, "/*") == 0) {
+            const std::size_t close = sql.find("*/", i + 2);
+            i = close == std::string_view::npos ? sql.size() : close + 2;
+        } else {
+            break;
+        }
+    }
+    std::string word;
+    while (i < sql.size() && std::isalpha(static_cast<unsigned char>(sql[i])) != 0) {
+        word += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
+    }
+    return word;
+}
+
+// Statements that are prepared on the server once and run again by name.
+bool IsPreparedKind(const std::string& keyword)
+{
+    return keyword == "SELECT" || keyword == "INSERT" || keyword == "UPDATE" || keyword == "DELETE" ||
+           keyword == "WITH" || keyword == "VALUES";
+}
+
+// Statements that may change what a prepared statement names or returns.
+bool ChangesMetadata(const std::string& keyword)
+{
+    return keyword == "CREATE" || keyword == "ALTER" || keyword == "DROP" || keyword == "TRUNCATE" ||
+           keyword == "COMMENT" || keyword == "GRANT" || keyword == "REVOKE" || keyword == "DO" ||
+           keyword == "CALL" || keyword == "REINDEX" || keyword == "SET" || keyword == "RESET" ||
+           keyword == "DISCARD" || keyword == "DEALLOCATE";
+}
+
+struct RPgStatement {
+    std::string Key;    // the text and the parameter types it was prepared for
+    std::string Name;
+};
+
 // What a connection, its transactions and its queries share; lives as long as the longest of them.
 struct TPgSession {
     TConnectionParams Params;
@@ -66,6 +115,19 @@ struct TPgSession {
     bool Explicit = false;
     std::uint64_t ExplicitId = 0;
     bool ConnectionGone = false;
+    // The open transaction ran a statement that changes metadata: the statements are dropped again when it
+    // ends, since those prepared after the change may describe what its rollback undid.
+    bool MetadataChanged = false;
+
+    // Statements prepared on the server, by text and parameter types, the most recently used first. The
+    // server keeps a prepared statement's result columns fixed, so they are dropped before a statement that
+    // changes metadata runs; the server drops them all when the session ends.
+    static constexpr std::size_t StatementCacheSize = 64;
+    std::list<RPgStatement> Prepared;
+    std::unordered_map<std::string_view, std::list<RPgStatement>::iterator> PreparedByKey;
+    // Names to drop once the server takes commands again (it refuses every command in a failed transaction).
+    std::vector<std::string> Unneeded;
+    std::uint64_t NextStatement = 0;
 
     ~TPgSession() { Close(); }
 
@@ -90,6 +152,58 @@ struct TPgSession {
         }
         return PQcmdStatus(result.get());
     }
+    // The name of the statement prepared for key, preparing it first when needed.
+    const std::string& StatementFor(const std::string& key, const std::string& sql, int count, const Oid* types)
+    {
+        if (const auto found = PreparedByKey.find(key); found != PreparedByKey.end()) {
+            Prepared.splice(Prepared.begin(), Prepared, found->second);
+            return Prepared.front().Name;
+        }
+        DropUnneeded();
+        std::string name = "zuv_" + std::to_string(++NextStatement);
+        TResult result(PQprepare(Conn, name.c_str(), sql.c_str(), count, types));
+        if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            RaiseResultError(result.get(), Conn);
+        }
+        Prepared.push_front({key, std::move(name)});
+        PreparedByKey.emplace(Prepared.front().Key, Prepared.begin());
+        if (Prepared.size() > StatementCacheSize) {
+            Drop(std::prev(Prepared.end()));
+        }
+        return Prepared.front().Name;
+    }
+    void Forget(const std::string& key)
+    {
+        if (const auto found = PreparedByKey.find(key); found != PreparedByKey.end()) {
+            Drop(found->second);
+        }
+    }
+    void Drop(std::list<RPgStatement>::iterator it)
+    {
+        PreparedByKey.erase(it->Key);
+        Unneeded.push_back(std::move(it->Name));
+        Prepared.erase(it);
+        DropUnneeded();
+    }
+    void ClearStatements()
+    {
+        PreparedByKey.clear();
+        for (auto& s : Prepared) {
+            Unneeded.push_back(std::move(s.Name));
+        }
+        Prepared.clear();
+        DropUnneeded();
+    }
+    void DropUnneeded()
+    {
+        if (!Conn || Unneeded.empty() || PQtransactionStatus(Conn) == PQTRANS_INERROR) {
+            return;
+        }
+        for (const std::string& name : std::exchange(Unneeded, {})) {
+            // The name is one of ours; a failure leaves only a statement the session's end drops.
+            TResult result(PQexec(Conn, ("DEALLOCATE " + name).c_str()));
+        }
+    }
     void EndExplicit(bool commit)
     {
         if (!Explicit) {
@@ -97,6 +211,16 @@ struct TPgSession {
         }
         // The transaction is over whatever the server answers: a failed COMMIT ends it as well.
         Explicit = false;
+        struct RAfter {
+            TPgSession& Session;
+            ~RAfter()
+            {
+                if (std::exchange(Session.MetadataChanged, false)) {
+                    Session.ClearStatements();
+                }
+                Session.DropUnneeded();
+            }
+        } after{*this};
         // After a failed statement the server answers COMMIT with a rollback; that must not pass for a commit.
         if (Command(commit ? "COMMIT" : "ROLLBACK") == "ROLLBACK" && commit) {
             throw EDatabaseError("The transaction was rolled back by the server after an earlier error", 0,
@@ -167,8 +291,12 @@ void TPgSession::Open()
 
 void TPgSession::Close()
 {
-    // The server rolls back an open transaction when the session ends.
+    // The server rolls back an open transaction and drops the prepared statements when the session ends.
     Explicit = false;
+    MetadataChanged = false;
+    Prepared.clear();
+    PreparedByKey.clear();
+    Unneeded.clear();
     if (Conn) {
         PQfinish(Conn);
         Conn = nullptr;
@@ -623,14 +751,48 @@ private:
         }
         const RBoundParams bound = BindValues(*sent);
         const int n = static_cast<int>(sent->size());
-        TResult result(PQexecParams(FSession->Conn, text->c_str(), n, n ? bound.Types.data() : nullptr,
-                                    n ? bound.Values.data() : nullptr, n ? bound.Lengths.data() : nullptr,
-                                    n ? bound.Formats.data() : nullptr, 0));
+        const std::string keyword = FirstKeyword(*text);
+        if (!IsPreparedKind(keyword)) {
+            if (ChangesMetadata(keyword)) {
+                FSession->ClearStatements();
+                if (FSession->Explicit) {
+                    FSession->MetadataChanged = true;
+                }
+            }
+            TResult result(PQexecParams(FSession->Conn, text->c_str(), n, n ? bound.Types.data() : nullptr,
+                                        n ? bound.Values.data() : nullptr, n ? bound.Lengths.data() : nullptr,
+                                        n ? bound.Formats.data() : nullptr, 0));
+            Check(result);
+            return result;
+        }
+        std::string key = *text;
+        key.push_back('\0');
+        key.append(reinterpret_cast<const char*>(bound.Types.data()), bound.Types.size() * sizeof(Oid));
+        auto execute = [&] {
+            const std::string& name = FSession->StatementFor(key, *text, n, n ? bound.Types.data() : nullptr);
+            return TResult(PQexecPrepared(FSession->Conn, name.c_str(), n, n ? bound.Values.data() : nullptr,
+                                          n ? bound.Lengths.data() : nullptr, n ? bound.Formats.data() : nullptr, 0));
+        };
+        TResult result = execute();
+        const char* state = result ? PQresultErrorField(result.get(), PG_DIAG_SQLSTATE) : nullptr;
+        // A statement whose result columns changed under it (another session altered its tables) or that is
+        // gone is prepared again; outside a transaction at once, inside one (which the error has ended) next time.
+        if (state && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0)) {
+            FSession->Forget(key);
+            if (!FSession->Explicit) {
+                result = execute();
+            }
+        }
+        Check(result);
+        return result;
+    }
+
+    void Check(const TResult& result)
+    {
         const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
             RaiseResultError(result.get(), FSession->Conn);
         }
-        return result;
     }
 
     std::shared_ptr<TPgSession> FSession;
@@ -675,6 +837,8 @@ public:
     bool InTransaction() const override { return FSession->Conn && FSession->Explicit; }
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewPostgreSQLConnection(FSession->Params); }
+    void ReleaseStatements() override { FSession->ClearStatements(); }
+    std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
 
     std::string PasswordVerifier(const std::string& role, const std::string& password)
     {

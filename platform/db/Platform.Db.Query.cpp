@@ -86,4 +86,16 @@ TParam& TParams::Add(std::string name) {
     return *FItems.back();
 }
 
+std::vector<std::vector<Platform::Rtl::TValue>> IDBQuery::TakeRecords() {
+    std::vector<std::vector<Platform::Rtl::TValue>> rows;
+    const int count = FieldCount();
+    for (First(); !Eof(); Next()) {
+        auto& row = rows.emplace_back();
+        row.reserve(static_cast<std::size_t>(count));
+        for (int i = 0; i < count; ++i) row.push_back(Fields()[i].Value());
+    }
+    Close();
+    return rows;
+}
+
 }

@@ -166,6 +166,10 @@ public:
 
     virtual TRecordCountMode RecordCountMode() const = 0;
     virtual void SetRecordCountMode(TRecordCountMode mode) = 0;
+
+    // Reads the rest of the open result and hands over its records (one value per field, in field order)
+    // without copying them, from the first on; the query is closed afterwards.
+    virtual std::vector<std::vector<Platform::Rtl::TValue>> TakeRecords();
 };
 
 using IDBQueryPtr = std::unique_ptr<IDBQuery>;

@@ -323,6 +323,16 @@ int TDBQueryBase::RecordCount() {
     return static_cast<int>(FRows.size());
 }
 
+std::vector<std::vector<TValue>> TDBQueryBase::TakeRecords() {
+    if (!FActive) ClosedDataSet();
+    FetchMore(INT_MAX);
+    for (int i = 0; i < FFields.Count(); ++i) FFields[i].Bind(nullptr);
+    std::vector<std::vector<TValue>> rows = std::move(FRows);
+    FRows.clear();
+    Close();
+    return rows;
+}
+
 void TDBQueryBase::FetchAll() {
     if (!FActive) ClosedDataSet();
     FetchMore(INT_MAX);

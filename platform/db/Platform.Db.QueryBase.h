@@ -67,6 +67,7 @@ public:
     void FetchAll() override;
     TRecordCountMode RecordCountMode() const override { return FMode; }
     void SetRecordCountMode(TRecordCountMode mode) override { FMode = mode; }
+    std::vector<std::vector<Platform::Rtl::TValue>> TakeRecords() override;
 
     // Records fetched per round trip while reading forward.
     static constexpr int RowsetSize = 50;

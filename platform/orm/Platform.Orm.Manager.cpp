@@ -5,6 +5,8 @@
 #include <map>
 #include <cctype>
 #include <set>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Text.h"
@@ -20,7 +22,9 @@ namespace {
 // an integer key given as 5 and read back as a 64-bit 5 meet.
 std::string KeyText(const TClassMap& map, const std::vector<TValue>& values) {
     std::string text = map.ClassName;
-    auto columns = map.IdColumns();
+    const bool direct = map.IdColumnIndexes.size() == map.IdMembers.size();
+    const std::vector<const TColumnMap*> columns = direct ? std::vector<const TColumnMap*>{} : map.IdColumns();
+    const std::size_t idCount = direct ? map.IdColumnIndexes.size() : columns.size();
     for (std::size_t i = 0; i < values.size(); ++i) {
         const TValue& v = values[i];
         text += '\x1f';
@@ -28,7 +32,8 @@ std::string KeyText(const TClassMap& map, const std::vector<TValue>& values) {
             text += "\x01";
             continue;
         }
-        switch (i < columns.size() ? columns[i]->Type : TColumnType::Text) {
+        const TColumnMap* column = i >= idCount ? nullptr : direct ? &map.Columns[map.IdColumnIndexes[i]] : columns[i];
+        switch (column ? column->Type : TColumnType::Text) {
         case TColumnType::Integer: case TColumnType::Int64: text += std::to_string(v.AsInt64()); break;
         case TColumnType::Date: case TColumnType::DateTime: text += std::to_string(v.AsDateTime().Value()); break;
         case TColumnType::Decimal: text += v.AsDecimal().ToString(); break;
@@ -86,8 +91,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    std::map<std::string, TEntry*> ByKey;
-    std::map<const void*, TEntry*> ByInstance;
+    std::unordered_map<std::string, TEntry*> ByKey;
+    std::unordered_map<const void*, TEntry*> ByInstance;
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
@@ -107,7 +112,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // The identity of an entity is its root class and key, so that a read through any class of a hierarchy
     // finds the one instance.
     static std::string KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
-        return KeyText(*map.Chain().front(), key);
+        const TClassMap* root = &map;
+        while (root->Parent)
+            root = root->Parent.get();
+        return KeyText(*root, key);
     }
 
     const std::vector<RSlot>& Slots(const TClassMap& map) {
@@ -124,7 +132,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // The current column values in snapshot order; a large value not read yet counts as Null.
     std::vector<TValue> Values(const TClassMap& map, const void* instance) {
         std::vector<TValue> values;
-        for (const auto& slot : Slots(map)) {
+        const auto& slots = Slots(map);
+        values.reserve(slots.size());
+        for (const auto& slot : slots) {
             void* part = map.PartOf(*slot.Level, const_cast<void*>(instance));
             const auto& c = slot.Column();
             values.push_back(c.LazyState && !c.LazyState(part)->Loaded ? TValue() : c.Get(part));
@@ -153,11 +163,19 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     std::unique_ptr<Platform::Db::IDBQuery> Run(const RSqlStatement& statement, bool select) {
-        Explorer->Events().RaiseSqlExecuting({statement.Sql, statement.Params});
+        if (Explorer->Events().HasSqlExecutingHandlers())
+            Explorer->Events().RaiseSqlExecuting({statement.Sql, statement.Params});
         auto query = Connection->CreateQuery();
         query->SetSQLText(statement.Sql);
-        for (const auto& p : statement.Params)
-            query->ParamByName(p.Name).SetValue(p.Value);
+        auto& params = query->Params();
+        for (std::size_t i = 0; i < statement.Params.size(); ++i) {
+            const auto& p = statement.Params[i];
+            // The parameters mostly come in the order of the text.
+            if (i < static_cast<std::size_t>(params.Count()) && params[static_cast<int>(i)].Name() == p.Name)
+                params[static_cast<int>(i)].SetValue(p.Value);
+            else
+                params.ParamByName(p.Name).SetValue(p.Value);
+        }
         if (select)
             query->Open();
         else
@@ -165,17 +183,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return query;
     }
 
-    std::vector<std::vector<TValue>> Rows(const RSqlStatement& statement) {
-        auto q = Run(statement, true);
-        std::vector<std::vector<TValue>> rows;
-        for (q->First(); !q->Eof(); q->Next()) {
-            std::vector<TValue> row;
-            for (int i = 0; i < q->FieldCount(); ++i)
-                row.push_back(q->Fields()[i].Value());
-            rows.push_back(std::move(row));
-        }
-        return rows;
-    }
+    std::vector<std::vector<TValue>> Rows(const RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
         return {"P" + std::to_string(index), ParamValue(c, value), c.Type, c.Secret};
@@ -238,9 +246,22 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // A row as the criteria read it (large values left out) spread over the level's columns.
     static std::vector<TValue> Expand(const TClassMap& level, const std::vector<TValue>& row) {
         std::vector<TValue> full;
+        full.reserve(level.Columns.size());
         std::size_t r = 0;
         for (const auto& c : level.Columns)
             full.push_back(c.LazyState || r >= row.size() ? TValue() : row[r++]);
+        return full;
+    }
+    // As Expand, taking the values over; a level without large values takes the row as it is.
+    static std::vector<TValue> Expand(const TClassMap& level, std::vector<TValue>&& row) {
+        if (row.size() == level.Columns.size() &&
+            std::none_of(level.Columns.begin(), level.Columns.end(), [](const TColumnMap& c) { return c.LazyState; }))
+            return std::move(row);
+        std::vector<TValue> full;
+        full.reserve(level.Columns.size());
+        std::size_t r = 0;
+        for (const auto& c : level.Columns)
+            full.push_back(c.LazyState || r >= row.size() ? TValue() : std::move(row[r++]));
         return full;
     }
 
@@ -250,7 +271,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         s.Sql = "SELECT " + SelectList(level, "") + " FROM " + level.QualifiedTable();
         s.Sql += WhereKey(level, key, s.Params);
         auto rows = Rows(s);
-        return rows.empty() ? std::vector<TValue>{} : Expand(level, rows[0]);
+        return rows.empty() ? std::vector<TValue>{} : Expand(level, std::move(rows[0]));
     }
 
     void Fill(const TClassMap& map, void* instance, const std::map<const TClassMap*, std::vector<TValue>>& rows) {
@@ -268,7 +289,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     const TClassMap* ReadHierarchy(const TClassMap& map, const std::vector<TValue>& key,
                                    std::map<const TClassMap*, std::vector<TValue>>& rows) {
         const TClassMap* actual = &map;
-        for (bool descended = true; descended;) {
+        for (bool descended = Explorer->HasSubclasses(map.Class); descended;) {
             descended = false;
             for (const TClassMap* sub : Explorer->Subclasses(actual->Class)) {
                 auto row = ReadLevel(*sub, key);
@@ -293,7 +314,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // Puts in the loaders of the entity's references, detail lists and (for a row just read) large values.
+    static bool HasLoaders(const TClassMap& map) {
+        for (const TClassMap* m = &map; m; m = m->Parent.get()) {
+            if (!m->Associations.empty() || !m->DetailLists.empty())
+                return true;
+            for (const auto& c : m->Columns)
+                if (c.LazyState)
+                    return true;
+        }
+        return false;
+    }
+
     void Bind(const TObjectRef& o, const TClassMap& map, bool fromDatabase) {
+        if (!HasLoaders(map))
+            return;
         std::weak_ptr<TManagerCore> weak = weak_from_this();
         auto key = map.GetIdValues(o.Instance.get());
         for (const TClassMap* level : map.Chain()) {
@@ -511,8 +545,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (!order.empty())
             s.Sql += " ORDER BY " + order;
         std::vector<TObjectRef> items;
-        for (const auto& row : Rows(s))
-            items.push_back(Materialize(detail, row));
+        auto rows = Rows(s);
+        items.reserve(rows.size());
+        for (auto& row : rows)
+            items.push_back(Materialize(detail, std::move(row)));
         for (const auto& item : items) {
             TProxyState* back = BackReference(list, item);
             if (back && !back->IsLoaded() && owner.Assigned()) {
@@ -525,8 +561,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         state.Baseline = std::move(items);
     }
 
-    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false) {
-        std::string key = KeyOf(map, map.GetIdValues(o.Instance.get()));
+    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false,
+                   std::string key = {}) {
+        if (key.empty())
+            key = KeyOf(map, map.GetIdValues(o.Instance.get()));
         if (ByKey.count(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
@@ -534,17 +572,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         auto entry = std::make_unique<TEntry>();
         entry->Object = o;
         entry->Map = &map;
-        entry->Key = key;
         if (withSnapshot)
             entry->Snapshot = Values(map, o.Instance.get());
         TEntry* raw = entry.get();
         Entries.push_back(std::move(entry));
         ByKey[key] = raw;
+        raw->Key = std::move(key);
         ByInstance[o.Instance.get()] = raw;
         return *raw;
     }
 
     void Detach(TEntry* entry) {
+        CaptureBefore();
         ByKey.erase(entry->Key);
         ByInstance.erase(entry->Object.Instance.get());
         auto it = std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; });
@@ -558,10 +597,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // (orphans, removed objects) are attached again with their snapshots, since their rows were rolled back.
     template <class F>
     void InTransaction(F&& body) {
-        std::vector<TEntry*> before;
-        before.reserve(Entries.size());
-        for (auto& e : Entries)
-            before.push_back(e.get());
+        RBefore before;
+        before.Count = Entries.size();
+        Befores.push_back(&before);
         std::vector<std::unique_ptr<TEntry>> detached;
         auto* outer = std::exchange(Detached, &detached);
         try {
@@ -570,9 +608,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             tx->Commit();
         } catch (...) {
             Detached = outer;
-            Restore(before, detached);
+            Befores.pop_back();
+            CaptureBefore(before);
+            CaptureBefore();
+            Restore(before.List, detached);
             throw;
         }
+        Befores.pop_back();
         Detached = outer;
         // An operation run from an event handler of another hands what it detached to that one, which may still
         // fail and put them back.
@@ -582,16 +624,52 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
     void Restore(const std::vector<TEntry*>& before, std::vector<std::unique_ptr<TEntry>>& detached);
 
+    // The entries managed when an operation began. Until the first entry leaves, the operation only appends
+    // entries, so they are the first Count entries; they are listed only then (a list per operation would
+    // make a batch of operations on a large identity map quadratic).
+    struct RBefore {
+        std::size_t Count = 0;
+        bool Captured = false;
+        std::vector<TEntry*> List;
+    };
+    std::vector<RBefore*> Befores;   // the operations running, outermost first
+    void CaptureBefore(RBefore& b) {
+        if (b.Captured)
+            return;
+        b.List.reserve(b.Count);
+        for (std::size_t i = 0; i < b.Count && i < Entries.size(); ++i)
+            b.List.push_back(Entries[i].get());
+        b.Captured = true;
+    }
+    // Before any entry leaves the identity map.
+    void CaptureBefore() {
+        for (RBefore* b : Befores)
+            CaptureBefore(*b);
+    }
+
     // The managed entity of a row of map's table read by a criteria or a find: the instance already held for
     // its key, or a new one of its own class (a subclass whose table has the key) filled from its rows.
     TObjectRef Materialize(const TClassMap& map, const std::vector<TValue>& row) {
-        auto own = Expand(map, row);
+        return Materialize(map, std::vector<TValue>(row));
+    }
+    TObjectRef Materialize(const TClassMap& map, std::vector<TValue>&& row) {
+        auto own = Expand(map, std::move(row));
         std::vector<TValue> id;
+        id.reserve(map.IdColumnIndexes.size());
         for (auto i : map.IdColumnIndexes)
             id.push_back(own[i]);
-        auto it = ByKey.find(KeyOf(map, id));
+        std::string key = KeyOf(map, id);
+        auto it = ByKey.find(key);
         if (it != ByKey.end())
             return it->second->Object;
+        // A class of one table with no subclasses: the row is all there is to read.
+        if (!map.Parent && !Explorer->HasSubclasses(map.Class)) {
+            auto instance = map.Create();
+            for (std::size_t i = 0; i < map.Columns.size(); ++i)
+                if (!map.Columns[i].LazyState)
+                    map.Columns[i].Set(instance.get(), own[i]);
+            return Attach({instance, map.Class}, map, true, true, std::move(key)).Object;
+        }
         std::map<const TClassMap*, std::vector<TValue>> rows{{&map, std::move(own)}};
         const TClassMap* actual = ReadHierarchy(map, id, rows);
         auto instance = actual->Create();
@@ -609,10 +687,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (row.empty())
             return {};
         std::vector<TValue> selected;
+        selected.reserve(map.Columns.size());
         for (std::size_t i = 0; i < map.Columns.size(); ++i)
             if (!map.Columns[i].LazyState)
-                selected.push_back(row[i]);
-        return Materialize(map, selected);
+                selected.push_back(std::move(row[i]));
+        return Materialize(map, std::move(selected));
     }
 
     // Inserts the row of every table of the entity, the root first; extra columns go to its own table.
@@ -1028,10 +1107,19 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     auto inScope = [&](const TEntry& e) { return !scope || scope->count(e.Object.Instance.get()); };
     // Changed entities are validated before the first statement, and the snapshots move only after the
     // commit, so a failed flush leaves both the rows and the pending changes as they were.
-    for (auto& entry : Entries)
-        if (inScope(*entry) && !entry->Snapshot.empty() &&
-            Values(*entry->Map, entry->Object.Instance.get()) != entry->Snapshot)
+    // The values read here serve the writing below as long as nothing can have changed them in between: no
+    // handler subscribes to any event and no cascade runs.
+    bool reuse = !Explorer->Events().HasHandlers();
+    std::unordered_map<const void*, std::vector<TValue>> read;
+    for (auto& entry : Entries) {
+        if (!inScope(*entry) || entry->Snapshot.empty())
+            continue;
+        auto values = Values(*entry->Map, entry->Object.Instance.get());
+        if (values != entry->Snapshot)
             Validate(*entry->Map, entry->Object.Instance.get());
+        if (reuse)
+            read.emplace(entry->Object.Instance.get(), std::move(values));
+    }
     // The entities are kept by instance and their entries looked up again at each use: the orphan pass and
     // the event handlers may detach any of them.
     std::vector<TObjectRef> existing;
@@ -1058,13 +1146,16 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                         continue;
                     const TProxyState& st = *a.State(part);
                     TObjectRef object = st.IsLoaded() ? st.Current() : TObjectRef{};
-                    if (object.Assigned() && !EntryOf(object))
+                    if (object.Assigned() && !EntryOf(object)) {
+                        reuse = false;
                         SaveOrAttach(object, {}, visiting);
+                    }
                 }
                 for (const auto& l : level->DetailLists) {
                     TDetailListState& st = *l.State(part);
                     if (!st.Loaded)
                         continue;
+                    reuse = false;
                     SyncList(o, map, l, st, visiting, &removed);
                     baselines.emplace_back(&st, st.Items);
                 }
@@ -1075,16 +1166,19 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
             const TEntry* entry = EntryOf(o);
             if (!entry)
                 continue;
-            auto current = Values(*entry->Map, o.Instance.get());
+            auto kept = reuse ? read.find(o.Instance.get()) : read.end();
+            auto current = kept != read.end() ? std::move(kept->second) : Values(*entry->Map, o.Instance.get());
             auto statements = PrepareUpdate(*entry, current);
             if (!statements.empty()) {
                 for (const auto& statement : statements)
                     Run(statement, false);
-                RUpdatedArgs args;
-                static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
-                args.OldColumnValues = ValueMap(*entry->Map, entry->Snapshot, o.Instance.get());
-                args.NewColumnValues = ValueMap(*entry->Map, current, o.Instance.get());
-                Explorer->Events().RaiseUpdated(args);
+                if (Explorer->Events().HasUpdatedHandlers()) {
+                    RUpdatedArgs args;
+                    static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
+                    args.OldColumnValues = ValueMap(*entry->Map, entry->Snapshot, o.Instance.get());
+                    args.NewColumnValues = ValueMap(*entry->Map, current, o.Instance.get());
+                    Explorer->Events().RaiseUpdated(args);
+                }
             }
             changed.emplace_back(o, std::move(current));
         }
@@ -1274,6 +1368,7 @@ TColumnValueMap TObjectManager::GetColumnValues(const TObjectRef& entity) const 
 
 void TObjectManager::Clear() {
     auto& core = *FCore;
+    core.CaptureBefore();
     core.ByKey.clear();
     core.ByInstance.clear();
     if (core.Detached)
@@ -1299,11 +1394,14 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
     auto core = Core();
     const TClassMap& map = ClassMap();
     std::vector<TObjectRef> result;
-    std::set<const void*> seen;
-    for (const auto& row : core->Rows(BuildSql(core->Dialect))) {
-        TObjectRef o = core->Materialize(map, row);
+    auto rows = core->Rows(BuildSql(core->Dialect));
+    result.reserve(rows.size());
+    std::unordered_set<const void*> seen;
+    seen.reserve(rows.size());
+    for (auto& row : rows) {
+        TObjectRef o = core->Materialize(map, std::move(row));
         if (seen.insert(o.Instance.get()).second)
-            result.push_back(o);
+            result.push_back(std::move(o));
     }
     return result;
 }
@@ -1355,7 +1453,7 @@ bool TCriteriaCursor<void>::Next() {
         FCurrent = {};
         return false;
     }
-    FCurrent = FCore->Materialize(*FMap, FRows[FPos++]);
+    FCurrent = FCore->Materialize(*FMap, std::move(FRows[FPos++]));
     return true;
 }
 

@@ -598,16 +598,41 @@ void TMappingEvents::RaiseSqlExecuting(const RSqlExecutingArgs& args) const {
     RunHandlers(*FState, FState->Handlers, args);
 }
 
-TMappingExplorer::TMappingExplorer(const TMappingSetup& setup) : FClasses(setup.Resolve()) {}
+bool TMappingEvents::HasSqlExecutingHandlers() const {
+    std::lock_guard lock(FState->Lock);
+    return !FState->Handlers.empty();
+}
+
+bool TMappingEvents::HasUpdatedHandlers() const {
+    std::lock_guard lock(FState->Lock);
+    return !FState->Updated.empty();
+}
+
+bool TMappingEvents::HasHandlers() const {
+    std::lock_guard lock(FState->Lock);
+    const auto& s = *FState;
+    return !s.Handlers.empty() || !s.Inserted.empty() || !s.Updated.empty() || !s.Deleted.empty() ||
+           !s.Added.empty() || !s.Removed.empty();
+}
+
+TMappingExplorer::TMappingExplorer(const TMappingSetup& setup) : FClasses(setup.Resolve()) { Index(); }
 
 TMappingExplorer::TMappingExplorer(std::vector<std::shared_ptr<const TClassMap>> classes)
-    : FClasses(std::move(classes)) {}
+    : FClasses(std::move(classes)) {
+    Index();
+}
+
+void TMappingExplorer::Index() {
+    for (const auto& c : FClasses) {
+        FByClass.emplace(c->Class, c.get());
+        if (c->Parent)
+            FSubclasses[c->Parent->Class].push_back(c.get());
+    }
+}
 
 const TClassMap* TMappingExplorer::FindClassMap(std::type_index cls) const {
-    for (const auto& c : FClasses)
-        if (c->Class == cls)
-            return c.get();
-    return nullptr;
+    auto it = FByClass.find(cls);
+    return it == FByClass.end() ? nullptr : it->second;
 }
 
 const TClassMap* TMappingExplorer::FindClassMap(std::string_view className) const {
@@ -648,11 +673,8 @@ std::vector<const TDetailListMap*> TMappingExplorer::GetDetailLists(std::type_in
 }
 
 std::vector<const TClassMap*> TMappingExplorer::Subclasses(std::type_index cls) const {
-    std::vector<const TClassMap*> result;
-    for (const auto& c : FClasses)
-        if (c->Parent && c->Parent->Class == cls)
-            result.push_back(c.get());
-    return result;
+    auto it = FSubclasses.find(cls);
+    return it == FSubclasses.end() ? std::vector<const TClassMap*>{} : it->second;
 }
 
 std::shared_ptr<TMappingExplorer> TMappingExplorer::Get(const std::string& modelName) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 #include "Platform.Orm.Exceptions.h"
@@ -819,6 +820,11 @@ public:
     void RaiseDeleted(const REntityEventArgs& args) const;
     void RaiseCollectionItemAdded(const RCollectionItemArgs& args) const;
     void RaiseCollectionItemRemoved(const RCollectionItemArgs& args) const;
+    // Whether anything subscribes, so that a caller builds an event's arguments only for a listener.
+    bool HasSqlExecutingHandlers() const;
+    bool HasUpdatedHandlers() const;
+    // Any subscription to any event.
+    bool HasHandlers() const;
 private:
     std::shared_ptr<TState> FState;
 };
@@ -843,6 +849,7 @@ public:
     std::vector<const TDetailListMap*> GetDetailLists(std::type_index cls) const;
     // The classes mapped here whose parent is cls.
     std::vector<const TClassMap*> Subclasses(std::type_index cls) const;
+    bool HasSubclasses(std::type_index cls) const { return FSubclasses.count(cls) != 0; }
 
     // The process-wide default: at first the classes of the model "Default" (those registered without a model);
     // the application replaces it at start with its own mapping.
@@ -852,7 +859,12 @@ public:
     // classes without a model.
     static std::shared_ptr<TMappingExplorer> Get(const std::string& modelName);
 private:
+    void Index();
+
     std::vector<std::shared_ptr<const TClassMap>> FClasses;
+    // Built once from FClasses, which never change: the class maps by class and the subclasses by parent.
+    std::unordered_map<std::type_index, const TClassMap*> FByClass;
+    std::unordered_map<std::type_index, std::vector<const TClassMap*>> FSubclasses;
     mutable TMappingEvents FEvents;
 };
 

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Firebird.h"
+#include "Platform.Db.Pool.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.DateTime.h"
@@ -318,6 +319,89 @@ TEST_P(FirebirdDriver, QueryConnectsItsConnectionAndOutlivesIt) {
     auto q = FConnection->CreateQuery();
     FConnection.reset();
     EXPECT_THROW(q->ExecSQL("DELETE FROM T"), EDatabaseError);
+}
+
+// Prepared statements kept for reuse: shared by the queries of a connection, and never in the way of a
+// statement that drops or recreates their tables.
+TEST_P(FirebirdDriver, QueriesOfOneTextShareOnePreparedStatement) {
+    for (int id = 1; id <= 3; ++id) Insert(*FConnection, id);
+    EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
+    EXPECT_EQ(Count(*FConnection), 3);
+    EXPECT_EQ(FConnection->CachedStatementCount(), 2u);
+    // Values of other types than the last run's get a message of their own.
+    auto q = FConnection->CreateQuery();
+    q->SetSQLText("INSERT INTO T (ID, NOME) VALUES (:ID, :NOME)");
+    q->ParamByName("ID").SetValue(4);
+    q->ParamByName("NOME").SetValue(TValue());
+    q->ExecSQL();
+    q->ParamByName("ID").SetValue(TValue(std::int64_t(5)));
+    q->ParamByName("NOME").SetValue(std::string("Jo\xc3\xa3o"));
+    q->ExecSQL();
+    q->SetSQLText("SELECT NOME FROM T WHERE ID = :ID");
+    q->ParamByName("ID").SetValue(5);
+    q->Open();
+    EXPECT_EQ(q->Fields()[0].AsString(), "Jo\xc3\xa3o");
+}
+
+TEST_P(FirebirdDriver, CachedStatementsGiveWayToMetadataChanges) {
+    Insert(*FConnection, 1);
+    EXPECT_EQ(Count(*FConnection), 1);
+    ASSERT_EQ(FConnection->CachedStatementCount(), 2u);
+    // Outside a transaction and inside one: the statements on T go before the statement that drops it.
+    Exec("RECREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))");
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    Insert(*FConnection, 2);
+    {
+        auto tx = FConnection->BeginTransaction();
+        EXPECT_EQ(Count(*FConnection), 1);
+        Exec("CREATE TABLE U (ID INTEGER)");
+        // Prepared after the change, in the transaction that made it: dropped when the transaction ends.
+        EXPECT_EQ(Count(*FConnection), 1);
+        EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
+        Exec("DROP TABLE T");
+        tx->Commit();
+    }
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)");
+    Insert(*FConnection, 3);
+    EXPECT_EQ(Count(*FConnection), 1);
+    {
+        auto tx = FConnection->BeginTransaction();
+        Exec("DROP TABLE U");
+        EXPECT_EQ(Count(*FConnection), 1);
+        tx->Rollback();
+    }
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    EXPECT_EQ(Count(*FConnection), 1);
+}
+
+TEST_P(FirebirdDriver, ClosingOrReleasingFreesTheCachedStatements) {
+    Insert(*FConnection, 1);
+    FConnection->Disconnect();
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    EXPECT_EQ(Count(*FConnection), 1);   // connects again and prepares again
+    EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
+
+    // Another connection drops the table once this one has let go of its statements.
+    FConnection->ReleaseStatements();
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    auto other = FDatabase->Connect();
+    Exec("DROP TABLE T", other.get());
+    EXPECT_THROW(Count(*FConnection), EDatabaseError);
+
+    // A pooled connection gives its statements up when it goes back to the pool.
+    Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)", other.get());
+    TDBConnectionPool pool([&] { return FDatabase->Connect(); }, 2);
+    IDBConnection* pooled = nullptr;
+    {
+        auto c = pool.GetConnection();
+        pooled = c.get();
+        Insert(*c, 7);
+        EXPECT_EQ(c->CachedStatementCount(), 1u);
+    }
+    ASSERT_EQ(pool.IdleCount(), 1);
+    EXPECT_EQ(pooled->CachedStatementCount(), 0u);
+    Exec("DROP TABLE T", other.get());
 }
 
 INSTANTIATE_TEST_SUITE_P(Engines, FirebirdDriver,

@@ -268,3 +268,76 @@ TEST_F(PostgreSQL, QueriesOfAGoneConnectionRaise)
     connection.reset();
     EXPECT_THROW(query->ExecSQL("select 1"), EDatabaseError);
 }
+
+// Statements prepared on the server once per text and parameter types, and dropped when metadata changes.
+TEST_F(PostgreSQL, StatementsArePreparedOncePerTextAndParameterTypes)
+{
+    auto insert = [&](TValue id, TValue nome) {
+        auto query = FConnection->CreateQuery();
+        query->SetSQLText("insert into item (id, nome) values (:id, :nome)");
+        query->ParamByName("id").SetValue(std::move(id));
+        query->ParamByName("nome").SetValue(std::move(nome));
+        query->ExecSQL();
+    };
+    insert(1, std::string("a"));
+    insert(2, std::string("b"));
+    EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
+    // A null and a text both leave the type to the server; a 64-bit key is another statement.
+    insert(3, TValue());
+    EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
+    insert(TValue(std::int64_t(4)), std::string("d"));
+    EXPECT_EQ(FConnection->CachedStatementCount(), 2u);
+    EXPECT_EQ(CommittedCount(), 4);
+    // Statements that are not queries or changes of rows run as before, unprepared.
+    Exec("set search_path to public");
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    FConnection->Disconnect();
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    insert(5, std::string("e"));
+    EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
+}
+
+TEST_F(PostgreSQL, PreparedStatementsFollowChangesOfTheirTables)
+{
+    auto columns = [](IDBConnection& connection) {
+        auto query = connection.CreateQuery();
+        query->SetSQLText("select * from item");
+        query->Open();
+        return query->FieldCount();
+    };
+    ASSERT_EQ(columns(*FConnection), 9);
+    // A change on this connection drops the statements before it runs ...
+    Exec("alter table item add column extra1 int");
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    EXPECT_EQ(columns(*FConnection), 10);
+    // ... and one rolled back drops those prepared after it.
+    {
+        auto tx = FConnection->BeginTransaction();
+        Exec("alter table item add column extra2 int");
+        EXPECT_EQ(columns(*FConnection), 11);
+        tx->Rollback();
+    }
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    EXPECT_EQ(columns(*FConnection), 10);
+    // A change by another session: outside a transaction the statement is prepared again at once.
+    auto other = FDatabase.Connect();
+    other->CreateQuery()->ExecSQL("alter table item add column extra3 int");
+    EXPECT_EQ(columns(*FConnection), 11);
+    // A change in a failed transaction: the statements are dropped once the transaction is over.
+    {
+        auto tx = FConnection->BeginTransaction();
+        EXPECT_EQ(columns(*FConnection), 11);
+        EXPECT_THROW(Exec("select * from missing_table"), EDatabaseError);
+        EXPECT_THROW(Exec("alter table item add column extra4 int"), EDatabaseError);
+        EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+        tx->Rollback();
+    }
+    EXPECT_EQ(columns(*FConnection), 11);
+    EXPECT_EQ(FConnection->CachedStatementCount(), 1u);
+    FConnection->ReleaseStatements();
+    EXPECT_EQ(FConnection->CachedStatementCount(), 0u);
+    auto query = FConnection->CreateQuery();
+    query->SetSQLText("select count(*) from pg_prepared_statements");
+    query->Open();
+    EXPECT_EQ(query->Fields()[0].AsInt64(), 1);   // this one only
+}

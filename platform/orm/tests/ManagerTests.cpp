@@ -421,5 +421,48 @@ TEST_P(ObjectManager, FailedFlushLeavesNothingWritten) {
     EXPECT_TRUE(FLog.empty());
 }
 
+// The connection keeps the mapper's prepared statements for the next manager; they never stand in the way of
+// a table being dropped or recreated, as the migration steps do.
+TEST_P(ObjectManager, KeptStatementsGiveWayToTableChanges) {
+    const bool fb = GetParam() == TBackend::Firebird;
+    // No handler on this explorer: a flush reads the values once.
+    auto explorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmTest"));
+    int id = 0;
+    {
+        TObjectManager manager(FConnection, explorer);
+        auto cidade = std::make_shared<TCidade>();
+        cidade->FNome = "Lages";
+        manager.Save(cidade);
+        id = cidade->FIdCidade;
+        cidade->FNome = "Lages SC";
+        manager.Flush();
+        TObjectManager fresh(FConnection, explorer);
+        EXPECT_EQ(fresh.Find<TCidade>(id)->FNome, "Lages SC");
+        EXPECT_EQ(fresh.CreateCriteria<TCidade>().List().size(), 1u);
+    }
+    EXPECT_GT(FConnection->CachedStatementCount(), 0u);
+    const std::string create = "CREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60) NOT NULL, "
+                               "UF VARCHAR(2))";
+    if (fb) {
+        FConnection->CreateQuery()->ExecSQL("RECREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, "
+                                            "NOME VARCHAR(60) NOT NULL, UF VARCHAR(2))");
+    } else {
+        FConnection->CreateQuery()->ExecSQL("DROP TABLE TC_CIDADE");
+        FConnection->CreateQuery()->ExecSQL(create);
+    }
+    {
+        TObjectManager manager(FConnection, explorer);
+        EXPECT_EQ(manager.Find<TCidade>(id), nullptr);
+        auto cidade = std::make_shared<TCidade>();
+        cidade->FNome = "Urupema";
+        manager.Save(cidade);
+        EXPECT_EQ(TObjectManager(FConnection, explorer).CreateCriteria<TCidade>().List().size(), 1u);
+    }
+    // Another connection drops the table once this one has let its statements go.
+    FConnection->ReleaseStatements();
+    auto other = fb ? FDatabase.Firebird->Connect() : FDatabase.Postgres->Connect();
+    other->CreateQuery()->ExecSQL("DROP TABLE TC_CIDADE");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ObjectManager, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
                          [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
