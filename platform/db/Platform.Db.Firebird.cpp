@@ -986,6 +986,8 @@ void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& 
             dpb->insertInt(st.Get(), isc_dpb_page_size, 8192);
             dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
             dpb->insertString(st.Get(), isc_dpb_set_db_charset, Upper(characterSet).c_str());
+            if (params.Value("ForcedWrites") == "False")
+                dpb->insertInt(st.Get(), isc_dpb_force_write, 0);
             auto* att = provider->createDatabase(st.Get(), target.ConnectString().c_str(),
                                                  dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get()));
             att->detach(st.Get());

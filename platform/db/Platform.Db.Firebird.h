@@ -26,6 +26,8 @@ std::shared_ptr<IDBConnection> NewFirebirdConnection(const TConnectionParams& pa
 
 // Creates the database that params name, with the default character set (page size 8192, dialect 3).
 // EDatabaseError when it exists or cannot be created.
+// "ForcedWrites" = "False" makes a database whose pages the engine does not write through at each commit (for
+// scratch databases only: a crash can lose committed work).
 void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& characterSet = "WIN1252");
 // Drops the database that params name (it must have no other attachment).
 void DropFirebirdDatabase(const TConnectionParams& params);

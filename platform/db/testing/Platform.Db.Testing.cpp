@@ -79,7 +79,10 @@ TTempFirebirdDatabase::TTempFirebirdDatabase(TKind kind) : FKind(kind) {
                                       : std::make_unique<TTempFolder>(std::filesystem::path(server.Database), "zuv-fb");
     FFile = FFolder->Path() / "test.fdb";
     FParams = FirebirdParams(kind, FFile);
-    CreateFirebirdDatabase(FParams, "WIN1252");
+    // Scratch databases need no write-through at each commit; the tests commit a great deal.
+    TConnectionParams create = FParams;
+    create.SetValue("ForcedWrites", "False");
+    CreateFirebirdDatabase(create, "WIN1252");
 }
 
 TTempFirebirdDatabase::TTempFirebirdDatabase(const std::filesystem::path& copyOf) : FKind(TKind::Embedded) {

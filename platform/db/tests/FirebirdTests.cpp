@@ -440,3 +440,27 @@ TEST(FirebirdDriverRegistry, MakesConnectionsByDriverId) {
 }
 
 }
+
+TEST(FirebirdCreate, ScratchDatabasesAreMadeWithoutForcedWritesOthersWithThem) {
+    TTempFirebirdDatabase scratch;
+    auto connection = scratch.Connect();
+    auto query = connection->CreateQuery();
+    query->SetSQLText("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+    query->Open();
+    EXPECT_EQ(query->Fields()[0].AsInteger(), 0);
+    query->Close();
+    connection->Disconnect();
+
+    TConnectionParams params = scratch.Params();
+    params.SetValue("Database", (scratch.FilePath().parent_path() / "durable.fdb").string());
+    CreateFirebirdDatabase(params);
+    auto durable = CreateConnection(params);
+    durable->Connect();
+    auto check = durable->CreateQuery();
+    check->SetSQLText("SELECT MON$FORCED_WRITES FROM MON$DATABASE");
+    check->Open();
+    EXPECT_EQ(check->Fields()[0].AsInteger(), 1);
+    check->Close();
+    durable->Disconnect();
+    DropFirebirdDatabase(params);
+}
