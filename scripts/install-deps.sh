@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins xvfb xauth python3
   liblua5.4-dev
   libxml2-utils
+  libxlsxwriter-dev
 )
 
 missing=()
