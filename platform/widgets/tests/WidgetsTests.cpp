@@ -16,8 +16,9 @@ QApplication& App() {
     static int argc = 1;
     static char name[] = "platform_widgets_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    // Kept to the end of the process: destroyed among the static objects, it would outlive the platform plugin.
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
 }
 
 } // namespace
