@@ -5,12 +5,17 @@
 #include <QApplication>
 #include <QFile>
 #include <QHeaderView>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QPrinter>
 #include <QTableView>
 #include <QTemporaryDir>
 #include "Platform.Db.Query.h"
 #include "UiTestSupport.h"
+#include "UFFiltroSimples.h"
 #include "Vantrel.UI.Grid.Server.h"
 
 using namespace Zuv::Ui;
@@ -197,4 +202,36 @@ TEST_F(TGridFixture, PrintsAndExportsTheRows) {
     EXPECT_EQ(file.read(2), QByteArray("PK"));
     EXPECT_FALSE(grid->ExportXlsx(dir.filePath(QStringLiteral("sem/pasta/x.xlsx")).toStdString(), error));
     EXPECT_FALSE(error.empty());
+}
+
+TEST_F(TGridFixture, TheSimpleFilterDialogSearchesTheList) {
+    manager.CarregarDados(*grid);
+    {
+        TFFiltroSimples dialog(*grid, "DATA", &manager);
+        dialog.AdicionarItemLike("Nome", "NOME");
+        dialog.AdicionarItemData("Data", "DATA");
+        dialog.PrepararLista();
+        EXPECT_EQ(dialog.getFieldname(), "DATA");  // preselected
+        dialog.ListaCampos()->setCurrentRow(0);
+        dialog.EscolherCampo();
+        EXPECT_EQ(dialog.LabelCampo()->text(), QStringLiteral("Informe Nome:"));
+        auto* edit = qobject_cast<QLineEdit*>(dialog.Editor());
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("nome 1234"));
+        dialog.Aplicar();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE '%NOME 1234%'");
+    EXPECT_EQ(grid->RecordCount(), 11);
+    // Escape on the value page leaves the list as it was.
+    {
+        TFFiltroSimples dialog(*grid, {}, &manager);
+        dialog.AdicionarItemData("Data", "DATA");
+        dialog.PrepararLista();
+        dialog.EscolherCampo();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog.Editor(), &escape);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE '%NOME 1234%'");
 }
