@@ -23,13 +23,13 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-constexpr int BigRows = 100000;
-
-// TB_GRID_UI: ID 1..100000, NOME "NOME <id>", DATA one of ten days, VALOR id/100; made once per executable.
-void EnsureBigTable() {
+// TB_GRID_UI: ID 1..ARows, NOME "NOME <id>", DATA one of ten days, VALOR id/100; made once per executable (the
+// size of the first test that asks).
+void EnsureBigTable(int ARows) {
     static bool made = false;
     if (made)
         return;
+    const int BigRows = ARows;
     auto q = UiTest::Connection()->CreateQuery();
     q->ExecSQL("create table TB_GRID_UI (ID integer not null primary key, NOME varchar(60), DATA date, "
                "VALOR numeric(15,2))");
@@ -41,9 +41,10 @@ void EnsureBigTable() {
 }
 
 struct TGridFixture : ::testing::Test {
+    virtual int Rows() const { return 13000; }
     void SetUp() override {
         UiTest::Application();
-        EnsureBigTable();
+        EnsureBigTable(Rows());
         grid = std::make_unique<TServerGridView>(QStringLiteral("view"), "SELECT ID, NOME, DATA, VALOR FROM TB_GRID_UI;",
                                                  [] { return UiTest::Connection(); }, &manager);
         grid->SetViewKey("FListaGrid.view");
@@ -63,9 +64,14 @@ struct TGridFixture : ::testing::Test {
     int loads = 0;
 };
 
+// The 100,000-row table.
+struct TBigGridFixture : TGridFixture {
+    int Rows() const override { return 100000; }
+};
+
 } // namespace
 
-TEST_F(TGridFixture, OpensAndScrollsReadingOnlyTheRowsShown) {
+TEST_F(TBigGridFixture, OpensAndScrollsReadingOnlyTheRowsShown) {
     manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
     EXPECT_EQ(loads, 0);
     manager.CarregarDados(*grid);
