@@ -12,6 +12,7 @@ packages=(
   qt6-base-dev qt6-qpa-plugins xvfb xauth python3
   liblua5.4-dev
   libxml2-utils libxml2-dev
+  libxlsxwriter-dev
   clang libclang-rt-14-dev
 )
 

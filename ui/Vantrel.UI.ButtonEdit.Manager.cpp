@@ -1,0 +1,463 @@
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include <QApplication>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QScreen>
+#include <QTableView>
+#include <QTimer>
+#include "Platform.Db.Query.h"
+#include "Platform.Orm.Manager.h"
+#include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Text.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Pages.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
+#include "Vantrel.Exceptions.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Base.Cadastro.h"
+#include "Vantrel.UI.Grid.Sql.h"
+#include "Vantrel.UI.Grid.View.h"
+#include "Vantrel.Utils.Dialog.h"
+#include "uGlobalConfig.h"
+
+namespace Zuv::Ui {
+
+using Platform::Rtl::TValue;
+using E = TStateOfVisualComponents;
+
+struct TButtonEditManager::TImpl {
+    QPointer<TFVantrelUIBaseCadastro> Popup;
+};
+
+TButtonEditManager::TButtonEditManager() : FImpl(std::make_unique<TImpl>()) {
+    NovoDAO = [] {
+        return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Zuv::App::GlobalDBConnection());
+    };
+    MostrarModal = [](TFVantrelUIBaseCadastro& AForm) { AForm.exec(); };
+}
+
+TButtonEditManager::~TButtonEditManager() = default;
+
+TButtonEditManager& ButtonEditManager() {
+    static TButtonEditManager manager;
+    return manager;
+}
+
+TFVantrelUIBaseCadastro* TButtonEditManager::PopupAberto() const { return FImpl->Popup.data(); }
+
+namespace {
+
+QWidget* NearestForm(const QWidget* AWidget) {
+    for (QWidget* w = AWidget ? AWidget->parentWidget() : nullptr; w; w = w->parentWidget())
+        if (w->isWindow() || dynamic_cast<TFVantrelUIBaseCadastro*>(w))
+            return w;
+    return nullptr;
+}
+
+TFVantrelUIBaseCadastro* NearestScreen(const QWidget* AWidget) {
+    return dynamic_cast<TFVantrelUIBaseCadastro*>(NearestForm(AWidget));
+}
+
+std::string Compact(const std::string& AText) {
+    std::string out;
+    for (char c : AText)
+        if (c != '_')
+            out += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return out;
+}
+
+const Platform::Orm::TClassMap& ClassMapOf(Vantrel::Persistence::IDAO<>& ADao, std::type_index AClass) {
+    return ADao.Manager().Explorer()->GetClassMap(AClass);
+}
+
+// The host entity's reference of type T: the only one, or the one whose name the editor's name holds.
+const Platform::Orm::TAssociationMap* ReferenceOf(Vantrel::Persistence::IDAO<>& ADao, const TObjectRef& AHost,
+                                                  std::type_index AClass, const QWidget& AEdit) {
+    if (!AHost.Assigned())
+        return nullptr;
+    std::vector<const Platform::Orm::TAssociationMap*> candidates;
+    for (const auto* a : ADao.Manager().Explorer()->GetAssociations(AHost.Class))
+        if (a->Target == AClass && a->State)
+            candidates.push_back(a);
+    if (candidates.empty())
+        return nullptr;
+    if (candidates.size() == 1)
+        return candidates.front();
+    const std::string name = Compact(AEdit.objectName().toStdString());
+    for (const auto* a : candidates)
+        if (name.find(Compact(a->MemberName)) != std::string::npos)
+            return a;
+    throw Vantrel::Core::EVantrelPersistenceException(
+        "Não foi possível localizar a propriedade para fazer o binding do buttonedit " +
+        AEdit.objectName().toStdString());
+}
+
+void* PartFor(const Platform::Orm::TClassMap& AHostMap, const Platform::Orm::TAssociationMap& AReference,
+              void* AInstance) {
+    for (const auto* level : AHostMap.Chain())
+        for (const auto& a : level->Associations)
+            if (&a == &AReference)
+                return AHostMap.PartOf(*level, AInstance);
+    return AInstance;
+}
+
+} // namespace
+
+std::string TButtonEditManager::ChaveButtonEdit(const QWidget* AEdit) {
+    if (!AEdit)
+        throw Vantrel::Core::EVantrelCoreException("Sender Object is null");
+    const QWidget* form = NearestForm(AEdit);
+    return (form ? form->objectName().toStdString() : std::string()) + "." + AEdit->objectName().toStdString();
+}
+
+bool TButtonEditManager::Registrado(const QWidget* AEdit) const {
+    return FDictionaryButtonEdits.count(ChaveButtonEdit(AEdit)) > 0;
+}
+
+RParametrosButtonEdit& TButtonEditManager::Parametros(const QWidget* AEdit) {
+    auto it = FDictionaryButtonEdits.find(ChaveButtonEdit(AEdit));
+    if (it == FDictionaryButtonEdits.end())
+        throw Platform::Rtl::EListError("Item not found: " + ChaveButtonEdit(AEdit));
+    return *it->second;
+}
+
+TProcButtonEditRegister TButtonEditManager::TextosFixos(QLabel* ALabel, std::string ARetorno, std::string ADescricao,
+                                                        std::string ATitulo, std::string AMensagem, TModo AModo,
+                                                        std::string ASqlWhere) {
+    return [=](std::string& ATit, std::string& AMsg, TModo& AMod, std::string& ASql, QLabel*& ALab,
+               std::string& ARet, std::string& ADesc) {
+        ATit = ATitulo;
+        AMsg = AMensagem;
+        AMod = AModo;
+        ASql = ASqlWhere;
+        ALab = ALabel;
+        ARet = ARetorno;
+        ADesc = ADescricao;
+    };
+}
+
+void TButtonEditManager::Registrar(Platform::Widgets::TButtonEdit* AEdit, bool AAbrirPopup,
+                                   TProcButtonEditRegister ARegistro, TProcButtonEditOnChange AOnChange,
+                                   TProcButtonEditOnBeforeClick AOnBeforeClick,
+                                   TProcButtonEditOnAfterClick AOnAfterClick, std::type_index AObjectClass,
+                                   std::type_index AFormClass, TFormFactory AFactory) {
+    const std::string key = ChaveButtonEdit(AEdit);
+    if (!ARegistro)
+        throw Platform::Rtl::EArgumentException("O procedimento de registro do buttonedit é obrigatório");
+    std::string titulo, mensagem, sqlWhere, retorno, descricao;
+    QLabel* label = nullptr;
+    TModo modo{E::modoBusca,          E::pnlGrid,           E::pnlBotoes,          E::btnNovoVisible,
+               E::btnNovoEnabled,     E::btnEditarVisible,  E::btnCancelarVisible, E::btnCancelarEnabled,
+               E::btnDeletarVisible,  E::btnSalvarVisible,  E::btnSalvarEnabled,   E::btnImprimirVisible,
+               E::btnImprimirEnabled};
+    ARegistro(titulo, mensagem, modo, sqlWhere, label, retorno, descricao);
+    auto binding = std::make_shared<RParametrosButtonEdit>(label, retorno, descricao, modo, titulo, mensagem, sqlWhere,
+                                                           std::move(ARegistro), std::move(AOnChange),
+                                                           std::move(AOnBeforeClick), std::move(AOnAfterClick));
+    binding->ButtonEdit = AEdit;
+    binding->ObjectClass = AObjectClass;
+    binding->FormClass = AFormClass;
+    binding->FormFactory = std::move(AFactory);
+    binding->AbrirPopup = AAbrirPopup;
+    // An editor registered again (its screen created again) keeps the handlers it had before the first binding.
+    auto earlier = FDictionaryButtonEdits.find(key);
+    if (earlier != FDictionaryButtonEdits.end() && earlier->second->ButtonEdit == AEdit) {
+        binding->OnClickOriginal = earlier->second->OnClickOriginal;
+        binding->OnChangeOriginal = earlier->second->OnChangeOriginal;
+        binding->OnExitOriginal = earlier->second->OnExitOriginal;
+    } else {
+        binding->OnClickOriginal = AEdit->OnButtonClick;
+        binding->OnChangeOriginal = AEdit->OnChange;
+        binding->OnExitOriginal = AEdit->OnExit;
+    }
+    AEdit->OnButtonClick = [this, AEdit](int AIndex) { BotaoClick(AEdit, AIndex); };
+    AEdit->OnChange = [this, AEdit] { EditChange(AEdit); };
+    AEdit->OnExit = [this, AEdit] { EditExit(AEdit); };
+    FDictionaryButtonEdits[key] = std::move(binding);
+}
+
+std::string TButtonEditManager::ObterSqlWhere(RParametrosButtonEdit& ABinding) {
+    return ABinding.ProcButtonEditRegister ? ABinding.GetSqlWhere() : std::string();
+}
+
+namespace {
+// Runs a hook of the editor; an error goes to the global handler, never into the event loop.
+template <class F>
+void Guard(QWidget* AEdit, F&& AWork) {
+    if (auto* screen = NearestScreen(AEdit))
+        screen->Guarded(AWork);
+    else
+        AWork();
+}
+} // namespace
+
+void TButtonEditManager::EditChange(Platform::Widgets::TButtonEdit* ASender) {
+    auto binding = FDictionaryButtonEdits.at(ChaveButtonEdit(ASender));
+    if (binding->OnChangeOriginal)
+        binding->OnChangeOriginal();
+    Guard(ASender, [&] { VincularEntidade(ASender, *binding); });
+}
+
+void TButtonEditManager::EditExit(Platform::Widgets::TButtonEdit* ASender) {
+    auto binding = FDictionaryButtonEdits.at(ChaveButtonEdit(ASender));
+    if (binding->OnExitOriginal)
+        binding->OnExitOriginal();
+    VerificarNaoEncontrado(ASender, *binding);
+}
+
+void TButtonEditManager::BotaoClick(Platform::Widgets::TButtonEdit* ASender, int AButtonIndex) {
+    auto binding = FDictionaryButtonEdits.at(ChaveButtonEdit(ASender));
+    if (binding->OnClickOriginal)
+        binding->OnClickOriginal(AButtonIndex);
+    Guard(ASender, [&] {
+        if (binding->AbrirPopup)
+            ExibirPopup(ASender, *binding);
+        else
+            ExibirDialogo(ASender, *binding);
+    });
+}
+
+const RGridSQL& TButtonEditManager::BaseSQL(RParametrosButtonEdit& ABinding) {
+    auto it = FDictionarySql.find(ABinding.FormClass);
+    if (it != FDictionarySql.end())
+        return it->second;
+    std::unique_ptr<TFVantrelUIBaseCadastro> form(ABinding.FormFactory(nullptr));
+    RGridSQL sql;
+    IGridView& grid = *form->Grid();
+    if (GridManager().IsRegistered(grid))
+        sql = GridManager().getSQL(grid);
+    else
+        sql.Text = FullSQL(SemPontoEVirgulaFinal(grid.QueryText()), "", "");
+    return FDictionarySql[ABinding.FormClass] = sql;
+}
+
+void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+    bool found = false;
+    TObjectRef entity;
+    if (QLabel* label = ABinding.GetCxlabel())
+        label->clear();
+    TFVantrelUIBaseCadastro* screen = NearestScreen(AEdit);
+    std::shared_ptr<Vantrel::Persistence::IDAO<>> dao = screen ? screen->Presenter().DAO() : nullptr;
+    if (!dao)
+        dao = NovoDAO();
+    const std::string text = AEdit->text().toStdString();
+    if (!AEdit->IsEmptyText()) {
+        const auto& map = ClassMapOf(*dao, ABinding.ObjectClass);
+        const std::string member = !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno()
+                                                                            : map.IdMembers.front();
+        const auto& column = map.Member(member);
+        TValue value;
+        switch (column.Type) {
+        case Platform::Orm::TColumnType::Integer:
+        case Platform::Orm::TColumnType::Int64: {
+            std::size_t used = 0;
+            long long n = 0;
+            try {
+                n = std::stoll(text, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used != text.size() || text.empty())
+                throw Platform::Rtl::EConvertError("'" + text + "' is not a valid integer value");
+            value = column.Type == Platform::Orm::TColumnType::Integer ? TValue(static_cast<int>(n)) : TValue(n);
+            break;
+        }
+        case Platform::Orm::TColumnType::String: value = TValue(text); break;
+        default:
+            throw Vantrel::Core::EVantrelCoreException("\"Tipo de Chave Primária não prevista: " +
+                                                       std::string(Platform::Orm::ColumnTypeName(column.Type)));
+        }
+        const RGridSQL& base = BaseSQL(ABinding);
+        std::string ids;
+        for (const auto* c : map.IdColumns())
+            ids += (ids.empty() ? "" : "|") + c->ColumnName;
+        RGridSQL statement;
+        statement.Text = LookupSQL(ids, base.Text, ObterSqlWhere(ABinding), column.ColumnName);
+        auto query = dao->Connection()->CreateQuery();
+        query->SetSQLText(statement.Text);
+        for (const auto& [name, v] : base.Params)
+            query->Params().ParamByName(name).SetValue(v);
+        query->Params().ParamByName(column.ColumnName).SetValue(value);
+        query->Open();
+        found = !query->Eof();
+        if (found) {
+            std::vector<TValue> id;
+            for (int i = 0; i < query->FieldCount(); ++i)
+                id.push_back(query->Fields()[i].Value());
+            query->Close();
+            entity = id.size() == 1 ? dao->Manager().Find(ABinding.ObjectClass, id.front())
+                                    : dao->Manager().Find(ABinding.ObjectClass, id);
+            found = entity.Assigned();
+            if (found && !ABinding.GetRttiMemberDescricao().empty())
+                if (QLabel* label = ABinding.GetCxlabel())
+                    label->setText(QString::fromStdString(
+                        map.GetMemberValue(entity.Instance.get(), ABinding.GetRttiMemberDescricao()).AsString()));
+        }
+    }
+    if (screen) {
+        const TObjectRef& host = screen->Objeto();
+        if (const auto* reference = ReferenceOf(*dao, host, ABinding.ObjectClass, *AEdit)) {
+            const auto& hostMap = ClassMapOf(*dao, host.Class);
+            void* part = PartFor(hostMap, *reference, host.Instance.get());
+            auto* state = reference->State(part);
+            state->Hold(found ? entity : TObjectRef{});
+            state->JoinValue = {};
+            state->Loaded = true;
+        }
+        if (found || AEdit->IsEmptyText()) {
+            screen->Presenter().PermitirMudarAba = true;
+        } else {
+            // A code that found nothing keeps the user on the page that holds it.
+            bool onActivePage = false;
+            auto* pages = screen->PageControlCadastro();
+            const int active = screen->ActivePage();
+            if (pages && active >= 0 && active < pages->count())
+                onActivePage = pages->widget(active)->isAncestorOf(AEdit);
+            screen->Presenter().PermitirMudarAba = !onActivePage;
+        }
+    }
+    if (ABinding.ProcButtonEditOnChange)
+        ABinding.ProcButtonEditOnChange(found ? entity : TObjectRef{}, found);
+}
+
+void TButtonEditManager::VerificarNaoEncontrado(Platform::Widgets::TButtonEdit* AEdit,
+                                                RParametrosButtonEdit& ABinding) {
+    QLabel* label = ABinding.GetCxlabel();
+    if (label && label->text().isEmpty() && !AEdit->IsEmptyText() && AEdit->isEnabled()) {
+        AEdit->setFocus();
+        Vantrel::Core::TDialogUtils::ShowMessage(ABinding.GetMensagem(), Vantrel::Core::TMsgDlgType::mtInformation);
+    }
+}
+
+namespace {
+
+void EscreverCodigo(Vantrel::Persistence::IDAO<>& ADao, Platform::Widgets::TButtonEdit& AEdit,
+                    RParametrosButtonEdit& ABinding, const TObjectRef& AEntity) {
+    const auto& map = ClassMapOf(ADao, ABinding.ObjectClass);
+    const std::string member =
+        !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno() : map.IdMembers.front();
+    AEdit.setText(QString::fromStdString(map.GetMemberValue(AEntity.Instance.get(), member).AsString()));
+}
+
+} // namespace
+
+void TButtonEditManager::ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+    TFVantrelUIBaseCadastro* host = NearestScreen(AEdit);
+    std::shared_ptr<Vantrel::Persistence::IDAO<>> dao = host ? host->Presenter().DAO() : nullptr;
+    if (!dao)
+        dao = NovoDAO();
+    const auto& map = ClassMapOf(*dao, ABinding.ObjectClass);
+    std::unique_ptr<TFVantrelUIBaseCadastro> form(ABinding.FormFactory(QApplication::activeWindow()));
+    TObjectRef novo{map.Create(), ABinding.ObjectClass};
+    if (host && ABinding.GetCxlabel() && !ABinding.GetCxlabel()->text().isEmpty()) {
+        const std::string member =
+            !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno() : map.IdMembers.front();
+        form->Presenter().SetLocateField(map.Member(member).ColumnName);
+        form->Presenter().SetLocateValue(TValue(AEdit->text().toStdString()));
+    }
+    form->SetObjeto(novo);
+    form->SetDAO(dao);
+    form->SetModo(ABinding.GetModo());
+    form->SetTitulo(ABinding.GetTitulo());
+    if (ABinding.ProcButtonEditOnBeforeClick)
+        ABinding.ProcButtonEditOnBeforeClick(novo, *form);
+    const std::string where = ObterSqlWhere(ABinding);
+    if (!SemPontoEVirgulaFinal(where).empty())
+        form->Presenter().SENTENCA_WHERE = where;
+    MostrarModal(*form);
+    const bool escolheu = form->Presenter().Escolheu;
+    TObjectRef chosen = escolheu ? form->Objeto() : TObjectRef{};
+    if (escolheu && chosen.Assigned())
+        EscreverCodigo(*dao, *AEdit, ABinding, chosen);
+    if (ABinding.ProcButtonEditOnAfterClick)
+        ABinding.ProcButtonEditOnAfterClick(chosen, escolheu);
+}
+
+void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+    FFormClass = ABinding.FormClass;
+    TFVantrelUIBaseCadastro* host = NearestScreen(AEdit);
+    std::shared_ptr<Vantrel::Persistence::IDAO<>> dao = host ? host->Presenter().DAO() : nullptr;
+    if (!dao)
+        dao = NovoDAO();
+    const auto& map = ClassMapOf(*dao, ABinding.ObjectClass);
+    auto* form = ABinding.FormFactory(QApplication::activeWindow());
+    form->setAttribute(Qt::WA_DeleteOnClose);
+    if (host && ABinding.GetCxlabel() && !ABinding.GetCxlabel()->text().isEmpty()) {
+        const std::string member =
+            !ABinding.GetRttiMemberRetorno().empty() ? ABinding.GetRttiMemberRetorno() : map.IdMembers.front();
+        form->Presenter().SetLocateField(map.Member(member).ColumnName);
+        form->Presenter().SetLocateValue(TValue(AEdit->text().toStdString()));
+    }
+    form->SetClazz(ABinding.ObjectClass);
+    form->SetDAO(dao);
+    form->SetModo(TModo{E::modoPopup, E::pnlGrid, E::pnlPopup});
+    form->SetTitulo(ABinding.GetTitulo());
+    if (ABinding.ProcButtonEditOnBeforeClick) {
+        TObjectRef current;
+        if (host)
+            if (const auto* reference = ReferenceOf(*dao, host->Objeto(), ABinding.ObjectClass, *AEdit)) {
+                const auto& hostMap = ClassMapOf(*dao, host->Objeto().Class);
+                current = reference->State(PartFor(hostMap, *reference, host->Objeto().Instance.get()))->Current();
+            }
+        ABinding.ProcButtonEditOnBeforeClick(current, *form);
+    }
+    const std::string where = ObterSqlWhere(ABinding);
+    if (!SemPontoEVirgulaFinal(where).empty())
+        form->Presenter().SENTENCA_WHERE = where;
+    // Size and place: under the editor, or where the screen has room.
+    const QPoint p = AEdit->mapToGlobal(QPoint(0, 0));
+    const QRect screenRect = AEdit->screen() ? AEdit->screen()->geometry() : QRect(0, 0, 1280, 800);
+    int columns = 0;
+    if (auto* grid = form->Grid())
+        columns = grid->horizontalHeader()->length();
+    const RPopupGeometry g = PosicionarPopup(columns, form->frameGeometry().height() - form->geometry().height(),
+                                             p.x(), p.y(), AEdit->width(), AEdit->height(), screenRect.width(),
+                                             screenRect.height());
+    form->setMinimumSize(100, 100);
+    form->setWindowFlags(Qt::Popup | (g.SizeGripBottomRight ? Qt::WindowFlags() : Qt::WindowFlags()));
+    form->setGeometry(g.X, g.Y, g.ClientWidth, g.ClientHeight);
+    auto binding = FDictionaryButtonEdits.at(ChaveButtonEdit(AEdit));
+    form->Presenter().SetOnFormPopupCloseEvent(
+        [this](const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
+               const std::shared_ptr<RParametrosButtonEdit>& AParams) {
+            ButtonEditOnFormPopupClose(AObjeto, AActions, AParams);
+        },
+        binding);
+    FImpl->Popup = form;
+    form->show();
+    if (AoAbrirPopup)
+        AoAbrirPopup(*form);
+}
+
+void TButtonEditManager::ButtonEditOnFormPopupClose(const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
+                                                    const std::shared_ptr<RParametrosButtonEdit>& ABinding) {
+    if (FImpl->Popup) {
+        FImpl->Popup->hide();
+        FImpl->Popup->deleteLater();
+        FImpl->Popup = nullptr;
+    }
+    if (!ABinding || !ABinding->ButtonEdit)
+        return;
+    QPointer<Platform::Widgets::TButtonEdit> edit = ABinding->ButtonEdit;
+    if (!AActions.ModoCadastroSelecionado) {
+        if (AActions.RegistroSelecionado && AObjeto.Assigned()) {
+            TFVantrelUIBaseCadastro* host = NearestScreen(edit);
+            std::shared_ptr<Vantrel::Persistence::IDAO<>> dao = host ? host->Presenter().DAO() : nullptr;
+            if (!dao)
+                dao = NovoDAO();
+            EscreverCodigo(*dao, *edit, *ABinding, AObjeto);
+        }
+        if (ABinding->ProcButtonEditOnAfterClick)
+            ABinding->ProcButtonEditOnAfterClick(AObjeto, AActions.RegistroSelecionado);
+        return;
+    }
+    // "Modo Cadastro [F8]": the modal register opens once the drop-down has finished closing.
+    std::shared_ptr<RParametrosButtonEdit> binding = ABinding;
+    QTimer::singleShot(0, qApp, [this, edit, binding] {
+        if (edit)
+            Guard(edit, [&] { ExibirDialogo(edit, *binding); });
+    });
+}
+
+} // namespace Zuv::Ui

@@ -1,0 +1,108 @@
+// The lookup editors of the register screens: an editor bound (by form and editor name) to an entity class T
+// and its register screen F. Typing a code looks it up with one statement over F's grid SQL (the code a bound
+// parameter), shows the description in the label and stores the entity in the host entity's reference of type
+// T; a code that finds nothing blocks the change of edit page and, on leaving, returns the focus with the
+// binding's message. The button opens F as a drop-down under the editor or as a modal dialog and writes the
+// chosen code back. One manager per process (ButtonEditManager()); everything on the main thread.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include <typeindex>
+#include "Vantrel.Persistence.Interfaces.h"
+#include "Vantrel.UI.ButtonEdit.Types.h"
+#include "Vantrel.UI.Grid.Interfaces.h"
+
+namespace Zuv::Ui {
+
+class TButtonEditManager {
+public:
+    TButtonEditManager();
+    ~TButtonEditManager();
+
+    // The full form: every other overload comes here.
+    template <class T, class F>
+    void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, bool AAbrirPopup, TProcButtonEditRegister ARegistro,
+                             TProcButtonEditOnChange AOnChange = nullptr,
+                             TProcButtonEditOnBeforeClick AOnBeforeClick = nullptr,
+                             TProcButtonEditOnAfterClick AOnAfterClick = nullptr) {
+        Registrar(AEdit, AAbrirPopup, std::move(ARegistro), std::move(AOnChange), std::move(AOnBeforeClick),
+                  std::move(AOnAfterClick), typeid(T), typeid(F),
+                  [](QWidget* AParent) -> TFVantrelUIBaseCadastro* { return new F(AParent); });
+    }
+    template <class T, class F>
+    void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, TProcButtonEditRegister ARegistro,
+                             TProcButtonEditOnChange AOnChange = nullptr,
+                             TProcButtonEditOnBeforeClick AOnBeforeClick = nullptr) {
+        RegistrarButtonEdit<T, F>(AEdit, true, std::move(ARegistro), std::move(AOnChange), std::move(AOnBeforeClick));
+    }
+    // The texts form: a register procedure that hands back the given texts.
+    template <class T, class F>
+    void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, QLabel* A_label,
+                             const std::string& A_propriedade_retorno, const std::string& A_propriedade_descricao,
+                             const std::string& A_titulo, const std::string& A_mensagem, TModo A_modo,
+                             bool AAbrirPopup, const std::string& A_sql_where = {},
+                             TProcButtonEditOnChange AOnChange = nullptr,
+                             TProcButtonEditOnBeforeClick AOnBeforeClick = nullptr,
+                             TProcButtonEditOnAfterClick AOnAfterClick = nullptr) {
+        RegistrarButtonEdit<T, F>(AEdit, AAbrirPopup,
+                                  TextosFixos(A_label, A_propriedade_retorno, A_propriedade_descricao, A_titulo,
+                                              A_mensagem, A_modo, A_sql_where),
+                                  std::move(AOnChange), std::move(AOnBeforeClick), std::move(AOnAfterClick));
+    }
+    // The texts form without return member: the code is the identifier.
+    template <class T, class F>
+    void RegistrarButtonEdit(Platform::Widgets::TButtonEdit* AEdit, QLabel* A_label,
+                             const std::string& A_propriedade_descricao, const std::string& A_titulo,
+                             const std::string& A_mensagem, TModo A_modo, bool AAbrirPopup) {
+        RegistrarButtonEdit<T, F>(AEdit, A_label, std::string(), A_propriedade_descricao, A_titulo, A_mensagem, A_modo,
+                                  AAbrirPopup);
+    }
+
+    // "<form>.<editor>"; "Sender Object is null" without editor.
+    static std::string ChaveButtonEdit(const QWidget* AEdit);
+    bool Registrado(const QWidget* AEdit) const;
+    RParametrosButtonEdit& Parametros(const QWidget* AEdit);
+
+    // The hooks installed on the editor.
+    void BotaoClick(Platform::Widgets::TButtonEdit* ASender, int AButtonIndex);
+    void EditChange(Platform::Widgets::TButtonEdit* ASender);
+    void EditExit(Platform::Widgets::TButtonEdit* ASender);
+
+    void VincularEntidade(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
+    void VerificarNaoEncontrado(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
+    void ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
+    void ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
+    void ButtonEditOnFormPopupClose(const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
+                                    const std::shared_ptr<RParametrosButtonEdit>& ABinding);
+    std::string ObterSqlWhere(RParametrosButtonEdit& ABinding);
+
+    // The data-access object of lookups outside a register screen (default: a new one on the global
+    // configuration's connection).
+    std::function<std::shared_ptr<Vantrel::Persistence::IDAO<>>()> NovoDAO;
+    // How a screen is shown modally (default: exec); the popup's screen as it opens.
+    std::function<void(TFVantrelUIBaseCadastro&)> MostrarModal;
+    std::function<void(TFVantrelUIBaseCadastro&)> AoAbrirPopup;
+    // The screen of the last popup, while it is open.
+    TFVantrelUIBaseCadastro* PopupAberto() const;
+
+private:
+    static TProcButtonEditRegister TextosFixos(QLabel* ALabel, std::string ARetorno, std::string ADescricao,
+                                               std::string ATitulo, std::string AMensagem, TModo AModo,
+                                               std::string ASqlWhere);
+    void Registrar(Platform::Widgets::TButtonEdit* AEdit, bool AAbrirPopup, TProcButtonEditRegister ARegistro,
+                   TProcButtonEditOnChange AOnChange, TProcButtonEditOnBeforeClick AOnBeforeClick,
+                   TProcButtonEditOnAfterClick AOnAfterClick, std::type_index AObjectClass,
+                   std::type_index AFormClass, TFormFactory AFactory);
+    const RGridSQL& BaseSQL(RParametrosButtonEdit& ABinding);
+    struct TImpl;
+    std::map<std::string, std::shared_ptr<RParametrosButtonEdit>> FDictionaryButtonEdits;
+    std::map<std::type_index, RGridSQL> FDictionarySql;
+    std::type_index FFormClass = typeid(void);
+    std::unique_ptr<TImpl> FImpl;
+};
+
+// The process's manager.
+TButtonEditManager& ButtonEditManager();
+
+} // namespace Zuv::Ui

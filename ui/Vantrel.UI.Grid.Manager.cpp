@@ -1,0 +1,342 @@
+#include "Vantrel.UI.Grid.Manager.h"
+#include <mutex>
+#include "Platform.Db.Identifiers.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Rtl.Exceptions.h"
+
+namespace Zuv::Ui {
+
+using Platform::Rtl::TValue;
+
+TViewOptions OpcoesPadraoSemCarga() {
+    return {TViewOption::voGroupDisabled, TViewOption::voFilterDisabled, TViewOption::voNavigatorBarDisabled,
+            TViewOption::voOverrideStylesDisabled, TViewOption::voApplyBestFitDisabled};
+}
+
+// Raises the lock count of a view for a programmatic change.
+class TcxGridManager::TLock {
+public:
+    explicit TLock(TViewManager& AState) : FState(AState) { ++FState.FCarregarDadosLockCount; }
+    ~TLock() { --FState.FCarregarDadosLockCount; }
+    TLock(const TLock&) = delete;
+    TLock& operator=(const TLock&) = delete;
+
+private:
+    TViewManager& FState;
+};
+
+TcxGridManager::TViewManager& TcxGridManager::State(const IGridView& AView) {
+    auto it = FViews.find(AView.ViewKey());
+    if (it == FViews.end())
+        throw Platform::Rtl::EListError("Item not found: " + AView.ViewKey());
+    return it->second;
+}
+
+const TcxGridManager::TViewManager& TcxGridManager::State(const IGridView& AView) const {
+    return const_cast<TcxGridManager*>(this)->State(AView);
+}
+
+void TcxGridManager::RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados) {
+    Register(AView, std::move(AProcCarregarDados), true, {});
+}
+
+void TcxGridManager::RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados, TViewOptions AOptions) {
+    Register(AView, std::move(AProcCarregarDados), false, AOptions);
+}
+
+void TcxGridManager::RegisterView(IGridView& AView) { Register(AView, nullptr, false, OpcoesPadraoSemCarga()); }
+
+void TcxGridManager::Register(IGridView& AView, TProcCarregarDados AProc, bool ADefaults, TViewOptions AOptions) {
+    const std::string key = AView.ViewKey();
+    auto* server = dynamic_cast<IServerGridView*>(&AView);
+    RGridEvents original = server ? server->Events() : RGridEvents{};
+    if (auto it = FViews.find(key); it != FViews.end()) {
+        // The same live view again: its handlers from before the first registration come back, so that the
+        // new state chains to the screen's handlers and never into the state released here.
+        if (it->second.Hooked && it->second.Server == server && server) {
+            server->SetEvents(it->second.Saved);
+            original = it->second.Saved;
+        }
+        FViews.erase(it);
+    }
+    TViewManager state;
+    state.View = &AView;
+    state.Server = server;
+    state.FViewDefaultOptions = ADefaults;
+    state.FViewOptions = AOptions;
+    state.FProcCarregarDados = std::move(AProc);
+    state.FSQL = SemPontoEVirgulaFinal(AView.QueryText());
+    if (server)
+        for (const auto& c : server->GridColumns())
+            state.FColumnCaptions[c.FieldName] = c.Caption;
+    auto& stored = FViews[key] = std::move(state);
+    if (!server)
+        return;
+    stored.Saved = original;
+    stored.Hooked = true;
+    const bool withCallback = static_cast<bool>(stored.FProcCarregarDados);
+    RGridEvents mine;
+    mine.OnSortingChanged = [this, server, original](const std::vector<RSortedColumn>& ASorted) {
+        SortingChanged(*server, ASorted);
+        if (original.OnSortingChanged)
+            original.OnSortingChanged(ASorted);
+    };
+    mine.OnFilterChanged = [this, server, original](const std::vector<RFiltroInfo>& AFiltros) {
+        FilterChanged(*server, AFiltros);
+        if (original.OnFilterChanged)
+            original.OnFilterChanged(AFiltros);
+    };
+    if (withCallback) {
+        mine.OnGetValueList = [this, server, original](const std::string& AField, std::vector<TValue>& AValues) {
+            const auto values = ValueList(*server, AField);
+            AValues.insert(AValues.end(), values.begin(), values.end());
+            if (original.OnGetValueList)
+                original.OnGetValueList(AField, AValues);
+        };
+        mine.OnAfterSummary = [this, server, original] {
+            AtualizarSumarios(*server);
+            if (original.OnAfterSummary)
+                original.OnAfterSummary();
+        };
+    } else {
+        mine.OnGetValueList = original.OnGetValueList;
+        mine.OnAfterSummary = original.OnAfterSummary;
+    }
+    server->SetEvents(std::move(mine));
+    server->SetFilterRowVisible(!ADefaults && AOptions.Has(TViewOption::voFilterRowVisible));
+}
+
+void TcxGridManager::UnRegisterView(IGridView& AView) {
+    auto it = FViews.find(AView.ViewKey());
+    if (it == FViews.end())
+        return;
+    if (it->second.Hooked && it->second.Server == dynamic_cast<IServerGridView*>(&AView))
+        it->second.Server->SetEvents(it->second.Saved);
+    FViews.erase(it);
+}
+
+bool TcxGridManager::IsRegistered(const IGridView& AView) const { return FViews.count(AView.ViewKey()) > 0; }
+
+void TcxGridManager::SetSQL(IGridView& AView, const std::string& ASql) { State(AView).FSQL = ASql; }
+
+TGridFieldKind TcxGridManager::KindOf(const TViewManager& AState, const std::string& AFieldName) const {
+    if (AState.Server)
+        for (const auto& c : AState.Server->GridColumns())
+            if (c.FieldName == AFieldName)
+                return c.Kind;
+    return TGridFieldKind::Texto;
+}
+
+RGridSQL TcxGridManager::getSQL(const IGridView& AView) const {
+    const TViewManager& state = State(AView);
+    RGridSQL result;
+    const std::string where = WhereSQL(state.Conditions, &result);
+    result.Text = FullSQL(state.FSQL, where, OrderBySQL(state.Sorted));
+    return result;
+}
+
+std::string TcxGridManager::getSQL_Where(const IGridView& AView) const { return WhereSQL(State(AView).Conditions); }
+
+std::string TcxGridManager::getSQL_OrderBy(const IGridView& AView) const { return OrderBySQL(State(AView).Sorted); }
+
+std::string TcxGridManager::getSQLText(const IGridView& AView) const {
+    const TViewManager& state = State(AView);
+    return FullSQL(state.FSQL, WhereSQL(state.Conditions), OrderBySQL(state.Sorted));
+}
+
+void TcxGridManager::AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
+    TViewManager& state = State(AView);
+    TLock lock(state);
+    for (const auto& f : AFiltros) {
+        // A field that no column carries adds nothing (the filter is still made active).
+        if (state.Server && !state.FColumnCaptions.count(f.FieldName))
+            continue;
+        Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
+        RGridCondition c{f, KindOf(state, f.FieldName)};
+        // The typed values are checked now, so that a bad one never reaches the list's statement.
+        for (const auto& v : f.Valor)
+            NormalizarValor(v, c.Kind, f.FieldName);
+        state.Conditions.push_back(std::move(c));
+    }
+}
+
+void TcxGridManager::ClearFilters(IGridView& AView) {
+    TViewManager& state = State(AView);
+    TLock lock(state);
+    state.Conditions.clear();
+}
+
+void TcxGridManager::AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) {
+    TViewManager& state = State(AView);
+    TLock lock(state);
+    std::vector<RSortedColumn> sorted = state.Sorted;
+    for (const auto& o : AOrders) {
+        Platform::Db::CheckPlainIdentifier(o.Column, "column");
+        const bool desc = o.Direction == TOrderDirection::odDescending;
+        bool found = false;
+        for (auto& s : sorted)
+            if (s.FieldName == o.Column) {
+                s.Descending = desc;
+                found = true;
+            }
+        if (!found)
+            sorted.push_back({o.Column, desc});
+    }
+    if (state.Server)
+        state.Server->ShowSorting(sorted);
+    SortingChanged(AView, sorted);
+}
+
+void TcxGridManager::CarregarDados(IGridView& AView) {
+    TViewManager& state = State(AView);
+    if (state.FProcCarregarDados && state.FCarregarDadosLockCount == 0)
+        state.FProcCarregarDados();
+}
+
+int TcxGridManager::LockCount(const IGridView& AView) const { return State(AView).FCarregarDadosLockCount; }
+
+void TcxGridManager::ApplyCaptions(TViewManager& AState) {
+    if (!AState.Server)
+        return;
+    for (const auto& [field, caption] : AState.FColumnCaptions)
+        AState.Server->SetColumnCaption(field, SortCaption(field, caption, AState.Sorted));
+}
+
+void TcxGridManager::SortingChanged(IGridView& AView, const std::vector<RSortedColumn>& ASorted) {
+    TViewManager& state = State(AView);
+    for (const auto& s : ASorted)
+        Platform::Db::CheckPlainIdentifier(s.FieldName, "column");
+    state.Sorted = ASorted;
+    ApplyCaptions(state);
+    CarregarDados(AView);
+}
+
+void TcxGridManager::FilterChanged(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
+    TViewManager& state = State(AView);
+    std::vector<RGridCondition> conditions;
+    for (const auto& f : AFiltros) {
+        Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
+        RGridCondition c{f, KindOf(state, f.FieldName)};
+        for (const auto& v : f.Valor)
+            NormalizarValor(v, c.Kind, f.FieldName);
+        conditions.push_back(std::move(c));
+    }
+    state.Conditions = std::move(conditions);
+    CarregarDados(AView);
+}
+
+void TcxGridManager::AddSummary(IGridView& AView, const std::vector<RSummaryInfo>& ASummaries) {
+    TViewManager& state = State(AView);
+    TLock lock(state);
+    for (const auto& s : ASummaries) {
+        Platform::Db::CheckPlainIdentifier(s.FieldName, "column");
+        state.SummaryItems.push_back(s);
+    }
+    ShowSummaries(state);
+}
+
+void TcxGridManager::RemoveSummary(IGridView& AView, const RSummaryInfo& ASummary) {
+    TViewManager& state = State(AView);
+    for (auto it = state.SummaryItems.begin(); it != state.SummaryItems.end(); ++it)
+        if (it->FieldName == ASummary.FieldName && it->Kind == ASummary.Kind) {
+            state.SummaryItems.erase(it);
+            break;
+        }
+    ShowSummaries(state);
+}
+
+std::vector<RSummaryInfo> TcxGridManager::Summaries(const IGridView& AView) const {
+    return State(AView).SummaryItems;
+}
+TViewOptions TcxGridManager::Options(const IGridView& AView) const { return State(AView).FViewOptions; }
+bool TcxGridManager::DefaultOptions(const IGridView& AView) const { return State(AView).FViewDefaultOptions; }
+
+void TcxGridManager::ShowSummaries(TViewManager& AState) {
+    if (!AState.Server)
+        return;
+    AState.Server->SetFooterVisible(!AState.SummaryItems.empty());
+    AState.Server->ShowSummaries(AState.SummaryItems, {});
+}
+
+std::optional<RGridSQL> TcxGridManager::SummaryStatement(const IGridView& AView) const {
+    const TViewManager& state = State(AView);
+    std::vector<RSummaryItem> items;
+    for (const auto& s : state.SummaryItems)
+        items.push_back({s.FieldName, s.Kind});
+    RGridSQL full = getSQL(AView);
+    auto text = SummarySQL(items, full.Text);
+    if (!text)
+        return std::nullopt;
+    full.Text = *text;
+    return full;
+}
+
+RGridSQL TcxGridManager::ValueListStatement(const IGridView& AView, const std::string& AFieldName) const {
+    const TViewManager& state = State(AView);
+    const TGridFieldKind kind = KindOf(state, AFieldName);
+    RGridSQL full = getSQL(AView);
+    full.Text = ValueListSQL(AFieldName, kind == TGridFieldKind::Data || kind == TGridFieldKind::DataHora, full.Text);
+    return full;
+}
+
+namespace {
+
+std::unique_ptr<Platform::Db::IDBQuery> Run(IServerGridView& AView, const RGridSQL& ASql) {
+    auto query = AView.GridConnection()->CreateQuery();
+    query->SetSQLText(ASql.Text);
+    for (const auto& [name, value] : ASql.Params)
+        query->Params().ParamByName(name).SetValue(value);
+    query->Open();
+    return query;
+}
+
+} // namespace
+
+std::vector<TValue> TcxGridManager::ValueList(IGridView& AView, const std::string& AFieldName) {
+    TViewManager& state = State(AView);
+    std::vector<TValue> values;
+    if (!state.Server || !state.FProcCarregarDados)
+        return values;
+    auto query = Run(*state.Server, ValueListStatement(AView, AFieldName));
+    for (query->First(); !query->Eof(); query->Next())
+        values.push_back(query->Fields()[0].Value());
+    return values;
+}
+
+void TcxGridManager::AtualizarSumarios(IGridView& AView) {
+    TViewManager& state = State(AView);
+    if (!state.Server || !state.FProcCarregarDados || state.SummaryItems.empty() || !AView.Active() ||
+        AView.GroupedColumnCount() > 0)
+        return;
+    const auto statement = SummaryStatement(AView);
+    if (!statement)
+        return;
+    auto query = Run(*state.Server, *statement);
+    if (query->Eof())
+        return;
+    std::vector<TValue> values;
+    for (int i = 0; i < query->FieldCount(); ++i)
+        values.push_back(query->Fields()[i].Value());
+    query->Next();
+    if (!query->Eof())
+        return;
+    state.Server->ShowSummaries(state.SummaryItems, values);
+}
+
+namespace {
+std::once_flag GInstallOnce;
+}
+
+TcxGridManager& cxGridManager() {
+    static std::shared_ptr<TcxGridManager> instance = std::make_shared<TcxGridManager>();
+    return *instance;
+}
+
+void InstalarGridManager() {
+    // The manager lives for the process; GridManager() shares it without owning a second copy.
+    std::call_once(GInstallOnce, [] {
+        SetGridManager(std::shared_ptr<IGridManager>(&cxGridManager(), [](IGridManager*) {}));
+    });
+}
+
+} // namespace Zuv::Ui

@@ -1,0 +1,155 @@
+// The grid manager of the server-mode grids: per registered view the base SQL, the WHERE of the user's column
+// filters, the ORDER BY of the header sorting (with the numbered captions), the footer summaries worked out by
+// SQL over the whole result and the filter drop-down's value lists. Views that are IServerGridView get the
+// manager's handlers on their events (the earlier handlers run after the manager's work and are given back when
+// the view is registered again); plain IGridView views get the statements only. No Qt here.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Platform.Db.Connection.h"
+#include "Vantrel.UI.Grid.Interfaces.h"
+#include "Vantrel.UI.Grid.Sql.h"
+
+namespace Zuv::Ui {
+
+// The options of a registered view, bit n the n-th member.
+enum class TViewOption : unsigned {
+    voIncSearchDisabled,
+    voGroupDisabled,
+    voFilterRowVisible,
+    voFilterDisabled,
+    voNavigatorBarDisabled,
+    voOverrideStylesDisabled,
+    voApplyBestFitDisabled,
+};
+class TViewOptions {
+public:
+    TViewOptions() = default;
+    TViewOptions(std::initializer_list<TViewOption> AOptions) {
+        for (auto o : AOptions)
+            FBits |= static_cast<unsigned char>(1u << static_cast<unsigned>(o));
+    }
+    bool Has(TViewOption AOption) const { return FBits & (1u << static_cast<unsigned>(AOption)); }
+    unsigned char Bits() const { return FBits; }
+
+private:
+    unsigned char FBits = 0;
+};
+// The options of RegisterView(View) without callback.
+TViewOptions OpcoesPadraoSemCarga();
+
+// One column of a server grid: its field, design caption and what the field holds.
+struct RGridColumnInfo {
+    std::string FieldName;
+    std::string Caption;
+    TGridFieldKind Kind = TGridFieldKind::Texto;
+};
+
+// One footer summary of a column.
+struct RSummaryInfo {
+    std::string FieldName;
+    TSummaryKind Kind = TSummaryKind::skNone;
+};
+
+// The events of a server grid the manager hooks. Each may be empty.
+struct RGridEvents {
+    // The user changed the header sorting: the sorted columns in order.
+    std::function<void(const std::vector<RSortedColumn>&)> OnSortingChanged;
+    // The user changed the filter row: its conditions (typed values as text).
+    std::function<void(const std::vector<RFiltroInfo>&)> OnFilterChanged;
+    // The filter drop-down of a column asks for its values (appended to the list).
+    std::function<void(const std::string&, std::vector<Platform::Rtl::TValue>&)> OnGetValueList;
+    // The rows were (re)loaded: footer totals are due.
+    std::function<void()> OnAfterSummary;
+};
+
+// A grid view whose sorting, filter row, footer and value lists the manager serves.
+class IServerGridView : public IGridView {
+public:
+    virtual std::vector<RGridColumnInfo> GridColumns() const = 0;
+    virtual void SetColumnCaption(const std::string& AFieldName, const std::string& ACaption) = 0;
+    // The sort indicators shown in the header.
+    virtual void ShowSorting(const std::vector<RSortedColumn>& ASorted) = 0;
+    // The footer: the summary items and, in their order, their values (empty: not yet known).
+    virtual void ShowSummaries(const std::vector<RSummaryInfo>& AItems,
+                               const std::vector<Platform::Rtl::TValue>& AValues) = 0;
+    virtual void SetFooterVisible(bool AVisible) = 0;
+    virtual RGridEvents Events() const = 0;
+    virtual void SetEvents(RGridEvents AEvents) = 0;
+    // The connection the view's statements run on.
+    virtual std::shared_ptr<Platform::Db::IDBConnection> GridConnection() const = 0;
+};
+
+class TcxGridManager : public IGridManager {
+public:
+    void RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados) override;
+    void RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados, TViewOptions AOptions);
+    // Without callback: the plain options.
+    void RegisterView(IGridView& AView);
+    void UnRegisterView(IGridView& AView) override;
+    bool IsRegistered(const IGridView& AView) const override;
+    void SetSQL(IGridView& AView, const std::string& ASql) override;
+    RGridSQL getSQL(const IGridView& AView) const override;
+    void AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) override;
+    void ClearFilters(IGridView& AView) override;
+    void AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) override;
+    void CarregarDados(IGridView& AView) override;
+
+    void AddSummary(IGridView& AView, const std::vector<RSummaryInfo>& ASummaries);
+    void RemoveSummary(IGridView& AView, const RSummaryInfo& ASummary);
+    std::vector<RSummaryInfo> Summaries(const IGridView& AView) const;
+    TViewOptions Options(const IGridView& AView) const;
+    bool DefaultOptions(const IGridView& AView) const;
+
+    // The texts as the view's statement holds them, values written as literals.
+    std::string getSQL_Where(const IGridView& AView) const;
+    std::string getSQL_OrderBy(const IGridView& AView) const;
+    // The full statement with literal values (the lookup edits wrap it).
+    std::string getSQLText(const IGridView& AView) const;
+    // The statements of the footer totals and of a column's value list over the current result.
+    std::optional<RGridSQL> SummaryStatement(const IGridView& AView) const;
+    RGridSQL ValueListStatement(const IGridView& AView, const std::string& AFieldName) const;
+
+    // What the hooked events do (public so that plain views and tests can drive them).
+    void SortingChanged(IGridView& AView, const std::vector<RSortedColumn>& ASorted);
+    void FilterChanged(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros);
+    std::vector<Platform::Rtl::TValue> ValueList(IGridView& AView, const std::string& AFieldName);
+    void AtualizarSumarios(IGridView& AView);
+
+    int LockCount(const IGridView& AView) const;
+
+private:
+    struct TViewManager {
+        IGridView* View = nullptr;
+        IServerGridView* Server = nullptr;
+        RGridEvents Saved;
+        bool Hooked = false;
+        bool FViewDefaultOptions = true;
+        TViewOptions FViewOptions;
+        TProcCarregarDados FProcCarregarDados;
+        std::map<std::string, std::string> FColumnCaptions;
+        std::string FSQL;
+        std::vector<RGridCondition> Conditions;
+        std::vector<RSortedColumn> Sorted;
+        std::vector<RSummaryInfo> SummaryItems;
+        int FCarregarDadosLockCount = 0;
+    };
+    class TLock;
+    TViewManager& State(const IGridView& AView);
+    const TViewManager& State(const IGridView& AView) const;
+    void Register(IGridView& AView, TProcCarregarDados AProc, bool ADefaults, TViewOptions AOptions);
+    void ApplyCaptions(TViewManager& AState);
+    void ShowSummaries(TViewManager& AState);
+    TGridFieldKind KindOf(const TViewManager& AState, const std::string& AFieldName) const;
+    std::map<std::string, TViewManager> FViews;
+};
+
+// The process's server grid manager (the one GridManager() hands out once installed).
+TcxGridManager& cxGridManager();
+// Installs cxGridManager() as the process's GridManager().
+void InstalarGridManager();
+
+} // namespace Zuv::Ui

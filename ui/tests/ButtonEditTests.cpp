@@ -1,0 +1,202 @@
+// The lookup editors on the offscreen platform: a typed code fills the label and the host entity's reference,
+// an unknown code blocks the page change and returns the focus, the reference is chosen by the editor's name,
+// the popup's choice writes the code back and "Modo Cadastro [F8]" opens the register only after the popup.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QVBoxLayout>
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "UiTestSupport.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+
+using namespace Zuv::Ui;
+using UiTest::TRuaTeste;
+
+namespace UiTest {
+// A host entity with two references to streets; never stored.
+struct TImovelLookupTeste {
+    std::int32_t FId = 0;
+    Platform::Orm::Proxy<TRuaTeste> FRua;
+    Platform::Orm::Proxy<TRuaTeste> FRuaEntrega;
+    static void DeclareMapping(Platform::Orm::TEntityMap<TImovelLookupTeste>& m) {
+        m.Table("TB_IMOVEL_LOOKUP_UI").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TImovelLookupTeste::FId, "ID", "integer").Required();
+        m.Reference("Rua", &TImovelLookupTeste::FRua, "ID_RUA", "integer");
+        m.Reference("Entrega", &TImovelLookupTeste::FRuaEntrega, "ID_RUA_ENTREGA", "integer");
+    }
+};
+ZUV_ORM_ENTITY(TImovelLookupTeste)
+} // namespace UiTest
+
+namespace {
+
+struct TLookupFixture : ::testing::Test {
+    void SetUp() override {
+        UiTest::Application();
+        UiTest::ResetTables();
+        UiTest::InsertRua(7, "RUA SETE");
+        UiTest::InsertRua(8, "AVENIDA OITO");
+        dialogs = UiTest::InstallHeadlessDialogs();
+        host = std::make_unique<TFVantrelUIBaseCadastro>(QStringLiteral("FCadImovelLookup"),
+                                                         "SELECT ID FROM TB_RUA_UI", nullptr,
+                                                         [] { return UiTest::Connection(); });
+        auto* page = host->TabSheet1();
+        auto* layout = new QVBoxLayout(page);
+        edRua = new Platform::Widgets::TButtonEdit(page);
+        edRua->setObjectName(QStringLiteral("edRua"));
+        lbRua = new QLabel(page);
+        edRuaEntrega = new Platform::Widgets::TButtonEdit(page);
+        edRuaEntrega->setObjectName(QStringLiteral("ed_entrega"));
+        lbRuaEntrega = new QLabel(page);
+        layout->addWidget(edRua);
+        layout->addWidget(lbRua);
+        layout->addWidget(edRuaEntrega);
+        layout->addWidget(lbRuaEntrega);
+        host->SetDAO(UiTest::NewDAO());
+        imovel = std::make_shared<UiTest::TImovelLookupTeste>();
+        host->SetObjeto(TObjectRef::Of(imovel));
+        manager.NovoDAO = [] { return UiTest::NewDAO(); };
+        manager.MostrarModal = [this](TFVantrelUIBaseCadastro&) { ++modais; };
+        manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edRua, lbRua, "Nome", "Ruas",
+                                                                      "Rua não encontrada", TModo{}, true);
+        manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edRuaEntrega, lbRuaEntrega, "", "Nome",
+                                                                      "Ruas", "Rua não encontrada", TModo{}, true,
+                                                                      "NOME LIKE 'AVENIDA%'");
+    }
+    std::shared_ptr<Vantrel::Core::THeadlessDialogForm> dialogs;
+    std::unique_ptr<TFVantrelUIBaseCadastro> host;
+    Platform::Widgets::TButtonEdit *edRua = nullptr, *edRuaEntrega = nullptr;
+    QLabel *lbRua = nullptr, *lbRuaEntrega = nullptr;
+    std::shared_ptr<UiTest::TImovelLookupTeste> imovel;
+    TButtonEditManager manager;
+    int modais = 0;
+};
+
+} // namespace
+
+TEST_F(TLookupFixture, TypingACodeFillsTheLabelAndTheReferenceChosenByName) {
+    EXPECT_EQ(TButtonEditManager::ChaveButtonEdit(edRua), "FCadImovelLookup.edRua");
+    edRua->setText(QStringLiteral("7"));
+    EXPECT_EQ(lbRua->text(), QStringLiteral("RUA SETE"));
+    ASSERT_NE(imovel->FRua.Value(), nullptr);
+    EXPECT_EQ(imovel->FRua.Value()->FNome, "RUA SETE");
+    EXPECT_EQ(imovel->FRuaEntrega.Value(), nullptr);
+    EXPECT_TRUE(host->Presenter().PermitirMudarAba);
+
+    // The condition of the binding: street 7 is no avenue.
+    edRuaEntrega->setText(QStringLiteral("7"));
+    EXPECT_TRUE(lbRuaEntrega->text().isEmpty());
+    edRuaEntrega->setText(QStringLiteral("8"));
+    EXPECT_EQ(lbRuaEntrega->text(), QStringLiteral("AVENIDA OITO"));
+    ASSERT_NE(imovel->FRuaEntrega.Value(), nullptr);
+    EXPECT_EQ(imovel->FRuaEntrega.Value()->FId, 8);
+    EXPECT_EQ(imovel->FRua.Value()->FId, 7);
+
+    // Clearing the editor clears the label and the reference and allows the page change.
+    edRua->clear();
+    EXPECT_TRUE(lbRua->text().isEmpty());
+    EXPECT_EQ(imovel->FRua.Value(), nullptr);
+    EXPECT_TRUE(host->Presenter().PermitirMudarAba);
+}
+
+TEST_F(TLookupFixture, AnUnknownCodeBlocksThePageChangeAndReturnsTheFocus) {
+    host->show();
+    host->HabilitarCampos(true);
+    edRua->setText(QStringLiteral("99"));
+    EXPECT_TRUE(lbRua->text().isEmpty());
+    EXPECT_EQ(imovel->FRua.Value(), nullptr);
+    EXPECT_FALSE(host->Presenter().PermitirMudarAba);
+    manager.EditExit(edRua);
+    const auto shown = dialogs->Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].Message, "Rua não encontrada");
+    // A code that is not a number raises the conversion error.
+    auto& binding = manager.Parametros(edRua);
+    edRua->blockSignals(true);
+    edRua->setText(QStringLiteral("7a"));
+    edRua->blockSignals(false);
+    EXPECT_THROW(manager.VincularEntidade(edRua, binding), Platform::Rtl::EConvertError);
+}
+
+TEST_F(TLookupFixture, AnEditorWhoseNameMatchesNoReferenceIsAnError) {
+    auto* edOutra = new Platform::Widgets::TButtonEdit(host->TabSheet1());
+    edOutra->setObjectName(QStringLiteral("edOutra"));
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edOutra, nullptr, "Nome", "Ruas", "x", TModo{},
+                                                                  true);
+    edOutra->blockSignals(true);
+    edOutra->setText(QStringLiteral("7"));
+    edOutra->blockSignals(false);
+    try {
+        manager.VincularEntidade(edOutra, manager.Parametros(edOutra));
+        FAIL();
+    } catch (const Vantrel::Core::EVantrelPersistenceException& e) {
+        EXPECT_STREQ(e.what(), "Não foi possível localizar a propriedade para fazer o binding do buttonedit edOutra");
+    }
+}
+
+TEST_F(TLookupFixture, RegisteringAgainKeepsOneBindingAndTheEarlierHandlers) {
+    int own = 0;
+    auto* ed = new Platform::Widgets::TButtonEdit(host->TabSheet1());
+    ed->setObjectName(QStringLiteral("edRuaProprio"));
+    ed->OnChange = [&] { ++own; };
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, nullptr, "Nome", "Ruas", "x", TModo{}, true);
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, nullptr, "Nome", "Ruas", "x", TModo{}, true);
+    ed->setText(QStringLiteral("8"));
+    EXPECT_EQ(own, 1);
+    EXPECT_THROW(TButtonEditManager::ChaveButtonEdit(nullptr), Vantrel::Core::EVantrelCoreException);
+}
+
+TEST_F(TLookupFixture, ThePopupsChoiceAndTheRegisterModeDeferral) {
+    auto binding = std::make_shared<RParametrosButtonEdit>(manager.Parametros(edRua));
+    TObjectRef chosen;
+    bool escolheu = false;
+    binding->ProcButtonEditOnAfterClick = [&](const TObjectRef& A, bool B) {
+        chosen = A;
+        escolheu = B;
+    };
+    auto rua = std::make_shared<TRuaTeste>();
+    rua->FId = 8;
+    rua->FNome = "AVENIDA OITO";
+    TFormPopupCloseActionSet registro;
+    registro.RegistroSelecionado = true;
+    manager.ButtonEditOnFormPopupClose(TObjectRef::Of(rua), registro, binding);
+    EXPECT_EQ(edRua->text(), QStringLiteral("8"));
+    EXPECT_EQ(lbRua->text(), QStringLiteral("AVENIDA OITO"));
+    EXPECT_TRUE(escolheu);
+    EXPECT_TRUE(chosen.Assigned());
+
+    TFormPopupCloseActionSet cadastro;
+    cadastro.ModoCadastroSelecionado = true;
+    manager.ButtonEditOnFormPopupClose({}, cadastro, binding);
+    EXPECT_EQ(modais, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(modais, 1);
+
+    // The button opens the drop-down: the register screen in popup mode, placed by the geometry table.
+    TFVantrelUIBaseCadastro* popup = nullptr;
+    manager.AoAbrirPopup = [&](TFVantrelUIBaseCadastro& F) { popup = &F; };
+    host->show();
+    edRua->ClickButton();
+    ASSERT_NE(popup, nullptr);
+    EXPECT_EQ(manager.PopupAberto(), popup);
+    EXPECT_TRUE(popup->Presenter().Modo().Contains(TStateOfVisualComponents::modoPopup));
+    manager.ButtonEditOnFormPopupClose({}, {}, binding);
+    EXPECT_EQ(manager.PopupAberto(), nullptr);
+}
+
+TEST_F(TLookupFixture, WithoutAScreenTheLookupUsesItsOwnDataAccessObject) {
+    QWidget window;
+    window.setObjectName(QStringLiteral("FJanela"));
+    auto* ed = new Platform::Widgets::TButtonEdit(&window);
+    ed->setObjectName(QStringLiteral("edRua"));
+    auto* label = new QLabel(&window);
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, label, "Nome", "Ruas", "x", TModo{}, false);
+    ed->setText(QStringLiteral("7"));
+    EXPECT_EQ(label->text(), QStringLiteral("RUA SETE"));
+    EXPECT_EQ(imovel->FRua.Value(), nullptr);
+    // The button opens the modal register.
+    ed->ClickButton();
+    EXPECT_EQ(modais, 1);
+}

@@ -1,0 +1,243 @@
+// The server-mode grid on the offscreen platform over the fixture database: lazy reading of a 100,000-row
+// table, header sorting, the filter row, value lists, footer totals, the column menu, fixed columns, printing
+// and the XLSX export.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QFile>
+#include <QHeaderView>
+#include <QLabel>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPrinter>
+#include <QTableView>
+#include <QTemporaryDir>
+#include "Platform.Db.Query.h"
+#include "UiTestSupport.h"
+#include "UFFiltroSimples.h"
+#include "Vantrel.UI.Grid.Server.h"
+
+using namespace Zuv::Ui;
+using Platform::Rtl::TValue;
+
+namespace {
+
+// TB_GRID_UI: ID 1..ARows, NOME "NOME <id>", DATA one of ten days, VALOR id/100; made once per executable (the
+// size of the first test that asks).
+void EnsureBigTable(int ARows) {
+    static bool made = false;
+    if (made)
+        return;
+    const int BigRows = ARows;
+    auto q = UiTest::Connection()->CreateQuery();
+    q->ExecSQL("create table TB_GRID_UI (ID integer not null primary key, NOME varchar(60), DATA date, "
+               "VALOR numeric(15,2))");
+    q->SetParamCheck(false);
+    q->ExecSQL("execute block as declare i integer = 1; begin while (i <= " + std::to_string(BigRows) +
+               ") do begin insert into TB_GRID_UI values (:i, 'NOME ' || :i, dateadd(mod(:i, 10) day to "
+               "date '2024-03-01'), :i / 100.00); i = i + 1; end end");
+    made = true;
+}
+
+struct TGridFixture : ::testing::Test {
+    virtual int Rows() const { return 13000; }
+    void SetUp() override {
+        UiTest::Application();
+        EnsureBigTable(Rows());
+        grid = std::make_unique<TServerGridView>(QStringLiteral("view"), "SELECT ID, NOME, DATA, VALOR FROM TB_GRID_UI;",
+                                                 [] { return UiTest::Connection(); }, &manager);
+        grid->SetViewKey("FListaGrid.view");
+        grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
+                             {"NOME", "Nome", TGridFieldKind::Texto},
+                             {"DATA", "Data", TGridFieldKind::Data},
+                             {"VALOR", "Valor", TGridFieldKind::Numero}});
+        grid->resize(800, 400);
+        manager.RegisterView(*grid, [this] {
+            ++loads;
+            grid->Open(manager.getSQL(*grid));
+        });
+        grid->show();
+    }
+    TcxGridManager manager;
+    std::unique_ptr<TServerGridView> grid;
+    int loads = 0;
+};
+
+// The 100,000-row table.
+struct TBigGridFixture : TGridFixture {
+    int Rows() const override { return 100000; }
+};
+
+} // namespace
+
+TEST_F(TBigGridFixture, OpensAndScrollsReadingOnlyTheRowsShown) {
+    manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
+    EXPECT_EQ(loads, 0);
+    manager.CarregarDados(*grid);
+    EXPECT_EQ(grid->RecordCount(), Platform::Widgets::TGridModel::BlockSize);
+    EXPECT_EQ(grid->FieldValue("ID").AsInteger(), 1);
+    // Scrolling to the end of what was read reads one block more, not the table.
+    grid->Table().scrollToBottom();
+    QApplication::processEvents();
+    EXPECT_GT(grid->RecordCount(), Platform::Widgets::TGridModel::BlockSize);
+    EXPECT_LT(grid->RecordCount(), 10 * Platform::Widgets::TGridModel::BlockSize);
+    // A locate reads on only as far as the row.
+    EXPECT_TRUE(grid->Locate("ID", TValue(2500)));
+    EXPECT_EQ(grid->FieldValue("NOME").AsString(), "NOME 2500");
+    EXPECT_LT(grid->RecordCount(), 3000);
+    EXPECT_THROW(grid->FieldValue("SEM_CAMPO"), Platform::Db::EDatabaseError);
+}
+
+TEST_F(TGridFixture, HeaderSortingFilterRowAndValueLists) {
+    manager.CarregarDados(*grid);
+    grid->ClickHeader(grid->ColumnIndex("DATA"), false);
+    grid->ClickHeader(grid->ColumnIndex("DATA"), false);  // again: descending
+    grid->ClickHeader(grid->ColumnIndex("ID"), true);     // Ctrl+click adds
+    EXPECT_EQ(manager.getSQL_OrderBy(*grid), "DATA DESC, ID");
+    EXPECT_EQ(grid->Model().Columns()[2].Caption, QStringLiteral("1 : Data"));
+    EXPECT_EQ(grid->Model().Columns()[0].Caption, QStringLiteral("2 : Código"));
+    EXPECT_EQ(grid->FieldValue("DATA").AsString(), "10/03/2024");
+    EXPECT_EQ(grid->FieldValue("ID").AsInteger(), 9);
+
+    grid->SetFilterRowVisible(true);
+    grid->SetFilterText(grid->ColumnIndex("NOME"), QStringLiteral("NOME 12'3"));
+    grid->ApplyFilterNow();
+    EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE 'NOME 12''3%'");
+    EXPECT_EQ(grid->RecordCount(), 0);
+    grid->SetFilterText(grid->ColumnIndex("NOME"), QStringLiteral("NOME 1234"));
+    grid->SetFilterText(grid->ColumnIndex("VALOR"), QStringLiteral(">= 12,34"));
+    grid->ApplyFilterNow();
+    EXPECT_EQ(manager.getSQL_Where(*grid), "(NOME LIKE 'NOME 1234%') AND (VALOR >= 12.34)");
+    // NOME 1234 and NOME 12340..12349.
+    EXPECT_EQ(grid->RecordCount(), 11);
+
+    // The value list offers what the other conditions leave, dates as dates.
+    const auto dates = grid->OnValueList(grid->ColumnIndex("DATA"));
+    ASSERT_EQ(dates.size(), 10u);
+    EXPECT_EQ(dates.front().AsString(), "01/03/2024");
+    QMenu* menu = grid->ShowValueList(grid->ColumnIndex("DATA"));
+    ASSERT_NE(menu, nullptr);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 11);  // "(Todos)" and the ten dates
+    actions[5]->trigger();          // 05/03/2024
+    menu->close();
+    EXPECT_EQ(manager.getSQL_Where(*grid),
+              "(NOME LIKE 'NOME 1234%') AND (DATA = '2024-03-05') AND (VALOR >= 12.34)");
+    // 1234 and 12344 fall on that day.
+    EXPECT_EQ(grid->RecordCount(), 2);
+    EXPECT_EQ(grid->FieldValue("ID").AsInteger(), 1234);
+}
+
+TEST_F(TGridFixture, FooterTotalsColumnMenuAndFixedColumns) {
+    manager.AddFilter(*grid, {RFiltroInfo("ID", std::vector<TValue>{1, 10}, TOperadorCondicional::toEntre)});
+    manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}, {"ID", TSummaryKind::skCount}});
+    manager.CarregarDados(*grid);
+    EXPECT_TRUE(grid->FooterVisible());
+    EXPECT_EQ(grid->FooterText(grid->ColumnIndex("VALOR")), QStringLiteral("SOMA = 0,55"));
+    EXPECT_EQ(grid->FooterText(grid->ColumnIndex("ID")), QStringLiteral("QTD = 10"));
+
+    // The menu of a numeric column offers five summaries, of a text column only the count.
+    QMenu* menu = grid->ShowColumnMenu(grid->ColumnIndex("VALOR"), {});
+    QStringList captions;
+    QMenu* sumario = nullptr;
+    for (QAction* a : menu->actions()) {
+        captions << a->text();
+        if (a->menu())
+            sumario = a->menu();
+    }
+    EXPECT_TRUE(captions.contains(QStringLiteral("Ocultar coluna \"Valor\"")));
+    EXPECT_TRUE(captions.contains(QStringLiteral("Fixar \"Valor\" à esquerda")));
+    ASSERT_NE(sumario, nullptr);
+    ASSERT_EQ(sumario->actions().size(), 5);
+    EXPECT_TRUE(sumario->actions()[0]->isChecked());   // Soma
+    EXPECT_FALSE(sumario->actions()[3]->isChecked());  // Média
+    sumario->actions()[3]->trigger();
+    menu->close();
+    EXPECT_EQ(grid->FooterText(grid->ColumnIndex("VALOR")), QStringLiteral("SOMA = 0,55 | MED = 0,05"));
+    QMenu* textMenu = grid->ShowColumnMenu(grid->ColumnIndex("NOME"), {});
+    for (QAction* a : textMenu->actions()) {
+        if (a->menu()) {
+            EXPECT_EQ(a->menu()->actions().size(), 1);
+        }
+    }
+    textMenu->close();
+
+    grid->FixarColuna("VALOR", true);
+    EXPECT_TRUE(grid->ColumnFixed(grid->ColumnIndex("VALOR")));
+    EXPECT_EQ(grid->Table().horizontalHeader()->visualIndex(grid->ColumnIndex("VALOR")), 0);
+    grid->FixarColuna("VALOR", false);
+    EXPECT_FALSE(grid->ColumnFixed(grid->ColumnIndex("VALOR")));
+
+    // The last visible column stays.
+    grid->OcultarColuna("ID");
+    grid->OcultarColuna("NOME");
+    grid->OcultarColuna("DATA");
+    grid->OcultarColuna("VALOR");
+    EXPECT_EQ(grid->VisibleColumnCount(), 1);
+    EXPECT_TRUE(grid->ColumnVisible(grid->ColumnIndex("VALOR")));
+}
+
+TEST_F(TGridFixture, PrintsAndExportsTheRows) {
+    manager.AddFilter(*grid, {RFiltroInfo("ID", TValue(300), TOperadorCondicional::toMenorIgual)});
+    manager.CarregarDados(*grid);
+    grid->CabecalhoImpressao = [] {
+        return RCabecalhoImpressao{"MUNICÍPIO DE TESTE", "12345678000190", "ANA", "05/03/2024 às 10:11:12"};
+    };
+    const std::string header = grid->CabecalhoHtml();
+    EXPECT_NE(header.find("EMPRESA: MUNICÍPIO DE TESTE"), std::string::npos);
+    EXPECT_NE(header.find("CNPJ: 12.345.678/0001-90"), std::string::npos);
+    EXPECT_NE(header.find("Usuário: ANA"), std::string::npos);
+    EXPECT_NE(header.find("Impresso em: 05/03/2024 às 10:11:12"), std::string::npos);
+
+    QTemporaryDir dir;
+    grid->Model().FetchAll();
+    EXPECT_EQ(grid->RecordCount(), 300);
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("lista.pdf")));
+    grid->Print(printer, QString::fromStdString(header), {});
+    EXPECT_GT(QFile(dir.filePath(QStringLiteral("lista.pdf"))).size(), 1000);
+    EXPECT_TRUE(grid->HtmlTable(QStringLiteral("T")).contains(QStringLiteral("NOME 300")));
+
+    std::string error;
+    const std::string path = dir.filePath(QStringLiteral("lista.xlsx")).toStdString();
+    ASSERT_TRUE(grid->ExportXlsx(path, error)) << error;
+    QFile file(QString::fromStdString(path));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.read(2), QByteArray("PK"));
+    EXPECT_FALSE(grid->ExportXlsx(dir.filePath(QStringLiteral("sem/pasta/x.xlsx")).toStdString(), error));
+    EXPECT_FALSE(error.empty());
+}
+
+TEST_F(TGridFixture, TheSimpleFilterDialogSearchesTheList) {
+    manager.CarregarDados(*grid);
+    {
+        TFFiltroSimples dialog(*grid, "DATA", &manager);
+        dialog.AdicionarItemLike("Nome", "NOME");
+        dialog.AdicionarItemData("Data", "DATA");
+        dialog.PrepararLista();
+        EXPECT_EQ(dialog.getFieldname(), "DATA");  // preselected
+        dialog.ListaCampos()->setCurrentRow(0);
+        dialog.EscolherCampo();
+        EXPECT_EQ(dialog.LabelCampo()->text(), QStringLiteral("Informe Nome:"));
+        auto* edit = qobject_cast<QLineEdit*>(dialog.Editor());
+        ASSERT_NE(edit, nullptr);
+        edit->setText(QStringLiteral("nome 1234"));
+        dialog.Aplicar();
+        EXPECT_EQ(dialog.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE '%NOME 1234%'");
+    EXPECT_EQ(grid->RecordCount(), 11);
+    // Escape on the value page leaves the list as it was.
+    {
+        TFFiltroSimples dialog(*grid, {}, &manager);
+        dialog.AdicionarItemData("Data", "DATA");
+        dialog.PrepararLista();
+        dialog.EscolherCampo();
+        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(dialog.Editor(), &escape);
+        EXPECT_EQ(dialog.result(), QDialog::Rejected);
+    }
+    EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE '%NOME 1234%'");
+}
