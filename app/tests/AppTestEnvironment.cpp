@@ -1,6 +1,7 @@
 #include "AppTestEnvironment.h"
 
 #include <gtest/gtest.h>
+#include <chrono>
 #include <filesystem>
 #include <mutex>
 #include "Platform.Db.Drivers.h"
@@ -12,6 +13,7 @@
 #include "Platform.Orm.SchemaUpdate.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
+#include "Platform.Rtl.Threads.h"
 #include "UArquivoINI.h"
 #include "UFuncoesPath.h"
 #include "uApplicationController.h"
@@ -151,6 +153,34 @@ void PrepareShell() {
     });
     // An earlier test may have closed it.
     Zuv::App::GlobalDBConnection()->Connect();
+}
+
+TMainLoop::TMainLoop() {
+    Platform::Rtl::TMainThreadDispatcher::Install([this](std::function<void()> work) {
+        std::lock_guard lock(FLock);
+        FWork.push_back(std::move(work));
+        FReady.notify_all();
+    });
+}
+
+TMainLoop::~TMainLoop() { Platform::Rtl::TMainThreadDispatcher::Uninstall(); }
+
+void TMainLoop::RunUntil(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    while (std::chrono::steady_clock::now() < deadline) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(FLock);
+            FReady.wait_for(lock, std::chrono::milliseconds(20), [&] { return !FWork.empty(); });
+            if (FWork.empty()) {
+                if (done()) return;
+                continue;
+            }
+            work = std::move(FWork.front());
+            FWork.pop_front();
+        }
+        work();
+    }
 }
 
 }

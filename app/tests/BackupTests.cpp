@@ -26,42 +26,6 @@ struct RMessage {
     bool OnMainThread;
 };
 
-// Stands in for the user interface's event loop: work posted from the threads runs when the test pumps it.
-class TMainLoop {
-public:
-    TMainLoop() {
-        Platform::Rtl::TMainThreadDispatcher::Install([this](std::function<void()> work) {
-            std::lock_guard lock(FLock);
-            FWork.push_back(std::move(work));
-            FReady.notify_all();
-        });
-    }
-    ~TMainLoop() { Platform::Rtl::TMainThreadDispatcher::Uninstall(); }
-    // Runs posted work until the thread has finished.
-    void RunUntil(TBackupRestoreThreadBase& thread) {
-        while (true) {
-            std::function<void()> work;
-            {
-                std::unique_lock lock(FLock);
-                FReady.wait_for(lock, std::chrono::milliseconds(20), [&] { return !FWork.empty(); });
-                if (FWork.empty()) {
-                    if (thread.Finished())
-                        return;
-                    continue;
-                }
-                work = std::move(FWork.front());
-                FWork.pop_front();
-            }
-            work();
-        }
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FReady;
-    std::deque<std::function<void()>> FWork;
-};
-
 TBackupRestoreNotify Recorder(std::vector<RMessage>& messages) {
     return [&messages](TBackupRestoreMessage kind, const std::string& text) {
         messages.push_back({kind, text, Platform::Rtl::TThread::IsMainThread()});
@@ -152,7 +116,7 @@ TEST(Backup, ABackupIsZippedCopiedAndRestoredOverACopyThatReadsBackEqual) {
         query->ExecSQL("insert into dados values (1, 'Imposto Predial')");
         query->ExecSQL("insert into dados values (2, 'São João')");
     }
-    TMainLoop loop;
+    AppTest::TMainLoop loop;
     const std::string destination = AppTest::AppFolder() + "destino";
     fs::create_directories(destination);
 
@@ -162,7 +126,7 @@ TEST(Backup, ABackupIsZippedCopiedAndRestoredOverACopyThatReadsBackEqual) {
     backup->BackupFilePath = destination;   // without the final separator
     backup->setNotifyProc(Recorder(messages));
     backup->Start();
-    loop.RunUntil(*backup);
+    loop.RunUntil([&] { return backup->Finished(); });
 
     ASSERT_EQ(Kinds(messages), (std::vector<TBackupRestoreMessage>{TBackupRestoreMessage::brStart,
                                                                    TBackupRestoreMessage::brFinish}))
@@ -190,7 +154,7 @@ TEST(Backup, ABackupIsZippedCopiedAndRestoredOverACopyThatReadsBackEqual) {
     restore->BackupFile = destination + "/" + backup->BackupFileName();
     restore->setNotifyProc(Recorder(messages));
     restore->Start();
-    loop.RunUntil(*restore);
+    loop.RunUntil([&] { return restore->Finished(); });
     ASSERT_EQ(Kinds(messages), (std::vector<TBackupRestoreMessage>{TBackupRestoreMessage::brStart,
                                                                    TBackupRestoreMessage::brFinish}))
         << messages.back().Text;
@@ -212,7 +176,7 @@ TEST(Backup, ABackupIsZippedCopiedAndRestoredOverACopyThatReadsBackEqual) {
 }
 
 TEST(Restore, CraftedArchivesAreRefusedBeforeAnythingIsWritten) {
-    TMainLoop loop;
+    AppTest::TMainLoop loop;
     const std::string folder = AppTest::AppFolder() + "crafted/";
     fs::create_directories(folder);
     const std::string target = AppTest::DatabaseFolder() + "nunca.fdb";
@@ -234,7 +198,7 @@ TEST(Restore, CraftedArchivesAreRefusedBeforeAnythingIsWritten) {
         restore->BackupFile = archive;
         restore->setNotifyProc(Recorder(messages));
         restore->Start();
-        loop.RunUntil(*restore);
+        loop.RunUntil([&] { return restore->Finished(); });
         ASSERT_FALSE(messages.empty());
         EXPECT_EQ(messages.back().Kind, TBackupRestoreMessage::brError) << archive;
         EXPECT_NE(messages.back().Text.find("Arquivo de backup inválido"), std::string::npos) << messages.back().Text;
@@ -249,7 +213,7 @@ TEST(Restore, CraftedArchivesAreRefusedBeforeAnythingIsWritten) {
     restore->BackupFile = folder + "nao-existe.zip";
     restore->setNotifyProc(Recorder(messages));
     restore->Start();
-    loop.RunUntil(*restore);
+    loop.RunUntil([&] { return restore->Finished(); });
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].Kind, TBackupRestoreMessage::brError);
     EXPECT_EQ(messages[0].Text, "Arquivo de backup não localizado.");

@@ -26,39 +26,6 @@ namespace MT = Zuv::Migrations::Testing;
 
 namespace {
 
-// Stands in for the user interface's event loop.
-class TMainLoop {
-public:
-    TMainLoop() {
-        Platform::Rtl::TMainThreadDispatcher::Install([this](std::function<void()> work) {
-            std::lock_guard lock(FLock);
-            FWork.push_back(std::move(work));
-            FReady.notify_all();
-        });
-    }
-    ~TMainLoop() { Platform::Rtl::TMainThreadDispatcher::Uninstall(); }
-    // Runs posted work until the wizard has no work left running (or two minutes passed).
-    void RunUntilIdle(const TFMigration& form) {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-        while (form.Trabalhando() && std::chrono::steady_clock::now() < deadline) {
-            std::function<void()> work;
-            {
-                std::unique_lock lock(FLock);
-                FReady.wait_for(lock, std::chrono::milliseconds(20), [&] { return !FWork.empty(); });
-                if (FWork.empty()) continue;
-                work = std::move(FWork.front());
-                FWork.pop_front();
-            }
-            work();
-        }
-    }
-
-private:
-    std::mutex FLock;
-    std::condition_variable FReady;
-    std::deque<std::function<void()>> FWork;
-};
-
 // The data module's connection pointed at a server copy of a migrated template; put back afterwards.
 class MigrationWizard : public ::testing::Test {
 protected:
@@ -107,7 +74,7 @@ protected:
         return connection;
     }
     // Welcome -> ready -> (ticked) process, then the run until it ends.
-    void Run(TFMigration& form, TMainLoop& loop) {
+    void Run(TFMigration& form, AppTest::TMainLoop& loop) {
         form.FormShow();
         form.Avancar();
         form.ckConfirmarClick(true);
@@ -115,7 +82,7 @@ protected:
         ASSERT_EQ(form.Pagina(), TPaginaMigracao::PaginaProcesso);
         EXPECT_FALSE(form.CancelarHabilitado());   // a backup runs
         EXPECT_FALSE(form.Cancelar());
-        loop.RunUntilIdle(form);
+        loop.RunUntil([&] { return !form.Trabalhando(); });
         ASSERT_FALSE(form.Trabalhando());
     }
 
@@ -167,7 +134,7 @@ TEST_F(MigrationWizard, AFailedStepIsUndoneByTheRestoreAndTheErrorPageNamesItsCl
     MT::Exec(*Open(), "CREATE EXCEPTION E_FALHA_TESTE 'falha forçada'");
     MT::Exec(*Open(), "CREATE TRIGGER TB_PARAMETROS_FALHA FOR TB_PARAMETROS BEFORE UPDATE AS BEGIN EXCEPTION "
                       "E_FALHA_TESTE; END");
-    TMainLoop loop;
+    AppTest::TMainLoop loop;
     TFMigration form;
     form.CurrentVersion = 29;
     form.TargetVersion = 30;
@@ -203,7 +170,7 @@ protected:
 };
 
 TEST_F(MigrationWizardLastStep, ASuccessfulRunMigratesLogsInOrderAndRestartsTheProgram) {
-    TMainLoop loop;
+    AppTest::TMainLoop loop;
     TFMigration form;
     form.CurrentVersion = 57;
     form.TargetVersion = 58;
