@@ -162,7 +162,7 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
         Guarded([&] { allowed = FPresenter->PageControlChanging(); });
         return allowed;
     });
-    connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ANow) {
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ANow) {
         // The hint pane shows the hint of the focused edit control.
         if (ANow && FPanelCadastro->isAncestorOf(ANow))
             FStatusHint->setText(ANow->toolTip());
@@ -172,7 +172,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return HandleKey(AEvent); });
 }
 
-TFVantrelUIBaseCadastro::~TFVantrelUIBaseCadastro() = default;
+// The focus moves while the children go, after this form's own members are gone: the hint handler must not see it.
+TFVantrelUIBaseCadastro::~TFVantrelUIBaseCadastro() { disconnect(FFocusConnection); }
 
 void TFVantrelUIBaseCadastro::Guarded(const std::function<void()>& AWork) {
     try {

@@ -143,6 +143,7 @@ private:
     Platform::Widgets::TPageControl* FPageControl;
     QWidget* FTabSheet1;
     QLabel* FStatusHint;
+    QMetaObject::Connection FFocusConnection;
     QLabel* FStatusLog;
     TBasicGridView* FGrid;
     QPushButton *FBtNovo, *FBtEditar, *FBtCancelar, *FBtSalvar, *FBtSair, *FBtDeletar, *FBtImprimir,
