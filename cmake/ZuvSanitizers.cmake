@@ -21,7 +21,7 @@ if(ZUV_SANITIZE)
   set(supp ${CMAKE_SOURCE_DIR}/cmake/sanitizers)
   if("address" IN_LIST zuv_sanitizers)
     list(APPEND ZUV_SANITIZER_ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1"
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1:suppressions=${supp}/asan.supp"
       "LSAN_OPTIONS=suppressions=${supp}/lsan.supp:print_suppressions=0")
   endif()
   if("undefined" IN_LIST zuv_sanitizers)
