@@ -219,6 +219,9 @@ bool TryIso8601ToDateTime(std::string_view AText, TDateTime& AValue, TIso8601Zon
         if (!datePart.Date(date) || !timePart.Time(time, hasOffset, offset))
             return false;
     } else if (TIsoReader datePart(AText); !datePart.Date(date)) {
+        // A text that begins like a dashed date ("2025-0307") is a broken date, not a time with an offset.
+        if (AText.size() > 4 && AText[4] == '-')
+            return false;
         TIsoReader timePart(AText);
         date = TDateTime();
         if (!timePart.Time(time, hasOffset, offset))

@@ -38,7 +38,8 @@ std::string DateTimeToIso8601Utc(TDateTime AValue);
 // How a text without a zone designator is read, and what a text with one is converted to.
 enum class TIso8601Zone { Local, Utc };
 // "yyyy-mm-dd" or "yyyymmdd", "hh:nn[:ss[.f...]]" or "hhnn[ss[.f...]]", both joined by "T", a time alone, and
-// "Z" or "+hh[:]nn" / "-hh[:]nn" at the end. Empty text gives day 0. False for anything else.
+// "Z" or "+hh[:]nn" / "-hh[:]nn" at the end. Empty text gives day 0. A text that begins like a dashed date
+// ("yyyy-") is never read as a time. False for anything else.
 bool TryIso8601ToDateTime(std::string_view AText, TDateTime& AValue, TIso8601Zone AZone = TIso8601Zone::Local);
 // EConvertError "Value %s is not a valid datetime" where TryIso8601ToDateTime gives false.
 TDateTime Iso8601ToDateTime(std::string_view AText, TIso8601Zone AZone = TIso8601Zone::Local);

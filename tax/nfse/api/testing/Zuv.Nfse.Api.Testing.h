@@ -90,7 +90,7 @@ struct TNfseOutcome {
     int ProcessingReads = 0;
 
     static TNfseOutcome IssuedShared() { return {}; }
-    static TNfseOutcome Registered() { return {"registered", "shared"}; }
+    static TNfseOutcome Registered() { return Raw("registered", "shared"); }
     static TNfseOutcome Processing(int AReads);
     static TNfseOutcome Rejected(std::string ACode, std::string AMessage);
     static TNfseOutcome Error(std::string ACode, std::string AMessage);
