@@ -202,7 +202,10 @@ private:
     std::size_t FPos = 0;
 };
 
-TDateTime Join(TDateTime date, TDateTime time) { return TDateTime(date.Value() + time.Value()); }
+// Before 30/12/1899 the integer part is the day and the fraction's magnitude the time of day.
+TDateTime Join(TDateTime date, TDateTime time) {
+    return TDateTime(date.Value() >= 0 ? date.Value() + time.Value() : date.Value() - time.Value());
+}
 
 }
 
@@ -229,9 +232,13 @@ bool TryIso8601ToDateTime(std::string_view AText, TDateTime& AValue, TIso8601Zon
     }
     TDateTime value = Join(date, time);
     if (hasOffset) {
-        value = IncMilliSecond(value, -static_cast<std::int64_t>(offset) * 60'000);
-        if (AZone == TIso8601Zone::Local)
-            value = UtcToLocal(value);
+        try {
+            value = IncMilliSecond(value, -static_cast<std::int64_t>(offset) * 60'000);
+            if (AZone == TIso8601Zone::Local)
+                value = UtcToLocal(value);
+        } catch (const EConvertError&) {
+            return false;   // the zone moves the moment outside 0001-01-01 .. 9999-12-31
+        }
     }
     AValue = value;
     return true;

@@ -142,6 +142,7 @@ TEST_F(OpenApiIso8601, ReadsTheNationalFormsIntoLocalTime) {
              {"2025-03-07", EncodeDate(2025, 3, 7)},
              {"20250307", EncodeDate(2025, 3, 7)},
              {"0000-00-00", TDateTime()},
+             {"1899-12-29T12:00:00", EncodeDateTime(1899, 12, 29, 12, 0, 0, 0)},
              {"13:05:09", EncodeTime(13, 5, 9, 0)},
              {"", TDateTime()}}) {
         EXPECT_EQ(0, MilliSecondsBetween(c.value, Iso8601ToDateTime(c.text))) << c.text;
@@ -154,7 +155,7 @@ TEST_F(OpenApiIso8601, RefusesOtherTextNamingItInTheMessage) {
     for (const std::string text : {"07/03/2025", "2025-0307", "2025-02-30", "2025-03-07T25:00:00", "2025-03-07T13:60",
                                    "2025-03-07T13:05:09.", "2025-03-07T13:05:09Zx", "2025-03-07T13:05:09+03",
                                    "2025-03-07 13:05:09", "2025-03-07Z", "T13:05", "2025-03-07T", "1305:09",
-                                   "2025-03-07T13:05:09,5"}) {
+                                   "2025-03-07T13:05:09,5", "9999-12-31T23:00:00-03:00", "0001-01-01T02:00:00Z"}) {
         try {
             Iso8601ToDateTime(text);
             ADD_FAILURE() << text;
