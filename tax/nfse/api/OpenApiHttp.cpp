@@ -16,16 +16,23 @@ using namespace Platform::Rtl;
 
 namespace {
 
-// An answer's inflated content may not grow beyond this (a small compressed body can expand enormously).
-constexpr std::size_t MaxInflatedSize = 256u * 1024 * 1024;
+// An answer's content, as received and inflated, may not grow beyond this: the other side is outside input,
+// and a small compressed body can expand enormously.
+constexpr std::size_t MaxContentSize = 256u * 1024 * 1024;
 
 struct TExchange {
     THttpRestResponse::THeaders Headers;
     std::string Content;
+    bool TooLarge = false;
 };
 
 std::size_t CollectContent(char* AData, std::size_t ASize, std::size_t ACount, void* ATarget) {
-    static_cast<TExchange*>(ATarget)->Content.append(AData, ASize * ACount);
+    auto* exchange = static_cast<TExchange*>(ATarget);
+    if (exchange->Content.size() + ASize * ACount > MaxContentSize) {
+        exchange->TooLarge = true;
+        return 0;   // ends the transfer
+    }
+    exchange->Content.append(AData, ASize * ACount);
     return ASize * ACount;
 }
 
@@ -118,6 +125,8 @@ IRestResponsePtr THttpRestRequest::InternalExecute() {
         Logger()->LogRequest(method, url, body.empty() ? nullptr : &body, logId);
 
     const CURLcode code = curl_easy_perform(handle);
+    if (code != CURLE_OK && exchange.TooLarge)
+        throw ENetHttpClientException("The answer from " + url + " is larger than allowed");
     if (code != CURLE_OK)
         throw ENetHttpClientException(std::string("Error sending the request to ") + url + ": " +
                                       (error[0] ? error : curl_easy_strerror(code)));
@@ -154,7 +163,7 @@ TBytes Inflate(const std::string& AContent, int AWindowBits) {
     int rc = Z_OK;
     constexpr std::size_t Chunk = 65536;
     while (rc != Z_STREAM_END) {
-        if (out.size() >= MaxInflatedSize) {
+        if (out.size() >= MaxContentSize) {
             inflateEnd(&stream);
             throw Zof::EZDecompressionError("The decompressed content is larger than allowed");
         }
