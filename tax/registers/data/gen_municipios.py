@@ -148,15 +148,8 @@ def main():
         "} // namespace Zuv::Registers",
         "",
     ]
-    text = "\n".join(lines)
-    try:
-        with open(sys.argv[3], encoding="utf-8") as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
     with open(sys.argv[3], "w", encoding="utf-8") as f:
-        f.write(text)
+        f.write("\n".join(lines))
 
 
 if __name__ == "__main__":

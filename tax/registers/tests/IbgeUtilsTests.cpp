@@ -1,6 +1,5 @@
 // The built-in tables of states and municipalities: contents, lookups, misses and the generator's refusals.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -159,20 +158,29 @@ void Gravar(const std::filesystem::path& AArquivo, const std::vector<std::string
         out << linha << '\n';
 }
 
-// The generator's exit status on the given files, its messages in AErro.
-int Gerar(const std::filesystem::path& AEstados, const std::filesystem::path& AMunicipios,
-          const std::filesystem::path& APasta, std::string& AErro) {
-    const auto saida = APasta / "rows.cpp";
-    const auto erro = APasta / "erro.txt";
-    const std::string comando = std::string("\"") + ZUV_PYTHON + "\" \"" + ZUV_REGISTERS_DATA +
-                                "/gen_municipios.py\" \"" + AEstados.string() + "\" \"" + AMunicipios.string() +
-                                "\" \"" + saida.string() + "\" 2> \"" + erro.string() + "\"";
-    const int status = std::system(comando.c_str());
-    std::ifstream in(erro);
+std::string Ler(const std::filesystem::path& AArquivo) {
+    std::ifstream in(AArquivo, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
-    AErro = text.str();
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return text.str();
+}
+
+// Runs the generator on the files of each folder, all in one interpreter (starting one per case costs more than
+// the cases), leaving in each folder "status.txt": the exit status on the first line, then its messages.
+void Gerar(const std::filesystem::path& APasta, const std::vector<std::filesystem::path>& ACasos) {
+    std::string lista;
+    for (const auto& caso : ACasos)
+        lista += "    r'" + caso.string() + "',\n";
+    Gravar(APasta / "driver.py",
+           {"import contextlib, io, sys", std::string("sys.path.insert(0, r'") + ZUV_REGISTERS_DATA + "')",
+            "import gen_municipios", "for d in [", lista, "]:",
+            "    sys.argv = ['gen_municipios.py', d + '/estados.csv', d + '/municipios.csv', d + '/rows.cpp']",
+            "    erro, codigo = io.StringIO(), 0", "    with contextlib.redirect_stderr(erro):", "        try:",
+            "            gen_municipios.main()", "        except SystemExit as e:",
+            "            codigo = e.code if isinstance(e.code, int) else 1",
+            "    open(d + '/status.txt', 'w').write('%d\\n%s' % (codigo, erro.getvalue()))"});
+    const std::string comando = std::string("\"") + ZUV_PYTHON + "\" \"" + (APasta / "driver.py").string() + "\"";
+    ASSERT_EQ(std::system(comando.c_str()), 0);
 }
 
 } // namespace
@@ -186,9 +194,10 @@ TEST(IbgeUtilsGenerator, RefusesDamagedFiles) {
     struct Case {
         const char* nome;
         std::function<void(std::vector<std::string>&, std::vector<std::string>&)> estraga;
-        const char* mensagem;
+        const char* mensagem;   // "" for the files as they are, which pass
     };
     const std::vector<Case> casos = {
+        {"files as they are", [](auto&, auto&) {}, ""},
         {"row dropped", [](auto&, auto& m) { m.erase(m.begin() + 100); }, "has 5570 rows, expected 5571"},
         {"IBGE code repeated", [](auto&, auto& m) { m[2] = "2,1100106,Alto Alegre dos Parecis,RO\r"; },
          "IBGE code 1100106 repeats line 2"},
@@ -207,18 +216,23 @@ TEST(IbgeUtilsGenerator, RefusesDamagedFiles) {
         {"state missing", [](auto& e, auto&) { e.pop_back(); }, "has 26 states, expected 27"},
     };
     Platform::Db::Testing::TTempFolder pasta;
-    std::string erro;
-    Gravar(pasta.Path() / "estados.csv", estados);
-    Gravar(pasta.Path() / "municipios.csv", municipios);
-    ASSERT_EQ(Gerar(pasta.Path() / "estados.csv", pasta.Path() / "municipios.csv", pasta.Path(), erro), 0) << erro;
-    for (const auto& caso : casos) {
+    std::vector<std::filesystem::path> pastas;
+    for (std::size_t i = 0; i < casos.size(); ++i) {
         auto e = estados;
         auto m = municipios;
-        caso.estraga(e, m);
-        Gravar(pasta.Path() / "estados.csv", e);
-        Gravar(pasta.Path() / "municipios.csv", m);
-        EXPECT_NE(Gerar(pasta.Path() / "estados.csv", pasta.Path() / "municipios.csv", pasta.Path(), erro), 0)
-            << caso.nome;
-        EXPECT_NE(erro.find(caso.mensagem), std::string::npos) << caso.nome << ": " << erro;
+        casos[i].estraga(e, m);
+        const auto caso = pasta.Path() / std::to_string(i);
+        std::filesystem::create_directories(caso);
+        Gravar(caso / "estados.csv", e);
+        Gravar(caso / "municipios.csv", m);
+        pastas.push_back(caso);
+    }
+    Gerar(pasta.Path(), pastas);
+    for (std::size_t i = 0; i < casos.size(); ++i) {
+        const std::string status = Ler(pastas[i] / "status.txt");
+        const bool passa = std::string(casos[i].mensagem).empty();
+        EXPECT_EQ(status.substr(0, 2), passa ? "0\n" : "1\n") << casos[i].nome << ": " << status;
+        EXPECT_NE(status.find(casos[i].mensagem), std::string::npos) << casos[i].nome << ": " << status;
+        EXPECT_EQ(std::filesystem::exists(pastas[i] / "rows.cpp"), passa) << casos[i].nome;
     }
 }
