@@ -1,6 +1,7 @@
 // The data service of the municipality's parameters row: the row read fresh from the database, and the NFS-e
 // client secret it keeps protected.
 #pragma once
+#include <cstddef>
 #include <memory>
 #include <string>
 #include "DataService.Interfaces.h"

@@ -5,12 +5,13 @@
 #include <functional>
 #include <string>
 #include <string_view>
-#include "Platform.Rtl.Exceptions.h"
+#include "Vantrel.Exceptions.h"
 
 namespace Zuv::Registers {
 
-// A secret that cannot be protected or read back; the message names the column, never the value.
-ZUV_DECLARE_EXCEPTION(ESegredoProtegido, Platform::Rtl::Exception)
+// A secret that cannot be protected or read back; the message names the column, never the value. The user is
+// told, as of any business rule, without a crash report.
+ZUV_DECLARE_EXCEPTION(ESegredoProtegido, Vantrel::Core::EBusinessException)
 
 // Gives the installation's secrets key: the Base64 text of 32 random bytes. Asked at every use.
 using TChaveSegredosProvider = std::function<std::string()>;
