@@ -34,6 +34,9 @@ public:
     std::string SenhaPadraoBanco() const;
     // The suite's REST server host; empty when unset.
     std::string ServidorXData() const;
+    // The key that protects the secrets the database keeps (the NFS-e client secret): the Base64 text of 32
+    // random bytes, the same on every station sharing a database. EInstallationSettings when unset.
+    std::string ChaveSegredos() const;
 
     const std::string& FilePath() const { return FFilePath; }
 
