@@ -116,6 +116,17 @@ public:
     TBand& Band() override { return *FBand; }
     void NewPage() override { FNewPageRequested = true; }
     void Skip() override { FSkip = true; }
+    void ShowBand(TBand& ABand) override {
+        if (++FShowDepth > 100) {
+            --FShowDepth;
+            throw EReportError("Banda " + ABand.Name() + " de " + FReport.Name() + " mostrada dentro de si mesma");
+        }
+        const bool skip = FSkip, newPage = FNewPageRequested;
+        PrintBand(ABand);
+        FSkip = skip;
+        FNewPageRequested = newPage;
+        --FShowDepth;
+    }
 
 private:
     // --- names ---------------------------------------------------------------------------------------------
@@ -686,6 +697,7 @@ private:
     int FRunCounter = 0;
     double FCursor = 0, FBodyTop = 0, FBodyBottom = 0;
     bool FInFrame = false, FFirstOfDesign = false, FSkip = false, FNewPageRequested = false, FReplaying = false;
+    int FShowDepth = 0;
     std::optional<TKeep> FKeep;
 };
 

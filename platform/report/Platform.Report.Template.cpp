@@ -183,6 +183,12 @@ TBand& TReportPage::AddBand(TBandKind AKind, std::string AName, double AHeight) 
         break;
     case TBandKind::MasterData:
         return AddMasterData(std::move(AName), AHeight, {});
+    case TBandKind::Child: {
+        auto band = std::make_unique<TBand>(*FReport, std::move(AName), AKind, AHeight);
+        FReport->RegisterObject(*band);
+        FFree.push_back(std::move(band));
+        return *FFree.back();
+    }
     default:
         throw EReportError("A banda " + AName + " pertence a outra banda, não à página " + Name());
     }

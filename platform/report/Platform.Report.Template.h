@@ -68,6 +68,9 @@ public:
     virtual void NewPage() = 0;
     // This band (with its child band and details) is not printed this time.
     virtual void Skip() = 0;
+    // Prints a band now, at the rows being printed (from OnAfterPrint: right after this band): a page's free
+    // band, repeated while FreeSpace() allows, fills a page with empty lines.
+    virtual void ShowBand(TBand& ABand) = 0;
 };
 
 using TTextCallback = std::function<std::string(const TPrintContext&)>;
@@ -223,7 +226,8 @@ public:
     double PrintableWidth() const { return PaperWidth - MarginLeft - MarginRight; }
 
     // Title, page header, column header, summary, page footer and overlay (one of each), and master data bands,
-    // printed one after the other in the order added.
+    // printed one after the other in the order added. A Child band added here is a free band: printed only when a
+    // hook shows it.
     TBand& AddBand(TBandKind AKind, std::string AName, double AHeight);
     TBand& AddMasterData(std::string AName, double AHeight, std::string ADataSet);
 
@@ -234,6 +238,7 @@ private:
     TReport* FReport;
     std::vector<std::unique_ptr<TBand>> FBands;
     std::vector<std::unique_ptr<TBand>> FMasters;
+    std::vector<std::unique_ptr<TBand>> FFree;
 };
 
 enum class TAggregateKind { Sum, Count };

@@ -267,3 +267,55 @@ TEST(ReportLayout, HiddenDesignPagesPrintNothingAndEachVisiblePageStartsAnew) {
     EXPECT_EQ(prepared->PageText(0), "NotaFiscal 1/2\n");
     EXPECT_EQ(prepared->PageText(1), "DAM 2/2\n");
 }
+
+TEST(ReportLayout, ChildBandsOverlaysFootersAndBandsShownByHooks) {
+    TReport report("frxNota");
+    auto itens = std::make_shared<TRowSet>("frItens");
+    itens->AddField("DESCRICAO", TFieldKind::Text);
+    itens->AppendRow({TValue("Serviço de limpeza")});
+    report.AddDataSet(itens);
+    report.DeclareVariable("exibir_carimbo", TValue(false));
+    TReportPage& page = report.AddPage("NotaFiscal");
+    TBand& title = page.AddBand(TBandKind::ReportTitle, "ReportTitle1", 20);
+    title.AddText("mTitulo", 0, 0, 100, 6, "NOTA FISCAL");
+    TBand& child = title.AddChild("childNfseNacional", 12);
+    child.AddText("mNacional", 0, 0, 100, 6, "Consulta nacional");
+    TBand& header = page.AddBand(TBandKind::PageHeader, "PageHeader1", 10);
+    header.PrintOnFirstPage = false;
+    header.AddText("mCabecalho", 0, 0, 100, 6, "continuação");
+    TBand& data = page.AddMasterData("MasterData1", 8, "frItens");
+    data.AddText("mItem", 0, 0, 100, 6, "[DESCRICAO]");
+    TBand& empty = page.AddBand(TBandKind::Child, "bandItemVazio", 8);
+    empty.AddText("mVazio", 0, 0, 100, 6, "-");
+    // After the items, empty lines until the page is full.
+    data.OnAfterPrint = [&empty](TBandContext& c) {
+        while (c.FreeSpace() >= empty.Height)
+            c.ShowBand(empty);
+    };
+    TBand& footer = page.AddBand(TBandKind::PageFooter, "PageFooter1", 10);
+    footer.AddText("mRodape", 0, 0, 100, 6, "[Page#]");
+    TBand& overlay = page.AddBand(TBandKind::Overlay, "Overlay1", 277);
+    overlay.AddText("mMarcaDagua", 20, 120, 150, 20, "AGUARDANDO PAGAMENTO");
+    overlay.OnBeforePrint = [](TBandContext& c) {
+        if (c.Variable("exibir_carimbo").AsBoolean())
+            c.Skip();
+    };
+    for (const bool hideChild : {false, true}) {
+        report.Band("childNfseNacional").Visible = !hideChild;
+        const TPreparedReportPtr prepared = report.Prepare();
+        ASSERT_EQ(prepared->Pages.size(), 1u);
+        const auto& items = prepared->Pages[0].Items;
+        EXPECT_TRUE(prepared->FindItems("mCabecalho").empty());
+        EXPECT_EQ(prepared->FindItems("mNacional").size(), hideChild ? 0u : 1u);
+        const double itemTop = prepared->FindItems("mItem").front()->Top;
+        EXPECT_DOUBLE_EQ(itemTop, hideChild ? 30.0 : 42.0);
+        // 287 - 10 (footer) - item bottom, in lines of 8 mm.
+        EXPECT_EQ(prepared->FindItems("mVazio").size(), static_cast<std::size_t>((277 - (itemTop + 8)) / 8));
+        EXPECT_DOUBLE_EQ(prepared->FindItems("mRodape").front()->Top, 277.0);
+        // The overlay is drawn last, over everything else.
+        EXPECT_EQ(items.back().Name, "mMarcaDagua");
+        EXPECT_DOUBLE_EQ(items.back().Top, 130.0);
+    }
+    report.SetVariable("exibir_carimbo", TValue(true));
+    EXPECT_TRUE(report.Prepare()->FindItems("mMarcaDagua").empty());
+}
