@@ -112,11 +112,30 @@ QString Clean(std::string_view AText) {
     return text;
 }
 
-void DrawText(QPainter& APainter, const TPreparedItem& AItem, double AK) {
-    const QFont font = MakeFont(AItem.Font);
-    APainter.setFont(font);
+// The fonts of one page on one device, made once each: most items of a listing share two or three.
+class TPageFonts {
+public:
+    explicit TPageFonts(QPaintDevice* ADevice) : FDevice(ADevice) {}
+    const std::pair<QFont, QFontMetricsF>& Get(const TFontSpec& AFont) {
+        const auto key = std::make_tuple(AFont.Family, AFont.Size, AFont.Bold, AFont.Italic, AFont.Underline);
+        auto found = FFonts.find(key);
+        if (found == FFonts.end()) {
+            QFont font = MakeFont(AFont);
+            found = FFonts.emplace(key, std::make_pair(font, QFontMetricsF(font, FDevice))).first;
+        }
+        return found->second;
+    }
+
+private:
+    QPaintDevice* FDevice;
+    std::map<std::tuple<std::string, double, bool, bool, bool>, std::pair<QFont, QFontMetricsF>> FFonts;
+};
+
+void DrawText(QPainter& APainter, const TPreparedItem& AItem, double AK, TPageFonts& AFonts) {
+    const auto& [font, metrics] = AFonts.Get(AItem.Font);
+    if (APainter.font() != font)
+        APainter.setFont(font);
     APainter.setPen(MakeColor(AItem.Font.Color));
-    const QFontMetricsF metrics(font, APainter.device());
     const QStringList lines = Clean(AItem.Text).split('\n');
     const double lineHeight = AItem.LineHeight > 0 ? AItem.LineHeight * AK : metrics.lineSpacing();
     const double top = AItem.Top * AK + AItem.Padding * AK;
@@ -291,6 +310,7 @@ void EnsureGuiApplication() {
 
 void RenderPage(QPainter& APainter, const TPreparedPage& APage, double ADpi) {
     const double k = ADpi / 25.4;
+    TPageFonts fonts(APainter.device());
     APainter.save();
     APainter.setRenderHint(QPainter::Antialiasing, false);
     APainter.setRenderHint(QPainter::TextAntialiasing, true);
@@ -301,7 +321,7 @@ void RenderPage(QPainter& APainter, const TPreparedPage& APage, double ADpi) {
         switch (item.Kind) {
         case TItemKind::Text:
         case TItemKind::Hyperlink:
-            DrawText(APainter, item, k);
+            DrawText(APainter, item, k, fonts);
             break;
         case TItemKind::Line: {
             QPen pen(Qt::black);
