@@ -2,6 +2,10 @@
 #include "Platform.Report.Preview.h"
 
 #include <QApplication>
+#include <QDesktopServices>
+#include <QMouseEvent>
+#include <QThread>
+#include <QUrl>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QImage>
@@ -35,7 +39,9 @@ constexpr int Gap = 10;   // pixels around and between pages
 // The pages one under the other at the preview's scale; a page is drawn when it comes into view.
 class TPreviewPages : public QWidget {
 public:
-    explicit TPreviewPages(const TPreparedReport& AReport, QWidget* AParent) : QWidget(AParent), FReport(AReport) {}
+    explicit TPreviewPages(const TPreparedReport& AReport, QWidget* AParent) : QWidget(AParent), FReport(AReport) {
+        setMouseTracking(true);
+    }
 
     void SetScale(double AScale) {
         if (std::abs(AScale - FScale) < 1e-9)
@@ -64,6 +70,18 @@ public:
                 return i;
         return 0;
     }
+    // The hyperlink under a point of the widget, or null.
+    const TPreparedItem* LinkAt(QPoint APoint) const {
+        const int page = PageAt(APoint.y());
+        if (page < 0 || page >= static_cast<int>(FReport.Pages.size()) || FScale <= 0)
+            return nullptr;
+        const double x = (APoint.x() - Gap) / FScale, y = (APoint.y() - PageTop(page)) / FScale;
+        for (const auto& item : FReport.Pages[static_cast<std::size_t>(page)].Items)
+            if (item.Kind == TItemKind::Hyperlink && !item.Payload.empty() && x >= item.Left &&
+                x <= item.Left + item.Width && y >= item.Top && y <= item.Top + item.Height)
+                return &item;
+        return nullptr;
+    }
     void Mark(int APage, const TPreparedItem* AItem) {
         FMarkPage = APage;
         FMark = AItem;
@@ -71,6 +89,16 @@ public:
     }
 
 protected:
+    void mousePressEvent(QMouseEvent* AEvent) override {
+        if (const TPreparedItem* link = LinkAt(AEvent->position().toPoint()))
+            QDesktopServices::openUrl(QUrl(QString::fromStdString(link->Payload)));
+        QWidget::mousePressEvent(AEvent);
+    }
+    void mouseMoveEvent(QMouseEvent* AEvent) override {
+        setCursor(LinkAt(AEvent->position().toPoint()) ? Qt::PointingHandCursor : Qt::ArrowCursor);
+        QWidget::mouseMoveEvent(AEvent);
+    }
+
     void paintEvent(QPaintEvent* AEvent) override {
         QPainter painter(this);
         painter.fillRect(AEvent->rect(), QColor(0x80, 0x80, 0x80));
@@ -302,8 +330,14 @@ void ShowReport(TPreparedReportPtr AReport) {
         handler(std::move(AReport));
         return;
     }
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    auto* application = qobject_cast<QApplication*>(QCoreApplication::instance());
+    if (!application)
         throw EReportError("A visualização do relatório precisa da aplicação gráfica");
+    if (QThread::currentThread() != application->thread()) {
+        // Widgets live on the user interface's thread: the preview opens there.
+        QMetaObject::invokeMethod(application, [AReport] { ShowReport(AReport); }, Qt::QueuedConnection);
+        return;
+    }
     auto* preview = new TReportPreview(std::move(AReport));
     preview->setAttribute(Qt::WA_DeleteOnClose);
     if (Platform::Widgets::TMdiHost* host = FindHost()) {

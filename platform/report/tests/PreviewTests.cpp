@@ -11,6 +11,7 @@
 #include <QTest>
 #include <filesystem>
 #include <iostream>
+#include <thread>
 #include "Platform.Report.Preview.h"
 #include "Platform.Report.Show.h"
 #include "Platform.Report.Testing.h"
@@ -101,6 +102,14 @@ TEST(ReportPreview, ShowReportOpensATabOfTheMainWindowOrAWindowOfItsOwn) {
     ASSERT_EQ(host->subWindowList().size(), 1);
     EXPECT_NE(dynamic_cast<TReportPreview*>(host->subWindowList().front()->widget()), nullptr);
     EXPECT_TRUE(OpenPreviews().empty());
+
+    // From another thread the preview still opens on the user interface's thread.
+    const TPreparedReportPtr prepared = ThreePages();
+    std::thread([prepared] { ShowReport(prepared); }).join();
+    QApplication::processEvents();
+    EXPECT_EQ(host->subWindowList().size(), 2);
+    host->subWindowList().back()->close();
+    QApplication::processEvents();
 
     TPreparedReportPtr shown;
     auto previous = SetShowReportHandler([&](TPreparedReportPtr AReport) { shown = std::move(AReport); });
