@@ -38,7 +38,7 @@ bool HasLineWith(const std::string& AText, const std::string& AWanted) {
 }
 
 void RequireTools() {
-    for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
+    for (const char* tool : {"pdftotext", "pdftoppm", "pdffonts", "zbarimg"})
         if (!Testing::HasProgram(tool))
             GTEST_FAIL() << tool << " is missing: scripts/install-deps.sh installs poppler-utils and zbar-tools";
 }
@@ -61,6 +61,13 @@ TEST(ReportOutput, TheSlipPdfKeepsItsTextAndItsSymbolsDecodeByteForByte) {
           "Valor: R$ 1.234,56", "81660000001-2 34501234567-8 90123456789-0 12345678901-2",
           "Não receber após o vencimento. Cód. nº 004711", "ZUV12D - Fenadral", "fenadral.example"})
         EXPECT_TRUE(HasLineWith(text, wanted)) << wanted << "\n" << text;
+
+    // Every font is embedded (the "emb" column of pdffonts), so the PDF prints and reads the same anywhere.
+    const std::vector<std::string> fonts = Lines(Testing::RunCommand("pdffonts '" + pdf + "'", &code));
+    ASSERT_EQ(code, 0);
+    ASSERT_GT(fonts.size(), 2u);
+    for (std::size_t i = 2; i < fonts.size(); ++i)
+        EXPECT_NE(fonts[i].find(" yes "), std::string::npos) << fonts[i];
 
     const std::string prefix = (folder.Path() / "page").string();
     Testing::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + prefix + "'", &code);
