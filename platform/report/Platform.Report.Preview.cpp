@@ -11,6 +11,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMessageBox>
 #include <QPaintEvent>
@@ -28,7 +29,6 @@
 #include "Platform.Report.Export.h"
 #include "Platform.Report.Show.h"
 #include "Platform.Rtl.Text.h"
-#include "Platform.Widgets.Pages.h"
 
 namespace Platform::Report {
 
@@ -284,8 +284,8 @@ void TReportPreview::showEvent(QShowEvent* AEvent) {
 
 namespace {
 
-QPointer<Platform::Widgets::TMdiHost>& PreviewHost() {
-    static QPointer<Platform::Widgets::TMdiHost> host;
+QPointer<QMdiArea>& PreviewHost() {
+    static QPointer<QMdiArea> host;
     return host;
 }
 
@@ -299,19 +299,20 @@ TShowReportHandler& Handler() {
     return handler;
 }
 
-Platform::Widgets::TMdiHost* FindHost() {
+// The main window's MDI host (the platform's TMdiHost is one), or null while no main window is shown.
+QMdiArea* FindHost() {
     if (PreviewHost())
         return PreviewHost();
     for (QWidget* window : QApplication::topLevelWidgets())
         if (window->isVisible())
-            if (auto* host = window->findChild<Platform::Widgets::TMdiHost*>())
+            if (auto* host = window->findChild<QMdiArea*>())
                 return host;
     return nullptr;
 }
 
 }
 
-void SetPreviewHost(Platform::Widgets::TMdiHost* AHost) { PreviewHost() = AHost; }
+void SetPreviewHost(QMdiArea* AHost) { PreviewHost() = AHost; }
 
 TShowReportHandler SetShowReportHandler(TShowReportHandler AHandler) {
     std::lock_guard lock(HandlerLock());
@@ -340,8 +341,13 @@ void ShowReport(TPreparedReportPtr AReport) {
     }
     auto* preview = new TReportPreview(std::move(AReport));
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    if (Platform::Widgets::TMdiHost* host = FindHost()) {
-        host->AddChild(preview)->setWindowTitle(preview->windowTitle());
+    if (QMdiArea* host = FindHost()) {
+        // As the host's tabs do: closing the tab closes and frees the preview.
+        QMdiSubWindow* tab = host->addSubWindow(preview);
+        tab->setAttribute(Qt::WA_DeleteOnClose);
+        tab->setWindowTitle(preview->windowTitle());
+        preview->show();
+        tab->show();
         return;
     }
     preview->resize(900, 1000);

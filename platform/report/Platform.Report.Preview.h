@@ -5,11 +5,8 @@
 
 class QLabel;
 class QLineEdit;
+class QMdiArea;
 class QScrollArea;
-
-namespace Platform::Widgets {
-class TMdiHost;
-}
 
 namespace Platform::Report {
 
@@ -54,7 +51,8 @@ private:
     int FFoundPage = 0, FFoundItem = -1;
 };
 
-// Where ShowReport puts previews as tabs; null returns to looking for a visible main window's host.
-void SetPreviewHost(Platform::Widgets::TMdiHost* AHost);
+// Where ShowReport puts previews as tabs (the main window's TMdiHost); null returns to looking for the MDI host of
+// a visible top-level window.
+void SetPreviewHost(QMdiArea* AHost);
 
 }
