@@ -246,7 +246,9 @@ void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantReg
         update.UpdateDatabase();
     }
     LinkTenantSettings(*connection);
-    Platform::Orm::TObjectManager manager(connection, Platform::Orm::TMappingExplorer::Get("Config"));
+    // The company row is mapped in both models; its credentials only in the access model.
+    Platform::Orm::TObjectManager manager(
+        connection, std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("Acesso").AddModel("Config")));
     if (FindTenantSettings(manager, ATenant.Slug))
         throw EHostSettings("A empresa " + ATenant.Slug + " já está registrada.");
     auto empresa = std::make_shared<Suite::Acesso::TEmpresaLicenciada>();

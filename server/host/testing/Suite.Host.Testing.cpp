@@ -2,6 +2,7 @@
 #include "Suite.Host.Testing.h"
 
 #include <chrono>
+#include "Platform.Db.Drivers.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Guid.h"
 #include "Platform.Rtl.Text.h"
@@ -67,6 +68,7 @@ TSuiteTestHost::TSuiteTestHost(std::vector<std::string> ATenants, Vantrel::Core:
         Vantrel::Persistence::TDatabaseFactory::GetDatabase(admin, "", {}, false)->CreateUser(role, password);
         admin->CreateQuery()->ExecSQL("GRANT CONNECT, CREATE, TEMPORARY ON DATABASE " + database->Name() + " TO " + role);
         FRoles[slug] = role;
+        FPasswords[slug] = password;
         FSettings.Tenants.push_back({slug, server.Host, server.Port, 0});
         TSuiteHost::RegisterTenant(FSettings, {slug, "0000000000" + std::to_string(1000 + FTenants.size()),
                                                "Empresa " + slug, database->Name(), role, password});
@@ -128,5 +130,13 @@ const Platform::Db::Testing::TTempPostgresDatabase& TSuiteTestHost::Tenant(const
 }
 
 const std::string& TSuiteTestHost::TenantRole(const std::string& ASlug) const { return FRoles.at(ASlug); }
+
+std::shared_ptr<Platform::Db::IDBConnection> TSuiteTestHost::ConnectAsTenant(const std::string& ASlug) const {
+    const auto server = Platform::Db::Testing::PostgresServerSettings();
+    RDatabaseSettings tenant{server.Host, server.Port, Tenant(ASlug).Name(), FRoles.at(ASlug), FPasswords.at(ASlug)};
+    auto connection = Platform::Db::CreateConnection(tenant.Params());
+    connection->Connect();
+    return connection;
+}
 
 }

@@ -50,8 +50,9 @@ public:
     const Platform::Db::Testing::TTempPostgresDatabase& Log() const { return *FLog; }
     const Platform::Db::Testing::TTempPostgresDatabase& Contabilidade() const { return *FContabilidade; }
     const Platform::Db::Testing::TTempPostgresDatabase& Tenant(const std::string& ASlug) const;
-    // The login role of the tenant's database.
+    // The login role of the tenant's database, and a connection as that role (which owns what the modules made).
     const std::string& TenantRole(const std::string& ASlug) const;
+    std::shared_ptr<Platform::Db::IDBConnection> ConnectAsTenant(const std::string& ASlug) const;
 
 private:
     Platform::Http::Testing::TTestCertificate FCertificate;
@@ -59,6 +60,7 @@ private:
     std::unique_ptr<Platform::Db::Testing::TTempPostgresDatabase> FAcesso, FLog, FContabilidade;
     std::map<std::string, std::unique_ptr<Platform::Db::Testing::TTempPostgresDatabase>> FTenants;
     std::map<std::string, std::string> FRoles;
+    std::map<std::string, std::string> FPasswords;
     RHostSettings FSettings;
     Vantrel::Core::TLogAppenderList FAppenders;
     std::unique_ptr<TSuiteHost> FHost;
