@@ -19,4 +19,4 @@ TUsuarioDTO::TUsuarioDTO(TUsuario& AUsuario)
     }
 }
 
-}
+} // namespace Suite::Acesso

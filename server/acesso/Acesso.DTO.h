@@ -37,4 +37,4 @@ public:
     std::vector<TSolicitacaoCredenciamentoDTO> SolicitacoesCredenciamento;
 };
 
-}
+} // namespace Suite::Acesso

@@ -16,11 +16,10 @@ constexpr const char* SSchema = "acesso";
 constexpr const char* SGuid = "TSmartGuid36Generator";
 
 // Every association saves, merges, refreshes, evicts and flushes along, and never removes.
-const TCascadeTypes SCascade{TCascadeType::SaveUpdate, TCascadeType::Merge, TCascadeType::Refresh, TCascadeType::Evict,
-                             TCascadeType::Flush};
+const TCascadeTypes SCascade{TCascadeType::SaveUpdate, TCascadeType::Merge, TCascadeType::Refresh,
+                             TCascadeType::Evict, TCascadeType::Flush};
 
-template <class T>
-void Head(Platform::Orm::TEntityMap<T>& m, const char* ATable, std::string T::*AId) {
+template <class T> void Head(Platform::Orm::TEntityMap<T>& m, const char* ATable, std::string T::*AId) {
     m.Table(ATable, SSchema).Model("Acesso").Model("Login").Id({"Id"}).Generator(SGuid);
     m.Column("Id", AId, "ID", "varchar(36)").Required();
 }
@@ -31,7 +30,7 @@ bool SameEntity(const std::shared_ptr<TEmpresaLicenciada>& a, const std::shared_
     return a == b || (!a->Id().empty() && a->Id() == b->Id());
 }
 
-}
+} // namespace
 
 // ---- lists ----
 
@@ -60,35 +59,57 @@ std::shared_ptr<TUsuarioSolicitacaoCadastro> TListUsuarioSolicitacaoCadastro::So
 
 // ---- reference accessors ----
 
-std::shared_ptr<TUsuarioSolicitacaoCadastro> TUsuario::SolicitacaoCadastro() const { return FSolicitacaoCadastro.Value(); }
+std::shared_ptr<TUsuarioSolicitacaoCadastro> TUsuario::SolicitacaoCadastro() const {
+    return FSolicitacaoCadastro.Value();
+}
 void TUsuario::SetSolicitacaoCadastro(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Value) {
     FSolicitacaoCadastro.SetValue(Value);
 }
-std::shared_ptr<TPerfil> TPerfilPermissao::Perfil() const { return FPerfil.Value(); }
-void TPerfilPermissao::SetPerfil(const std::shared_ptr<TPerfil>& Value) { FPerfil.SetValue(Value); }
-std::shared_ptr<TEmpresaLicenciada> TPerfil::EmpresaLicenciada() const { return FEmpresaLicenciada.Value(); }
-void TPerfil::SetEmpresaLicenciada(const std::shared_ptr<TEmpresaLicenciada>& Value) { FEmpresaLicenciada.SetValue(Value); }
+std::shared_ptr<TPerfil> TPerfilPermissao::Perfil() const {
+    return FPerfil.Value();
+}
+void TPerfilPermissao::SetPerfil(const std::shared_ptr<TPerfil>& Value) {
+    FPerfil.SetValue(Value);
+}
+std::shared_ptr<TEmpresaLicenciada> TPerfil::EmpresaLicenciada() const {
+    return FEmpresaLicenciada.Value();
+}
+void TPerfil::SetEmpresaLicenciada(const std::shared_ptr<TEmpresaLicenciada>& Value) {
+    FEmpresaLicenciada.SetValue(Value);
+}
 std::shared_ptr<TUsuarioCredenciamento> TUsuarioCredenciamentoPerfil::Credenciamento() const {
     return FCredenciamento.Value();
 }
 void TUsuarioCredenciamentoPerfil::SetCredenciamento(const std::shared_ptr<TUsuarioCredenciamento>& Value) {
     FCredenciamento.SetValue(Value);
 }
-std::shared_ptr<TPerfil> TUsuarioCredenciamentoPerfil::Perfil() const { return FPerfil.Value(); }
-void TUsuarioCredenciamentoPerfil::SetPerfil(const std::shared_ptr<TPerfil>& Value) { FPerfil.SetValue(Value); }
-std::shared_ptr<TUsuario> TUsuarioCredenciamento::Usuario() const { return FUsuario.Value(); }
-void TUsuarioCredenciamento::SetUsuario(const std::shared_ptr<TUsuario>& Value) { FUsuario.SetValue(Value); }
-std::shared_ptr<TEmpresaLicenciada> TUsuarioCredenciamento::EmpresaLicenciada() const { return FEmpresaLicenciada.Value(); }
+std::shared_ptr<TPerfil> TUsuarioCredenciamentoPerfil::Perfil() const {
+    return FPerfil.Value();
+}
+void TUsuarioCredenciamentoPerfil::SetPerfil(const std::shared_ptr<TPerfil>& Value) {
+    FPerfil.SetValue(Value);
+}
+std::shared_ptr<TUsuario> TUsuarioCredenciamento::Usuario() const {
+    return FUsuario.Value();
+}
+void TUsuarioCredenciamento::SetUsuario(const std::shared_ptr<TUsuario>& Value) {
+    FUsuario.SetValue(Value);
+}
+std::shared_ptr<TEmpresaLicenciada> TUsuarioCredenciamento::EmpresaLicenciada() const {
+    return FEmpresaLicenciada.Value();
+}
 void TUsuarioCredenciamento::SetEmpresaLicenciada(const std::shared_ptr<TEmpresaLicenciada>& Value) {
     FEmpresaLicenciada.SetValue(Value);
 }
 std::shared_ptr<TUsuarioSolicitacaoCredenciamento> TUsuarioCredenciamento::SolicitacaoCredenciamento() const {
     return FSolicitacaoCredenciamento.Value();
 }
-void TUsuarioCredenciamento::SetSolicitacaoCredenciamento(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Value) {
+void TUsuarioCredenciamento::SetSolicitacaoCredenciamento(
+    const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Value) {
     FSolicitacaoCredenciamento.SetValue(Value);
 }
-std::shared_ptr<TUsuarioSolicitacaoCredenciamento> TUsuarioSolicitacaoCadastro::SolicitacaoCredenciamento() const {
+std::shared_ptr<TUsuarioSolicitacaoCredenciamento>
+TUsuarioSolicitacaoCadastro::SolicitacaoCredenciamento() const {
     return FSolicitacaoCredenciamento.Value();
 }
 void TUsuarioSolicitacaoCadastro::SetSolicitacaoCredenciamento(
@@ -98,18 +119,31 @@ void TUsuarioSolicitacaoCadastro::SetSolicitacaoCredenciamento(
 std::shared_ptr<TEmpresaLicenciada> TUsuarioSolicitacaoCredenciamento::EmpresaLicenciada() const {
     return FEmpresaLicenciada.Value();
 }
-void TUsuarioSolicitacaoCredenciamento::SetEmpresaLicenciada(const std::shared_ptr<TEmpresaLicenciada>& Value) {
+void TUsuarioSolicitacaoCredenciamento::SetEmpresaLicenciada(
+    const std::shared_ptr<TEmpresaLicenciada>& Value) {
     FEmpresaLicenciada.SetValue(Value);
 }
-std::shared_ptr<TUsuario> TUsuarioSolicitacaoCredenciamento::UsuarioCadastro() const { return FUsuarioCadastro.Value(); }
+std::shared_ptr<TUsuario> TUsuarioSolicitacaoCredenciamento::UsuarioCadastro() const {
+    return FUsuarioCadastro.Value();
+}
 void TUsuarioSolicitacaoCredenciamento::SetUsuarioCadastro(const std::shared_ptr<TUsuario>& Value) {
     FUsuarioCadastro.SetValue(Value);
 }
-std::shared_ptr<TUsuario> TUsuarioRecuperacaoSenha::Usuario() const { return FUsuario.Value(); }
-void TUsuarioRecuperacaoSenha::SetUsuario(const std::shared_ptr<TUsuario>& Value) { FUsuario.SetValue(Value); }
-std::shared_ptr<TUsuario> THistoricoAcesso::Usuario() const { return FUsuario.Value(); }
-void THistoricoAcesso::SetUsuario(const std::shared_ptr<TUsuario>& Value) { FUsuario.SetValue(Value); }
-std::shared_ptr<TEmpresaLicenciada> THistoricoAcesso::EmpresaLicenciada() const { return FEmpresaLicenciada.Value(); }
+std::shared_ptr<TUsuario> TUsuarioRecuperacaoSenha::Usuario() const {
+    return FUsuario.Value();
+}
+void TUsuarioRecuperacaoSenha::SetUsuario(const std::shared_ptr<TUsuario>& Value) {
+    FUsuario.SetValue(Value);
+}
+std::shared_ptr<TUsuario> THistoricoAcesso::Usuario() const {
+    return FUsuario.Value();
+}
+void THistoricoAcesso::SetUsuario(const std::shared_ptr<TUsuario>& Value) {
+    FUsuario.SetValue(Value);
+}
+std::shared_ptr<TEmpresaLicenciada> THistoricoAcesso::EmpresaLicenciada() const {
+    return FEmpresaLicenciada.Value();
+}
 void THistoricoAcesso::SetEmpresaLicenciada(const std::shared_ptr<TEmpresaLicenciada>& Value) {
     FEmpresaLicenciada.SetValue(Value);
 }
@@ -153,7 +187,9 @@ void TEmpresaLicenciada::DeclareMapping(Platform::Orm::TEntityMap<TEmpresaLicenc
     m.Column("Cnpj", &TEmpresaLicenciada::FCnpj, "CNPJ", "varchar(14)").Required().Unique();
     m.Column("RazaoSocial", &TEmpresaLicenciada::FRazaoSocial, "RAZAO_SOCIAL", "varchar(100)").Required();
     m.Column("Slug", &TEmpresaLicenciada::FSlug, "SLUG", "varchar(30)").Required();
-    m.DetailList("Credenciamentos", &TEmpresaLicenciada::FCredenciamentos).MappedBy("EmpresaLicenciada").Cascade(SCascade);
+    m.DetailList("Credenciamentos", &TEmpresaLicenciada::FCredenciamentos)
+        .MappedBy("EmpresaLicenciada")
+        .Cascade(SCascade);
 }
 
 void TPerfilPermissao::DeclareMapping(Platform::Orm::TEntityMap<TPerfilPermissao>& m) {
@@ -175,24 +211,33 @@ void TPerfil::DeclareMapping(Platform::Orm::TEntityMap<TPerfil>& m) {
     m.DetailList("Permissoes", &TPerfil::FPermissoes).MappedBy("Perfil").Cascade(TCascadeTypes::All());
 }
 
-void TUsuarioCredenciamentoPerfil::DeclareMapping(Platform::Orm::TEntityMap<TUsuarioCredenciamentoPerfil>& m) {
+void TUsuarioCredenciamentoPerfil::DeclareMapping(
+    Platform::Orm::TEntityMap<TUsuarioCredenciamentoPerfil>& m) {
     Head(m, "TB_USUARIO_CREDENCIAMENTO_PERFIL", &TUsuarioCredenciamentoPerfil::FId);
     m.UniqueKey({"CREDENCIAMENTO_ID", "PERFIL_ID"});
-    m.Reference("Credenciamento", &TUsuarioCredenciamentoPerfil::FCredenciamento, "CREDENCIAMENTO_ID", "varchar(36)").Lazy();
+    m.Reference("Credenciamento", &TUsuarioCredenciamentoPerfil::FCredenciamento, "CREDENCIAMENTO_ID",
+                "varchar(36)")
+        .Lazy();
     // Loaded with the row, not on first read.
-    m.Reference("Perfil", &TUsuarioCredenciamentoPerfil::FPerfil, "PERFIL_ID", "varchar(36)").Required().Cascade(SCascade);
+    m.Reference("Perfil", &TUsuarioCredenciamentoPerfil::FPerfil, "PERFIL_ID", "varchar(36)")
+        .Required()
+        .Cascade(SCascade);
 }
 
 void TUsuarioCredenciamento::DeclareMapping(Platform::Orm::TEntityMap<TUsuarioCredenciamento>& m) {
     Head(m, "TB_USUARIO_CREDENCIAMENTO", &TUsuarioCredenciamento::FId);
     m.UniqueKey({"EMPRESA_LICENCIADA_ID", "USUARIO_ID"});
-    m.Reference("Usuario", &TUsuarioCredenciamento::FUsuario, "USUARIO_ID", "varchar(36)").Required().Lazy().Cascade(SCascade);
-    m.Reference("EmpresaLicenciada", &TUsuarioCredenciamento::FEmpresaLicenciada, "EMPRESA_LICENCIADA_ID", "varchar(36)")
+    m.Reference("Usuario", &TUsuarioCredenciamento::FUsuario, "USUARIO_ID", "varchar(36)")
         .Required()
         .Lazy()
         .Cascade(SCascade);
-    m.Column("DataHoraCredenciamento", &TUsuarioCredenciamento::FDataHoraCredenciamento, "DATA_HORA_CREDENCIAMENTO",
-             "timestamp")
+    m.Reference("EmpresaLicenciada", &TUsuarioCredenciamento::FEmpresaLicenciada, "EMPRESA_LICENCIADA_ID",
+                "varchar(36)")
+        .Required()
+        .Lazy()
+        .Cascade(SCascade);
+    m.Column("DataHoraCredenciamento", &TUsuarioCredenciamento::FDataHoraCredenciamento,
+             "DATA_HORA_CREDENCIAMENTO", "timestamp")
         .Required();
     m.Column("Ativo", &TUsuarioCredenciamento::FAtivo, "ATIVO", "boolean").Required();
     m.Column("Administrador", &TUsuarioCredenciamento::FAdministrador, "ADMINISTRADOR", "boolean").Required();
@@ -212,15 +257,18 @@ void TUsuarioSolicitacaoCadastro::DeclareMapping(Platform::Orm::TEntityMap<TUsua
     m.Column("Email", &TUsuarioSolicitacaoCadastro::FEmail, "EMAIL", "varchar(100)").Required();
     m.Column("Senha", &TUsuarioSolicitacaoCadastro::FSenha, "SENHA", "varchar(255)").Required().Secret();
     m.Column("Confirmado", &TUsuarioSolicitacaoCadastro::FConfirmado, "CONFIRMADO", "boolean").Required();
-    m.Column("DataHoraExpiracao", &TUsuarioSolicitacaoCadastro::FDataHoraExpiracao, "DATA_HORA_EXPIRACAO", "timestamp");
-    m.Column("DataHoraConfirmacao", &TUsuarioSolicitacaoCadastro::FDataHoraConfirmacao, "DATA_HORA_CONFIRMACAO", "timestamp");
+    m.Column("DataHoraExpiracao", &TUsuarioSolicitacaoCadastro::FDataHoraExpiracao, "DATA_HORA_EXPIRACAO",
+             "timestamp");
+    m.Column("DataHoraConfirmacao", &TUsuarioSolicitacaoCadastro::FDataHoraConfirmacao,
+             "DATA_HORA_CONFIRMACAO", "timestamp");
     m.Reference("SolicitacaoCredenciamento", &TUsuarioSolicitacaoCadastro::FSolicitacaoCredenciamento,
                 "SOLICITACAO_CREDENCIAMENTO_ID", "varchar(36)")
         .Lazy()
         .Cascade(SCascade);
 }
 
-void TUsuarioSolicitacaoCredenciamento::DeclareMapping(Platform::Orm::TEntityMap<TUsuarioSolicitacaoCredenciamento>& m) {
+void TUsuarioSolicitacaoCredenciamento::DeclareMapping(
+    Platform::Orm::TEntityMap<TUsuarioSolicitacaoCredenciamento>& m) {
     using T = TUsuarioSolicitacaoCredenciamento;
     Head(m, "TB_USUARIO_SOLICITACAO_CREDENCIAMENTO", &T::FId);
     m.NotAudit();
@@ -236,14 +284,19 @@ void TUsuarioSolicitacaoCredenciamento::DeclareMapping(Platform::Orm::TEntityMap
         .Required()
         .Lazy()
         .Cascade(SCascade);
-    m.Reference("UsuarioCadastro", &T::FUsuarioCadastro, "USUARIO_ID", "varchar(36)").Lazy().Cascade(SCascade);
-    m.DetailList("SolicitacoesCadastro", &T::FSolicitacoesCadastro).MappedBy("SolicitacaoCredenciamento").Cascade(SCascade);
+    m.Reference("UsuarioCadastro", &T::FUsuarioCadastro, "USUARIO_ID", "varchar(36)")
+        .Lazy()
+        .Cascade(SCascade);
+    m.DetailList("SolicitacoesCadastro", &T::FSolicitacoesCadastro)
+        .MappedBy("SolicitacaoCredenciamento")
+        .Cascade(SCascade);
 }
 
 void TUsuarioRecuperacaoSenha::DeclareMapping(Platform::Orm::TEntityMap<TUsuarioRecuperacaoSenha>& m) {
     using T = TUsuarioRecuperacaoSenha;
     Head(m, "TB_USUARIO_RECUPERACAO_SENHA", &T::FId);
-    m.Column("DataHoraSolicitacao", &T::FDataHoraSolicitacao, "DATA_HORA_SOLICITACAO", "timestamp").Required();
+    m.Column("DataHoraSolicitacao", &T::FDataHoraSolicitacao, "DATA_HORA_SOLICITACAO", "timestamp")
+        .Required();
     m.Column("Codigo", &T::FCodigo, "CODIGO", "varchar(64)").Required().Secret();
     m.Column("SenhaRecuperada", &T::FSenhaRecuperada, "SENHA_RECUPERADA", "boolean");
     m.Column("DataHoraRecuperacao", &T::FDataHoraRecuperacao, "DATA_HORA_RECUPERACAO", "timestamp");
@@ -257,8 +310,12 @@ void THistoricoAcesso::DeclareMapping(Platform::Orm::TEntityMap<THistoricoAcesso
     m.Column("Sistema", &THistoricoAcesso::FSistema, "SISTEMA", "varchar(100)").Required();
     m.Column("Ip", &THistoricoAcesso::FIp, "IP", "varchar(64)").Required();
     m.Column("Token", &THistoricoAcesso::FToken, "TOKEN", "memo").Required().Secret();
-    m.Reference("Usuario", &THistoricoAcesso::FUsuario, "USUARIO_ID", "varchar(36)").Required().Lazy().Cascade(SCascade);
-    m.Reference("EmpresaLicenciada", &THistoricoAcesso::FEmpresaLicenciada, "EMPRESA_LICENCIADA_ID", "varchar(36)")
+    m.Reference("Usuario", &THistoricoAcesso::FUsuario, "USUARIO_ID", "varchar(36)")
+        .Required()
+        .Lazy()
+        .Cascade(SCascade);
+    m.Reference("EmpresaLicenciada", &THistoricoAcesso::FEmpresaLicenciada, "EMPRESA_LICENCIADA_ID",
+                "varchar(36)")
         .Lazy()
         .Cascade(SCascade);
 }
@@ -283,4 +340,4 @@ void RegisterAcessoEntities() {
     });
 }
 
-}
+} // namespace Suite::Acesso

@@ -34,7 +34,8 @@ public:
 class TListUsuarioCredenciamento : public TListEntidade<TUsuarioCredenciamento> {
 public:
     // The first credential in that tenant; null when none.
-    std::shared_ptr<TUsuarioCredenciamento> GetCredenciamentoByEmpresa(const std::shared_ptr<TEmpresaLicenciada>& Empresa) const;
+    std::shared_ptr<TUsuarioCredenciamento>
+    GetCredenciamentoByEmpresa(const std::shared_ptr<TEmpresaLicenciada>& Empresa) const;
 };
 
 class TListUsuarioSolicitacaoCadastro : public TListEntidade<TUsuarioSolicitacaoCadastro> {
@@ -83,7 +84,9 @@ public:
     void SetSenhaDescartavel(bool Value) { FSenhaDescartavel = Value; }
     TListUsuarioEmail& Emails() { return FEmails; }
     TListUsuarioCredenciamento& Credenciamentos() { return FCredenciamentos; }
-    TListUsuarioSolicitacaoCredenciamento& SolicitacoesCredenciamentos() { return FSolicitacoesCredenciamentos; }
+    TListUsuarioSolicitacaoCredenciamento& SolicitacoesCredenciamentos() {
+        return FSolicitacoesCredenciamentos;
+    }
     std::shared_ptr<TUsuarioSolicitacaoCadastro> SolicitacaoCadastro() const;
     void SetSolicitacaoCadastro(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Value);
     static void DeclareMapping(Platform::Orm::TEntityMap<TUsuario>& m);
@@ -332,4 +335,4 @@ private:
 // generator they name. Calling it again does nothing.
 void RegisterAcessoEntities();
 
-}
+} // namespace Suite::Acesso

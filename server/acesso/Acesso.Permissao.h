@@ -61,4 +61,4 @@ public:
     explicit TZuvPermissao(bool AOwnsObjects = true);
 };
 
-}
+} // namespace Suite::Acesso

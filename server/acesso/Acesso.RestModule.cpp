@@ -8,8 +8,8 @@ using Vantrel::XData::TEntitySetPermissions;
 
 TAcessoModule::TAcessoModule(std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                              const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule("", "Acesso", TSuiteUrls::Global("acesso"), std::move(AConnectionPool), "Acesso",
-                              ALogAppenders) {
+    : TSuiteXDataServerModule("", "Acesso", TSuiteUrls::Global("acesso"), std::move(AConnectionPool),
+                              "Acesso", ALogAppenders) {
     SetAllEntitySetPermissions(TEntitySetPermissions{});
     UpdateDatabase();
     SetAccessControlAllowOrigin("*");
@@ -29,4 +29,4 @@ TLoginModule::TLoginModule(std::shared_ptr<Platform::Db::IDBConnectionPool> ACon
     AddJwtMiddleware();
 }
 
-}
+} // namespace Suite::Acesso

@@ -18,4 +18,4 @@ public:
                  const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Acesso

@@ -39,7 +39,8 @@ using TCtx = std::unique_ptr<EVP_CIPHER_CTX, TCtxFree>;
 std::string Base64(const std::string& ABytes) {
     std::string out(4 * ((ABytes.size() + 2) / 3), '\0');
     const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(ABytes.data()), static_cast<int>(ABytes.size()));
+                                  reinterpret_cast<const unsigned char*>(ABytes.data()),
+                                  static_cast<int>(ABytes.size()));
     out.resize(static_cast<std::size_t>(n));
     return out;
 }
@@ -48,8 +49,9 @@ std::optional<std::string> FromBase64(const std::string& AText) {
     if (AText.empty() || AText.size() % 4 != 0)
         return std::nullopt;
     std::string out(AText.size() / 4 * 3, '\0');
-    const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(AText.data()), static_cast<int>(AText.size()));
+    const int n =
+        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                        reinterpret_cast<const unsigned char*>(AText.data()), static_cast<int>(AText.size()));
     if (n < 0)
         return std::nullopt;
     std::size_t size = static_cast<std::size_t>(n);
@@ -59,7 +61,7 @@ std::optional<std::string> FromBase64(const std::string& AText) {
     return out;
 }
 
-}
+} // namespace
 
 void TCifraConfig::SetChave(const std::string& AChaveHex) {
     std::lock_guard lock(ChaveLock);
@@ -96,10 +98,12 @@ std::string TCifraConfig::Selar(const std::string& ATexto, const std::string& AC
     int len = 0;
     bool ok = ctx && EVP_EncryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.data(),
                                         reinterpret_cast<const unsigned char*>(nonce.data())) == 1;
-    ok = ok && EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(AContexto.data()),
-                                 static_cast<int>(AContexto.size())) == 1;
+    ok = ok &&
+         EVP_EncryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(AContexto.data()),
+                           static_cast<int>(AContexto.size())) == 1;
     ok = ok && EVP_EncryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(cifrado.data()), &len,
-                                 reinterpret_cast<const unsigned char*>(ATexto.data()), static_cast<int>(ATexto.size())) == 1;
+                                 reinterpret_cast<const unsigned char*>(ATexto.data()),
+                                 static_cast<int>(ATexto.size())) == 1;
     ok = ok && EVP_EncryptFinal_ex(ctx.get(), nullptr, &len) == 1;
     ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(STag), tag.data()) == 1;
     OPENSSL_cleanse(chave.data(), chave.size());
@@ -126,10 +130,12 @@ std::string TCifraConfig::Abrir(const std::string& ASelado, const std::string& A
     int len = 0;
     bool ok = ctx && EVP_DecryptInit_ex(ctx.get(), EVP_aes_256_gcm(), nullptr, chave.data(),
                                         reinterpret_cast<const unsigned char*>(nonce.data())) == 1;
-    ok = ok && EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(AContexto.data()),
-                                 static_cast<int>(AContexto.size())) == 1;
+    ok = ok &&
+         EVP_DecryptUpdate(ctx.get(), nullptr, &len, reinterpret_cast<const unsigned char*>(AContexto.data()),
+                           static_cast<int>(AContexto.size())) == 1;
     ok = ok && EVP_DecryptUpdate(ctx.get(), reinterpret_cast<unsigned char*>(texto.data()), &len,
-                                 reinterpret_cast<const unsigned char*>(cifrado.data()), static_cast<int>(cifrado.size())) == 1;
+                                 reinterpret_cast<const unsigned char*>(cifrado.data()),
+                                 static_cast<int>(cifrado.size())) == 1;
     ok = ok && EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_SET_TAG, static_cast<int>(STag), tag.data()) == 1;
     ok = ok && EVP_DecryptFinal_ex(ctx.get(), nullptr, &len) == 1;
     OPENSSL_cleanse(chave.data(), chave.size());
@@ -140,4 +146,4 @@ std::string TCifraConfig::Abrir(const std::string& ASelado, const std::string& A
     return texto;
 }
 
-}
+} // namespace Suite::Acesso

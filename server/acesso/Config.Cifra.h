@@ -22,4 +22,4 @@ public:
     static std::string Abrir(const std::string& ASelado, const std::string& AContexto);
 };
 
-}
+} // namespace Suite::Acesso

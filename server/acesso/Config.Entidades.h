@@ -26,7 +26,9 @@ public:
     // The password in the clear; ECifraConfig when it does not open with the key and this row's slug.
     std::string AbrirDatabasePassword() const;
     std::shared_ptr<TEmpresaLicenciada> EmpresaLicenciada() const { return FEmpresaLicenciada.Value(); }
-    void SetEmpresaLicenciada(const std::shared_ptr<TEmpresaLicenciada>& Value) { FEmpresaLicenciada.SetValue(Value); }
+    void SetEmpresaLicenciada(const std::shared_ptr<TEmpresaLicenciada>& Value) {
+        FEmpresaLicenciada.SetValue(Value);
+    }
     static void DeclareMapping(Platform::Orm::TEntityMap<TEmpresaLicenciadaConfig>& m);
 
 private:
@@ -34,4 +36,4 @@ private:
     Proxy<TEmpresaLicenciada> FEmpresaLicenciada;
 };
 
-}
+} // namespace Suite::Acesso

@@ -3,10 +3,12 @@
 
 namespace Suite::Administracao {
 
-TAdministracaoModule::TAdministracaoModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+TAdministracaoModule::TAdministracaoModule(const std::string& ASlug,
+                                           std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                                            const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule(ASlug, "Administracao", Suite::Comum::TSuiteUrls::Tenant(ASlug, "administracao"), std::move(AConnectionPool),
-                              "Administracao", ALogAppenders) {
+    : TSuiteXDataServerModule(ASlug, "Administracao",
+                              Suite::Comum::TSuiteUrls::Tenant(ASlug, "administracao"),
+                              std::move(AConnectionPool), "Administracao", ALogAppenders) {
     CreateSchemasIfNotExist({"administracao"});
     UpdateDatabase();
     ExecuteInitialScripts({"carga_inicial/empresa/administracao.tb_tipo_legislacao.sql"});
@@ -14,4 +16,4 @@ TAdministracaoModule::TAdministracaoModule(const std::string& ASlug, std::shared
     AddTenantMiddleware(ASlug);
 }
 
-}
+} // namespace Suite::Administracao

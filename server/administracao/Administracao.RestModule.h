@@ -6,8 +6,9 @@ namespace Suite::Administracao {
 
 class TAdministracaoModule : public Suite::Comum::TSuiteXDataServerModule {
 public:
-    TAdministracaoModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+    TAdministracaoModule(const std::string& ASlug,
+                         std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                          const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Administracao

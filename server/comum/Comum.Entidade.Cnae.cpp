@@ -18,4 +18,4 @@ void TCnae::DeclareMapping(Platform::Orm::TEntityMap<TCnae>& m) {
     m.Column("NotaExplicativa", &TCnae::FNotaExplicativa, "NOTA_EXPLICATIVA", "varchar(255)");
 }
 
-}
+} // namespace Suite::Comum

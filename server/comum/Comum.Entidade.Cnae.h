@@ -8,8 +8,7 @@ namespace Suite::Comum {
 
 class TCnae {
 public:
-    template <class T>
-    using Nullable = Platform::Orm::Nullable<T>;
+    template <class T> using Nullable = Platform::Orm::Nullable<T>;
     std::int32_t Id() const { return FId; }
     void SetId(std::int32_t Value) { FId = Value; }
     const std::string& Sessao() const { return FSessao; }
@@ -36,4 +35,4 @@ private:
     Nullable<std::string> FNotaExplicativa;
 };
 
-}
+} // namespace Suite::Comum

@@ -8,13 +8,14 @@ namespace Suite::Comum {
 
 class TContaBancaria {
 public:
-    template <class T>
-    using Nullable = Platform::Orm::Nullable<T>;
+    template <class T> using Nullable = Platform::Orm::Nullable<T>;
     virtual ~TContaBancaria() = default;
     const std::string& Id() const { return FId; }
     void SetId(const std::string& Value) { FId = Value; }
     std::shared_ptr<TTipoContaBancaria> TipoContaBancaria() const { return FTipoContaBancaria.Value(); }
-    void SetTipoContaBancaria(const std::shared_ptr<TTipoContaBancaria>& Value) { FTipoContaBancaria.SetValue(Value); }
+    void SetTipoContaBancaria(const std::shared_ptr<TTipoContaBancaria>& Value) {
+        FTipoContaBancaria.SetValue(Value);
+    }
     std::shared_ptr<TBanco> Banco() const { return FBanco.Value(); }
     void SetBanco(const std::shared_ptr<TBanco>& Value) { FBanco.SetValue(Value); }
     const std::string& Agencia() const { return FAgencia; }
@@ -38,4 +39,4 @@ private:
     Nullable<std::string> FPagamentoOperacao;
 };
 
-}
+} // namespace Suite::Comum

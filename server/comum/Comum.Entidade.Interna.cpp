@@ -37,4 +37,4 @@ void TBanco::DeclareMapping(Platform::Orm::TEntityMap<TBanco>& m) {
     m.Column("Nome", &TBanco::FNome, "NOME", "varchar(100)");
 }
 
-}
+} // namespace Suite::Comum

@@ -7,8 +7,7 @@
 namespace Suite::Comum {
 
 // A fixed table: an integer code the writer assigns and a description.
-template <class TSelf>
-class TTabelaInterna {
+template <class TSelf> class TTabelaInterna {
 public:
     std::int32_t Codigo() const { return FCodigo; }
     void SetCodigo(std::int32_t Value) { FCodigo = Value; }
@@ -62,4 +61,4 @@ private:
     std::string FId, FCodigo, FNome;
 };
 
-}
+} // namespace Suite::Comum

@@ -6,7 +6,6 @@ namespace Suite::Comum {
 
 // Named descendants add helpers only, never data, so the mapper keeps the list's state as it keeps a
 // TDetailList of the same items.
-template <class T>
-class TListEntidade : public Platform::Orm::TDetailList<T> {};
+template <class T> class TListEntidade : public Platform::Orm::TDetailList<T> {};
 
-}
+} // namespace Suite::Comum

@@ -40,4 +40,4 @@ void TPessoaEndereco::DeclareMapping(Platform::Orm::TEntityMap<TPessoaEndereco>&
     m.Inherits<TEndereco>("ENDERECO_ID");
 }
 
-}
+} // namespace Suite::Comum

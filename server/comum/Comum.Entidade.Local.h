@@ -24,8 +24,7 @@ private:
 // The root of the addresses: each kind of address keeps its own columns in a table joined on the key.
 class TEndereco {
 public:
-    template <class T>
-    using Nullable = Platform::Orm::Nullable<T>;
+    template <class T> using Nullable = Platform::Orm::Nullable<T>;
     virtual ~TEndereco() = default;
     const std::string& Id() const { return FId; }
     void SetId(const std::string& Value) { FId = Value; }
@@ -60,4 +59,4 @@ public:
     static void DeclareMapping(Platform::Orm::TEntityMap<TPessoaEndereco>& m);
 };
 
-}
+} // namespace Suite::Comum

@@ -15,8 +15,7 @@ class TPessoa;
 
 class TPessoaSocio {
 public:
-    template <class T>
-    using Nullable = Platform::Orm::Nullable<T>;
+    template <class T> using Nullable = Platform::Orm::Nullable<T>;
     const std::string& Id() const { return FId; }
     void SetId(const std::string& Value) { FId = Value; }
     // The person whose partner this is (column "PESSOA_ID").
@@ -24,8 +23,12 @@ public:
     void SetPessoa(const std::shared_ptr<TPessoa>& Value);
     std::shared_ptr<TPessoa> Socio() const;
     void SetSocio(const std::shared_ptr<TPessoa>& Value);
-    const Nullable<Platform::Rtl::TDecimal>& ParticipacaoSocietaria() const { return FParticipacaoSocietaria; }
-    void SetParticipacaoSocietaria(const Nullable<Platform::Rtl::TDecimal>& Value) { FParticipacaoSocietaria = Value; }
+    const Nullable<Platform::Rtl::TDecimal>& ParticipacaoSocietaria() const {
+        return FParticipacaoSocietaria;
+    }
+    void SetParticipacaoSocietaria(const Nullable<Platform::Rtl::TDecimal>& Value) {
+        FParticipacaoSocietaria = Value;
+    }
     static void DeclareMapping(Platform::Orm::TEntityMap<TPessoaSocio>& m);
 
 private:
@@ -57,8 +60,7 @@ class TListPessoaCnae : public TListEntidade<TPessoaCnae> {};
 
 class TPessoa {
 public:
-    template <class T>
-    using Nullable = Platform::Orm::Nullable<T>;
+    template <class T> using Nullable = Platform::Orm::Nullable<T>;
     const std::string& Id() const { return FId; }
     void SetId(const std::string& Value) { FId = Value; }
     TEnumTipoPessoa Tipo() const { return FTipo; }
@@ -77,7 +79,9 @@ public:
     void SetDataCadastroInclusao(Platform::Rtl::TDateTime Value) { FDataCadastroInclusao = Value; }
     // Kept in the column "DATA_CADASTRO_ATUALIZACAO".
     const Nullable<Platform::Rtl::TDateTime>& DataCadastroAlteracao() const { return FDataCadastroAlteracao; }
-    void SetDataCadastroAlteracao(const Nullable<Platform::Rtl::TDateTime>& Value) { FDataCadastroAlteracao = Value; }
+    void SetDataCadastroAlteracao(const Nullable<Platform::Rtl::TDateTime>& Value) {
+        FDataCadastroAlteracao = Value;
+    }
     TListPessoaEndereco& Enderecos() { return FEnderecos; }
     TListPessoaSocio& Socios() { return FSocios; }
     TListPessoaCnae& Cnaes() { return FCnaes; }
@@ -94,9 +98,17 @@ private:
     TListPessoaCnae FCnaes;
 };
 
-inline std::shared_ptr<TPessoa> TPessoaSocio::Pessoa() const { return FPessoa.Value(); }
-inline void TPessoaSocio::SetPessoa(const std::shared_ptr<TPessoa>& Value) { FPessoa.SetValue(Value); }
-inline std::shared_ptr<TPessoa> TPessoaSocio::Socio() const { return FSocio.Value(); }
-inline void TPessoaSocio::SetSocio(const std::shared_ptr<TPessoa>& Value) { FSocio.SetValue(Value); }
-
+inline std::shared_ptr<TPessoa> TPessoaSocio::Pessoa() const {
+    return FPessoa.Value();
 }
+inline void TPessoaSocio::SetPessoa(const std::shared_ptr<TPessoa>& Value) {
+    FPessoa.SetValue(Value);
+}
+inline std::shared_ptr<TPessoa> TPessoaSocio::Socio() const {
+    return FSocio.Value();
+}
+inline void TPessoaSocio::SetSocio(const std::shared_ptr<TPessoa>& Value) {
+    FSocio.SetValue(Value);
+}
+
+} // namespace Suite::Comum

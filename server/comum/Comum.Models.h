@@ -1,4 +1,5 @@
-// The mapping models of the shared registers: every class is in "Comum" and in those of the modules that read it.
+// The mapping models of the shared registers: every class is in "Comum" and in those of the modules that read
+// it.
 #pragma once
 #include <initializer_list>
 #include "Platform.Orm.Mapping.h"
@@ -16,9 +17,11 @@ inline void AddPessoaModels(Platform::Orm::TEntityDeclaration& m) {
 }
 
 // The models of the banks, bank accounts and their kinds.
-inline void AddBancoModels(Platform::Orm::TEntityDeclaration& m) { AddModels(m, {"Comum", "Wox", "Compras", "Quv", "Kuz"}); }
+inline void AddBancoModels(Platform::Orm::TEntityDeclaration& m) {
+    AddModels(m, {"Comum", "Wox", "Compras", "Quv", "Kuz"});
+}
 
 inline constexpr const char* SComumSchema = "comum";
 inline constexpr const char* SGuidGenerator = "TSmartGuid36Generator";
 
-}
+} // namespace Suite::Comum

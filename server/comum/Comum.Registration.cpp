@@ -26,4 +26,4 @@ ZUV_DI_REGISTRATION_FUNCTION(RegisterComumClasses) {
     TMappingRegistry::Register<TContaBancaria>("TContaBancaria");
 }
 
-}
+} // namespace Suite::Comum

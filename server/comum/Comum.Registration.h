@@ -3,8 +3,8 @@
 
 namespace Suite::Comum {
 
-// Registers the shared register entities with the mapper (parents before their subclasses) and the framework's
-// key generators they name. Calling it again does nothing.
+// Registers the shared register entities with the mapper (parents before their subclasses) and the
+// framework's key generators they name. Calling it again does nothing.
 void RegisterComumClasses();
 
-}
+} // namespace Suite::Comum

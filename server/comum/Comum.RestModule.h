@@ -1,4 +1,5 @@
-// The shared-register module of a tenant: path "comum", schema "comum", the fixed tables from initial-load scripts.
+// The shared-register module of a tenant: path "comum", schema "comum", the fixed tables from initial-load
+// scripts.
 #pragma once
 #include "Suite.XDataServerModule.h"
 
@@ -10,4 +11,4 @@ public:
                  const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Comum

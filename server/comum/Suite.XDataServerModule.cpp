@@ -30,7 +30,7 @@ bool Inside(const std::filesystem::path& AFolder, const std::filesystem::path& A
     return true;
 }
 
-}
+} // namespace
 
 void TSuiteUrls::Configure(const RSuiteListenSettings& ASettings) {
     std::lock_guard lock(ListenLock);
@@ -42,13 +42,17 @@ RSuiteListenSettings TSuiteUrls::Current() {
     return Listen();
 }
 
-std::string TSuiteUrls::Global(const std::string& APath) { return Prefix("https", Current().TlsPort) + APath; }
+std::string TSuiteUrls::Global(const std::string& APath) {
+    return Prefix("https", Current().TlsPort) + APath;
+}
 
 std::string TSuiteUrls::Tenant(const std::string& ASlug, const std::string& APath) {
     return Prefix("https", Current().TlsPort) + ASlug + "/" + APath;
 }
 
-std::string TSuiteUrls::Plain(const std::string& APath) { return Prefix("http", Current().HttpPort) + APath; }
+std::string TSuiteUrls::Plain(const std::string& APath) {
+    return Prefix("http", Current().HttpPort) + APath;
+}
 
 std::filesystem::path TSuiteXDataServerModule::CheckedScriptPath(const std::string& AFileName) {
     std::string name = AFileName;
@@ -99,4 +103,4 @@ void TSuiteXDataServerModule::AddTenantMiddleware(const std::string& ASlug) {
     AddUsuarioCredenciadoNaEmpresaMiddleware(ASlug);
 }
 
-}
+} // namespace Suite::Comum

@@ -8,8 +8,9 @@
 
 namespace Suite::Comum {
 
-// Where the modules listen. The templates are "https://+:443/%s" (global), "https://+:443/%s/%s" (tenant: slug,
-// then path) and "http://+:2001/%s"; the host replaces the address and the two ports before it builds modules.
+// Where the modules listen. The templates are "https://+:443/%s" (global), "https://+:443/%s/%s" (tenant:
+// slug, then path) and "http://+:2001/%s"; the host replaces the address and the two ports before it builds
+// modules.
 struct RSuiteListenSettings {
     std::string Host = "+";
     unsigned short TlsPort = 443;
@@ -26,8 +27,8 @@ public:
     static std::string Plain(const std::string& APath);
 };
 
-// A script the module refuses to run: its name leaves the data folder, or running it failed (the message names
-// the file).
+// A script the module refuses to run: its name leaves the data folder, or running it failed (the message
+// names the file).
 ZUV_DECLARE_EXCEPTION(EInitialLoadScript, Vantrel::Core::EVantrelCoreException)
 
 class TSuiteXDataServerModule : public Vantrel::XData::TVantrelXDataServerModule {
@@ -48,4 +49,4 @@ protected:
     void AddTenantMiddleware(const std::string& ASlug);
 };
 
-}
+} // namespace Suite::Comum

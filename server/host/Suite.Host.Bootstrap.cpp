@@ -18,7 +18,7 @@ bool Exists(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
     return !query->Eof();
 }
 
-}
+} // namespace
 
 void RunBootstrapScript(Platform::Db::IDBConnection& AConnection, TDatabaseKind AKind) {
     auto transaction = AConnection.BeginTransaction();
@@ -44,4 +44,4 @@ void LinkTenantSettings(Platform::Db::IDBConnection& AConnection) {
                    "REFERENCES acesso.TB_EMPRESA_LICENCIADA (ID)");
 }
 
-}
+} // namespace Suite::Host

@@ -20,4 +20,4 @@ void RunBootstrapScript(Platform::Db::IDBConnection& AConnection, TDatabaseKind 
 // company table; does nothing before that or when the reference exists.
 void LinkTenantSettings(Platform::Db::IDBConnection& AConnection);
 
-}
+} // namespace Suite::Host

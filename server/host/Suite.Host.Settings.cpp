@@ -24,20 +24,23 @@ std::string Trim(std::string_view AText) {
 
 // One section as read: its header line and its keys with their lines.
 struct RSection {
-    std::string Kind;       // "servidor", "banco" or "empresa"
-    std::string Name;       // the database kind or the slug
+    std::string Kind; // "servidor", "banco" or "empresa"
+    std::string Name; // the database kind or the slug
     int Line = 0;
     std::map<std::string, std::pair<std::string, int>> Values;
 };
 
 class TReader {
 public:
-    TReader(std::string AFileName, std::filesystem::path ABase) : FFileName(std::move(AFileName)), FBase(std::move(ABase)) {}
+    TReader(std::string AFileName, std::filesystem::path ABase)
+        : FFileName(std::move(AFileName)), FBase(std::move(ABase)) {}
 
     [[noreturn]] void Fail(int ALine, const std::string& AMessage) const {
         throw EHostSettings(FFileName + ", linha " + std::to_string(ALine) + ": " + AMessage);
     }
-    [[noreturn]] void Fail(const std::string& AMessage) const { throw EHostSettings(FFileName + ": " + AMessage); }
+    [[noreturn]] void Fail(const std::string& AMessage) const {
+        throw EHostSettings(FFileName + ": " + AMessage);
+    }
 
     std::vector<RSection> Sections(std::string_view AText) const {
         std::vector<RSection> sections;
@@ -71,7 +74,8 @@ public:
             const std::string value = Trim(std::string_view(text).substr(eq + 1));
             auto& section = sections.back();
             if (!Allowed(section.Kind).count(key))
-                Fail(line, "chave desconhecida \"" + key + "\" na seção [" + Trim(section.Kind + " " + section.Name) + "]");
+                Fail(line, "chave desconhecida \"" + key + "\" na seção [" +
+                               Trim(section.Kind + " " + section.Name) + "]");
             if (!section.Values.emplace(key, std::make_pair(value, line)).second)
                 Fail(line, "chave \"" + key + "\" repetida");
         }
@@ -90,22 +94,24 @@ public:
             return s;
         if (s.Kind == "empresa") {
             if (!IsValidSlug(s.Name))
-                Fail(ALine, "slug inválido \"" + s.Name + "\": use de 1 a 30 letras minúsculas, dígitos ou hífens");
+                Fail(ALine,
+                     "slug inválido \"" + s.Name + "\": use de 1 a 30 letras minúsculas, dígitos ou hífens");
             return s;
         }
         Fail(ALine, "seção desconhecida [" + AText + "]");
     }
 
     static const std::set<std::string>& Allowed(const std::string& AKind) {
-        static const std::set<std::string> servidor{"endereco",   "porta_tls",     "porta_http",     "certificado",
-                                                    "chave_privada", "pasta_dados", "threads",        "segredo_token",
-                                                    "chave_dados"};
+        static const std::set<std::string> servidor{"endereco",    "porta_tls",     "porta_http",
+                                                    "certificado", "chave_privada", "pasta_dados",
+                                                    "threads",     "segredo_token", "chave_dados"};
         static const std::set<std::string> banco{"servidor", "porta", "banco", "usuario", "senha"};
         static const std::set<std::string> empresa{"servidor", "porta"};
         return AKind == "servidor" ? servidor : AKind == "banco" ? banco : empresa;
     }
 
-    std::string Text(const RSection& S, const std::string& AKey, bool ARequired, const std::string& AWhat) const {
+    std::string Text(const RSection& S, const std::string& AKey, bool ARequired,
+                     const std::string& AWhat) const {
         auto it = S.Values.find(AKey);
         if (it == S.Values.end() || it->second.first.empty()) {
             if (ARequired)
@@ -127,7 +133,8 @@ public:
         return n;
     }
 
-    std::string Path(const RSection& S, const std::string& AKey, bool ARequired, const std::string& AWhat) const {
+    std::string Path(const RSection& S, const std::string& AKey, bool ARequired,
+                     const std::string& AWhat) const {
         const std::string v = Text(S, AKey, ARequired, AWhat);
         if (v.empty())
             return v;
@@ -151,7 +158,7 @@ private:
     std::filesystem::path FBase;
 };
 
-}
+} // namespace
 
 bool IsValidSlug(std::string_view ASlug) {
     if (ASlug.empty() || ASlug.size() > 30)
@@ -195,7 +202,8 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
             RTenantSettings t;
             t.Slug = s.Name;
             t.Line = s.Line;
-            t.Server = reader.Text(s, "servidor", true, "faltam as configurações do banco de dados da empresa " + s.Name);
+            t.Server = reader.Text(s, "servidor", true,
+                                   "faltam as configurações do banco de dados da empresa " + s.Name);
             t.Port = reader.Number(s, "porta", 5432, 1, 65535);
             settings.Tenants.push_back(std::move(t));
         }
@@ -212,15 +220,18 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
     settings.TlsPort = static_cast<unsigned short>(reader.Number(s, "porta_tls", 8443, 1, 65535));
     settings.HttpPort = static_cast<unsigned short>(reader.Number(s, "porta_http", 2001, 1, 65535));
     settings.CertificateFile = reader.Path(s, "certificado", true, "falta o certificado TLS do servidor");
-    settings.PrivateKeyFile = reader.Path(s, "chave_privada", true, "falta a chave privada do certificado TLS");
+    settings.PrivateKeyFile =
+        reader.Path(s, "chave_privada", true, "falta a chave privada do certificado TLS");
     settings.DataFolder = reader.Path(s, "pasta_dados", false, "");
     settings.WorkerThreads = reader.Number(s, "threads", 8, 1, 256);
     settings.TokenSecret = reader.Text(s, "segredo_token", false, "");
     if (settings.TokenSecret.empty())
-        reader.Fail("o segredo de assinatura dos tokens (segredo_token) não está definido; o servidor não inicia sem ele");
+        reader.Fail("o segredo de assinatura dos tokens (segredo_token) não está definido; o servidor não "
+                    "inicia sem ele");
     settings.AtRestKey = reader.Text(s, "chave_dados", false, "");
     if (settings.AtRestKey.empty())
-        reader.Fail("a chave de proteção dos dados (chave_dados) não está definida; o servidor não inicia sem ela");
+        reader.Fail(
+            "a chave de proteção dos dados (chave_dados) não está definida; o servidor não inicia sem ela");
     settings.Acesso = reader.Database(*acesso);
     settings.Log = reader.Database(*log);
     return settings;
@@ -232,8 +243,9 @@ RHostSettings ReadHostSettings(const std::filesystem::path& APath) {
     if (::stat(APath.c_str(), &st) != 0)
         throw EHostSettings(APath.string() + ": o arquivo de configurações não existe ou não pode ser lido");
     if (st.st_uid != ::geteuid() || (st.st_mode & 077) != 0)
-        throw EHostSettings(APath.string() + ": o arquivo guarda segredos e deve pertencer ao usuário do servidor, "
-                                             "sem acesso para outros (permissões 0600)");
+        throw EHostSettings(APath.string() +
+                            ": o arquivo guarda segredos e deve pertencer ao usuário do servidor, "
+                            "sem acesso para outros (permissões 0600)");
     std::ifstream in(APath, std::ios::binary);
     std::stringstream text;
     text << in.rdbuf();
@@ -242,4 +254,4 @@ RHostSettings ReadHostSettings(const std::filesystem::path& APath) {
     return ParseHostSettings(text.str(), name, APath.parent_path());
 }
 
-}
+} // namespace Suite::Host

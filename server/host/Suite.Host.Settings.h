@@ -40,10 +40,10 @@ struct RHostSettings {
     unsigned short HttpPort = 2001;
     std::string CertificateFile;
     std::string PrivateKeyFile;
-    std::filesystem::path DataFolder;     // empty: the program's folder
+    std::filesystem::path DataFolder; // empty: the program's folder
     int WorkerThreads = 8;
-    std::string TokenSecret;              // never logged
-    std::string AtRestKey;                // 64 hexadecimal digits; never logged
+    std::string TokenSecret; // never logged
+    std::string AtRestKey;   // 64 hexadecimal digits; never logged
     RDatabaseSettings Acesso;
     RDatabaseSettings Log;
     std::optional<RDatabaseSettings> Contabilidade;
@@ -62,4 +62,4 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
 // Reads the file; EHostSettings as above and when the file grants anything to others than its owner.
 RHostSettings ReadHostSettings(const std::filesystem::path& APath);
 
-}
+} // namespace Suite::Host

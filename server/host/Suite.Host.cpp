@@ -55,20 +55,23 @@ std::shared_ptr<Platform::Db::IDBConnection> Connect(const Platform::Db::TConnec
 }
 
 std::shared_ptr<IDBConnectionPool> Pool(Platform::Db::TConnectionParams AParams) {
-    return std::make_shared<Platform::Db::TDBConnectionPool>([params = std::move(AParams)] { return Connect(params); });
+    return std::make_shared<Platform::Db::TDBConnectionPool>(
+        [params = std::move(AParams)] { return Connect(params); });
 }
 
 void InstallSecrets(const RHostSettings& ASettings) {
     if (ASettings.TokenSecret.empty())
-        throw EHostSettings("O segredo de assinatura dos tokens não está definido; o servidor não inicia sem ele.");
+        throw EHostSettings(
+            "O segredo de assinatura dos tokens não está definido; o servidor não inicia sem ele.");
     if (ASettings.AtRestKey.empty())
-        throw EHostSettings("A chave de proteção dos dados não está definida; o servidor não inicia sem ela.");
+        throw EHostSettings(
+            "A chave de proteção dos dados não está definida; o servidor não inicia sem ela.");
     Suite::Acesso::TCifraConfig::SetChave(ASettings.AtRestKey);
     Vantrel::XData::TJwt::SetSettings(std::make_shared<TSigningSecret>(ASettings.TokenSecret));
 }
 
-std::shared_ptr<Suite::Acesso::TEmpresaLicenciadaConfig> FindTenantSettings(Platform::Orm::TObjectManager& AManager,
-                                                                             const std::string& ASlug) {
+std::shared_ptr<Suite::Acesso::TEmpresaLicenciadaConfig>
+FindTenantSettings(Platform::Orm::TObjectManager& AManager, const std::string& ASlug) {
     auto criteria = AManager.CreateCriteria<Suite::Acesso::TEmpresaLicenciadaConfig>();
     criteria.Add(Platform::Orm::Linq().Eq("Slug", Platform::Rtl::TValue(ASlug)));
     return criteria.UniqueObject().As<Suite::Acesso::TEmpresaLicenciadaConfig>();
@@ -77,28 +80,52 @@ std::shared_ptr<Suite::Acesso::TEmpresaLicenciadaConfig> FindTenantSettings(Plat
 // The twelve modules of a tenant, in the catalogue's order.
 void AddTenantFactories(std::vector<TGlobalModuleFactory>& AFactories, const std::string& ASlug,
                         const std::shared_ptr<IDBConnectionPool>& APool) {
-    using TMake = std::shared_ptr<Platform::Http::THttpServerModule> (*)(const std::string&,
-                                                                          std::shared_ptr<IDBConnectionPool>,
-                                                                          const Vantrel::Core::TLogAppenderList&);
+    using TMake = std::shared_ptr<Platform::Http::THttpServerModule> (*)(
+        const std::string&, std::shared_ptr<IDBConnectionPool>, const Vantrel::Core::TLogAppenderList&);
     static const TMake makers[] = {
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Log::TLogModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::JuxSync::TJuxSyncModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Comum::TComumModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Zuv::TZuvModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Wox::TWoxModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Kuz::TKuzModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Quv::TQuvModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Compras::TComprasModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Censo::TCensoModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Administracao::TAdministracaoModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Legislacao::TLegislacaoModule>(s, p, a); },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> { return std::make_shared<Suite::Protocolo::TProtocoloModule>(s, p, a); },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Log::TLogModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::JuxSync::TJuxSyncModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Comum::TComumModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Zuv::TZuvModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Wox::TWoxModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Kuz::TKuzModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Quv::TQuvModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Compras::TComprasModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Censo::TCensoModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Administracao::TAdministracaoModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Legislacao::TLegislacaoModule>(s, p, a);
+        },
+        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
+            return std::make_shared<Suite::Protocolo::TProtocoloModule>(s, p, a);
+        },
     };
     for (TMake make : makers)
-        AFactories.push_back([make, ASlug, APool](const RGlobalModuleArgs& a) { return make(ASlug, APool, a.Appenders); });
+        AFactories.push_back(
+            [make, ASlug, APool](const RGlobalModuleArgs& a) { return make(ASlug, APool, a.Appenders); });
 }
 
-}
+} // namespace
 
 void RegisterSuiteClasses() {
     static std::once_flag once;
@@ -132,7 +159,9 @@ TSuiteHost::~TSuiteHost() {
     }
 }
 
-bool TSuiteHost::IsRunning() const { return FManager && FManager->IsRunning(); }
+bool TSuiteHost::IsRunning() const {
+    return FManager && FManager->IsRunning();
+}
 
 void TSuiteHost::Stop() {
     if (FManager && FManager->IsRunning())
@@ -159,10 +188,18 @@ void TSuiteHost::Start() {
         RunBootstrapScript(*state->Log, TDatabaseKind::Log);
 
         std::vector<TGlobalModuleFactory> factories{
-            [](const RGlobalModuleArgs& a) { return std::make_shared<Suite::Log::TLogGlobalModule>(a.LogPool, a.Appenders); },
-            [](const RGlobalModuleArgs& a) { return std::make_shared<Suite::Acesso::TLoginModule>(a.AcessoPool, a.Appenders); },
-            [](const RGlobalModuleArgs& a) { return std::make_shared<Suite::Acesso::TAcessoModule>(a.AcessoPool, a.Appenders); },
-            [](const RGlobalModuleArgs& a) { return std::make_shared<Suite::Util::TUtilModule>(a.Appenders); },
+            [](const RGlobalModuleArgs& a) {
+                return std::make_shared<Suite::Log::TLogGlobalModule>(a.LogPool, a.Appenders);
+            },
+            [](const RGlobalModuleArgs& a) {
+                return std::make_shared<Suite::Acesso::TLoginModule>(a.AcessoPool, a.Appenders);
+            },
+            [](const RGlobalModuleArgs& a) {
+                return std::make_shared<Suite::Acesso::TAcessoModule>(a.AcessoPool, a.Appenders);
+            },
+            [](const RGlobalModuleArgs& a) {
+                return std::make_shared<Suite::Util::TUtilModule>(a.Appenders);
+            },
             [](const RGlobalModuleArgs& a) {
                 return std::make_shared<Suite::Log::TLogServiceGlobalModule>(true, a.LogPool, a.Appenders);
             },
@@ -174,8 +211,9 @@ void TSuiteHost::Start() {
             RunBootstrapScript(*connection, TDatabaseKind::Contabilidade);
             auto pool = Pool(FSettings.Contabilidade->Params());
             state->Pools.push_back(pool);
-            factories.push_back(
-                [pool](const RGlobalModuleArgs& a) { return std::make_shared<Suite::Wox::TWoxGlobalModule>(pool, a.Appenders); });
+            factories.push_back([pool](const RGlobalModuleArgs& a) {
+                return std::make_shared<Suite::Wox::TWoxGlobalModule>(pool, a.Appenders);
+            });
         }
 
         FMountedTenants.clear();
@@ -185,23 +223,25 @@ void TSuiteHost::Start() {
             auto row = FindTenantSettings(config, slug);
             if (!row) {
                 FLogger->Warn("A empresa " + slug +
-                              " não tem configurações de banco de dados em \"$config\".TB_EMPRESA_LICENCIADA_CONFIG e não foi montada.");
+                              " não tem configurações de banco de dados em "
+                              "\"$config\".TB_EMPRESA_LICENCIADA_CONFIG e não foi montada.");
                 continue;
             }
-            RDatabaseSettings database{tenant.Server, tenant.Port, row->DatabaseName(), row->DatabaseUser(), {}};
+            RDatabaseSettings database{
+                tenant.Server, tenant.Port, row->DatabaseName(), row->DatabaseUser(), {}};
             try {
                 database.Password = row->AbrirDatabasePassword();
             } catch (const Suite::Acesso::ECifraConfig& e) {
-                FLogger->Error("A senha do banco de dados da empresa " + slug + " não pôde ser aberta (" + e.what() +
-                               "); a empresa não foi montada.");
+                FLogger->Error("A senha do banco de dados da empresa " + slug + " não pôde ser aberta (" +
+                               e.what() + "); a empresa não foi montada.");
                 continue;
             }
             std::shared_ptr<Platform::Db::IDBConnection> connection;
             try {
                 connection = Connect(database.Params());
             } catch (const std::exception& e) {
-                FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + slug + " (" + e.what() +
-                               "); a empresa não foi montada.");
+                FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + slug + " (" +
+                               e.what() + "); a empresa não foi montada.");
                 continue;
             }
             RunBootstrapScript(*connection, TDatabaseKind::Empresa);
@@ -213,8 +253,8 @@ void TSuiteHost::Start() {
         config.Clear();
 
         Vantrel::XData::TGlobalServer::SetModuleFactories(std::move(factories));
-        auto manager = std::make_unique<Vantrel::XData::TXDataServerManager>(state->Acesso, state->Acesso, state->Log,
-                                                                              FAppenders, false);
+        auto manager = std::make_unique<Vantrel::XData::TXDataServerManager>(state->Acesso, state->Acesso,
+                                                                             state->Log, FAppenders, false);
         Platform::Http::THttpServerSettings http;
         http.WorkerThreads = FSettings.WorkerThreads;
         http.CertificateFile = FSettings.CertificateFile;
@@ -224,7 +264,8 @@ void TSuiteHost::Start() {
         FManager = std::move(manager);
         FManager->Start();
         LinkTenantSettings(*FState->Acesso);
-        FLogger->Info("Servidor iniciado: " + std::to_string(FMountedTenants.size()) + " empresa(s) montada(s).");
+        FLogger->Info("Servidor iniciado: " + std::to_string(FMountedTenants.size()) +
+                      " empresa(s) montada(s).");
     } catch (const std::exception& e) {
         FLogger->Fatal(std::string("O servidor não pôde iniciar: ") + e.what());
         Stop();
@@ -234,7 +275,8 @@ void TSuiteHost::Start() {
 
 void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantRegistration& ATenant) {
     if (!IsValidSlug(ATenant.Slug))
-        throw EHostSettings("Slug inválido \"" + ATenant.Slug + "\": use de 1 a 30 letras minúsculas, dígitos ou hífens.");
+        throw EHostSettings("Slug inválido \"" + ATenant.Slug +
+                            "\": use de 1 a 30 letras minúsculas, dígitos ou hífens.");
     InstallSecrets(ASettings);
     RegisterSuiteClasses();
     auto connection = Connect(ASettings.Acesso.Params());
@@ -248,7 +290,8 @@ void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantReg
     LinkTenantSettings(*connection);
     // The company row is mapped in both models; its credentials only in the access model.
     Platform::Orm::TObjectManager manager(
-        connection, std::make_shared<Platform::Orm::TMappingExplorer>(Platform::Orm::TMappingSetup().AddModel("Acesso").AddModel("Config")));
+        connection, std::make_shared<Platform::Orm::TMappingExplorer>(
+                        Platform::Orm::TMappingSetup().AddModel("Acesso").AddModel("Config")));
     if (FindTenantSettings(manager, ATenant.Slug))
         throw EHostSettings("A empresa " + ATenant.Slug + " já está registrada.");
     auto empresa = std::make_shared<Suite::Acesso::TEmpresaLicenciada>();
@@ -267,4 +310,4 @@ void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantReg
     transaction->Commit();
 }
 
-}
+} // namespace Suite::Host

@@ -25,7 +25,7 @@ struct RTenantRegistration {
     std::string RazaoSocial;
     std::string DatabaseName;
     std::string DatabaseUser;
-    std::string DatabasePassword;   // sealed before it is stored
+    std::string DatabasePassword; // sealed before it is stored
 };
 
 class TSuiteHost {
@@ -62,4 +62,4 @@ private:
     std::vector<std::string> FMountedTenants;
 };
 
-}
+} // namespace Suite::Host

@@ -1,5 +1,6 @@
-// The entity-set instances of the suite's server modules: the typed data-access objects, data-service bases and
-// REST data services compiled once here from Server.Instances.decl, and the registration of their contracts.
+// The entity-set instances of the suite's server modules: the typed data-access objects, data-service bases
+// and REST data services compiled once here from Server.Instances.decl, and the registration of their
+// contracts.
 #pragma once
 
 namespace Suite::Instances {
@@ -9,4 +10,4 @@ namespace Suite::Instances {
 // calling it again does nothing.
 void RegisterServerInstanceClasses();
 
-}
+} // namespace Suite::Instances

@@ -1,4 +1,5 @@
-// Payroll synchronisation of a tenant: path "juxsync", schema "juxsync". Its logger, audit and schema lookups run without the slug, which only its URL and its tenant check use.
+// Payroll synchronisation of a tenant: path "juxsync", schema "juxsync". Its logger, audit and schema lookups
+// run without the slug, which only its URL and its tenant check use.
 #pragma once
 #include "Suite.XDataServerModule.h"
 
@@ -10,4 +11,4 @@ public:
                    const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::JuxSync

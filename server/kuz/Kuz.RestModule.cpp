@@ -3,10 +3,11 @@
 
 namespace Suite::Kuz {
 
-TKuzModule::TKuzModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+TKuzModule::TKuzModule(const std::string& ASlug,
+                       std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                        const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule(ASlug, "Kuz", Suite::Comum::TSuiteUrls::Tenant(ASlug, "kuz"), std::move(AConnectionPool),
-                              "Kuz", ALogAppenders) {
+    : TSuiteXDataServerModule(ASlug, "Kuz", Suite::Comum::TSuiteUrls::Tenant(ASlug, "kuz"),
+                              std::move(AConnectionPool), "Kuz", ALogAppenders) {
     CreateSchemasIfNotExist({"administracao", "compras", "quv", "kuz"});
     UpdateDatabase();
     ExecuteInitialScripts({"carga_inicial/empresa/kuz.tb_material.sql"});
@@ -14,4 +15,4 @@ TKuzModule::TKuzModule(const std::string& ASlug, std::shared_ptr<Platform::Db::I
     AddTenantMiddleware(ASlug);
 }
 
-}
+} // namespace Suite::Kuz

@@ -10,4 +10,4 @@ public:
                const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Kuz

@@ -6,8 +6,9 @@ namespace Suite::Legislacao {
 
 class TLegislacaoModule : public Suite::Comum::TSuiteXDataServerModule {
 public:
-    TLegislacaoModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+    TLegislacaoModule(const std::string& ASlug,
+                      std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                       const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Legislacao

@@ -7,8 +7,9 @@ using Suite::Comum::TSuiteUrls;
 using Vantrel::XData::TEntitySetPermission;
 using Vantrel::XData::TEntitySetPermissions;
 
-TLogServiceGlobalModule::TLogServiceGlobalModule(bool AUsarSSL, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
-                                                 const Vantrel::Core::TLogAppenderList& ALogAppenders)
+TLogServiceGlobalModule::TLogServiceGlobalModule(
+    bool AUsarSSL, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+    const Vantrel::Core::TLogAppenderList& ALogAppenders)
     : TSuiteXDataServerModule("", AUsarSSL ? "LogServiceGlobal-SSL" : "LogServiceGlobal",
                               AUsarSSL ? TSuiteUrls::Global("logservice") : TSuiteUrls::Plain("logservice"),
                               std::move(AConnectionPool), "LogService", ALogAppenders) {
@@ -20,7 +21,8 @@ TLogServiceGlobalModule::TLogServiceGlobalModule(bool AUsarSSL, std::shared_ptr<
 
 TLogGlobalModule::TLogGlobalModule(std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                                    const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule("", "LogGlobal", TSuiteUrls::Global("log"), std::move(AConnectionPool), "Log", ALogAppenders) {
+    : TSuiteXDataServerModule("", "LogGlobal", TSuiteUrls::Global("log"), std::move(AConnectionPool), "Log",
+                              ALogAppenders) {
     SetAllEntitySetPermissions(TEntitySetPermissions{});
     UpdateDatabase();
     SetAccessControlAllowOrigin("*");
@@ -29,10 +31,11 @@ TLogGlobalModule::TLogGlobalModule(std::shared_ptr<Platform::Db::IDBConnectionPo
     AddRejectAnonymousAccessMiddleware();
 }
 
-TLogModule::TLogModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+TLogModule::TLogModule(const std::string& ASlug,
+                       std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                        const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule(ASlug, "Log", TSuiteUrls::Tenant(ASlug, "log"), std::move(AConnectionPool), "Log",
-                              ALogAppenders) {
+    : TSuiteXDataServerModule(ASlug, "Log", TSuiteUrls::Tenant(ASlug, "log"), std::move(AConnectionPool),
+                              "Log", ALogAppenders) {
     CreateSchemasIfNotExist({"log"});
     UpdateDatabase();
     SetAllEntitySetPermissions(TEntitySetPermissions{TEntitySetPermission::List, TEntitySetPermission::Get});
@@ -40,4 +43,4 @@ TLogModule::TLogModule(const std::string& ASlug, std::shared_ptr<Platform::Db::I
     AddTenantMiddleware(ASlug);
 }
 
-}
+} // namespace Suite::Log

@@ -25,4 +25,4 @@ public:
                const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Log

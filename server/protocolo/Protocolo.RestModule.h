@@ -6,8 +6,9 @@ namespace Suite::Protocolo {
 
 class TProtocoloModule : public Suite::Comum::TSuiteXDataServerModule {
 public:
-    TProtocoloModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+    TProtocoloModule(const std::string& ASlug,
+                     std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                      const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Protocolo

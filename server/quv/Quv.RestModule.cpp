@@ -3,10 +3,11 @@
 
 namespace Suite::Quv {
 
-TQuvModule::TQuvModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+TQuvModule::TQuvModule(const std::string& ASlug,
+                       std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                        const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule(ASlug, "Quv", Suite::Comum::TSuiteUrls::Tenant(ASlug, "quv"), std::move(AConnectionPool),
-                              "Quv", ALogAppenders) {
+    : TSuiteXDataServerModule(ASlug, "Quv", Suite::Comum::TSuiteUrls::Tenant(ASlug, "quv"),
+                              std::move(AConnectionPool), "Quv", ALogAppenders) {
     CreateSchemasIfNotExist({"administracao", "compras", "kuz", "quv"});
     UpdateDatabase();
     ExecuteInitialScripts({"carga_inicial/empresa/quv.ti_modalidade_licitacao.sql",
@@ -22,4 +23,4 @@ TQuvModule::TQuvModule(const std::string& ASlug, std::shared_ptr<Platform::Db::I
     AddTenantMiddleware(ASlug);
 }
 
-}
+} // namespace Suite::Quv

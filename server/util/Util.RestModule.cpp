@@ -4,6 +4,7 @@
 namespace Suite::Util {
 
 TUtilModule::TUtilModule(const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule("", "Util", Suite::Comum::TSuiteUrls::Plain("util"), nullptr, "Util", ALogAppenders) {}
+    : TSuiteXDataServerModule("", "Util", Suite::Comum::TSuiteUrls::Plain("util"), nullptr, "Util",
+                              ALogAppenders) {}
 
-}
+} // namespace Suite::Util

@@ -1,5 +1,5 @@
-// The utility module: "http://+:2001/util", model "Util", no connection pool, every entity-set permission, and
-// neither CORS nor token middleware.
+// The utility module: "http://+:2001/util", model "Util", no connection pool, every entity-set permission,
+// and neither CORS nor token middleware.
 #pragma once
 #include "Suite.XDataServerModule.h"
 
@@ -10,4 +10,4 @@ public:
     explicit TUtilModule(const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Util

@@ -5,10 +5,11 @@ namespace Suite::Wox {
 
 using Suite::Comum::TSuiteUrls;
 
-TWoxModule::TWoxModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+TWoxModule::TWoxModule(const std::string& ASlug,
+                       std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                        const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule(ASlug, "Wox", TSuiteUrls::Tenant(ASlug, "wox"), std::move(AConnectionPool), "Wox",
-                              ALogAppenders) {
+    : TSuiteXDataServerModule(ASlug, "Wox", TSuiteUrls::Tenant(ASlug, "wox"), std::move(AConnectionPool),
+                              "Wox", ALogAppenders) {
     CreateSchemasIfNotExist({"wox"});
     UpdateDatabase();
     SetAccessControlAllowOrigin("*");
@@ -17,8 +18,8 @@ TWoxModule::TWoxModule(const std::string& ASlug, std::shared_ptr<Platform::Db::I
 
 TWoxGlobalModule::TWoxGlobalModule(std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                                    const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule("", "WoxGlobal", TSuiteUrls::Global("wox"), std::move(AConnectionPool), "WoxGlobal",
-                              ALogAppenders) {
+    : TSuiteXDataServerModule("", "WoxGlobal", TSuiteUrls::Global("wox"), std::move(AConnectionPool),
+                              "WoxGlobal", ALogAppenders) {
     CreateSchemasIfNotExist({"wox"});
     UpdateDatabase();
     SetAccessControlAllowOrigin("*");
@@ -28,4 +29,4 @@ TWoxGlobalModule::TWoxGlobalModule(std::shared_ptr<Platform::Db::IDBConnectionPo
     AddRejectExpiredJwtMiddleware();
 }
 
-}
+} // namespace Suite::Wox

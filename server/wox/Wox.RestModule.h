@@ -1,5 +1,5 @@
-// The public-accounting modules: a tenant's ("wox") and the global one ("wox", model "WoxGlobal"), both with the
-// schema "wox".
+// The public-accounting modules: a tenant's ("wox") and the global one ("wox", model "WoxGlobal"), both with
+// the schema "wox".
 #pragma once
 #include "Suite.XDataServerModule.h"
 
@@ -18,4 +18,4 @@ public:
                      const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Wox

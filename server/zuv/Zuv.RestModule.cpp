@@ -3,13 +3,14 @@
 
 namespace Suite::Zuv {
 
-TZuvModule::TZuvModule(const std::string& ASlug, std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+TZuvModule::TZuvModule(const std::string& ASlug,
+                       std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
                        const Vantrel::Core::TLogAppenderList& ALogAppenders)
-    : TSuiteXDataServerModule(ASlug, "Zuv", Suite::Comum::TSuiteUrls::Tenant(ASlug, "zuv"), std::move(AConnectionPool),
-                              "Zuv", ALogAppenders) {
+    : TSuiteXDataServerModule(ASlug, "Zuv", Suite::Comum::TSuiteUrls::Tenant(ASlug, "zuv"),
+                              std::move(AConnectionPool), "Zuv", ALogAppenders) {
     CreateSchemasIfNotExist({"zuv"});
     SetAccessControlAllowOrigin("*");
     AddTenantMiddleware(ASlug);
 }
 
-}
+} // namespace Suite::Zuv

@@ -1,4 +1,5 @@
-// The taxation product's data of a tenant: path "zuv", schema "zuv"; its tables come with the tenant's bootstrap script.
+// The taxation product's data of a tenant: path "zuv", schema "zuv"; its tables come with the tenant's
+// bootstrap script.
 #pragma once
 #include "Suite.XDataServerModule.h"
 
@@ -10,4 +11,4 @@ public:
                const Vantrel::Core::TLogAppenderList& ALogAppenders);
 };
 
-}
+} // namespace Suite::Zuv

@@ -24,7 +24,8 @@ class TStderrAppender : public Vantrel::Core::TVLogAppenderBase {
 public:
     TStderrAppender() {
         using Vantrel::Core::TLogLevel;
-        SetLevels(Vantrel::Core::TLogLevels{TLogLevel::Info, TLogLevel::Warn, TLogLevel::Error, TLogLevel::Fatal});
+        SetLevels(
+            Vantrel::Core::TLogLevels{TLogLevel::Info, TLogLevel::Warn, TLogLevel::Error, TLogLevel::Fatal});
     }
 
 protected:
@@ -47,8 +48,8 @@ int Serve(const Suite::Host::RHostSettings& ASettings) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Suite::Host::TSuiteHost host(ASettings, {std::make_shared<TStderrAppender>()});
     host.Start();
-    std::cerr << "Servidor em execução (TLS na porta " << ASettings.TlsPort << ", HTTP na porta " << ASettings.HttpPort
-              << ")." << std::endl;
+    std::cerr << "Servidor em execução (TLS na porta " << ASettings.TlsPort << ", HTTP na porta "
+              << ASettings.HttpPort << ")." << std::endl;
     int received = 0;
     sigwait(&signals, &received);
     std::cerr << "Sinal " << strsignal(received) << " recebido: parando o servidor." << std::endl;
@@ -57,7 +58,7 @@ int Serve(const Suite::Host::RHostSettings& ASettings) {
     return 0;
 }
 
-}
+} // namespace
 
 int main(int argc, char** argv) {
     std::map<std::string, std::string> options;
@@ -69,7 +70,8 @@ int main(int argc, char** argv) {
         }
         options[name.substr(2)] = argv[++i];
     }
-    static const char* const known[] = {"settings", "register-tenant", "cnpj", "name", "database", "database-user"};
+    static const char* const known[] = {"settings", "register-tenant", "cnpj",
+                                        "name",     "database",        "database-user"};
     for (const auto& [name, value] : options)
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             std::cerr << "Opção desconhecida --" << name << "\n" << SUsage;
@@ -94,8 +96,9 @@ int main(int argc, char** argv) {
             std::cerr << "A senha do banco de dados da empresa não foi informada na entrada padrão.\n";
             return 2;
         }
-        Suite::Host::TSuiteHost::RegisterTenant(settings, {options["register-tenant"], options["cnpj"], options["name"],
-                                                           options["database"], options["database-user"], password});
+        Suite::Host::TSuiteHost::RegisterTenant(settings,
+                                                {options["register-tenant"], options["cnpj"], options["name"],
+                                                 options["database"], options["database-user"], password});
         std::cerr << "Empresa " << options["register-tenant"] << " registrada." << std::endl;
         return 0;
     } catch (const std::exception& e) {

@@ -10,7 +10,12 @@ namespace ModelTest {
 struct TItem {
     int FId = 0;
     static void DeclareMapping(TEntityMap<TItem>& m) {
-        m.Table("TM_ITEM").Model("OrmModelA").Model("OrmModelB").Model("OrmModelA").Id({"Id"}).IdSetByProgram();
+        m.Table("TM_ITEM")
+            .Model("OrmModelA")
+            .Model("OrmModelB")
+            .Model("OrmModelA")
+            .Id({"Id"})
+            .IdSetByProgram();
         m.Column("Id", &TItem::FId, "ID", "integer").Required();
     }
 };
@@ -38,7 +43,7 @@ struct TChild : TOwner {
     }
 };
 
-}
+} // namespace ModelTest
 
 TEST(ModelMembership, AClassIsInEveryModelItNamesOnce) {
     using namespace ModelTest;
@@ -52,7 +57,8 @@ TEST(ModelMembership, AClassIsInEveryModelItNamesOnce) {
         return out;
     };
     EXPECT_EQ(names("OrmModelA"), (std::vector<std::string>{"TItem"}));
-    EXPECT_EQ(names("OrmModelB"), (std::vector<std::string>{"TItem", "TOwner", "TChild"})) << "a subclass takes its parent's models";
+    EXPECT_EQ(names("OrmModelB"), (std::vector<std::string>{"TItem", "TOwner", "TChild"}))
+        << "a subclass takes its parent's models";
     const auto item = TMappingRegistry::FindClass(typeid(TItem));
     EXPECT_EQ(item->Model, "OrmModelA");
     EXPECT_EQ(item->Models, (std::vector<std::string>{"OrmModelA", "OrmModelB"}));

@@ -1,4 +1,5 @@
-// The access entities on PostgreSQL: the helpers of their lists, the composite unique keys and the DTO of a user.
+// The access entities on PostgreSQL: the helpers of their lists, the composite unique keys and the DTO of a
+// user.
 #include <gtest/gtest.h>
 
 #include "Acesso.DTO.h"
@@ -64,21 +65,25 @@ std::shared_ptr<TUsuarioEmail> Email(const std::string& AEmail, bool APrincipal)
     return e;
 }
 
-TDateTime InHours(double AHours) { return TDateTime(Platform::Rtl::Now().Value() + AHours / 24.0); }
+TDateTime InHours(double AHours) {
+    return TDateTime(Platform::Rtl::Now().Value() + AHours / 24.0);
+}
 
 TEST(AcessoLists, EmailPrincipalIsTheFirstMarkedMain) {
     struct Case {
         std::vector<bool> Marks;
-        int Expected;   // index, -1 for none
+        int Expected; // index, -1 for none
     };
-    for (const auto& c : std::vector<Case>{{{false, true, false}, 1}, {{false, false, false}, -1}, {{true, true}, 0}, {{}, -1}}) {
+    for (const auto& c : std::vector<Case>{
+             {{false, true, false}, 1}, {{false, false, false}, -1}, {{true, true}, 0}, {{}, -1}}) {
         TUsuario usuario;
         std::vector<std::shared_ptr<TUsuarioEmail>> emails;
         for (bool mark : c.Marks) {
             emails.push_back(Email("a", mark));
             usuario.Emails().Add(emails.back());
         }
-        EXPECT_EQ(usuario.Emails().EmailPrincipal(), c.Expected < 0 ? nullptr : emails[c.Expected]) << c.Expected;
+        EXPECT_EQ(usuario.Emails().EmailPrincipal(), c.Expected < 0 ? nullptr : emails[c.Expected])
+            << c.Expected;
     }
 }
 
@@ -92,8 +97,8 @@ TEST(AcessoLists, SolicitacaoPendenteSkipsConfirmedAndExpiredRequests) {
         int Expected;
     };
     for (const auto& c : std::vector<Case>{{{{true, 5}, {false, -1}, {false, 5}, {false, 6}}, 2},
-                                          {{{false, -2}, {false, -1}}, -1},
-                                          {{{true, 5}}, -1}}) {
+                                           {{{false, -2}, {false, -1}}, -1},
+                                           {{{true, 5}}, -1}}) {
         TListUsuarioSolicitacaoCadastro list;
         std::vector<std::shared_ptr<TUsuarioSolicitacaoCadastro>> items;
         for (const auto& r : c.Requests) {
@@ -146,19 +151,20 @@ TEST(AcessoUniqueKeys, ACompositeKeyRefusesTheSecondRow) {
     }
     for (const auto& c : std::vector<Case>{
              {"two credentials of one user in one tenant",
-              [&](TObjectManager& m, int) {
+              [&](TObjectManager&m, int) {
                   auto credencial = std::make_shared<TUsuarioCredenciamento>();
                   credencial->SetUsuario(m.Find<TUsuario>(Platform::Rtl::TValue(usuario->Id())));
-                  credencial->SetEmpresaLicenciada(m.Find<TEmpresaLicenciada>(Platform::Rtl::TValue(empresa->Id())));
+                  credencial->SetEmpresaLicenciada(
+                      m.Find<TEmpresaLicenciada>(Platform::Rtl::TValue(empresa->Id())));
                   credencial->SetDataHoraCredenciamento(Platform::Rtl::Now());
                   m.Save(credencial);
               }},
-             {"two profiles of one short name in one tenant",
-              [&](TObjectManager& m, int) {
+             {"two profiles of one short name in one tenant", [&](TObjectManager&m, int) {
                   auto perfil = std::make_shared<TPerfil>();
                   perfil->SetPerfil("fiscal");
                   perfil->SetDescricao("Fiscal");
-                  perfil->SetEmpresaLicenciada(m.Find<TEmpresaLicenciada>(Platform::Rtl::TValue(empresa->Id())));
+                  perfil->SetEmpresaLicenciada(
+                      m.Find<TEmpresaLicenciada>(Platform::Rtl::TValue(empresa->Id())));
                   m.Save(perfil);
               }}}) {
         c.Save(*Manager(), 1);
@@ -230,4 +236,4 @@ TEST(AcessoDTO, CopiesTheUserWithItsAddressesAndJoinRequests) {
     EXPECT_TRUE(s.Nome.empty() && s.Usuario.empty() && s.Email.empty());
 }
 
-}
+} // namespace

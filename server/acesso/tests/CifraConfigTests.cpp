@@ -29,11 +29,11 @@ TEST(CifraConfig, ASealedValueOpensOnlyWithItsKeyAndContext) {
     std::string tampered = sealed;
     tampered[10] = tampered[10] == 'A' ? 'B' : 'A';
     for (const auto& c : std::vector<Case>{{"another context", sealed, "outra", Key1},
-                                          {"another key", sealed, "demo", Key2},
-                                          {"a changed byte", tampered, "demo", Key1},
-                                          {"clear text", "senha", "demo", Key1},
-                                          {"bad base64", "gcm1:***", "demo", Key1},
-                                          {"too short", "gcm1:AAAA", "demo", Key1}}) {
+                                           {"another key", sealed, "demo", Key2},
+                                           {"a changed byte", tampered, "demo", Key1},
+                                           {"clear text", "senha", "demo", Key1},
+                                           {"bad base64", "gcm1:***", "demo", Key1},
+                                           {"too short", "gcm1:AAAA", "demo", Key1}}) {
         TCifraConfig::SetChave(c.Key);
         EXPECT_THROW(TCifraConfig::Abrir(c.Value, c.Context), ECifraConfig) << c.What;
     }
@@ -43,7 +43,7 @@ TEST(CifraConfig, KeysAreSixtyFourHexDigitsAndRequired) {
     TCifraConfig::SetChave("");
     EXPECT_FALSE(TCifraConfig::ChaveDefinida());
     EXPECT_THROW(TCifraConfig::Selar("x", "demo"), ECifraConfig);
-    for (const std::string bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "g"})
+    for (const std::string& bad : {std::string(63, 'a'), std::string(65, 'a'), std::string(63, 'a') + "g"})
         EXPECT_THROW(TCifraConfig::SetChave(bad), ECifraConfig) << bad;
     EXPECT_FALSE(TCifraConfig::ChaveDefinida());
 }
@@ -56,11 +56,13 @@ TEST(EmpresaLicenciadaConfig, ThePasswordIsKeptSealedForTheRowsSlug) {
     config.SelarDatabasePassword("segredo");
     EXPECT_NE(config.DatabasePassword(), "segredo");
     EXPECT_EQ(config.AbrirDatabasePassword(), "segredo");
-    EXPECT_THROW(config.SelarDatabasePassword(std::string(200, 'x')), ECifraConfig) << "longer than the column";
+    EXPECT_THROW(config.SelarDatabasePassword(std::string(200, 'x')), ECifraConfig)
+        << "longer than the column";
     TEmpresaLicenciadaConfig other;
     other.SetSlug("outra");
     other.SetDatabasePassword(config.DatabasePassword());
-    EXPECT_THROW(other.AbrirDatabasePassword(), ECifraConfig) << "a value copied to another tenant does not open";
+    EXPECT_THROW(other.AbrirDatabasePassword(), ECifraConfig)
+        << "a value copied to another tenant does not open";
 }
 
-}
+} // namespace

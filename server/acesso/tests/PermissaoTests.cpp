@@ -14,9 +14,10 @@ TEST(PermissaoCatalogues, SizesOrderAndUniqueKeys) {
         std::size_t Nodes;
         std::string First, Second, Last;
     };
-    for (const auto& c : std::vector<Case>{{std::make_shared<TAcessoPermissao>(true), 33, "acesso", "acesso.par",
-                                            "acesso.tab.usuariosolic.deletar"},
-                                           {std::make_shared<TZuvPermissao>(true), 217, "zuv", "par", "UTI_DADOS_RES"}}) {
+    for (const auto& c :
+         std::vector<Case>{{std::make_shared<TAcessoPermissao>(true), 33, "acesso", "acesso.par",
+                            "acesso.tab.usuariosolic.deletar"},
+                           {std::make_shared<TZuvPermissao>(true), 217, "zuv", "par", "UTI_DADOS_RES"}}) {
         const auto keys = c.Tree->getAllPermissions();
         EXPECT_EQ(keys.size(), c.Nodes) << c.First;
         ASSERT_GE(keys.size(), 2u);
@@ -27,7 +28,8 @@ TEST(PermissaoCatalogues, SizesOrderAndUniqueKeys) {
     }
     const auto acesso = TAcessoPermissao(true).getAllPermissions();
     EXPECT_EQ(std::vector<std::string>(acesso.begin(), acesso.begin() + 4),
-              (std::vector<std::string>{"acesso", "acesso.par", "acesso.par.empresa", "acesso.par.empresa.listar"}));
+              (std::vector<std::string>{"acesso", "acesso.par", "acesso.par.empresa",
+                                        "acesso.par.empresa.listar"}));
 }
 
 TEST(PermissaoCatalogues, LookupsByExactKey) {
@@ -40,31 +42,32 @@ TEST(PermissaoCatalogues, LookupsByExactKey) {
         std::string Description;
         std::size_t Children;
     };
-    for (const auto& c : std::vector<Case>{
-             {&acesso, "acesso", true, "Central do Usuário", 2},
-             {&acesso, "ACESSO", false, "", 0},
-             {&acesso, "acesso.par.empresa.incluir", true, "abrir novo exercício", 0},
-             {&acesso, "acesso.tab.perfil", true, "Tabela de Perfis", 4},
-             {&zuv, "LAN_DAM_VENC", true, "Alterar Vencimento", 0},
-             {&zuv, "LAN_DAM_RET", true, "Retorno Bancário", 3},
-             {&zuv, "LAN_NF_DUP", true, "Duplicar", 0},
-             {&zuv, "LAN_NF_EMI", true, "Emitir/Imprimir", 0},
-             {&zuv, "TAB_LOGR_IMP", true, "Imprimir", 0},
-             {&zuv, "TAB_LOGR", true, "Tabela de Logradouros", 5},
-             {&zuv, "tab.ir_INS", true, "Inserir", 0},
-             {&zuv, "TAB_IR_INS", false, "", 0},
-             {&zuv, "par.empresa", true, "Parâmetros da Empresa", 0},
-             {&zuv, "par.iptu.imprimir", true, "Imprimir Parâmetros de IPTU", 0},
-             {&zuv, "LAN_IPTU", true, "IPTU", 16},
-             {&zuv, "REL_IMO_BAIR", true, "Relação de Bairros", 0},
-             {&zuv, "", false, "", 0},
-             {&zuv, "NAO_EXISTE", false, "", 0}}) {
+    for (const auto& c :
+         std::vector<Case>{{&acesso, "acesso", true, "Central do Usuário", 2},
+                           {&acesso, "ACESSO", false, "", 0},
+                           {&acesso, "acesso.par.empresa.incluir", true, "abrir novo exercício", 0},
+                           {&acesso, "acesso.tab.perfil", true, "Tabela de Perfis", 4},
+                           {&zuv, "LAN_DAM_VENC", true, "Alterar Vencimento", 0},
+                           {&zuv, "LAN_DAM_RET", true, "Retorno Bancário", 3},
+                           {&zuv, "LAN_NF_DUP", true, "Duplicar", 0},
+                           {&zuv, "LAN_NF_EMI", true, "Emitir/Imprimir", 0},
+                           {&zuv, "TAB_LOGR_IMP", true, "Imprimir", 0},
+                           {&zuv, "TAB_LOGR", true, "Tabela de Logradouros", 5},
+                           {&zuv, "tab.ir_INS", true, "Inserir", 0},
+                           {&zuv, "TAB_IR_INS", false, "", 0},
+                           {&zuv, "par.empresa", true, "Parâmetros da Empresa", 0},
+                           {&zuv, "par.iptu.imprimir", true, "Imprimir Parâmetros de IPTU", 0},
+                           {&zuv, "LAN_IPTU", true, "IPTU", 16},
+                           {&zuv, "REL_IMO_BAIR", true, "Relação de Bairros", 0},
+                           {&zuv, "", false, "", 0},
+                           {&zuv, "NAO_EXISTE", false, "", 0}}) {
         EXPECT_EQ(c.Tree->Exists(c.Key), c.Exists) << c.Key;
         EXPECT_EQ(c.Tree->Description(c.Key), c.Description) << c.Key;
         auto node = c.Tree->GetPermission(c.Key);
         EXPECT_EQ(node != nullptr, c.Exists) << c.Key;
-        if (node)
+        if (node) {
             EXPECT_EQ(node->Permissoes().size(), c.Children) << c.Key;
+        }
     }
 }
 
@@ -92,4 +95,4 @@ TEST(PermissaoTree, AddMakesDetachedNodesThatInheritOwnership) {
     EXPECT_TRUE(raiz.Exists(""));
 }
 
-}
+} // namespace

@@ -40,7 +40,9 @@ struct TDatabase {
 };
 
 std::unique_ptr<TObjectManager> Manager() {
-    return std::make_unique<TObjectManager>(TDatabase::Get().Database.Connect(), TMappingExplorer::Get("Comum"));
+    // The database first: it registers the classes that the explorer takes in when it is first made.
+    auto connection = TDatabase::Get().Database.Connect();
+    return std::make_unique<TObjectManager>(connection, TMappingExplorer::Get("Comum"));
 }
 
 // The city every address of a test shares: the stored row, else a new one that the first save stores.
@@ -82,8 +84,12 @@ TEST(ComumModels, EachClassBelongsToTheModelsOfTheModulesThatReadIt) {
         std::vector<std::string> Has, HasNot;
     };
     for (const auto& c : std::vector<Case>{
-             {"Comum", {"TCidade", "TBanco", "TCnae", "TPessoa", "TPessoaEndereco", "TContaBancaria", "TTipoPoder"}, {}},
-             {"Protocolo", {"TCidade", "TCnae", "TPessoa", "TEndereco"}, {"TBanco", "TContaBancaria", "TTipoPoder"}},
+             {"Comum",
+              {"TCidade", "TBanco", "TCnae", "TPessoa", "TPessoaEndereco", "TContaBancaria", "TTipoPoder"},
+              {}},
+             {"Protocolo",
+              {"TCidade", "TCnae", "TPessoa", "TEndereco"},
+              {"TBanco", "TContaBancaria", "TTipoPoder"}},
              {"Compras", {"TBanco", "TPorteEmpresa", "TContaBancaria"}, {"TTipoPoder", "TTipoAdministracao"}},
              {"Kuz", {"TTipoPoder", "TTipoAdministracao", "TBanco", "TPessoaSocio"}, {}},
              {"Login", {}, {"TCidade", "TPessoa"}}}) {
@@ -138,7 +144,8 @@ TEST(ComumEntities, AnAddressTakenOutOfItsListIsDeletedWithTheNextSave) {
     manager->Flush();
     auto& db = TDatabase::Get();
     EXPECT_EQ(db.Text("SELECT COUNT(*) FROM comum.TB_ENDERECO WHERE ID = '" + saiId + "'"), "0");
-    EXPECT_EQ(db.Text("SELECT COUNT(*) FROM comum.TB_PESSOA_ENDERECO WHERE ENDERECO_ID = '" + saiId + "'"), "0");
+    EXPECT_EQ(db.Text("SELECT COUNT(*) FROM comum.TB_PESSOA_ENDERECO WHERE ENDERECO_ID = '" + saiId + "'"),
+              "0");
     EXPECT_EQ(db.Text("SELECT COUNT(*) FROM comum.TB_ENDERECO WHERE ID = '" + fica->Id() + "'"), "1");
 }
 
@@ -159,8 +166,9 @@ TEST(ComumEntities, TwoPartnerRowsForOnePartnerAreRefused) {
     segundo->SetSocio(socio);
     empresa->Socios().Add(segundo);
     EXPECT_ANY_THROW(manager->Flush());
-    EXPECT_EQ(TDatabase::Get().Text("SELECT COUNT(*) FROM comum.TB_PESSOA_SOCIO s JOIN comum.TB_PESSOA p ON p.ID = s.PESSOA_ID "
-                                    "WHERE p.CPF_CNPJ = '04252011000110'"),
+    EXPECT_EQ(TDatabase::Get().Text(
+                  "SELECT COUNT(*) FROM comum.TB_PESSOA_SOCIO s JOIN comum.TB_PESSOA p ON p.ID = s.PESSOA_ID "
+                  "WHERE p.CPF_CNPJ = '04252011000110'"),
               "1");
 }
 
@@ -176,8 +184,10 @@ TEST(ComumEntities, UniqueCodesAreRefused) {
         return b;
     };
     for (const auto& c : std::vector<Case>{
-             {"bank code", [&](TObjectManager& m) { m.Save(banco("0001")); }, [&](TObjectManager& m) { m.Save(banco("0001")); }},
-             {"person document", [](TObjectManager& m) { m.Save(NewPessoa("98765432100", TEnumTipoPessoa::Fisica)); },
+             {"bank code", [&](TObjectManager& m) { m.Save(banco("0001")); },
+              [&](TObjectManager& m) { m.Save(banco("0001")); }},
+             {"person document",
+              [](TObjectManager& m) { m.Save(NewPessoa("98765432100", TEnumTipoPessoa::Fisica)); },
               [](TObjectManager& m) { m.Save(NewPessoa("98765432100", TEnumTipoPessoa::Fisica)); }}}) {
         auto manager = Manager();
         c.First(*manager);
@@ -207,8 +217,9 @@ TEST(ComumEntities, ABankAccountReachesItsBankAndKind) {
     EXPECT_EQ(again->Banco()->Codigo(), "0237");
     EXPECT_EQ(again->TipoContaBancaria()->Descricao(), "Conta corrente");
     EXPECT_TRUE(again->PagamentoOperacao().IsNull());
-    EXPECT_EQ(TDatabase::Get().Text("SELECT OPERACAO IS NULL FROM comum.TB_CONTA_BANCARIA WHERE ID = '" + conta->Id() + "'"),
+    EXPECT_EQ(TDatabase::Get().Text("SELECT OPERACAO IS NULL FROM comum.TB_CONTA_BANCARIA WHERE ID = '" +
+                                    conta->Id() + "'"),
               "True");
 }
 
-}
+} // namespace

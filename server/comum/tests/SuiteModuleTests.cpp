@@ -33,17 +33,18 @@ TEST(SuiteScripts, ANameThatLeavesTheDataFolderIsRefused) {
         bool Refused;
     };
     for (const auto& c : std::vector<Case>{{"carga_inicial/empresa/comum.ti_cidade.sql", false},
-                                          {"carga_inicial\\empresa\\comum.ti_banco.sql", false},
-                                          {"carga_inicial/empresa/../../../etc/passwd", true},
-                                          {"/etc/passwd", true},
-                                          {"carga_inicial/fora/x.sql", true},
-                                          {"", true}}) {
+                                           {"carga_inicial\\empresa\\comum.ti_banco.sql", false},
+                                           {"carga_inicial/empresa/../../../etc/passwd", true},
+                                           {"/etc/passwd", true},
+                                           {"carga_inicial/fora/x.sql", true},
+                                           {"", true}}) {
         if (c.Refused) {
             try {
                 TSuiteXDataServerModule::CheckedScriptPath(c.Name);
                 ADD_FAILURE() << c.Name;
             } catch (const EInitialLoadScript& e) {
-                EXPECT_NE(std::string(e.what()).find("fora da pasta de dados"), std::string::npos) << e.what();
+                EXPECT_NE(std::string(e.what()).find("fora da pasta de dados"), std::string::npos)
+                    << e.what();
             }
         } else {
             EXPECT_EQ(TSuiteXDataServerModule::CheckedScriptPath(c.Name).parent_path(),
@@ -54,4 +55,4 @@ TEST(SuiteScripts, ANameThatLeavesTheDataFolderIsRefused) {
     Vantrel::XData::TVantrelXDataServerModule::SetDataFolder({});
 }
 
-}
+} // namespace

@@ -37,9 +37,10 @@ std::shared_ptr<Platform::Db::IDBConnection> Admin() {
     return connection;
 }
 
-}
+} // namespace
 
-TSuiteTestHost::TSuiteTestHost(std::vector<std::string> ATenants, Vantrel::Core::TLogAppenderList ALogAppenders)
+TSuiteTestHost::TSuiteTestHost(std::vector<std::string> ATenants,
+                               Vantrel::Core::TLogAppenderList ALogAppenders)
     : FAppenders(std::move(ALogAppenders)) {
     FAcesso = std::make_unique<Platform::Db::Testing::TTempPostgresDatabase>();
     FLog = std::make_unique<Platform::Db::Testing::TTempPostgresDatabase>();
@@ -66,7 +67,8 @@ TSuiteTestHost::TSuiteTestHost(std::vector<std::string> ATenants, Vantrel::Core:
         const std::string role = "zt" + RandomHex(8);
         const std::string password = RandomHex(16);
         Vantrel::Persistence::TDatabaseFactory::GetDatabase(admin, "", {}, false)->CreateUser(role, password);
-        admin->CreateQuery()->ExecSQL("GRANT CONNECT, CREATE, TEMPORARY ON DATABASE " + database->Name() + " TO " + role);
+        admin->CreateQuery()->ExecSQL("GRANT CONNECT, CREATE, TEMPORARY ON DATABASE " + database->Name() +
+                                      " TO " + role);
         FRoles[slug] = role;
         FPasswords[slug] = password;
         FSettings.Tenants.push_back({slug, server.Host, server.Port, 0});
@@ -92,7 +94,9 @@ void TSuiteTestHost::Start() {
     FHost->Start();
 }
 
-void TSuiteTestHost::Stop() { FHost.reset(); }
+void TSuiteTestHost::Stop() {
+    FHost.reset();
+}
 
 std::string TSuiteTestHost::GlobalUrl(const std::string& APath) const {
     return "https://127.0.0.1:" + std::to_string(FSettings.TlsPort) + "/" + APath;
@@ -107,17 +111,20 @@ std::string TSuiteTestHost::PlainUrl(const std::string& APath) const {
 }
 
 std::string TSuiteTestHost::Token(const std::string& ASlug, long long AExpiresInSeconds) {
-    const auto now = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
+            .count();
     std::string payload = R"({"exp":)" + std::to_string(now + AExpiresInSeconds) +
                           R"(,"usuario":{"id":"u1","nome":"Ana","suporte":false})";
     if (!ASlug.empty())
-        payload += R"(,"empresa":{"id":"e1","slug":")" + ASlug + R"(","nome":"Empresa","administrador":false})";
+        payload +=
+            R"(,"empresa":{"id":"e1","slug":")" + ASlug + R"(","nome":"Empresa","administrador":false})";
     payload += R"(,"permissoes":[]})";
     return Vantrel::XData::TJwt::Sign(payload, STestTokenSecret);
 }
 
-Platform::Http::Testing::TClientResponse TSuiteTestHost::Send(const std::string& AMethod, const std::string& AUrl,
-                                                              const std::string& AToken) const {
+Platform::Http::Testing::TClientResponse
+TSuiteTestHost::Send(const std::string& AMethod, const std::string& AUrl, const std::string& AToken) const {
     Platform::Http::Testing::TClientRequest request(AMethod, AUrl);
     if (!AToken.empty())
         request.Headers.emplace_back("Authorization", "Bearer " + AToken);
@@ -129,14 +136,17 @@ const Platform::Db::Testing::TTempPostgresDatabase& TSuiteTestHost::Tenant(const
     return *FTenants.at(ASlug);
 }
 
-const std::string& TSuiteTestHost::TenantRole(const std::string& ASlug) const { return FRoles.at(ASlug); }
+const std::string& TSuiteTestHost::TenantRole(const std::string& ASlug) const {
+    return FRoles.at(ASlug);
+}
 
 std::shared_ptr<Platform::Db::IDBConnection> TSuiteTestHost::ConnectAsTenant(const std::string& ASlug) const {
     const auto server = Platform::Db::Testing::PostgresServerSettings();
-    RDatabaseSettings tenant{server.Host, server.Port, Tenant(ASlug).Name(), FRoles.at(ASlug), FPasswords.at(ASlug)};
+    RDatabaseSettings tenant{server.Host, server.Port, Tenant(ASlug).Name(), FRoles.at(ASlug),
+                             FPasswords.at(ASlug)};
     auto connection = Platform::Db::CreateConnection(tenant.Params());
     connection->Connect();
     return connection;
 }
 
-}
+} // namespace Suite::Host::Testing

@@ -32,7 +32,8 @@ public:
     void Stop();
     TSuiteHost& Host() { return *FHost; }
 
-    // "https://127.0.0.1:<tls port>/<path>", "https://127.0.0.1:<tls port>/<slug>/<path>", "http://127.0.0.1:<2001's stand-in>/<path>".
+    // "https://127.0.0.1:<tls port>/<path>", "https://127.0.0.1:<tls port>/<slug>/<path>",
+    // "http://127.0.0.1:<2001's stand-in>/<path>".
     std::string GlobalUrl(const std::string& APath) const;
     std::string TenantUrl(const std::string& ASlug, const std::string& APath) const;
     std::string PlainUrl(const std::string& APath) const;
@@ -50,7 +51,8 @@ public:
     const Platform::Db::Testing::TTempPostgresDatabase& Log() const { return *FLog; }
     const Platform::Db::Testing::TTempPostgresDatabase& Contabilidade() const { return *FContabilidade; }
     const Platform::Db::Testing::TTempPostgresDatabase& Tenant(const std::string& ASlug) const;
-    // The login role of the tenant's database, and a connection as that role (which owns what the modules made).
+    // The login role of the tenant's database, and a connection as that role (which owns what the modules
+    // made).
     const std::string& TenantRole(const std::string& ASlug) const;
     std::shared_ptr<Platform::Db::IDBConnection> ConnectAsTenant(const std::string& ASlug) const;
 
@@ -66,4 +68,4 @@ private:
     std::unique_ptr<TSuiteHost> FHost;
 };
 
-}
+} // namespace Suite::Host::Testing

@@ -41,4 +41,4 @@ private:
     std::vector<std::pair<Vantrel::Core::TLogLevel, std::string>> FEvents;
 };
 
-}
+} // namespace HostTest

@@ -1,5 +1,5 @@
-// Starting the suite's server: a second start on the same databases, tenants that are left out, the secrets it
-// needs, and the initial-load scripts of the data folder.
+// Starting the suite's server: a second start on the same databases, tenants that are left out, the secrets
+// it needs, and the initial-load scripts of the data folder.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -16,22 +16,26 @@ using Suite::Host::Testing::TSuiteTestHost;
 // Every schema, table, column, constraint, index and sequence of the database, whoever owns them.
 std::string Catalogue(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection) {
     auto query = AConnection->CreateQuery();
-    query->SetSQLText(
-        "SELECT string_agg(item, E'\\n' ORDER BY item) AS T FROM ("
-        " SELECT 'column ' || n.nspname || '.' || c.relname || '.' || a.attname || ' ' || format_type(a.atttypid, a.atttypmod)"
-        "        || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END AS item"
-        "   FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON n.oid = c.relnamespace"
-        "  WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'S', 'i')"
-        "    AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast')"
-        " UNION ALL SELECT 'constraint ' || n.nspname || '.' || c.conname || ' ' || pg_get_constraintdef(c.oid)"
-        "   FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace"
-        "  WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')"
-        " UNION ALL SELECT 'schema ' || nspname FROM pg_namespace) items");
+    query->SetSQLText("SELECT string_agg(item, E'\\n' ORDER BY item) AS T FROM ("
+                      " SELECT 'column ' || n.nspname || '.' || c.relname || '.' || a.attname || ' ' || "
+                      "format_type(a.atttypid, a.atttypmod)"
+                      "        || CASE WHEN a.attnotnull THEN ' not null' ELSE '' END AS item"
+                      "   FROM pg_attribute a JOIN pg_class c ON c.oid = a.attrelid JOIN pg_namespace n ON "
+                      "n.oid = c.relnamespace"
+                      "  WHERE a.attnum > 0 AND NOT a.attisdropped AND c.relkind IN ('r', 'S', 'i')"
+                      "    AND n.nspname NOT IN ('pg_catalog', 'information_schema', 'pg_toast')"
+                      " UNION ALL SELECT 'constraint ' || n.nspname || '.' || c.conname || ' ' || "
+                      "pg_get_constraintdef(c.oid)"
+                      "   FROM pg_constraint c JOIN pg_namespace n ON n.oid = c.connamespace"
+                      "  WHERE n.nspname NOT IN ('pg_catalog', 'information_schema')"
+                      " UNION ALL SELECT 'schema ' || nspname FROM pg_namespace) items");
     query->Open();
     return query->Fields()[0].AsString();
 }
 
-std::string Catalogue(const Platform::Db::Testing::TTempPostgresDatabase& ADatabase) { return Catalogue(ADatabase.Connect()); }
+std::string Catalogue(const Platform::Db::Testing::TTempPostgresDatabase& ADatabase) {
+    return Catalogue(ADatabase.Connect());
+}
 
 std::string Text(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection, const std::string& ASql) {
     auto query = AConnection->CreateQuery();
@@ -44,12 +48,15 @@ TEST(SuiteHostStart, ASecondStartChangesNothing) {
     TSuiteTestHost host({"demo"});
     host.Start();
     host.Stop();
-    const auto before = std::vector<std::string>{Catalogue(host.Acesso()), Catalogue(host.Log()),
-                                                 Catalogue(host.Contabilidade()), Catalogue(host.ConnectAsTenant("demo"))};
-    EXPECT_NE(before[3].find("column comum.tb_pessoa.cpf_cnpj character varying(14) not null"), std::string::npos);
+    const auto before =
+        std::vector<std::string>{Catalogue(host.Acesso()), Catalogue(host.Log()),
+                                 Catalogue(host.Contabilidade()), Catalogue(host.ConnectAsTenant("demo"))};
+    EXPECT_NE(before[3].find("column comum.tb_pessoa.cpf_cnpj character varying(14) not null"),
+              std::string::npos);
     host.Start();
-    const auto after = std::vector<std::string>{Catalogue(host.Acesso()), Catalogue(host.Log()),
-                                                Catalogue(host.Contabilidade()), Catalogue(host.ConnectAsTenant("demo"))};
+    const auto after =
+        std::vector<std::string>{Catalogue(host.Acesso()), Catalogue(host.Log()),
+                                 Catalogue(host.Contabilidade()), Catalogue(host.ConnectAsTenant("demo"))};
     for (std::size_t i = 0; i < before.size(); ++i)
         EXPECT_EQ(before[i], after[i]) << i;
     EXPECT_EQ(host.Host().MountedTenants(), std::vector<std::string>{"demo"});
@@ -66,7 +73,8 @@ TEST(SuiteHostStart, ATenantWithoutAUsableSettingsRowIsLeftOutAndLogged) {
     {
         auto connection = host.Acesso().Connect();
         auto query = connection->CreateQuery();
-        query->SetSQLText("UPDATE \"$config\".TB_EMPRESA_LICENCIADA_CONFIG SET DATABASE_PASSWORD = :P WHERE SLUG = 'outra'");
+        query->SetSQLText("UPDATE \"$config\".TB_EMPRESA_LICENCIADA_CONFIG SET DATABASE_PASSWORD = :P WHERE "
+                          "SLUG = 'outra'");
         query->ParamByName("P").SetValue(Platform::Rtl::TValue(foreign));
         query->ExecSQL();
     }
@@ -75,13 +83,21 @@ TEST(SuiteHostStart, ATenantWithoutAUsableSettingsRowIsLeftOutAndLogged) {
             t.Port = Platform::Http::Testing::FreeLoopbackPort();
     host.Start();
     EXPECT_EQ(host.Host().MountedTenants(), std::vector<std::string>{"demo"});
-    EXPECT_EQ(capture->Count("A empresa sem-linha não tem configurações de banco de dados"), 1) << capture->All();
-    EXPECT_EQ(capture->Count("A senha do banco de dados da empresa outra não pôde ser aberta"), 1) << capture->All();
-    EXPECT_EQ(capture->Count("Não foi possível conectar ao banco de dados da empresa longe"), 1) << capture->All();
-    EXPECT_EQ(host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo")).Status, 200);
-    EXPECT_EQ(host.Send("GET", host.TenantUrl("outra", "comum/Cidade"), TSuiteTestHost::Token("outra")).Status, 404);
+    EXPECT_EQ(capture->Count("A empresa sem-linha não tem configurações de banco de dados"), 1)
+        << capture->All();
+    EXPECT_EQ(capture->Count("A senha do banco de dados da empresa outra não pôde ser aberta"), 1)
+        << capture->All();
+    EXPECT_EQ(capture->Count("Não foi possível conectar ao banco de dados da empresa longe"), 1)
+        << capture->All();
+    EXPECT_EQ(host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo")).Status,
+              200);
+    EXPECT_EQ(
+        host.Send("GET", host.TenantUrl("outra", "comum/Cidade"), TSuiteTestHost::Token("outra")).Status,
+        404);
     // Nothing of a left-out tenant was built.
-    EXPECT_EQ(Text(host.ConnectAsTenant("outra"), "SELECT COUNT(*) FROM pg_namespace WHERE nspname = 'comum'"), "0");
+    EXPECT_EQ(
+        Text(host.ConnectAsTenant("outra"), "SELECT COUNT(*) FROM pg_namespace WHERE nspname = 'comum'"),
+        "0");
 }
 
 TEST(SuiteHostStart, RefusesToStartWithoutEitherSecretAndNeverLogsThem) {
@@ -93,8 +109,9 @@ TEST(SuiteHostStart, RefusesToStartWithoutEitherSecretAndNeverLogsThem) {
         bool Token;
         std::string Message;
     };
-    for (const auto& c : std::vector<Case>{{"token secret", true, "O segredo de assinatura dos tokens não está definido"},
-                                          {"at-rest key", false, "A chave de proteção dos dados não está definida"}}) {
+    for (const auto& c :
+         std::vector<Case>{{"token secret", true, "O segredo de assinatura dos tokens não está definido"},
+                           {"at-rest key", false, "A chave de proteção dos dados não está definida"}}) {
         host.Settings() = settings;
         (c.Token ? host.Settings().TokenSecret : host.Settings().AtRestKey).clear();
         try {
@@ -109,7 +126,8 @@ TEST(SuiteHostStart, RefusesToStartWithoutEitherSecretAndNeverLogsThem) {
     // Started, the server logs neither secret.
     host.Settings() = settings;
     host.Start();
-    EXPECT_EQ(host.Send("GET", host.GlobalUrl("acesso/Usuario/List"), TSuiteTestHost::Token("demo")).Status, 200);
+    EXPECT_EQ(host.Send("GET", host.GlobalUrl("acesso/Usuario/List"), TSuiteTestHost::Token("demo")).Status,
+              200);
     const std::string log = capture->All();
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(log.find(settings.TokenSecret), std::string::npos);
@@ -124,7 +142,8 @@ TEST(SuiteHostStart, InitialLoadScriptsRunFromTheDataFolderOnly) {
         << "INSERT INTO comum.TI_TIPO_PODER (CODIGO, DESCRICAO) VALUES (1, 'Executivo');\n"
            "INSERT INTO comum.TI_TIPO_PODER (CODIGO, DESCRICAO) VALUES (2, 'Legislativo');\n";
     host.Start();
-    EXPECT_EQ(Text(host.ConnectAsTenant("demo"), "SELECT string_agg(DESCRICAO, ',' ORDER BY CODIGO) FROM comum.TI_TIPO_PODER"),
+    EXPECT_EQ(Text(host.ConnectAsTenant("demo"),
+                   "SELECT string_agg(DESCRICAO, ',' ORDER BY CODIGO) FROM comum.TI_TIPO_PODER"),
               "Executivo,Legislativo");
     host.Stop();
     std::filesystem::remove_all(folder);
@@ -159,4 +178,4 @@ TEST(SuiteHostStart, InitialLoadScriptsRunFromTheDataFolderOnly) {
     }
 }
 
-}
+} // namespace

@@ -27,7 +27,8 @@ struct TEnvironment {
     }
 };
 
-std::set<std::string> Rows(const Platform::Db::Testing::TTempPostgresDatabase& ADatabase, const std::string& ASql) {
+std::set<std::string> Rows(const Platform::Db::Testing::TTempPostgresDatabase& ADatabase,
+                           const std::string& ASql) {
     auto connection = ADatabase.Connect();
     auto query = connection->CreateQuery();
     query->SetSQLText(ASql);
@@ -50,11 +51,13 @@ bool Contains(const std::set<std::string>& ARows, std::initializer_list<const ch
 TEST(SuiteHost, OnFreshDatabasesEveryModuleBuilds) {
     auto& env = TEnvironment::Get();
     EXPECT_EQ(env.Host->Host().MountedTenants(), (std::vector<std::string>{"demo", "outra"}));
-    auto* global = dynamic_cast<Vantrel::XData::TXDataServer*>(env.Host->Host().Manager()->GlobalServer().get());
+    auto* global =
+        dynamic_cast<Vantrel::XData::TXDataServer*>(env.Host->Host().Manager()->GlobalServer().get());
     ASSERT_TRUE(global);
     std::vector<std::string> names;
     for (const auto& m : global->Modules())
-        names.push_back(dynamic_cast<Vantrel::XData::TVantrelXDataServerModule&>(*m).ModuleName() + " " + m->BaseUrl());
+        names.push_back(dynamic_cast<Vantrel::XData::TVantrelXDataServerModule&>(*m).ModuleName() + " " +
+                        m->BaseUrl());
     const std::string tls = "https://127.0.0.1:" + std::to_string(env.Host->Settings().TlsPort) + "/";
     const std::string plain = "http://127.0.0.1:" + std::to_string(env.Host->Settings().HttpPort) + "/";
     std::vector<std::string> expected{"LogGlobal " + tls + "log",
@@ -65,10 +68,19 @@ TEST(SuiteHost, OnFreshDatabasesEveryModuleBuilds) {
                                       "LogServiceGlobal " + plain + "logservice",
                                       "WoxGlobal " + tls + "wox"};
     for (const std::string slug : {"demo", "outra"})
-        for (const auto& [name, path] : std::vector<std::pair<std::string, std::string>>{
-                 {"Log", "log"}, {"JuxSyncModule", "juxsync"}, {"Comum", "comum"}, {"Zuv", "zuv"}, {"Wox", "wox"},
-                 {"Kuz", "kuz"}, {"Quv", "quv"}, {"Compras", "compras"}, {"Censo", "censo"},
-                 {"Administracao", "administracao"}, {"Legislacao", "ligislacao"}, {"Protocolo", "protocolo"}})
+        for (const auto& [name, path] :
+             std::vector<std::pair<std::string, std::string>>{{"Log", "log"},
+                                                              {"JuxSyncModule", "juxsync"},
+                                                              {"Comum", "comum"},
+                                                              {"Zuv", "zuv"},
+                                                              {"Wox", "wox"},
+                                                              {"Kuz", "kuz"},
+                                                              {"Quv", "quv"},
+                                                              {"Compras", "compras"},
+                                                              {"Censo", "censo"},
+                                                              {"Administracao", "administracao"},
+                                                              {"Legislacao", "ligislacao"},
+                                                              {"Protocolo", "protocolo"}})
             expected.push_back(name + " " + tls + slug + "/" + path);
     EXPECT_EQ(names, expected);
 
@@ -78,25 +90,30 @@ TEST(SuiteHost, OnFreshDatabasesEveryModuleBuilds) {
     EXPECT_TRUE(Contains(Rows(env.Host->Contabilidade(), schemas), {"wox"}));
     for (const std::string slug : {"demo", "outra"})
         EXPECT_TRUE(Contains(Rows(env.Host->Tenant(slug), schemas),
-                             {"log", "juxsync", "comum", "zuv", "wox", "kuz", "quv", "compras", "censo", "administracao",
-                              "legislacao", "protocolo"}))
+                             {"log", "juxsync", "comum", "zuv", "wox", "kuz", "quv", "compras", "censo",
+                              "administracao", "legislacao", "protocolo"}))
             << slug;
     EXPECT_TRUE(Contains(Rows(env.Host->Acesso(), "SELECT schemaname || '.' || tablename FROM pg_tables"),
-                         {"acesso.tb_usuario", "acesso.tb_empresa_licenciada", "acesso.tb_usuario_credenciamento",
-                          "acesso.tb_perfil_permissao", "acesso.tb_historico_acesso", "$config.tb_empresa_licenciada_config"}));
-    EXPECT_TRUE(Contains(Rows(env.Host->Tenant("demo"), "SELECT schemaname || '.' || tablename FROM pg_tables"),
-                         {"comum.ti_cidade", "comum.tb_pessoa", "comum.tb_pessoa_endereco", "log.log"}));
+                         {"acesso.tb_usuario", "acesso.tb_empresa_licenciada",
+                          "acesso.tb_usuario_credenciamento", "acesso.tb_perfil_permissao",
+                          "acesso.tb_historico_acesso", "$config.tb_empresa_licenciada_config"}));
+    EXPECT_TRUE(
+        Contains(Rows(env.Host->Tenant("demo"), "SELECT schemaname || '.' || tablename FROM pg_tables"),
+                 {"comum.ti_cidade", "comum.tb_pessoa", "comum.tb_pessoa_endereco", "log.log"}));
     EXPECT_TRUE(Contains(Rows(env.Host->Log(), "SELECT schemaname || '.' || tablename FROM pg_tables"),
                          {"log.log_geral", "log.log", "log.log_http_request"}));
     EXPECT_TRUE(Contains(Rows(env.Host->Log(), "SELECT extname FROM pg_extension"), {"tablefunc"}));
-    EXPECT_TRUE(Contains(Rows(env.Host->Log(), "SELECT relname FROM pg_class WHERE relkind = 'S'"), {"log_geral_id_seq"}));
+    EXPECT_TRUE(Contains(Rows(env.Host->Log(), "SELECT relname FROM pg_class WHERE relkind = 'S'"),
+                         {"log_geral_id_seq"}));
     EXPECT_TRUE(Contains(Rows(env.Host->Acesso(), "SELECT conname FROM pg_constraint"),
                          {"fk_empresa_licenciada_config_empresa"}));
 
     // Each absent initial-load script is one warning per tenant.
-    for (const std::string script : {"comum.ti_cidade", "comum.ti_tipo_conta_bancaria", "kuz.tb_material",
-                                     "quv.ti_modalidade_licitacao", "quv.tb_tipo_obra", "administracao.tb_tipo_legislacao"})
-        EXPECT_EQ(env.Capture->Count("File carga_inicial/empresa/" + script + ".sql not found!"), 2) << script;
+    for (const std::string script :
+         {"comum.ti_cidade", "comum.ti_tipo_conta_bancaria", "kuz.tb_material", "quv.ti_modalidade_licitacao",
+          "quv.tb_tipo_obra", "administracao.tb_tipo_legislacao"})
+        EXPECT_EQ(env.Capture->Count("File carga_inicial/empresa/" + script + ".sql not found!"), 2)
+            << script;
     EXPECT_EQ(env.Capture->Count(" not found!"), 2 * (7 + 1 + 9 + 1));
 }
 
@@ -110,22 +127,30 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
     struct Case {
         std::string What, Method, Url, Token;
         int Status;
-        std::string Body;   // exact, when given
+        std::string Body; // exact, when given
     };
     for (const auto& c : std::vector<Case>{
              {"login needs no token", "GET", h.GlobalUrl("login/Login/ExisteUsuario"), "", 404, ""},
              {"acesso without a token", "GET", h.GlobalUrl("acesso/Usuario/List"), "", 401, "Unauthorized "},
-             {"acesso with a bad token", "GET", h.GlobalUrl("acesso/Usuario/List"), "x.y.z", 401, "Invalid Token"},
-             {"acesso with an expired token", "GET", h.GlobalUrl("acesso/Usuario/List"), vencido, 401, "Expired Token"},
-             {"acesso lists users through its contract", "GET", h.GlobalUrl("acesso/Usuario/List"), semEmpresa, 200,
-              R"({"value":[]})"},
-             {"a contract grants only its marks", "GET", h.GlobalUrl("acesso/HistoricoAcesso/Get?Id=%27x%27"), semEmpresa,
-              403, ""},
+             {"acesso with a bad token", "GET", h.GlobalUrl("acesso/Usuario/List"), "x.y.z", 401,
+              "Invalid Token"},
+             {"acesso with an expired token", "GET", h.GlobalUrl("acesso/Usuario/List"), vencido, 401,
+              "Expired Token"},
+             {"acesso lists users through its contract", "GET", h.GlobalUrl("acesso/Usuario/List"),
+              semEmpresa, 200, R"({"value":[]})"},
+             {"a contract grants only its marks", "GET", h.GlobalUrl("acesso/HistoricoAcesso/Get?Id=%27x%27"),
+              semEmpresa, 403, ""},
+             {"an unknown user is not found", "GET", h.GlobalUrl("acesso/Usuario/Get?Id=%27nao-existe%27"),
+              semEmpresa, 404, R"({"error":{"code":404,"message":"Registro não localizado"}})"},
+             {"the tenant companies are not deleted", "DELETE",
+              h.GlobalUrl("acesso/EmpresaLicenciada/Delete?Id=%27x%27"), semEmpresa, 403,
+              R"({"error":{"code":403,"message":"Permissão negada."}})"},
              {"the central log reads need a user", "GET", h.GlobalUrl("log/Log"), "", 401, "Unauthorized "},
              {"the intake needs no token", "GET", h.PlainUrl("logservice/XLog/Log"), "", 404, ""},
              {"tenant module with its tenant's token", "GET", h.TenantUrl("demo", "comum/Cidade"), demo, 200,
               R"({"value":[]})"},
-             {"tenant module without a token", "GET", h.TenantUrl("demo", "comum/Cidade"), "", 401, "Unauthorized "},
+             {"tenant module without a token", "GET", h.TenantUrl("demo", "comum/Cidade"), "", 401,
+              "Unauthorized "},
              {"another tenant's token", "GET", h.TenantUrl("demo", "comum/Cidade"), outra, 403,
               "Usuário não credenciado na empresa"},
              {"a token without empresa", "GET", h.TenantUrl("demo", "ligislacao/Nada"), semEmpresa, 403,
@@ -133,17 +158,20 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
              {"the other tenant with its own token", "GET", h.TenantUrl("outra", "comum/Banco"), outra, 200,
               R"({"value":[]})"},
              {"OPTIONS passes every check", "OPTIONS", h.TenantUrl("demo", "comum/Cidade"), "", 404, ""},
-             {"OPTIONS passes the access module too", "OPTIONS", h.GlobalUrl("acesso/Usuario/List"), "", 404, ""},
-             {"the log module lists its own", "GET", h.TenantUrl("outra", "log/Log"), outra, 200, R"({"value":[]})"},
-             {"the log module does not delete", "DELETE", h.TenantUrl("outra", "log/Log('x')"), outra, 403, ""}}) {
+             {"OPTIONS passes the access module too", "OPTIONS", h.GlobalUrl("acesso/Usuario/List"), "", 404,
+              ""},
+             {"the log module lists its own", "GET", h.TenantUrl("outra", "log/Log"), outra, 200,
+              R"({"value":[]})"},
+             {"the log module does not delete", "DELETE", h.TenantUrl("outra", "log/Log('x')"), outra, 403,
+              ""}}) {
         const auto r = h.Send(c.Method, c.Url, c.Token);
         EXPECT_EQ(r.Status, c.Status) << c.What << ": " << r.Body << r.Error;
         if (!c.Body.empty())
             EXPECT_EQ(r.Body, c.Body) << c.What;
-        if (c.Status == 401 || (c.Status == 403 && c.Body.size()))
+        if (c.Status == 401 || (c.Status == 403 && c.Body.rfind("{", 0) != 0 && c.Body.size()))
             EXPECT_EQ(r.Header("Content-Type").rfind("text/plain", 0), 0u) << c.What;
         EXPECT_EQ(r.Header("access-control-allow-origin"), "*") << c.What;
     }
 }
 
-}
+} // namespace
