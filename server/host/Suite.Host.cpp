@@ -77,48 +77,31 @@ FindTenantSettings(Platform::Orm::TObjectManager& AManager, const std::string& A
     return criteria.UniqueObject().As<Suite::Acesso::TEmpresaLicenciadaConfig>();
 }
 
+template <class TModule>
+std::shared_ptr<Platform::Http::THttpServerModule>
+MakeTenantModule(const std::string& ASlug, std::shared_ptr<IDBConnectionPool> APool,
+                 const Vantrel::Core::TLogAppenderList& AAppenders) {
+    return std::make_shared<TModule>(ASlug, std::move(APool), AAppenders);
+}
+
 // The twelve modules of a tenant, in the catalogue's order.
 void AddTenantFactories(std::vector<TGlobalModuleFactory>& AFactories, const std::string& ASlug,
                         const std::shared_ptr<IDBConnectionPool>& APool) {
     using TMake = std::shared_ptr<Platform::Http::THttpServerModule> (*)(
         const std::string&, std::shared_ptr<IDBConnectionPool>, const Vantrel::Core::TLogAppenderList&);
     static const TMake makers[] = {
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Log::TLogModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::JuxSync::TJuxSyncModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Comum::TComumModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Zuv::TZuvModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Wox::TWoxModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Kuz::TKuzModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Quv::TQuvModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Compras::TComprasModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Censo::TCensoModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Administracao::TAdministracaoModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Legislacao::TLegislacaoModule>(s, p, a);
-        },
-        [](auto& s, auto p, auto& a) -> std::shared_ptr<Platform::Http::THttpServerModule> {
-            return std::make_shared<Suite::Protocolo::TProtocoloModule>(s, p, a);
-        },
+        &MakeTenantModule<Suite::Log::TLogModule>,
+        &MakeTenantModule<Suite::JuxSync::TJuxSyncModule>,
+        &MakeTenantModule<Suite::Comum::TComumModule>,
+        &MakeTenantModule<Suite::Zuv::TZuvModule>,
+        &MakeTenantModule<Suite::Wox::TWoxModule>,
+        &MakeTenantModule<Suite::Kuz::TKuzModule>,
+        &MakeTenantModule<Suite::Quv::TQuvModule>,
+        &MakeTenantModule<Suite::Compras::TComprasModule>,
+        &MakeTenantModule<Suite::Censo::TCensoModule>,
+        &MakeTenantModule<Suite::Administracao::TAdministracaoModule>,
+        &MakeTenantModule<Suite::Legislacao::TLegislacaoModule>,
+        &MakeTenantModule<Suite::Protocolo::TProtocoloModule>,
     };
     for (TMake make : makers)
         AFactories.push_back(

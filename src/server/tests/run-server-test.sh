@@ -46,6 +46,23 @@ snapshot() {
   fi
 }
 
+# The status of a GET over TLS trusting the given certificate, the body into a file; 000 when nothing answers.
+fetch() {
+  python3 - "$@" <<'PY'
+import ssl, sys, urllib.request, urllib.error
+url, ca, out = sys.argv[1:4]
+try:
+    answer = urllib.request.urlopen(url, context=ssl.create_default_context(cafile=ca), timeout=5)
+    status, body = answer.status, answer.read()
+except urllib.error.HTTPError as e:
+    status, body = e.code, e.read()
+except Exception:
+    status, body = 0, b""
+open(out, "wb").write(body)
+print("%03d" % status)
+PY
+}
+
 run_once() {
   local log=$home/run$1.log
   bash "$here/scripts/run-server.sh" >"$log" 2>&1 &
@@ -55,7 +72,7 @@ run_once() {
   for _ in $(seq 1 600); do
     kill -0 "$server_pid" 2>/dev/null || fail "run $1: the server ended before it listened"
     if [ -s "$root/certificado/certificado.pem" ]; then
-      status=$(curl -s -o "$home/body" -w '%{http_code}' --cacert "$root/certificado/certificado.pem" "$url" || true)
+      status=$(fetch "$url" "$root/certificado/certificado.pem" "$home/body")
       [ "$status" != 000 ] && break
     fi
     sleep 0.2
