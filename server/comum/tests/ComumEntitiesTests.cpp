@@ -166,6 +166,8 @@ TEST(ComumEntities, TwoPartnerRowsForOnePartnerAreRefused) {
     segundo->SetSocio(socio);
     empresa->Socios().Add(segundo);
     EXPECT_ANY_THROW(manager->Flush());
+    // The refused row is the caller's to take back out.
+    empresa->Socios().Remove(segundo);
     EXPECT_EQ(TDatabase::Get().Text(
                   "SELECT COUNT(*) FROM comum.TB_PESSOA_SOCIO s JOIN comum.TB_PESSOA p ON p.ID = s.PESSOA_ID "
                   "WHERE p.CPF_CNPJ = '04252011000110'"),
