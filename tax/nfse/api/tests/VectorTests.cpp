@@ -295,21 +295,30 @@ const std::string CancellationJson =
 
 }
 
-TEST_F(NfseRecordVectors, TheInvoiceSubmissionIsWrittenByteForByteAndReadsBackToTheSameBytes) {
-    const auto request = PostRequest();
-    EXPECT_EQ(PostRequestJson, Converter.TNfsePostRequestToJson(request.get()));
-    const auto read = Converter.TNfsePostRequestFromJson(PostRequestJson);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(PostRequestJson, Converter.TNfsePostRequestToJson(read.get()));
-    EXPECT_EQ("Avenida Higienópolis", read->NFSe()->InfNFSe()->DPS()->InfDPS()->Toma()->End()->XLgr());
-}
+TEST_F(NfseRecordVectors, SubmissionAndCancellationBodiesAreWrittenByteForByteAndReadBackToTheSameBytes) {
+    struct Case {
+        const char* name;
+        std::function<std::string(const TJsonConverter&)> write;
+        TRoundTrip trip;
+        std::string json;
+    };
+    const std::vector<Case> cases{
+        {"invoice submission", [](const TJsonConverter& c) { return c.TNfsePostRequestToJson(PostRequest().get()); },
+         ZUV_ROUND_TRIP(TNfsePostRequest), PostRequestJson},
+        {"cancellation event",
+         [](const TJsonConverter& c) { return c.TNfseEventoPostRequestToJson(CancellationRequest().get()); },
+         ZUV_ROUND_TRIP(TNfseEventoPostRequest), CancellationJson},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.json, c.write(Converter)) << c.name;
+        EXPECT_EQ(c.json, c.trip(Converter, c.json)) << c.name;
+    }
 
-TEST_F(NfseRecordVectors, TheCancellationEventIsWrittenByteForByteAndReadsBackToTheSameBytes) {
-    const auto request = CancellationRequest();
-    EXPECT_EQ(CancellationJson, Converter.TNfseEventoPostRequestToJson(request.get()));
-    const auto read = Converter.TNfseEventoPostRequestFromJson(CancellationJson);
-    ASSERT_TRUE(read);
-    EXPECT_EQ(CancellationJson, Converter.TNfseEventoPostRequestToJson(read.get()));
-    const TDateTime dhEvento = read->Evento()->InfEvento()->PedRegEvento()->InfPedReg()->DhEvento();
+    const auto submission = Converter.TNfsePostRequestFromJson(PostRequestJson);
+    ASSERT_TRUE(submission);
+    EXPECT_EQ("Avenida Higienópolis", submission->NFSe()->InfNFSe()->DPS()->InfDPS()->Toma()->End()->XLgr());
+    const auto cancellation = Converter.TNfseEventoPostRequestFromJson(CancellationJson);
+    ASSERT_TRUE(cancellation);
+    const TDateTime dhEvento = cancellation->Evento()->InfEvento()->PedRegEvento()->InfPedReg()->DhEvento();
     EXPECT_EQ("2026-03-12 09:00:05.250", FormatDateTime("yyyy-mm-dd hh:nn:ss.zzz", dhEvento));
 }
