@@ -21,8 +21,8 @@ SCALARS = {
     "flag": ("bool", "bool", "Boolean"),
 }
 # Names the generated code already uses in its namespace.
-TAKEN = {"TApiTextList", "TApiObjectList", "TJsonConverter", "TCustomJsonConverter", "TJsonWrapper", "TJsonValue",
-         "TDateTime", "TBytes", "CheckListIndex"}
+TAKEN = {"TApiTextList", "TApiObjectList", "TOwned", "TJsonConverter", "TCustomJsonConverter", "TJsonWrapper",
+         "TJsonValue", "TDateTime", "TBytes", "CheckListIndex"}
 KEYWORDS = set("""alignas alignof and and_eq asm auto bitand bitor bool break case catch char char8_t char16_t
 char32_t class compl concept const consteval constexpr constinit const_cast continue co_await co_return co_yield
 decltype default delete do double dynamic_cast else enum explicit export extern false float for friend goto if
@@ -168,7 +168,7 @@ def _check(path, records, lists):
         walk(r)
 
 
-def cpp_type(m, lists):
+def cpp_type(m):
     if m.type in SCALARS:
         return SCALARS[m.type][0]
     return f"TOwned<{m.type}>"
@@ -223,7 +223,7 @@ def header(records, lists):
                 h.append(f"    void Set{p}(std::unique_ptr<{m.type}> AValue);")
         h += ["", "private:"]
         for m in r.members:
-            t = cpp_type(m, lists)
+            t = cpp_type(m)
             init = {"std::int32_t": " = 0", "std::int64_t": " = 0", "double": " = 0", "bool": " = false"}.get(t, "")
             h.append(f"    {t} F{m.prop}{init};")
             if m.rule == "hasvalue":
