@@ -55,4 +55,6 @@ std::string TInstallationSettings::SenhaSuporteBase() const { return Value("Senh
 std::string TInstallationSettings::SenhaPadraoBanco() const { return Value("SenhaPadraoBanco", false); }
 std::string TInstallationSettings::ServidorXData() const { return Value("ServidorXData", false); }
 
+std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
+
 } // namespace Zuv::App

@@ -34,6 +34,8 @@ public:
     std::string SenhaPadraoBanco() const;
     // The suite's REST server host; empty when unset.
     std::string ServidorXData() const;
+    // The vendor's web address printed at the foot of the lists; empty when unset.
+    std::string EnderecoWebFornecedor() const;
 
     const std::string& FilePath() const { return FFilePath; }
 

@@ -10,7 +10,7 @@
 #include <QScreen>
 #include <QTest>
 #include "UiTestSupport.h"
-#include "Vantrel.UI.Grid.View.h"
+#include "Vantrel.UI.Grid.Server.h"
 
 using namespace Zuv::Ui;
 using E = TStateOfVisualComponents;

@@ -182,7 +182,12 @@ TEST_F(TGridFixture, PrintsAndExportsTheRows) {
     manager.AddFilter(*grid, {RFiltroInfo("ID", TValue(300), TOperadorCondicional::toMenorIgual)});
     manager.CarregarDados(*grid);
     grid->CabecalhoImpressao = [] {
-        return RCabecalhoImpressao{"MUNICÍPIO DE TESTE", "12345678000190", "ANA", "05/03/2024 às 10:11:12"};
+        RCabecalhoImpressao cab;
+        cab.Empresa = "MUNICÍPIO DE TESTE";
+        cab.CNPJ = "12345678000190";
+        cab.Usuario = "ANA";
+        cab.ImpressoEm = "05/03/2024 às 10:11:12";
+        return cab;
     };
     const std::string header = grid->CabecalhoHtml();
     EXPECT_NE(header.find("EMPRESA: MUNICÍPIO DE TESTE"), std::string::npos);
