@@ -105,11 +105,14 @@ void TFPermissoesGrupos::CarregarGrupos() {
 std::string TFPermissoesGrupos::GrupoEscolhido() const { return cb_grupos->currentData().toString().toStdString(); }
 
 void TFPermissoesGrupos::EscolherGrupo(int AIndex) {
+    // Choosing in the selector comes back here through its change.
+    if (AIndex >= 0 && cb_grupos->currentIndex() != AIndex) {
+        cb_grupos->setCurrentIndex(AIndex);
+        return;
+    }
     FCarregando = true;
     arvore->clear();
     FMarcas.clear();
-    if (AIndex >= 0 && cb_grupos->currentIndex() != AIndex)
-        cb_grupos->setCurrentIndex(AIndex);
     const std::string grupo = GrupoEscolhido();
     if (AIndex >= 0 && !grupo.empty()) {
         const RNoPermissao raiz = FPresenter.Arvore();

@@ -11,6 +11,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "UFuncoes.h"
 #include "UFuncoes.Imagem.h"
@@ -88,7 +89,25 @@ std::string FormatarCNPJ(const std::string& ADigits) {
            ADigits.substr(8, 4) + "-" + ADigits.substr(12, 2);
 }
 
-QString SummaryText(TSummaryKind AKind, const TValue& AValue) {
+// A total written in the footer's format: counts "#,0"; other totals in the column's own money format, else
+// "#,0.##########".
+QString SummaryValueText(TSummaryKind AKind, const TValue& AValue, Platform::Widgets::TGridDisplayMask AMask) {
+    using Platform::Rtl::TVarType;
+    const char* pattern = AKind == TSummaryKind::skCount ? "#,0"
+                          : AMask == Platform::Widgets::TGridDisplayMask::Moeda ? "###,###,##0.00"
+                          : AMask == Platform::Widgets::TGridDisplayMask::Inteiro ? "#,0"
+                                                                                 : "#,0.##########";
+    switch (AValue.Type()) {
+    case TVarType::Integer:
+    case TVarType::Int64:
+    case TVarType::Decimal: return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDecimal()));
+    case TVarType::Double: return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDouble()));
+    default: return Platform::Widgets::TGridModel::DisplayText(AValue, TGridValueKind::Text);
+    }
+}
+
+QString SummaryText(TSummaryKind AKind, const TValue& AValue,
+                    Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None) {
     QString prefix;
     switch (AKind) {
     case TSummaryKind::skSum: prefix = QStringLiteral("SOMA = "); break;
@@ -98,7 +117,7 @@ QString SummaryText(TSummaryKind AKind, const TValue& AValue) {
     case TSummaryKind::skAverage: prefix = QStringLiteral("MED = "); break;
     case TSummaryKind::skNone: break;
     }
-    return prefix + Platform::Widgets::TGridModel::DisplayText(AValue, TGridValueKind::Number);
+    return prefix + SummaryValueText(AKind, AValue, AMask);
 }
 
 } // namespace
@@ -251,8 +270,9 @@ void TServerGridView::WireGrid() {
     };
     OnGroupingChanged = [this](const std::vector<int>&) { NotifyGrouping(); };
     OnFilterButton = [this] { AbrirConstrutorFiltros(); };
-    Model().SummaryText = [](const Platform::Widgets::RGridSummary& ASummary, const TValue& AValue) {
-        return SummaryText(FromGridSummary(ASummary.Kind), AValue);
+    Model().SummaryText = [this](const Platform::Widgets::RGridSummary& ASummary, const TValue& AValue) {
+        return SummaryText(FromGridSummary(ASummary.Kind), AValue,
+                           Model().Columns()[static_cast<std::size_t>(ASummary.Column)].Mask);
     };
     Model().OnGetContentStyle = [this](int ARow, int AColumn, Platform::Widgets::TGridCellStyle& AStyle) {
         if (OnGetContentStyle && ARow >= 0)
@@ -380,7 +400,7 @@ void TServerGridView::Close() {
     SetSource(nullptr);
 }
 
-int TServerGridView::RecordCount() const { return FActive ? Model().rowCount() : 0; }
+int TServerGridView::RecordCount() const { return FActive ? Model().DataRowCount() : 0; }
 
 TValue TServerGridView::FieldValue(const std::string& AColumn) const {
     const std::string wanted = Platform::Rtl::AsciiUpperCase(AColumn);
@@ -392,7 +412,7 @@ TValue TServerGridView::FieldValue(const std::string& AColumn) const {
     if (FActive && column < 0)
         throw Platform::Db::EDatabaseError("Field '" + AColumn + "' not found");
     const int row = CurrentRow();
-    if (!FActive || row < 0 || row >= Model().rowCount())
+    if (!FActive || row < 0 || row >= Model().DataRowCount())
         return {};
     return Model().Rows()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
@@ -485,7 +505,8 @@ void TServerGridView::ShowSummaries(const std::vector<RSummaryInfo>& AItems, con
         const int c = ColumnIndex(AItems[i].FieldName);
         if (c < 0)
             continue;
-        const QString text = SummaryText(AItems[i].Kind, i < AValues.size() ? AValues[i] : TValue());
+        const QString text = SummaryText(AItems[i].Kind, i < AValues.size() ? AValues[i] : TValue(),
+                                         Model().Columns()[static_cast<std::size_t>(c)].Mask);
         const QString old = FooterText(c);
         SetFooterText(c, old.isEmpty() ? text : old + QStringLiteral(" | ") + text);
     }

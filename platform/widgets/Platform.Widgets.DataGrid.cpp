@@ -842,9 +842,13 @@ void TDataGrid::ApplyRowState(int AFirst, int ALast) {
 
 void TDataGrid::ApplyStyleSheets() {
     const RGridStyles& s = FModel->Styles();
-    FTable->setStyleSheet(QStringLiteral("QTableView::item:selected { %1 }").arg(Css(s.RowSelected)));
+    // A selected row without a text colour of its own keeps the text's colour over its fill.
+    TGridCellStyle selected = s.RowSelected;
+    if (!selected.Text)
+        selected.Text = palette().color(QPalette::Text);
+    FTable->setStyleSheet(QStringLiteral("QTableView::item:selected { %1 }").arg(Css(selected)));
     const QString overlay = QStringLiteral("QTableView { border: none; } QTableView::item:selected { %1 }")
-                                .arg(Css(s.RowSelected));
+                                .arg(Css(selected));
     FFrozen->setStyleSheet(overlay);
     FFrozenRight->setStyleSheet(overlay);
     FFilterRow->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(Css(s.FilterRowEditing)));

@@ -3,6 +3,7 @@
 // and the XLSX export.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,10 +13,12 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include "Platform.Db.Query.h"
 #include "UiTestSupport.h"
 #include "UFFiltroSimples.h"
+#include "Vantrel.UI.Grid.FilterBuilder.h"
 #include "Vantrel.UI.Grid.Server.h"
 
 using namespace Zuv::Ui;
@@ -245,4 +248,194 @@ TEST_F(TGridFixture, TheSimpleFilterDialogSearchesTheList) {
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE '%NOME 1234%'");
+}
+
+TEST_F(TBigGridFixture, GroupingReadsOnlyWhatIsShownAndTotalsEachGroup) {
+    grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
+                         {"NOME", "Nome", TGridFieldKind::Texto},
+                         {"DATA", "Data", TGridFieldKind::Data},
+                         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
+    manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
+    manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}, {"ID", TSummaryKind::skCount}});
+    manager.CarregarDados(*grid);
+    const int before = loads;
+    // "Agrupar por": the group-by box shows, the column hides, the list reloads ordered by it first.
+    QMenu* menu = grid->ShowColumnMenu(grid->ColumnIndex("DATA"), {});
+    QAction* agrupar = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Agrupar por \"Data\""))
+            agrupar = a;
+    ASSERT_NE(agrupar, nullptr);
+    agrupar->trigger();
+    menu->close();
+    EXPECT_EQ(loads, before + 1);
+    EXPECT_TRUE(grid->GroupByBoxVisible());
+    EXPECT_FALSE(grid->ColumnVisible(grid->ColumnIndex("DATA")));
+    EXPECT_EQ(grid->GroupedColumnCount(), 1);
+    EXPECT_EQ(manager.getSQL_OrderBy(*grid), "DATA, ID");
+    // The first block only: the first group is open, 10,000 rows long.
+    auto& model = grid->Model();
+    EXPECT_EQ(grid->RecordCount(), Platform::Widgets::TGridModel::BlockSize);
+    EXPECT_EQ(model.RowKind(0), Platform::Widgets::TGridRowKind::GroupHeader);
+    EXPECT_EQ(model.GroupCaption(0).toStdString(), "- Data : 01/03/2024");
+    EXPECT_EQ(grid->FieldValue("ID").AsInteger(), 10) << "the first data row is current";
+    // Locating a row of the second group reads past the first one, which closes with its footer.
+    ASSERT_TRUE(grid->Locate("ID", TValue(1)));
+    EXPECT_LT(grid->RecordCount(), 10200);
+    const int footer = model.DisplayIndex(9999) + 1;
+    ASSERT_EQ(model.RowKind(footer), Platform::Widgets::TGridRowKind::GroupFooter);
+    EXPECT_EQ(model.CellText(footer, grid->ColumnIndex("VALOR")).toStdString(), "SOMA = 5.000.500,00");
+    EXPECT_EQ(model.CellText(footer, grid->ColumnIndex("ID")).toStdString(), "QTD = 10.000");
+    EXPECT_EQ(model.RowKind(footer + 1), Platform::Widgets::TGridRowKind::GroupHeader);
+    // The footer still totals the whole result, from the database.
+    EXPECT_EQ(grid->FooterText(grid->ColumnIndex("VALOR")), QStringLiteral("SOMA = 50.000.500,00"));
+    // The menu no longer offers grouping by the grouped column; F6's ungrouping shows it again.
+    QMenu* again = grid->ShowColumnMenu(grid->ColumnIndex("DATA"), {});
+    for (QAction* a : again->actions())
+        EXPECT_NE(a->text(), QStringLiteral("Agrupar por \"Data\""));
+    again->close();
+    grid->UngroupAll();
+    EXPECT_EQ(grid->GroupedColumnCount(), 0);
+    EXPECT_TRUE(grid->ColumnVisible(grid->ColumnIndex("DATA")));
+    EXPECT_EQ(manager.getSQL_OrderBy(*grid), "ID");
+    EXPECT_EQ(model.RowKind(0), Platform::Widgets::TGridRowKind::Data);
+}
+
+TEST_F(TBigGridFixture, TheFilterBuilderJoinsItsConditionsByOr) {
+    auto dialogs = UiTest::InstallHeadlessDialogs();
+    manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
+    manager.CarregarDados(*grid);
+    const auto& ops = TFConstrutorFiltros::Operadores();
+    auto indexOf = [&](const char* ACaption) {
+        for (std::size_t i = 0; i < ops.size(); ++i)
+            if (std::string(ops[i].Caption) == ACaption)
+                return static_cast<int>(i);
+        return -1;
+    };
+    int seen = 0;
+    grid->MostrarConstrutor = [&](QDialog& ADialog) {
+        auto& builder = static_cast<TFConstrutorFiltros&>(ADialog);
+        EXPECT_EQ(builder.windowTitle(), QStringLiteral("Construtor de Filtros"));
+        if (seen++ == 0) {
+            builder.AdicionarCondicao("ID", indexOf("é menor que"), QStringLiteral("6"));
+            builder.AdicionarCondicao("NOME", indexOf("contém"), QStringLiteral("9999"));
+            // A line without its value keeps the builder open.
+            builder.AdicionarCondicao("VALOR", indexOf("está entre"), QStringLiteral("1"));
+            builder.Confirmar();
+            EXPECT_NE(builder.result(), QDialog::Accepted);
+            EXPECT_EQ(dialogs->Shown().back().Message, "Informe o valor da condição de Valor!");
+            builder.RemoverCondicao(2);
+            builder.SetOu(true);
+        } else {
+            // The filter in force comes back into the builder.
+            EXPECT_EQ(builder.QtdCondicoes(), 2);
+            EXPECT_TRUE(builder.Ou());
+        }
+        builder.Confirmar();
+    };
+    grid->FilterButton()->click();
+    EXPECT_EQ(manager.getSQL_Where(*grid), "((ID < 6) OR (NOME LIKE '%9999%'))");
+    grid->Model().FetchAll();
+    // IDs 1 to 5, and the 19 names that hold 9999.
+    EXPECT_EQ(grid->RecordCount(), 24);
+    grid->FilterButton()->click();
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(grid->RecordCount(), 24);
+}
+
+TEST_F(TBigGridFixture, StyleRulesMasksAndColumnsFixedAtTheRight) {
+    grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
+                         {"NOME", "Nome", TGridFieldKind::Texto},
+                         {"DATA", "Data", TGridFieldKind::Data},
+                         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
+    grid->OnGetContentStyle = [](const std::string& AField, int, Platform::Widgets::TGridCellStyle& AStyle) {
+        if (AField == "VALOR")
+            AStyle.Text = QColor(0, 0, 255);
+    };
+    manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
+    manager.CarregarDados(*grid);
+    auto& model = grid->Model();
+    ASSERT_TRUE(grid->Locate("ID", TValue(123456 % 100000)));
+    const int row = model.DisplayIndex(23455);
+    EXPECT_EQ(model.data(model.index(row, grid->ColumnIndex("VALOR")), Qt::DisplayRole).toString(),
+              QStringLiteral("234,56"));
+    EXPECT_EQ(model.data(model.index(row, grid->ColumnIndex("VALOR")), Qt::ForegroundRole).value<QColor>(),
+              QColor(0, 0, 255));
+    EXPECT_FALSE(model.data(model.index(row, grid->ColumnIndex("NOME")), Qt::ForegroundRole).isValid());
+    // The shared controls module's rules: the sorted header, the selected row, the filter row.
+    EXPECT_TRUE(model.headerData(grid->ColumnIndex("ID"), Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model.headerData(grid->ColumnIndex("ID"), Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+              QColor(208, 208, 208));
+    EXPECT_TRUE(grid->Table().styleSheet().contains(QStringLiteral("#b9e3ff")));
+    EXPECT_TRUE(grid->findChild<QWidget*>(QStringLiteral("FilterRow"))->styleSheet().contains(QStringLiteral("#ffedb0")));
+    // Best fit: every column fits its caption.
+    const QFontMetrics metrics(grid->Table().font());
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE(grid->Table().columnWidth(c),
+                  metrics.horizontalAdvance(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()))
+            << c;
+
+    // "Fixar à direita" from the column menu, and back.
+    QMenu* menu = grid->ShowColumnMenu(grid->ColumnIndex("NOME"), {});
+    QAction* direita = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->text() == QStringLiteral("Fixar \"Nome\" à direita"))
+            direita = a;
+    ASSERT_NE(direita, nullptr);
+    direita->trigger();
+    menu->close();
+    EXPECT_TRUE(grid->ColumnFixedRight(grid->ColumnIndex("NOME")));
+    EXPECT_EQ(grid->Table().horizontalHeader()->visualIndex(grid->ColumnIndex("NOME")),
+              grid->Table().horizontalHeader()->count() - 1);
+    QMenu* again = grid->ShowColumnMenu(grid->ColumnIndex("NOME"), {});
+    QStringList captions;
+    for (QAction* a : again->actions())
+        captions << a->text();
+    again->close();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Desafixar coluna \"Nome\"")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("Fixar \"Nome\" à esquerda")));
+    grid->FixarColunaDireita("NOME", false);
+    EXPECT_EQ(grid->Table().horizontalHeader()->visualIndex(grid->ColumnIndex("NOME")), 1);
+}
+
+TEST_F(TGridFixture, ThePrintoutCarriesTheLogoOnlyWhenItIsAJpeg) {
+    manager.AddFilter(*grid, {RFiltroInfo("ID", TValue(300), TOperadorCondicional::toMenorIgual)});
+    manager.CarregarDados(*grid);
+    QImage logo(200, 100, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QByteArray jpeg, png;
+    QBuffer jb(&jpeg), pb(&png);
+    jb.open(QIODevice::WriteOnly);
+    pb.open(QIODevice::WriteOnly);
+    logo.save(&jb, "JPEG");
+    logo.save(&pb, "PNG");
+    struct RCase {
+        QByteArray Bytes;
+        bool Printed;
+    };
+    for (const auto& c : {RCase{jpeg, true}, RCase{png, false}, RCase{{}, false}}) {
+        grid->CabecalhoImpressao = [&] {
+            RCabecalhoImpressao cab;
+            cab.Empresa = "MUNICÍPIO DE TESTE";
+            cab.CNPJ = "12345678000190";
+            cab.Logo.assign(c.Bytes.begin(), c.Bytes.end());
+            cab.RodapeEsquerda = "Fenadral";
+            cab.RodapeDireita = "www.fornecedor.example";
+            return cab;
+        };
+        const auto page = grid->PaginaImpressao();
+        EXPECT_EQ(!page.Logo.isNull(), c.Printed);
+        if (c.Printed) {
+            EXPECT_EQ(page.Logo.height(), 50) << "scaled to 50 pixels high";
+        }
+        ASSERT_EQ(page.HeaderLeft.size(), 2);
+        EXPECT_EQ(page.HeaderLeft[1].toStdString(), std::string(c.Printed ? " " : "") + "CNPJ: 12.345.678/0001-90");
+        EXPECT_EQ(page.HeaderRight.last().toStdString(), "Página: [Page #] de [Total Pages]");
+        EXPECT_EQ(page.FooterRight.toStdString(), "www.fornecedor.example");
+    }
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("lista.pdf")));
+    EXPECT_GE(grid->ImprimirEm(printer), 2);
 }

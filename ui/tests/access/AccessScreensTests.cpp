@@ -266,6 +266,7 @@ TEST_F(AccessTest, ABranchIsGrantedAndRevokedWithDigestsTheLoginAccepts) {
     EXPECT_EQ(form.cb_grupos->itemText(1).toStdString(), "Grupo CAIXA (CAIXA)");
     form.EscolherGrupo(1);
     ASSERT_EQ(form.GrupoEscolhido(), "CAIXA");
+    ASSERT_EQ(form.arvore->topLevelItemCount(), 1);
     QTreeWidgetItem* ace = form.Item("ACE");
     ASSERT_NE(ace, nullptr);
     EXPECT_EQ(ace->text(0).toStdString(), "Controle de Acesso");
@@ -410,11 +411,10 @@ TEST_F(AccessTest, AccessScreenshotGroupPermissions) {
     form.activateWindow();
     QApplication::processEvents();
     form.EscolherGrupo(1);
-    form.arvore->expandAll();
-    form.arvore->collapseItem(form.Item("PAR"));
-    form.arvore->collapseItem(form.Item("TAB"));
-    form.arvore->collapseItem(form.Item("LAN"));
-    form.arvore->collapseItem(form.Item("REL"));
+    // The areas closed but the two with grants.
+    form.arvore->collapseAll();
+    for (const char* key : {"zuv", "ACE", "UTI", "UTI_DADOS"})
+        form.arvore->expandItem(form.Item(key));
     QTest::qWait(200);
     const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
     const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
