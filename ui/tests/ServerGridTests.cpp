@@ -3,6 +3,8 @@
 // and the XLSX export.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
 #include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
@@ -17,7 +19,11 @@
 #include <QTemporaryDir>
 #include "Platform.Db.Query.h"
 #include "UiTestSupport.h"
+#include "UDialogUtils.Grid.h"
 #include "UFFiltroSimples.h"
+#include "UFuncoes.Cores.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.UI.Grid.FilterBuilder.h"
 #include "Vantrel.UI.Grid.Server.h"
 
@@ -438,4 +444,54 @@ TEST_F(TGridFixture, ThePrintoutCarriesTheLogoOnlyWhenItIsAJpeg) {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(dir.filePath(QStringLiteral("lista.pdf")));
     EXPECT_GE(grid->ImprimirEm(printer), 2);
+}
+
+TEST_F(TGridFixture, TheSpreadsheetExportAsksWhereAndOffersToOpenTheFile) {
+    auto dialogs = UiTest::InstallHeadlessDialogs();
+    manager.AddFilter(*grid, {RFiltroInfo("ID", TValue(250), TOperadorCondicional::toMenorIgual)});
+    manager.CarregarDados(*grid);
+    QTemporaryDir dir;
+    std::string proposed, opened;
+    std::string chosen = dir.filePath(QStringLiteral("ruas.xlsx")).toStdString();
+    TGridUtils::EscolherArquivo = [&](const std::string& AProposto) {
+        proposed = AProposto;
+        return chosen;
+    };
+    TGridUtils::AbrirArquivo = [&](const std::string& APath) { opened = APath; };
+    dialogs->PushAnswer(true);
+    TGridUtils::ExportarParaXLSX(*grid, "LOGRADOUROS - TESTE");
+    EXPECT_EQ(proposed, "LOGRADOUROS - TESTE.xlsx");
+    EXPECT_EQ(dialogs->Shown().back().Title, "Exportação");
+    EXPECT_EQ(dialogs->Shown().back().Message, "Exportação realizada com sucesso. Deseja abrir o arquivo agora?");
+    EXPECT_EQ(opened, chosen);
+    EXPECT_EQ(grid->RecordCount(), 250) << "every row of the result, not only the ones read";
+    EXPECT_GT(QFile(QString::fromStdString(chosen)).size(), 1000);
+    // No: the file stays closed. Cancelled: nothing is written or asked.
+    opened.clear();
+    dialogs->PushAnswer(false);
+    TGridUtils::ExportarParaXLSX(*grid, "x.xlsx");
+    EXPECT_TRUE(opened.empty());
+    const auto asked = dialogs->Shown().size();
+    chosen.clear();
+    TGridUtils::ExportarParaXLSX(*grid, "x");
+    EXPECT_EQ(dialogs->Shown().size(), asked);
+    chosen = dir.filePath(QStringLiteral("sem/pasta/x.xlsx")).toStdString();
+    EXPECT_THROW(TGridUtils::ExportarParaXLSX(*grid, "x"), Platform::Rtl::EInOutError);
+}
+
+TEST(Cores, OnlyEditControlsChangeTheirColours) {
+    UiTest::Application();
+    QLineEdit edit;
+    QComboBox combo;
+    QPushButton button;
+    for (QWidget* w : std::initializer_list<QWidget*>{&edit, &combo}) {
+        TCores::OnEnter(w);
+        EXPECT_EQ(Platform::Widgets::FillColor(w), QColor(255, 255, 217));
+        EXPECT_EQ(Platform::Widgets::BorderColor(w), QColor(232, 169, 48));
+        TCores::OnExit(w);
+        EXPECT_EQ(Platform::Widgets::FillColor(w), QColor(255, 255, 255));
+        EXPECT_EQ(Platform::Widgets::BorderColor(w), QColor(130, 130, 255));
+    }
+    TCores::OnEnter(&button);
+    EXPECT_FALSE(Platform::Widgets::FillColor(&button).isValid());
 }
