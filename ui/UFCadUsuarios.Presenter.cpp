@@ -1,30 +1,13 @@
 #include "UFCadUsuarios.Presenter.h"
 #include "Entidades.Security.h"
+#include "Platform.Rtl.Text.h"
+#include "UStringUtils.h"
 #include "uAccessControl.h"
 #include "uGlobalConfig.h"
 
 namespace Zuv::Ui {
 
 using Vantrel::Core::TMsgDlgType;
-
-namespace {
-
-std::string Trim(const std::string& AText) {
-    const auto b = AText.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return AText.substr(b, AText.find_last_not_of(" \t\r\n") + 1 - b);
-}
-
-std::string Digitos(const std::string& AText) {
-    std::string out;
-    for (char c : AText)
-        if (c >= '0' && c <= '9')
-            out += c;
-    return out;
-}
-
-} // namespace
 
 TCadUsuariosPresenter::TCadUsuariosPresenter(std::shared_ptr<Zuv::App::IAccessControl> AAccessControl)
     : FAccessControl(std::move(AAccessControl)) {}
@@ -92,8 +75,8 @@ void TCadUsuariosPresenter::PreencherObjeto(const RUsuarioCampos& ACampos, Zuv::
     auto access = FAccessControl ? FAccessControl : Zuv::App::GlobalAccessControl();
     AUsuario.SetUsuario(ACampos.Usuario);
     AUsuario.SetNome(ACampos.Nome);
-    AUsuario.SetEmail(Trim(ACampos.Email));
-    AUsuario.SetFone(Digitos(ACampos.Telefone));
+    AUsuario.SetEmail(Platform::Rtl::Trim(ACampos.Email));
+    AUsuario.SetFone(Zuv::App::TStringUtils::getOnlyNumbers(ACampos.Telefone));
     // The register keeps the digest of the password as typed, blanks included (the login digests it so).
     if (!ACampos.Senha1.empty() && ACampos.Senha1 == ACampos.Senha2)
         AUsuario.SetSenha(Zuv::App::TAccessControl::HashSenha(ACampos.Senha1));

@@ -1,19 +1,13 @@
 #include "UFConfiguracaoConexaoCliente.Presenter.h"
 #include <memory>
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Text.h"
 #include "UArquivoINI.h"
 #include "UFuncoesPath.h"
 
 namespace Zuv::Ui {
 
 namespace {
-
-std::string Trim(const std::string& AText) {
-    const auto b = AText.find_first_not_of(" \t\r\n");
-    if (b == std::string::npos)
-        return {};
-    return AText.substr(b, AText.find_last_not_of(" \t\r\n") + 1 - b);
-}
 
 std::unique_ptr<Zuv::App::TArquivoINI> Abrir(const std::string& AArquivo) {
     return AArquivo.empty() ? std::make_unique<Zuv::App::TArquivoINI>()
@@ -28,8 +22,8 @@ TConfiguracaoConexaoPresenter::TConfiguracaoConexaoPresenter(std::string AArquiv
 RConexaoCampos TConfiguracaoConexaoPresenter::Carregar() const {
     auto ini = Abrir(FArquivo);
     RConexaoCampos c;
-    c.Servidor = Trim(ini->HostName).empty() ? "127.0.0.1" : ini->HostName;
-    c.Pasta = Trim(ini->Folder).empty() ? Zuv::App::TFuncoesPath::PastaAplicacao() + "dados" : ini->Folder;
+    c.Servidor = Platform::Rtl::Trim(ini->HostName).empty() ? "127.0.0.1" : ini->HostName;
+    c.Pasta = Platform::Rtl::Trim(ini->Folder).empty() ? Zuv::App::TFuncoesPath::PastaAplicacao() + "dados" : ini->Folder;
     if (!ini->User.empty() || !ini->Password.empty()) {
         c.Usuario = ini->User;
         c.Senha = ini->Password;

@@ -7,6 +7,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "UStringUtils.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui {
@@ -54,14 +55,6 @@ QString SemCuringas(QString AText) {
     if (AText.endsWith(QLatin1Char('%')))
         AText.chop(1);
     return AText;
-}
-
-std::string Digitos(const std::string& AText) {
-    std::string out;
-    for (char c : AText)
-        if (c >= '0' && c <= '9')
-            out += c;
-    return out;
 }
 
 } // namespace
@@ -210,7 +203,7 @@ std::vector<RFiltroInfo> TFConstrutorFiltros::Condicoes() const {
         auto value = [&](const QString& AText) {
             std::string text = AText.trimmed().toStdString();
             if (digits)
-                text = Digitos(text);
+                text = Zuv::App::TStringUtils::getOnlyNumbers(text);
             return TValue(text);
         };
         RFiltroInfo f;

@@ -17,6 +17,28 @@
 using namespace Zuv::Ui;
 using E = TStateOfVisualComponents;
 
+namespace {
+
+// The window as a person sees it: from the X server's screen under Xvfb, from the widget itself elsewhere; saved
+// as <name>-xvfb.png or <name>-offscreen.png in the screenshots folder.
+std::filesystem::path Screenshot(QWidget& AForm, const std::string& AName) {
+    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
+    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
+    std::filesystem::create_directories(folder);
+    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
+    const QRect frame = AForm.frameGeometry();
+    const QPixmap shot = x11 && AForm.screen()
+                             ? AForm.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             : AForm.grab();
+    const auto file = folder / (AName + (x11 ? "-xvfb.png" : "-offscreen.png"));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    std::cout << "screenshot: " << file.string() << '\n';
+    return file;
+}
+
+} // namespace
+
 TEST(DemoScreen, RegisterScreenScreenshot) {
     UiTest::Application();
     UiTest::ResetTables();
@@ -42,24 +64,8 @@ TEST(DemoScreen, RegisterScreenScreenshot) {
     form.btEditar()->click();
     QTest::qWait(200);
 
-    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
-    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
-    std::filesystem::create_directories(folder);
-    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
-    QPixmap shot;
-    if (x11) {
-        QScreen* screen = form.screen();
-        ASSERT_NE(screen, nullptr);
-        const QRect frame = form.frameGeometry();
-        shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    } else {
-        shot = form.grab();
-    }
-    const auto file = folder / (x11 ? "register-screen-xvfb.png" : "register-screen-offscreen.png");
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    const auto file = Screenshot(form, "register-screen");
     EXPECT_GT(std::filesystem::file_size(file), 1000u);
-    std::cout << "screenshot: " << file.string() << '\n';
 
     dialogs->PushAnswer(true);
     form.btCancelar()->click();
@@ -114,21 +120,7 @@ TEST(DemoScreen, GroupedRegisterScreenScreenshot) {
     form.Grid()->SetCurrentRow(4);
     QTest::qWait(200);
 
-    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
-    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
-    std::filesystem::create_directories(folder);
-    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
-    QPixmap shot;
-    if (x11) {
-        const QRect frame = form.frameGeometry();
-        shot = form.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    } else {
-        shot = form.grab();
-    }
-    const auto file = folder / (x11 ? "register-screen-grouped-xvfb.png" : "register-screen-grouped-offscreen.png");
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
-    std::cout << "screenshot: " << file.string() << '\n';
+    EXPECT_GT(std::filesystem::file_size(Screenshot(form, "register-screen-grouped")), 1000u);
     // F6 again hides the box and ungroups, showing the grouped column again.
     form.Grid()->SetFocus();
     QTest::keyClick(form.Grid()->Table().viewport(), Qt::Key_F6);
