@@ -264,6 +264,18 @@ void TcxGridManager::FilterChanged(IGridView& AView, const std::vector<RFiltroIn
     state.Conditions = std::move(conditions);
     state.Ou = AOu;
     CarregarDados(AView);
+    AjustarColunasSumario(state);
+}
+
+void TcxGridManager::AjustarColunasSumario(TViewManager& AState) {
+    if (!AState.Server || (!AState.FViewDefaultOptions && AState.FViewOptions.Has(TViewOption::voApplyBestFitDisabled)))
+        return;
+    std::vector<std::string> fields;
+    for (const auto& s : AState.SummaryItems)
+        if (std::find(fields.begin(), fields.end(), s.FieldName) == fields.end())
+            fields.push_back(s.FieldName);
+    if (!fields.empty())
+        AState.Server->AjustarColunas(fields);
 }
 
 std::vector<RFiltroInfo> TcxGridManager::Filtros(const IGridView& AView) const {
@@ -293,6 +305,7 @@ void TcxGridManager::AddSummary(IGridView& AView, const std::vector<RSummaryInfo
         state.SummaryItems.push_back(s);
     }
     ShowSummaries(state);
+    AjustarColunasSumario(state);
 }
 
 void TcxGridManager::RemoveSummary(IGridView& AView, const RSummaryInfo& ASummary) {

@@ -86,6 +86,8 @@ public:
     virtual void SetEvents(RGridEvents AEvents) = 0;
     // The connection the view's statements run on.
     virtual std::shared_ptr<Platform::Db::IDBConnection> GridConnection() const = 0;
+    // Fits the width of the columns of these fields to what they show.
+    virtual void AjustarColunas(const std::vector<std::string>& AFields) { (void)AFields; }
 };
 
 class TcxGridManager : public IGridManager {
@@ -158,6 +160,8 @@ private:
     void Register(IGridView& AView, TProcCarregarDados AProc, bool ADefaults, TViewOptions AOptions);
     void ApplyCaptions(TViewManager& AState);
     void ShowSummaries(TViewManager& AState);
+    // Unless the options switch best fit off: the columns that carry a footer summary fit what they show.
+    void AjustarColunasSumario(TViewManager& AState);
     TGridFieldKind KindOf(const TViewManager& AState, const std::string& AFieldName) const;
     // The statement's order: the grouped columns first, then the sorted ones.
     static std::vector<RSortedColumn> Ordem(const TViewManager& AState);

@@ -532,10 +532,10 @@ void TServerGridView::AlternarSumario(const std::string& AFieldName, TSummaryKin
         FManager->AddSummary(*this, {{AFieldName, AKind}});
     ApplyGroupSummaries();
     FManager->AtualizarSumarios(*this);
-    // Best fit is allowed unless the options switch it off.
+    // A summary just checked fits its column to its total, unless the options switch best fit off.
     if (!removed && (FManager->DefaultOptions(*this) ||
                      !FManager->Options(*this).Has(TViewOption::voApplyBestFitDisabled)))
-        BestFit(ColumnIndex(AFieldName));
+        AjustarColunas({AFieldName});
 }
 
 void TServerGridView::FixarColuna(const std::string& AFieldName, bool AFixar) {
@@ -546,6 +546,12 @@ void TServerGridView::FixarColuna(const std::string& AFieldName, bool AFixar) {
 void TServerGridView::FixarColunaDireita(const std::string& AFieldName, bool AFixar) {
     SetColumnFixedRight(ColumnIndex(AFieldName), AFixar);
     BestFit(ColumnIndex(AFieldName));
+}
+
+void TServerGridView::AjustarColunas(const std::vector<std::string>& AFields) {
+    for (const auto& f : AFields)
+        if (const int c = ColumnIndex(f); c >= 0)
+            BestFit(c);
 }
 
 std::vector<std::string> TServerGridView::CamposAgrupados() const {

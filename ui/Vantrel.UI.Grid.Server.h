@@ -102,6 +102,7 @@ public:
     RGridEvents Events() const override { return FEvents; }
     void SetEvents(RGridEvents AEvents) override { FEvents = std::move(AEvents); }
     std::shared_ptr<Platform::Db::IDBConnection> GridConnection() const override { return FConnection(); }
+    void AjustarColunas(const std::vector<std::string>& AFields) override;
 
     // The column menu's actions (also reachable without the menu).
     void OcultarColuna(const std::string& AFieldName);

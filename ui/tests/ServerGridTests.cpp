@@ -22,6 +22,7 @@
 #include "UDialogUtils.Grid.h"
 #include "UFFiltroSimples.h"
 #include "UFuncoes.Cores.h"
+#include "UFuncoes.Imagem.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.UI.Grid.FilterBuilder.h"
@@ -494,4 +495,52 @@ TEST(Cores, OnlyEditControlsChangeTheirColours) {
     }
     TCores::OnEnter(&button);
     EXPECT_FALSE(Platform::Widgets::FillColor(&button).isValid());
+}
+
+TEST_F(TGridFixture, SummaryColumnsFitTheirTotalsAfterAFilterChange) {
+    manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}});
+    manager.CarregarDados(*grid);
+    const int valor = grid->ColumnIndex("VALOR");
+    grid->Table().setColumnWidth(valor, 12);
+    grid->SetFilterText(grid->ColumnIndex("ID"), QStringLiteral(">= 1"));
+    grid->ApplyFilterNow();
+    const QFontMetrics metrics(grid->Table().font());
+    EXPECT_GE(grid->Table().columnWidth(valor), metrics.horizontalAdvance(grid->FooterText(valor)));
+    // A view registered with best fit switched off keeps its widths.
+    TServerGridView other(QStringLiteral("outra"), "SELECT ID, VALOR FROM TB_GRID_UI", [] { return UiTest::Connection(); },
+                          &manager);
+    manager.RegisterView(other, [&] { other.Open(manager.getSQL(other)); },
+                         TViewOptions{TViewOption::voApplyBestFitDisabled});
+    manager.AddSummary(other, {{"VALOR", TSummaryKind::skSum}});
+    manager.CarregarDados(other);
+    other.Table().setColumnWidth(other.ColumnIndex("VALOR"), 12);
+    const int narrow = other.Table().columnWidth(other.ColumnIndex("VALOR"));
+    manager.FilterChanged(other, {RFiltroInfo("ID", TValue(5), TOperadorCondicional::toMaior)});
+    EXPECT_EQ(other.Table().columnWidth(other.ColumnIndex("VALOR")), narrow);
+}
+
+TEST(Imagem, TheLogoIsScaledToItsHeightInProportion) {
+    UiTest::Application();
+    struct RCase {
+        int Width, Height, NewHeight, NewWidth;
+    };
+    // The width rounds half to even: 3 x 2 to a height of 5 is 7.5 wide, so 8; 5 x 2 to 5 is 12.5, so 12.
+    for (const auto& c : {RCase{200, 100, 50, 100}, RCase{101, 40, 50, 126}, RCase{3, 2, 5, 8}, RCase{5, 2, 5, 12}}) {
+        QImage image(c.Width, c.Height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        Zuv::App::TJPEGImage jpeg;
+        jpeg.Data.assign(bytes.begin(), bytes.end());
+        TFuncoesImagem::RedimensionarImagem(jpeg, c.NewHeight);
+        const QImage scaled = TFuncoesImagem::ParaQImage(jpeg);
+        EXPECT_EQ(scaled.height(), c.NewHeight);
+        EXPECT_EQ(scaled.width(), c.NewWidth) << c.Width << "x" << c.Height;
+        EXPECT_TRUE(EhJPEG(jpeg.Data));
+    }
+    Zuv::App::TJPEGImage nothing;
+    nothing.Data = {1, 2, 3};
+    EXPECT_THROW(TFuncoesImagem::RedimensionarImagem(nothing, 50), Platform::Rtl::EConvertError);
 }
