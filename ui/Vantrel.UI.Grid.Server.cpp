@@ -1,5 +1,6 @@
 #include "Vantrel.UI.Grid.Server.h"
 #include <algorithm>
+#include <map>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
@@ -364,8 +365,23 @@ void TServerGridView::Run() {
                    Platform::Rtl::AsciiUpperCase(Model().Columns()[i].FieldName) &&
                wanted[i].Kind == Model().Columns()[i].Kind;
     if (!same) {
+        // The new set of columns keeps what the manager showed on the old one: captions, sorting, grouping.
         const auto grouping = CamposAgrupados();
+        std::vector<std::pair<std::string, bool>> sorted;
+        for (const auto& [c, desc] : Sorting())
+            sorted.emplace_back(Model().Columns()[static_cast<std::size_t>(c)].FieldName, desc);
+        std::map<std::string, QString> captions;
+        for (const auto& c : Model().Columns())
+            captions[Platform::Rtl::AsciiUpperCase(c.FieldName)] = c.Caption;
+        for (auto& c : wanted)
+            if (auto it = captions.find(Platform::Rtl::AsciiUpperCase(c.FieldName)); it != captions.end())
+                c.Caption = it->second;
         SetColumns(std::move(wanted));
+        std::vector<std::pair<int, bool>> indicators;
+        for (const auto& [field, desc] : sorted)
+            if (const int c = ColumnIndex(field); c >= 0)
+                indicators.emplace_back(c, desc);
+        SetSorting(std::move(indicators));
         std::vector<int> groups;
         for (const auto& g : grouping)
             if (const int c = ColumnIndex(g); c >= 0)

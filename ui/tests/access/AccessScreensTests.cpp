@@ -120,6 +120,11 @@ TEST_F(AccessTest, TheUserListHidesSystemUsersFromOrdinaryUsers) {
         EXPECT_EQ(Usuarios(*form), (std::vector<std::string>{"ANA", "RUI"}));
         EXPECT_EQ(form->windowTitle().toStdString(), "Cadastro de Usuários");
         EXPECT_EQ(form->Grid()->Model().Columns()[0].Caption.toStdString(), "USUÁRIO");
+        // The other fields of the result are hidden columns; the default order shows in the header.
+        ASSERT_GE(form->Grid()->ColumnIndex("GRUPOS"), 3);
+        EXPECT_FALSE(form->Grid()->ColumnVisible(form->Grid()->ColumnIndex("GRUPOS")));
+        EXPECT_EQ(form->Grid()->Model().headerData(0, Qt::Horizontal, Qt::DisplayRole).toString().toStdString(),
+                  "USUÁRIO \u25B2");
     }
     Users()->SetUsuarioLogado("#SUPORTE");
     auto form = Abrir<TFCadUsuarios>();
