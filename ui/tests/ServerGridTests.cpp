@@ -421,7 +421,7 @@ TEST_F(TGridFixture, ThePrintoutCarriesTheLogoOnlyWhenItIsAJpeg) {
         bool Printed;
     };
     for (const auto& c : {RCase{jpeg, true}, RCase{png, false}, RCase{{}, false}}) {
-        grid->CabecalhoImpressao = [&] {
+        grid->CabecalhoImpressao = [c] {
             RCabecalhoImpressao cab;
             cab.Empresa = "MUNICÍPIO DE TESTE";
             cab.CNPJ = "12345678000190";
