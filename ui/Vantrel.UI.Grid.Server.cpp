@@ -270,6 +270,12 @@ void TServerGridView::WireGrid() {
             FAfterScroll();
     };
     OnGroupingChanged = [this](const std::vector<int>&) { NotifyGrouping(); };
+    OnGroupByColumn = [this](int AColumn) {
+        const bool allowed = FManager->IsRegistered(*this) &&
+                             (FManager->DefaultOptions(*this) || !FManager->Options(*this).Has(TViewOption::voGroupDisabled));
+        if (allowed)
+            AgruparPor(Model().Columns()[static_cast<std::size_t>(AColumn)].FieldName);
+    };
     OnFilterButton = [this] { AbrirConstrutorFiltros(); };
     Model().SummaryText = [this](const Platform::Widgets::RGridSummary& ASummary, const TValue& AValue) {
         return SummaryText(FromGridSummary(ASummary.Kind), AValue,

@@ -1269,8 +1269,7 @@ void TDataGrid::RebuildGroupBox() {
     }
     const auto& grouping = FModel->Grouping();
     if (grouping.empty()) {
-        auto* hint = new QLabel(QStringLiteral("Escolha \"Agrupar por\" no menu do cabeçalho de uma coluna para "
-                                               "agrupar por ela"),
+        auto* hint = new QLabel(QStringLiteral("Arraste o cabeçalho de uma coluna para cá para agrupar por ela"),
                                 FGroupBox);
         hint->setObjectName(QStringLiteral("GroupByBoxHint"));
         FGroupBoxLayout->addWidget(hint);
@@ -1331,6 +1330,24 @@ bool TDataGrid::eventFilter(QObject* AObject, QEvent* AEvent) {
                 OnEnter();
                 return true;
             }
+        }
+    }
+    // A header dragged onto the group-by box groups by its column.
+    if (AObject == FTable->horizontalHeader()->viewport()) {
+        auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        if (AEvent->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            FPressedSection = FTable->horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+        if (AEvent->type() == QEvent::MouseButtonRelease && FPressedSection >= 0) {
+            const int section = FPressedSection;
+            FPressedSection = -1;
+            const QPoint global = FTable->horizontalHeader()->viewport()->mapToGlobal(mouse->position().toPoint());
+            // The header ends its own drag first; the grouping (which reloads the rows) follows.
+            if (!FGroupBox->isHidden() && OnGroupByColumn &&
+                FGroupBox->rect().contains(FGroupBox->mapFromGlobal(global)))
+                QTimer::singleShot(0, this, [this, section] {
+                    if (OnGroupByColumn)
+                        OnGroupByColumn(section);
+                });
         }
     }
     if (AEvent->type() == QEvent::MouseButtonPress) {

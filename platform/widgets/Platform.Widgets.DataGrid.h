@@ -257,6 +257,8 @@ public:
     std::function<void(const std::vector<RGridFilterCell>&)> OnFilterChanged;
     // The user ungrouped a column in the group-by box: the grouping left.
     std::function<void(const std::vector<int>&)> OnGroupingChanged;
+    // The user dropped a column's header on the group-by box: the column to group by.
+    std::function<void(int)> OnGroupByColumn;
     // The values offered by a column's filter drop-down.
     std::function<std::vector<Platform::Rtl::TValue>(int)> OnValueList;
     // The header's column menu is about to show for that column (-1: none focused).
@@ -307,6 +309,7 @@ private:
     std::vector<std::pair<int, bool>> FSorted;
     std::function<void()> FPrintHandler;
     bool FSuppressDouble = false;
+    int FPressedSection = -1;
 };
 
 } // namespace Platform::Widgets

@@ -241,6 +241,26 @@ TEST(DataGrid, NestedGroupsAndTheGroupByBox) {
         EXPECT_TRUE(model.HiddenByCollapse(r)) << r;
     EXPECT_FALSE(model.HiddenByCollapse(26));
 
+    // A header dropped on the group-by box asks to group by its column.
+    int asked = -1;
+    grid.OnGroupByColumn = [&](int AColumn) { asked = AColumn; };
+    grid.resize(600, 300);
+    grid.show();
+    grid.SetGroupByBoxVisible(true);
+    QApplication::processEvents();
+    auto* headerViewport = grid.Table().horizontalHeader()->viewport();
+    auto* box = grid.findChild<QWidget*>(QStringLiteral("GroupByBox"));
+    const QPoint start(grid.Table().horizontalHeader()->sectionViewportPosition(3) + 5, 5);
+    QTest::mousePress(headerViewport, Qt::LeftButton, {}, start);
+    QTest::mouseRelease(headerViewport, Qt::LeftButton, {}, headerViewport->mapFromGlobal(box->mapToGlobal(QPoint(20, 5))));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 3);
+    // Released on the header itself, the press asks nothing.
+    asked = -1;
+    QTest::mousePress(headerViewport, Qt::LeftButton, {}, start);
+    QTest::mouseRelease(headerViewport, Qt::LeftButton, {}, start);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, -1);
     // The group-by box: a chip per grouped column; a click ungroups it.
     std::vector<int> left;
     grid.OnGroupingChanged = [&](const std::vector<int>& A) { left = A; };
