@@ -1333,7 +1333,8 @@ bool TDataGrid::eventFilter(QObject* AObject, QEvent* AEvent) {
         }
     }
     // A header dragged onto the group-by box groups by its column.
-    if (AObject == FTable->horizontalHeader()->viewport()) {
+    if (AObject == FTable->horizontalHeader()->viewport() &&
+        (AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonRelease)) {
         auto* mouse = static_cast<QMouseEvent*>(AEvent);
         if (AEvent->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
             FPressedSection = FTable->horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
