@@ -79,6 +79,14 @@ struct TBigGridFixture : TGridFixture {
     int Rows() const override { return 100000; }
 };
 
+// The menu's item of that caption (null without one).
+QAction* Acao(QMenu& AMenu, const QString& ACaption) {
+    for (QAction* a : AMenu.actions())
+        if (a->text() == ACaption)
+            return a;
+    return nullptr;
+}
+
 } // namespace
 
 TEST_F(TBigGridFixture, OpensAndScrollsReadingOnlyTheRowsShown) {
@@ -268,10 +276,7 @@ TEST_F(TBigGridFixture, GroupingReadsOnlyWhatIsShownAndTotalsEachGroup) {
     const int before = loads;
     // "Agrupar por": the group-by box shows, the column hides, the list reloads ordered by it first.
     QMenu* menu = grid->ShowColumnMenu(grid->ColumnIndex("DATA"), {});
-    QAction* agrupar = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == QStringLiteral("Agrupar por \"Data\""))
-            agrupar = a;
+    QAction* agrupar = Acao(*menu, QStringLiteral("Agrupar por \"Data\""));
     ASSERT_NE(agrupar, nullptr);
     agrupar->trigger();
     menu->close();
@@ -298,8 +303,7 @@ TEST_F(TBigGridFixture, GroupingReadsOnlyWhatIsShownAndTotalsEachGroup) {
     EXPECT_EQ(grid->FooterText(grid->ColumnIndex("VALOR")), QStringLiteral("SOMA = 50.000.500,00"));
     // The menu no longer offers grouping by the grouped column; F6's ungrouping shows it again.
     QMenu* again = grid->ShowColumnMenu(grid->ColumnIndex("DATA"), {});
-    for (QAction* a : again->actions())
-        EXPECT_NE(a->text(), QStringLiteral("Agrupar por \"Data\""));
+    EXPECT_EQ(Acao(*again, QStringLiteral("Agrupar por \"Data\"")), nullptr);
     again->close();
     grid->UngroupAll();
     EXPECT_EQ(grid->GroupedColumnCount(), 0);
@@ -384,10 +388,7 @@ TEST_F(TBigGridFixture, StyleRulesMasksAndColumnsFixedAtTheRight) {
 
     // "Fixar à direita" from the column menu, and back.
     QMenu* menu = grid->ShowColumnMenu(grid->ColumnIndex("NOME"), {});
-    QAction* direita = nullptr;
-    for (QAction* a : menu->actions())
-        if (a->text() == QStringLiteral("Fixar \"Nome\" à direita"))
-            direita = a;
+    QAction* direita = Acao(*menu, QStringLiteral("Fixar \"Nome\" à direita"));
     ASSERT_NE(direita, nullptr);
     direita->trigger();
     menu->close();

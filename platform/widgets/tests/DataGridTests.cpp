@@ -40,6 +40,16 @@ private:
     int FNext = 1;
 };
 
+// A grid of the columns, shown at 600 x 300.
+std::unique_ptr<TDataGrid> ShownGrid(std::vector<TGridColumn> AColumns) {
+    EnsureApp();
+    auto grid = std::make_unique<TDataGrid>();
+    grid->SetColumns(std::move(AColumns));
+    grid->resize(600, 300);
+    grid->show();
+    return grid;
+}
+
 std::vector<TGridColumn> Columns() {
     return {{"ID", QStringLiteral("Código"), TGridValueKind::Number, true},
             {"NOME", QStringLiteral("Nome"), TGridValueKind::Text, true}};
@@ -163,11 +173,8 @@ std::vector<TGridColumn> GroupColumns() {
 } // namespace
 
 TEST(DataGrid, GroupsOpenAndCloseAsTheRowsAreRead) {
-    EnsureApp();
-    TDataGrid grid;
-    grid.SetColumns(GroupColumns());
-    grid.resize(600, 300);
-    grid.show();
+    const auto shown = ShownGrid(GroupColumns());
+    TDataGrid& grid = *shown;
     grid.Model().SetGroupSummaries({{0, TGridSummaryKind::Count}, {3, TGridSummaryKind::Sum}});
     grid.SetGrouping({1});
     grid.SetSource(std::make_unique<TGroupedSource>(250, 30, 30));
@@ -344,11 +351,8 @@ TEST(DataGrid, MasksStylesAndBestFit) {
     EXPECT_EQ(cell.Op, TGridFilterOp::Like);
     EXPECT_EQ(cell.Text, "123456%");
 
-    EnsureApp();
-    TDataGrid grid;
-    grid.SetColumns(GroupColumns());
-    grid.resize(600, 300);
-    grid.show();
+    const auto shown = ShownGrid(GroupColumns());
+    TDataGrid& grid = *shown;
     grid.Model().OnGetContentStyle = [](int ARow, int AColumn, TGridCellStyle& AStyle) {
         if (ARow == 1 && AColumn == 3)
             AStyle.Text = QColor(255, 0, 0);
@@ -390,11 +394,8 @@ TEST(DataGrid, PagedPrintoutWithHeaderAndFooterOnEveryPage) {
 }
 
 TEST(DataGrid, EnterActsAsTheDoubleClickOnlyAfterAPressOnData) {
-    EnsureApp();
-    TDataGrid grid;
-    grid.SetColumns(Columns());
-    grid.resize(600, 300);
-    grid.show();
+    const auto shown = ShownGrid(Columns());
+    TDataGrid& grid = *shown;
     int read = 0;
     grid.SetSource(std::make_unique<TCountingSource>(10, &read));
     int enters = 0;
