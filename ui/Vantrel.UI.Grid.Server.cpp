@@ -555,19 +555,25 @@ void TServerGridView::AlternarSumario(const std::string& AFieldName, TSummaryKin
     ApplyGroupSummaries();
     FManager->AtualizarSumarios(*this);
     // A summary just checked fits its column to its total, unless the options switch best fit off.
-    if (!removed && (FManager->DefaultOptions(*this) ||
-                     !FManager->Options(*this).Has(TViewOption::voApplyBestFitDisabled)))
+    if (!removed && BestFitPermitido())
         AjustarColunas({AFieldName});
+}
+
+bool TServerGridView::BestFitPermitido() const {
+    return !FManager->IsRegistered(*this) || FManager->DefaultOptions(*this) ||
+           !FManager->Options(*this).Has(TViewOption::voApplyBestFitDisabled);
 }
 
 void TServerGridView::FixarColuna(const std::string& AFieldName, bool AFixar) {
     SetColumnFixed(ColumnIndex(AFieldName), AFixar);
-    BestFit(ColumnIndex(AFieldName));
+    if (BestFitPermitido())
+        BestFit(ColumnIndex(AFieldName));
 }
 
 void TServerGridView::FixarColunaDireita(const std::string& AFieldName, bool AFixar) {
     SetColumnFixedRight(ColumnIndex(AFieldName), AFixar);
-    BestFit(ColumnIndex(AFieldName));
+    if (BestFitPermitido())
+        BestFit(ColumnIndex(AFieldName));
 }
 
 void TServerGridView::AjustarColunas(const std::vector<std::string>& AFields) {

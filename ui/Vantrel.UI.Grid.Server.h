@@ -135,6 +135,8 @@ private:
     void Run();
     void WireGrid();
     void FillColumnMenu(QMenu& AMenu, int AColumn);
+    // Best fit is allowed unless the view's options switch it off.
+    bool BestFitPermitido() const;
     void ApplyGroupSummaries();
     void ApplyGroupSummaries(const std::vector<RSummaryInfo>& AItems);
     void NotifyGrouping();
