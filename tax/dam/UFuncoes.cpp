@@ -1,5 +1,6 @@
 // Check digits, the agreement of a payment slip, the slip's barcode and typed line, and the bank look-ups.
 #include "UFuncoes.h"
+#include <algorithm>
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Criteria.h"
 #include "Platform.Rtl.Text.h"
@@ -62,6 +63,16 @@ std::string CnpjMunicipio(IDAO<>& dao) {
             return parametro->Cnpj();
     }
     throw Exception("É necessário configurar os parâmetros da empresa!");
+}
+
+bool SoDigitos(const std::string& texto) {
+    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The code's general digit (fourth position) recomputed from the other 43 digits, by the modulus of its value kind.
+std::string DigitoGeral(const std::string& codigo) {
+    const std::string corpo = codigo.substr(0, 3) + codigo.substr(4);
+    return ModuloOnze(codigo.substr(2, 1)) ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo);
 }
 
 std::string SubstituirBrancos(const std::string& linha, const std::string& separador) {
@@ -173,15 +184,25 @@ std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TCo
     const std::string& segmento = Valor(AConvenio->FebrabanSegmento(), "FebrabanSegmento");
     const std::string cabeca = Valor(AConvenio->FebrabanProduto(), "FebrabanProduto") + segmento + tipoValor;
     const std::string valor = ValorEmCentavos(Valor(ADam.ValorTotal(), "ValorTotal"), 11);
+    // The return layout reads the id back from six positions: a greater one would come back as another slip.
+    if (ADam.IdDam() < 0 || ADam.IdDam() > 999999)
+        throw Exception("O DAM " + std::to_string(ADam.IdDam()) +
+                        " não cabe nas seis posições do código de barras de arrecadação");
     std::string cauda =
         Platform::Rtl::FormatDateTime("yyyymmdd", Valor(ADam.DataVencimento(), "DataVencimento")) +
         PreencheZeros(std::to_string(ADam.IdDam()), 6);
     std::string empresa;
     if (segmento == "9") {
         empresa = ACnpjMunicipio.substr(0, 8);
+        if (empresa.size() != 8 || !SoDigitos(empresa))
+            throw Exception("O CNPJ do município (" + ACnpjMunicipio +
+                            ") deve ter 14 dígitos para o código de barras de arrecadação");
         cauda = PreencheZerosDireita(cauda, 21);
     } else {
         empresa = PreencheZeros(Valor(AConvenio->FebrabanEmpresa(), "FebrabanEmpresa"), 4);
+        if (empresa.size() != 4 || !SoDigitos(empresa))
+            throw Exception("O código da empresa do convênio " + std::to_string(AConvenio->IdConvenio()) +
+                            " deve ter até 4 dígitos: " + empresa);
         cauda = PreencheZerosDireita(cauda, 25);
     }
     const std::string corpo = cabeca + valor + empresa + cauda;
@@ -199,6 +220,10 @@ std::string TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(const std::string& ACodi
     if (codigo.size() != 44)
         throw Exception("Código de barras de arrecadação inválido (" + std::to_string(codigo.size()) +
                         " dígitos em vez de 44): " + codigo);
+    if (!SoDigitos(codigo))
+        throw Exception("Código de barras de arrecadação inválido (caractere que não é dígito): " + codigo);
+    if (codigo.substr(3, 1) != DigitoGeral(codigo))
+        throw Exception("Código de barras de arrecadação inválido (dígito verificador geral): " + codigo);
     const bool modulo11 = ModuloOnze(codigo.substr(2, 1));
     std::string linha;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -251,6 +276,10 @@ std::string TFuncoesCodigoBarra::GerarTituloBACEN(const std::string& AKind, cons
     if (AKind == "LINHA_DIGITAVEL")
         return titulo.CodigoBarra().LinhaDigitavel();
     return {};
+}
+
+bool TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(const std::string& ACodigoBarra) {
+    return ACodigoBarra.size() == 44 && SoDigitos(ACodigoBarra) && ACodigoBarra.substr(3, 1) == DigitoGeral(ACodigoBarra);
 }
 
 std::string TFuncoesBanco::CodigoFebraban(int AIdBanco) {

@@ -54,7 +54,8 @@ public:
     static std::string LinhaDigitavel(const Zuv::Model::TDam& ADam, const std::string& ASeparador,
                                       Vantrel::Persistence::IDAO<void>& DAO);
 
-    // The 44-digit collection barcode; the municipality's CNPJ is read through the DAO for segment "9".
+    // The 44-digit collection barcode; the municipality's CNPJ is read through the DAO for segment "9". A slip id
+    // beyond six digits, a company code beyond four digits or a CNPJ without eight leading digits is refused.
     static std::string CodigoBarraFEBRABAN(const Zuv::Model::TDam& ADam,
                                            const Zuv::Model::TConvenio* AConvenio,
                                            Vantrel::Persistence::IDAO<void>& DAO);
@@ -64,8 +65,11 @@ public:
                                            const std::string& ACnpjMunicipio);
     static std::string LinhaDigitavelFEBRABAN(const Zuv::Model::TDam& ADam);
     // Four blocks of 11 digits, each followed by "-" and its digit (modulo 11 for the value kinds "8" and
-    // "9", else modulo 10), joined by single blanks.
+    // "9", else modulo 10), joined by single blanks. A code that is not 44 digits with a right general digit is
+    // refused.
     static std::string LinhaDigitavelFEBRABAN(const std::string& ACodigoBarra);
+    // 44 digits whose fourth is the general digit of the other 43.
+    static bool DigitoGeralFEBRABANConfere(const std::string& ACodigoBarra);
     static std::string CodigoBarraBACEN(const Zuv::Model::TDam& ADam, const Zuv::Model::TConvenio* AConvenio,
                                         Vantrel::Persistence::IDAO<void>& DAO);
     static std::string LinhaDigitavelBACEN(const Zuv::Model::TDam& ADam,

@@ -137,6 +137,8 @@ TEST(RetornoRCB001, RecordErrors) {
     idRuim.replace(27, 6, "00A042");
     std::string valorRuim = Codigo("1");
     valorRuim[6] = ' ';
+    std::string outroId = Codigo("1");   // a misread digit: the fields read well, the general digit disagrees
+    outroId[32] = '3';
     struct Case {
         std::string linha, erro;
         int id, sequencial;
@@ -167,6 +169,8 @@ TEST(RetornoRCB001, RecordErrors) {
               1,
               venc,
               {}},
+             {Detalhe(outroId), "Campo G5 (" + outroId + "): Código de barras com dígito verificador inválido", 43,
+              1, venc, TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1")).substr(0, 60),
               "Campo G8 (): Número sequencial de registro inválido",
               0,
