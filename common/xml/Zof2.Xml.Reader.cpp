@@ -196,6 +196,25 @@ std::string CutText(const std::string& s, std::size_t maxChars, bool tail) {
     return Platform::Rtl::Utf32ToUtf8(tail ? u.substr(u.size() - maxChars) : u.substr(0, maxChars));
 }
 
+// CR LF, a lone CR and a lone LF each become the configured break (XML 1.0, 2.11); DoNotProcess keeps them.
+std::string WithLineBreaks(const std::string& s, TXmlLineBreak setting) {
+    if (setting == TXmlLineBreak::DoNotProcess || s.find_first_of("\r\n") == std::string::npos) return s;
+    const char* brk = setting == TXmlLineBreak::LF ? "\n" : setting == TXmlLineBreak::CR ? "\r" : "\r\n";
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            out += brk;
+        } else if (s[i] == '\n') {
+            out += brk;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
 bool EndsWith(const std::string& s, std::string_view tail) {
     return s.size() >= tail.size() && s.compare(s.size() - tail.size(), tail.size(), tail) == 0;
 }
@@ -656,14 +675,17 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
         int k = 0;
         while (k < available) {
             char32_t d = run[k];
-            if (d == quote || d == U'&' || d == U'<' || d == U'\r' || d == U'\n' || !H::IsChar(d)) break;
+            if (d == quote || d == U'&' || d == U'<' || d == U'\r' || d == U'\n' || d == U'\t' || !H::IsChar(d))
+                break;
             AppendUtf8(FMainBuffer, d);
             ++k;
         }
         FStreamReader->SkipRun(k);
         XML_GET(c, XML_END("an attribute value"));
         if (c == quote) break;
-        if (c == U'\r' || c == U'\n') {
+        // Attribute-value normalisation (XML 1.0, 3.3.3): a literal tab, line feed or carriage return, and a CR LF
+        // pair, each become one space; characters written as references stay as they are.
+        if (c == U'\r' || c == U'\n' || c == U'\t') {
             bool crlf = false;
             if (c == U'\r') {
                 char32_t n = 0;
@@ -671,14 +693,11 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
                 if (n == U'\n') crlf = true;
                 else FStreamReader->Backup(n);
             }
-            switch (FSettings.LineBreak) {
-            case TXmlLineBreak::LF: FMainBuffer += '\n'; break;
-            case TXmlLineBreak::CR: FMainBuffer += '\r'; break;
-            case TXmlLineBreak::CRLF: FMainBuffer += "\r\n"; break;
-            case TXmlLineBreak::DoNotProcess:
+            if (FSettings.LineBreak == TXmlLineBreak::DoNotProcess) {
                 AppendUtf8(FMainBuffer, c);
                 if (crlf) FMainBuffer += '\n';
-                break;
+            } else {
+                FMainBuffer += ' ';
             }
             continue;
         }
@@ -1125,7 +1144,8 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
 #undef XML_DELIMITED_END
     FMainBuffer.resize(FMainBuffer.size() - closer.size());
     FToken.TokenName.clear();
-    FToken.TokenValue.swap(FMainBuffer);
+    FToken.TokenValue = WithLineBreaks(FMainBuffer, FSettings.LineBreak);
+    FMainBuffer.clear();
     Deliver(types[kind]);
 }
 
@@ -1212,7 +1232,8 @@ TXmlReader::TTask TXmlReader::ReadProcessingInstruction() {
     }
     FMainBuffer.resize(FMainBuffer.size() - 2);
     FToken.TokenName = target;
-    FToken.TokenValue.swap(FMainBuffer);
+    FToken.TokenValue = WithLineBreaks(FMainBuffer, FSettings.LineBreak);
+    FMainBuffer.clear();
     Deliver(TXmlTokenType::ProcessingInstruction);
 }
 

@@ -40,11 +40,23 @@ TEST(XmlReader, TokensOfADocument) {
                        "CloseElement r", "EOF"}));
 }
 
-TEST(XmlReader, LineBreaksInAttributeValuesFollowTheSetting) {
-    EXPECT_EQ(PullTokens("<a x='1\n2'/>")[1], "Attribute x [1\r\n2]");
+TEST(XmlReader, AttributeValuesAreNormalisedAndOtherLineBreaksFollowTheSetting) {
+    // In attribute values a literal tab, LF, CR or CR LF is one space; references keep their character.
     TXmlReaderSettings lf;
     lf.LineBreak = TXmlLineBreak::LF;
-    EXPECT_EQ(PullTokens("<a x='1\r\n2'/>", &lf)[1], "Attribute x [1\n2]");
+    TXmlReaderSettings raw;
+    raw.LineBreak = TXmlLineBreak::DoNotProcess;
+    EXPECT_EQ(PullTokens("<a x='1\n2'/>")[1], "Attribute x [1 2]");
+    EXPECT_EQ(PullTokens("<a x='1\r\n2\r3\t4'/>", &lf)[1], "Attribute x [1 2 3 4]");
+    EXPECT_EQ(PullTokens("<a x='1&#10;2&#9;3'/>", &lf)[1], "Attribute x [1\n2\t3]");
+    EXPECT_EQ(PullTokens("<a x='1\r\n2'/>", &raw)[1], "Attribute x [1\r\n2]");
+    // Comments, CDATA sections and processing instructions get the configured break like text.
+    const auto tokens = PullTokens("<a><!--c\r\nd--><![CDATA[e\rf\r\ng]]><?p h\ri?></a>", &lf);
+    EXPECT_EQ(tokens[2], "Comment [c\nd]");
+    EXPECT_EQ(tokens[3], "CDATA [e\nf\ng]");
+    EXPECT_EQ(tokens[4], "ProcessingInstruction p [h\ni]");
+    EXPECT_EQ(PullTokens("<a><![CDATA[e\nf]]></a>")[2], "CDATA [e\r\nf]");
+    EXPECT_EQ(PullTokens("<a><![CDATA[e\r\nf]]></a>", &raw)[2], "CDATA [e\r\nf]");
 }
 
 TEST(XmlReader, CharacterReferences) {
