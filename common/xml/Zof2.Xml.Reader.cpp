@@ -2,6 +2,7 @@
 // next step resumes it exactly there. Pull and push reading therefore run the same code and deliver the same
 // tokens, however the input is cut into chunks.
 #include "Zof2.Xml.Reader.h"
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <utility>
@@ -194,6 +195,21 @@ std::string CutText(const std::string& s, std::size_t maxChars, bool tail) {
     if (Platform::Rtl::Utf8Length(s) <= maxChars) return s;
     std::u32string u = Platform::Rtl::Utf8ToUtf32(s);
     return Platform::Rtl::Utf32ToUtf8(tail ? u.substr(u.size() - maxChars) : u.substr(0, maxChars));
+}
+
+// Leading and trailing spaces dropped, runs of spaces joined (XML 1.0, 3.3.3, for types other than CDATA).
+std::string CollapsedSpaces(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (const char c : s) {
+        if (c == ' ') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
 }
 
 // CR LF, a lone CR and a lone LF each become the configured break (XML 1.0, 2.11); DoNotProcess keeps them.
@@ -566,6 +582,37 @@ TXmlReader::TTask TXmlReader::Run() {
                 FTokenColumnNumber = FStreamReader->PrevColumnNumber();
                 std::string element = FOpenElementTokens.GetToken(FOpenElementTokens.Count() - 1).TokenName;
                 FToken.TokenValue.clear();
+                // The defaults the internal subset declares for attributes the tag leaves out come as attributes
+                // of their own, one per step, right before the tag ends.
+                if (!declaration && (c == U'>' || c == U'/') && !FAttributeDecls.empty()) {
+                    auto decls = FAttributeDecls.find(element);
+                    if (decls != FAttributeDecls.end() && FDefaultsDelivered < decls->second.size()) {
+                        FStreamReader->Backup(c);
+                        const RAttributeDecl& d = decls->second[FDefaultsDelivered++];
+                        bool present = !d.HasDefault;
+                        for (int i = 0; i < FAttributeTokens->Count() && !present; ++i)
+                            present = FAttributeTokens->GetToken(i).TokenName == d.Name;
+                        if (!present) {
+                            auto& slot = FAttributeTokens->NewToken();
+                            slot.TokenType = TXmlTokenType::Attribute;
+                            slot.TokenName = d.Name;
+                            slot.TokenValue = d.Default;
+                            FAttributeTokens->AddLast();
+                            FToken.TokenName = d.Name;
+                            FToken.TokenValue = d.Default;
+                            Deliver(TXmlTokenType::Attribute);
+                        }
+                        // Whitespace before the tag's end was consumed: the next step resumes at its end.
+                        FLastTokenType = TXmlTokenType::Attribute;
+                        if (FDelivered) {
+                            FDelivered = false;
+                            FRun->Result = TXmlReadState::Token;
+                            co_await TSuspend{FRun.get()};
+                        }
+                        continue;
+                    }
+                }
+                FDefaultsDelivered = 0;
                 if (c == U'>') {
                     FToken.TokenName = element;
                     if (declaration) {
@@ -711,6 +758,11 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
         if (c == U'<' || !H::IsChar(c))
             RaiseError(C::UnexpectedCharInAttributeValue, P::CurrentChar, {Utf8Of(c), name, element});
         AppendUtf8(FMainBuffer, c);
+    }
+    // A declared type other than CDATA drops the value's leading and trailing spaces and joins runs of spaces.
+    if (!declaration && !FAttributeDecls.empty()) {
+        const RAttributeDecl* decl = DeclaredAttribute(element, name);
+        if (decl && decl->Tokenized) FMainBuffer = CollapsedSpaces(FMainBuffer);
     }
     // Names in XML are case-sensitive: a and A are two attributes.
     for (int i = 0; i < FAttributeTokens->Count(); ++i)
@@ -1067,6 +1119,12 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
                     skipTo("-->");
                 } else if (subset.compare(i, 2, "<?") == 0) {
                     skipTo("?>");
+                } else if (i + 9 <= n && Platform::Rtl::SameText(std::string_view(subset).substr(i, 9), "<!ATTLIST")) {
+                    const std::size_t start = i + 9;
+                    skipDeclaration();
+                    FEntityStartLine = FDelimitedStartLine;
+                    FEntityStartColumn = FDelimitedStartColumn;
+                    DeclareAttributes(subset.substr(start, i - 1 - start));
                 } else if (i + 8 <= n && Platform::Rtl::SameText(std::string_view(subset).substr(i, 8), "<!ENTITY")) {
                     i += 8;
                     if (!isWs(i)) {
@@ -1147,6 +1205,85 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
     FToken.TokenValue = WithLineBreaks(FMainBuffer, FSettings.LineBreak);
     FMainBuffer.clear();
     Deliver(types[kind]);
+}
+
+void TXmlReader::DeclareAttributes(const std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const auto skipWs = [&] {
+        while (i < n && H::IsWhiteSpaceChar(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    const auto name = [&] {
+        const std::size_t start = i;
+        while (i < n) {
+            std::size_t k = i;
+            const char32_t c = NextUtf8(text, k);
+            if (!(i == start ? H::IsNameStartChar(c) : H::IsNameChar(c))) break;
+            i = k;
+        }
+        return text.substr(start, i - start);
+    };
+    skipWs();
+    const std::string element = name();
+    if (element.empty()) return;
+    auto& decls = FAttributeDecls[element];
+    for (;;) {
+        skipWs();
+        RAttributeDecl d;
+        d.Name = name();
+        if (d.Name.empty()) return;
+        skipWs();
+        if (i < n && text[i] == '(') {   // an enumeration
+            const std::size_t close = text.find(')', i);
+            if (close == std::string::npos) return;
+            i = close + 1;
+            d.Tokenized = true;
+        } else {
+            const std::string type = name();
+            if (type.empty()) return;
+            d.Tokenized = type != "CDATA";
+            if (type == "NOTATION") {
+                skipWs();
+                const std::size_t close = text.find(')', i);
+                if (close == std::string::npos) return;
+                i = close + 1;
+            }
+        }
+        skipWs();
+        if (i < n && text[i] == '#') {
+            ++i;
+            const std::string kind = name();
+            if (kind == "FIXED") {
+                skipWs();
+            } else if (kind != "REQUIRED" && kind != "IMPLIED") {
+                return;
+            }
+        }
+        if (i < n && (text[i] == '"' || text[i] == '\'')) {
+            const char q = text[i++];
+            const std::size_t close = text.find(q, i);
+            if (close == std::string::npos) return;
+            std::string value = text.substr(i, close - i);
+            i = close + 1;
+            // Literal tabs and line breaks are spaces, references are resolved, as in a tag.
+            for (char& c : value)
+                if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+            d.Default = ResolveEntityValue(value);
+            if (d.Tokenized) d.Default = CollapsedSpaces(d.Default);
+            d.HasDefault = true;
+        }
+        if (std::none_of(decls.begin(), decls.end(), [&](const RAttributeDecl& e) { return e.Name == d.Name; }))
+            decls.push_back(std::move(d));
+    }
+}
+
+const TXmlReader::RAttributeDecl* TXmlReader::DeclaredAttribute(const std::string& element,
+                                                                const std::string& name) const {
+    auto decls = FAttributeDecls.find(element);
+    if (decls == FAttributeDecls.end()) return nullptr;
+    for (const auto& d : decls->second)
+        if (d.Name == name) return &d;
+    return nullptr;
 }
 
 std::string TXmlReader::ResolveEntityValue(const std::string& raw) {

@@ -197,6 +197,17 @@ private:
     void ApplyDeclaredEncoding(const std::string& name);
     void CloseCheck(bool compareName, const std::string& name);
     std::string ResolveEntityValue(const std::string& raw);
+    // One <!ATTLIST ...> of the internal subset: its attribute definitions join the element's (the first
+    // definition of an attribute holds).
+    void DeclareAttributes(const std::string& declaration);
+    // The declared attribute of the element: null when none; Tokenized for every type but CDATA.
+    struct RAttributeDecl {
+        std::string Name;
+        bool Tokenized = false;
+        bool HasDefault = false;
+        std::string Default;
+    };
+    const RAttributeDecl* DeclaredAttribute(const std::string& element, const std::string& name) const;
     void CountExpansion(const std::string& name, std::size_t length);
     TXmlErrorContext ErrorContext(TXmlErrorPosition position) const;
 
@@ -225,6 +236,8 @@ private:
     bool FDelivered = false;
 
     std::unique_ptr<TRunState> FRun;
+    std::map<std::string, std::vector<RAttributeDecl>> FAttributeDecls;
+    std::size_t FDefaultsDelivered = 0;
 };
 
 }

@@ -219,6 +219,18 @@ TEST(XmlReader, PushModeWaitsForTheRestOfAToken) {
     EXPECT_THROW(pull.PushBytes("x", true), EXmlPushNotSupported);
 }
 
+TEST(XmlReader, TheInternalSubsetsAttributeDefaultsAndTypesApply) {
+    const std::string xml =
+        "<!DOCTYPE r [<!ATTLIST r d CDATA 'x&#38;y' i ID #IMPLIED t NMTOKENS #IMPLIED q CDATA #REQUIRED>"
+        "<!ATTLIST e k (a|b) ' b '>]><r i=' id ' t=' a  b ' q=' c  '><e/><e k='a'></e></r>";
+    EXPECT_EQ(PullTokens(xml),
+              (TTokens{"DocType [r [<!ATTLIST r d CDATA 'x&#38;y' i ID #IMPLIED t NMTOKENS #IMPLIED q CDATA #REQUIRED>"
+                       "<!ATTLIST e k (a|b) ' b '>]]",
+                       "OpenElement r", "Attribute i [id]", "Attribute t [a b]", "Attribute q [ c  ]", "Attribute d [x&y]",
+                       "FinishOpenElement r", "OpenElement e", "Attribute k [b]", "EmptyCloseElement e", "OpenElement e",
+                       "Attribute k [a]", "FinishOpenElement e", "CloseElement e", "CloseElement r", "EOF"}));
+}
+
 // Every cut position of every document gives the pull tokens (errors included).
 TEST(XmlReader, PushSplitAtEveryBytePositionMatchesPull) {
     const std::vector<std::string> corpus = {
@@ -230,6 +242,7 @@ TEST(XmlReader, PushSplitAtEveryBytePositionMatchesPull) {
         "<a>&#xZ;</a>",
         "<a b='1'",
         "\xEF\xBB\xBF<a/>",
+        "<!DOCTYPE r [<!ATTLIST r d CDATA 'x' t NMTOKENS #IMPLIED>]><r t=' a  b '><r d='y' /></r>",
     };
     for (const auto& xml : corpus) {
         auto pull = PullTokens(xml);
