@@ -781,7 +781,6 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
 }
 
 TXmlReader::TTask TXmlReader::ReadReference(bool inAttribute, std::string* target) {
-    (void)inAttribute;
     TXmlReadPhase returnTo = FPhase;
     FPhase = TXmlReadPhase::Entity;
     FEntityStartLine = FStreamReader->PrevLineNumber();
@@ -841,6 +840,15 @@ TXmlReader::TTask TXmlReader::ReadReference(bool inAttribute, std::string* targe
         FEntityConsumed += ';';
         auto it = FSettings.Entities().find(FEntityBuffer);
         if (it == FSettings.Entities().end()) RaiseError(C::UndeclaredEntity, P::EntityStart, {FEntityBuffer});
+        // In content, a replacement text that holds markup is read as if it stood in the document.
+        if (!inAttribute && target && !FEntityMarkup.empty() && FEntityMarkup.count(FEntityBuffer)) {
+            const std::string markup = ExpandedMarkup(FEntityBuffer, 1);
+            std::u32string chars;
+            for (std::size_t k = 0; k < markup.size();) chars += NextUtf8(markup, k);
+            FStreamReader->Insert(chars);
+            FPhase = returnTo;
+            co_return;
+        }
         replacement = it->second;
         CountExpansion(FEntityBuffer, replacement.size());
         name = FEntityBuffer;
@@ -1163,6 +1171,11 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
                         if (value.size() > FSettings.MaxEntityLength)
                             RaiseError(C::EntityExpansionLimit, P::DelimitedStart, {entityName});
                         FSettings.Entities()[entityName] = std::move(value);
+                        std::string markup = ResolveEntityValue(raw, true);
+                        if (markup.find_first_of("<&") != std::string::npos)
+                            FEntityMarkup[entityName] = std::move(markup);
+                        else
+                            FEntityMarkup.erase(entityName);
                     } else {
                         skipDeclaration();
                     }
@@ -1286,7 +1299,35 @@ const TXmlReader::RAttributeDecl* TXmlReader::DeclaredAttribute(const std::strin
     return nullptr;
 }
 
-std::string TXmlReader::ResolveEntityValue(const std::string& raw) {
+std::string TXmlReader::ExpandedMarkup(const std::string& name, int depth) {
+    // As deep as libxml2 goes; deeper nesting is a loop or an attack.
+    if (depth > 40) RaiseError(C::EntityExpansionLimit, P::EntityStart, {name});
+    const std::string& text = FEntityMarkup.at(name);
+    CountExpansion(name, text.size());
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        out.append(text, i, amp - i);
+        const std::size_t semi = text.find(';', amp);
+        const std::string ref = semi == std::string::npos ? std::string() : text.substr(amp + 1, semi - amp - 1);
+        if (!ref.empty() && FEntityMarkup.count(ref)) {
+            out += ExpandedMarkup(ref, depth + 1);
+            i = semi + 1;
+        } else {
+            out += '&';
+            i = amp + 1;
+        }
+        if (out.size() > FSettings.MaxEntityExpansion) RaiseError(C::EntityExpansionLimit, P::EntityStart, {name});
+    }
+    return out;
+}
+
+std::string TXmlReader::ResolveEntityValue(const std::string& raw, bool charRefsOnly) {
     std::string out;
     std::size_t i = 0, n = raw.size();
     while (i < n) {
@@ -1316,6 +1357,8 @@ std::string TXmlReader::ResolveEntityValue(const std::string& raw) {
             }
             if (ok && value <= 0x10FFFF && H::IsChar(static_cast<char32_t>(value))) AppendUtf8(out, static_cast<char32_t>(value));
             else out += written;
+        } else if (charRefsOnly) {
+            out += written;
         } else if (Platform::Rtl::SameText(ref, "lt")) {
             out += '<';
         } else if (Platform::Rtl::SameText(ref, "gt")) {
