@@ -7,6 +7,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
+#include "UFuncoes.h"
 #include "Vantrel.Exceptions.h"
 
 using namespace Zuv::Dam;
@@ -334,6 +335,32 @@ TEST_F(TDamServico, IptuSlipsListNeedsTheMunicipalityCnpj) {
     Servico()->MostrarDAMsIPTU("ID_IMOVEL", 3);
     EXPECT_EQ(abertas.size(), 2u);
     EXPECT_EQ(Dialogos->Shown().back().Message, "É necessário configurar os parâmetros da empresa!");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(TDamServico, SelicOfTheMonthsBetweenDueAndPayment) {
+    Exec(*Db.Connection(), "DELETE FROM TC_SELIC WHERE ANO = 2024");
+    for (auto [mes, valor] : std::vector<std::pair<int, const char*>>{{1, "0.97"}, {2, "0.80"}, {3, "0.83"}, {6, "0.79"}})
+        Exec(*Db.Connection(), "INSERT INTO TC_SELIC (ID, ANO, MES, VALOR) VALUES (GEN_ID(TC_SELIC_PK, 1), 2024, :M, :V)",
+             {TValue(mes), TValue(D(valor))});
+    auto conexao = Db.Connect();
+    struct Case {
+        TDateTime vencimento, pagamento;
+        const char* acumulada;
+        int falta;
+    };
+    for (const Case& c : std::vector<Case>{{EncodeDate(2024, 1, 15), EncodeDate(2024, 4, 10), "2.63", 0},
+                                           {EncodeDate(2024, 1, 15), EncodeDate(2024, 2, 5), "1.00", 0},
+                                           {EncodeDate(2024, 1, 31), EncodeDate(2024, 1, 31), "1.00", 0},
+                                           {EncodeDate(2024, 1, 15), EncodeDate(2024, 7, 1), "3.42", 2},
+                                           {EncodeDate(2023, 12, 1), EncodeDate(2024, 3, 1), "2.77", 0}}) {
+        SCOPED_TRACE(Platform::Rtl::DateToStr(c.pagamento));
+        EXPECT_EQ(TFuncoesSelic::selic_acumulada(c.vencimento, c.pagamento, conexao), D(c.acumulada));
+        EXPECT_EQ(TFuncoesSelic::selic_falta_mes(c.vencimento, c.pagamento, conexao), c.falta);
+    }
 }
 
 } // namespace
