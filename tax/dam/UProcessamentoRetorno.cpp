@@ -166,7 +166,11 @@ std::vector<int> TProcessamentoRetorno::Registros(int AIdRetorno, const RConsult
     query->SetSQL(AConsulta.Sql);
     for (const auto& [nome, valor] : AConsulta.Parametros)
         query->setParamValue(nome, valor);
-    query->setParamValue("id_retorno", TValue(AIdRetorno));
+    std::string texto;
+    for (const auto& linha : AConsulta.Sql)
+        texto += Platform::Rtl::AsciiUpperCase(linha) + "\n";
+    if (texto.find(":ID_RETORNO") != std::string::npos)
+        query->setParamValue("id_retorno", TValue(AIdRetorno));
     query->Open();
     std::vector<int> ids;
     auto& dados = query->getDataset();

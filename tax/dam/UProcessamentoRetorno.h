@@ -32,7 +32,8 @@ struct TProgressoRetorno {
 };
 
 // The rows a step works on: the statement of the records grid (the window's SQL under the user's filter, with
-// its values bound) and its values; ":id_retorno" is bound to the return.
+// its values bound) and its values; ":id_retorno", where the text has it, is bound to the return. Only rows of
+// the return count, whatever else the statement lists.
 struct RConsultaRegistros {
     std::vector<std::string> Sql;
     std::vector<std::pair<std::string, Platform::Rtl::TValue>> Parametros;

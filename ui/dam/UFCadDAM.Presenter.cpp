@@ -57,6 +57,8 @@ std::string TCadDAMPresenter::AdicionarImposto(int id_receita, const std::string
                    " não pode ser alterada, pois já foi incluída automaticamente pelo sistema!";
         linha = *existente;
         FImpostos.erase(existente);
+    } else if (FImpostos.size() >= MaximoImpostos) {
+        return PodeAdicionar();
     }
     linha.id_receita = id_receita;
     linha.codigo_receita = receita->Codigo().ValueOrDefault();

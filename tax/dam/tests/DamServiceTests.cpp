@@ -2,7 +2,7 @@
 // change into a new slip, the IPTU batch operations, list counters, the revenue export and printing.
 #include <gtest/gtest.h>
 #include <mutex>
-#include "DamTestSupport.h"
+#include "Zuv.Dam.Testing.h"
 #include "DataService.DocumentPrinter.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Files.h"

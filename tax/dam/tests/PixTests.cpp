@@ -1,7 +1,7 @@
 // The Pix client: its records and JSON, the payload check, the HTTP client against the local double of the
 // service, and the five Pix operations of the DAM data service.
 #include <gtest/gtest.h>
-#include "DamTestSupport.h"
+#include "Zuv.Dam.Testing.h"
 #include "Pix.DTO.h"
 #include "Pix.Service.h"
 #include "Zuv.Dam.Pix.Testing.h"

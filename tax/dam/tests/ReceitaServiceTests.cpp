@@ -1,7 +1,7 @@
 // The revenue service: names, the dated rows of the income-tax, social-security and fiscal-unit tables, the
 // income-tax brackets and the reasons why a tax is not charged.
 #include <gtest/gtest.h>
-#include "DamTestSupport.h"
+#include "Zuv.Dam.Testing.h"
 
 using namespace Zuv::Dam;
 using namespace Zuv::Dam::Testing;

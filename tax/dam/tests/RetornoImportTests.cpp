@@ -1,7 +1,7 @@
 // The bank return steps on a database of the current schema: import, locate and settle of the slips a
 // collection return pays, the refusals that keep a file from being stored twice or in part, and the deletion.
 #include <gtest/gtest.h>
-#include "DamTestSupport.h"
+#include "Zuv.Dam.Testing.h"
 #include "RetornoTestFiles.h"
 #include "UArquivoRetorno.h"
 #include "UFuncoes.h"

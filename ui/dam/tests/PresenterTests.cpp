@@ -277,6 +277,8 @@ TEST(CadDam, RevenueLinesValuationCeilingAndRounding) {
     EXPECT_EQ(p.Impostos()[4].valor, D("0.14"));
 
     EXPECT_EQ(p.PodeAdicionar(), "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
+    EXPECT_EQ(p.AdicionarImposto(6, "V", D("1")), "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
+    EXPECT_EQ(p.Impostos().size(), 5u);
     EXPECT_EQ(p.PerguntaRemover(0), "Deseja remover o seguinte imposto/taxa: TAXA DE LICENÇA?");
     EXPECT_EQ(p.Remover(0), "");
     EXPECT_EQ(p.PodeAdicionar(), "");

@@ -1,4 +1,4 @@
-// The fixture of the payment-slip service tests: a database of the current schema with a taxpayer, a
+// Test support: the fixture of the payment-slip tests, a database of the current schema with a taxpayer, a
 // collection agreement with Pix, revenue codes, and slips made as the writers make them.
 #pragma once
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "DamTestSupport.h"
+#include "Zuv.Dam.Testing.h"
 #include <algorithm>
 #include <mutex>
 #include "Platform.Di.Container.h"
