@@ -58,4 +58,6 @@ std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSe
 std::string TInstallationSettings::PixBaseUrl() const { return Value("PixBaseUrl", false); }
 std::string TInstallationSettings::PixToken() const { return Value("PixToken", false); }
 
+std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
+
 } // namespace Zuv::App
