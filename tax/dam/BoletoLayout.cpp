@@ -93,6 +93,7 @@ RBoletoImpresso TLayoutBoleto::Dados(const TRLBTitulo& ATitulo, TDateTime AHoje)
 
     RBoletoImpresso b;
     b.ImagemBanco = classe->GetImagem ? classe->GetImagem() : 0;
+    b.NomeBanco = classe->GetNomeBanco ? classe->GetNomeBanco() : std::string();
     b.txtNumeroBanco = banco.Codigo() + "-" + banco.Digito();
     b.txtOutrosAcrescimos = ATitulo.ValorOutrosCreditos.Sign() > 0 ? Valor(ATitulo.ValorOutrosCreditos) : std::string();
     b.txtSenha = ATitulo.Senha;
@@ -155,10 +156,11 @@ void TLayoutBoleto::Executar(const TRLBTitulo& ATitulo, TSaidaBoleto ASaida, con
         renderer = Renderer();
     }
     if (!renderer)
-        throw Platform::Rtl::EInvalidOperation("A impressão de boletos não está disponível.");
+        renderer = RelatorioBoleto();
     if (ATitulo.OnReport)
         ATitulo.OnReport(ATitulo);
-    renderer->Renderizar(boletos, ATitulo.ModeloLayoutBoleto, ATitulo.ImpCompEntrega, ASaida, AArquivo);
+    renderer->Renderizar(boletos, RSaidaBoleto{ATitulo.ModeloLayoutBoleto, ATitulo.ImpCompEntrega,
+                                               ATitulo.PrintDialog, ASaida, AArquivo});
 }
 
 void TRLBTitulo::Preparar() const {

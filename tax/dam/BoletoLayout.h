@@ -1,6 +1,6 @@
 // The slip layout of the bank-slip kit: the queue of prepared slips, one row of printed texts per title, and the
 // renderer that draws them in one of the three models (normal, booklet, service) as a preview, on the printer or
-// into a PDF file. The renderer is the report module's, installed at start.
+// into a PDF file.
 #pragma once
 #include <functional>
 #include <memory>
@@ -27,23 +27,39 @@ struct RBoletoImpresso {
     std::string txtServicos, txtEnderecoSacadorAvalista, txtCidadeSacadorAvalista, txtEmailSacadorAvalista,
         txtcpfcnpjsacadoravalista;
     int ImagemBanco = 0;
+    // The bank's name, printed where no logo of the bank is at hand.
+    std::string NomeBanco;
 };
 
 // Where rendered slips go.
 enum class TSaidaBoleto { Visualizar, Imprimir, PDF };
 
-// Draws queued slips in a model. Raises on failure; the layout empties its queue either way.
+// How one document of queued slips is rendered: the title's model and flags, the output and the PDF file.
+struct RSaidaBoleto {
+    TModeloBoleto Modelo = TModeloBoleto::tpNormal;
+    bool ImpCompEntrega = true;
+    bool PrintDialog = true;
+    TSaidaBoleto Saida = TSaidaBoleto::Visualizar;
+    std::string Arquivo;
+};
+
+// Draws queued slips. Raises on failure; the layout empties its queue either way.
 class IBoletoRenderer {
 public:
     virtual ~IBoletoRenderer() = default;
-    virtual void Renderizar(const std::vector<RBoletoImpresso>& ABoletos, TModeloBoleto AModelo,
-                            bool AImpCompEntrega, TSaidaBoleto ASaida, const std::string& AArquivo) = 0;
+    virtual void Renderizar(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) = 0;
 };
+
+// The report engine's renderer (BoletoLayout.Relatorio.cpp): the three models on A4 portrait pages, the
+// interleaved 2 of 5 barcode of each compensation slip, the preview, the printer and PDF files. It is the
+// layout's renderer until another one is installed.
+std::shared_ptr<IBoletoRenderer> RelatorioBoleto();
 
 // The process's slip layout.
 class TLayoutBoleto {
 public:
     static TLayoutBoleto& Instancia();
+    // An empty renderer restores the report engine's.
     static void SetRenderer(std::shared_ptr<IBoletoRenderer> ARenderer);
 
     // PrepararDados: appends the title's slip. A bank other than 001 and 237 is refused.
