@@ -393,6 +393,9 @@ private:
 };
 
 // The remittance and return driver: the file, its number, date, layout and titles.
+// The text of an occurrence in the file report; "Outra ocorrência não identificada" for one without its own.
+std::string TextoOcorrencia(TTipoOcorrencia AOcorrencia);
+
 class TRLBRemessa {
 public:
     std::string NomeArquivo;
@@ -410,6 +413,8 @@ public:
     bool LerRetorno();
     // The same on lines already read (the file's bytes, one record per line, without line ends).
     bool LerRetorno(std::vector<std::string> linhas);
+    // A new text report of the file and its titles (RLBoleto.Relatorio.cpp), one line an item.
+    std::vector<std::string> Relatorio() const;
 };
 
 // A bank class: a table of the operations that a bank offers; an empty operation is one the bank lacks.
