@@ -14,25 +14,6 @@ namespace Zuv::Ui::Dam {
 using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 
-namespace {
-
-std::optional<TDateTime> Data(const Platform::Widgets::TMaskEdit& AEdit) {
-    TDateTime data;
-    if (AEdit.IsValidDate() && Platform::Rtl::TryStrToDate(AEdit.text().toStdString(), data))
-        return data;
-    return std::nullopt;
-}
-
-TDecimal Valor(const Platform::Widgets::TCurrencyEdit& AEdit) {
-    try {
-        return AEdit.HasValue() ? AEdit.Value() : TDecimal(0);
-    } catch (const std::exception&) {
-        return TDecimal(0);
-    }
-}
-
-} // namespace
-
 TFAlterarVencimentoDAM::TFAlterarVencimentoDAM(TDateTime DataVencimento, const TDecimal& ValorParcela,
                                                TConexaoProvider AConexao, QWidget* AParent)
     : QDialog(AParent) {

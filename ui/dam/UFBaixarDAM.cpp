@@ -53,8 +53,6 @@ void Protegido(const std::function<void()>& ATrabalho) {
     }
 }
 
-namespace {
-
 std::optional<TDateTime> Data(const Platform::Widgets::TMaskEdit& AEdit) {
     TDateTime data;
     if (AEdit.IsValidDate() && Platform::Rtl::TryStrToDate(AEdit.text().toStdString(), data))
@@ -62,15 +60,17 @@ std::optional<TDateTime> Data(const Platform::Widgets::TMaskEdit& AEdit) {
     return std::nullopt;
 }
 
-TDecimal Valor(const Platform::Widgets::TCurrencyEdit& AEdit) {
+std::optional<TDecimal> ValorOpcional(const Platform::Widgets::TCurrencyEdit& AEdit) {
     try {
-        return AEdit.HasValue() ? AEdit.Value() : TDecimal(0);
+        return AEdit.HasValue() ? std::optional<TDecimal>(AEdit.Value()) : std::nullopt;
     } catch (const std::exception&) {
-        return TDecimal(0);
+        return std::nullopt;
     }
 }
 
-} // namespace
+TDecimal Valor(const Platform::Widgets::TCurrencyEdit& AEdit) {
+    return ValorOpcional(AEdit).value_or(TDecimal(0));
+}
 
 TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent) : QDialog(AParent), FIdDam(id_dam) {
     setObjectName(QStringLiteral("FBaixarDAM"));

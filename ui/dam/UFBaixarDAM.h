@@ -2,6 +2,7 @@
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <QDialog>
 #include "UFBaixarDAM.Presenter.h"
 
@@ -32,6 +33,11 @@ std::pair<TDecimal, TDecimal> ParametrosMulta(Vantrel::Persistence::IDAO<void>& 
 TSelicFonte SelicDaConexao(std::shared_ptr<Platform::Db::IDBConnection> AConexao);
 // Runs a handler: an error goes to the program's exception handler, never into the event loop.
 void Protegido(const std::function<void()>& ATrabalho);
+// A date edit's date, none while it holds no valid date; a money edit's value, none (or 0) while empty or
+// unreadable.
+std::optional<TDateTime> Data(const Platform::Widgets::TMaskEdit& AEdit);
+std::optional<TDecimal> ValorOpcional(const Platform::Widgets::TCurrencyEdit& AEdit);
+TDecimal Valor(const Platform::Widgets::TCurrencyEdit& AEdit);
 
 class TFBaixarDAM : public QDialog {
     Q_OBJECT

@@ -36,23 +36,8 @@ QString Q(const std::string& ATexto) {
     return QString::fromStdString(ATexto);
 }
 
-std::optional<TDateTime> Data(const Platform::Widgets::TMaskEdit& AEdit) {
-    TDateTime data;
-    if (AEdit.IsValidDate() && Platform::Rtl::TryStrToDate(AEdit.text().toStdString(), data))
-        return data;
-    return std::nullopt;
-}
-
 void SetData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<TDateTime>& AData) {
     AEdit.setText(AData ? Q(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *AData)) : QString());
-}
-
-std::optional<TDecimal> Valor(const Platform::Widgets::TCurrencyEdit& AEdit) {
-    try {
-        return AEdit.HasValue() ? std::optional<TDecimal>(AEdit.Value()) : std::nullopt;
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
 }
 
 } // namespace
@@ -267,7 +252,7 @@ bool TFCadDAM::PodeRecalcular() const {
 void TFCadDAM::LerCampos() {
     FImpostos->DataEmissao = Data(*ed_data_emissao);
     FImpostos->DataVencimento = Data(*ed_data_vencimento);
-    FImpostos->BaseCalculo = Valor(*ed_valor_base_calculo).value_or(TDecimal(0));
+    FImpostos->BaseCalculo = Valor(*ed_valor_base_calculo);
     FImpostos->EditorAberto = notebookImpostos->currentIndex() == 1;
 }
 
@@ -420,7 +405,7 @@ void TFCadDAM::ConfirmarImposto() {
     if (notebookImpostos->currentIndex() != 1)
         return;
     const std::string tipo = ed_tipo->currentData().toString().toStdString();
-    const auto valor = Valor(*ed_aliquota);
+    const auto valor = ValorOpcional(*ed_aliquota);
     if (const std::string erro = TCadDAMPresenter::ValidarLinha(lb_imposto->text().toStdString(), tipo, valor);
         !erro.empty()) {
         TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
