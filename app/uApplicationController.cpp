@@ -23,6 +23,8 @@
 #include "Vantrel.Security.Interfaces.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.App.Registration.h"
+#include "Zuv.Dam.Host.h"
+#include "Zuv.Dam.Registration.h"
 #include "Zuv.Instances.h"
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Registration.h"
@@ -79,6 +81,24 @@ void RegisterProgramClasses() {
         users->SetUsuarioLogado(AUsuario);
     };
     Zuv::Migrations::SetMigrationHost(std::move(host));
+    Zuv::Dam::RegisterDamClasses();
+    // The payment-slip services sit below the shell: its access control, logged user and the Pix service's
+    // installation settings reach them through their host. The windows add their parts of it.
+    Zuv::Dam::TDamHost damHost = Zuv::Dam::DamHost();
+    damHost.VerificarPermissao = [](const std::string& AChave) {
+        GlobalConfig().AccessControl()->VerificarPermissao(AChave);
+    };
+    damHost.UsuarioLogado = [] {
+        auto usuario = GlobalConfig().AccessControl()->UsuarioLogado();
+        return usuario ? usuario->getUsuario() : std::string();
+    };
+    damHost.PixConfiguracao = [] {
+        Zuv::Dam::RPixConfiguracao configuracao;
+        configuracao.BaseUrl = TInstallationSettings::Instance()->PixBaseUrl();
+        configuracao.Token = TInstallationSettings::Instance()->PixToken();
+        return configuracao;
+    };
+    Zuv::Dam::SetDamHost(std::move(damHost));
     Zuv::Registers::RegisterRegistersClasses();
     // The secrets the database keeps are protected under the installation's key, read from its file at each use.
     Zuv::Registers::TProtecaoSegredo::SetChaveProvider(

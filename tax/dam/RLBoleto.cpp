@@ -254,6 +254,30 @@ int TRLTituloList::Add(const TRLBTitulo& titulo) {
     return Count() - 1;
 }
 
+void TRLTituloList::Insert(int Index, std::unique_ptr<TRLBTitulo> ATitulo) {
+    if (Index < 0 || Index > Count())
+        throw Platform::Rtl::EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    FItems.insert(FItems.begin() + Index, std::move(ATitulo));
+}
+
+void TRLTituloList::SetItem(int Index, std::unique_ptr<TRLBTitulo> ATitulo) {
+    FItems.at(static_cast<std::size_t>(Index)) = std::move(ATitulo);
+}
+
+int TRLTituloList::IndexOf(const TRLBTitulo* ATitulo) const {
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[static_cast<std::size_t>(i)].get() == ATitulo)
+            return i;
+    return -1;
+}
+
+int TRLTituloList::Remove(const TRLBTitulo* ATitulo) {
+    const int indice = IndexOf(ATitulo);
+    if (indice >= 0)
+        FItems.erase(FItems.begin() + indice);
+    return indice;
+}
+
 const RRLBancoClasse* FindBancoClasse(std::string_view nomeClasse) {
     static const RRLBancoClasse banco001 = TRLBanco001::Classe();
     static const RRLBancoClasse banco237 = TRLBanco237::Classe();

@@ -2,6 +2,9 @@
 #include "UFuncoes.h"
 #include <algorithm>
 #include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Di.Container.h"
 #include "Platform.Orm.Criteria.h"
 #include "Platform.Rtl.Text.h"
 #include "RLBoleto.h"
@@ -302,6 +305,50 @@ int TFuncoesBanco::IdBanco(const std::string& ACodigoFebraban, IDAO<>& DAO) {
     criteria.Add(Platform::Orm::Linq().Eq("Codigo", TValue(ACodigoFebraban)));
     auto banco = criteria.UniqueObject().As<TBanco>();
     return banco ? banco->IdBanco() : 0;
+}
+
+namespace {
+
+std::shared_ptr<Platform::Db::IDBConnection> ConexaoOuDaThread(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+    return AConexao ? AConexao : Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
+}
+
+Platform::Rtl::TDateTime PrimeiroDoMes(Platform::Rtl::TDateTime AData) {
+    return Platform::Rtl::EncodeDate(Platform::Rtl::YearOf(AData), Platform::Rtl::MonthOf(AData), 1);
+}
+
+} // namespace
+
+Platform::Rtl::TDecimal TFuncoesSelic::selic_acumulada(Platform::Rtl::TDateTime data_vencimento,
+                                                       Platform::Rtl::TDateTime data_pagamento,
+                                                       std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+    auto conexao = ConexaoOuDaThread(std::move(AConexao));
+    auto query = conexao->CreateQuery();
+    query->SetSQL({"SELECT coalesce(sum(valor),0) + 1 FROM (",
+                   "SELECT CAST((CAST(ano AS VARCHAR(4)) || '-' || CAST(mes AS VARCHAR(2)) || '-1') AS DATE) AS "
+                   "data,valor FROM tc_selic",
+                   ") AS tabela", "WHERE", "data > :vencimento AND data < :pagamento"});
+    query->ParamByName("vencimento").SetValue(TValue(PrimeiroDoMes(data_vencimento)));
+    query->ParamByName("pagamento").SetValue(TValue(PrimeiroDoMes(data_pagamento)));
+    query->Open();
+    return query->Fields()[0].AsDecimal();
+}
+
+int TFuncoesSelic::selic_falta_mes(Platform::Rtl::TDateTime data_vencimento, Platform::Rtl::TDateTime data_pagamento,
+                                   std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+    auto conexao = ConexaoOuDaThread(std::move(AConexao));
+    int falta = 0;
+    for (auto mes = Platform::Rtl::IncMonth(PrimeiroDoMes(data_vencimento), 1); mes < PrimeiroDoMes(data_pagamento);
+         mes = Platform::Rtl::IncMonth(mes, 1)) {
+        auto query = conexao->CreateQuery();
+        query->SetSQLText("SELECT COUNT(*) FROM tc_selic WHERE ano = :ano AND mes = :mes AND valor IS NOT NULL");
+        query->ParamByName("ano").SetValue(TValue(Platform::Rtl::YearOf(mes)));
+        query->ParamByName("mes").SetValue(TValue(Platform::Rtl::MonthOf(mes)));
+        query->Open();
+        if (query->Fields()[0].AsInteger() == 0)
+            ++falta;
+    }
+    return falta;
 }
 
 } // namespace Zuv::Dam

@@ -3,10 +3,15 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Decimal.h"
 #include "Platform.Rtl.Exceptions.h"
 
 namespace Vantrel::Persistence {
 template <class T> class IDAO;
+}
+namespace Platform::Db {
+class IDBConnection;
 }
 
 namespace Zuv::Model {
@@ -90,6 +95,20 @@ public:
     // The id of the one bank with this code, or 0.
     static int IdBanco(const std::string& ACodigoFebraban);
     static int IdBanco(const std::string& ACodigoFebraban, Vantrel::Persistence::IDAO<void>& DAO);
+};
+
+// The accumulated SELIC rate of the late charges. Both routines count the months strictly after the due month and
+// strictly before the payment month; without a connection the calling thread's connection is used.
+class TFuncoesSelic {
+public:
+    TFuncoesSelic() = delete;
+    // 1 plus the sum of the monthly rates of those months, in percent.
+    static Platform::Rtl::TDecimal selic_acumulada(Platform::Rtl::TDateTime data_vencimento,
+                                                   Platform::Rtl::TDateTime data_pagamento,
+                                                   std::shared_ptr<Platform::Db::IDBConnection> AConexao = nullptr);
+    // How many of those months have no row in the SELIC table.
+    static int selic_falta_mes(Platform::Rtl::TDateTime data_vencimento, Platform::Rtl::TDateTime data_pagamento,
+                               std::shared_ptr<Platform::Db::IDBConnection> AConexao = nullptr);
 };
 
 } // namespace Zuv::Dam
