@@ -147,7 +147,8 @@ void PaginaITBI(TReport& AReport) {
         const TValue& instrumento = c.Field(I("TIPO_INSTRUMENTO"));
         if (instrumento.IsNull() || instrumento.AsInteger() != 1)
             return std::string("Cartório: ") + std::string(60, '#');
-        return "Cartório: " + Juntar({{"", Texto(c, I("CARTORIO_NOTAS"))},
+        const std::string cartorio = Texto(c, I("CARTORIO_NOME"));
+        return "Cartório: " + Juntar({{"", cartorio.empty() ? Texto(c, I("CARTORIO_NOTAS")) : cartorio},
                                       {" - ", Texto(c, I("CARTORIO_NOTAS_MUNICIPIO"))},
                                       {"/", Texto(c, I("CARTORIO_NOTAS_UF"))}});
     });
