@@ -18,6 +18,7 @@ void RegisterReportsClasses() {
         // The services below this module print through the container.
         if (!Platform::Di::GlobalContainer().IsRegistered<Zuv::Model::IDocumentPrinter>())
             Platform::Di::GlobalContainer().RegisterType<Zuv::Model::IDocumentPrinter, TDocumentPrinter>();
+        Platform::Di::GlobalContainer().Build();
     });
 }
 

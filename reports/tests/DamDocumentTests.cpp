@@ -7,6 +7,7 @@
 #include "Platform.Db.Testing.h"
 #include "Platform.Report.Data.h"
 #include "Platform.Report.Testing.h"
+#include "Platform.Di.Container.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Documentos.Comum.h"
 #include "Zuv.Reports.Registration.h"
@@ -230,4 +231,26 @@ TEST_F(DamDocument, ARolledBackIssueLeavesThePrintCounterAsItWas) {
         transaction->Rollback();
     }
     EXPECT_EQ(QtdImpressao(91061), 0);
+}
+
+TEST_F(DamDocument, TheContainerServesThePrinterAndTheStoredLogosReachEveryCopy) {
+    InsertDam(Slip(91071));
+    auto connection = T::ConnectDatabase();
+    auto query = connection->CreateQuery();
+    query->SetSQLText("update tb_parametros set logomarca1 = :logo1, logomarca2 = :logo2");
+    query->Params().ParamByName("logo1").SetValue(TValue(RT::SampleJpeg()));
+    query->Params().ParamByName("logo2").SetValue(TValue(RT::SampleJpeg(30, 30)));
+    query->ExecSQL();
+    auto printer = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IDocumentPrinter>();
+    ASSERT_TRUE(printer);
+    FShown.Reports.clear();
+    printer->ImprimirDAM(91071, false, TDocumentOutput::Preview());
+    T::Exec("update tb_parametros set logomarca1 = null, logomarca2 = null");
+    ASSERT_EQ(FShown.Reports.size(), 1u);
+    for (const char* logo : {"logomarca_dam1", "logomarca_dam2"}) {
+        const auto pictures = FShown.Reports[0]->FindItems(logo);
+        ASSERT_EQ(pictures.size(), 3u) << logo;
+        for (const auto* picture : pictures)
+            EXPECT_TRUE(picture->Picture) << logo;
+    }
 }
