@@ -2,6 +2,8 @@
 // their placeholders, the first version's registration, urban services and the request's blocks.
 #include <gtest/gtest.h>
 #include "DocumentSeed.h"
+#include "UExcecoes.h"
+#include "UFuncoesImovel.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
@@ -118,4 +120,22 @@ TEST_F(ImovelDocuments, TheExemptionRequestPrintsOwnerInscriptionAndReason) {
     report = Last();
     ASSERT_TRUE(report);
     EXPECT_EQ(Text(report, "mIseNome"), "Nome: ");
+}
+
+TEST_F(ImovelDocuments, TheLaunchersCheckTheirKeysBeforeReadingAnything) {
+    struct Case {
+        void (*Launch)(int);
+        std::string Key, Object;
+    };
+    const std::vector<Case> cases = {{&Zuv::Reports::TFuncoesImovel::ImprimirBCI, "LAN_IMO_BCI", "mBciTitulo"},
+                                     {&Zuv::Reports::TFuncoesImovel::ImprimirRequerimentoIsencao, "LAN_IMO_ISE",
+                                      "mIseTitulo"}};
+    for (const Case& c : cases) {
+        T::LoginAs("FISCAL7", {"REL_IMO_BAIR"});
+        EXPECT_THROW(c.Launch(Edificado), Zuv::App::EPermissionDenied) << c.Key;
+        EXPECT_TRUE(FShown.Reports.empty()) << c.Key;
+        T::LoginAs("FISCAL7", {c.Key});
+        c.Launch(Edificado);
+        EXPECT_EQ(Count(Last(), c.Object), 1u) << c.Key;
+    }
 }
