@@ -406,6 +406,14 @@ void AdicionarMarcaDagua(TReportPage& APage, std::string AFlag, std::string ATex
         };
 }
 
+TReportItem& Secao(TBand& ABand, std::string AName, double ATop, std::string AText, double AWidth, double ASize) {
+    TReportItem& item = ABand.AddText(std::move(AName), 0, ATop, AWidth, 4.5, std::move(AText));
+    item.SetFont(ASize, true);
+    item.FillColor = 0xE6E6E6;
+    item.SetFrame();
+    return item;
+}
+
 void AdicionarAssinaturas(TBand& ABand, double ATop, std::string_view APrefixo, std::string_view ACampo1,
                           std::string_view ACampo2) {
     const double width = 80, gap = 190 - 2 * width;

@@ -58,6 +58,9 @@ std::string DataExtenso(const TPrintContext& AContext, std::string_view AField);
 std::string Juntar(std::initializer_list<std::pair<std::string_view, std::string>> AParts);
 // The state's preposition and name ("DO PARANÁ").
 std::string DescricaoEstado(std::string_view AUF);
+// A section caption: bold, on a grey fill, framed, across the page.
+Platform::Report::TReportItem& Secao(Platform::Report::TBand& ABand, std::string AName, double ATop,
+                                     std::string AText, double AWidth = 190, double ASize = 7.5);
 // The two signature lines of a document: a line each and, under it, the parameters' text (ACampo1, ACampo2).
 void AdicionarAssinaturas(Platform::Report::TBand& ABand, double ATop, std::string_view APrefixo,
                           std::string_view ACampo1, std::string_view ACampo2);

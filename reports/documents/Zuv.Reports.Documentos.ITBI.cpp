@@ -60,18 +60,10 @@ TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, d
     return item;
 }
 
-TReportItem& Secao(TBand& ABand, std::string AName, double ATop, double AWidth, std::string AText) {
-    TReportItem& item = ABand.AddText(std::move(AName), 0, ATop, AWidth, 4.5, std::move(AText));
-    item.SetFont(8, true);
-    item.FillColor = 0xE6E6E6;
-    item.SetFrame();
-    return item;
-}
-
 // A person block: name, document by kind, address, city and state.
 double BlocoPessoa(TBand& ABand, double ATop, double AWidth, const char* APrefixo, const char* ATitulo) {
     const std::string p = std::string(APrefixo) + "_";
-    Secao(ABand, std::string("mItbi") + APrefixo + "Rot", ATop, AWidth, ATitulo);
+    Secao(ABand, std::string("mItbi") + APrefixo + "Rot", ATop, ATitulo, AWidth, 8);
     Linha(ABand, std::string("mItbi") + APrefixo + "Nome", 0, ATop + 5, 130, "Nome: [frITBI." + p + "NOME]");
     Linha(ABand, std::string("mItbi") + APrefixo + "Documento", 130, ATop + 5, 60, {})
         .SetText([p](const TPrintContext& c) {
@@ -105,7 +97,7 @@ void PaginaITBI(TReport& AReport) {
     double top = BlocoPessoa(title, 26, width, "a", "ADQUIRENTE");
     top = BlocoPessoa(title, top + 1, width, "t", "TRANSMITENTE");
 
-    Secao(title, "mItbiImovelRot", top + 1, width, "IMÓVEL");
+    Secao(title, "mItbiImovelRot", top + 1, "IMÓVEL", width, 8);
     top += 6;
     Linha(title, "mItbiLocalizacao", 0, top, 95, "Inscrição: [frITBI.LOCALIZACAO]");
     Linha(title, "mItbiCep", 95, top, 95, "CEP: [frITBI.I_CEP|99999-999;0]");
@@ -124,7 +116,7 @@ void PaginaITBI(TReport& AReport) {
     Linha(title, "mItbiCaracterizacao", 0, top + 18, width, "Caracterização: [frITBI.CARACTERIZACAO_DESCRICAO]");
     top += 24;
 
-    Secao(title, "mItbiTransacaoRot", top, width, "TRANSAÇÃO");
+    Secao(title, "mItbiTransacaoRot", top, "TRANSAÇÃO", width, 8);
     top += 5;
     Linha(title, "mItbiValor", 0, top, 95, "Valor da transação: R$ [frITBI.VALOR_TRANSACAO|#,0.00]");
     Linha(title, "mItbiNatureza", 95, top, 95, {}).SetText([](const TPrintContext& c) {
@@ -154,7 +146,7 @@ void PaginaITBI(TReport& AReport) {
     });
     top += 19;
 
-    Secao(title, "mItbiLegislacaoRot", top, width, "INFORMAÇÕES SOBRE A LEGISLAÇÃO DE ITBI");
+    Secao(title, "mItbiLegislacaoRot", top, "INFORMAÇÕES SOBRE A LEGISLAÇÃO DE ITBI", width, 8);
     title.AddText("mItbiObservacao", 0, top + 5, width, 14, "[frITBI.OBSERVACAO]").SetFont(7);
     top += 21;
     title.AddText("mItbiDeclaracao", 0, top, width, 5,

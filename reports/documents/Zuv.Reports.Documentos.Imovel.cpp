@@ -92,14 +92,6 @@ TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, d
     return item;
 }
 
-TReportItem& Secao(TBand& ABand, std::string AName, double ATop, std::string AText) {
-    TReportItem& item = ABand.AddText(std::move(AName), 0, ATop, 190, 4.5, std::move(AText));
-    item.SetFont(7.5, true);
-    item.FillColor = 0xE6E6E6;
-    item.SetFrame();
-    return item;
-}
-
 void Cabecalho(TBand& ABand, double AWidth, std::string APrefixo, std::string ATitulo) {
     ABand.AddPicture("logomarca1", 0, 0, 20, 20);
     ABand.AddPicture("logomarca2", AWidth - 20, 0, 20, 20);

@@ -94,14 +94,6 @@ TReportItem& Campo(TBand& ABand, std::string AName, double ALeft, double ATop, d
     return item;
 }
 
-TReportItem& Secao(TBand& ABand, std::string AName, double ATop, std::string AText) {
-    TReportItem& item = ABand.AddText(std::move(AName), 0, ATop, 190, 4.5, std::move(AText));
-    item.SetFont(7.5, true);
-    item.FillColor = 0xE6E6E6;
-    item.SetFrame();
-    return item;
-}
-
 void PaginaNotaFiscal(TReport& AReport) {
     TReportPage& page = AReport.AddPage("NotaFiscal");
     const double width = page.PrintableWidth();

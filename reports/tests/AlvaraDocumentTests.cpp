@@ -20,12 +20,10 @@ namespace {
 
 constexpr int Alvara = 93201, DamAlvara = 93211;
 
-class AlvaraDocument : public ::testing::Test {
+class AlvaraDocument : public TDocumentTest {
 protected:
     void SetUp() override {
-        T::PrepareDesktop();
-        Zuv::Reports::RegisterReportsClasses();
-        SeedCommon();
+        TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
             T::Exec("update or insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (93201, "
@@ -64,13 +62,9 @@ protected:
         T::Exec("update tb_dam set status = 'A' where id_dam = :id", {TValue(DamAlvara)});
     }
     Platform::Report::TPreparedReportPtr Print(bool AAlvara, bool ADAM, bool ASeparadas) {
-        FShown.Reports.clear();
         FPrinter.ImprimirAlvara(Alvara, AAlvara, ADAM, ASeparadas, TDocumentOutput::Preview());
-        EXPECT_EQ(FShown.Reports.size(), 1u);
-        return FShown.Reports.empty() ? nullptr : FShown.Reports.back();
+        return Last();
     }
-    T::TShownReports FShown;
-    Zuv::Reports::TDocumentPrinter FPrinter;
 };
 
 }

@@ -14,12 +14,10 @@ namespace T = Zuv::Reports::Testing;
 
 namespace {
 
-class CertidaoDocument : public ::testing::Test {
+class CertidaoDocument : public TDocumentTest {
 protected:
     void SetUp() override {
-        T::PrepareDesktop();
-        Zuv::Reports::RegisterReportsClasses();
-        SeedCommon();
+        TDocumentTest::SetUp();
         FDialogs = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
         Vantrel::Core::TDialogUtils::SetDialogForm(FDialogs);
     }
@@ -41,8 +39,6 @@ protected:
         FPrinter.ImprimirCertidaoNegativa(AId, TDocumentOutput::Preview());
         return FShown.Reports.empty() ? nullptr : FShown.Reports.back();
     }
-    T::TShownReports FShown;
-    Zuv::Reports::TDocumentPrinter FPrinter;
     std::shared_ptr<Vantrel::Core::THeadlessDialogForm> FDialogs;
 };
 

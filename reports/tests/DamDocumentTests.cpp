@@ -23,22 +23,16 @@ namespace RT = Platform::Report::Testing;
 
 namespace {
 
-class DamDocument : public ::testing::Test {
+class DamDocument : public TDocumentTest {
 protected:
     void SetUp() override {
-        T::PrepareDesktop();
-        Zuv::Reports::RegisterReportsClasses();
-        SeedCommon();
+        TDocumentTest::SetUp();
         T::Exec("update tb_parametros set exibir_multa_juros = 'S', multa_diaria = 0.33");
     }
     Platform::Report::TPreparedReportPtr Print(int AId, bool ASeparadas) {
-        FShown.Reports.clear();
         FPrinter.ImprimirDAM(AId, ASeparadas, TDocumentOutput::Preview());
-        EXPECT_EQ(FShown.Reports.size(), 1u);
-        return FShown.Reports.empty() ? nullptr : FShown.Reports.back();
+        return Last();
     }
-    T::TShownReports FShown;
-    Zuv::Reports::TDocumentPrinter FPrinter;
 };
 
 RDam Slip(int AId) {

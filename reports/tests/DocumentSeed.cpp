@@ -8,6 +8,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Report.Testing.h"
+#include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
 
 namespace DocumentSeed {
@@ -41,6 +42,19 @@ void SeedCommon() {
                     "matching (id_receita)",
                     {TValue(Receita1 + i), TValue(std::string(receitas[i]))});
     });
+}
+
+void TDocumentTest::SetUp() {
+    T::PrepareDesktop();
+    Zuv::Reports::RegisterReportsClasses();
+    SeedCommon();
+}
+
+Platform::Report::TPreparedReportPtr TDocumentTest::Last() {
+    EXPECT_EQ(FShown.Reports.size(), 1u);
+    auto report = FShown.Reports.empty() ? nullptr : FShown.Reports.back();
+    FShown.Reports.clear();
+    return report;
 }
 
 void InsertDam(const RDam& ADam) {

@@ -1,9 +1,12 @@
 // Rows the document tests print: a taxpayer, four revenues and slips, on the test desktop's database.
 #pragma once
+#include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include "Platform.Report.Prepared.h"
 #include "Platform.Rtl.Variant.h"
+#include "Zuv.Reports.DocumentPrinter.h"
+#include "Zuv.Reports.Testing.h"
 
 namespace DocumentSeed {
 
@@ -12,6 +15,17 @@ constexpr int Contribuinte = 90001;
 constexpr int Receita1 = 90001, Receita2 = 90002, Receita3 = 90003, Receita4 = 90004;
 // Once per process: the taxpayer, revenues and parameters above.
 void SeedCommon();
+
+// The desktop over the test database, the reports registered, the common rows seeded, a printer and the
+// reports its launches show.
+class TDocumentTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    // The one report shown since the last call (a test failure when not exactly one), taken off the list.
+    Platform::Report::TPreparedReportPtr Last();
+    Zuv::Reports::Testing::TShownReports FShown;
+    Zuv::Reports::TDocumentPrinter FPrinter;
+};
 
 // A slip row; unset revenue ids stay null.
 struct RDam {

@@ -37,12 +37,10 @@ void InsertImovel(int AId, int ACodigo, int ASequencial, const std::string& ADat
             {TValue(AId), TValue(ACodigo), TValue(ASequencial), TValue(Contribuinte), TValue(AData), TValue(AUsuario)});
 }
 
-class ImovelDocuments : public ::testing::Test {
+class ImovelDocuments : public TDocumentTest {
 protected:
     void SetUp() override {
-        T::PrepareDesktop();
-        Zuv::Reports::RegisterReportsClasses();
-        SeedCommon();
+        TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
             T::Exec("update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (93501, "
@@ -65,14 +63,6 @@ protected:
             seeded = true;
         }
     }
-    Platform::Report::TPreparedReportPtr Last() {
-        EXPECT_EQ(FShown.Reports.size(), 1u);
-        auto report = FShown.Reports.empty() ? nullptr : FShown.Reports.back();
-        FShown.Reports.clear();
-        return report;
-    }
-    T::TShownReports FShown;
-    Zuv::Reports::TDocumentPrinter FPrinter;
 };
 
 }

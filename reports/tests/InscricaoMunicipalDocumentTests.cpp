@@ -16,12 +16,10 @@ namespace {
 
 constexpr int Pessoa = 93601;
 
-class InscricaoMunicipalDocument : public ::testing::Test {
+class InscricaoMunicipalDocument : public TDocumentTest {
 protected:
     void SetUp() override {
-        T::PrepareDesktop();
-        Zuv::Reports::RegisterReportsClasses();
-        SeedCommon();
+        TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
             T::Exec("update tb_contribuinte set inscricao_municipal = '4711', nome_fantasia = 'Ação Informática' "
@@ -45,14 +43,6 @@ protected:
             seeded = true;
         }
     }
-    Platform::Report::TPreparedReportPtr Last() {
-        EXPECT_EQ(FShown.Reports.size(), 1u);
-        auto report = FShown.Reports.empty() ? nullptr : FShown.Reports.back();
-        FShown.Reports.clear();
-        return report;
-    }
-    T::TShownReports FShown;
-    Zuv::Reports::TDocumentPrinter FPrinter;
 };
 
 }

@@ -22,12 +22,10 @@ std::string Flat(std::string AText) {
     return AText;
 }
 
-class TransferAndOccupancyDocuments : public ::testing::Test {
+class TransferAndOccupancyDocuments : public TDocumentTest {
 protected:
     void SetUp() override {
-        T::PrepareDesktop();
-        Zuv::Reports::RegisterReportsClasses();
-        SeedCommon();
+        TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
             T::Exec("update or insert into tb_natureza_itbi (codigo, descricao, permitir_transmitente, "
@@ -69,12 +67,6 @@ protected:
                 "atende às normas.', habite_texto2 = null");
         T::Exec("update tb_dam set status = 'A' where id_dam in (93311, 93411)");
     }
-    Platform::Report::TPreparedReportPtr Last() {
-        EXPECT_EQ(FShown.Reports.size(), 1u);
-        auto report = FShown.Reports.empty() ? nullptr : FShown.Reports.back();
-        FShown.Reports.clear();
-        return report;
-    }
     Platform::Report::TPreparedReportPtr PrintItbi(int AId, bool AItbi, bool ADAM) {
         FPrinter.ImprimirITBI(AId, AItbi, ADAM, false, TDocumentOutput::Preview());
         return Last();
@@ -83,8 +75,6 @@ protected:
         FPrinter.ImprimirHabite(AId, AHabite, ADAM, false, TDocumentOutput::Preview());
         return Last();
     }
-    T::TShownReports FShown;
-    Zuv::Reports::TDocumentPrinter FPrinter;
 };
 
 }

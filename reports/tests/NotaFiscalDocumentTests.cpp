@@ -56,12 +56,10 @@ RDam NotaSlip(int AId, int ANota, int AReceita) {
     return dam;
 }
 
-class NotaFiscalDocument : public ::testing::Test {
+class NotaFiscalDocument : public TDocumentTest {
 protected:
     void SetUp() override {
-        T::PrepareDesktop();
-        Zuv::Reports::RegisterReportsClasses();
-        SeedCommon();
+        TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
             T::Exec("update or insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico, "
@@ -86,13 +84,9 @@ protected:
     }
     Platform::Report::TPreparedReportPtr Print(int AId, bool ANota, bool AOP, bool ADAM, bool ASeparadas,
                                                const std::string& ARecibo = "L") {
-        FShown.Reports.clear();
         FPrinter.ImprimirNotaFiscal(AId, ANota, AOP, ADAM, ASeparadas, ARecibo, TDocumentOutput::Preview());
-        EXPECT_EQ(FShown.Reports.size(), 1u);
-        return FShown.Reports.empty() ? nullptr : FShown.Reports.back();
+        return Last();
     }
-    T::TShownReports FShown;
-    Zuv::Reports::TDocumentPrinter FPrinter;
 };
 
 }
