@@ -148,23 +148,13 @@ std::string Horario(std::string_view ATexto, int ABloco) {
 }
 
 void RegistrarAlvara() {
-    TReportCatalog::Register(
-        "frxAlvara", {[] {
-                          auto report = std::make_unique<TReport>("frxAlvara");
-                          PaginaAlvara(*report);
-                          AdicionarPaginaDAM(*report, "frAlvaraDAM", TOrigemDAM::Alvara);
-                          return report;
-                      },
-                      [](TReportData& AData) {
-                          const TValue id = AData.Argumento("id_alvara");
-                          AData.AbrirConsulta("frAlvara", SQL_qAlvara, {{"id", id}});
-                          AData.AbrirConsulta("frAlvaraCnaeSecundario", SQL_qAlvaraCnaeSecundario, {{"id", id}});
-                          AbrirDAM(AData, "frAlvaraDAM",
-                                   SqlDAM("first 1", "where d.id_documento = :id and d.id_tipo_dam = 2 and "
-                                                     "coalesce(d.status, '') <> 'C' order by d.id_dam"),
-                                   id.AsInteger());
-                          DadosDocumentoComDAM(AData, "Alvara", "imprimir_alvara");
-                      }});
+    RegistrarDocumentoComDAM({"frxAlvara", "id_alvara", "Alvara", "imprimir_alvara", "frAlvaraDAM", 2,
+                              TOrigemDAM::Alvara},
+                             PaginaAlvara, [](TReportData& AData, const TValue& AId) {
+                                 AData.AbrirConsulta("frAlvara", SQL_qAlvara, {{"id", AId}});
+                                 AData.AbrirConsulta("frAlvaraCnaeSecundario", SQL_qAlvaraCnaeSecundario,
+                                                     {{"id", AId}});
+                             });
 }
 
 }

@@ -68,6 +68,21 @@ void AdicionarAssinaturas(Platform::Report::TBand& ABand, double ATop, std::stri
 // A document with a slip page: its page and the slip page shown by the arguments AImprimir and "imprimir_dam",
 // the variable "vias_dam_separadas" from the argument of that name.
 void DadosDocumentoComDAM(TReportData& AData, const char* APagina, const char* AImprimir);
+
+// The catalogue entry of a document with a slip page: the template is the document's page (APagina) and the
+// slip page over ADataSetDAM; the data step reads the document's rows (ADados, given the key argument AChave),
+// then the document's first non-cancelled slip of type ATipoDam, then shows the pages by the flags.
+struct RDocumentoComDAM {
+    const char* Relatorio;
+    const char* Chave;
+    const char* Pagina;
+    const char* Imprimir;
+    const char* DataSetDAM;
+    int TipoDam;
+    TOrigemDAM Origem;
+};
+void RegistrarDocumentoComDAM(const RDocumentoComDAM& ADocumento, void (*APagina)(TReport&),
+                              void (*ADados)(TReportData&, const Platform::Rtl::TValue&));
 // A text of the opening-hours column: block 1, 2 or 3 of ten characters, printed as characters 2-3 ":" 4-5
 // " - " 7-8 ":" 9-10 ("X0800X1200" is "08:00 - 12:00"); empty when the block is missing or blank.
 std::string Horario(std::string_view ATexto, int ABloco);

@@ -104,22 +104,11 @@ void PaginaHabite(TReport& AReport) {
 }
 
 void RegistrarHabite() {
-    TReportCatalog::Register(
-        "frxHabite", {[] {
-                          auto report = std::make_unique<TReport>("frxHabite");
-                          PaginaHabite(*report);
-                          AdicionarPaginaDAM(*report, "frHabiteDAM", TOrigemDAM::Habite);
-                          return report;
-                      },
-                      [](TReportData& AData) {
-                          const TValue id = AData.Argumento("id_habite");
-                          AData.AbrirConsulta("frHabite", SQL_qHabite, {{"id", id}});
-                          AbrirDAM(AData, "frHabiteDAM",
-                                   SqlDAM("first 1", "where d.id_documento = :id and d.id_tipo_dam = 6 and "
-                                                     "coalesce(d.status, '') <> 'C' order by d.id_dam"),
-                                   id.AsInteger());
-                          DadosDocumentoComDAM(AData, "HABITE", "imprimir_habite");
-                      }});
+    RegistrarDocumentoComDAM({"frxHabite", "id_habite", "HABITE", "imprimir_habite", "frHabiteDAM", 6,
+                              TOrigemDAM::Habite},
+                             PaginaHabite, [](TReportData& AData, const TValue& AId) {
+                                 AData.AbrirConsulta("frHabite", SQL_qHabite, {{"id", AId}});
+                             });
 }
 
 }

@@ -170,25 +170,14 @@ void PaginaITBI(TReport& AReport) {
 }
 
 void RegistrarITBI() {
-    TReportCatalog::Register(
-        "frxITBI", {[] {
-                        auto report = std::make_unique<TReport>("frxITBI");
-                        PaginaITBI(*report);
-                        AdicionarPaginaDAM(*report, "frITBIDAM", TOrigemDAM::ITBI);
-                        return report;
-                    },
-                    [](TReportData& AData) {
-                        const TValue id = AData.Argumento("id_itbi");
-                        AData.AbrirConsulta("frITBI", SqlITBI(), {{"id", id}});
-                        AData.AbrirConsulta("frITBIContribuintes",
-                                            "select * from tb_itbi_contribuintes where id_itbi = :id order by id",
-                                            {{"id", id}});
-                        AbrirDAM(AData, "frITBIDAM",
-                                 SqlDAM("first 1", "where d.id_documento = :id and d.id_tipo_dam = 4 and "
-                                                   "coalesce(d.status, '') <> 'C' order by d.id_dam"),
-                                 id.AsInteger());
-                        DadosDocumentoComDAM(AData, "ITBI", "imprimir_itbi");
-                    }});
+    RegistrarDocumentoComDAM({"frxITBI", "id_itbi", "ITBI", "imprimir_itbi", "frITBIDAM", 4, TOrigemDAM::ITBI},
+                             PaginaITBI, [](TReportData& AData, const TValue& AId) {
+                                 AData.AbrirConsulta("frITBI", SqlITBI(), {{"id", AId}});
+                                 AData.AbrirConsulta("frITBIContribuintes",
+                                                     "select * from tb_itbi_contribuintes where id_itbi = :id "
+                                                     "order by id",
+                                                     {{"id", AId}});
+                             });
 }
 
 }

@@ -58,6 +58,28 @@ void RegistrarDAM() {
                    }});
 }
 
+void RegistrarDocumentoComDAM(const RDocumentoComDAM& ADocumento, void (*APagina)(TReport&),
+                              void (*ADados)(TReportData&, const Platform::Rtl::TValue&)) {
+    TReportCatalog::Register(
+        ADocumento.Relatorio, {[ADocumento, APagina] {
+                                   auto report = std::make_unique<TReport>(ADocumento.Relatorio);
+                                   APagina(*report);
+                                   AdicionarPaginaDAM(*report, ADocumento.DataSetDAM, ADocumento.Origem);
+                                   return report;
+                               },
+                               [ADocumento, ADados](TReportData& AData) {
+                                   const Platform::Rtl::TValue id = AData.Argumento(ADocumento.Chave);
+                                   ADados(AData, id);
+                                   AbrirDAM(AData, ADocumento.DataSetDAM,
+                                            SqlDAM("first 1", "where d.id_documento = :id and d.id_tipo_dam = " +
+                                                                  std::to_string(ADocumento.TipoDam) +
+                                                                  " and coalesce(d.status, '') <> 'C' "
+                                                                  "order by d.id_dam"),
+                                            id.AsInteger());
+                                   DadosDocumentoComDAM(AData, ADocumento.Pagina, ADocumento.Imprimir);
+                               }});
+}
+
 void DadosDocumentoComDAM(TReportData& AData, const char* APagina, const char* AImprimir) {
     TReport& report = AData.Relatorio();
     report.Page(APagina).Visible = AData.Argumento(AImprimir).AsBoolean();
