@@ -47,6 +47,8 @@ std::shared_ptr<TIptuLote> TIptuLoteService::FindLote(int id_lote) {
     auto lote = Find<TIptuLote>(TValue(id_lote));
     if (!lote)
         throw EBusinessException("O lote de IPTU " + IdTexto(id_lote) + " não está cadastrado.");
+    // The manager may hold the row as it was before another station changed it.
+    Refresh(TObjectRef::Of(lote));
     return lote;
 }
 

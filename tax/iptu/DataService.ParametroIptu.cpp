@@ -86,6 +86,8 @@ std::shared_ptr<TParametroIptu> TParametroIptuService::FindExercicio(TDateTime d
                          .As<TParametroIptu>();
     if (!exercicio)
         throw EBusinessException("O exercício " + Sql::DataBR(data) + " não está cadastrado.");
+    // The manager may hold the row as another station or window left it.
+    Refresh(TObjectRef::Of(exercicio));
     return exercicio;
 }
 
@@ -123,6 +125,8 @@ void TParametroIptuService::ProcessarNovoExercicio(TDateTime data_exercicio, TDa
 
 void TParametroIptuService::ProcessarNovoExercicio(TDateTime data_exercicio, TDateTime data_referencia,
                                                    const TValue& CopiarDoExercicio) {
+    if (ExisteDataExercicio(data_exercicio))
+        throw EBusinessException("O exercício " + Sql::DataBR(data_exercicio) + " já está cadastrado.");
     StartTransaction();
     try {
         auto novo = std::make_shared<TParametroIptu>();
@@ -142,6 +146,7 @@ void TParametroIptuService::ProcessarNovoExercicio(TDateTime data_exercicio, TDa
         if (!CopiarDoExercicio.IsNull()) {
             auto origem = Find(typeid(TParametroIptu), TValue(CopiarDoExercicio.AsDateTime())).As<TParametroIptu>();
             if (origem) {
+                Refresh(TObjectRef::Of(origem));
                 novo->SetValorM2Terreno(origem->ValorM2Terreno());
                 novo->SetDescontoCotaUnica(origem->DescontoCotaUnica());
                 novo->SetValorMinimoIptu(origem->ValorMinimoIptu());

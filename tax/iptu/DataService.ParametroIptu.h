@@ -29,7 +29,7 @@ public:
     void ProcessarNovoExercicio(Zuv::Model::TDateTime data_exercicio, Zuv::Model::TDateTime data_referencia) override;
     // CopiarDoExercicio Null seeds the initial values; a date copies the settings, formulas and dated rows of
     // that exercise (due dates and the closed flag are never copied). One transaction: a failing statement
-    // rolls the whole exercise back and is raised.
+    // rolls the whole exercise back and is raised. A date already registered is refused.
     void ProcessarNovoExercicio(Zuv::Model::TDateTime data_exercicio, Zuv::Model::TDateTime data_referencia,
                                 const Zuv::Model::TValue& CopiarDoExercicio) override;
     bool PodeExcluirExercicio(Zuv::Model::TDateTime data_exercicio) override;
