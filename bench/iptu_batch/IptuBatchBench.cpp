@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,25 +76,32 @@ int Lote(int quadraFinal) {
         1, 1, 1, 1, 1, quadraFinal, 9999, 9999);
 }
 
+// The bytes the heap has handed out and not taken back.
+long HeapKb() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 struct RExecucao {
     double Segundos = 0;
-    long PicoKb = 0;   // above the resident memory before the run
+    long PicoHeapKb = 0;   // above the heap in use before the run
+    long PicoRssKb = 0;    // above the resident memory before the run
     int Processados = 0;
 };
 
 RExecucao Processar(Zuv::Iptu::Testing::TIptuAmbiente& amb, int lote) {
     std::atomic<bool> medindo{true};
-    const long base = RssKb();
-    std::atomic<long> pico{base};
+    const long baseHeap = HeapKb(), baseRss = RssKb();
+    std::atomic<long> picoHeap{baseHeap}, picoRss{baseRss};
     std::thread amostras([&] {
         while (medindo) {
-            const long agora = RssKb();
-            if (agora > pico)
-                pico = agora;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            picoHeap = std::max<long>(picoHeap, HeapKb());
+            picoRss = std::max<long>(picoRss, RssKb());
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
     Zuv::Iptu::Testing::TExecucao execucao;
+    execucao.SemRegistro();
     const auto t0 = TClock::now();
     execucao.Executar(Zuv::Iptu::TProcessadorIPTU::Create(lote));
     const auto t1 = TClock::now();
@@ -101,7 +109,8 @@ RExecucao Processar(Zuv::Iptu::Testing::TIptuAmbiente& amb, int lote) {
     amostras.join();
     RExecucao r;
     r.Segundos = Seconds(t0, t1);
-    r.PicoKb = pico - base;
+    r.PicoHeapKb = picoHeap - baseHeap;
+    r.PicoRssKb = picoRss - baseRss;
     r.Processados = Sql::Inteiro(*amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L "
                                                  "AND STATUS = 'P'", {{"L", TValue(lote)}});
     return r;
@@ -205,10 +214,13 @@ int main(int argc, char** argv) {
     std::printf("ratio end to end / bare: %.1f   (%d assessments processed, checksum %.2f)\n\n", e.Segundos / nu,
                 e.Processados, checksum);
 
-    std::printf("%12s %12s %20s\n", "assessments", "seconds", "peak added (MiB)");
+    // The heap is the program's own memory; the resident size also holds the database engine's page cache,
+    // which fills as a larger batch touches more pages.
+    std::printf("%12s %12s %22s %22s\n", "assessments", "seconds", "peak heap added (MiB)", "peak RSS added (MiB)");
     for (int tamanho : tamanhos) {
         const RExecucao r = Processar(amb, Lote((tamanho + 99) / 100));
-        std::printf("%12d %12.1f %20.1f\n", r.Processados, r.Segundos, r.PicoKb / 1024.0);
+        std::printf("%12d %12.1f %22.1f %22.1f\n", r.Processados, r.Segundos, r.PicoHeapKb / 1024.0,
+                    r.PicoRssKb / 1024.0);
     }
     return 0;
 }

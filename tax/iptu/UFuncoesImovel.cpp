@@ -1,5 +1,6 @@
 // The IPTU rule-table lookups, on the program's own SQL with every value bound.
 #include "UFuncoesImovel.h"
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include "Entidades.Zuv.h"
@@ -353,13 +354,15 @@ bool TFuncoesCalculoIPTU::LotePossuiLancamentosEmitidos(int id_lote) {
 }
 
 int TFuncoesITBI::getUltimoCodigoNaturezaITBI(TFuncoesCalculoIPTU::PConnection connection) {
-    const TValue v = Sql::Valor(*ConnectionOrThread(std::move(connection)), "SELECT MAX(CODIGO) FROM TB_NATUREZA_ITBI");
-    if (v.IsNull())
-        return 0;
-    long long codigo = 0;
-    if (!Platform::Rtl::TryStrToInt(Platform::Rtl::Trim(v.AsString()), codigo))
-        return 0;
-    return static_cast<int>(codigo);
+    // The codes are text, so the largest number is taken here: the text order would put "9" after "10".
+    long long maior = 0;
+    for (const TValue& codigo :
+         Sql::Coluna(*ConnectionOrThread(std::move(connection)), "SELECT CODIGO FROM TB_NATUREZA_ITBI")) {
+        long long numero = 0;
+        if (!codigo.IsNull() && Platform::Rtl::TryStrToInt(Platform::Rtl::Trim(codigo.AsString()), numero))
+            maior = std::max(maior, numero);
+    }
+    return static_cast<int>(maior);
 }
 
 }

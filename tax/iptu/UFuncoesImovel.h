@@ -94,7 +94,7 @@ public:
 class TFuncoesITBI {
 public:
     TFuncoesITBI() = delete;
-    // The largest ITBI nature code; 0 when there is none or it is not a number.
+    // The largest ITBI nature code taken as a number (codes that are not numbers left out); 0 when there is none.
     static int getUltimoCodigoNaturezaITBI(TFuncoesCalculoIPTU::PConnection connection = nullptr);
 };
 

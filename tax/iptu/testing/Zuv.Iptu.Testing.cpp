@@ -293,14 +293,16 @@ std::vector<RNotificacao> TExecucao::Executar(std::shared_ptr<Zuv::Iptu::TThread
     std::vector<RNotificacao> notificacoes;
     bool terminou = false;
     Zuv::Iptu::TThreadIPTU* thread = AThread.get();
-    thread->setNotifyProc([&notificacoes, thread, AAcao](TProcessadorTipoMensagem tipo, int posicao,
-                                                         const std::string& mensagem,
-                                                         const std::shared_ptr<TIptuLancamento>& lancamento,
-                                                         int total) {
-        notificacoes.push_back(
-            {static_cast<int>(tipo), posicao, mensagem, lancamento ? lancamento->IdLancamento() : 0, total});
+    const bool registrar = FRegistrar;
+    thread->setNotifyProc([&notificacoes, thread, AAcao, registrar](TProcessadorTipoMensagem tipo, int posicao,
+                                                                    const std::string& mensagem,
+                                                                    const std::shared_ptr<TIptuLancamento>& lancamento,
+                                                                    int total) {
+        RNotificacao n{static_cast<int>(tipo), posicao, mensagem, lancamento ? lancamento->IdLancamento() : 0, total};
         if (AAcao)
-            AAcao(notificacoes.back(), *thread);
+            AAcao(n, *thread);
+        if (registrar)
+            notificacoes.push_back(std::move(n));
     });
     FErro = nullptr;
     thread->setTerminoProc([this, &terminou](std::exception_ptr AErro) {

@@ -90,11 +90,14 @@ class TExecucao {
 public:
     using TAcao = std::function<void(const RNotificacao&, Zuv::Iptu::TThreadIPTU&)>;
     std::vector<RNotificacao> Executar(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, TAcao AAcao = nullptr);
+    // Keeps no notification (a long run's list would be the largest thing in memory); Executar answers none.
+    void SemRegistro() { FRegistrar = false; }
     // The exception of the run-ended signal.
     std::exception_ptr Erro() const { return FErro; }
 
 private:
     std::exception_ptr FErro;
+    bool FRegistrar = true;
 };
 
 }

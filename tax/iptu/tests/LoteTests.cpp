@@ -344,3 +344,26 @@ TEST_F(Lote, SlipLinesAndTheBatchOfAnAssessment) {
     EXPECT_THROW(lotes->FindByLancamento(999999), Vantrel::Core::EBusinessException);
     EXPECT_THROW(lotes->Linha1(999999), Vantrel::Core::EBusinessException);
 }
+
+TEST_F(Lote, CountsOfABatchAndTheLastItbiNatureCodeAsANumber) {
+    Imovel(1);
+    Imovel(2);
+    const int lote = Amb.NovoLote();
+    Status(Ids(lote)[0], "Z");
+    auto imoveis = Servico<IImovelService>();
+    EXPECT_EQ(imoveis->qtdLancamentos(lote), 2);
+    EXPECT_EQ(imoveis->qtdLancamentosPorStatus(lote, "Z"), 1);
+    EXPECT_EQ(imoveis->qtdLancamentosPorStatus(lote, "E"), 0);
+
+    const int seeded = Inteiro("SELECT COUNT(*) FROM TB_NATUREZA_ITBI");
+    EXPECT_EQ(TFuncoesITBI::getUltimoCodigoNaturezaITBI(), seeded);
+    Executar("INSERT INTO TB_NATUREZA_ITBI (CODIGO, DESCRICAO, PERMITIR_TRANSMITENTE, FRACAO_SOBRE_VALOR_VENAL) "
+             "VALUES ('9', 'NOVE', 'S', 0)");
+    Executar("INSERT INTO TB_NATUREZA_ITBI (CODIGO, DESCRICAO, PERMITIR_TRANSMITENTE, FRACAO_SOBRE_VALOR_VENAL) "
+             "VALUES ('XX', 'TEXTO', 'S', 0)");
+    EXPECT_EQ(TFuncoesITBI::getUltimoCodigoNaturezaITBI(), seeded);
+    Executar("DELETE FROM TB_NATUREZA_ITBI WHERE CODIGO NOT IN ('9', 'XX')");
+    EXPECT_EQ(TFuncoesITBI::getUltimoCodigoNaturezaITBI(), 9);
+    Executar("DELETE FROM TB_NATUREZA_ITBI");
+    EXPECT_EQ(TFuncoesITBI::getUltimoCodigoNaturezaITBI(), 0);
+}
