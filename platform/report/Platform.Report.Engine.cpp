@@ -6,6 +6,7 @@
 #include <optional>
 #include "Platform.Report.Fonts.h"
 #include "Platform.Report.Template.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Text.h"
 
 namespace Platform::Report {
@@ -233,7 +234,8 @@ private:
         if (WarningLog())
             WarningLog()(AText);
         else
-            std::cerr << "[WARN ] " << AText << std::endl;
+            std::cerr << Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", Platform::Rtl::Now()) << " [WARN ] "
+                      << AText << std::endl;
     }
 
     TInstance Materialize(const TBand& ABand) {

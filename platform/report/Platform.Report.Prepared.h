@@ -67,10 +67,9 @@ struct TPreparedPage {
     std::vector<TPreparedItem> Items;
 };
 
-// How the preview shows a report.
+// How the preview shows a report (always at page width, editing off).
 struct TPreviewOptions {
     std::string Title;             // the window's caption; the report's name when empty
-    bool PageWidthZoom = true;
 };
 
 class TPreparedReport {

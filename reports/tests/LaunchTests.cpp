@@ -130,6 +130,19 @@ TEST_F(ReportLaunch, ARefusedKeyRunsNothingAndAGrantedOnePrintsTheFrame) {
     EXPECT_THROW(TFuncoesRelatorios::ImprimirDIRF(2025, true), Zuv::App::EPermissionDenied);
     EXPECT_TRUE(calls->Arguments.empty());
     EXPECT_TRUE(FShown.Reports.empty());
+    // On a connection of its own, the refused launch leaves no statement behind; the granted one reads.
+    auto connection = T::ConnectDatabase();
+    const auto launch = [&] {
+        TReportLaunch("frxDIRF").Permissao("REL_DIRF").Variavel("ano", TValue(2025)).Conexao(connection).Executar();
+    };
+    EXPECT_THROW(launch(), Zuv::App::EPermissionDenied);
+    EXPECT_EQ(connection->CachedStatementCount(), 0u);
+    T::LoginAs("FISCAL1", {"REL_DIRF"});
+    launch();
+    EXPECT_GE(connection->CachedStatementCount(), 2u);
+    ASSERT_EQ(FShown.Reports.size(), 1u);
+    FShown.Reports.clear();
+    calls->Arguments.clear();
 
     T::Exec("update tc_cidade set uf = 'ba' where id_cidade = (select id_cidade from tb_logradouro where "
             "id_logradouro = 1)");

@@ -6,7 +6,6 @@
 #include <QMainWindow>
 #include <QMdiSubWindow>
 #include <QPixmap>
-#include <QScreen>
 #include <QScrollArea>
 #include <QTest>
 #include <filesystem>
@@ -127,22 +126,13 @@ TEST(ReportPreviewScreen, TheSampleSlipOpensInThePreview) {
     preview.activateWindow();
     QApplication::processEvents();
     QTest::qWait(200);
-    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
-    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
-    std::filesystem::create_directories(folder);
+    // The widget as drawn on the display it runs on: Xvfb's for the ctest of that name, else offscreen.
     const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
-    QPixmap shot;
-    if (x11) {
-        QScreen* screen = preview.screen();
-        ASSERT_NE(screen, nullptr);
-        const QRect frame = preview.frameGeometry();
-        shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    } else {
-        shot = preview.grab();
-    }
-    const auto file = folder / (x11 ? "report-preview.png" : "report-preview-offscreen.png");
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
+    const std::filesystem::path file = std::filesystem::path(dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR) /
+                                       (x11 ? "report-preview.png" : "report-preview-offscreen.png");
+    std::filesystem::create_directories(file.parent_path());
+    ASSERT_TRUE(preview.grab().save(QString::fromStdString(file.string()), "PNG"));
     EXPECT_GT(std::filesystem::file_size(file), 1000u);
     std::cout << "screenshot: " << file.string() << '\n';
 }
