@@ -64,6 +64,10 @@ void TIptuLoteService::AlterarLinhasDAM(int ALoteId, const std::string& ALinha1,
     auto lote = FindLote(ALoteId);
     lote->SetDamLinha1(ALinha1);
     lote->SetDamLinha2(ALinha2);
+    GravarLote();
+}
+
+void TIptuLoteService::GravarLote() {
     StartTransaction();
     try {
         Flush();
@@ -114,14 +118,7 @@ bool TIptuLoteService::AtualizarVencimentoLote(int id_lote) {
         lote->SetDataVencimento1aParcela(exercicio->DataVencimento1aParcela());
         lote->SetDataVencimento2aParcela(exercicio->DataVencimento2aParcela());
         lote->SetDataVencimento3aParcela(exercicio->DataVencimento3aParcela());
-        StartTransaction();
-        try {
-            Flush();
-            Commit();
-        } catch (...) {
-            Rollback();
-            throw;
-        }
+        GravarLote();
         atualizado = true;
     }
     ExecuteProcedureIptuLoteProcessa(id_lote);

@@ -45,6 +45,8 @@ private:
     std::shared_ptr<Zuv::Model::TIptuLote> FindLote(int id_lote);
     // Warns and answers true when the batch's exercise is closed.
     bool ExercicioEncerrado(const Zuv::Model::TIptuLote& ALote);
+    // Writes the changed batch in one transaction.
+    void GravarLote();
 };
 
 class TIptuLancamentoService : public Vantrel::Persistence::TGenericDataService<Zuv::Model::TIptuLancamento>,

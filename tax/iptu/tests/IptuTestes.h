@@ -30,6 +30,21 @@ protected:
     void Executar(const std::string& ASql, const Zuv::Iptu::Sql::TParametros& AParams = {}) {
         Zuv::Iptu::Sql::Executar(*Amb.Conexao(), ASql, AParams);
     }
+    // The ids of a batch's assessments, in key order.
+    std::vector<int> Ids(int ALote) {
+        std::vector<int> ids;
+        for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(),
+                                                    "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L "
+                                                    "ORDER BY ID_LANCAMENTO",
+                                                    {{"L", Platform::Rtl::TValue(ALote)}}))
+            ids.push_back(v.AsInteger());
+        return ids;
+    }
+    // Sets an assessment's status as another station would.
+    void Status(int AIdLancamento, const char* AStatus) {
+        Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = :S WHERE ID_LANCAMENTO = :ID",
+                 {{"S", Platform::Rtl::TValue(AStatus)}, {"ID", Platform::Rtl::TValue(AIdLancamento)}});
+    }
     std::vector<Vantrel::Core::THeadlessDialogForm::RShownBox> Caixas() { return Amb.Dialogos().Shown(); }
     // The texts of the boxes shown so far, in order.
     std::vector<std::string> Mensagens() {

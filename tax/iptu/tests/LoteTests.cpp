@@ -43,19 +43,6 @@ protected:
             linhas.push_back(v.AsString());
         return linhas;
     }
-    std::vector<int> Ids(int lote) {
-        std::vector<int> ids;
-        for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(),
-                                                    "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L "
-                                                    "ORDER BY ID_LANCAMENTO",
-                                                    {{"L", TValue(lote)}}))
-            ids.push_back(v.AsInteger());
-        return ids;
-    }
-    void Status(int id_lancamento, const char* status) {
-        Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = :S WHERE ID_LANCAMENTO = :ID",
-                 {{"S", TValue(status)}, {"ID", TValue(id_lancamento)}});
-    }
     std::string StatusDe(int id_lancamento) {
         return Texto("SELECT STATUS FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id_lancamento)}});
     }

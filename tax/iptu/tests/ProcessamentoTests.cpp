@@ -33,21 +33,8 @@ protected:
         v.SemFatorIsencao = semFator;
         return Amb.NovoImovel(v);
     }
-    std::vector<int> Ids(int lote) {
-        std::vector<int> ids;
-        for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(),
-                                                    "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L "
-                                                    "ORDER BY ID_LANCAMENTO",
-                                                    {{"L", TValue(lote)}}))
-            ids.push_back(v.AsInteger());
-        return ids;
-    }
     std::string Campo(int id, const std::string& coluna) {
         return Texto("SELECT " + coluna + " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
-    }
-    void Status(int id, const char* status) {
-        Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = :S WHERE ID_LANCAMENTO = :ID",
-                 {{"S", TValue(status)}, {"ID", TValue(id)}});
     }
     std::vector<RNotificacao> Processar(int lote, int lancamento = 0, TExecucao::TAcao acao = nullptr) {
         return FExecucao.Executar(TProcessadorIPTU::Create(lote, lancamento), std::move(acao));
