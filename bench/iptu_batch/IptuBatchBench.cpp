@@ -1,7 +1,7 @@
 // A batch of 10,000 properties processed end to end (the processing thread on its own connection, one
 // transaction per assessment, notifications drained on the main thread) beside the eight default formulas
-// evaluated by the interpreter on the same properties' values in memory; then the resident memory the run adds
-// at 1,000, 10,000 and 30,000 assessments, which must not grow with the batch.
+// evaluated by the interpreter on the same properties' values in memory; then the heap and resident memory the
+// run adds at 1,000, 10,000 and 30,000 assessments, which must not grow with the batch.
 #include <atomic>
 #include <chrono>
 #include <cstdio>

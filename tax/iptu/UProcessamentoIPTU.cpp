@@ -24,7 +24,6 @@ namespace Zuv::Iptu {
 using namespace Zuv::Model;
 using Platform::Orm::Linq;
 using Platform::Orm::TObjectRef;
-using Platform::Orm::TProjections;
 using Platform::Rtl::TRoundingMode;
 using Platform::Rtl::TValue;
 using Vantrel::Core::EBusinessException;
@@ -195,17 +194,23 @@ void TThreadIPTU::CarregarComum() {
 }
 
 std::vector<int> TThreadIPTU::SelecionarLancamentos(bool ASomenteProcessados) {
-    auto criteria = FLancamentoDAO->CreateCriteria(typeid(TIptuLancamento));
-    if (FIdLancamento != 0)
-        criteria.Add(Linq().Eq("IdLancamento", TValue(FIdLancamento)));
-    else
-        criteria.Add(Linq().Eq("IdLote", TValue(FIdLote)));
-    if (ASomenteProcessados)
-        criteria.Add(Linq().Eq("Status", TValue("P")));
-    criteria.AddOrder("IdLancamento").SetProjections(TProjections::Prop("IdLancamento"));
+    // Read in pages of keys, each query closed before the next: a result set keeps every row it has read, which
+    // for a whole batch would be the largest thing the run holds.
+    constexpr int pagina = 1000;
+    const std::string sql = std::string("SELECT FIRST ") + std::to_string(pagina) +
+                            " ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE " +
+                            (FIdLancamento != 0 ? "ID_LANCAMENTO = :ID" : "ID_LOTE = :ID") +
+                            (ASomenteProcessados ? " AND STATUS = 'P'" : "") +
+                            " AND ID_LANCAMENTO > :ULTIMO ORDER BY ID_LANCAMENTO";
+    const int id = FIdLancamento != 0 ? FIdLancamento : FIdLote;
     std::vector<int> ids;
-    for (const auto& row : criteria.ListValues())
-        ids.push_back(row.Values(0).AsInteger());
+    for (std::size_t lidos = pagina; lidos == pagina;) {
+        const auto valores = Sql::Coluna(*FConnection, sql,
+                                         {{"ID", TValue(id)}, {"ULTIMO", TValue(ids.empty() ? 0 : ids.back())}});
+        lidos = valores.size();
+        for (const TValue& v : valores)
+            ids.push_back(v.AsInteger());
+    }
     if (FIdLancamento != 0 && ids.empty() &&
         !FLancamentoDAO->Exists(typeid(TIptuLancamento), TValue(FIdLancamento)))
         throw EBusinessException("O lançamento de IPTU " + std::to_string(FIdLancamento) + " não está cadastrado.");
