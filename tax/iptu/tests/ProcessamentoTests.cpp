@@ -135,6 +135,42 @@ TEST_F(Processamento, ABatchOfNewIssuedAndProcessedReportsPositionsOneAndThreeOf
               "2/1/495.98");
 }
 
+// The ids are read in pages of 1,000 keys: a batch one longer than a page still reaches its last assessment.
+TEST_F(Processamento, ABatchLongerThanAPageOfIdsReachesItsLastAssessment) {
+    Imovel(1);
+    const int lote = Amb.NovoLote();
+    const int modelo = Ids(lote)[0];
+    std::string colunas, valores;
+    for (const auto& coluna : Zuv::Migrations::Testing::Columns(*Amb.Conexao(), "TB_IPTU_LANCAMENTOS")) {
+        colunas += (colunas.empty() ? "" : ", ") + coluna;
+        valores += (valores.empty() ? "" : ", ") +
+                   (coluna == "ID_LANCAMENTO" ? std::string("GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1)")
+                    : coluna == "STATUS"      ? std::string("'C'")
+                                              : coluna);
+    }
+    // 1,000 cancelled copies before the model, which becomes the batch's last key.
+    Executar("EXECUTE BLOCK AS DECLARE I INTEGER = 0; BEGIN WHILE (I < 1000) DO BEGIN INSERT INTO "
+             "TB_IPTU_LANCAMENTOS (" + colunas + ") SELECT " + valores + " FROM TB_IPTU_LANCAMENTOS "
+             "WHERE ID_LANCAMENTO = " + std::to_string(modelo) + "; I = I + 1; END END");
+    const int ultimo = Inteiro("SELECT GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1) FROM RDB$DATABASE");
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET ID_LANCAMENTO = :NOVO WHERE ID_LANCAMENTO = :ID",
+             {{"NOVO", TValue(ultimo)}, {"ID", TValue(modelo)}});
+    ASSERT_EQ(Ids(lote).size(), 1001u);
+
+    const auto notificacoes = Processar(lote);
+    EXPECT_EQ(FExecucao.Erro(), nullptr);
+    ASSERT_GE(notificacoes.size(), 4u);
+    EXPECT_EQ(notificacoes[1].Tipo, N(M::pmProcessamentoIniciado));
+    EXPECT_EQ(notificacoes[1].Total, 1001);
+    // The cancelled copies are passed over without a notification, keeping their positions.
+    EXPECT_EQ(notificacoes[3].Tipo, N(M::pmProcessandoLancamento));
+    EXPECT_EQ(notificacoes[3].Posicao, 1001);
+    EXPECT_EQ(notificacoes[3].IdLancamento, ultimo);
+    EXPECT_EQ(notificacoes[3].Total, 1001);
+    EXPECT_EQ(notificacoes.back().Tipo, N(M::pmProcessamentoFinalizado));
+    EXPECT_EQ(Campo(ultimo, "STATUS"), "P");
+}
+
 TEST_F(Processamento, TheFixtureHouseGetsItsValuesFormulasRecordsAndTwoInstallments) {
     const int imovel = Imovel(1);
     const int lote = Amb.NovoLote();
