@@ -26,6 +26,8 @@
 #include "Zuv.Dam.Host.h"
 #include "Zuv.Dam.Registration.h"
 #include "Zuv.Instances.h"
+#include "Zuv.Iptu.Registration.h"
+#include "Zuv.Iptu.Shell.h"
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Registration.h"
 #include "Zuv.Model.Registration.h"
@@ -103,6 +105,14 @@ void RegisterProgramClasses() {
     // The secrets the database keeps are protected under the installation's key, read from its file at each use.
     Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
         [] { return TInstallationSettings::Instance()->ChaveSegredos(); });
+    Zuv::Iptu::RegisterIptuClasses();
+    // The IPTU services check permissions and stamp the logged user through the shell.
+    Zuv::Iptu::TIptuShell::SetVerificarPermissao(
+        [](const std::string& AChave) { GlobalAccessControl()->VerificarPermissao(AChave); });
+    Zuv::Iptu::TIptuShell::SetUsuarioLogado([] {
+        auto usuario = GlobalUsuarioLogado();
+        return usuario ? usuario->getUsuario() : std::string();
+    });
     // The per-entity generics after the domain services, so that a domain service keeps the data-access
     // interfaces of its entity when RegisterDataServices binds them.
     Zuv::Instances::RegisterInstanceClasses();
