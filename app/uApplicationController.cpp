@@ -27,6 +27,7 @@
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Registration.h"
 #include "Zuv.Model.Registration.h"
+#include "Zuv.Nfse.Registration.h"
 #include "Zuv.Registers.Registration.h"
 #include "Zuv.Registers.Segredos.h"
 
@@ -83,6 +84,10 @@ void RegisterProgramClasses() {
     // The secrets the database keeps are protected under the installation's key, read from its file at each use.
     Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
         [] { return TInstallationSettings::Instance()->ChaveSegredos(); });
+    Zuv::Nfse::RegisterNfseClasses();
+    // The NFS-e web API's addresses and the program's name towards it, read from the installation's file at each
+    // use.
+    Zuv::Nfse::Api::SetVantrelApiSettingsProvider([] { return TInstallationSettings::Instance()->NfseApi(); });
     // The per-entity generics after the domain services, so that a domain service keeps the data-access
     // interfaces of its entity when RegisterDataServices binds them.
     Zuv::Instances::RegisterInstanceClasses();

@@ -56,6 +56,11 @@ std::string TInstallationSettings::SenhaPadraoBanco() const { return Value("Senh
 std::string TInstallationSettings::ServidorXData() const { return Value("ServidorXData", false); }
 std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSegredos", true); }
 
+Zuv::Nfse::Api::TVantrelApiSettings TInstallationSettings::NfseApi() const {
+    return {Value("NfseApiUrl", false), Value("NfseAuthUrl", false), Value("CodigoProduto", false),
+            Value("VersaoPrograma", false)};
+}
+
 std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
 
 } // namespace Zuv::App

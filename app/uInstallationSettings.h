@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "VantrelApiSettings.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Utils.Encryption.h"
 
@@ -39,6 +40,10 @@ public:
     // The key that protects the secrets the database keeps (the NFS-e client secret): the Base64 text of 32
     // random bytes, the same on every station sharing a database. EInstallationSettings when unset.
     std::string ChaveSegredos() const;
+    // What the NFS-e web API client takes from the installation: the API's base address ("NfseApiUrl"), its
+    // authorisation server's ("NfseAuthUrl"), and the product code and program version it names itself with
+    // ("CodigoProduto", "VersaoPrograma"); empty when unset (the client then refuses to send, naming the key).
+    Zuv::Nfse::Api::TVantrelApiSettings NfseApi() const;
 
     const std::string& FilePath() const { return FFilePath; }
 
