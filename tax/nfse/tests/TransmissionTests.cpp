@@ -328,6 +328,26 @@ TEST_F(Transmissao, EveryAnswerIsStoredAndJudged) {
     }
 }
 
+TEST_F(Transmissao, AnAnswerThatIsNoSubmissionRecordIsStoredAsAnErrorAndNothingElseChanges) {
+    const int nota = NovaNota();
+    TokenEmCache();
+    TCannedAnswer vazia;
+    vazia.Body = R"({"data":[]})";
+    TCannedAnswer estranha;
+    estranha.Status = 201;
+    estranha.Body = "[1,2]";
+    Double.QueueAnswer(vazia);
+    Double.QueueAnswer(estranha);
+    EXPECT_FALSE(Transmitir(nota, true));
+    EXPECT_EQ(Uma("Atenção: " + Espera), Mensagens());
+    const TColunas c = Colunas(nota);
+    EXPECT_EQ("", c.Id);
+    EXPECT_EQ("", c.Status);
+    EXPECT_EQ("ext-" + std::to_string(nota), c.ExternalId);
+    EXPECT_EQ("Resposta inválida da API de NFS-e.", c.LastError);
+    EXPECT_EQ(1, c.Attempts);
+}
+
 TEST_F(Transmissao, ASubmissionStillProcessingIsConsultedAndAFinishedOneIsMadeAnew) {
     // Processing: the next attempt reads the submission by its id and never posts again.
     Double.SetNextOutcome(TNfseOutcome::Processing(1));

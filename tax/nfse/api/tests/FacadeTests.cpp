@@ -3,6 +3,7 @@
 // explanation of the national environment's rejection codes.
 #include <gtest/gtest.h>
 #include <string>
+#include <thread>
 #include <vector>
 #include "FacadeSupport.h"
 #include "VantrelApiDtos.h"
@@ -82,6 +83,19 @@ TEST_F(Facade, TheCacheHoldsOneTokenForOneClientAndSecret) {
     EXPECT_THROW(GetCachedAccessToken("", Secret), ENfseValidationException);
     EXPECT_THROW(GetCachedAccessToken(Id, ""), ENfseValidationException);
     EXPECT_EQ(5, Double.TokenRequestCount());
+}
+
+TEST_F(Facade, CallersAtTheSameTimeWaitForOneTokenRequest) {
+    Double.SetTokenLifetime(30 * 3600);
+    std::vector<std::string> tokens(6);
+    std::vector<std::thread> threads;
+    for (auto& token : tokens)
+        threads.emplace_back([&token] { token = GetCachedAccessToken(Id, Secret); });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(1, Double.TokenRequestCount());
+    for (const auto& token : tokens)
+        EXPECT_EQ(tokens[0], token);
 }
 
 TEST_F(Facade, AnEmptyTokenFromTheServerIsNeverReused) {
