@@ -5,10 +5,12 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 #include "DataService.NotaFiscal.h"
 #include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
+#include "Platform.Di.ClassRegistry.h"
 #include "Platform.Orm.Mapping.h"
 #include "RestService.VantrelApi.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -19,6 +21,7 @@
 #include "Zuv.Model.Testing.h"
 #include "Zuv.Nfse.Api.Exemplos.h"
 #include "Zuv.Nfse.Api.Testing.h"
+#include "Zuv.Nfse.Registration.h"
 #include "Zof2.Crypto.OpenSSL.h"
 
 using namespace Zuv::Model;
@@ -600,4 +603,14 @@ TEST_F(Transmissao, RefusedCancellationEventsAndAMissingAccessKeyGiveFalse) {
               Mensagens());
     EXPECT_TRUE(ApiRequests().empty());
     EXPECT_EQ(0, Double.EventCount());
+}
+
+TEST(NfseRegistration, TheInvoiceServiceAnswersTheInvoicesDataServiceContract) {
+    Zuv::Nfse::RegisterNfseClasses();
+    Zuv::Nfse::RegisterNfseClasses();   // a second call adds nothing
+    const auto classes = Platform::Di::ClassRegistry().Implementing(
+        std::type_index(typeid(Vantrel::Persistence::IDataService<TNotaFiscal>)));
+    ASSERT_EQ(1u, classes.size());
+    EXPECT_NE(std::string::npos, classes.front()->QualifiedName().find("TNotaFiscalService"));
+    EXPECT_TRUE(classes.front()->CanCreate());
 }
