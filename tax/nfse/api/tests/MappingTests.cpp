@@ -84,8 +84,9 @@ TEST_F(DpsMapping, SimplesNacionalOptionFollowsTheCompanySize) {
         const std::string which = c.simples.ValueOrDefault("null") + "/" + std::to_string(c.porte.ValueOrDefault(-1));
         EXPECT_EQ(c.opcao, regime.OpSimpNac()) << which;
         EXPECT_EQ(c.comRegime, regime.RegApTribSNHasValue()) << which;
-        if (c.comRegime)
+        if (c.comRegime) {
             EXPECT_EQ(c.regime.Value(), regime.RegApTribSN()) << which;
+        }
     }
 }
 
