@@ -31,6 +31,7 @@
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Registration.h"
 #include "Zuv.Model.Registration.h"
+#include "Zuv.Nfse.Registration.h"
 #include "Zuv.Registers.Registration.h"
 #include "Zuv.Registers.Segredos.h"
 
@@ -113,6 +114,10 @@ void RegisterProgramClasses() {
         auto usuario = GlobalUsuarioLogado();
         return usuario ? usuario->getUsuario() : std::string();
     });
+    Zuv::Nfse::RegisterNfseClasses();
+    // The NFS-e web API's addresses and the program's name towards it, read from the installation's file at each
+    // use.
+    Zuv::Nfse::Api::SetVantrelApiSettingsProvider([] { return TInstallationSettings::Instance()->NfseApi(); });
     // The per-entity generics after the domain services, so that a domain service keeps the data-access
     // interfaces of its entity when RegisterDataServices binds them.
     Zuv::Instances::RegisterInstanceClasses();

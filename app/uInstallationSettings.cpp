@@ -58,6 +58,11 @@ std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSe
 std::string TInstallationSettings::PixBaseUrl() const { return Value("PixBaseUrl", false); }
 std::string TInstallationSettings::PixToken() const { return Value("PixToken", false); }
 
+Zuv::Nfse::Api::TVantrelApiSettings TInstallationSettings::NfseApi() const {
+    return {Value("NfseApiUrl", false), Value("NfseAuthUrl", false), Value("CodigoProduto", false),
+            Value("VersaoPrograma", false)};
+}
+
 std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
 
 } // namespace Zuv::App

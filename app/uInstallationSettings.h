@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include "VantrelApiSettings.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Utils.Encryption.h"
 
@@ -42,6 +43,10 @@ public:
     // The Pix service's base address (ending in "/pix/") and its bearer token; empty when unset.
     std::string PixBaseUrl() const;
     std::string PixToken() const;
+    // What the NFS-e web API client takes from the installation: the API's base address ("NfseApiUrl"), its
+    // authorisation server's ("NfseAuthUrl"), and the product code and program version it names itself with
+    // ("CodigoProduto", "VersaoPrograma"); empty when unset (the client then refuses to send, naming the key).
+    Zuv::Nfse::Api::TVantrelApiSettings NfseApi() const;
 
     const std::string& FilePath() const { return FFilePath; }
 

@@ -183,6 +183,28 @@ TEST(InstallationSettings, AFileOthersCanReadIsRefused) {
     EXPECT_THROW(TInstallationSettings((folder.Path() / "none.ini").string()).ChavePrivada(), EInstallationSettings);
 }
 
+TEST(InstallationSettings, TheNfseApiSettingsComeFromTheFileOnceTheProgramIsRegistered) {
+    TTempFolder folder("zuv-inst");
+    const std::string path = (folder.Path() / TInstallationSettings::FileName).string();
+    Platform::Rtl::WriteFileBytes(path, "[Instalacao]\r\nNfseApiUrl=https://api.exemplo/v1/\r\n"
+                                        "NfseAuthUrl=https://auth.exemplo\r\nCodigoProduto=ZUV12D\r\n"
+                                        "VersaoPrograma=1.46.5\r\n",
+                                  0600);
+    const auto nfse = TInstallationSettings(path).NfseApi();
+    EXPECT_EQ(nfse.ApiBaseUrl, "https://api.exemplo/v1/");
+    EXPECT_EQ(nfse.AuthBaseUrl, "https://auth.exemplo");
+    EXPECT_EQ(Zuv::Nfse::Api::VersaoAplicativo(nfse), "ZUV12D (1.46.5)");
+    // The registration installs the installation's file as the client's settings; the test environment's file
+    // names no API, so the client refuses, naming the key.
+    RegisterProgramClasses();
+    try {
+        Zuv::Nfse::Api::VantrelApiSettings();
+        ADD_FAILURE() << "settings without an API address";
+    } catch (const Zuv::Nfse::Api::ENfseApiSettings& e) {
+        EXPECT_NE(std::string(e.what()).find("\"NfseApiUrl\""), std::string::npos) << e.what();
+    }
+}
+
 TEST(InstallationSettings, TheSecretsKeyProtectsStoredSecretsOnceTheProgramIsRegistered) {
     TTempFolder folder("zuv-inst");
     const std::string path = (folder.Path() / TInstallationSettings::FileName).string();
