@@ -34,6 +34,11 @@ public:
     std::string SenhaPadraoBanco() const;
     // The suite's REST server host; empty when unset.
     std::string ServidorXData() const;
+    // The public hosts the internet monitor probes and the update site ("https://host[:port]"); empty when
+    // unset (the program's own defaults apply).
+    std::string MonitorHostPrimario() const;
+    std::string MonitorHostReserva() const;
+    std::string SiteAtualizacao() const;
 
     const std::string& FilePath() const { return FFilePath; }
 

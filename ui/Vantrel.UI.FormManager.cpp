@@ -172,6 +172,21 @@ void TFormManager::RegisterForm(QWidget* AForm) {
     FFormEntry[AForm] = std::move(entry);
 }
 
+void TFormManager::RegisterScreen(const std::string& AFormClass, TScreenOpener AOpener) {
+    FScreens[AFormClass] = std::move(AOpener);
+}
+
+bool TFormManager::IsScreenRegistered(const std::string& AFormClass) const { return FScreens.count(AFormClass) > 0; }
+
+bool TFormManager::ShowScreen(const std::string& AFormClass, const TFormCadastroEntry& AEntry) {
+    const auto it = FScreens.find(AFormClass);
+    if (it == FScreens.end())
+        return false;
+    const TScreenOpener opener = it->second;
+    opener(AEntry);
+    return true;
+}
+
 TFormManager& FormManager() {
     static std::mutex lock;
     std::lock_guard guard(lock);

@@ -107,6 +107,10 @@ struct TFormCadastroEntry : TFormEntry {
 
 using TFormCadastroRegistryProc = std::function<void(TFormCadastroEntry&)>;
 
+// Opens a screen known by its class name with the request's values (a register screen takes them all, a plain
+// screen its title, a dialog none).
+using TScreenOpener = std::function<void(const TFormCadastroEntry&)>;
+
 class TFormManager : public QObject {
     Q_OBJECT
 public:
@@ -175,6 +179,13 @@ public:
     // "TFoo" for Zuv::Ui::TFoo.
     static std::string ClassName(const std::type_info& AType);
 
+    // The screens that commands open by class name; each module registers its own from its registration
+    // function. Registering a name again replaces its opener.
+    void RegisterScreen(const std::string& AFormClass, TScreenOpener AOpener);
+    bool IsScreenRegistered(const std::string& AFormClass) const;
+    // Opens the screen; false when no screen of that class is registered.
+    bool ShowScreen(const std::string& AFormClass, const TFormCadastroEntry& AEntry = {});
+
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -212,6 +223,7 @@ private:
     std::map<QWidget*, TFormInternalEntry> FFormEntry;
     QPointer<Platform::Widgets::TMdiHost> FMdiHost;
     QWidget* FClosing = nullptr;
+    std::map<std::string, TScreenOpener> FScreens;
 };
 
 // The process's single manager (a single instance of the global container, registered on first use).

@@ -1,7 +1,9 @@
 #include "uQtDesktopShell.h"
 #include <mutex>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QWidget>
+#include "UFPrincipal.Presenter.h"
 #include "UExcecoesManager.h"
 #include "Vantrel.UI.Dialogs.h"
 #include "Vantrel.UI.FormManager.h"
@@ -34,6 +36,7 @@ TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
 
 TQtDesktopShell::~TQtDesktopShell() {
     delete FHost;
+    delete FAtalhos;
     std::lock_guard lock(GHandlerLock);
     GHandler = nullptr;
 }
@@ -55,8 +58,35 @@ void TQtDesktopShell::InstallExceptionHandler(std::function<void(std::exception_
 // A Linux desktop keeps no taskbar button for a hidden host window; nothing to do.
 void TQtDesktopShell::KeepMainFormOffTaskbar() {}
 
-// The main window installs its own shortcuts.
-void TQtDesktopShell::InstallShortcutHandler() {}
+namespace {
+
+// Alt+P does nothing anywhere in the program (Alt+Shift+P and Ctrl+Alt+P pass on).
+class TAtalhos : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(AEvent);
+            const auto mods = key->modifiers();
+            if (Zuv::App::TPrincipalPresenter::AtalhoEngolido(key->key() == Qt::Key_P ? 80 : 0,
+                                                              mods & Qt::AltModifier, mods & Qt::ShiftModifier,
+                                                              mods & Qt::ControlModifier))
+                return true;
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
+} // namespace
+
+void TQtDesktopShell::InstallShortcutHandler() {
+    if (!FAtalhos) {
+        FAtalhos = new TAtalhos(QApplication::instance());
+        QApplication::instance()->installEventFilter(FAtalhos);
+    }
+}
 
 void TQtDesktopShell::SetHintPauses(int APauseMs, int AHidePauseMs) {
     FHintPause = APauseMs;

@@ -8,6 +8,7 @@
 #include "uApplicationController.h"
 
 class QApplication;
+class QObject;
 class QWidget;
 
 namespace Zuv::Ui {
@@ -45,6 +46,7 @@ private:
     std::function<bool()> FLogin;
     std::function<void()> FMainWindow;
     QWidget* FHost = nullptr;
+    QObject* FAtalhos = nullptr;
     int FHintPause = 0, FHintHidePause = 0;
 };
 

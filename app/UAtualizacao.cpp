@@ -1,0 +1,461 @@
+#include "UAtualizacao.h"
+
+#include <curl/curl.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <algorithm>
+#include <chrono>
+#include <thread>
+#include <cctype>
+#include <regex>
+#include "Platform.Di.Container.h"
+#include "Platform.Rtl.Files.h"
+#include "Platform.Rtl.Text.h"
+#include "Platform.Rtl.Threads.h"
+#include "UFuncoes.h"
+#include "UFuncoesPath.h"
+#include "Vantrel.Config.Interfaces.h"
+#include "uInstallationSettings.h"
+
+namespace Zuv::App {
+
+namespace {
+
+// The maker's key that signs the updater; its private half never leaves the maker.
+constexpr const char* ChavePublicaAtualizador =
+    "-----BEGIN PUBLIC KEY-----\n"
+    "MCowBQYDK2VwAyEAl+YKJdLdFnG+BaJfpw8tIYx+Cxfd5kkz+ptXOPLsHRA=\n"
+    "-----END PUBLIC KEY-----\n";
+constexpr const char* SitePadrao = "https://atualizacoes.fenadral.com.br";
+constexpr const char* ErroAssinatura = "A assinatura do atualizador não confere; o arquivo foi descartado.";
+
+bool Https(const std::string& AUrl) {
+    return AUrl.size() > 8 && Platform::Rtl::LowerCase(AUrl.substr(0, 8)) == "https://";
+}
+
+struct RTransfer {
+    std::string Body;
+    std::function<void(std::int64_t, std::int64_t)> Progress;
+};
+
+std::size_t Write(char* AData, std::size_t ASize, std::size_t ACount, void* AUser) {
+    static_cast<RTransfer*>(AUser)->Body.append(AData, ASize * ACount);
+    return ASize * ACount;
+}
+
+int Progress(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, curl_off_t) {
+    auto* transfer = static_cast<RTransfer*>(AUser);
+    if (transfer->Progress && ANow > 0)
+        transfer->Progress(ATotal, ANow);
+    return 0;
+}
+
+// One request over https only (redirects too); false with the reason for a transport failure or a status
+// other than 200. AHead asks for the headers alone and gives the announced length.
+bool Request(const std::string& AUrl, const std::string& ACaInfo, bool AHead, RTransfer& ATransfer,
+             std::int64_t* AContentLength, long ATimeoutMs, std::string& AReason) {
+    if (!Https(AUrl)) {
+        AReason = "somente endereços https são aceitos";
+        return false;
+    }
+    CURL* curl = curl_easy_init();
+    if (!curl) {
+        AReason = "libcurl";
+        return false;
+    }
+    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
+    curl_easy_setopt(curl, CURLOPT_URL, AUrl.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
+    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
+    // A stalled transfer ends after the read timeout without bytes.
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, ATimeoutMs / 1000));
+    if (!ACaInfo.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ACaInfo.c_str());
+    if (AHead)
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
+    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ATransfer);
+    if (ATransfer.Progress) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ATransfer);
+    }
+    const CURLcode code = curl_easy_perform(curl);
+    long status = 0;
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    if (AContentLength) {
+        curl_off_t length = -1;
+        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+        *AContentLength = length > 0 ? length : 0;
+    }
+    curl_slist_free_all(headers);
+    curl_easy_cleanup(curl);
+    if (code != CURLE_OK) {
+        AReason = curl_easy_strerror(code);
+        return false;
+    }
+    if (status != 200) {
+        AReason = "HTTP " + std::to_string(status);
+        return false;
+    }
+    return true;
+}
+
+bool VersaoValida(const std::string& AVersao) {
+    static const std::regex pattern("^[0-9]+(\\.[0-9]+)*$");
+    return std::regex_match(AVersao, pattern);
+}
+
+std::mutex GInstanceLock;
+std::shared_ptr<TAtualizacao> GInstance;
+
+} // namespace
+
+struct TAtualizacao::TState {
+    mutable std::mutex Lock;
+    std::vector<std::shared_ptr<IAtualizadorObserver>> Observers;
+    std::vector<RVersion> LastVersions;
+    std::int64_t FileSize = 0;
+    std::string ErrorText;
+    std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> Tasks;
+};
+
+TAtualizacao::RConfig TAtualizacao::ConfigPadrao() {
+    RConfig config;
+    try {
+        config.Site = TInstallationSettings::Instance()->SiteAtualizacao();
+    } catch (const std::exception&) {
+    }
+    if (config.Site.empty())
+        config.Site = SitePadrao;
+    config.Pasta = TFuncoesPath::PastaAplicacao();
+    auto& container = Platform::Di::GlobalContainer();
+    config.VersaoAtual = container.IsRegistered<Vantrel::Core::IApplicationConfig>()
+                             ? container.Resolve<Vantrel::Core::IApplicationConfig>()->SistemaVersao()
+                             : std::string("1.46.5");
+    return config;
+}
+
+TAtualizacao::TAtualizacao(RConfig AConfig) : FConfig(std::move(AConfig)), FState(std::make_shared<TState>()) {
+    if (FConfig.ChavePublica.empty())
+        FConfig.ChavePublica = ChavePublicaAtualizador;
+    if (!FConfig.Pasta.empty() && FConfig.Pasta.back() != '/')
+        FConfig.Pasta += '/';
+}
+
+TAtualizacao::~TAtualizacao() { WaitIdle(); }
+
+TAtualizacao& TAtualizacao::Instance() {
+    std::lock_guard lock(GInstanceLock);
+    if (!GInstance)
+        GInstance = std::make_shared<TAtualizacao>(ConfigPadrao());
+    return *GInstance;
+}
+
+void TAtualizacao::SetInstance(std::shared_ptr<TAtualizacao> AInstance) {
+    std::lock_guard lock(GInstanceLock);
+    GInstance = std::move(AInstance);
+}
+
+void TAtualizacao::AddObserver(const std::shared_ptr<IAtualizadorObserver>& AObserver) {
+    std::lock_guard lock(FState->Lock);
+    if (std::find(FState->Observers.begin(), FState->Observers.end(), AObserver) == FState->Observers.end())
+        FState->Observers.push_back(AObserver);
+}
+
+void TAtualizacao::RemoveObserver(const std::shared_ptr<IAtualizadorObserver>& AObserver) {
+    std::lock_guard lock(FState->Lock);
+    FState->Observers.erase(std::remove(FState->Observers.begin(), FState->Observers.end(), AObserver),
+                            FState->Observers.end());
+}
+
+std::string TAtualizacao::ErrorText() const {
+    std::lock_guard lock(FState->Lock);
+    return FState->ErrorText;
+}
+
+void TAtualizacao::RunTask(std::function<void()> AWork) {
+    auto task = Platform::Rtl::TTask::Run([work = std::move(AWork)] {
+        try {
+            work();
+        } catch (...) {
+            // Anything the work did not report ends the task silently.
+        }
+    });
+    std::lock_guard lock(FState->Lock);
+    FState->Tasks.push_back(std::move(task));
+}
+
+void TAtualizacao::WaitIdle() {
+    while (true) {
+        std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> tasks;
+        {
+            std::lock_guard lock(FState->Lock);
+            tasks.swap(FState->Tasks);
+        }
+        if (tasks.empty())
+            return;
+        for (auto& task : tasks) {
+            while (!task->Finished()) {
+                Platform::Rtl::TMainThreadDispatcher::ProcessPending();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        }
+    }
+}
+
+void TAtualizacao::Notify(AMessage AKind, int APercentual, const std::string& ATexto, double AVelocidade) {
+    Platform::Rtl::TThread::Synchronize([this, AKind, APercentual, ATexto, AVelocidade] {
+        std::vector<std::shared_ptr<IAtualizadorObserver>> observers;
+        {
+            std::lock_guard lock(FState->Lock);
+            observers = FState->Observers;
+        }
+        for (const auto& observer : observers)
+            observer->Notificar(AKind, APercentual, ATexto, AVelocidade);
+    });
+}
+
+std::vector<RVersion> TAtualizacao::LerIndice(const std::string& ATexto, const std::string& AVersaoAtual) {
+    std::vector<RVersion> versions;
+    RVersion* current = nullptr;
+    bool stop = false;
+    int number = 0;
+    std::string text = ATexto;
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
+        text.erase(0, 3);
+    for (const std::string& raw : Platform::Rtl::SplitString(text, "\n")) {
+        ++number;
+        const std::string line = Platform::Rtl::Trim(raw);
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[') {
+            if (line.back() != ']')
+                throw EAtualizacaoInvalida("Índice de atualizações inválido: seção malformada na linha " +
+                                           std::to_string(number) + ".");
+            const std::string name = Platform::Rtl::Trim(line.substr(1, line.size() - 2));
+            if (!VersaoValida(name))
+                throw EAtualizacaoInvalida("Índice de atualizações inválido: a versão \"" + name +
+                                           "\" não é formada por números e pontos.");
+            if (name == AVersaoAtual)
+                stop = true;
+            if (stop) {
+                current = nullptr;
+                continue;
+            }
+            versions.push_back({name, "", "", ""});
+            current = &versions.back();
+            continue;
+        }
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            throw EAtualizacaoInvalida("Índice de atualizações inválido: linha " + std::to_string(number) +
+                                       " não é uma chave e um valor.");
+        if (!current)
+            continue;
+        const std::string key = Platform::Rtl::LowerCase(Platform::Rtl::Trim(line.substr(0, eq)));
+        const std::string value = Platform::Rtl::Trim(line.substr(eq + 1));
+        if (key == "data")
+            current->data = value;
+        else if (key == "novidades")
+            current->changelog = value;
+        else if (key == "download") {
+            if (!value.empty() && !Https(value))
+                throw EAtualizacaoInvalida("Índice de atualizações inválido: o endereço de download da versão " +
+                                           current->versao + " não é https.");
+            current->link_download = value;
+        }
+    }
+    if (versions.empty())
+        versions.push_back({"0.0.0", "", "", ""});
+    return versions;
+}
+
+void TAtualizacao::BaixarChangelog() {
+    RTransfer transfer;
+    std::string reason;
+    if (!Request(FConfig.Site + CaminhoIndice, FConfig.CaInfo, false, transfer, nullptr, 30000, reason)) {
+        std::lock_guard lock(FState->Lock);
+        FState->ErrorText = ErroIndice;
+        throw EConexaoInternet(ErroIndice);
+    }
+    std::vector<RVersion> versions;
+    try {
+        versions = LerIndice(transfer.Body, FConfig.VersaoAtual);
+    } catch (const EAtualizacaoInvalida& e) {
+        std::lock_guard lock(FState->Lock);
+        FState->ErrorText = e.what();
+        throw;
+    }
+    // Kept only once it reads as an index.
+    Platform::Rtl::WriteFileBytes(FConfig.Pasta + ArquivoIndice, transfer.Body, 0644);
+    std::lock_guard lock(FState->Lock);
+    FState->LastVersions = std::move(versions);
+    FState->ErrorText.clear();
+    FError = false;
+}
+
+std::vector<RVersion> TAtualizacao::LastVersions() {
+    if (!FDownloading)
+        BaixarChangelog();
+    std::lock_guard lock(FState->Lock);
+    return FState->LastVersions;
+}
+
+RVersion TAtualizacao::LastVersion() { return LastVersions().front(); }
+
+std::int64_t TAtualizacao::FileSize() {
+    {
+        std::lock_guard lock(FState->Lock);
+        if (FState->FileSize > 0)
+            return FState->FileSize;
+    }
+    try {
+        RTransfer transfer;
+        std::int64_t length = 0;
+        std::string reason;
+        if (Request(LastVersion().link_download, FConfig.CaInfo, true, transfer, &length, 30000, reason)) {
+            std::lock_guard lock(FState->Lock);
+            FState->FileSize = length;
+        }
+    } catch (const std::exception&) {
+    }
+    std::lock_guard lock(FState->Lock);
+    return FState->FileSize;
+}
+
+bool TAtualizacao::AssinaturaValida(const std::string& AArquivo, const std::string& AAssinatura,
+                                    const std::string& AChavePublica) {
+    BIO* bio = BIO_new_mem_buf(AChavePublica.data(), static_cast<int>(AChavePublica.size()));
+    EVP_PKEY* key = bio ? PEM_read_bio_PUBKEY(bio, nullptr, nullptr, nullptr) : nullptr;
+    BIO_free(bio);
+    if (!key)
+        return false;
+    EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+    bool ok = false;
+    if (ctx && EVP_DigestVerifyInit(ctx, nullptr, nullptr, nullptr, key) == 1)
+        ok = EVP_DigestVerify(ctx, reinterpret_cast<const unsigned char*>(AAssinatura.data()), AAssinatura.size(),
+                              reinterpret_cast<const unsigned char*>(AArquivo.data()), AArquivo.size()) == 1;
+    EVP_MD_CTX_free(ctx);
+    EVP_PKEY_free(key);
+    return ok;
+}
+
+std::string TAtualizacao::AtualizadorVerificado() const {
+    const std::string target = FConfig.Pasta + ArquivoAtualizador;
+    if (!Platform::Rtl::FileExists(target) || !Platform::Rtl::FileExists(target + ".sig"))
+        return {};
+    try {
+        if (AssinaturaValida(Platform::Rtl::ReadFileBytes(target), Platform::Rtl::ReadFileBytes(target + ".sig"),
+                             FConfig.ChavePublica))
+            return target;
+    } catch (const std::exception&) {
+    }
+    return {};
+}
+
+void TAtualizacao::BaixarAtualizador() {
+    const std::string target = FConfig.Pasta + ArquivoAtualizador;
+    const std::string signature = target + ".sig";
+    auto fail = [&](const std::string& AText) {
+        FDownloading = false;
+        FError = true;
+        {
+            std::lock_guard lock(FState->Lock);
+            FState->ErrorText = AText;
+        }
+        Notify(AMessage::taError, 0, AText, 0);
+    };
+    try {
+        if (Platform::Rtl::FileExists(target)) {
+            if (TFuncoes::getFileSize(target) == FileSize() && !AtualizadorVerificado().empty()) {
+                Notify(AMessage::taEnd, 100, "", 0);
+                return;
+            }
+            std::remove(target.c_str());
+            std::remove(signature.c_str());
+        }
+        const RVersion version = LastVersion();
+        RTransfer transfer;
+        std::int64_t total = 0, lastCount = 0;
+        std::uint32_t lastTicks = 0;
+        bool begun = false;
+        transfer.Progress = [&](std::int64_t ATotal, std::int64_t ANow) {
+            const auto now = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                      std::chrono::steady_clock::now().time_since_epoch())
+                                                      .count());
+            if (!begun) {
+                begun = true;
+                total = ATotal;
+                {
+                    std::lock_guard lock(FState->Lock);
+                    if (ATotal > 0)
+                        FState->FileSize = ATotal;
+                }
+                lastTicks = now;
+                FDownloading = true;
+                Notify(AMessage::taBegin, 0, "", 0);
+                return;
+            }
+            const std::uint32_t elapsed = std::max<std::uint32_t>(1, now - lastTicks);
+            const double speed = static_cast<double>(ANow - lastCount) * 1000.0 / elapsed;
+            const int percent = total > 0 ? static_cast<int>(ANow * 100 / total) : 0;
+            Notify(AMessage::taDownloading, percent, "", speed / 1024);
+            lastCount = ANow;
+            lastTicks = now;
+        };
+        std::string reason;
+        if (!Request(version.link_download, FConfig.CaInfo, false, transfer, nullptr, 5000, reason))
+            return fail(ErroDownload);
+        RTransfer signatureTransfer;
+        if (!Request(version.link_download + ".sig", FConfig.CaInfo, false, signatureTransfer, nullptr, 5000, reason))
+            return fail(ErroDownload);
+        // Nothing is written unless the signature verifies, so no unchecked or partial file is ever kept.
+        if (!AssinaturaValida(transfer.Body, signatureTransfer.Body, FConfig.ChavePublica))
+            return fail(ErroAssinatura);
+        Platform::Rtl::WriteFileBytes(target, transfer.Body, 0700);
+        Platform::Rtl::WriteFileBytes(signature, signatureTransfer.Body, 0644);
+        FDownloading = false;
+        FError = false;
+        {
+            std::lock_guard lock(FState->Lock);
+            FState->ErrorText.clear();
+        }
+        Notify(AMessage::taEnd, 100, "", 0);
+    } catch (const std::exception&) {
+        std::remove(target.c_str());
+        std::remove(signature.c_str());
+        fail(ErroDownload);
+    }
+}
+
+void TAtualizacao::VerifyNewVersion(TProcVerifyNewVersion AProc) {
+    RunTask([this, proc = std::move(AProc)] {
+        std::vector<RVersion> versions;
+        try {
+            versions = LastVersions();
+        } catch (const EConexaoInternet&) {
+            FError = true;
+            Platform::Rtl::TThread::Synchronize([&] { proc(false, versions, true); });
+            return;
+        } catch (const EAtualizacaoInvalida&) {
+            FError = true;
+            Platform::Rtl::TThread::Synchronize([&] { proc(false, versions, true); });
+            return;
+        }
+        const bool newer = TFuncoesVersao::IsNewVersion(versions.front().versao, FConfig.VersaoAtual);
+        Platform::Rtl::TThread::Synchronize([&] { proc(newer, versions, false); });
+    });
+}
+
+void TAtualizacao::DownloadNewVersion() {
+    RunTask([this] { BaixarAtualizador(); });
+}
+
+} // namespace Zuv::App
