@@ -75,6 +75,9 @@ TPrincipalPresenter::TPrincipalPresenter(IPrincipalView& AView)
 TPrincipalPresenter::~TPrincipalPresenter() {
     FAlive->Vivo = false;
     Destruir();
+    auto& controller = MainMenuController();
+    controller.RegisterMenuJanela(nullptr);
+    controller.OnChanged = nullptr;
 }
 
 void TPrincipalPresenter::Criar() {

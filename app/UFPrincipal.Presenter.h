@@ -27,6 +27,10 @@ enum class TModoAbertura {
 };
 
 struct RAberturaTela {
+    RAberturaTela(std::string AFormClass = {}, std::string AEntityClass = {}, std::string APermissaoRadical = {},
+                  TModoAbertura AModo = TModoAbertura::Padrao, bool AModal = false)
+        : FormClass(std::move(AFormClass)), EntityClass(std::move(AEntityClass)),
+          PermissaoRadical(std::move(APermissaoRadical)), Modo(AModo), Modal(AModal) {}
     std::string FormClass;
     std::string EntityClass;       // empty for list and tool forms
     std::string PermissaoRadical;
