@@ -26,6 +26,9 @@
 #include "UFBackupRestore.h"
 #include "UFEscolherPeriodo.h"
 #include "UFLogin.h"
+#include "UFCadTabelasShell.h"
+#include "UFImportaCNAE.h"
+#include "Entidades.Zuv.h"
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "uQtDesktopShell.h"
 #include "Vantrel.UI.FormManager.h"
@@ -395,6 +398,16 @@ void RegistrarTelasShell() {
     manager.RegisterScreen("TFVantrelAuditUILogEventos", [](const TFormCadastroEntry&) {
         TFVantrelAuditUILogEventos log(QApplication::activeWindow());
         log.exec();
+    });
+    manager.RegisterScreen("TFImportaCNAE", [](const TFormCadastroEntry&) {
+        TFImportaCNAE import(QApplication::activeWindow());
+        import.exec();
+    });
+    manager.RegisterScreen("TFCadTINotaNumeracao", [](const TFormCadastroEntry& AEntry) {
+        FormManager().ShowMDIChild<Zuv::Model::TNotaNumeracao, TFCadTINotaNumeracao>(AEntry);
+    });
+    manager.RegisterScreen("TFCadModelosCertidaoNegativa", [](const TFormCadastroEntry& AEntry) {
+        FormManager().ShowMDIChild<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(AEntry);
     });
 }
 

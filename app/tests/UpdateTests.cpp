@@ -207,7 +207,7 @@ TEST_F(UpdateTest, BadIndexOrNoSiteEndInAMessageAndKeepNothing) {
     EXPECT_NE(FClient->ErrorText().find("não é formada por números e pontos"), std::string::npos);
     EXPECT_FALSE(Platform::Rtl::FileExists(Folder() + "changelog.ini"));
 
-    for (const std::string site : {std::string("https://127.0.0.1:") + std::to_string(Platform::Http::Testing::FreeLoopbackPort()),
+    for (const std::string& site : {std::string("https://127.0.0.1:") + std::to_string(Platform::Http::Testing::FreeLoopbackPort()),
                                    "http://127.0.0.1:" + std::to_string(FPort)}) {
         auto client = NewClient(site);
         check = Check(*client);
