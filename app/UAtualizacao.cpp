@@ -1,6 +1,5 @@
 #include "UAtualizacao.h"
 
-#include <curl/curl.h>
 #include <openssl/evp.h>
 #include <openssl/pem.h>
 #include <algorithm>
@@ -13,6 +12,7 @@
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Threads.h"
 #include "UFuncoes.h"
+#include "UHttpCliente.h"
 #include "UFuncoesPath.h"
 #include "Vantrel.Config.Interfaces.h"
 #include "uInstallationSettings.h"
@@ -33,77 +33,34 @@ bool Https(const std::string& AUrl) {
     return AUrl.size() > 8 && Platform::Rtl::LowerCase(AUrl.substr(0, 8)) == "https://";
 }
 
-struct RTransfer {
-    std::string Body;
-    std::function<void(std::int64_t, std::int64_t)> Progress;
-};
-
-std::size_t Write(char* AData, std::size_t ASize, std::size_t ACount, void* AUser) {
-    static_cast<RTransfer*>(AUser)->Body.append(AData, ASize * ACount);
-    return ASize * ACount;
-}
-
-int Progress(void* AUser, curl_off_t ATotal, curl_off_t ANow, curl_off_t, curl_off_t) {
-    auto* transfer = static_cast<RTransfer*>(AUser);
-    if (transfer->Progress && ANow > 0)
-        transfer->Progress(ATotal, ANow);
-    return 0;
-}
-
 // One request over https only (redirects too); false with the reason for a transport failure or a status
 // other than 200. AHead asks for the headers alone and gives the announced length.
-bool Request(const std::string& AUrl, const std::string& ACaInfo, bool AHead, RTransfer& ATransfer,
-             std::int64_t* AContentLength, long ATimeoutMs, std::string& AReason) {
+bool Request(const std::string& AUrl, const std::string& ACaInfo, bool AHead, std::string& ABody,
+             std::int64_t* AContentLength, long ATimeoutMs, std::string& AReason,
+             std::function<void(std::int64_t, std::int64_t)> AProgress = nullptr) {
     if (!Https(AUrl)) {
         AReason = "somente endereços https são aceitos";
         return false;
     }
-    CURL* curl = curl_easy_init();
-    if (!curl) {
-        AReason = "libcurl";
+    RRequisicaoHttp request;
+    request.Metodo = AHead ? "HEAD" : "GET";
+    request.Url = AUrl;
+    request.Cabecalhos = {"Cache-Control: no-cache"};
+    request.CaInfo = ACaInfo;
+    request.LeituraTimeoutMs = ATimeoutMs;
+    request.Progresso = std::move(AProgress);
+    RRespostaHttp answer = THttpCliente::Executar(request);
+    if (AContentLength)
+        *AContentLength = answer.Tamanho;
+    if (!answer.Ok) {
+        AReason = answer.Erro;
         return false;
     }
-    curl_slist* headers = curl_slist_append(nullptr, "Cache-Control: no-cache");
-    curl_easy_setopt(curl, CURLOPT_URL, AUrl.c_str());
-    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
-    // A stalled transfer ends after the read timeout without bytes.
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, std::max(1L, ATimeoutMs / 1000));
-    if (!ACaInfo.empty())
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ACaInfo.c_str());
-    if (AHead)
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, Write);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &ATransfer);
-    if (ATransfer.Progress) {
-        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
-        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, Progress);
-        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &ATransfer);
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    if (AContentLength) {
-        curl_off_t length = -1;
-        curl_easy_getinfo(curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
-        *AContentLength = length > 0 ? length : 0;
-    }
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK) {
-        AReason = curl_easy_strerror(code);
+    if (answer.Status != 200) {
+        AReason = "HTTP " + std::to_string(answer.Status);
         return false;
     }
-    if (status != 200) {
-        AReason = "HTTP " + std::to_string(status);
-        return false;
-    }
+    ABody = std::move(answer.Corpo);
     return true;
 }
 
@@ -278,23 +235,22 @@ std::vector<RVersion> TAtualizacao::LerIndice(const std::string& ATexto, const s
 }
 
 void TAtualizacao::BaixarChangelog() {
-    RTransfer transfer;
-    std::string reason;
-    if (!Request(FConfig.Site + CaminhoIndice, FConfig.CaInfo, false, transfer, nullptr, 30000, reason)) {
+    std::string body, reason;
+    if (!Request(FConfig.Site + CaminhoIndice, FConfig.CaInfo, false, body, nullptr, 30000, reason)) {
         std::lock_guard lock(FState->Lock);
         FState->ErrorText = ErroIndice;
         throw EConexaoInternet(ErroIndice);
     }
     std::vector<RVersion> versions;
     try {
-        versions = LerIndice(transfer.Body, FConfig.VersaoAtual);
+        versions = LerIndice(body, FConfig.VersaoAtual);
     } catch (const EAtualizacaoInvalida& e) {
         std::lock_guard lock(FState->Lock);
         FState->ErrorText = e.what();
         throw;
     }
     // Kept only once it reads as an index.
-    Platform::Rtl::WriteFileBytes(FConfig.Pasta + ArquivoIndice, transfer.Body, 0644);
+    Platform::Rtl::WriteFileBytes(FConfig.Pasta + ArquivoIndice, body, 0644);
     std::lock_guard lock(FState->Lock);
     FState->LastVersions = std::move(versions);
     FState->ErrorText.clear();
@@ -317,10 +273,9 @@ std::int64_t TAtualizacao::FileSize() {
             return FState->FileSize;
     }
     try {
-        RTransfer transfer;
         std::int64_t length = 0;
-        std::string reason;
-        if (Request(LastVersion().link_download, FConfig.CaInfo, true, transfer, &length, 30000, reason)) {
+        std::string body, reason;
+        if (Request(LastVersion().link_download, FConfig.CaInfo, true, body, &length, 30000, reason)) {
             std::lock_guard lock(FState->Lock);
             FState->FileSize = length;
         }
@@ -382,11 +337,10 @@ void TAtualizacao::BaixarAtualizador() {
             std::remove(signature.c_str());
         }
         const RVersion version = LastVersion();
-        RTransfer transfer;
         std::int64_t total = 0, lastCount = 0;
         std::uint32_t lastTicks = 0;
         bool begun = false;
-        transfer.Progress = [&](std::int64_t ATotal, std::int64_t ANow) {
+        auto progress = [&](std::int64_t ATotal, std::int64_t ANow) {
             const auto now = static_cast<std::uint32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                       std::chrono::steady_clock::now().time_since_epoch())
                                                       .count());
@@ -410,17 +364,16 @@ void TAtualizacao::BaixarAtualizador() {
             lastCount = ANow;
             lastTicks = now;
         };
-        std::string reason;
-        if (!Request(version.link_download, FConfig.CaInfo, false, transfer, nullptr, 5000, reason))
+        std::string updater, signed_, reason;
+        if (!Request(version.link_download, FConfig.CaInfo, false, updater, nullptr, 5000, reason, progress))
             return fail(ErroDownload);
-        RTransfer signatureTransfer;
-        if (!Request(version.link_download + ".sig", FConfig.CaInfo, false, signatureTransfer, nullptr, 5000, reason))
+        if (!Request(version.link_download + ".sig", FConfig.CaInfo, false, signed_, nullptr, 5000, reason))
             return fail(ErroDownload);
         // Nothing is written unless the signature verifies, so no unchecked or partial file is ever kept.
-        if (!AssinaturaValida(transfer.Body, signatureTransfer.Body, FConfig.ChavePublica))
+        if (!AssinaturaValida(updater, signed_, FConfig.ChavePublica))
             return fail(ErroAssinatura);
-        Platform::Rtl::WriteFileBytes(target, transfer.Body, 0700);
-        Platform::Rtl::WriteFileBytes(signature, signatureTransfer.Body, 0644);
+        Platform::Rtl::WriteFileBytes(target, updater, 0700);
+        Platform::Rtl::WriteFileBytes(signature, signed_, 0644);
         FDownloading = false;
         FError = false;
         {

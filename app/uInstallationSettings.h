@@ -34,6 +34,7 @@ public:
     std::string SenhaPadraoBanco() const;
     // The suite's REST server host; empty when unset.
     std::string ServidorXData() const;
+    std::string PortaServidorXData() const;
     // The public hosts the internet monitor probes and the update site ("https://host[:port]"); empty when
     // unset (the program's own defaults apply).
     std::string MonitorHostPrimario() const;
