@@ -16,6 +16,10 @@
 #include "UFCadTabelasShell.h"
 #include "UFLogin.h"
 #include "UFPrincipal.h"
+#include "Vantrel.UI.GifAnimado.h"
+#include <QThread>
+#include <atomic>
+#include <thread>
 #include "uGlobalConfig.h"
 #include "uUserManager.h"
 
@@ -230,4 +234,37 @@ TEST(SmallRegisters, CertificateTemplateStartsFromTheDefault) {
     form.edLegislacao->setPlainText("texto");
     form.RestaurarTextoPadrao();
     EXPECT_EQ(form.edTitulo->text(), "MODELO PADRÃO");
+}
+
+TEST(WaitIndicator, CoversTheButtonWhileTheWorkRunsThenEnds) {
+    App();
+    QPushButton button("Salvar");
+    button.resize(120, 40);
+    button.show();
+    std::atomic<bool> release{false};
+    std::atomic<bool> ran{false};
+    bool ended = false, endedOnMain = false;
+    auto* frame = TFVantrelUIGifAnimado::Execute(
+        &button,
+        [&] {
+            while (!release)
+                std::this_thread::yield();
+            ran = true;
+        },
+        [&] {
+            ended = true;
+            endedOnMain = QThread::currentThread() == QApplication::instance()->thread();
+        });
+    EXPECT_EQ(button.text(), "") << "the caption is hidden while the work runs";
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->objectName().startsWith("FrmAnimado"));
+    EXPECT_EQ(frame->parentWidget(), &button);
+    release = true;
+    for (int i = 0; i < 500 && !ended; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(endedOnMain);
+    EXPECT_EQ(button.text(), "Salvar");
+    EXPECT_FALSE(frame->isVisible());
 }
