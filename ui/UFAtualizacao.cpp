@@ -135,13 +135,7 @@ TFAtualizacao::TFAtualizacao(QWidget* AParent)
     for (QPushButton* close : {btLembrar, btContinuar, btCancelar})
         connect(close, &QPushButton::clicked, this, &QDialog::reject);
     connect(btTentar, &QPushButton::clicked, this, [this] { Verificar(); });
-    connect(btInstalar, &QPushButton::clicked, this, [this] {
-        try {
-            Instalar();
-        } catch (...) {
-            HandleException(std::current_exception());
-        }
-    });
+    connect(btInstalar, &QPushButton::clicked, this, [this] { RunGuarded([this] { Instalar(); }); });
 }
 
 TFAtualizacao::~TFAtualizacao() {

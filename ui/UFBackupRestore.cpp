@@ -175,12 +175,14 @@ TFBackupRestore::TFBackupRestore(bool AIsBackup, QWidget* AParent)
 TFBackupRestore::~TFBackupRestore() { FPresenter->OnChanged = nullptr; }
 
 void TFBackupRestore::Run(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
+    RunGuarded(AAction);
     Redesenhar();
+}
+
+bool TFBackupRestore::PodeFechar() {
+    bool pode = false;
+    RunGuarded([&] { pode = FPresenter->PodeFechar(); });
+    return pode;
 }
 
 void TFBackupRestore::showEvent(QShowEvent* AEvent) {
@@ -237,26 +239,14 @@ void TFBackupRestore::Redesenhar() {
 }
 
 void TFBackupRestore::closeEvent(QCloseEvent* AEvent) {
-    bool podeFechar = false;
-    try {
-        podeFechar = FPresenter->PodeFechar();
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
-    if (podeFechar)
+    if (PodeFechar())
         AEvent->accept();
     else
         AEvent->ignore();
 }
 
 void TFBackupRestore::reject() {
-    bool podeFechar = false;
-    try {
-        podeFechar = FPresenter->PodeFechar();
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
-    if (podeFechar)
+    if (PodeFechar())
         QDialog::reject();
 }
 

@@ -50,6 +50,7 @@ protected:
 
 private:
     void Run(const std::function<void()>& AAction);
+    bool PodeFechar();
     std::unique_ptr<Zuv::App::TFBackupRestorePresenter> FPresenter;
     QFileSystemModel* FModelo;
     bool FMostrado = false;

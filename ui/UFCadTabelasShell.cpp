@@ -7,23 +7,13 @@
 #include "Entidades.Zuv.h"
 #include "UDialogUtils.h"
 #include "Vantrel.UI.Base.Cadastro.Presenter.h"
+#include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
 
 namespace {
 
 QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
-void Maiusculas(QLineEdit* AEdit) {
-    QObject::connect(AEdit, &QLineEdit::textEdited, AEdit, [AEdit](const QString& AText) {
-        const QString upper = AText.toUpper();
-        if (upper != AText) {
-            const int cursor = AEdit->cursorPosition();
-            AEdit->setText(upper);
-            AEdit->setCursorPosition(cursor);
-        }
-    });
-}
 
 // "Restaurar texto padrão": blue and underlined with the hand cursor while the mouse is over it.
 class TLink : public QLabel {
@@ -59,12 +49,12 @@ TFCadTINotaNumeracao::TFCadTINotaNumeracao(QWidget* AParent)
     edCodigo->setObjectName("edCodigo");
     edCodigo->setMaxLength(1);
     Platform::Widgets::SetTag(edCodigo, 1);
-    Maiusculas(edCodigo);
+    ForcarMaiusculas(edCodigo);
     edDescricao = new Platform::Widgets::TEdit(TabSheet1());
     edDescricao->setObjectName("edDescricao");
     edDescricao->setMaxLength(20);
     Platform::Widgets::SetTag(edDescricao, 1);
-    Maiusculas(edDescricao);
+    ForcarMaiusculas(edDescricao);
     form->addRow("Código...:", edCodigo);
     form->addRow("Descrição:", edDescricao);
     Presenter().AddOrder("DESCRICAO", TOrderDirection::odAscending);
@@ -114,7 +104,7 @@ TFCadModelosCertidaoNegativa::TFCadModelosCertidaoNegativa(QWidget* AParent)
     edTitulo->setMaxLength(100);
     edTitulo->setToolTip("Título do Modelo da Certidão Negativa");
     Platform::Widgets::SetTag(edTitulo, 1);
-    Maiusculas(edTitulo);
+    ForcarMaiusculas(edTitulo);
     edLegislacao = new Platform::Widgets::TMemo(TabSheet1());
     edLegislacao->setObjectName("edLegislacao");
     edLegislacao->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

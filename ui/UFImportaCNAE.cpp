@@ -30,10 +30,7 @@ TFImportaCNAE::TFImportaCNAE(QWidget* AParent)
     edVersao = new QLineEdit(this);
     edVersao->setObjectName("edVersao");
     edVersao->setMaxLength(4);
-    connect(edVersao, &QLineEdit::textEdited, edVersao, [this](const QString& AText) {
-        if (AText != AText.toUpper())
-            edVersao->setText(AText.toUpper());
-    });
+    ForcarMaiusculas(edVersao);
     top->addWidget(edVersao);
     edArquivo = new QLineEdit(this);
     edArquivo->setObjectName("edArquivo");
@@ -85,13 +82,11 @@ void TFImportaCNAE::Selecionar() {
 }
 
 void TFImportaCNAE::Importar() {
-    try {
-        if (!FPresenter->Importar() && FPresenter->cdsCnaes.empty())
-            return;
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
-    accept();
+    bool nada = false;
+    RunGuarded([&] { nada = !FPresenter->Importar() && FPresenter->cdsCnaes.empty(); });
+    // After an import, stored or rolled back, the window closes.
+    if (!nada)
+        accept();
 }
 
 void TFImportaCNAE::Redesenhar() {

@@ -40,14 +40,7 @@ QLineEdit* NovoCampo(QWidget* AParent, const char* AName, int AMax, bool ASenha,
     if (ASenha)
         edit->setEchoMode(QLineEdit::Password);
     if (AMaiusculas)
-        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit](const QString& AText) {
-            const QString upper = AText.toUpper();
-            if (upper != AText) {
-                const int cursor = edit->cursorPosition();
-                edit->setText(upper);
-                edit->setCursorPosition(cursor);
-            }
-        });
+        ForcarMaiusculas(edit);
     return edit;
 }
 
@@ -175,13 +168,7 @@ TFLogin::TFLogin(QWidget* AParent)
 
 TFLogin::~TFLogin() = default;
 
-void TFLogin::Run(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
-}
+void TFLogin::Run(const std::function<void()>& AAction) { RunGuarded(AAction); }
 
 void TFLogin::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
@@ -276,13 +263,7 @@ TFAlterarSenha::TFAlterarSenha(QWidget* AParent)
     buttons->addWidget(bt_alterar);
     buttons->addWidget(bt_cancelar);
     form->addRow(buttons);
-    auto run = [](const std::function<void()>& AAction) {
-        try {
-            AAction();
-        } catch (...) {
-            HandleException(std::current_exception());
-        }
-    };
+    auto run = [](const std::function<void()>& AAction) { RunGuarded(AAction); };
     connect(bt_alterar, &QPushButton::clicked, this, [this, run] { run([this] { FPresenter->Alterar(); }); });
     connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
     const std::pair<QLineEdit*, TCampoSenha> fields[] = {{ed_senha_atual, TCampoSenha::ed_senha_atual},

@@ -127,13 +127,7 @@ TFPrincipal::~TFPrincipal() {
     FPresenter.reset();
 }
 
-void TFPrincipal::Run(const std::function<void()>& AAction) {
-    try {
-        AAction();
-    } catch (...) {
-        HandleException(std::current_exception());
-    }
-}
+void TFPrincipal::Run(const std::function<void()>& AAction) { RunGuarded(AAction); }
 
 void TFPrincipal::MontarToolbar() {
     FToolbar = addToolBar("RzToolbar2");

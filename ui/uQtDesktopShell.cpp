@@ -2,6 +2,7 @@
 #include <mutex>
 #include <QApplication>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
 #include "UFPrincipal.Presenter.h"
 #include "UExcecoesManager.h"
@@ -27,6 +28,27 @@ void HandleException(std::exception_ptr AException) {
         handler(AException);
     else
         Zuv::App::TTratamentoExcecoes::OnException(AException);
+}
+
+bool RunGuarded(const std::function<void()>& AAction) {
+    try {
+        AAction();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+void ForcarMaiusculas(QLineEdit* AEdit) {
+    QObject::connect(AEdit, &QLineEdit::textEdited, AEdit, [AEdit](const QString& AText) {
+        const QString upper = AText.toUpper();
+        if (upper != AText) {
+            const int cursor = AEdit->cursorPosition();
+            AEdit->setText(upper);
+            AEdit->setCursorPosition(cursor);
+        }
+    });
 }
 
 TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {

@@ -8,6 +8,7 @@
 #include "uApplicationController.h"
 
 class QApplication;
+class QLineEdit;
 class QObject;
 class QWidget;
 
@@ -16,6 +17,10 @@ namespace Zuv::Ui {
 // The process's exception hook for the user interface's handlers: the one the shell installed, else the
 // desktop's global exception handler.
 void HandleException(std::exception_ptr AException);
+// Runs a window's handler; an error goes to HandleException, never into the event loop. False when it raised.
+bool RunGuarded(const std::function<void()>& AAction);
+// The edit shows what is typed in upper case (Delphi's upper-case character case).
+void ForcarMaiusculas(QLineEdit* AEdit);
 
 class TQtDesktopShell : public Zuv::App::IDesktopShell {
 public:
