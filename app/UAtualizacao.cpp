@@ -6,7 +6,6 @@
 #include <chrono>
 #include <thread>
 #include <cctype>
-#include <regex>
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
@@ -64,10 +63,6 @@ bool Request(const std::string& AUrl, const std::string& ACaInfo, bool AHead, st
     return true;
 }
 
-bool VersaoValida(const std::string& AVersao) {
-    static const std::regex pattern("^[0-9]+(\\.[0-9]+)*$");
-    return std::regex_match(AVersao, pattern);
-}
 
 std::mutex GInstanceLock;
 std::shared_ptr<TAtualizacao> GInstance;
@@ -177,61 +172,6 @@ void TAtualizacao::Notify(AMessage AKind, int APercentual, const std::string& AT
         for (const auto& observer : observers)
             observer->Notificar(AKind, APercentual, ATexto, AVelocidade);
     });
-}
-
-std::vector<RVersion> TAtualizacao::LerIndice(const std::string& ATexto, const std::string& AVersaoAtual) {
-    std::vector<RVersion> versions;
-    RVersion* current = nullptr;
-    bool stop = false;
-    int number = 0;
-    std::string text = ATexto;
-    if (text.rfind("\xEF\xBB\xBF", 0) == 0)
-        text.erase(0, 3);
-    for (const std::string& raw : Platform::Rtl::SplitString(text, "\n")) {
-        ++number;
-        const std::string line = Platform::Rtl::Trim(raw);
-        if (line.empty() || line[0] == ';' || line[0] == '#')
-            continue;
-        if (line.front() == '[') {
-            if (line.back() != ']')
-                throw EAtualizacaoInvalida("Índice de atualizações inválido: seção malformada na linha " +
-                                           std::to_string(number) + ".");
-            const std::string name = Platform::Rtl::Trim(line.substr(1, line.size() - 2));
-            if (!VersaoValida(name))
-                throw EAtualizacaoInvalida("Índice de atualizações inválido: a versão \"" + name +
-                                           "\" não é formada por números e pontos.");
-            if (name == AVersaoAtual)
-                stop = true;
-            if (stop) {
-                current = nullptr;
-                continue;
-            }
-            versions.push_back({name, "", "", ""});
-            current = &versions.back();
-            continue;
-        }
-        const auto eq = line.find('=');
-        if (eq == std::string::npos || eq == 0)
-            throw EAtualizacaoInvalida("Índice de atualizações inválido: linha " + std::to_string(number) +
-                                       " não é uma chave e um valor.");
-        if (!current)
-            continue;
-        const std::string key = Platform::Rtl::LowerCase(Platform::Rtl::Trim(line.substr(0, eq)));
-        const std::string value = Platform::Rtl::Trim(line.substr(eq + 1));
-        if (key == "data")
-            current->data = value;
-        else if (key == "novidades")
-            current->changelog = value;
-        else if (key == "download") {
-            if (!value.empty() && !Https(value))
-                throw EAtualizacaoInvalida("Índice de atualizações inválido: o endereço de download da versão " +
-                                           current->versao + " não é https.");
-            current->link_download = value;
-        }
-    }
-    if (versions.empty())
-        versions.push_back({"0.0.0", "", "", ""});
-    return versions;
 }
 
 void TAtualizacao::BaixarChangelog() {

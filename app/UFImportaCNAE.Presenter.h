@@ -5,22 +5,9 @@
 #include <functional>
 #include <string>
 #include <vector>
-#include "Vantrel.Exceptions.h"
+#include "UPlanilhaXlsx.h"
 
 namespace Zuv::App {
-
-using TPlanilhaBase = Platform::Rtl::Exception;
-// A workbook that cannot be read: not a zip, no first sheet, a cell holding a formula error.
-ZUV_DECLARE_EXCEPTION(EPlanilhaInvalida, TPlanilhaBase)
-
-class TPlanilhaXlsx {
-public:
-    TPlanilhaXlsx() = delete;
-    // The cell values of the workbook's first sheet, by row from row 1 and column from A; missing cells are empty.
-    static std::vector<std::vector<std::string>> PrimeiraPlanilha(const std::string& AArquivo);
-    // "A1" -> (0, 0).
-    static bool Referencia(const std::string& ARef, int& ALinha, int& AColuna);
-};
 
 struct RCnaeLinha {
     std::string sessao, divisao, grupo, classe, subclasse, denominacao;
