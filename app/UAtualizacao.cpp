@@ -65,7 +65,12 @@ bool Request(const std::string& AUrl, const std::string& ACaInfo, bool AHead, st
 
 
 std::mutex GInstanceLock;
-std::shared_ptr<TAtualizacao> GInstance;
+// Never destroyed: a check or download may still be on its task when the program ends, and the tasks outlive
+// every static object.
+std::shared_ptr<TAtualizacao>& GInstance() {
+    static auto* instance = new std::shared_ptr<TAtualizacao>();
+    return *instance;
+}
 
 } // namespace
 
@@ -105,14 +110,14 @@ TAtualizacao::~TAtualizacao() { WaitIdle(); }
 
 TAtualizacao& TAtualizacao::Instance() {
     std::lock_guard lock(GInstanceLock);
-    if (!GInstance)
-        GInstance = std::make_shared<TAtualizacao>(ConfigPadrao());
-    return *GInstance;
+    if (!GInstance())
+        GInstance() = std::make_shared<TAtualizacao>(ConfigPadrao());
+    return *GInstance();
 }
 
 void TAtualizacao::SetInstance(std::shared_ptr<TAtualizacao> AInstance) {
     std::lock_guard lock(GInstanceLock);
-    GInstance = std::move(AInstance);
+    GInstance() = std::move(AInstance);
 }
 
 void TAtualizacao::AddObserver(const std::shared_ptr<IAtualizadorObserver>& AObserver) {

@@ -3,7 +3,9 @@
 #include <filesystem>
 #include "AccessTestSupport.h"
 #include "Platform.Db.Testing.h"
+#include "Platform.Rtl.Files.h"
 #include "UArquivoINI.h"
+#include "ZipTestSupport.h"
 #include "UFBackupRestore.Presenter.h"
 #include "uGlobalConfig.h"
 
@@ -68,4 +70,52 @@ TEST_F(BackupWizardTest, BacksUpIntoTheChosenFolder) {
     next.Avancar();
     EXPECT_FALSE(next.PastaPadrao);
     EXPECT_EQ(next.PastaEscolhida, pasta);
+}
+
+TEST_F(BackupWizardTest, AFailedSafetyBackupNeverStartsTheRestore) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    Platform::Db::Testing::TTempFolder origem("zuv-restore");
+    std::filesystem::permissions(origem.Path(), std::filesystem::perms::all);
+    const std::string pasta = origem.Path().string() + "/";
+    AppTest::WriteZip(pasta + "BACKUP_ZUV_2024-01-01_10-00-00.fbk.zip", {{"BACKUP_ZUV_2024-01-01_10-00-00.fbk", "x"}});
+    // The safety backup's copy into this folder finds its name taken for every second of the next minute, so it
+    // fails (a copy never overwrites).
+    const auto agora = Platform::Rtl::Now();
+    for (int s = -5; s < 60; ++s)
+        Platform::Rtl::WriteFileBytes(
+            pasta + TBackupThread::NomeArquivoBackup(Platform::Rtl::IncMilliSecond(agora, s * 1000LL)) + ".zip", "ocupado");
+    AppTest::TMainLoop loop;
+    TFBackupRestorePresenter wizard;
+    wizard.IsBackup = false;
+    EXPECT_EQ(wizard.Mostrar(), "Assistente de Restauração de Backup");
+    wizard.Avancar();
+    ASSERT_EQ(wizard.Pagina(), P::PaginaRestoreLocal);
+    wizard.EscolherPastaPadrao(false);
+    wizard.PastaEscolhida = origem.Path().string();
+    wizard.Avancar();
+    ASSERT_EQ(wizard.Pagina(), P::PaginaRestoreSelecionarBackup);
+    ASSERT_EQ(wizard.Backups().size(), 1u) << "only the archive that qualifies is offered";
+    wizard.Avancar();
+    ASSERT_EQ(wizard.Pagina(), P::PaginaRestoreTudoPronto);
+    EXPECT_FALSE(wizard.AvancarHabilitado()) << "the terms must be accepted first";
+    wizard.Avancar();
+    EXPECT_EQ(wizard.Pagina(), P::PaginaRestoreTudoPronto);
+    wizard.Concordo = true;
+    AppTest::ClearLogRows();
+    wizard.Avancar();
+    EXPECT_TRUE(GlobalConfig().RestoreThreadRunning());
+    loop.RunUntil([&] { return wizard.Pagina() == P::PaginaSucesso || wizard.Pagina() == P::PaginaErro; });
+    ASSERT_EQ(wizard.Pagina(), P::PaginaErro);
+    EXPECT_FALSE(wizard.RestoreSucess());
+    EXPECT_FALSE(wizard.ErroTexto().empty());
+    EXPECT_FALSE(GlobalConfig().RestoreThreadRunning());
+    EXPECT_FALSE(GlobalConfig().BackupThreadRunning());
+    EXPECT_TRUE(GlobalDBConnection()->Connected()) << "the connection is open again after a restore-path error";
+    std::vector<std::string> rows;
+    for (const auto& row : AppTest::LogRows())
+        rows.push_back(row.Tipo + "/" + row.Subtipo);
+    EXPECT_EQ(rows, (std::vector<std::string>{"RESTORE/BACKUP", "RESTORE/ERRO"}));
+    EXPECT_NE(AppTest::LogRows().back().Historico.find("Erro ao fazer o backup: "), std::string::npos);
+    EXPECT_EQ(wizard.Titulo(), "Erro ao efetuar a restauração de dados!");
+    EXPECT_TRUE(wizard.PodeFechar());
 }
