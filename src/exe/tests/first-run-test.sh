@@ -54,8 +54,15 @@ done
 [[ "$(grep "^ChaveSegredos=" "$ini" | cut -d= -f2- | tr -d '\r' | base64 -d | wc -c)" == 32 ]] || fail "ChaveSegredos is not 32 bytes"
 ls "$data/zuv/backup/"BACKUP_ZUV_*.fbk.zip >/dev/null || fail "no backup archive"
 
+# The local server stopped: the next start starts it again and makes nothing.
+port=$(sed -n 's/^RemoteServicePort = //p' "$data/zuv/firebird/conf/firebird.conf" | tail -1)
+server=$(cat "$data/zuv/firebird/firebird.pid")
+kill "$server"
+for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+
 run second-run
 log="$data/second-run.log"
 grep -q "DRIVER: login page" "$log" || fail "no login page on the second run"
+grep -q "Iniciando o servidor de banco de dados local (porta $port)" "$log" || fail "the stopped server was not started"
 ! grep -q "Criando o banco de dados\|Atualizando o banco de dados\|Configurando o servidor" "$log" || fail "the second run made something again"
 echo "first run and second run passed"
