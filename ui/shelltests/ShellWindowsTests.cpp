@@ -12,6 +12,9 @@
 #include <QToolBar>
 #include <QToolButton>
 #include "AccessTestSupport.h"
+#include "Entidades.Zuv.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Orm.SchemaUpdate.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "UFCadTabelasShell.h"
 #include "UFLogin.h"
@@ -267,4 +270,33 @@ TEST(WaitIndicator, CoversTheButtonWhileTheWorkRunsThenEnds) {
     EXPECT_TRUE(endedOnMain);
     EXPECT_EQ(button.text(), "Salvar");
     EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(ShellWindowsTest, NumberingRegisterSavesAndKeepsItsKeyWhenEdited) {
+    static const bool made = [] {
+        Platform::Orm::TMappingSetup setup;
+        setup.AddClass<Zuv::Model::TNotaNumeracao>();
+        Platform::Orm::TDatabaseManager(AppTest::ConnectDatabase(),
+                                        std::make_shared<Platform::Orm::TMappingExplorer>(setup))
+            .UpdateDatabase();
+        return true;
+    }();
+    (void)made;
+    AppTest::Execute("delete from ti_nota_numeracao");
+    Users()->SetUsuarioLogado("#SUPORTE");
+    TFCadTINotaNumeracao form;
+    form.SetDAO(Zuv::App::GlobalConfig().GenericDAO());
+    form.SetClazz(typeid(Zuv::Model::TNotaNumeracao));
+    form.SetModo(ModoPadraoFormManager);
+    form.show();
+    form.btNovo()->click();
+    QTest::keyClicks(form.edCodigo, "a");
+    QTest::keyClicks(form.edDescricao, "manual");
+    EXPECT_EQ(form.edCodigo->text(), "A") << "upper case forced";
+    Form()->PushAnswer(true);
+    form.btSalvar()->click();
+    EXPECT_EQ(Text("select descricao from ti_nota_numeracao where cod_numeracao = 'A'"), "MANUAL");
+    form.btEditar()->click();
+    EXPECT_FALSE(form.edCodigo->isEnabled()) << "the key cannot change";
+    EXPECT_TRUE(form.edDescricao->isEnabled());
 }
