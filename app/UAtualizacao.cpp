@@ -211,6 +211,11 @@ std::vector<RVersion> TAtualizacao::LastVersions() {
 
 RVersion TAtualizacao::LastVersion() { return LastVersions().front(); }
 
+std::vector<RVersion> TAtualizacao::VersoesConhecidas() const {
+    std::lock_guard lock(FState->Lock);
+    return FState->LastVersions;
+}
+
 std::int64_t TAtualizacao::FileSize() {
     {
         std::lock_guard lock(FState->Lock);

@@ -72,6 +72,8 @@ public:
 
     // Network work, on the background tasks.
     std::vector<RVersion> LastVersions();
+    // The list of the last check, without network (for the window that a check opened).
+    std::vector<RVersion> VersoesConhecidas() const;
     RVersion LastVersion();
     std::int64_t FileSize();
 

@@ -163,7 +163,8 @@ void TFAtualizacao::showEvent(QShowEvent* AEvent) {
     }
     updater.AddObserver(FObserver);
     if (IniciarComNovaVersao) {
-        PreencherNovaVersao(updater.LastVersions());
+        // The check that opened the window has just read the list.
+        PreencherNovaVersao(updater.VersoesConhecidas());
         MostrarPagina(TPaginaAtualizacao::nova_versao);
     } else if (updater.Downloading()) {
         MostrarPagina(TPaginaAtualizacao::baixando);

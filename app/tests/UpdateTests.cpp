@@ -193,6 +193,7 @@ TEST_F(UpdateTest, CheckFindsNewerVersionsAndKeepsTheIndex) {
     ASSERT_EQ(check.Versions.size(), 2u);
     EXPECT_EQ(check.Versions[0].versao, "1.48.0");
     EXPECT_EQ(Platform::Rtl::ReadFileBytes(Folder() + "changelog.ini"), Index());
+    EXPECT_EQ(FClient->VersoesConhecidas().size(), 2u) << "the window a check opens reads the list it left";
 
     FSite->Set("/atualizacoes/zuv12d.txt", "[1.46.5]\r\ndata=01/10/2024\r\n");
     const RCheck current = Check(*FClient);
