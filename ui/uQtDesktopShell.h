@@ -19,7 +19,7 @@ namespace Zuv::Ui {
 void HandleException(std::exception_ptr AException);
 // Runs a window's handler; an error goes to HandleException, never into the event loop. False when it raised.
 bool RunGuarded(const std::function<void()>& AAction);
-// The edit shows what is typed in upper case (Delphi's upper-case character case).
+// The edit shows what is typed in upper case.
 void ForcarMaiusculas(QLineEdit* AEdit);
 
 class TQtDesktopShell : public Zuv::App::IDesktopShell {
