@@ -149,6 +149,14 @@ void TAtualizacao::RunTask(std::function<void()> AWork) {
     FState->Tasks.push_back(std::move(task));
 }
 
+bool TAtualizacao::Idle() const {
+    std::lock_guard lock(FState->Lock);
+    for (const auto& task : FState->Tasks)
+        if (!task->Finished())
+            return false;
+    return true;
+}
+
 void TAtualizacao::WaitIdle() {
     while (true) {
         std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> tasks;

@@ -69,6 +69,8 @@ public:
     void DownloadNewVersion();
     // Waits until the background tasks started so far have ended (tests, shutdown).
     void WaitIdle();
+    // Whether every background task started so far has ended.
+    bool Idle() const;
 
     // Network work, on the background tasks.
     std::vector<RVersion> LastVersions();

@@ -104,7 +104,7 @@ void TPrincipalPresenter::Mostrar(bool AMonitor) {
                 });
     }
     if (AMonitor) {
-        FThreadMonitorarInternet = std::make_unique<TThreadMonitorarInternet>();
+        FThreadMonitorarInternet = NovoMonitor ? NovoMonitor() : std::make_unique<TThreadMonitorarInternet>();
         FThreadMonitorarInternet->Events().OnStatus().Attach(
             [this](TInternetStatus AStatus, int APing) { OnInternetStatus(AStatus, APing); });
         FThreadMonitorarInternet->Start();

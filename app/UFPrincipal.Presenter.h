@@ -151,6 +151,8 @@ public:
 
     // The municipality's CNPJ; tests replace it.
     std::function<std::string()> CnpjEmpresa;
+    // The internet monitor the window starts (the installation's hosts); tests give one on loopback.
+    std::function<std::unique_ptr<TThreadMonitorarInternet>()> NovoMonitor;
 
 private:
     void Comando(const std::string& AItem);

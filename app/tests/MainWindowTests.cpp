@@ -1,6 +1,10 @@
 // The main window's rules headless: menu visibility per user, the toolbar's and the menu's permission checks, the
 // parameters check of the "Lançamentos" commands, the status texts, the close sequence with its backup reminder,
 // the keys, and the window-list menu.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <map>
 #include <set>
 #include "AccessTestSupport.h"
@@ -8,6 +12,8 @@
 #include "Platform.Rtl.DateTime.h"
 #include "UExcecoes.h"
 #include "UFPrincipal.Presenter.h"
+#include "UAtualizacao.h"
+#include "UTcpServicesMonitor.h"
 #include "Vantrel.UI.MainMenuController.h"
 #include "uGlobalConfig.h"
 #include "uUserManager.h"
@@ -337,4 +343,42 @@ TEST(WindowList, EntriesAreNumberedCheckedAndRemoved) {
         controller.RemoverJanela(form);
     EXPECT_FALSE(janela->Visible);
     EXPECT_FALSE(janela->Child(1)->Visible);
+}
+
+TEST_F(MainWindowTest, ClosingEndsTheMonitorWhileItsReportsWaitForTheMainThread) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    // A recent backup, so that showing starts no automatic one.
+    GlobalConfig().LogManager()->LogSync(false, "BACKUP", "OK", "feito");
+    AppTest::TMainLoop loop;
+    // Each return of the internet starts an update check; this site answers at once, without the network.
+    TAtualizacao::RConfig config;
+    config.Site = "http://127.0.0.1:1";
+    config.Pasta = AppTest::AppFolder();
+    config.VersaoAtual = "1.46.5";
+    auto updater = std::make_shared<TAtualizacao>(config);
+    TAtualizacao::SetInstance(updater);
+    int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 64), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &length);
+    const int port = ntohs(address.sin_port);
+    FPresenter->NovoMonitor = [port] {
+        return std::make_unique<TThreadMonitorarInternet>(RHostMonitorado{"127.0.0.1", port},
+                                                          RHostMonitorado{"127.0.0.1", port}, NewTcpProbe(),
+                                                          GetTickCount32, 10);
+    };
+    FPresenter->Mostrar(true);
+    // Reports pile up on the main thread's queue, which nobody serves while the window ends.
+    loop.RunUntil([&] { return FView.Panes[TPainel::spStatusInternet].rfind("Internet (", 0) == 0; });
+    FPresenter->Destruir();
+    FPresenter.reset();
+    // What was still queued finds the window gone and does nothing.
+    loop.RunUntil([&] { return updater->Idle(); });
+    EXPECT_TRUE(updater->Error());
+    TAtualizacao::SetInstance(nullptr);
+    ::close(listener);
 }
