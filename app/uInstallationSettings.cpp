@@ -58,5 +58,8 @@ std::string TInstallationSettings::PortaServidorXData() const { return Value("Po
 std::string TInstallationSettings::MonitorHostPrimario() const { return Value("MonitorHostPrimario", false); }
 std::string TInstallationSettings::MonitorHostReserva() const { return Value("MonitorHostReserva", false); }
 std::string TInstallationSettings::SiteAtualizacao() const { return Value("SiteAtualizacao", false); }
+std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSegredos", true); }
+
+std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
 
 } // namespace Zuv::App

@@ -231,7 +231,9 @@ bool TFLogin::BtEntrarHabilitado() const { return btEntrar->isEnabled(); }
 void TFLogin::Fechar() { done(FPresenter->Logou ? QDialog::Accepted : QDialog::Rejected); }
 
 void TFLogin::MostrarConfiguracoes() {
-    if (!FormManager().ShowScreen("TFConfiguracaoConexaoCliente"))
+    if (FormManager().TelaRegistrada("TFConfiguracaoConexaoCliente"))
+        FormManager().AbrirTela("TFConfiguracaoConexaoCliente");
+    else
         Zuv::App::TDialogUtils::ShowMessage(Zuv::App::TPrincipalPresenter::TelaIndisponivel,
                                             Vantrel::Core::TMsgDlgType::mtInformation);
 }

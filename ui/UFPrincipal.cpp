@@ -20,6 +20,7 @@
 #include <QUrl>
 #include <QVBoxLayout>
 #include "Platform.Widgets.Pages.h"
+#include "Platform.Report.Preview.h"
 #include "UAtualizacao.h"
 #include "UDialogUtils.h"
 #include "UFAtualizacao.h"
@@ -92,6 +93,8 @@ TFPrincipal::TFPrincipal(QWidget* AParent)
     MontarStatus();
     auto& manager = FormManager();
     manager.SetMdiHost(FHost);
+    // The report previews open as tabs beside the screens.
+    Platform::Report::SetPreviewHost(FHost);
     auto& controller = Zuv::App::MainMenuController();
     FTokens.push_back(manager.Eventos().OnBeforeShow().Attach([&controller](const TBeforeShowArgs& AArgs) {
         controller.AdicionarJanela(AArgs.Form(), AArgs.Form()->windowTitle().toStdString());
@@ -123,6 +126,7 @@ TFPrincipal::~TFPrincipal() {
     controller.OnChanged = nullptr;
     controller.RegisterMenuJanela(nullptr);
     manager.SetMdiHost(nullptr);
+    Platform::Report::SetPreviewHost(nullptr);
     FPresenter->Destruir();
     FPresenter.reset();
 }
@@ -314,7 +318,9 @@ void TFPrincipal::AbrirTela(const Zuv::App::RAberturaTela& ATela) {
     case Zuv::App::TModoAbertura::InsercaoParametro: entry.Modo = botoes + TModo{E::modoInsercao}; break;
     case Zuv::App::TModoAbertura::EdicaoParametro: entry.Modo = botoes + TModo{E::modoEdicao}; break;
     }
-    if (!FormManager().ShowScreen(ATela.FormClass, entry))
+    if (FormManager().TelaRegistrada(ATela.FormClass))
+        FormManager().AbrirTela(ATela.FormClass, entry);
+    else
         Zuv::App::TDialogUtils::ShowMessage(Zuv::App::TPrincipalPresenter::TelaIndisponivel,
                                             Vantrel::Core::TMsgDlgType::mtInformation);
 }
@@ -384,24 +390,30 @@ namespace Zuv::Ui {
 
 void RegistrarTelasShell() {
     auto& manager = FormManager();
-    manager.RegisterScreen("TFAlterarSenha", [](const TFormCadastroEntry&) { MostrarAlterarSenha(); });
-    manager.RegisterScreen("TFSobre", [](const TFormCadastroEntry&) {
+    manager.RegistrarTela("TFAlterarSenha", [](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
+        MostrarAlterarSenha();
+        return nullptr;
+    });
+    manager.RegistrarTela("TFSobre", [](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
         TFSobre about(QApplication::activeWindow());
         about.exec();
+        return nullptr;
     });
-    manager.RegisterScreen("TFVantrelAuditUILogEventos", [](const TFormCadastroEntry&) {
+    manager.RegistrarTela("TFVantrelAuditUILogEventos", [](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
         TFVantrelAuditUILogEventos log(QApplication::activeWindow());
         log.exec();
+        return nullptr;
     });
-    manager.RegisterScreen("TFImportaCNAE", [](const TFormCadastroEntry&) {
+    manager.RegistrarTela("TFImportaCNAE", [](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
         TFImportaCNAE import(QApplication::activeWindow());
         import.exec();
+        return nullptr;
     });
-    manager.RegisterScreen("TFCadTINotaNumeracao", [](const TFormCadastroEntry& AEntry) {
-        FormManager().ShowMDIChild<Zuv::Model::TNotaNumeracao, TFCadTINotaNumeracao>(AEntry);
+    manager.RegistrarTela("TFCadTINotaNumeracao", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+        return AManager.ShowMDIChild<Zuv::Model::TNotaNumeracao, TFCadTINotaNumeracao>(AEntry);
     });
-    manager.RegisterScreen("TFCadModelosCertidaoNegativa", [](const TFormCadastroEntry& AEntry) {
-        FormManager().ShowMDIChild<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(AEntry);
+    manager.RegistrarTela("TFCadModelosCertidaoNegativa", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+        return AManager.ShowMDIChild<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(AEntry);
     });
 }
 

@@ -51,7 +51,11 @@ void TFormManager::CheckDesign(QWidget* AForm, const std::string& AName) {
                                        " está com a propriedade Visible = True. Mude para False.");
 }
 
-void TFormManager::Hook(QWidget* AForm) { AForm->installEventFilter(this); }
+void TFormManager::Hook(QWidget* AForm) {
+    AForm->installEventFilter(this);
+    // A form destroyed without a close (its owner went, or a caller deleted it) leaves no entry behind.
+    connect(AForm, &QObject::destroyed, this, [this, AForm] { FFormEntry.erase(AForm); });
+}
 
 void TFormManager::BeforeShow(QWidget* AForm, const TFormEntry& AEntry) {
     const TBeforeShowArgs args(AForm);
@@ -172,19 +176,24 @@ void TFormManager::RegisterForm(QWidget* AForm) {
     FFormEntry[AForm] = std::move(entry);
 }
 
-void TFormManager::RegisterScreen(const std::string& AFormClass, TScreenOpener AOpener) {
-    FScreens[AFormClass] = std::move(AOpener);
+void TFormManager::RegistrarTela(const std::string& AClassName, TAbridorTela AAbridor) {
+    FTelas[AClassName] = std::move(AAbridor);
 }
 
-bool TFormManager::IsScreenRegistered(const std::string& AFormClass) const { return FScreens.count(AFormClass) > 0; }
+bool TFormManager::TelaRegistrada(const std::string& AClassName) const { return FTelas.count(AClassName) > 0; }
 
-bool TFormManager::ShowScreen(const std::string& AFormClass, const TFormCadastroEntry& AEntry) {
-    const auto it = FScreens.find(AFormClass);
-    if (it == FScreens.end())
-        return false;
-    const TScreenOpener opener = it->second;
-    opener(AEntry);
-    return true;
+std::vector<std::string> TFormManager::TelasRegistradas() const {
+    std::vector<std::string> names;
+    for (const auto& [name, opener] : FTelas)
+        names.push_back(name);
+    return names;
+}
+
+QWidget* TFormManager::AbrirTela(const std::string& AClassName, const TFormCadastroEntry& AEntry) {
+    auto it = FTelas.find(AClassName);
+    if (it == FTelas.end())
+        throw Platform::Rtl::Exception("Tela " + AClassName + " não registrada.");
+    return it->second(*this, AEntry);
 }
 
 TFormManager& FormManager() {

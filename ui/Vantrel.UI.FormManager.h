@@ -107,10 +107,6 @@ struct TFormCadastroEntry : TFormEntry {
 
 using TFormCadastroRegistryProc = std::function<void(TFormCadastroEntry&)>;
 
-// Opens a screen known by its class name with the request's values (a register screen takes them all, a plain
-// screen its title, a dialog none).
-using TScreenOpener = std::function<void(const TFormCadastroEntry&)>;
-
 class TFormManager : public QObject {
     Q_OBJECT
 public:
@@ -125,6 +121,8 @@ public:
     bool IsAttached(QWidget* AForm) const;
     // A new hidden form without border, 0 by 0 pixels, owned by the caller.
     QWidget* GetFormInvisivel();
+    // The main window that holds the MDI host (null without one): the owner of the screens opened.
+    QWidget* MdiHostWindow() const { return MainForm(); }
 
     // A plain screen as MDI child. A register screen is refused.
     template <class F>
@@ -179,12 +177,14 @@ public:
     // "TFoo" for Zuv::Ui::TFoo.
     static std::string ClassName(const std::type_info& AType);
 
-    // The screens that commands open by class name; each module registers its own from its registration
-    // function. Registering a name again replaces its opener.
-    void RegisterScreen(const std::string& AFormClass, TScreenOpener AOpener);
-    bool IsScreenRegistered(const std::string& AFormClass) const;
-    // Opens the screen; false when no screen of that class is registered.
-    bool ShowScreen(const std::string& AFormClass, const TFormCadastroEntry& AEntry = {});
+    // Screens opened by class name (the main window's menus): the opener makes and shows the screen with the
+    // request (a register screen as MDI child, a window modally) and gives it back (null once a modal run ended).
+    using TAbridorTela = std::function<QWidget*(TFormManager&, const TFormCadastroEntry&)>;
+    void RegistrarTela(const std::string& AClassName, TAbridorTela AAbridor);
+    bool TelaRegistrada(const std::string& AClassName) const;
+    std::vector<std::string> TelasRegistradas() const;
+    // "Tela %s não registrada." for an unknown class name.
+    QWidget* AbrirTela(const std::string& AClassName, const TFormCadastroEntry& AEntry = {});
 
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
@@ -221,9 +221,9 @@ private:
 
     TFormEvents FEventos;
     std::map<QWidget*, TFormInternalEntry> FFormEntry;
+    std::map<std::string, TAbridorTela> FTelas;
     QPointer<Platform::Widgets::TMdiHost> FMdiHost;
     QWidget* FClosing = nullptr;
-    std::map<std::string, TScreenOpener> FScreens;
 };
 
 // The process's single manager (a single instance of the global container, registered on first use).

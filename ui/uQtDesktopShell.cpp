@@ -6,6 +6,9 @@
 #include <QWidget>
 #include "UFPrincipal.Presenter.h"
 #include "UExcecoesManager.h"
+#include "UFAguarde.h"
+#include "UFuncoes.h"
+#include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Dialogs.h"
 #include "Vantrel.UI.FormManager.h"
 
@@ -24,10 +27,14 @@ void HandleException(std::exception_ptr AException) {
         std::lock_guard lock(GHandlerLock);
         handler = GHandler;
     }
-    if (handler)
-        handler(AException);
-    else
-        Zuv::App::TTratamentoExcecoes::OnException(AException);
+    // Called from the user interface's handlers: nothing may leave here into the Qt event loop.
+    try {
+        if (handler)
+            handler(AException);
+        else
+            Zuv::App::TTratamentoExcecoes::OnException(AException);
+    } catch (...) {
+    }
 }
 
 bool RunGuarded(const std::function<void()>& AAction) {
@@ -54,9 +61,15 @@ void ForcarMaiusculas(QLineEdit* AEdit) {
 TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
     if (!QApplication::instance())
         FOwnApplication = std::make_unique<QApplication>(argc, argv);
+    // The screens' lists are server-mode grids, and the general routines' work shows under the wait window.
+    InstalarGridManager();
+    Zuv::App::TFuncoes::SetExibidorProcesso([](Zuv::App::TFuncoes::TProcAguarde AProc) {
+        TFAguarde::ShowProcess(std::move(AProc));
+    });
 }
 
 TQtDesktopShell::~TQtDesktopShell() {
+    Zuv::App::TFuncoes::SetExibidorProcesso(nullptr);
     delete FHost;
     delete FAtalhos;
     std::lock_guard lock(GHandlerLock);

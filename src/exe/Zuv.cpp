@@ -9,6 +9,8 @@
 #include "uApplicationController.h"
 #include "uInstalacaoLocal.h"
 #include "uQtDesktopShell.h"
+#include "Zuv.Reports.Registration.h"
+#include "Zuv.Ui.Registration.h"
 
 int main(int argc, char** argv) {
     using namespace Zuv;
@@ -27,6 +29,10 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "ZUV", QString::fromStdString(e.what()));
         return 1;
     }
+    // The modules' registrations, each after those it builds on: the shell's classes, the reports, the screens.
+    App::RegisterProgramClasses();
+    Reports::RegisterReportsClasses();
+    Ui::RegisterUiClasses();
     Ui::RegistrarTelasShell();
     Ui::InstalarJanelasLogin();
     shell->SetLoginWindow([] {
