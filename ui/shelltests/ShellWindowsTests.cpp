@@ -16,12 +16,18 @@
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Orm.SchemaUpdate.h"
 #include "Platform.Widgets.Dialogs.h"
+#include "UFAtualizacao.h"
+#include "UFBackupRestore.h"
 #include "UFCadTabelasShell.h"
+#include "UFEscolherPeriodo.h"
+#include "UFImportaCNAE.h"
 #include "UFLogin.h"
 #include "UFPrincipal.h"
+#include "UiScreenshot.h"
 #include "Vantrel.UI.GifAnimado.h"
 #include <QThread>
 #include <atomic>
+#include <iostream>
 #include <thread>
 #include "uGlobalConfig.h"
 #include "uUserManager.h"
@@ -299,4 +305,38 @@ TEST_F(ShellWindowsTest, NumberingRegisterSavesAndKeepsItsKeyWhenEdited) {
     form.btEditar()->click();
     EXPECT_FALSE(form.edCodigo->isEnabled()) << "the key cannot change";
     EXPECT_TRUE(form.edDescricao->isEnabled());
+}
+
+TEST_F(ShellWindowsTest, ScreenshotsOfTheShellsWindows) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    struct Case {
+        std::string name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"shell-backup", [] { return std::make_unique<TFBackupRestore>(true); }},
+        {"shell-restore", [] { return std::make_unique<TFBackupRestore>(false); }},
+        {"shell-import-cnae", [] { return std::make_unique<TFImportaCNAE>(); }},
+        {"shell-period", [] { return std::make_unique<TFEscolherPeriodo>(); }},
+        {"shell-competence", [] { return std::make_unique<TFEscolherCompetencia>(); }},
+        {"shell-about", [] { return std::make_unique<TFSobre>(); }},
+        {"shell-password-change", [] { return std::make_unique<TFAlterarSenha>(); }},
+        {"shell-update",
+         [] {
+             auto form = std::make_unique<TFAtualizacao>();
+             form->IniciarComNovaVersao = true;
+             return form;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> form = c.make();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get())) << c.name;
+        QTest::qWait(100);
+        const auto file = Zuv::Ui::Testing::SaveScreenshot(*form, c.name);
+        ASSERT_FALSE(file.empty()) << c.name;
+        EXPECT_GT(std::filesystem::file_size(file), 1000u) << c.name;
+        std::cout << "screenshot: " << file.string() << '\n';
+        form->hide();
+    }
 }
