@@ -65,6 +65,7 @@ void TBackupRestoreThreadBase::Start() {
         throw Platform::Rtl::EInvalidOperation("A thread de backup/restauração já foi iniciada.");
     // The run holds the object, which thus frees itself when the run is over and nobody else keeps it.
     std::thread([self = shared_from_this()] {
+        self->FThreadID = Platform::Rtl::TThread::CurrentThreadNumber();
         try {
             self->Execute();
         } catch (...) {

@@ -36,6 +36,8 @@ public:
     // Waits until the run has ended (for callers that must not go on before).
     void WaitFor();
     bool Finished() const { return FFinished; }
+    // The number of the run's thread (0 before it started), as the general-log rows name it.
+    std::size_t ThreadID() const { return FThreadID; }
 
 protected:
     TBackupRestoreThreadBase() = default;
@@ -47,6 +49,7 @@ private:
     TBackupRestoreNotify FNotifyProc;
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FFinished{false};
+    std::atomic<std::size_t> FThreadID{0};
     std::mutex FLock;
     std::condition_variable FDone;
 };

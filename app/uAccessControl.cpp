@@ -110,6 +110,9 @@ bool TAccessControl::DigestsIguais(const std::string& A, const std::string& B) {
 std::string TAccessControl::ValidarNovoUsuario(const std::string& AUsuario) {
     if (HasOuterBlanks(AUsuario))
         return "O nome do usuário não pode começar nem terminar com espaços!";
+    for (unsigned char c : AUsuario)
+        if (c < 0x20 || c == 0x7F)
+            return "O nome do usuário não pode conter caracteres de controle!";
     return {};
 }
 

@@ -33,7 +33,8 @@ public:
     static std::string HashSenha(const std::string& ASenha);
     // Compares two digests in time independent of where they differ.
     static bool DigestsIguais(const std::string& A, const std::string& B);
-    // The warning for a new user name or password that begins or ends with a blank; empty when it is sound.
+    // The warning for a new user name or password that begins or ends with a blank (or, for a name, holds a
+    // control character); empty when it is sound.
     static std::string ValidarNovoUsuario(const std::string& AUsuario);
     static std::string ValidarNovaSenha(const std::string& ASenha);
 };

@@ -79,8 +79,10 @@ void RegisterProgramClasses() {
     // The steps act as their own user, so the audit and log rows of their changes name it.
     Zuv::Migrations::TMigrationHost host;
     host.ActAs = [](const std::string& AUsuario) {
+        // Through the container, not the global configuration: the first run migrates before that object
+        // may be made (its engine keeps the connection of the thread that makes it).
         std::shared_ptr<IUserManager> users;
-        GlobalConfig().AccessControl()->UserManager(users);
+        GlobalAccessControl()->UserManager(users);
         users->SetUsuarioLogado(AUsuario);
     };
     Zuv::Migrations::SetMigrationHost(std::move(host));

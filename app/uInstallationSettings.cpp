@@ -54,6 +54,10 @@ std::string TInstallationSettings::ChavePrivada() const { return Value("ChavePri
 std::string TInstallationSettings::SenhaSuporteBase() const { return Value("SenhaSuporteBase", true); }
 std::string TInstallationSettings::SenhaPadraoBanco() const { return Value("SenhaPadraoBanco", false); }
 std::string TInstallationSettings::ServidorXData() const { return Value("ServidorXData", false); }
+std::string TInstallationSettings::PortaServidorXData() const { return Value("PortaServidorXData", false); }
+std::string TInstallationSettings::MonitorHostPrimario() const { return Value("MonitorHostPrimario", false); }
+std::string TInstallationSettings::MonitorHostReserva() const { return Value("MonitorHostReserva", false); }
+std::string TInstallationSettings::SiteAtualizacao() const { return Value("SiteAtualizacao", false); }
 std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSegredos", true); }
 std::string TInstallationSettings::PixBaseUrl() const { return Value("PixBaseUrl", false); }
 std::string TInstallationSettings::PixToken() const { return Value("PixToken", false); }

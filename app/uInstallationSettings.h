@@ -37,6 +37,12 @@ public:
     std::string SenhaPadraoBanco() const;
     // The suite's REST server host; empty when unset.
     std::string ServidorXData() const;
+    std::string PortaServidorXData() const;
+    // The public hosts the internet monitor probes and the update site ("https://host[:port]"); empty when
+    // unset (the program's own defaults apply).
+    std::string MonitorHostPrimario() const;
+    std::string MonitorHostReserva() const;
+    std::string SiteAtualizacao() const;
     // The key that protects the secrets the database keeps (the NFS-e client secret): the Base64 text of 32
     // random bytes, the same on every station sharing a database. EInstallationSettings when unset.
     std::string ChaveSegredos() const;

@@ -5,13 +5,14 @@
 
 namespace Zuv::App {
 
-// The host of the REST servers is a setting of the installation ("ServidorXData"); production and test share it.
+// The host and port of the REST servers are settings of the installation ("ServidorXData", "PortaServidorXData",
+// 2001 when unset); production and test share them.
 class TXDataConfig : public Vantrel::Core::IXDataConfig {
 public:
     std::string ProdServer() const override;
-    int ProdPort() const override { return 2001; }
+    int ProdPort() const override;
     std::string TestServer() const override { return ProdServer(); }
-    int TestPort() const override { return 2001; }
+    int TestPort() const override { return ProdPort(); }
 };
 
 } // namespace Zuv::App

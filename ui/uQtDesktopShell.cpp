@@ -1,7 +1,10 @@
 #include "uQtDesktopShell.h"
 #include <mutex>
 #include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QWidget>
+#include "UFPrincipal.Presenter.h"
 #include "UExcecoesManager.h"
 #include "UFAguarde.h"
 #include "UFuncoes.h"
@@ -34,6 +37,27 @@ void HandleException(std::exception_ptr AException) {
     }
 }
 
+bool RunGuarded(const std::function<void()>& AAction) {
+    try {
+        AAction();
+        return true;
+    } catch (...) {
+        HandleException(std::current_exception());
+        return false;
+    }
+}
+
+void ForcarMaiusculas(QLineEdit* AEdit) {
+    QObject::connect(AEdit, &QLineEdit::textEdited, AEdit, [AEdit](const QString& AText) {
+        const QString upper = AText.toUpper();
+        if (upper != AText) {
+            const int cursor = AEdit->cursorPosition();
+            AEdit->setText(upper);
+            AEdit->setCursorPosition(cursor);
+        }
+    });
+}
+
 TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
     if (!QApplication::instance())
         FOwnApplication = std::make_unique<QApplication>(argc, argv);
@@ -47,6 +71,7 @@ TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
 TQtDesktopShell::~TQtDesktopShell() {
     Zuv::App::TFuncoes::SetExibidorProcesso(nullptr);
     delete FHost;
+    delete FAtalhos;
     std::lock_guard lock(GHandlerLock);
     GHandler = nullptr;
 }
@@ -68,8 +93,35 @@ void TQtDesktopShell::InstallExceptionHandler(std::function<void(std::exception_
 // A Linux desktop keeps no taskbar button for a hidden host window; nothing to do.
 void TQtDesktopShell::KeepMainFormOffTaskbar() {}
 
-// The main window installs its own shortcuts.
-void TQtDesktopShell::InstallShortcutHandler() {}
+namespace {
+
+// Alt+P does nothing anywhere in the program (Alt+Shift+P and Ctrl+Alt+P pass on).
+class TAtalhos : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AEvent->type() == QEvent::KeyPress || AEvent->type() == QEvent::ShortcutOverride) {
+            const auto* key = static_cast<QKeyEvent*>(AEvent);
+            const auto mods = key->modifiers();
+            if (Zuv::App::TPrincipalPresenter::AtalhoEngolido(key->key() == Qt::Key_P ? 80 : 0,
+                                                              mods & Qt::AltModifier, mods & Qt::ShiftModifier,
+                                                              mods & Qt::ControlModifier))
+                return true;
+        }
+        return QObject::eventFilter(AWatched, AEvent);
+    }
+};
+
+} // namespace
+
+void TQtDesktopShell::InstallShortcutHandler() {
+    if (!FAtalhos) {
+        FAtalhos = new TAtalhos(QApplication::instance());
+        QApplication::instance()->installEventFilter(FAtalhos);
+    }
+}
 
 void TQtDesktopShell::SetHintPauses(int APauseMs, int AHidePauseMs) {
     FHintPause = APauseMs;

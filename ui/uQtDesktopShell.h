@@ -8,6 +8,8 @@
 #include "uApplicationController.h"
 
 class QApplication;
+class QLineEdit;
+class QObject;
 class QWidget;
 
 namespace Zuv::Ui {
@@ -15,6 +17,10 @@ namespace Zuv::Ui {
 // The process's exception hook for the user interface's handlers: the one the shell installed, else the
 // desktop's global exception handler.
 void HandleException(std::exception_ptr AException);
+// Runs a window's handler; an error goes to HandleException, never into the event loop. False when it raised.
+bool RunGuarded(const std::function<void()>& AAction);
+// The edit shows what is typed in upper case.
+void ForcarMaiusculas(QLineEdit* AEdit);
 
 class TQtDesktopShell : public Zuv::App::IDesktopShell {
 public:
@@ -45,6 +51,7 @@ private:
     std::function<bool()> FLogin;
     std::function<void()> FMainWindow;
     QWidget* FHost = nullptr;
+    QObject* FAtalhos = nullptr;
     int FHintPause = 0, FHintHidePause = 0;
 };
 

@@ -1,15 +1,54 @@
-// The program's entry block.
+// The program's entry block: the workstation's installation (data folder, local database server, first run),
+// then the desktop's start-up on Qt up to the main window's message loop.
 #include <iostream>
-#include "Platform.Rtl.DateTime.h"
-#include "Vantrel.Utils.MachineInfo.h"
+#include <memory>
+#include <QApplication>
+#include <QMessageBox>
+#include "UFLogin.h"
+#include "UFPrincipal.h"
+#include "uApplicationController.h"
+#include "uInstalacaoLocal.h"
+#include "uQtDesktopShell.h"
+#include "Zuv.Reports.Registration.h"
+#include "Zuv.Ui.Registration.h"
 
-int main() {
-    using namespace Platform::Rtl;
-    using Vantrel::Core::TMachineInfoUtils;
-    std::cout << "Zuv - Sistema de Administração Tributária Municipal\n"
-              << "Data e hora: " << FormatDateTime("dd/mm/yyyy hh:nn:ss", Now()) << '\n'
-              << "Estação: " << TMachineInfoUtils::getHostname() << " (" << TMachineInfoUtils::getIP() << ")\n"
-              << "Sistema operacional: " << TMachineInfoUtils::getSO() << '\n'
-              << "Usuário: " << TMachineInfoUtils::getSOUsername() << '\n';
-    return 0;
+int main(int argc, char** argv) {
+    using namespace Zuv;
+    const std::string semTela = App::TInstalacaoLocal::VerificarTela();
+    if (!semTela.empty()) {
+        std::cerr << semTela << '\n';
+        return 2;
+    }
+    auto shell = std::make_shared<Ui::TQtDesktopShell>(argc, argv);
+    try {
+        App::TInstalacaoLocal instalacao(App::TInstalacaoLocal::PastaDados(),
+                                         [](const std::string& ALinha) { std::cerr << ALinha << '\n'; });
+        instalacao.Preparar();
+    } catch (const std::exception& e) {
+        std::cerr << e.what() << '\n';
+        QMessageBox::critical(nullptr, "ZUV", QString::fromStdString(e.what()));
+        return 1;
+    }
+    // The modules' registrations, each after those it builds on: the shell's classes, the reports, the screens.
+    App::RegisterProgramClasses();
+    Reports::RegisterReportsClasses();
+    Ui::RegisterUiClasses();
+    Ui::RegistrarTelasShell();
+    Ui::InstalarJanelasLogin();
+    shell->SetLoginWindow([] {
+        Ui::TFLogin login;
+        login.exec();
+        return login.Logou();
+    });
+    std::unique_ptr<Ui::TFPrincipal> principal;
+    shell->SetMainWindow([&principal] {
+        principal = std::make_unique<Ui::TFPrincipal>();
+        principal->show();
+    });
+    const int code = App::RunDesktop(shell);
+    // The windows and the application object go here, in order, not among the process's exit handlers.
+    principal.reset();
+    App::TApplicationController::SetShell(nullptr);
+    shell.reset();
+    return code;
 }

@@ -2,14 +2,13 @@
 // kept in the build folder (screenshots/). Under Xvfb (the ui_demo_screen_xvfb test) it is taken from the X
 // server's screen, elsewhere from the widget itself.
 #include <filesystem>
+#include <iostream>
 #include <gtest/gtest.h>
 #include <QApplication>
-#include <QGuiApplication>
-#include <QPixmap>
 #include <QPushButton>
-#include <QScreen>
 #include <QTableView>
 #include <QTest>
+#include "UiScreenshot.h"
 #include "UiTestSupport.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
@@ -19,20 +18,10 @@ using E = TStateOfVisualComponents;
 
 namespace {
 
-// The window as a person sees it: from the X server's screen under Xvfb, from the widget itself elsewhere; saved
-// as <name>-xvfb.png or <name>-offscreen.png in the screenshots folder.
+// The window's screenshot in the build's screenshots folder; a failed grab or save fails the test.
 std::filesystem::path Screenshot(QWidget& AForm, const std::string& AName) {
-    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
-    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
-    std::filesystem::create_directories(folder);
-    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
-    const QRect frame = AForm.frameGeometry();
-    const QPixmap shot = x11 && AForm.screen()
-                             ? AForm.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
-                             : AForm.grab();
-    const auto file = folder / (AName + (x11 ? "-xvfb.png" : "-offscreen.png"));
-    EXPECT_FALSE(shot.isNull());
-    EXPECT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    const auto file = Zuv::Ui::Testing::SaveScreenshot(AForm, AName);
+    EXPECT_FALSE(file.empty()) << AName;
     std::cout << "screenshot: " << file.string() << '\n';
     return file;
 }

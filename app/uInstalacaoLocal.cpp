@@ -1,0 +1,475 @@
+#include "uInstalacaoLocal.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+#include <vector>
+#include "Migration.Configure.h"
+#include "Migration.Engine.h"
+#include "Migration.Execute.h"
+#include "Migration.GeneratorFactory.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Db.Firebird.h"
+#include "Platform.Di.Container.h"
+#include "Platform.Rtl.Files.h"
+#include "Platform.Rtl.Guid.h"
+#include "Platform.Rtl.IniFiles.h"
+#include "Platform.Rtl.Text.h"
+#include "UArquivoINI.h"
+#include "UFuncoesPath.h"
+#include "uApplicationController.h"
+#include "uDMConnection.h"
+#include "uDatabaseUtils.h"
+#include "uInstallationSettings.h"
+#include "uUserManager.h"
+#include "Vantrel.Utils.Encryption.h"
+#include "Vantrel.XData.Json.h"
+#include "Zuv.Migrations.BaseSchema.h"
+
+extern char** environ;
+
+namespace Zuv::App {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* ServidorFirebird = "/usr/sbin/firebird";
+constexpr const char* IsqlFirebird = "/usr/bin/isql-fb";
+constexpr const char* ConfiguracaoFirebird = "/etc/firebird/3.0";
+constexpr const char* ScriptSeguranca = "/usr/share/firebird/3.0/security.sql";
+constexpr int PortaPadraoServidor = 3055;
+
+std::string SqlTexto(const std::string& AValor) {
+    std::string result = "'";
+    for (char c : AValor) {
+        result += c;
+        if (c == '\'')
+            result += '\'';
+    }
+    return result + "'";
+}
+
+// The engine's own folder (plugins, character sets, messages), which the private configuration must hold copies
+// of: "$(root)" names the configuration's folder and the engine loads no character set through a link.
+fs::path PastaMotor() {
+    for (const char* candidate : {"/usr/lib/x86_64-linux-gnu/firebird/3.0", "/usr/lib/aarch64-linux-gnu/firebird/3.0",
+                                  "/usr/lib/firebird/3.0"})
+        if (fs::exists(fs::path(candidate) / "plugins"))
+            return candidate;
+    throw EInstalacaoLocal("O servidor Firebird 3 não está instalado (pacote firebird3.0-server).");
+}
+
+// Drops the lines that set one of the keys (comments stay) and appends the new settings.
+void AjustarConfiguracao(const fs::path& AArquivo, const std::vector<std::pair<std::string, std::string>>& AValores) {
+    std::ifstream in(AArquivo);
+    std::ostringstream out;
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string trimmed = Platform::Rtl::Trim(line);
+        bool drop = false;
+        for (const auto& [key, value] : AValores)
+            if (trimmed.rfind(key, 0) == 0 && (trimmed.size() == key.size() || trimmed[key.size()] == ' ' ||
+                                               trimmed[key.size()] == '='))
+                drop = true;
+        if (!drop)
+            out << line << '\n';
+    }
+    for (const auto& [key, value] : AValores)
+        out << key << " = " << value << '\n';
+    Platform::Rtl::WriteFileBytes(AArquivo.string(), out.str(), 0600);
+}
+
+// Runs a program with the extra environment and the text on its standard input; its output (both streams) comes
+// back. The text may hold a secret, so it never goes on a command line.
+int Executar(const std::vector<std::string>& AArgs, const std::vector<std::string>& AAmbiente,
+             const std::string& AEntrada, std::string& ASaida) {
+    std::vector<std::string> env = AAmbiente;
+    for (char** e = environ; *e; ++e) {
+        const std::string item = *e;
+        bool overridden = false;
+        for (const auto& extra : AAmbiente)
+            if (item.compare(0, extra.find('=') + 1, extra, 0, extra.find('=') + 1) == 0)
+                overridden = true;
+        if (!overridden)
+            env.push_back(item);
+    }
+    std::vector<char*> argv, envp;
+    for (const auto& a : AArgs) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+
+    int input[2], output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0 || ::pipe2(output, O_CLOEXEC) != 0)
+        throw EInstalacaoLocal(std::string("Não foi possível executar ") + AArgs[0] + ": " + std::strerror(errno));
+    const pid_t pid = ::fork();
+    if (pid < 0)
+        throw EInstalacaoLocal(std::string("Não foi possível executar ") + AArgs[0] + ": " + std::strerror(errno));
+    if (pid == 0) {
+        ::dup2(input[0], 0);
+        ::dup2(output[1], 1);
+        ::dup2(output[1], 2);
+        ::execve(argv[0], argv.data(), envp.data());
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    std::size_t written = 0;
+    while (written < AEntrada.size()) {
+        const ssize_t n = ::write(input[1], AEntrada.data() + written, AEntrada.size() - written);
+        if (n <= 0)
+            break;
+        written += static_cast<std::size_t>(n);
+    }
+    ::close(input[1]);
+    char buffer[4096];
+    ssize_t n;
+    while ((n = ::read(output[0], buffer, sizeof buffer)) > 0)
+        ASaida.append(buffer, static_cast<std::size_t>(n));
+    ::close(output[0]);
+    int status = 0;
+    ::waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+std::string SemSegredo(std::string AText, const std::string& ASegredo) {
+    if (ASegredo.empty())
+        return AText;
+    for (std::size_t pos; (pos = AText.find(ASegredo)) != std::string::npos;)
+        AText.replace(pos, ASegredo.size(), "***");
+    return AText;
+}
+
+int PortaConfigurada(const fs::path& AConfiguracao) {
+    std::ifstream in(AConfiguracao);
+    std::string line;
+    int port = 0;
+    while (std::getline(in, line)) {
+        const std::string trimmed = Platform::Rtl::Trim(line);
+        if (trimmed.rfind("RemoteServicePort", 0) == 0) {
+            const auto eq = trimmed.find('=');
+            if (eq != std::string::npos)
+                port = std::atoi(trimmed.substr(eq + 1).c_str());
+        }
+    }
+    return port;
+}
+
+} // namespace
+
+std::string TInstalacaoLocal::PastaDados() {
+    const char* xdg = std::getenv("XDG_DATA_HOME");
+    std::string base;
+    if (xdg && *xdg == '/') {
+        base = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || !*home)
+            throw EInstalacaoLocal("Não foi possível localizar a pasta de dados do usuário (HOME não definido).");
+        base = std::string(home) + "/.local/share";
+    }
+    return Platform::Rtl::IncludeTrailingPathDelimiter(base) + "zuv/";
+}
+
+std::string TInstalacaoLocal::VerificarTela() {
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return {};
+    }
+    return "Nenhuma tela disponível (DISPLAY/WAYLAND_DISPLAY não definido)";
+}
+
+TInstalacaoLocal::TInstalacaoLocal(std::string APasta, TLog ALog)
+    : FPasta(Platform::Rtl::IncludeTrailingPathDelimiter(APasta)), FLog(std::move(ALog)) {}
+
+std::string TInstalacaoLocal::ArquivoInstalacao() const { return FPasta + TInstallationSettings::FileName; }
+
+void TInstalacaoLocal::Log(const std::string& ALinha) const {
+    if (FLog)
+        FLog(ALinha);
+}
+
+void TInstalacaoLocal::GerarSegredos(const std::string& AArquivo) {
+    Platform::Rtl::TMemIniFile ini(AArquivo);
+    const char* section = TInstallationSettings::Section;
+    bool changed = false;
+    auto ensure = [&](const char* AKey, const std::function<std::string()>& AMake) {
+        if (!Platform::Rtl::Trim(ini.ReadString(section, AKey, "")).empty())
+            return;
+        ini.WriteString(section, AKey, AMake());
+        changed = true;
+    };
+    // The row digests take a key of 16 letters or digits.
+    ensure("ChavePrivada", [] { return Vantrel::Core::TEncryptionUtils::GerarSenha(16, false); });
+    ensure("SenhaSuporteBase", [] { return Vantrel::Core::TEncryptionUtils::GerarCodigoHexadecimal(16); });
+    ensure("SenhaPadraoBanco", [] { return Vantrel::Core::TEncryptionUtils::GerarSenha(24, false); });
+    ensure("ChaveSegredos", [] {
+        unsigned char key[32];
+        Platform::Rtl::RandomBytes(key, sizeof key);
+        const std::string encoded =
+            Vantrel::XData::Base64Encode(std::string_view(reinterpret_cast<const char*>(key), sizeof key));
+        std::memset(key, 0, sizeof key);
+        return encoded;
+    });
+    if (changed)
+        ini.UpdateFile(0600);
+    // A file made by hand keeps its own mode otherwise; the settings refuse one that others may read.
+    ::chmod(AArquivo.c_str(), 0600);
+}
+
+bool TInstalacaoLocal::PortaResponde(int APorta) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<std::uint16_t>(APorta));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool connected = ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, 500) == 1) {
+            int error = 0;
+            socklen_t length = sizeof error;
+            connected = ::getsockopt(fd, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+        }
+    }
+    ::close(fd);
+    return connected;
+}
+
+int TInstalacaoLocal::PortaLivre(int APreferida) {
+    for (int port = APreferida; port < APreferida + 200 && port < 65536; ++port) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd < 0)
+            break;
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        const bool free = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        ::close(fd);
+        if (free && !PortaResponde(port))
+            return port;
+    }
+    throw EInstalacaoLocal("Nenhuma porta livre para o servidor de banco de dados local.");
+}
+
+bool TInstalacaoLocal::ServidorProprio() const { return fs::exists(PastaServidor() + "conf/firebird.conf"); }
+
+void TInstalacaoLocal::CriarServidor(int APorta, const std::string& ASenha) {
+    const fs::path pasta = PastaServidor();
+    const fs::path conf = pasta / "conf";
+    const fs::path security = pasta / "security3.fdb";
+    Log("Configurando o servidor de banco de dados local (porta " + std::to_string(APorta) + ")...");
+    std::error_code ignored;
+    fs::remove_all(pasta, ignored);
+    fs::create_directories(conf);
+    fs::create_directories(pasta / "lock");
+    fs::permissions(pasta, fs::perms::owner_all, ignored);
+    for (const auto& entry : fs::directory_iterator(ConfiguracaoFirebird))
+        if (entry.path().extension() == ".conf")
+            fs::copy_file(entry.path(), conf / entry.path().filename(), fs::copy_options::overwrite_existing);
+    const fs::path motor = PastaMotor();
+    for (const char* item : {"intl", "plugins", "UDF", "firebird.msg"})
+        if (fs::exists(motor / item))
+            fs::copy(motor / item, conf / item, fs::copy_options::recursive | fs::copy_options::overwrite_existing);
+    AjustarConfiguracao(conf / "firebird.conf", {{"RemoteBindAddress", "127.0.0.1"},
+                                                 {"RemoteServicePort", std::to_string(APorta)},
+                                                 {"SecurityDatabase", security.string()}});
+    // The security database of this server is its own, so its administrator's password is ours to set.
+    {
+        std::ifstream in(conf / "databases.conf");
+        std::ostringstream out;
+        std::string line;
+        while (std::getline(in, line))
+            out << (Platform::Rtl::Trim(line).rfind("security.db", 0) == 0 ? "security.db = " + security.string()
+                                                                             : line)
+                << '\n';
+        Platform::Rtl::WriteFileBytes((conf / "databases.conf").string(), out.str(), 0600);
+    }
+    const std::vector<std::string> env = {"FIREBIRD=" + conf.string(), "FIREBIRD_LOCK=" + (pasta / "lock").string()};
+    std::string output;
+    const std::string create = "CREATE DATABASE " + SqlTexto(security.string()) + " USER 'SYSDBA';\nINPUT " +
+                               SqlTexto(ScriptSeguranca) + ";\nCOMMIT;\n";
+    if (Executar({IsqlFirebird, "-q", "-b"}, env, create, output) != 0)
+        throw EInstalacaoLocal("Não foi possível criar a base de segurança do servidor local: " + output);
+    output.clear();
+    const std::string user = "CREATE OR ALTER USER SYSDBA PASSWORD " + SqlTexto(ASenha) + " USING PLUGIN Srp;\nCOMMIT;\n";
+    if (Executar({IsqlFirebird, "-q", "-b", "-user", "SYSDBA", security.string()}, env, user, output) != 0)
+        throw EInstalacaoLocal("Não foi possível definir o administrador do servidor local: " +
+                               SemSegredo(output, ASenha));
+}
+
+void TInstalacaoLocal::IniciarServidor(int APorta) {
+    const std::string pasta = PastaServidor();
+    const std::string log = pasta + "firebird.log";
+    const std::string pidFile = pasta + "firebird.pid";
+    Log("Iniciando o servidor de banco de dados local (porta " + std::to_string(APorta) + ")...");
+    std::vector<std::string> env = {"FIREBIRD=" + pasta + "conf", "FIREBIRD_LOCK=" + pasta + "lock"};
+    for (char** e = environ; *e; ++e)
+        if (std::strncmp(*e, "FIREBIRD=", 9) != 0 && std::strncmp(*e, "FIREBIRD_LOCK=", 14) != 0)
+            env.emplace_back(*e);
+    std::vector<char*> envp;
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    char name[] = "firebird";
+    char* argv[] = {name, nullptr};
+
+    // Detached twice, so that the server outlives the program and is never its child.
+    const pid_t child = ::fork();
+    if (child < 0)
+        throw EInstalacaoLocal(std::string("Não foi possível iniciar o servidor local: ") + std::strerror(errno));
+    if (child == 0) {
+        ::setsid();
+        const pid_t server = ::fork();
+        if (server != 0)
+            ::_exit(server < 0 ? 1 : 0);
+        const int in = ::open("/dev/null", O_RDONLY);
+        const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+        if (in >= 0) ::dup2(in, 0);
+        if (out >= 0) {
+            ::dup2(out, 1);
+            ::dup2(out, 2);
+        }
+        ::close_range(3, ~0U, 0);
+        const int pidFd = ::open(pidFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (pidFd >= 0) {
+            char text[24];
+            std::size_t n = sizeof text;
+            text[--n] = '\n';
+            long v = ::getpid();
+            do {
+                text[--n] = static_cast<char>('0' + v % 10);
+                v /= 10;
+            } while (v > 0);
+            (void)::write(pidFd, text + n, sizeof text - n);
+            ::close(pidFd);
+        }
+        if (::chdir(pasta.c_str()) != 0) ::_exit(1);
+        ::execve(ServidorFirebird, argv, envp.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    // The server has no way to tell it is ready but answering on its port.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (std::chrono::steady_clock::now() < deadline) {
+        if (PortaResponde(APorta))
+            return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    throw EInstalacaoLocal("O servidor de banco de dados local não respondeu na porta " + std::to_string(APorta) +
+                           "; veja " + log + ".");
+}
+
+void TInstalacaoLocal::CriarBanco() {
+    // The steps need the program's classes, the installation's key and the shell's registrations.
+    RegisterProgramClasses();
+    Vantrel::Core::TEncryptionUtils::SetSettings(TInstallationSettings::Instance());
+    RegisterApplicationController();
+    auto controller = std::dynamic_pointer_cast<TApplicationController>(
+        Platform::Di::GlobalContainer().Resolve<Vantrel::Core::IApplicationController>());
+    if (controller)
+        controller->RegisterTypes();
+
+    TArquivoINI ini;
+    const std::string database = TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false);
+    const auto params = TdmConnection::DriverParams(ini.HostName, ini.Port, database, ini.User, ini.Password);
+    Platform::Rtl::ForceDirectories(ini.Folder);
+    Log("Criando o banco de dados " + database + "...");
+    // Made without forced writes, so that the migration's many commits are quick; the program's database
+    // gets them back before it is used.
+    auto creation = params;
+    creation.SetValue("ForcedWrites", "False");
+    Platform::Db::CreateFirebirdDatabase(creation);
+    // The migration runs on the user interface's thread and connection, as the update wizard's does.
+    auto connection = Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
+    std::string error;
+    try {
+        connection->Connect();
+        Zuv::Migrations::CreateBaseSchema(connection);
+        Vantrel::Migration::TConfigure configure(Vantrel::Migration::TDefine::Databases::dbFirebird_2_5);
+        Vantrel::Migration::TExecute execute(Vantrel::Migration::TGeneratorFactory::GetGenerator(configure, connection));
+        Vantrel::Migration::TEngine engine(&execute);
+        int shown = -1;
+        engine.SetNotification([&](const Vantrel::Migration::IMigrateMessagePtr& AMessage) {
+            if (const std::exception* failure = AMessage->getError()) {
+                error = "versão " + std::to_string(AMessage->getVersion()) + ": " + failure->what();
+            } else if (AMessage->getVersion() != shown && AMessage->getVersion() > 0) {
+                shown = AMessage->getVersion();
+                Log("Atualizando o banco de dados para a versão " + std::to_string(shown) + "...");
+            }
+        });
+        engine.Migrate(TUserManager::VersaoBancoEsperada);
+    } catch (const std::exception& e) {
+        if (error.empty())
+            error = e.what();
+    }
+    if (error.empty()) {
+        std::string output;
+        const std::string target = ini.HostName + "/" + std::to_string(ini.Port) + ":" + database;
+        // The administrator's name and password go through the environment, never the command line.
+        if (Executar({"/usr/bin/gfix", "-write", "sync", target},
+                     {"ISC_USER=" + ini.User, "ISC_PASSWORD=" + ini.Password}, "", output) != 0)
+            error = "gravações forçadas: " + SemSegredo(output, ini.Password);
+    }
+    if (!error.empty()) {
+        // A half-made database would pass for an installed one at the next start.
+        try {
+            connection->Disconnect();
+            Platform::Db::DropFirebirdDatabase(params);
+        } catch (const std::exception&) {
+        }
+        throw EInstalacaoLocal("Não foi possível criar o banco de dados: " + error);
+    }
+    FBancoCriado = true;
+}
+
+void TInstalacaoLocal::Preparar() {
+    Platform::Rtl::ForceDirectories(FPasta);
+    ::chmod(FPasta.c_str(), 0700);
+    TFuncoesPath::SetPastaAplicacao(FPasta);
+    GerarSegredos(ArquivoInstalacao());
+    TInstallationSettings::Reload();
+
+    const bool primeira = !Platform::Rtl::FileExists(TArquivoINI::DefaultFilePath());
+    if (primeira) {
+        const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
+        int porta = ServidorProprio() ? PortaConfigurada(PastaServidor() + "conf/firebird.conf") : 0;
+        if (porta <= 0) {
+            porta = PortaLivre(PortaPadraoServidor);
+            CriarServidor(porta, senha);
+        }
+        TArquivoINI ini;
+        ini.HostName = "127.0.0.1";
+        ini.Folder = FPasta + "dados/";
+        ini.Port = porta;
+        ini.User = "SYSDBA";
+        ini.Password = senha;
+        ini.Salvar();
+    }
+    TArquivoINI ini;
+    if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio())
+        return;
+    if (!PortaResponde(ini.Port))
+        IniciarServidor(ini.Port);
+    if (!Platform::Rtl::FileExists(TDatabaseUtils::CaminhoBancoLocal(ini.Folder)))
+        CriarBanco();
+}
+
+} // namespace Zuv::App

@@ -1,0 +1,60 @@
+// The workstation's own installation: the program's data folder, a Firebird server of its own on loopback, and
+// the first run that makes the installation's secrets, the connection settings and the taxation database.
+#pragma once
+#include <functional>
+#include <string>
+#include "Vantrel.Exceptions.h"
+
+namespace Zuv::App {
+
+using TInstalacaoBase = Platform::Rtl::Exception;
+ZUV_DECLARE_EXCEPTION(EInstalacaoLocal, TInstalacaoBase)
+
+class TInstalacaoLocal {
+public:
+    // Progress lines for the person who started the program (never a secret).
+    using TLog = std::function<void(const std::string&)>;
+
+    // "$XDG_DATA_HOME/zuv/", else "$HOME/.local/share/zuv/".
+    static std::string PastaDados();
+    // The message when the process has no screen to show windows on; empty when it has one.
+    static std::string VerificarTela();
+
+    // The data folder (it becomes the program's folder: "config.ini", "instalacao.ini", "backup/", "dados/").
+    explicit TInstalacaoLocal(std::string APasta, TLog ALog = nullptr);
+
+    // Makes what is missing and starts what is not running, in this order: the installation's secrets, the
+    // local server (when the connection settings name this workstation and the server is ours), the connection
+    // settings, the database at the program's schema version. Nothing that exists is made again.
+    void Preparar();
+
+    // Whether Preparar made the database in this run.
+    bool BancoCriado() const { return FBancoCriado; }
+
+    const std::string& Pasta() const { return FPasta; }
+    std::string PastaServidor() const { return FPasta + "firebird/"; }
+    std::string ArquivoInstalacao() const;
+
+    // Writes "instalacao.ini" (0600) with every secret it lacks, each drawn from the random source: the row
+    // digests' key, the support-password base, the database administrator's password and the key of the stored
+    // client secrets. Values present are kept.
+    static void GerarSegredos(const std::string& AArquivo);
+
+    // A loopback port that nothing answers on, from APreferida upwards.
+    static int PortaLivre(int APreferida);
+    // Whether something accepts a TCP connection on 127.0.0.1:APorta within 500 ms.
+    static bool PortaResponde(int APorta);
+
+private:
+    void Log(const std::string& ALinha) const;
+    bool ServidorProprio() const;
+    void CriarServidor(int APorta, const std::string& ASenha);
+    void IniciarServidor(int APorta);
+    void CriarBanco();
+
+    std::string FPasta;
+    TLog FLog;
+    bool FBancoCriado = false;
+};
+
+} // namespace Zuv::App

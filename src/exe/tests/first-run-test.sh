@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The program on a fresh data folder under Xvfb: without a display it refuses to start; the first run makes the
+# installation (secrets, local server, database at the program's version) and reaches the first-access page, a
+# new administrator reaches the main window; the second run reuses everything and reaches the login page.
+# Arguments: the program, the test driver's plugin folder, the screenshot folder.
+set -euo pipefail
+exe=$1
+plugins=$2
+shots=$3
+data=$(mktemp -d)
+cleanup() {
+  local pidfile="$data/zuv/firebird/firebird.pid"
+  # The local server the program started for this data folder, by its own id.
+  if [[ -f "$pidfile" ]]; then kill "$(cat "$pidfile")" 2>/dev/null || true; fi
+  rm -rf "$data"
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+# Without a display: a clear message, a failing exit code and nothing made.
+set +e
+out=$(env -u DISPLAY -u WAYLAND_DISPLAY XDG_DATA_HOME="$data" "$exe" 2>&1)
+rc=$?
+set -e
+[[ $rc -ne 0 ]] || fail "the program started without a display"
+grep -qF "Nenhuma tela disponível (DISPLAY/WAYLAND_DISPLAY não definido)" <<<"$out" || fail "message: $out"
+[[ -z "$(ls -A "$data")" ]] || fail "something was made without a display"
+
+run() {
+  XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvtestdriver \
+    ZUV_TEST_DRIVER="$1" ZUV_SCREENSHOT_DIR="$shots" \
+    xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$data/$1.log" 2>&1 || { cat "$data/$1.log"; fail "$1 ended with an error"; }
+  cat "$data/$1.log"
+}
+
+run first-run
+log="$data/first-run.log"
+grep -q "DRIVER: first-access page" "$log" || fail "no first-access page"
+grep -q "DRIVER: main window" "$log" || fail "no main window"
+grep -q "DRIVER: backup: Backup finalizado com sucesso!" "$log" || fail "the automatic backup did not finish"
+grep -q "Usuário: ADMIN (ADMIN)" "$log" || fail "status bar user"
+grep -q "Versão: 1.46.5  (58)   Build 0" "$log" || fail "status bar version"
+grep -q "Atualizando o banco de dados para a versão 58" "$log" || fail "no migration to 58"
+for f in first-run-login.png first-run-main.png; do [[ -s "$shots/$f" ]] || fail "no screenshot $f"; done
+
+ini="$data/zuv/instalacao.ini"
+[[ "$(stat -c %a "$ini")" == 600 ]] || fail "instalacao.ini is not 0600"
+[[ "$(stat -c %a "$data/zuv/config.ini")" == 600 ]] || fail "config.ini is not 0600"
+for key in ChavePrivada SenhaSuporteBase SenhaPadraoBanco ChaveSegredos; do
+  value=$(grep "^$key=" "$ini" | cut -d= -f2- | tr -d '\r')
+  [[ -n "$value" ]] || fail "instalacao.ini lacks $key"
+  ! grep -qF -- "$value" "$log" || fail "$key was printed"
+done
+[[ "$(grep "^ChaveSegredos=" "$ini" | cut -d= -f2- | tr -d '\r' | base64 -d | wc -c)" == 32 ]] || fail "ChaveSegredos is not 32 bytes"
+ls "$data/zuv/backup/"BACKUP_ZUV_*.fbk.zip >/dev/null || fail "no backup archive"
+
+# The local server stopped: the next start starts it again and makes nothing.
+port=$(sed -n 's/^RemoteServicePort = //p' "$data/zuv/firebird/conf/firebird.conf" | tail -1)
+server=$(cat "$data/zuv/firebird/firebird.pid")
+kill "$server"
+for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+
+run second-run
+log="$data/second-run.log"
+grep -q "DRIVER: login page" "$log" || fail "no login page on the second run"
+grep -q "Iniciando o servidor de banco de dados local (porta $port)" "$log" || fail "the stopped server was not started"
+! grep -q "Criando o banco de dados\|Atualizando o banco de dados\|Configurando o servidor" "$log" || fail "the second run made something again"
+echo "first run and second run passed"

@@ -1,0 +1,265 @@
+#include "UFEscolherPeriodo.h"
+
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QVBoxLayout>
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Widgets.Controls.h"
+#include "UDialogUtils.h"
+#include "UFEscolherPeriodo.Presenter.h"
+#include "UFuncoes.h"
+
+namespace Zuv::Ui {
+
+using Zuv::App::TEscolhaPeriodo;
+using Vantrel::Core::TMsgDlgType;
+
+namespace {
+
+QString Q(const std::string& AText) { return QString::fromStdString(AText); }
+
+void Aviso(const std::string& AText) { Zuv::App::TDialogUtils::ShowMessage(AText, TMsgDlgType::mtWarning); }
+
+QHBoxLayout* Botoes(QDialog* ADialog, QPushButton*& AOk, bool ACancelar) {
+    auto* row = new QHBoxLayout;
+    row->addStretch();
+    AOk = new QPushButton("OK", ADialog);
+    AOk->setObjectName("btOk");
+    AOk->setAutoDefault(false);
+    row->addWidget(AOk);
+    if (ACancelar) {
+        auto* cancel = new QPushButton("Cancelar", ADialog);
+        cancel->setObjectName("btCancelar");
+        cancel->setAutoDefault(false);
+        QObject::connect(cancel, &QPushButton::clicked, ADialog, &QDialog::reject);
+        row->addWidget(cancel);
+    }
+    return row;
+}
+
+QLineEdit* CodigoContribuinte(QWidget* AParent) {
+    auto* edit = new QLineEdit(AParent);
+    edit->setObjectName("edContribuinte");
+    edit->setMaxLength(7);
+    edit->setValidator(new QRegularExpressionValidator(QRegularExpression("[0-9]{0,7}"), edit));
+    return edit;
+}
+
+void Fixo(QDialog* ADialog, const char* ATitle) {
+    ADialog->setWindowTitle(ATitle);
+    ADialog->setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowCloseButtonHint);
+}
+
+} // namespace
+
+TFEscolherPeriodo::TFEscolherPeriodo(TVariante AVariante, QWidget* AParent) : QDialog(AParent), FVariante(AVariante) {
+    setObjectName("FEscolherPeriodo");
+    Fixo(this, "Escolha o Período");
+    auto* form = new QFormLayout(this);
+    edInicial = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, this);
+    edInicial->setObjectName("edInicial");
+    edFinal = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, this);
+    edFinal->setObjectName("edFinal");
+    form->addRow("Período Inicial:", edInicial);
+    form->addRow("Período Final..:", edFinal);
+    if (AVariante == TVariante::StatusContribuinte) {
+        cbStatus = new QComboBox(this);
+        cbStatus->setObjectName("cbStatus");
+        cbStatus->addItems({"", "L - Lançado", "P - Pago", "C - Cancelado"});
+        form->addRow("Situação.......:", cbStatus);
+        edContribuinte = CodigoContribuinte(this);
+        form->addRow("Contribuinte", edContribuinte);
+    } else if (AVariante == TVariante::Receita) {
+        ckReceitas = new QListWidget(this);
+        ckReceitas->setObjectName("ckReceitas");
+        for (const char* origem : {"NOTA FISCAL", "ALVARÁ", "ITBI", "DAM/TAXAS", "HABITE-SE", "IPTU"}) {
+            auto* item = new QListWidgetItem(origem, ckReceitas);
+            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+            item->setCheckState(Qt::Unchecked);
+        }
+        form->addRow(ckReceitas);
+    }
+    form->addRow(Botoes(this, btOk, AVariante != TVariante::StatusContribuinte));
+    connect(btOk, &QPushButton::clicked, this, [this] { Ok(); });
+    connect(edInicial, &QLineEdit::returnPressed, edFinal, qOverload<>(&QWidget::setFocus));
+    connect(edFinal, &QLineEdit::returnPressed, this, [this] {
+        if (edContribuinte)
+            edContribuinte->setFocus();
+        else
+            btOk->setFocus();
+    });
+    if (edContribuinte)
+        connect(edContribuinte, &QLineEdit::returnPressed, btOk, qOverload<>(&QWidget::setFocus));
+}
+
+void TFEscolherPeriodo::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter)
+        return;
+    QDialog::keyPressEvent(AEvent);
+}
+
+bool TFEscolherPeriodo::Ok() {
+    std::string inicial = edInicial->text().toStdString(), final_ = edFinal->text().toStdString();
+    std::string letra = cbStatus ? cbStatus->currentText().left(1).toStdString() : std::string();
+    std::string aviso;
+    if (!TEscolhaPeriodo::Confirmar(inicial, final_, data1, data2, aviso, cbStatus ? &letra : nullptr)) {
+        Aviso(aviso);
+        edInicial->setFocus();
+        return false;
+    }
+    edInicial->setText(Q(inicial));
+    edFinal->setText(Q(final_));
+    status = letra;
+    if (edContribuinte)
+        contribuinte = edContribuinte->text().toStdString();
+    if (ckReceitas) {
+        list_receita.clear();
+        for (int i = 0; i < ckReceitas->count(); ++i)
+            if (ckReceitas->item(i)->checkState() == Qt::Checked)
+                list_receita.push_back(ckReceitas->item(i)->text().toStdString());
+    }
+    accept();
+    return true;
+}
+
+TFEscolherCompetencia::TFEscolherCompetencia(QWidget* AParent) : QDialog(AParent) {
+    setObjectName("FEscolherCompetencia");
+    Fixo(this, "Digite a competência");
+    auto* form = new QFormLayout(this);
+    edCompetencia = new QLineEdit(this);
+    edCompetencia->setObjectName("edCompetencia");
+    edCompetencia->setInputMask("99/9999;_");
+    edCompetencia->setText(Q(TEscolhaPeriodo::CompetenciaAtual(Platform::Rtl::Now())));
+    edCompetencia->selectAll();
+    form->addRow("Competência:", edCompetencia);
+    form->addRow(Botoes(this, btOk, true));
+    connect(btOk, &QPushButton::clicked, this, [this] { Ok(); });
+}
+
+bool TFEscolherCompetencia::Ok() {
+    if (!TEscolhaPeriodo::Competencia(edCompetencia->text().toStdString(), data1, data2)) {
+        Aviso(TEscolhaPeriodo::AvisoCompetencia);
+        edCompetencia->setFocus();
+        return false;
+    }
+    accept();
+    return true;
+}
+
+TFRelatorioContribuinte::TFRelatorioContribuinte(QWidget* AParent) : QDialog(AParent) {
+    setObjectName("FRelatorioContribuinte");
+    Fixo(this, "Escolha o Tipo de Regime");
+    auto* form = new QFormLayout(this);
+    cbSimples = new QComboBox(this);
+    cbSimples->setObjectName("cbSimples");
+    cbSimples->addItems({"", "S - Sim", "N - Não", "T - Todos"});
+    form->addRow("Simples Nacional:", cbSimples);
+    QPushButton* ok = nullptr;
+    form->addRow(Botoes(this, ok, true));
+    connect(ok, &QPushButton::clicked, this, [this] { Ok(); });
+}
+
+bool TFRelatorioContribuinte::Ok() {
+    if (cbSimples->currentText().isEmpty()) {
+        Aviso(TEscolhaPeriodo::AvisoEscolha);
+        return false;
+    }
+    simples_nacional = cbSimples->currentText().left(1).toStdString();
+    accept();
+    return true;
+}
+
+TFRelatorioCadastroEconomico::TFRelatorioCadastroEconomico(QWidget* AParent) : QDialog(AParent) {
+    setObjectName("FRelatorioCadastroEconomico");
+    Fixo(this, "Escolha o Contribuinte");
+    auto* form = new QFormLayout(this);
+    edContribuinte = CodigoContribuinte(this);
+    form->addRow("Contribuinte", edContribuinte);
+    QPushButton* ok = nullptr;
+    form->addRow(Botoes(this, ok, true));
+    connect(ok, &QPushButton::clicked, this, [this] { Ok(); });
+}
+
+bool TFRelatorioCadastroEconomico::Ok() {
+    if (edContribuinte->text().isEmpty()) {
+        Aviso(TEscolhaPeriodo::AvisoEscolha);
+        return false;
+    }
+    contribuinte_id = edContribuinte->text().toInt();
+    accept();
+    return true;
+}
+
+TFSobre::TFSobre(QWidget* AParent) : QDialog(AParent) {
+    setObjectName("FSobre");
+    Fixo(this, "Sobre o Fenadral - ZUV12D");
+    auto* layout = new QVBoxLayout(this);
+    auto* produto = new QLabel("ZUV12D", this);
+    produto->setStyleSheet("font-size: 28px; font-weight: bold;");
+    lbSistema = new QLabel("Fenadral", this);
+    lbSistema->setObjectName("lbSistema");
+    lbVersao = new QLabel("Versão 1.46.5 (build " + QString::number(Zuv::App::TFuncoesVersao::getBuildNumber()) + ")",
+                          this);
+    lbVersao->setObjectName("lbVersao");
+    layout->addWidget(produto);
+    layout->addWidget(lbSistema);
+    layout->addWidget(lbVersao);
+    QPushButton* ok = nullptr;
+    layout->addLayout(Botoes(this, ok, false));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialogo& AValores, QWidget* AParent) {
+    using Zuv::App::TDialogoEscolha;
+    switch (ADialogo) {
+    case TDialogoEscolha::Periodo:
+    case TDialogoEscolha::PeriodoStatusContribuinte:
+    case TDialogoEscolha::PeriodoReceita: {
+        TFEscolherPeriodo dialog(ADialogo == TDialogoEscolha::Periodo ? TFEscolherPeriodo::TVariante::Periodo
+                                 : ADialogo == TDialogoEscolha::PeriodoReceita
+                                     ? TFEscolherPeriodo::TVariante::Receita
+                                     : TFEscolherPeriodo::TVariante::StatusContribuinte,
+                                 AParent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        AValores.data1 = dialog.data1;
+        AValores.data2 = dialog.data2;
+        AValores.contribuinte = dialog.contribuinte;
+        AValores.status = dialog.status;
+        AValores.list_receita = dialog.list_receita;
+        return true;
+    }
+    case TDialogoEscolha::Competencia: {
+        TFEscolherCompetencia dialog(AParent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        AValores.data1 = dialog.data1;
+        AValores.data2 = dialog.data2;
+        return true;
+    }
+    case TDialogoEscolha::RelatorioContribuinte: {
+        TFRelatorioContribuinte dialog(AParent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        AValores.simples_nacional = dialog.simples_nacional;
+        return true;
+    }
+    case TDialogoEscolha::RelatorioCadastroEconomico: {
+        TFRelatorioCadastroEconomico dialog(AParent);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+        AValores.contribuinte_id = dialog.contribuinte_id;
+        return true;
+    }
+    }
+    return false;
+}
+
+} // namespace Zuv::Ui

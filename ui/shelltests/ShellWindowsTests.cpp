@@ -1,0 +1,342 @@
+// The login, password-change and main windows offscreen, on the shell's test database: the page the start-up
+// check leads to, the first administrator's registration, the refusals of a bad new name or password, the
+// buttons that do nothing while a login runs, and the password change's checks in their order.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTest>
+#include <QToolBar>
+#include <QToolButton>
+#include "AccessTestSupport.h"
+#include "Entidades.Zuv.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Orm.SchemaUpdate.h"
+#include "Platform.Widgets.Dialogs.h"
+#include "UFAtualizacao.h"
+#include "UFBackupRestore.h"
+#include "UFCadTabelasShell.h"
+#include "UFEscolherPeriodo.h"
+#include "UFImportaCNAE.h"
+#include "UFLogin.h"
+#include "UFPrincipal.h"
+#include "UiScreenshot.h"
+#include "Vantrel.UI.GifAnimado.h"
+#include <QThread>
+#include <atomic>
+#include <iostream>
+#include <thread>
+#include "uGlobalConfig.h"
+#include "uUserManager.h"
+
+using namespace Zuv::Ui;
+
+namespace {
+
+QApplication& App() {
+    static int argc = 1;
+    static char name[] = "ui_shell_tests";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        Platform::Widgets::InstallMainThreadDispatcher();
+        return a;
+    }();
+    return *app;
+}
+
+class ShellWindowsTest : public AppTest::TLoginFixture {
+protected:
+    void SetUp() override {
+        App();
+        TLoginFixture::SetUp();
+    }
+    // Runs the event loop until the login window has left the wait page.
+    static QString PaginaDepoisDaVerificacao(TFLogin& ALogin) {
+        for (int i = 0; i < 500 && (ALogin.PaginaAtual() == "aguarde" || ALogin.Presenter().Verificando()); ++i)
+            QTest::qWait(10);
+        return ALogin.PaginaAtual();
+    }
+    std::string UltimaMensagem() { return Form()->Shown().empty() ? std::string() : Form()->Shown().back().Message; }
+};
+
+class TFormsDuringLogin : public Zuv::App::ILoginForms {
+public:
+    std::function<void()> During;
+    bool AlterarSenha(const std::string&) override {
+        if (During)
+            During();
+        return false;
+    }
+    void AtualizarBanco(int, int) override {}
+    void MostrarFormAtualizacao() override {}
+};
+
+} // namespace
+
+TEST_F(ShellWindowsTest, FirstAccessPageWithoutUsersThenTheLoginPage) {
+    {
+        TFLogin login;
+        login.show();
+        ASSERT_EQ(PaginaDepoisDaVerificacao(login), "cadastro_usuario");
+        EXPECT_EQ(login.lb_status->text(), "Inicializando o sistema...\nVerificando conexão com o banco de dados...");
+        EXPECT_EQ(login.lb_versao->text(), "Versão 1.46.5");
+        login.edNovoUsuario->setText("ADMIN");
+        login.edNovaSenha->setText("abc123");
+        login.edConfirmacaoNovaSenha->setText("abc123");
+        login.btAcessarSistemaPrimeiraVez->click();
+        EXPECT_TRUE(login.Logou());
+        EXPECT_FALSE(login.isVisible());
+        EXPECT_EQ(Users()->UsuarioLogado()->getUsuario(), "ADMIN");
+    }
+    TFLogin again;
+    again.show();
+    EXPECT_EQ(PaginaDepoisDaVerificacao(again), "login");
+}
+
+TEST_F(ShellWindowsTest, FirstAccessRefusesBadNamesAndPasswords) {
+    struct RCase {
+        const char* Usuario;
+        const char* Senha;
+        const char* Confirmacao;
+        const char* Mensagem;
+    };
+    TFLogin login;
+    login.show();
+    ASSERT_EQ(PaginaDepoisDaVerificacao(login), "cadastro_usuario");
+    for (const auto& c : std::vector<RCase>{
+             {"  ", "abc", "abc", "Preencha o Usuário!"},
+             {"ADMIN", "  ", "  ", "A senha não pode ser em branco!"},
+             {"ADMIN", "abc", "abd", "A confirmação da nova senha está incorreta!"},
+             {"ADMIN", " abc123 ", " abc123 ", "A senha não pode começar nem terminar com espaços!"},
+             {"ADMIN ", "abc123", "abc123", "O nome do usuário não pode começar nem terminar com espaços!"},
+             {"AD\tMIN", "abc123", "abc123", "O nome do usuário não pode conter caracteres de controle!"}}) {
+        login.edNovoUsuario->setText(c.Usuario);
+        login.edNovaSenha->setText(c.Senha);
+        login.edConfirmacaoNovaSenha->setText(c.Confirmacao);
+        login.btAcessarSistemaPrimeiraVez->click();
+        EXPECT_EQ(UltimaMensagem(), c.Mensagem) << c.Usuario << "/" << c.Senha;
+        EXPECT_FALSE(login.Logou());
+        EXPECT_EQ(login.PaginaAtual(), "cadastro_usuario");
+    }
+    EXPECT_EQ(Scalar("select count(*) from tb_acesso_usuarios"), 0) << "nothing was stored";
+}
+
+TEST_F(ShellWindowsTest, ExitAndSettingsDoNothingWhileALoginRuns) {
+    AddGroup("FISCAL", "N");
+    AddUser("ANA", "senha1", "FISCAL", "A", "S");
+    auto forms = std::make_shared<TFormsDuringLogin>();
+    Zuv::App::TUserManager::SetLoginForms(forms);
+    TFLogin login;
+    login.show();
+    ASSERT_EQ(PaginaDepoisDaVerificacao(login), "login");
+    bool visibleDuring = false;
+    QString pageDuring;
+    forms->During = [&] {
+        login.Image3->click();
+        login.Image2->click();
+        visibleDuring = login.isVisible();
+        pageDuring = login.PaginaAtual();
+    };
+    login.edUsuario->setText("ANA");
+    login.edSenha->setText("senha1");
+    login.btEntrar->click();
+    EXPECT_TRUE(visibleDuring) << "\"Sair\" closed the window during the login";
+    EXPECT_EQ(pageDuring, "login") << "\"Configurações\" started a new check during the login";
+    // Declining the forced change fails the login, which then closes the window.
+    EXPECT_FALSE(login.Logou());
+    EXPECT_FALSE(login.isVisible());
+}
+
+TEST_F(ShellWindowsTest, WrongPasswordKeepsTheLoginPageWithTheFieldsEnabled) {
+    AddGroup("FISCAL", "N");
+    AddUser("ANA", "senha1", "FISCAL");
+    TFLogin login;
+    login.show();
+    ASSERT_EQ(PaginaDepoisDaVerificacao(login), "login");
+    login.edUsuario->setText("ANA");
+    login.edSenha->setText("errada");
+    login.btEntrar->click();
+    EXPECT_NE(UltimaMensagem().find("Usuário/senha inválido!"), std::string::npos) << UltimaMensagem();
+    EXPECT_TRUE(login.isVisible());
+    EXPECT_TRUE(login.btEntrar->isEnabled());
+    EXPECT_TRUE(login.edUsuario->isEnabled());
+}
+
+TEST_F(ShellWindowsTest, PasswordChangeChecksInOrder) {
+    AddGroup("FISCAL", "N");
+    AddUser("ANA", "senha1", "FISCAL");
+    ASSERT_TRUE(Users()->RealizarLogin("ANA", "senha1"));
+    struct RCase {
+        const char* Atual;
+        const char* Nova;
+        const char* Confirmacao;
+        const char* Mensagem;
+        const char* Foco;
+        bool Ok;
+    };
+    auto run = [&](const RCase& c) {
+        TFAlterarSenha dialog;
+        dialog.show();
+        EXPECT_EQ(dialog.lb_usuario->text(), "ANA");
+        dialog.ed_senha_atual->setText(c.Atual);
+        dialog.ed_senha1->setText(c.Nova);
+        dialog.ed_senha2->setText(c.Confirmacao);
+        dialog.bt_alterar->click();
+        EXPECT_EQ(UltimaMensagem(), c.Mensagem) << c.Atual << "/" << c.Nova << "/" << c.Confirmacao;
+        if (*c.Foco) {
+            EXPECT_EQ(dialog.focusWidget() ? dialog.focusWidget()->objectName().toStdString() : "", c.Foco)
+                << c.Mensagem;
+        }
+        EXPECT_EQ(dialog.result() == QDialog::Accepted, c.Ok) << c.Mensagem;
+        return dialog.ed_senha1->text().toStdString();
+    };
+    for (const auto& c : std::vector<RCase>{
+             {" ", "nova1", "nova1", "Informe a senha atual!", "ed_senha_atual", false},
+             {"senha1", " ", " ", "Informe a nova senha!", "ed_senha1", false},
+             {"senha1", "nova1", "nova2", "As senhas não conferem!", "ed_senha2", false},
+             {"errada", "nova1", "nova1", "Senha atual não confere!", "ed_senha_atual", false},
+             {"senha1", " nova1", " nova1", "Erro ao alterar senha!", "", false}})
+        run(c);
+    EXPECT_EQ(run({"senha1", "senha1", "senha1", "Por motivos de segurança, a nova senha deve ser diferente da atual!",
+                   "ed_senha1", false}),
+              "")
+        << "the new password and its confirmation are cleared";
+    run({"senha1", "nova1", "nova1", "Senha alterada com sucesso!", "", true});
+    // Until the next login the current password is compared with the digest loaded at login.
+    run({"nova1", "nova2", "nova2", "Senha atual não confere!", "ed_senha_atual", false});
+    run({"senha1", "nova2", "nova2", "Senha alterada com sucesso!", "", true});
+    EXPECT_TRUE(Users()->RealizarLogin("ANA", "nova2"));
+}
+
+TEST_F(ShellWindowsTest, MainWindowMirrorsTheMenuModel) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    TFPrincipal principal;
+    principal.Presenter().AplicarPermissoesMenu();
+    QStringList menus;
+    for (QAction* action : principal.menuBar()->actions())
+        menus << action->text();
+    EXPECT_EQ(menus, (QStringList{"Tabelas", "Lançamentos", "Relatórios", "Controle de Acesso", "#Sistema#",
+                                  "Utilitários", "Janela", "Ajuda", "Sair"}));
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral");
+    EXPECT_NE(principal.findChild<QToolButton*>("bt_backup"), nullptr);
+    // A screen that no module registered says so, and nothing opens.
+    principal.AbrirTela({"TFCadIR", "TIr", "TAB_IR"});
+    EXPECT_EQ(UltimaMensagem(), "Tela ainda não disponível nesta versão.");
+    EXPECT_EQ(principal.QtdJanelas(), 0);
+}
+
+TEST(SmallRegisters, CertificateTemplateStartsFromTheDefault) {
+    App();
+    TFCadModelosCertidaoNegativa form;
+    form.RestaurarTextoPadrao();
+    EXPECT_EQ(form.edTitulo->text(), "MODELO PADRÃO");
+    const QStringList lines = form.edLegislacao->toPlainText().split('\n');
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_TRUE(lines[0].startsWith("A {EMPRESA_NOME}, no uso de suas atribuições legais"));
+    EXPECT_TRUE(lines[1].isEmpty());
+    EXPECT_TRUE(lines[2].endsWith("quanto a essas cobranças."));
+    form.edTitulo->setText("OUTRO");
+    form.edLegislacao->setPlainText("texto");
+    form.RestaurarTextoPadrao();
+    EXPECT_EQ(form.edTitulo->text(), "MODELO PADRÃO");
+}
+
+TEST(WaitIndicator, CoversTheButtonWhileTheWorkRunsThenEnds) {
+    App();
+    QPushButton button("Salvar");
+    button.resize(120, 40);
+    button.show();
+    std::atomic<bool> release{false};
+    std::atomic<bool> ran{false};
+    bool ended = false, endedOnMain = false;
+    auto* frame = TFVantrelUIGifAnimado::Execute(
+        &button,
+        [&] {
+            while (!release)
+                std::this_thread::yield();
+            ran = true;
+        },
+        [&] {
+            ended = true;
+            endedOnMain = QThread::currentThread() == QApplication::instance()->thread();
+        });
+    EXPECT_EQ(button.text(), "") << "the caption is hidden while the work runs";
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->objectName().startsWith("FrmAnimado"));
+    EXPECT_EQ(frame->parentWidget(), &button);
+    release = true;
+    for (int i = 0; i < 500 && !ended; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(ran);
+    EXPECT_TRUE(ended);
+    EXPECT_TRUE(endedOnMain);
+    EXPECT_EQ(button.text(), "Salvar");
+    EXPECT_FALSE(frame->isVisible());
+}
+
+TEST_F(ShellWindowsTest, NumberingRegisterSavesAndKeepsItsKeyWhenEdited) {
+    static const bool made = [] {
+        Platform::Orm::TMappingSetup setup;
+        setup.AddClass<Zuv::Model::TNotaNumeracao>();
+        Platform::Orm::TDatabaseManager(AppTest::ConnectDatabase(),
+                                        std::make_shared<Platform::Orm::TMappingExplorer>(setup))
+            .UpdateDatabase();
+        return true;
+    }();
+    (void)made;
+    AppTest::Execute("delete from ti_nota_numeracao");
+    Users()->SetUsuarioLogado("#SUPORTE");
+    TFCadTINotaNumeracao form;
+    form.SetDAO(Zuv::App::GlobalConfig().GenericDAO());
+    form.SetClazz(typeid(Zuv::Model::TNotaNumeracao));
+    form.SetModo(ModoPadraoFormManager);
+    form.show();
+    form.btNovo()->click();
+    QTest::keyClicks(form.edCodigo, "a");
+    QTest::keyClicks(form.edDescricao, "manual");
+    EXPECT_EQ(form.edCodigo->text(), "A") << "upper case forced";
+    Form()->PushAnswer(true);
+    form.btSalvar()->click();
+    EXPECT_EQ(Text("select descricao from ti_nota_numeracao where cod_numeracao = 'A'"), "MANUAL");
+    form.btEditar()->click();
+    EXPECT_FALSE(form.edCodigo->isEnabled()) << "the key cannot change";
+    EXPECT_TRUE(form.edDescricao->isEnabled());
+}
+
+TEST_F(ShellWindowsTest, ScreenshotsOfTheShellsWindows) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    struct Case {
+        std::string name;
+        std::function<std::unique_ptr<QWidget>()> make;
+    };
+    const std::vector<Case> cases = {
+        {"shell-backup", [] { return std::make_unique<TFBackupRestore>(true); }},
+        {"shell-restore", [] { return std::make_unique<TFBackupRestore>(false); }},
+        {"shell-import-cnae", [] { return std::make_unique<TFImportaCNAE>(); }},
+        {"shell-period", [] { return std::make_unique<TFEscolherPeriodo>(); }},
+        {"shell-competence", [] { return std::make_unique<TFEscolherCompetencia>(); }},
+        {"shell-about", [] { return std::make_unique<TFSobre>(); }},
+        {"shell-password-change", [] { return std::make_unique<TFAlterarSenha>(); }},
+        {"shell-update",
+         [] {
+             auto form = std::make_unique<TFAtualizacao>();
+             form->IniciarComNovaVersao = true;
+             return form;
+         }},
+    };
+    for (const Case& c : cases) {
+        std::unique_ptr<QWidget> form = c.make();
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get())) << c.name;
+        QTest::qWait(100);
+        const auto file = Zuv::Ui::Testing::SaveScreenshot(*form, c.name);
+        ASSERT_FALSE(file.empty()) << c.name;
+        EXPECT_GT(std::filesystem::file_size(file), 1000u) << c.name;
+        std::cout << "screenshot: " << file.string() << '\n';
+        form->hide();
+    }
+}

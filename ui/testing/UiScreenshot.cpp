@@ -1,0 +1,26 @@
+// Screenshots of windows for the build's screenshots folder.
+#include "UiScreenshot.h"
+#include <cstdlib>
+#include <QGuiApplication>
+#include <QPixmap>
+#include <QScreen>
+#include <QWidget>
+
+namespace Zuv::Ui::Testing {
+
+std::filesystem::path SaveScreenshot(QWidget& AForm, const std::string& AName) {
+    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
+    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
+    std::filesystem::create_directories(folder);
+    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
+    const QRect frame = AForm.frameGeometry();
+    const QPixmap shot = x11 && AForm.screen()
+                             ? AForm.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             : AForm.grab();
+    const auto file = folder / (AName + (x11 ? "-xvfb.png" : "-offscreen.png"));
+    if (shot.isNull() || !shot.save(QString::fromStdString(file.string()), "PNG"))
+        return {};
+    return file;
+}
+
+}
