@@ -495,16 +495,6 @@ const char* FieldTypeName(TColumnType type) {
     return "ftUnknown";
 }
 
-// Whether any appender would write a debug text event: the SQL log is not built for nobody.
-bool WantsDebugText(Vantrel::Core::IVLogger& logger) {
-    if (!logger.IsEnabled(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text))
-        return false;
-    for (const auto& appender : logger.Appenders())
-        if (appender->IsEnabled(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text))
-            return true;
-    return false;
-}
-
 void InstallAuditClaims() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -556,7 +546,7 @@ TVantrelXDataServerModule::TVantrelXDataServerModule(std::string ASlug, std::str
     FLogger->Debug("Criando módulo " + FModuleName + "...");
     FSqlToken = Explorer()->Events().SubscribeSqlExecuting(
         [logger = FLogger, slug = FSlug](const Platform::Orm::RSqlExecutingArgs& args) {
-            if (!WantsDebugText(*logger))
+            if (!Vantrel::Core::AnyAppenderWrites(*logger, Vantrel::Core::TLogLevel::Debug))
                 return;
             auto record = std::make_unique<Vantrel::Persistence::TSQLLog>(slug, logger->GetLoggerName(), args.Sql,
                                                                           SqlParamsText(args.Params));
