@@ -1,6 +1,7 @@
 // The Firebird client's master interface, status handling and error texts.
 #include "Platform.Db.Firebird.Client.h"
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <vector>
@@ -53,6 +54,11 @@ TDatabaseErrorKind ClassifyError(const ISC_STATUS* vector, std::string& constrai
         case isc_lock_timeout: timeout = true; break;
         case isc_deadlock: case isc_update_conflict: case isc_lock_conflict: conflict = true; break;
         case isc_transliteration_failed: translit = true; break;
+        case isc_random:
+            // A wait for a row that a concurrent transaction then deleted ends in this text alone.
+            if (*p == isc_arg_string && std::strstr(reinterpret_cast<const char*>(p[1]), "erased record"))
+                conflict = true;
+            break;
         default: break;
         }
         if ((value == isc_unique_key_violation || value == isc_foreign_key) && constraint.empty() &&
