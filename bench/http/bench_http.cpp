@@ -1,13 +1,17 @@
-// Trivial GET through our listener + middleware chain versus a bare Boost.Beast server, same client loop.
+// Trivial GET through our listener and middleware chain, with and without the logging middleware writing a file,
+// beside a bare Boost.Beast server, same client loop, in one run.
 #include <algorithm>
 #include <utility>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <thread>
 #include <vector>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <unistd.h>
+#include "Vantrel.Logging.Appenders.h"
 #include "Vantrel.Middleware.Cors.h"
 #include "Vantrel.Middleware.Logging.h"
 #include "Vantrel.Middleware.RejectExpiredJwt.h"
@@ -130,38 +134,75 @@ unsigned short FreePort() {
     return a.local_endpoint().port();
 }
 
+// A file appender's lines go to a file that the run removes afterwards.
+std::string TempLogFile() {
+    char path[] = "/tmp/bench_http_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd >= 0)
+        ::close(fd);
+    return path;
 }
 
-int main(int argc, char** argv) {
-    int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int threads = 4, clients = 8;
-    auto ours = FreePort(), bare = FreePort();
-
-    // The chain of a module: logging (a logger without appenders), CORS, token (anonymous), expired token.
-    auto logger = Vantrel::Core::TVLogger::Create("", "bench.http", false);
-    auto module = std::make_shared<TTrivialModule>("http://127.0.0.1:" + std::to_string(ours) + "/bench");
-    module->AddMiddleware(std::make_shared<Vantrel::XData::TLoggingMiddleware>(logger));
+// The chain of a module: optionally logging first, then CORS, token (anonymous), expired token.
+std::shared_ptr<TTrivialModule> ChainModule(unsigned short APort, std::shared_ptr<Vantrel::Core::IVLogger> ALogger) {
+    auto module = std::make_shared<TTrivialModule>("http://127.0.0.1:" + std::to_string(APort) + "/bench");
+    if (ALogger)
+        module->AddMiddleware(std::make_shared<Vantrel::XData::TLoggingMiddleware>(ALogger));
     module->AddMiddleware(std::make_shared<Vantrel::XData::TCorsMiddleware>());
     module->AddMiddleware(std::make_shared<Vantrel::XData::TJwtMiddleware>("b3nchS3cr3tB3nchS3cr3t1"));
     module->AddMiddleware(std::make_shared<Vantrel::XData::TRejectExpiredJwtMiddleware>());
+    return module;
+}
+
+void Print(const char* AName, const TResult& AResult) {
+    std::printf("%-36s %10.0f req/s   p99 %8.3f ms\n", AName, AResult.RequestsPerSecond, AResult.P99Ms);
+}
+
+double Ratio(double a, double b) { return b > 0 ? a / b : 0.0; }
+
+}
+
+int main(int argc, char** argv) {
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 32;
+    const int threads = 4;
+    const auto plainPort = FreePort(), loggedPort = FreePort(), barePort = FreePort();
+
+    // A module's logger without a queue, as the REST modules make theirs, writing every event to a file.
+    const std::string logFile = TempLogFile();
+    auto logger = Vantrel::Core::TVLogger::Create("", "bench.http", false);
+    logger->AddAppender(std::make_shared<Vantrel::Core::TVFileLogAppender>(logFile));
+
     Platform::Http::THttpServerSettings settings;
     settings.WorkerThreads = threads;
-    Platform::Http::THttpServer server(settings);
-    server.AddModule(module);
-    server.Start();
-    TBareServer baseline(bare, threads);
+    Platform::Http::THttpServer plain(settings), logged(settings);
+    plain.AddModule(ChainModule(plainPort, nullptr));
+    logged.AddModule(ChainModule(loggedPort, logger));
+    plain.Start();
+    logged.Start();
+    TBareServer baseline(barePort, threads);
 
-    auto duration = std::chrono::milliseconds(seconds * 1000);
-    Load(ours, "/bench/x", clients, std::chrono::milliseconds(300));
-    Load(bare, "/bench/x", clients, std::chrono::milliseconds(300));
-    auto a = Load(ours, "/bench/x", clients, duration);
-    auto b = Load(bare, "/bench/x", clients, duration);
-    std::printf("trivial GET, %d worker threads, %d keep-alive clients, %d s each\n", threads, clients, seconds);
-    std::printf("%-28s %12.0f req/s   p99 %8.3f ms\n", "listener + middleware chain", a.RequestsPerSecond, a.P99Ms);
-    std::printf("%-28s %12.0f req/s   p99 %8.3f ms\n", "bare Boost.Beast", b.RequestsPerSecond, b.P99Ms);
-    std::printf("ratio ours/bare: throughput %.2f, p99 latency %.2f\n",
-                b.RequestsPerSecond > 0 ? a.RequestsPerSecond / b.RequestsPerSecond : 0.0,
-                b.P99Ms > 0 ? a.P99Ms / b.P99Ms : 0.0);
-    server.Stop();
+    const auto duration = std::chrono::milliseconds(seconds * 1000);
+    const auto warm = std::chrono::milliseconds(300);
+    for (auto port : {barePort, plainPort, loggedPort})
+        Load(port, "/bench/x", clients, warm);
+    const auto bare = Load(barePort, "/bench/x", clients, duration);
+    const auto withoutLog = Load(plainPort, "/bench/x", clients, duration);
+    const auto withLog = Load(loggedPort, "/bench/x", clients, duration);
+    Vantrel::Core::TVLogger::Flush();
+
+    std::printf("trivial GET, %d socket threads, %d keep-alive clients, %d s each\n", threads, clients, seconds);
+    Print("bare Boost.Beast", bare);
+    Print("chain without logging", withoutLog);
+    Print("chain with file logging", withLog);
+    std::printf("ratio with logging / without:  throughput %.2f, p99 %.2f\n",
+                Ratio(withLog.RequestsPerSecond, withoutLog.RequestsPerSecond), Ratio(withLog.P99Ms, withoutLog.P99Ms));
+    std::printf("ratio with logging / bare:     throughput %.2f, p99 %.2f\n",
+                Ratio(withLog.RequestsPerSecond, bare.RequestsPerSecond), Ratio(withLog.P99Ms, bare.P99Ms));
+    std::printf("ratio without logging / bare:  throughput %.2f, p99 %.2f\n",
+                Ratio(withoutLog.RequestsPerSecond, bare.RequestsPerSecond), Ratio(withoutLog.P99Ms, bare.P99Ms));
+    plain.Stop();
+    logged.Stop();
+    std::remove(logFile.c_str());
     return 0;
 }

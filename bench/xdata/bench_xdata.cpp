@@ -1,4 +1,5 @@
-// GET of one entity by id with a token through the whole REST stack versus a bare handler doing the same query.
+// GET of one entity by id with a token through the whole REST stack versus a bare Beast server running the same
+// prepared query through libpq.
 // Needs the loopback PostgreSQL server of scripts/start-postgres.sh (settings from scripts/test-env.sh).
 #include <algorithm>
 #include <atomic>
@@ -11,11 +12,13 @@
 #include <vector>
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
+#include <libpq-fe.h>
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.Decimal.h"
 #include "Vantrel.XData.Jwt.h"
+#include "Vantrel.XData.Server.h"
 #include "Vantrel.XData.Server.Module.h"
 #include "Vantrel.XData.Server.Service.h"
 
@@ -59,28 +62,93 @@ public:
     }
 };
 
-// The same query on a pooled connection and the same JSON, written by hand.
-class TBareModule : public Platform::Http::THttpServerModule {
+// The baseline: a bare asynchronous Beast server whose threads each run the same query, prepared once on a
+// libpq connection of their own, and write the same JSON by hand.
+class TBareServer {
 public:
-    TBareModule(const std::string& AUrl, std::shared_ptr<Platform::Db::IDBConnectionPool> APool)
-        : THttpServerModule(AUrl), FPool(std::move(APool)) {}
-    void ProcessRequest(Platform::Http::THttpServerContext& AContext) override {
-        const std::string& q = AContext.Request().UriQuery();
-        const int id = std::atoi(q.c_str() + q.find('=') + 1);
-        auto connection = FPool->GetConnection();
-        auto query = connection->CreateQuery();
-        query->SetSQLText("SELECT A.ID, A.NOME, A.VALOR FROM TB_BENCH_ITEM A WHERE A.ID = :ID");
-        query->ParamByName("ID").SetValue(id);
-        query->Open();
-        auto& response = AContext.Response();
-        response.SetContentType("application/json; charset=utf-8");
-        response.Write("{\"Id\":" + query->FieldByName("ID").AsString() + ",\"Nome\":\"" + query->FieldByName("NOME").AsString() +
-                       "\",\"Valor\":" + query->FieldByName("VALOR").AsDecimal().ToString() + "}");
-        response.Close();
+    TBareServer(unsigned short APort, int AThreads, Platform::Db::TConnectionParams AParams)
+        : FParams(std::move(AParams)), FIoc(AThreads), FAcceptor(FIoc, {net::ip::make_address("127.0.0.1"), APort}) {
+        Accept();
+        for (int i = 0; i < AThreads; ++i)
+            FThreads.emplace_back([this] {
+                FIoc.run();
+                if (Connection())
+                    PQfinish(Connection());
+            });
+    }
+    ~TBareServer() {
+        FIoc.stop();
+        for (auto& t : FThreads)
+            t.join();
     }
 
 private:
-    std::shared_ptr<Platform::Db::IDBConnectionPool> FPool;
+    static PGconn*& Connection() {
+        thread_local PGconn* connection = nullptr;
+        return connection;
+    }
+    // The thread's connection, with the statement prepared on its first use.
+    PGconn* ThreadConnection() {
+        PGconn*& c = Connection();
+        if (c)
+            return c;
+        const std::string text[] = {FParams.Value("Server"), FParams.Value("Port"), FParams.Value("Database"),
+                                    FParams.Value("User_Name"), FParams.Value("Password")};
+        const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
+        const char* values[] = {text[0].c_str(), text[1].c_str(), text[2].c_str(), text[3].c_str(), text[4].c_str(), nullptr};
+        c = PQconnectdbParams(keys, values, 0);
+        PQclear(PQprepare(c, "get_item", "SELECT A.ID, A.NOME, A.VALOR FROM TB_BENCH_ITEM A WHERE A.ID = $1", 1, nullptr));
+        return c;
+    }
+    std::string Answer(const std::string& ATarget) {
+        const auto eq = ATarget.find('=');
+        const std::string id = eq == std::string::npos ? "0" : ATarget.substr(eq + 1);
+        const char* params[] = {id.c_str()};
+        PGresult* r = PQexecPrepared(ThreadConnection(), "get_item", 1, params, nullptr, nullptr, 0);
+        std::string body;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            body = std::string("{\"Id\":") + PQgetvalue(r, 0, 0) + ",\"Nome\":\"" + PQgetvalue(r, 0, 1) +
+                   "\",\"Valor\":" + PQgetvalue(r, 0, 2) + "}";
+        PQclear(r);
+        return body;
+    }
+    struct TSession : std::enable_shared_from_this<TSession> {
+        TBareServer& Server;
+        beast::tcp_stream Stream;
+        beast::flat_buffer Buffer;
+        http::request<http::string_body> Request;
+        http::response<http::string_body> Response;
+        TSession(TBareServer& AServer, tcp::socket&& s) : Server(AServer), Stream(std::move(s)) {}
+        void Read() {
+            Request = {};
+            http::async_read(Stream, Buffer, Request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
+                if (ec)
+                    return;
+                self->Response = {http::status::ok, self->Request.version()};
+                self->Response.set(http::field::content_type, "application/json; charset=utf-8");
+                self->Response.body() = self->Server.Answer(std::string(self->Request.target()));
+                self->Response.keep_alive(self->Request.keep_alive());
+                self->Response.prepare_payload();
+                http::async_write(self->Stream, self->Response, [self](beast::error_code ec, std::size_t) {
+                    if (!ec)
+                        self->Read();
+                });
+            });
+        }
+    };
+    void Accept() {
+        FAcceptor.async_accept(net::make_strand(FIoc), [this](beast::error_code ec, tcp::socket s) {
+            if (!ec) {
+                s.set_option(tcp::no_delay(true));
+                std::make_shared<TSession>(*this, std::move(s))->Read();
+            }
+            Accept();
+        });
+    }
+    Platform::Db::TConnectionParams FParams;
+    net::io_context FIoc;
+    tcp::acceptor FAcceptor;
+    std::vector<std::thread> FThreads;
 };
 
 struct TResult {
@@ -140,7 +208,9 @@ unsigned short FreePort() {
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int threads = 4, clients = 8;
+    const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 32;
+    const int threads = 4;
+    Vantrel::XData::RegisterAuditDataLogger();
     Vantrel::XData::TJwt::SetSettings(std::make_shared<TSecret>());
     Vantrel::XData::RestDataServiceContract<TBenchItemService, TBenchItem>(
         "IBenchItemService", "{B0000000-0000-0000-0000-000000000001}", {"BenchXData"},
@@ -148,10 +218,9 @@ int main(int argc, char** argv) {
         .Register();
 
     Platform::Db::Testing::TTempPostgresDatabase database;
-    auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&database] { return database.Connect(); }, 16);
-    const unsigned short port = FreePort();
-    const std::string base = "http://127.0.0.1:" + std::to_string(port);
-    auto module = std::make_shared<TBenchModule>(base + "/bench", pool);
+    auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&database] { return database.Connect(); }, 32);
+    const unsigned short port = FreePort(), barePort = FreePort();
+    auto module = std::make_shared<TBenchModule>("http://127.0.0.1:" + std::to_string(port) + "/bench", pool);
     {
         auto connection = database.Connect();
         auto query = connection->CreateQuery();
@@ -162,23 +231,23 @@ int main(int argc, char** argv) {
     settings.WorkerThreads = threads;
     Platform::Http::THttpServer server(settings);
     server.AddModule(module);
-    server.AddModule(std::make_shared<TBareModule>(base + "/bare", pool));
     server.Start();
+    TBareServer bare(barePort, threads, database.Params());
 
     const auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
     const std::string token = Vantrel::XData::TJwt::Sign(
         R"({"exp":)" + std::to_string(exp) + R"(,"usuario":{"id":"u1","nome":"Bench","suporte":false}})", Secret);
     const auto duration = std::chrono::milliseconds(seconds * 1000);
     Load(port, "/bench/BenchItem/Get?Id=", token, clients, std::chrono::milliseconds(300));
-    Load(port, "/bare/item?Id=", token, clients, std::chrono::milliseconds(300));
+    Load(barePort, "/item?Id=", token, clients, std::chrono::milliseconds(300));
+    const auto b = Load(barePort, "/item?Id=", token, clients, duration);
     const auto a = Load(port, "/bench/BenchItem/Get?Id=", token, clients, duration);
-    const auto b = Load(port, "/bare/item?Id=", token, clients, duration);
-    std::printf("GET of one entity by id on PostgreSQL, %d worker threads, %d keep-alive clients, %d s each\n", threads,
+    std::printf("GET of one entity by id on PostgreSQL, %d socket threads, %d keep-alive clients, %d s each\n", threads,
                 clients, seconds);
-    std::printf("%-34s %10.0f req/s   p99 %8.3f ms   failures %d\n", "whole stack (token, route, mapper)",
+    std::printf("%-40s %10.0f req/s   p99 %8.3f ms   failures %d\n", "whole stack (token, route, mapper)",
                 a.RequestsPerSecond, a.P99Ms, a.Failures);
-    std::printf("%-34s %10.0f req/s   p99 %8.3f ms   failures %d\n", "bare handler, same query", b.RequestsPerSecond,
-                b.P99Ms, b.Failures);
+    std::printf("%-40s %10.0f req/s   p99 %8.3f ms   failures %d\n", "bare Beast + libpq, prepared query",
+                b.RequestsPerSecond, b.P99Ms, b.Failures);
     std::printf("ratio stack/bare: throughput %.2f, p99 latency %.2f\n",
                 b.RequestsPerSecond > 0 ? a.RequestsPerSecond / b.RequestsPerSecond : 0.0, b.P99Ms > 0 ? a.P99Ms / b.P99Ms : 0.0);
     server.Stop();
