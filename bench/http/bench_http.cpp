@@ -11,6 +11,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <unistd.h>
+#include "BareBeastServer.h"
 #include "Vantrel.Logging.Appenders.h"
 #include "Vantrel.Middleware.Cors.h"
 #include "Vantrel.Middleware.Logging.h"
@@ -34,58 +35,6 @@ protected:
         AContext.Response().SetContentType("text/plain");
         AContext.Response().Write("ok");
     }
-};
-
-// The baseline: a bare asynchronous Beast server with the same number of threads.
-class TBareServer {
-public:
-    TBareServer(unsigned short APort, int AThreads) : FIoc(AThreads), FAcceptor(FIoc, {net::ip::make_address("127.0.0.1"), APort}) {
-        Accept();
-        for (int i = 0; i < AThreads; ++i)
-            FThreads.emplace_back([this] { FIoc.run(); });
-    }
-    ~TBareServer() {
-        FIoc.stop();
-        for (auto& t : FThreads)
-            t.join();
-    }
-
-private:
-    struct TSession : std::enable_shared_from_this<TSession> {
-        beast::tcp_stream Stream;
-        beast::flat_buffer Buffer;
-        http::request<http::string_body> Request;
-        http::response<http::string_body> Response;
-        explicit TSession(tcp::socket&& s) : Stream(std::move(s)) {}
-        void Read() {
-            Request = {};
-            http::async_read(Stream, Buffer, Request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec)
-                    return;
-                self->Response = {http::status::ok, self->Request.version()};
-                self->Response.set(http::field::content_type, "text/plain");
-                self->Response.body() = "ok";
-                self->Response.keep_alive(self->Request.keep_alive());
-                self->Response.prepare_payload();
-                http::async_write(self->Stream, self->Response, [self](beast::error_code ec, std::size_t) {
-                    if (!ec)
-                        self->Read();
-                });
-            });
-        }
-    };
-    void Accept() {
-        FAcceptor.async_accept(net::make_strand(FIoc), [this](beast::error_code ec, tcp::socket s) {
-            if (!ec) {
-                s.set_option(tcp::no_delay(true));
-                std::make_shared<TSession>(std::move(s))->Read();
-            }
-            Accept();
-        });
-    }
-    net::io_context FIoc;
-    tcp::acceptor FAcceptor;
-    std::vector<std::thread> FThreads;
 };
 
 struct TResult {
@@ -180,7 +129,7 @@ int main(int argc, char** argv) {
     logged.AddModule(ChainModule(loggedPort, logger));
     plain.Start();
     logged.Start();
-    TBareServer baseline(barePort, threads);
+    Bench::TBareBeastServer baseline(barePort, threads, "text/plain", [](std::string_view) { return std::string("ok"); });
 
     const auto duration = std::chrono::milliseconds(seconds * 1000);
     const auto warm = std::chrono::milliseconds(300);

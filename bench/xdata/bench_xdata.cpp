@@ -13,6 +13,7 @@
 #include <boost/asio.hpp>
 #include <boost/beast.hpp>
 #include <libpq-fe.h>
+#include "BareBeastServer.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
@@ -62,24 +63,27 @@ public:
     }
 };
 
-// The baseline: a bare asynchronous Beast server whose threads each run the same query, prepared once on a
-// libpq connection of their own, and write the same JSON by hand.
-class TBareServer {
+// The baseline's answer: on each server thread the same query, prepared once on a libpq connection of the
+// thread's own, and the same JSON written by hand.
+class TBareQuery {
 public:
-    TBareServer(unsigned short APort, int AThreads, Platform::Db::TConnectionParams AParams)
-        : FParams(std::move(AParams)), FIoc(AThreads), FAcceptor(FIoc, {net::ip::make_address("127.0.0.1"), APort}) {
-        Accept();
-        for (int i = 0; i < AThreads; ++i)
-            FThreads.emplace_back([this] {
-                FIoc.run();
-                if (Connection())
-                    PQfinish(Connection());
-            });
+    explicit TBareQuery(Platform::Db::TConnectionParams AParams) : FParams(std::move(AParams)) {}
+    std::string Answer(std::string_view ATarget) {
+        const auto eq = ATarget.find('=');
+        const std::string id = eq == std::string_view::npos ? "0" : std::string(ATarget.substr(eq + 1));
+        const char* params[] = {id.c_str()};
+        PGresult* r = PQexecPrepared(ThreadConnection(), "get_item", 1, params, nullptr, nullptr, 0);
+        std::string body;
+        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+            body = std::string("{\"Id\":") + PQgetvalue(r, 0, 0) + ",\"Nome\":\"" + PQgetvalue(r, 0, 1) +
+                   "\",\"Valor\":" + PQgetvalue(r, 0, 2) + "}";
+        PQclear(r);
+        return body;
     }
-    ~TBareServer() {
-        FIoc.stop();
-        for (auto& t : FThreads)
-            t.join();
+    static void ThreadEnd() {
+        if (Connection())
+            PQfinish(Connection());
+        Connection() = nullptr;
     }
 
 private:
@@ -87,7 +91,6 @@ private:
         thread_local PGconn* connection = nullptr;
         return connection;
     }
-    // The thread's connection, with the statement prepared on its first use.
     PGconn* ThreadConnection() {
         PGconn*& c = Connection();
         if (c)
@@ -100,55 +103,7 @@ private:
         PQclear(PQprepare(c, "get_item", "SELECT A.ID, A.NOME, A.VALOR FROM TB_BENCH_ITEM A WHERE A.ID = $1", 1, nullptr));
         return c;
     }
-    std::string Answer(const std::string& ATarget) {
-        const auto eq = ATarget.find('=');
-        const std::string id = eq == std::string::npos ? "0" : ATarget.substr(eq + 1);
-        const char* params[] = {id.c_str()};
-        PGresult* r = PQexecPrepared(ThreadConnection(), "get_item", 1, params, nullptr, nullptr, 0);
-        std::string body;
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
-            body = std::string("{\"Id\":") + PQgetvalue(r, 0, 0) + ",\"Nome\":\"" + PQgetvalue(r, 0, 1) +
-                   "\",\"Valor\":" + PQgetvalue(r, 0, 2) + "}";
-        PQclear(r);
-        return body;
-    }
-    struct TSession : std::enable_shared_from_this<TSession> {
-        TBareServer& Server;
-        beast::tcp_stream Stream;
-        beast::flat_buffer Buffer;
-        http::request<http::string_body> Request;
-        http::response<http::string_body> Response;
-        TSession(TBareServer& AServer, tcp::socket&& s) : Server(AServer), Stream(std::move(s)) {}
-        void Read() {
-            Request = {};
-            http::async_read(Stream, Buffer, Request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec)
-                    return;
-                self->Response = {http::status::ok, self->Request.version()};
-                self->Response.set(http::field::content_type, "application/json; charset=utf-8");
-                self->Response.body() = self->Server.Answer(std::string(self->Request.target()));
-                self->Response.keep_alive(self->Request.keep_alive());
-                self->Response.prepare_payload();
-                http::async_write(self->Stream, self->Response, [self](beast::error_code ec, std::size_t) {
-                    if (!ec)
-                        self->Read();
-                });
-            });
-        }
-    };
-    void Accept() {
-        FAcceptor.async_accept(net::make_strand(FIoc), [this](beast::error_code ec, tcp::socket s) {
-            if (!ec) {
-                s.set_option(tcp::no_delay(true));
-                std::make_shared<TSession>(*this, std::move(s))->Read();
-            }
-            Accept();
-        });
-    }
     Platform::Db::TConnectionParams FParams;
-    net::io_context FIoc;
-    tcp::acceptor FAcceptor;
-    std::vector<std::thread> FThreads;
 };
 
 struct TResult {
@@ -232,7 +187,9 @@ int main(int argc, char** argv) {
     Platform::Http::THttpServer server(settings);
     server.AddModule(module);
     server.Start();
-    TBareServer bare(barePort, threads, database.Params());
+    TBareQuery query(database.Params());
+    Bench::TBareBeastServer bare(barePort, threads, "application/json; charset=utf-8",
+                                 [&query](std::string_view ATarget) { return query.Answer(ATarget); }, &TBareQuery::ThreadEnd);
 
     const auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
     const std::string token = Vantrel::XData::TJwt::Sign(

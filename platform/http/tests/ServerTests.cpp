@@ -54,18 +54,10 @@ int ConnectLoopback(unsigned short APort) {
     return fd;
 }
 
-// Sends raw bytes and returns what the server answers before it closes or a second passes.
-std::string RawExchange(unsigned short APort, const std::string& ABytes) {
-    int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(APort);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
-        ::close(fd);
-        return {};
-    }
-    timeval timeout{1, 0};
+// Sends raw bytes on a connected socket and returns what the server answers before it closes or the wait
+// passes; the socket is closed.
+std::string Exchange(int fd, const std::string& ABytes, int ASeconds = 1) {
+    timeval timeout{ASeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::send(fd, ABytes.data(), ABytes.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -74,6 +66,11 @@ std::string RawExchange(unsigned short APort, const std::string& ABytes) {
         answer.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return answer;
+}
+
+std::string RawExchange(unsigned short APort, const std::string& ABytes) {
+    const int fd = ConnectLoopback(APort);
+    return fd < 0 ? std::string() : Exchange(fd, ABytes);
 }
 
 TEST(HttpServer, DispatchesByLongestPrefixOnWholeSegments) {
@@ -412,13 +409,8 @@ TEST(HttpServer, OutOfDescriptorsTheAcceptLoopBacksOffAndServesAgainAfterwards) 
     // One descriptor for the client socket; the server then has none left for the connection.
     ::close(held.back());
     held.pop_back();
-    client = ::socket(AF_INET, SOCK_STREAM, 0);
+    client = ConnectLoopback(port);
     ASSERT_GE(client, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(port);
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    ASSERT_EQ(::connect(client, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
 
     rusage before{}, after{};
     ::getrusage(RUSAGE_SELF, &before);
@@ -431,15 +423,7 @@ TEST(HttpServer, OutOfDescriptorsTheAcceptLoopBacksOffAndServesAgainAfterwards) 
     for (int fd : held)
         ::close(fd);
     ::setrlimit(RLIMIT_NOFILE, &original);
-    const std::string request = "GET /waited HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n";
-    timeval timeout{5, 0};
-    ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-    ::send(client, request.data(), request.size(), MSG_NOSIGNAL);
-    std::string answer;
-    char buffer[1024];
-    for (ssize_t n; (n = ::recv(client, buffer, sizeof buffer, 0)) > 0;)
-        answer.append(buffer, static_cast<std::size_t>(n));
-    ::close(client);
+    const std::string answer = Exchange(client, "GET /waited HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5);
     EXPECT_NE(answer.find("root /waited"), std::string::npos) << answer;
     EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
 }
