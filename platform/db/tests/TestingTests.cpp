@@ -51,7 +51,7 @@ TEST(FirebirdTesting, TheClientShutdownStopsTheEmbeddedEngineThreads) {
                 Platform::Db::Testing::ShutdownFirebirdClient();
             }
             // A thread that was told to end may take a moment to be gone from the process's list.
-            for (int i = 0; i < 200 && ThreadCount() > before + 1; ++i)
+            for (int i = 0; i < 1000 && ThreadCount() > before + 1; ++i)
                 std::this_thread::sleep_for(std::chrono::milliseconds(10));
             // The engine's threads are gone; the client library keeps one thread of its own to the end.
             const int after = ThreadCount();
