@@ -2,18 +2,14 @@
 // prepared query through libpq.
 // Needs the loopback PostgreSQL server of scripts/start-postgres.sh (settings from scripts/test-env.sh).
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <thread>
 #include <utility>
-#include <vector>
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
 #include <libpq-fe.h>
 #include "BareBeastServer.h"
+#include "KeepAliveLoad.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
@@ -22,12 +18,6 @@
 #include "Vantrel.XData.Server.h"
 #include "Vantrel.XData.Server.Module.h"
 #include "Vantrel.XData.Server.Service.h"
-
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -106,65 +96,12 @@ private:
     Platform::Db::TConnectionParams FParams;
 };
 
-struct TResult {
-    double RequestsPerSecond = 0;
-    double P99Ms = 0;
-    int Failures = 0;
-};
-
-TResult Load(unsigned short APort, const std::string& APath, const std::string& AToken, int AClients,
-             std::chrono::milliseconds ADuration) {
-    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(AClients));
-    std::atomic<int> failures{0};
-    std::vector<std::thread> clients;
-    const auto end = Clock::now() + ADuration;
-    for (int c = 0; c < AClients; ++c)
-        clients.emplace_back([&, c] {
-            net::io_context ioc;
-            beast::tcp_stream stream(ioc);
-            stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), APort));
-            stream.socket().set_option(tcp::no_delay(true));
-            beast::flat_buffer buffer;
-            auto& mine = latencies[static_cast<std::size_t>(c)];
-            int n = c;
-            while (Clock::now() < end) {
-                http::request<http::empty_body> request{http::verb::get, APath + std::to_string(n++ % Rows + 1), 11};
-                request.set(http::field::host, "127.0.0.1");
-                request.set(http::field::authorization, "Bearer " + AToken);
-                const auto start = Clock::now();
-                http::write(stream, request);
-                http::response<http::string_body> response;
-                http::read(stream, buffer, response);
-                if (response.result_int() != 200)
-                    ++failures;
-                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            }
-        });
-    for (auto& t : clients)
-        t.join();
-    std::vector<double> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
-    TResult result;
-    result.RequestsPerSecond = static_cast<double>(all.size()) / (static_cast<double>(ADuration.count()) / 1000.0);
-    result.P99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
-    result.Failures = failures.load();
-    return result;
-}
-
-unsigned short FreePort() {
-    net::io_context ioc;
-    tcp::acceptor a(ioc, {net::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
-}
-
 }
 
 int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
     const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 32;
-    const int threads = 4;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
     Vantrel::XData::RegisterAuditDataLogger();
     Vantrel::XData::TJwt::SetSettings(std::make_shared<TSecret>());
     Vantrel::XData::RestDataServiceContract<TBenchItemService, TBenchItem>(
@@ -173,8 +110,13 @@ int main(int argc, char** argv) {
         .Register();
 
     Platform::Db::Testing::TTempPostgresDatabase database;
-    auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&database] { return database.Connect(); }, 32);
-    const unsigned short port = FreePort(), barePort = FreePort();
+    Platform::Http::THttpServerSettings settings;
+    // The bare server runs its handler on its socket threads, one libpq connection each; it gets as many
+    // threads as the stack has handler threads, so both keep as many queries in flight.
+    const int bareThreads = settings.HandlerThreads;
+    constexpr int poolSize = 32;
+    auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&database] { return database.Connect(); }, poolSize);
+    const unsigned short port = Bench::FreePort(), barePort = Bench::FreePort();
     auto module = std::make_shared<TBenchModule>("http://127.0.0.1:" + std::to_string(port) + "/bench", pool);
     {
         auto connection = database.Connect();
@@ -182,31 +124,37 @@ int main(int argc, char** argv) {
         query->ExecSQL("INSERT INTO TB_BENCH_ITEM (ID, NOME, VALOR) SELECT g, 'Item ' || g, g * 1.25 FROM generate_series(1, " +
                        std::to_string(Rows) + ") g");
     }
-    Platform::Http::THttpServerSettings settings;
-    settings.WorkerThreads = threads;
     Platform::Http::THttpServer server(settings);
     server.AddModule(module);
     server.Start();
     TBareQuery query(database.Params());
-    Bench::TBareBeastServer bare(barePort, threads, "application/json; charset=utf-8",
+    Bench::TBareBeastServer bare(barePort, bareThreads, "application/json; charset=utf-8",
                                  [&query](std::string_view ATarget) { return query.Answer(ATarget); }, &TBareQuery::ThreadEnd);
 
     const auto exp = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count() + 3600;
     const std::string token = Vantrel::XData::TJwt::Sign(
         R"({"exp":)" + std::to_string(exp) + R"(,"usuario":{"id":"u1","nome":"Bench","suporte":false}})", Secret);
+    const std::string authorization = "Bearer " + token;
+    const auto stackTarget = [](int n) { return "/bench/BenchItem/Get?Id=" + std::to_string(n % Rows + 1); };
+    const auto bareTarget = [](int n) { return "/item?Id=" + std::to_string(n % Rows + 1); };
     const auto duration = std::chrono::milliseconds(seconds * 1000);
-    Load(port, "/bench/BenchItem/Get?Id=", token, clients, std::chrono::milliseconds(300));
-    Load(barePort, "/item?Id=", token, clients, std::chrono::milliseconds(300));
-    const auto b = Load(barePort, "/item?Id=", token, clients, duration);
-    const auto a = Load(port, "/bench/BenchItem/Get?Id=", token, clients, duration);
-    std::printf("GET of one entity by id on PostgreSQL, %d socket threads, %d keep-alive clients, %d s each\n", threads,
-                clients, seconds);
+    Bench::Load(port, stackTarget, authorization, clients, std::chrono::milliseconds(300));
+    Bench::Load(barePort, bareTarget, authorization, clients, std::chrono::milliseconds(300));
+    Bench::TLoadResult a, b;
+    for (int r = 0; r < rounds; ++r) {
+        b = Bench::Best(b, Bench::Load(barePort, bareTarget, authorization, clients, duration));
+        a = Bench::Best(a, Bench::Load(port, stackTarget, authorization, clients, duration));
+    }
+    std::printf("GET of one entity by id on PostgreSQL, %d keep-alive clients, best of %d rounds of %d s\n", clients,
+                rounds, seconds);
+    std::printf("stack: %d socket threads, %d handler threads, up to %d pooled connections; bare: %d threads, one connection each\n",
+                settings.WorkerThreads, settings.HandlerThreads, poolSize, bareThreads);
     std::printf("%-40s %10.0f req/s   p99 %8.3f ms   failures %d\n", "whole stack (token, route, mapper)",
                 a.RequestsPerSecond, a.P99Ms, a.Failures);
     std::printf("%-40s %10.0f req/s   p99 %8.3f ms   failures %d\n", "bare Beast + libpq, prepared query",
                 b.RequestsPerSecond, b.P99Ms, b.Failures);
-    std::printf("ratio stack/bare: throughput %.2f, p99 latency %.2f\n",
-                b.RequestsPerSecond > 0 ? a.RequestsPerSecond / b.RequestsPerSecond : 0.0, b.P99Ms > 0 ? a.P99Ms / b.P99Ms : 0.0);
+    std::printf("ratio stack/bare: throughput %.2f, p99 latency %.2f\n", Bench::Ratio(a.RequestsPerSecond, b.RequestsPerSecond),
+                Bench::Ratio(a.P99Ms, b.P99Ms));
     server.Stop();
     return 0;
 }

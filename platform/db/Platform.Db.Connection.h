@@ -124,6 +124,10 @@ public:
     // the connection. ReleaseStatements empties it at once: a prepared statement keeps the tables it names in
     // use on Firebird, so a connection that stays open while another changes those tables releases them first.
     virtual void ReleaseStatements() {}
+    // Run by a pool as the connection goes idle: gives up what an idle connection must not hold. On Firebird
+    // those are its prepared statements, which keep their tables in use; a PostgreSQL statement holds nothing
+    // and follows changes of its tables, so it stays prepared for the connection's next user.
+    virtual void EnterIdle() { ReleaseStatements(); }
     // True once a statement or transaction of the connection failed because the session was lost; the next
     // use connects anew. A pool drops such a connection instead of handing it out again.
     virtual bool Lost() const { return false; }

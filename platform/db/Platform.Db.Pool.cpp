@@ -48,9 +48,8 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
             return;
         }
         if (connection->InTransaction()) return;
-        // An idle connection holds no table in use.
         try {
-            connection->ReleaseStatements();
+            connection->EnterIdle();
         } catch (...) {
             return;
         }

@@ -903,6 +903,7 @@ public:
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewPostgreSQLConnection(FSession->Params); }
     void ReleaseStatements() override { FSession->ClearStatements(); }
+    void EnterIdle() override {}
     std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
     bool Lost() const override { return FSession->Lost; }
 
