@@ -345,10 +345,7 @@ void TVLogger::Log(TLogEvent&& event) {
     if (!IsEnabled(event.Level, event.EventType))
         return;
     // Admitted, but no appender would write it: its data goes at once, and nothing is queued.
-    bool wanted = false;
-    for (const auto& appender : FAppenders)
-        wanted = wanted || appender->IsEnabled(event.Level, event.EventType);
-    if (!wanted) {
+    if (!AnyAppenderWrites(*this, event.Level, event.EventType)) {
         event.DataObject.reset();
         return;
     }
