@@ -1,6 +1,6 @@
 // Raw request bytes as the listener reads them: the same parser with the listener's header and body limits, then
 // what our code does with the request: the target split into path and query, the choice of module by prefix,
-// the request log's header lines, body masking and login-path test, and the token middleware on the request's
+// the request log's header lines, query and body masking and login-path test, and the token middleware on the request's
 // Authorization header. The URL-prefix reader gets the target
 // too (it raises EHttpServerConfigError for anything it does not accept).
 #include <charconv>
@@ -52,6 +52,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         (void)Vantrel::XData::THttpLogMasking::HeaderLines(request.Headers());
         (void)Vantrel::XData::THttpLogMasking::Content(request.Content(), 256);
         (void)Vantrel::XData::THttpLogMasking::IsLoginPath(request.UriPath());
+        (void)Vantrel::XData::THttpLogMasking::Query(request.UriQuery());
         static Vantrel::XData::TJwtMiddleware jwt("chave-de-teste-do-fuzz");
         try {
             jwt.ProcessRequest(context, [](THttpServerContext& AContext) {

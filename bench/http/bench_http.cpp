@@ -1,23 +1,18 @@
-// Trivial GET through our listener + middleware chain versus a bare Boost.Beast server, same client loop.
+// Trivial GET through our listener and middleware chain, with and without the logging middleware writing a file,
+// beside a bare Boost.Beast server, same client loop, in one run.
 #include <algorithm>
-#include <utility>
-#include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <thread>
-#include <vector>
-#include <boost/asio.hpp>
-#include <boost/beast.hpp>
+#include <cstdlib>
+#include <string>
+#include <unistd.h>
+#include "BareBeastServer.h"
+#include "KeepAliveLoad.h"
+#include "Vantrel.Logging.Appenders.h"
 #include "Vantrel.Middleware.Cors.h"
 #include "Vantrel.Middleware.Logging.h"
 #include "Vantrel.Middleware.RejectExpiredJwt.h"
 #include "Vantrel.XData.Jwt.h"
-
-namespace beast = boost::beast;
-namespace http = beast::http;
-namespace net = boost::asio;
-using tcp = net::ip::tcp;
-using Clock = std::chrono::steady_clock;
 
 namespace {
 
@@ -32,136 +27,80 @@ protected:
     }
 };
 
-// The baseline: a bare asynchronous Beast server with the same number of threads.
-class TBareServer {
-public:
-    TBareServer(unsigned short APort, int AThreads) : FIoc(AThreads), FAcceptor(FIoc, {net::ip::make_address("127.0.0.1"), APort}) {
-        Accept();
-        for (int i = 0; i < AThreads; ++i)
-            FThreads.emplace_back([this] { FIoc.run(); });
-    }
-    ~TBareServer() {
-        FIoc.stop();
-        for (auto& t : FThreads)
-            t.join();
-    }
-
-private:
-    struct TSession : std::enable_shared_from_this<TSession> {
-        beast::tcp_stream Stream;
-        beast::flat_buffer Buffer;
-        http::request<http::string_body> Request;
-        http::response<http::string_body> Response;
-        explicit TSession(tcp::socket&& s) : Stream(std::move(s)) {}
-        void Read() {
-            Request = {};
-            http::async_read(Stream, Buffer, Request, [self = shared_from_this()](beast::error_code ec, std::size_t) {
-                if (ec)
-                    return;
-                self->Response = {http::status::ok, self->Request.version()};
-                self->Response.set(http::field::content_type, "text/plain");
-                self->Response.body() = "ok";
-                self->Response.keep_alive(self->Request.keep_alive());
-                self->Response.prepare_payload();
-                http::async_write(self->Stream, self->Response, [self](beast::error_code ec, std::size_t) {
-                    if (!ec)
-                        self->Read();
-                });
-            });
-        }
-    };
-    void Accept() {
-        FAcceptor.async_accept(net::make_strand(FIoc), [this](beast::error_code ec, tcp::socket s) {
-            if (!ec) {
-                s.set_option(tcp::no_delay(true));
-                std::make_shared<TSession>(std::move(s))->Read();
-            }
-            Accept();
-        });
-    }
-    net::io_context FIoc;
-    tcp::acceptor FAcceptor;
-    std::vector<std::thread> FThreads;
-};
-
-struct TResult {
-    double RequestsPerSecond = 0;
-    double P99Ms = 0;
-};
-
-// Keep-alive clients, each a blocking loop of GETs for the duration.
-TResult Load(unsigned short APort, const std::string& APath, int AClients, std::chrono::milliseconds ADuration) {
-    std::vector<std::vector<double>> latencies(static_cast<std::size_t>(AClients));
-    std::vector<std::thread> clients;
-    auto end = Clock::now() + ADuration;
-    for (int c = 0; c < AClients; ++c)
-        clients.emplace_back([&, c] {
-            net::io_context ioc;
-            beast::tcp_stream stream(ioc);
-            stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), APort));
-            stream.socket().set_option(tcp::no_delay(true));
-            beast::flat_buffer buffer;
-            http::request<http::empty_body> request{http::verb::get, APath, 11};
-            request.set(http::field::host, "127.0.0.1");
-            auto& mine = latencies[static_cast<std::size_t>(c)];
-            while (Clock::now() < end) {
-                auto start = Clock::now();
-                http::write(stream, request);
-                http::response<http::string_body> response;
-                http::read(stream, buffer, response);
-                mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-            }
-        });
-    for (auto& t : clients)
-        t.join();
-    std::vector<double> all;
-    for (auto& l : latencies)
-        all.insert(all.end(), l.begin(), l.end());
-    std::sort(all.begin(), all.end());
-    TResult result;
-    result.RequestsPerSecond = static_cast<double>(all.size()) / (static_cast<double>(ADuration.count()) / 1000.0);
-    result.P99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
-    return result;
+// A file appender's lines go to a file that the run removes afterwards.
+std::string TempLogFile() {
+    char path[] = "/tmp/bench_http_XXXXXX";
+    const int fd = ::mkstemp(path);
+    if (fd >= 0)
+        ::close(fd);
+    return path;
 }
 
-unsigned short FreePort() {
-    net::io_context ioc;
-    tcp::acceptor a(ioc, {net::ip::make_address("127.0.0.1"), 0});
-    return a.local_endpoint().port();
+// The chain of a module: optionally logging first, then CORS, token (anonymous), expired token.
+std::shared_ptr<TTrivialModule> ChainModule(unsigned short APort, std::shared_ptr<Vantrel::Core::IVLogger> ALogger) {
+    auto module = std::make_shared<TTrivialModule>("http://127.0.0.1:" + std::to_string(APort) + "/bench");
+    if (ALogger)
+        module->AddMiddleware(std::make_shared<Vantrel::XData::TLoggingMiddleware>(ALogger));
+    module->AddMiddleware(std::make_shared<Vantrel::XData::TCorsMiddleware>());
+    module->AddMiddleware(std::make_shared<Vantrel::XData::TJwtMiddleware>("b3nchS3cr3tB3nchS3cr3t1"));
+    module->AddMiddleware(std::make_shared<Vantrel::XData::TRejectExpiredJwtMiddleware>());
+    return module;
+}
+
+void Print(const char* AName, const Bench::TLoadResult& AResult) {
+    std::printf("%-36s %10.0f req/s   p99 %8.3f ms\n", AName, AResult.RequestsPerSecond, AResult.P99Ms);
 }
 
 }
 
 int main(int argc, char** argv) {
-    int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
-    const int threads = 4, clients = 8;
-    auto ours = FreePort(), bare = FreePort();
+    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 32;
+    const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
+    const int threads = 4;
+    const auto plainPort = Bench::FreePort(), loggedPort = Bench::FreePort(), barePort = Bench::FreePort();
 
-    // The chain of a module: logging (a logger without appenders), CORS, token (anonymous), expired token.
+    // A module's logger without a queue, as the REST modules make theirs, writing every event to a file.
+    const std::string logFile = TempLogFile();
     auto logger = Vantrel::Core::TVLogger::Create("", "bench.http", false);
-    auto module = std::make_shared<TTrivialModule>("http://127.0.0.1:" + std::to_string(ours) + "/bench");
-    module->AddMiddleware(std::make_shared<Vantrel::XData::TLoggingMiddleware>(logger));
-    module->AddMiddleware(std::make_shared<Vantrel::XData::TCorsMiddleware>());
-    module->AddMiddleware(std::make_shared<Vantrel::XData::TJwtMiddleware>("b3nchS3cr3tB3nchS3cr3t1"));
-    module->AddMiddleware(std::make_shared<Vantrel::XData::TRejectExpiredJwtMiddleware>());
+    logger->AddAppender(std::make_shared<Vantrel::Core::TVFileLogAppender>(logFile));
+
     Platform::Http::THttpServerSettings settings;
     settings.WorkerThreads = threads;
-    Platform::Http::THttpServer server(settings);
-    server.AddModule(module);
-    server.Start();
-    TBareServer baseline(bare, threads);
+    Platform::Http::THttpServer plain(settings), logged(settings);
+    plain.AddModule(ChainModule(plainPort, nullptr));
+    logged.AddModule(ChainModule(loggedPort, logger));
+    plain.Start();
+    logged.Start();
+    Bench::TBareBeastServer baseline(barePort, threads, "text/plain", [](std::string_view) { return std::string("ok"); });
 
-    auto duration = std::chrono::milliseconds(seconds * 1000);
-    Load(ours, "/bench/x", clients, std::chrono::milliseconds(300));
-    Load(bare, "/bench/x", clients, std::chrono::milliseconds(300));
-    auto a = Load(ours, "/bench/x", clients, duration);
-    auto b = Load(bare, "/bench/x", clients, duration);
-    std::printf("trivial GET, %d worker threads, %d keep-alive clients, %d s each\n", threads, clients, seconds);
-    std::printf("%-28s %12.0f req/s   p99 %8.3f ms\n", "listener + middleware chain", a.RequestsPerSecond, a.P99Ms);
-    std::printf("%-28s %12.0f req/s   p99 %8.3f ms\n", "bare Boost.Beast", b.RequestsPerSecond, b.P99Ms);
-    std::printf("ratio ours/bare: throughput %.2f, p99 latency %.2f\n",
-                b.RequestsPerSecond > 0 ? a.RequestsPerSecond / b.RequestsPerSecond : 0.0,
-                b.P99Ms > 0 ? a.P99Ms / b.P99Ms : 0.0);
-    server.Stop();
+    const auto duration = std::chrono::milliseconds(seconds * 1000);
+    const auto warm = std::chrono::milliseconds(300);
+    const auto target = [](int) { return std::string("/bench/x"); };
+    for (auto port : {barePort, plainPort, loggedPort})
+        Bench::Load(port, target, {}, clients, warm);
+    Bench::TLoadResult bare, withoutLog, withLog;
+    for (int r = 0; r < rounds; ++r) {
+        bare = Bench::Best(bare, Bench::Load(barePort, target, {}, clients, duration));
+        withoutLog = Bench::Best(withoutLog, Bench::Load(plainPort, target, {}, clients, duration));
+        withLog = Bench::Best(withLog, Bench::Load(loggedPort, target, {}, clients, duration));
+        Vantrel::Core::TVLogger::Flush();
+    }
+
+    std::printf("trivial GET, %d keep-alive clients, best of %d rounds of %d s\n", clients, rounds, seconds);
+    std::printf("chains: %d socket threads, %d handler threads; bare: %d threads\n", settings.WorkerThreads,
+                settings.HandlerThreads, threads);
+    Print("bare Boost.Beast", bare);
+    Print("chain without logging", withoutLog);
+    Print("chain with file logging", withLog);
+    std::printf("ratio with logging / without:  throughput %.2f, p99 %.2f\n",
+                Bench::Ratio(withLog.RequestsPerSecond, withoutLog.RequestsPerSecond), Bench::Ratio(withLog.P99Ms, withoutLog.P99Ms));
+    std::printf("ratio with logging / bare:     throughput %.2f, p99 %.2f\n",
+                Bench::Ratio(withLog.RequestsPerSecond, bare.RequestsPerSecond), Bench::Ratio(withLog.P99Ms, bare.P99Ms));
+    std::printf("ratio without logging / bare:  throughput %.2f, p99 %.2f\n",
+                Bench::Ratio(withoutLog.RequestsPerSecond, bare.RequestsPerSecond), Bench::Ratio(withoutLog.P99Ms, bare.P99Ms));
+    plain.Stop();
+    logged.Stop();
+    std::remove(logFile.c_str());
     return 0;
 }

@@ -1,11 +1,11 @@
 // Named loggers: registry, admission, the bounded event queue with its single consumer, and task mode.
 #include "Vantrel.Logging.h"
 
-#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <functional>
 #include <mutex>
-#include <thread>
+#include <vector>
 #include "Platform.Rtl.Threads.h"
 
 namespace Vantrel::Core {
@@ -151,11 +151,10 @@ public:
 
 protected:
     void Execute() override {
-        // One event per pass and a 1 ms pause after each; after Close, Pop still hands out what is left.
-        while (auto item = FQueue->Pop()) {
+        // One event at a time, in push order, without a pause between them (a pause per event would bound the
+        // queue to the timer's rate); after Close, Pop still hands out what is left.
+        while (auto item = FQueue->Pop())
             RunReportingFailure(*item);
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        }
     }
 
 private:
@@ -211,6 +210,89 @@ std::shared_ptr<TEventQueue> CurrentQueue() {
 
 } // namespace
 
+// The events of loggers without the queue: one list that one pool task at a time writes in batches, so an
+// event costs its producer a short lock and no task, thread or wake-up of its own. The task runs while events
+// keep coming and ends when the list is empty; the next event starts another. A producer waits only while
+// Capacity events are pending (appenders slower than the events for a long time).
+class TLogEventBatch {
+public:
+    static TLogEventBatch& Instance() {
+        // Never destroyed: a task may still be writing while the process ends.
+        static auto* batch = new TLogEventBatch;
+        return *batch;
+    }
+
+    void Push(std::shared_ptr<TVLogger> logger, TLogEvent&& event) {
+        bool start = false;
+        {
+            std::unique_lock lock(FLock);
+            if (FItems.size() >= Capacity) {
+                ++FWaitingProducers;
+                FChanged.wait(lock, [&] { return FItems.size() < Capacity; });
+                --FWaitingProducers;
+            }
+            FItems.emplace_back(std::move(logger), std::move(event));
+            if (!FDraining) {
+                FDraining = true;
+                start = true;
+            }
+        }
+        if (start)
+            TTask::Run([this] { Drain(); });
+    }
+
+    void WaitUntilWritten() {
+        std::unique_lock lock(FLock);
+        ++FWaitingFlush;
+        FChanged.wait(lock, [&] { return FItems.empty() && !FDraining; });
+        --FWaitingFlush;
+    }
+
+private:
+    static constexpr std::size_t Capacity = 10000;
+    using TItem = std::pair<std::shared_ptr<TVLogger>, TLogEvent>;
+
+    void Drain() {
+        std::vector<TItem> batch;
+        for (;;) {
+            {
+                std::lock_guard lock(FLock);
+                if (FItems.empty()) {
+                    FDraining = false;
+                    if (FWaitingFlush)
+                        FChanged.notify_all();
+                    return;
+                }
+                batch.swap(FItems);
+                if (FWaitingProducers)
+                    FChanged.notify_all();
+            }
+            for (auto& [logger, event] : batch) {
+                RunReportingFailure(TProcessLog{[&] { logger->Dispatch(event); }});
+                // The logger owns the data object from admission on and frees it after the last appender.
+                event.DataObject.reset();
+            }
+            batch.clear();
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::vector<TItem> FItems;
+    bool FDraining = false;
+    int FWaitingProducers = 0;
+    int FWaitingFlush = 0;
+};
+
+bool AnyAppenderWrites(IVLogger& logger, TLogLevel level, TLogEventType type) {
+    if (!logger.IsEnabled(level, type))
+        return false;
+    for (const auto& appender : logger.Appenders())
+        if (appender->IsEnabled(level, type))
+            return true;
+    return false;
+}
+
 TVLogger::TVLogger(std::string aSlug, std::string aLoggerName, bool aUseQueue)
     : FUseQueue(aUseQueue), FLoggerName(std::move(aLoggerName)), FSlug(std::move(aSlug)) {}
 
@@ -246,7 +328,10 @@ std::size_t TVLogger::PendingEvents() {
 
 void TVLogger::Shutdown() {
     State().StopQueue();
+    TLogEventBatch::Instance().WaitUntilWritten();
 }
+
+void TVLogger::Flush() { TLogEventBatch::Instance().WaitUntilWritten(); }
 
 bool TVLogger::IsEnabled(TLogLevel level, TLogEventType type) const {
     return FEnabled && FLevels.Contains(level) && FEventTypes.Contains(type);
@@ -257,8 +342,14 @@ void TVLogger::AddAppender(const std::shared_ptr<IVLogAppender>& appender) {
 }
 
 void TVLogger::Log(TLogEvent&& event) {
-    if (IsEnabled(event.Level, event.EventType))
-        DoLog(std::move(event));
+    if (!IsEnabled(event.Level, event.EventType))
+        return;
+    // Admitted, but no appender would write it: its data goes at once, and nothing is queued.
+    if (!AnyAppenderWrites(*this, event.Level, event.EventType)) {
+        event.DataObject.reset();
+        return;
+    }
+    DoLog(std::move(event));
 }
 
 void TVLogger::Dispatch(const TLogEvent& event) {
@@ -267,6 +358,10 @@ void TVLogger::Dispatch(const TLogEvent& event) {
 }
 
 void TVLogger::DoLog(TLogEvent&& event) {
+    if (!FUseQueue) {
+        TLogEventBatch::Instance().Push(shared_from_this(), std::move(event));
+        return;
+    }
     auto item = std::make_shared<TLogEvent>(std::move(event));
     TProcessLog work{[self = shared_from_this(), item] {
         self->Dispatch(*item);
@@ -274,14 +369,10 @@ void TVLogger::DoLog(TLogEvent&& event) {
         // appender throws, the work item's end frees it instead.
         item->DataObject.reset();
     }};
-    if (FUseQueue) {
-        // Push waits while 100 events are pending. A queue closed by Shutdown meanwhile refuses the item: it
-        // is then written here rather than lost.
-        if (!CurrentQueue()->Push(work))
-            RunReportingFailure(work);
-        return;
-    }
-    TTask::Run(std::move(work.Proc));
+    // Push waits while 100 events are pending. A queue closed by Shutdown meanwhile refuses the item: it is
+    // then written here rather than lost.
+    if (!CurrentQueue()->Push(work))
+        RunReportingFailure(work);
 }
 
 } // namespace Vantrel::Core

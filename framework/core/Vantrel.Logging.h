@@ -162,6 +162,10 @@ public:
     virtual TLogAppenderList& Appenders() = 0;
 };
 
+// Whether the logger admits events of that level and type and at least one of its appenders would write them:
+// callers build an event's data only when someone will read it.
+bool AnyAppenderWrites(IVLogger& logger, TLogLevel level, TLogEventType type = TLogEventType::Text);
+
 ZUV_DECLARE_EXCEPTION(EVLoggerNotFound, TRtlException)
 ZUV_DECLARE_EXCEPTION(EVLoggerDuplicateFound, TRtlException)
 
@@ -192,10 +196,13 @@ public:
     // Events waiting in the queue (not counting one the consumer is writing).
     static std::size_t PendingEvents();
     // Writes every event still queued, then stops the consumer; also run at process end. A later queued event
-    // starts a new queue and consumer.
+    // starts a new queue and consumer. Events of loggers without the queue admitted so far are written too.
     static void Shutdown();
+    // Waits until every event of loggers without the queue admitted so far has been written.
+    static void Flush();
 
 private:
+    friend class TLogEventBatch;
     TVLogger(std::string aSlug, std::string aLoggerName, bool aUseQueue);
     void DoLog(TLogEvent&& event);
     void Dispatch(const TLogEvent& event);

@@ -1,5 +1,7 @@
 // The SQL generator for PostgreSQL: the Firebird texts where they are valid, pg_catalog for the questions.
 #include "Migration.PostgreSqlGenerator.h"
+#include <cstdint>
+#include <cstdio>
 #include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Exceptions.h"
@@ -148,6 +150,41 @@ std::string TPostgreSqlGenerator::SetNullableColumnStatement(const std::string& 
                                                              const std::string& _Table, bool ANullable) {
     return "ALTER TABLE " + Name(_Table, "table") + " ALTER COLUMN " + Name(_Column, "column") +
            (ANullable ? " DROP NOT NULL" : " SET NOT NULL");
+}
+
+std::string TPostgreSqlGenerator::ForeignKeyIndexName(const std::string& _ForeignKeyName, const std::string& _ChildTable,
+                                                      const TNameList& _ChildColumns) const {
+    std::string base = _ForeignKeyName;
+    if (base.empty()) {
+        base = _ChildTable;
+        for (const auto& column : _ChildColumns)
+            base += "_" + column;
+    }
+    std::string name = "IX_" + base;
+    if (name.size() <= NameLimit())
+        return name;
+    std::uint32_t hash = 2166136261u;
+    for (unsigned char c : name)
+        hash = (hash ^ c) * 16777619u;
+    char digest[9];
+    std::snprintf(digest, sizeof digest, "%08X", hash);
+    return name.substr(0, NameLimit() - 9) + "_" + digest;
+}
+
+std::string TPostgreSqlGenerator::AddForeignKeyStatement(const TForeignKey& _ForeignKey) {
+    return TFirebirdGenerator::AddForeignKeyStatement(_ForeignKey) + "; CREATE INDEX IF NOT EXISTS " +
+           Name(ForeignKeyIndexName(_ForeignKey.Name(), _ForeignKey.ChildTable(), _ForeignKey.ChildColumns()), "index") +
+           " ON " + Name(_ForeignKey.ChildTable(), "table") + "(" + Names(_ForeignKey.ChildColumns(), "column") + ")";
+}
+
+std::string TPostgreSqlGenerator::DropForeignKeyStatement(const TForeignKey& _ForeignKey) {
+    return DropForeignKeyStatement(_ForeignKey.Name(), _ForeignKey.ChildTable());
+}
+
+std::string TPostgreSqlGenerator::DropForeignKeyStatement(const std::string& _ForeignKeyName,
+                                                          const std::string& _ChildTable) {
+    return TFirebirdGenerator::DropForeignKeyStatement(_ForeignKeyName, _ChildTable) + "; DROP INDEX IF EXISTS " +
+           Name(ForeignKeyIndexName(_ForeignKeyName, _ChildTable, {}), "index");
 }
 
 std::string TPostgreSqlGenerator::GetColumnType(TDefine::DataTypes type) {

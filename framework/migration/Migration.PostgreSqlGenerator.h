@@ -38,6 +38,15 @@ public:
                                       const std::string& _TableName) override;
     std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
                                            bool ANullable) override;
+    // Firebird makes an index with every foreign key, PostgreSQL none: the key comes with an index on its child
+    // columns ("IX_" + the key's name), so that reading a parent's children does not scan the child table, and
+    // dropping the key drops that index.
+    std::string AddForeignKeyStatement(const TForeignKey& _ForeignKey) override;
+    std::string DropForeignKeyStatement(const TForeignKey& _ForeignKey) override;
+    std::string DropForeignKeyStatement(const std::string& _ForeignKeyName, const std::string& _ChildTable) override;
+    // The name of the index that comes with a foreign key, shortened with a digest to the name limit.
+    std::string ForeignKeyIndexName(const std::string& _ForeignKeyName, const std::string& _ChildTable,
+                                    const TNameList& _ChildColumns) const;
 
 protected:
     std::string GetColumnType(TDefine::DataTypes type) override;

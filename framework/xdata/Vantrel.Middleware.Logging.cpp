@@ -12,9 +12,36 @@ using Platform::Rtl::SameText;
 
 namespace {
 
+bool Holds(const std::string& ALower, std::initializer_list<const char*> AWords) {
+    for (const char* word : AWords)
+        if (ALower.find(word) != std::string::npos)
+            return true;
+    return false;
+}
+
+// Credentials travel in these headers, and in any header or query parameter whose name says it holds a
+// token, key, secret or password (X-Auth-Token, X-Api-Key, api_key, access_token, ...).
 bool SecretHeader(std::string_view AName) {
     return SameText(AName, "Authorization") || SameText(AName, "Cookie") || SameText(AName, "Set-Cookie") ||
-           SameText(AName, "Proxy-Authorization");
+           SameText(AName, "Proxy-Authorization") ||
+           Holds(Platform::Rtl::LowerCase(AName), {"token", "key", "secret", "senha", "password", "passwd"});
+}
+
+// The text with its percent escapes (and "+") decoded, bytes as they come; a broken escape stays as written.
+std::string Decoded(std::string_view AText) {
+    std::string out;
+    out.reserve(AText.size());
+    for (std::size_t i = 0; i < AText.size(); ++i) {
+        const int high = i + 2 < AText.size() ? Platform::Rtl::HexDigitValue(AText[i + 1]) : -1;
+        const int low = high >= 0 ? Platform::Rtl::HexDigitValue(AText[i + 2]) : -1;
+        if (AText[i] == '%' && low >= 0) {
+            out += static_cast<char>(high * 16 + low);
+            i += 2;
+        } else {
+            out += AText[i] == '+' ? ' ' : AText[i];
+        }
+    }
+    return out;
 }
 
 bool ValidUtf8(std::string_view s) {
@@ -47,11 +74,7 @@ std::string CutUtf8(std::string s, std::size_t AMax) {
 }
 
 bool SecretName(std::string_view AName) {
-    std::string lower = Platform::Rtl::LowerCase(AName);
-    for (const char* word : {"senha", "password", "passwd", "secret", "token"})
-        if (lower.find(word) != std::string::npos)
-            return true;
-    return false;
+    return Holds(Platform::Rtl::LowerCase(AName), {"senha", "password", "passwd", "secret", "token"});
 }
 
 // Scanners rather than regular expressions: bodies are outside input of any size, and a backtracking
@@ -71,7 +94,25 @@ std::size_t StringEnd(std::string_view s, std::size_t AStart) {
     return s.size();
 }
 
-// Members whose name is a secret get the value "***".
+// The end of the array or object that starts at AStart (just past its closing bracket, or the text's end).
+std::size_t ValueEnd(std::string_view s, std::size_t AStart) {
+    int depth = 0;
+    std::size_t i = AStart;
+    while (i < s.size()) {
+        if (s[i] == '"') {
+            i = StringEnd(s, i);
+            continue;
+        }
+        if (s[i] == '[' || s[i] == '{')
+            ++depth;
+        else if ((s[i] == ']' || s[i] == '}') && --depth == 0)
+            return i + 1;
+        ++i;
+    }
+    return s.size();
+}
+
+// Members whose name is a secret get the value "***", whole arrays and objects included.
 std::string MaskJsonMembers(std::string_view s) {
     std::string out;
     out.reserve(s.size());
@@ -96,6 +137,8 @@ std::string MaskJsonMembers(std::string_view s) {
         out.append(s.substr(i, j - i));
         if (j < s.size() && s[j] == '"')
             j = StringEnd(s, j);
+        else if (j < s.size() && (s[j] == '[' || s[j] == '{'))
+            j = ValueEnd(s, j);
         else
             while (j < s.size() && s[j] != ',' && s[j] != '}' && s[j] != ']' && !std::isspace(static_cast<unsigned char>(s[j])))
                 ++j;
@@ -105,15 +148,17 @@ std::string MaskJsonMembers(std::string_view s) {
     return out;
 }
 
-// name=value pairs of a form body whose name is a secret get the value ***.
-std::string MaskFormFields(std::string_view s) {
+// name=value pairs of a form body or query whose name (escapes decoded) is a secret get the value ***.
+std::string MaskFormFields(std::string_view s, bool AQuery = false) {
     std::string out;
     std::size_t i = 0;
     while (i <= s.size()) {
         std::size_t amp = s.find('&', i);
         std::string_view pair = s.substr(i, amp == std::string_view::npos ? std::string_view::npos : amp - i);
         auto eq = pair.find('=');
-        if (eq != std::string_view::npos && SecretName(pair.substr(0, eq)))
+        const bool secret = eq != std::string_view::npos &&
+                            (AQuery ? SecretHeader(Decoded(pair.substr(0, eq))) : SecretName(Decoded(pair.substr(0, eq))));
+        if (secret)
             out.append(pair.substr(0, eq + 1)).append("***");
         else
             out.append(pair);
@@ -176,11 +221,22 @@ std::string THttpLogMasking::Content(std::string_view ABytes, std::size_t AMaxCo
     return CutUtf8(Mask(text), AMaxContent);
 }
 
+std::string THttpLogMasking::Query(std::string_view AQuery) {
+    if (AQuery.empty())
+        return {};
+    const bool mark = AQuery.front() == '?';
+    std::string masked = MaskTokens(MaskFormFields(mark ? AQuery.substr(1) : AQuery, true));
+    return mark ? "?" + masked : masked;
+}
+
 bool THttpLogMasking::IsLoginPath(std::string_view APath) {
-    while (!APath.empty() && APath.back() == '/')
-        APath.remove_suffix(1);
-    auto slash = APath.rfind('/');
-    return SameText(slash == std::string_view::npos ? APath : APath.substr(slash + 1), "Login");
+    // Judged on the path as it routes: escapes decoded, so "Acesso%2FLogin" or "%4Cogin" is a login too.
+    const std::string path = Decoded(APath);
+    std::string_view rest = path;
+    while (!rest.empty() && (rest.back() == '/' || rest.back() == ' '))
+        rest.remove_suffix(1);
+    auto slash = rest.rfind('/');
+    return SameText(slash == std::string_view::npos ? rest : rest.substr(slash + 1), "Login");
 }
 
 THttpRawResponseLoggingStream::THttpRawResponseLoggingStream(Platform::Http::THttpServerResponse& AResponse,
@@ -210,7 +266,7 @@ THttpRawResponseLoggingStream::~THttpRawResponseLoggingStream() {
         auto level = status >= 500 ? Vantrel::Core::TLogLevel::Fatal
                      : status >= 400 ? Vantrel::Core::TLogLevel::Warn
                                      : Vantrel::Core::TLogLevel::Info;
-        if (!FLogger->IsEnabled(level))
+        if (!Vantrel::Core::AnyAppenderWrites(*FLogger, level))
             return;
         auto record = std::make_unique<Vantrel::Persistence::THttpResponseLog>(
             FLogger->GetSlug(), FLogger->GetLoggerName(), FResponse.Protocol(), status, FStatusReason, FHeaders,
@@ -235,20 +291,24 @@ TLoggingMiddleware::TLoggingMiddleware(std::shared_ptr<Vantrel::Core::IVLogger> 
 }
 
 void TLoggingMiddleware::ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) {
-    auto logger = FLogger;
-    auto maxContent = FMaxContent;
-    Context.Response().OnHeaders([logger, maxContent](Platform::Http::THttpServerResponse& AResponse) {
-        AResponse.SetBodyWriter(std::make_shared<THttpRawResponseBodyLoggingWriter>(AResponse, logger, maxContent));
-    });
-    if (FLogger->IsEnabled(Vantrel::Core::TLogLevel::Info)) {
+    using Vantrel::Core::TLogLevel;
+    // Nothing is copied or built for a level no appender writes.
+    const bool request = Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Info);
+    if (request || Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Warn) ||
+        Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Fatal)) {
+        Context.Response().OnHeaders([logger = FLogger, maxContent = FMaxContent](Platform::Http::THttpServerResponse& AResponse) {
+            AResponse.SetBodyWriter(std::make_shared<THttpRawResponseBodyLoggingWriter>(AResponse, logger, maxContent));
+        });
+    }
+    if (request) {
         const auto& request = Context.Request();
         std::string content = THttpLogMasking::IsLoginPath(request.UriPath()) && !request.Content().empty()
                                   ? std::string("***")
                                   : THttpLogMasking::Content(request.Content(), FMaxContent);
         auto record = std::make_unique<Vantrel::Persistence::THttpRequestLog>(
-            FLogger->GetSlug(), FLogger->GetLoggerName(), request.Method(), request.UriPath(), request.UriQuery(),
-            request.Protocol(), request.RemoteIp(), THttpLogMasking::HeaderLines(request.Headers()), content,
-            request.ContentLength());
+            FLogger->GetSlug(), FLogger->GetLoggerName(), request.Method(), request.UriPath(),
+            THttpLogMasking::Query(request.UriQuery()), request.Protocol(), request.RemoteIp(),
+            THttpLogMasking::HeaderLines(request.Headers()), content, request.ContentLength());
         Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text,
                                        record->Message());
         event.DataObject = std::move(record);

@@ -11,10 +11,11 @@
 
 namespace Vantrel::XData {
 
-// What the logs keep of a request or response. Values of "Authorization", "Cookie" and "Set-Cookie" are never
-// stored; body fields named like senha, password, secret or token, bearer tokens, and the whole body of a
-// login request are replaced by "***"; the stored body is cut at MaxContent bytes (the content length still
-// counts every byte).
+// What the logs keep of a request or response. Values of "Authorization", "Cookie", "Set-Cookie",
+// "X-Auth-Token", "X-Api-Key" and of any header whose name holds token, key, secret, senha or password are never
+// stored; query parameters named so, body fields named like senha, password, secret or token (whole arrays and
+// objects under them), bearer tokens, and the whole body of a login request are replaced by "***"; the stored
+// body is cut at MaxContent bytes (the content length still counts every byte).
 class THttpLogMasking {
 public:
     THttpLogMasking() = delete;
@@ -24,6 +25,9 @@ public:
     // Body bytes as UTF-8 text: a UTF-8 byte-order mark is dropped, bytes that are not UTF-8 are read as
     // Windows-1252; then masked and cut.
     static std::string Content(std::string_view ABytes, std::size_t AMaxContent);
+    // The query with the values of secret-named parameters and anything shaped like a token masked.
+    static std::string Query(std::string_view AQuery);
+    // Whether the path, percent escapes decoded, ends in the segment "Login" (any case).
     static bool IsLoginPath(std::string_view APath);
 };
 

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <set>
 #include <nlohmann/json.hpp>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
@@ -25,6 +26,33 @@ std::string HmacSha256(std::string_view AKey, std::string_view AData) {
               reinterpret_cast<const unsigned char*>(AData.data()), AData.size(), digest, &length))
         throw Vantrel::Core::EVantrelCoreException("HMAC-SHA256 failed");
     return std::string(reinterpret_cast<const char*>(digest), length);
+}
+
+// Parses a JSON text and refuses an object that names a member twice: two readers of one token must never
+// see two different values (one parser keeps the first, another the last).
+bool ParseWithoutRepeatedMembers(const std::string& AText, nlohmann::ordered_json& AValue) {
+    std::vector<std::set<std::string>> seen;
+    bool repeated = false;
+    AValue = nlohmann::ordered_json::parse(
+        AText, [&](int ADepth, nlohmann::ordered_json::parse_event_t AEvent, nlohmann::ordered_json& AParsed) {
+            using E = nlohmann::ordered_json::parse_event_t;
+            const auto depth = static_cast<std::size_t>(ADepth);
+            if (AEvent == E::object_start) {
+                if (seen.size() <= depth)
+                    seen.resize(depth + 1);
+                seen[depth].clear();
+            } else if (AEvent == E::key && depth >= 1 && depth - 1 < seen.size()) {
+                if (!seen[depth - 1].insert(AParsed.get<std::string>()).second)
+                    repeated = true;
+            }
+            return true;
+        });
+    return !repeated;
+}
+
+std::int64_t NowMilliseconds() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
 }
 
 constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -113,14 +141,23 @@ bool TJwt::Verify(std::string_view AToken, std::string_view AKey, std::vector<Pl
         !Base64UrlDecode(AToken.substr(second + 1), signature))
         return false;
     try {
-        auto header = nlohmann::json::parse(headerText);
-        if (!header.is_object() || !header.contains("alg") || header["alg"] != "HS256")
+        nlohmann::ordered_json header;
+        if (!ParseWithoutRepeatedMembers(headerText, header) || !header.is_object() || !header.contains("alg") ||
+            header["alg"] != "HS256")
             return false;
         std::string expected = HmacSha256(AKey, AToken.substr(0, second));
         if (signature.size() != expected.size() || CRYPTO_memcmp(signature.data(), expected.data(), expected.size()) != 0)
             return false;
-        auto payload = nlohmann::ordered_json::parse(payloadText);
-        if (!payload.is_object())
+        nlohmann::ordered_json payload;
+        if (!ParseWithoutRepeatedMembers(payloadText, payload) || !payload.is_object())
+            return false;
+        // The time claims are numbers when present: a text or null "exp" would otherwise never expire.
+        for (const char* claim : {"exp", "nbf", "iat"})
+            if (payload.contains(claim) && !payload[claim].is_number())
+                return false;
+        // Not valid before "nbf".
+        if (payload.contains("nbf") &&
+            static_cast<double>(NowMilliseconds()) < std::floor(payload["nbf"].get<double>() * 1000.0))
             return false;
         for (auto it = payload.begin(); it != payload.end(); ++it)
             AClaims.push_back({it.key(), it.value().dump()});
@@ -138,16 +175,15 @@ bool TJwt::Expired(const Platform::Http::IUserIdentity& AUser) {
     double seconds = 0;
     try {
         auto value = nlohmann::json::parse(exp->Json);
+        // An expiry that is no time cannot be honoured: such a token counts as expired.
         if (!value.is_number())
-            return false;
+            return true;
         seconds = value.get<double>();
     } catch (const nlohmann::json::exception&) {
-        return false;
+        return true;
     }
     // Both sides in UTC: "exp" is Unix time, and the clock is read as Unix time too.
-    auto nowMs = std::chrono::duration_cast<std::chrono::milliseconds>(
-                     std::chrono::system_clock::now().time_since_epoch()).count();
-    return static_cast<double>(nowMs) > std::floor(seconds * 1000.0);
+    return static_cast<double>(NowMilliseconds()) > std::floor(seconds * 1000.0);
 }
 
 TJwtMiddleware::TJwtMiddleware(std::string ASecret, bool AForbidAnonymousAccess, bool AAllowExpiredToken)

@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <mutex>
 #include <shared_mutex>
+#include "Platform.Orm.Manager.h"
 #include "Vantrel.Exceptions.h"
+#include "Vantrel.XData.Server.Module.h"
 
 namespace Vantrel::XData {
 
@@ -44,6 +46,35 @@ TObjectRef TServiceArgs::Entity(std::string_view AName, std::type_index AClass) 
     if (FFromQuery)
         throw EXDataBadRequest("Parameter \"" + std::string(AName) + "\" must travel in the request body");
     return FSerializer->FromJson(v, AClass);
+}
+
+TObjectRef TServiceArgs::CompleteEntity(std::string_view AName, std::type_index AClass) const {
+    const TJsonValue& v = Json(AName);
+    if (FFromQuery)
+        throw EXDataBadRequest("Parameter \"" + std::string(AName) + "\" must travel in the request body");
+    return FSerializer->FromJson(v, AClass, true);
+}
+
+TObjectRef TServiceArgs::PatchEntity(std::string_view AName, std::type_index AClass) const {
+    const TJsonValue& body = Json(AName);
+    auto* operation = TXDataOperationContext::Current();
+    const Platform::Orm::TClassMap* map = FSerializer->Explorer().FindClassMap(AClass);
+    if (FFromQuery || !body.IsObject() || !operation || !operation->Manager() || !map)
+        return Entity(AName, AClass);
+    std::vector<TValue> key;
+    for (const auto* column : map->IdColumns()) {
+        const TJsonValue* value = body.Find(column->MemberName);
+        if (!value || value->IsNull())
+            return Entity(AName, AClass);
+        key.push_back(TXDataSerializer::JsonToValue(*value, *column, column->MemberName));
+    }
+    const TObjectRef stored = key.empty() ? TObjectRef{} : operation->Manager()->Find(AClass, key);
+    if (!stored.Assigned())
+        return Entity(AName, AClass);
+    TJsonValue merged = FSerializer->StoredJson(stored);
+    for (const auto& [name, value] : body.Members())
+        merged.Set(name, value);
+    return FSerializer->FromJson(merged, AClass);
 }
 
 std::string TServiceContract::Stem() const {

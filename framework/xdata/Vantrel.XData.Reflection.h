@@ -50,6 +50,21 @@ public:
     std::shared_ptr<T> Entity(std::string_view AName) const {
         return Entity(AName, typeid(T)).template As<T>();
     }
+    // As Entity, refusing (400 naming it) a member the mapping requires that the object lacks: what an insert
+    // or a replacement stores whole.
+    TObjectRef CompleteEntity(std::string_view AName, std::type_index AClass) const;
+    template <class T>
+    std::shared_ptr<T> CompleteEntity(std::string_view AName) const {
+        return CompleteEntity(AName, typeid(T)).template As<T>();
+    }
+    // A partial change: the members the object carries laid over the stored row of its key (read through the
+    // request's object manager), so that members it leaves out keep their stored values. Without a key, or
+    // for a key no row has, the object as it is.
+    TObjectRef PatchEntity(std::string_view AName, std::type_index AClass) const;
+    template <class T>
+    std::shared_ptr<T> PatchEntity(std::string_view AName) const {
+        return PatchEntity(AName, typeid(T)).template As<T>();
+    }
     const TXDataSerializer& Serializer() const { return *FSerializer; }
 
 private:

@@ -260,6 +260,8 @@ TValue TXDataSerializer::JsonToValue(const TJsonValue& AJson, const TColumnMap& 
     case TColumnType::Memo: {
         if (AJson.Kind() != K::String)
             wrong("a string");
+        if (AJson.Text().find('\0') != std::string::npos)
+            Bad("Member \"" + AMember + "\" holds a NUL character");
         const int limit = AColumn.Type == TColumnType::String ? AColumn.Length : AColumn.MaxLength;
         if (limit > 0 && Platform::Rtl::Utf8Length(AJson.Text()) > static_cast<std::size_t>(limit))
             Bad("Member \"" + AMember + "\" holds more than " + std::to_string(limit) + " characters");
@@ -293,7 +295,25 @@ TJsonValue TXDataSerializer::ToJson(const TObjectRef& AEntity) const {
     return ObjectToJson(AEntity, 0, {});
 }
 
-TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember) const {
+TJsonValue TXDataSerializer::StoredJson(const TObjectRef& AEntity) const {
+    if (!AEntity.Assigned())
+        return TJsonValue::Null();
+    const TXDataSerializer flat(FExplorer, 0);
+    return flat.ObjectToJson(AEntity, 0, {}, true);
+}
+
+void TXDataSerializer::CheckText(const TValue& AValue, const std::string& AMember) const {
+    if (!FWin1252Text || AValue.Type() != Platform::Rtl::TVarType::String)
+        return;
+    try {
+        Platform::Rtl::Utf8ToWin1252(AValue.AsString(), true);
+    } catch (const Platform::Rtl::EConvertError&) {
+        Bad("Member \"" + AMember + "\" holds a character the database cannot store");
+    }
+}
+
+TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember,
+                                          bool AReadLazy) const {
     const TClassMap& map = FExplorer->GetClassMap(AEntity.Class);
     void* instance = AEntity.Instance.get();
     const bool expand = ADepth < FExpandLevel;
@@ -304,8 +324,13 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
             if (c.MemberName.empty() || obj.Find(c.MemberName))
                 continue;
             if (c.AssociationMember.empty()) {
-                if (c.LazyState && !c.LazyState(part)->Loaded)
+                if (c.LazyState && !c.LazyState(part)->Loaded) {
+                    auto* state = c.LazyState(part);
+                    if (!AReadLazy || !state->Loader)
+                        continue;
+                    obj.Set(c.MemberName, ValueToJson(state->Loader(), c.Type));
                     continue;
+                }
                 obj.Set(c.MemberName, ValueToJson(c.Get(part), c.Type));
                 continue;
             }
@@ -396,14 +421,19 @@ void HoldOwnerWeakly(const TMappingExplorer& AExplorer, const TClassMap& AMap, c
 }
 
 TObjectRef TXDataSerializer::FromJson(const TJsonValue& AJson, std::type_index AClass) const {
+    return FromJson(AJson, AClass, false);
+}
+
+TObjectRef TXDataSerializer::FromJson(const TJsonValue& AJson, std::type_index AClass, bool ARequireMembers) const {
     const TClassMap* map = FExplorer->FindClassMap(AClass);
     if (!map)
         throw Vantrel::Core::EVantrelCoreException("Class is not mapped in the module's model");
-    return ObjectFromJson(AJson, *map, EntitySetName(*map), 0, nullptr, {});
+    return ObjectFromJson(AJson, *map, EntitySetName(*map), 0, nullptr, {}, ARequireMembers);
 }
 
 TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClassMap& AMap, const std::string& AWhere,
-                                            int ADepth, const TObjectRef* AOwner, const std::string& AOwnerMember) const {
+                                            int ADepth, const TObjectRef* AOwner, const std::string& AOwnerMember,
+                                            bool ARequireMembers) const {
     if (!AJson.IsObject())
         Bad("\"" + AWhere + "\" expects an object, not " + TJsonValue::KindName(AJson.Kind()));
     if (ADepth > 32)
@@ -427,6 +457,7 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
                     break;
                 }
                 const TValue v = JsonToValue(value, *c, name);
+                CheckText(v, name);
                 try {
                     c->Set(part, v);
                 } catch (const Platform::Orm::EMappingError& e) {
@@ -465,7 +496,8 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
                 auto* state = l->State(part);
                 state->Items.clear();
                 for (const auto& itemJson : value.Items())
-                    state->Items.push_back(ObjectFromJson(itemJson, *itemMap, name, ADepth + 1, &entity, l->MappedBy));
+                    state->Items.push_back(
+                        ObjectFromJson(itemJson, *itemMap, name, ADepth + 1, &entity, l->MappedBy, ARequireMembers));
                 state->Loaded = true;
                 done = true;
                 break;
@@ -473,6 +505,21 @@ TObjectRef TXDataSerializer::ObjectFromJson(const TJsonValue& AJson, const TClas
         }
         if (!done)
             Bad("Unknown member \"" + name + "\" of " + AWhere);
+    }
+    if (ARequireMembers) {
+        // A required member the body lacks would be stored as "" or 0; the server's own keys and the
+        // reference an item's owner sets are not the client's to send.
+        for (const TClassMap* level : chain)
+            for (const auto& c : level->Columns) {
+                const std::string& member = c.AssociationMember.empty() ? c.MemberName : c.AssociationMember;
+                if (!c.Required || member.empty() || AJson.Find(member) || member == AOwnerMember)
+                    continue;
+                const bool key = std::find(level->IdMembers.begin(), level->IdMembers.end(), c.MemberName) !=
+                                 level->IdMembers.end();
+                if (key && (chain.front()->IdKind != Platform::Orm::TIdGeneratorKind::None || level != chain.front()))
+                    continue;
+                Bad("Member \"" + member + "\" of " + AWhere + " is required");
+            }
     }
     if (AOwner && !AOwnerMember.empty()) {
         // Weak at once, so that an error later in the body frees what was read; the key follows below.

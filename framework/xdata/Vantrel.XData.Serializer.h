@@ -49,6 +49,17 @@ public:
     // malformed dates raise EXDataBadRequest naming the member. Members beginning with "$" are annotations and
     // are skipped. A reference is read by its key alone.
     TObjectRef FromJson(const TJsonValue& AJson, std::type_index AClass) const;
+    // As above; with ARequireMembers a member the mapping requires (a generated key and an item's reference to
+    // its owner aside) must be in the object, else EXDataBadRequest names it: nothing is stored as "" or 0.
+    TObjectRef FromJson(const TJsonValue& AJson, std::type_index AClass, bool ARequireMembers) const;
+    // The JSON of a stored entity as the base a partial change is laid over: every plain member, large values
+    // read, references by their key, no detail lists.
+    TJsonValue StoredJson(const TObjectRef& AEntity) const;
+
+    // Texts go to a database whose character set is Windows-1252: a character it lacks is refused naming the
+    // member instead of being stored as "?". Texts holding NUL are refused whatever the database.
+    void SetWin1252Text(bool AValue) { FWin1252Text = AValue; }
+    bool Win1252Text() const { return FWin1252Text; }
 
     // A key value of the class from the text of a query string.
     TValue IdFromText(std::type_index AClass, std::string_view AText) const;
@@ -66,12 +77,15 @@ public:
     static bool TryIsoToDateTime(std::string_view AText, bool AAllowTime, Platform::Rtl::TDateTime& AValue);
 
 private:
-    TJsonValue ObjectToJson(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember) const;
+    TJsonValue ObjectToJson(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember,
+                            bool AReadLazy = false) const;
     TObjectRef ObjectFromJson(const TJsonValue& AJson, const Platform::Orm::TClassMap& AMap,
                               const std::string& AWhere, int ADepth, const TObjectRef* AOwner,
-                              const std::string& AOwnerMember) const;
+                              const std::string& AOwnerMember, bool ARequireMembers = false) const;
+    void CheckText(const TValue& AValue, const std::string& AMember) const;
     std::shared_ptr<const Platform::Orm::TMappingExplorer> FExplorer;
     int FExpandLevel;
+    bool FWin1252Text = false;
 };
 
 // The name under which a class is served: the class name without its leading "T" ("TUsuario" -> "Usuario").

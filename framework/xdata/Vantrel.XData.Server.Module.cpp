@@ -6,12 +6,14 @@
 #include <sstream>
 #include <unistd.h>
 #include "Log.Entidades.h"
+#include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Script.h"
 #include "Platform.Orm.Exceptions.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Orm.SchemaUpdate.h"
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Text.h"
 #include "Vantrel.Audit.Manager.h"
 #include "Vantrel.Middleware.Cors.h"
 #include "Vantrel.Middleware.Logging.h"
@@ -58,6 +60,77 @@ Platform::Orm::TObjectManager& RequestManager() {
 }
 
 bool IsQueryMethod(THttpMethod m) { return m == THttpMethod::Get || m == THttpMethod::Delete || m == THttpMethod::Head; }
+
+// The path below the base URL as it routes: split on "/" first, then each segment decoded, so an escaped
+// "%2F" stays inside its segment. A segment that decodes to a "/" can name no route or entity set.
+std::string RoutedPath(std::string_view ARaw) {
+    while (!ARaw.empty() && ARaw.front() == '/')
+        ARaw.remove_prefix(1);
+    while (!ARaw.empty() && ARaw.back() == '/')
+        ARaw.remove_suffix(1);
+    std::string path;
+    std::size_t start = 0;
+    while (start <= ARaw.size()) {
+        const std::size_t slash = ARaw.find('/', start);
+        const std::string segment =
+            PercentDecode(ARaw.substr(start, slash == std::string_view::npos ? std::string_view::npos : slash - start), false);
+        if (segment.find('/') != std::string::npos)
+            throw EXDataHttpException(404, SNotFound);
+        if (start > 0)
+            path += '/';
+        path += segment;
+        if (slash == std::string_view::npos)
+            break;
+        start = slash + 1;
+    }
+    return path;
+}
+
+// Whether texts reach the database as Windows-1252 (a Firebird connection of that character set).
+bool StoresWin1252(const Platform::Db::IDBConnection& AConnection) {
+    if (AConnection.DriverID() != "FB")
+        return false;
+    const std::string charset = AConnection.Params().Value("CharacterSet");
+    return charset.empty() || Platform::Rtl::SameText(charset, "WIN1252");
+}
+
+// The answer to a refusal of the database: the status and the text for the client; false for a failure
+// that is the server's own (500).
+bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod AMethod, int& AStatus,
+                         std::string& AMessage) {
+    using K = Platform::Db::TDatabaseErrorKind;
+    const std::string constraint = AError.ConstraintName().empty() ? std::string() : " (" + AError.ConstraintName() + ")";
+    switch (AError.Kind()) {
+    case K::UniqueViolation:
+        AStatus = 409;
+        AMessage = "Já existe um registro com estes dados" + constraint + ".";
+        return true;
+    case K::ForeignKeyViolation:
+        AStatus = 409;
+        AMessage = AMethod == THttpMethod::Delete ? "O registro está em uso e não pode ser excluído" + constraint + "."
+                                                  : "O registro relacionado não existe" + constraint + ".";
+        return true;
+    case K::UpdateConflict:
+    case K::LockTimeout:
+        AStatus = 409;
+        AMessage = SRegistroAlterado;
+        return true;
+    case K::Unrepresentable:
+        AStatus = 400;
+        AMessage = "Um texto contém um caractere que o banco de dados não aceita.";
+        return true;
+    case K::ConnectionLost:
+        AStatus = 503;
+        AMessage = "A conexão com o banco de dados foi perdida. Tente novamente.";
+        return true;
+    case K::StatementTimeout:
+        AStatus = 503;
+        AMessage = "O banco de dados não respondeu a tempo. Tente novamente.";
+        return true;
+    default:
+        return false;
+    }
+}
 
 }
 
@@ -126,7 +199,9 @@ void TXDataRequestHandler::Process(const std::string& APath) {
     const TClassMap* map = FModule.FindEntitySet(name);
     if (!map)
         throw EXDataHttpException(404, SNotFound);
-    const THttpMethod method = FHttpContext.Request().MethodType();
+    THttpMethod method = FHttpContext.Request().MethodType();
+    if (method == THttpMethod::Head)
+        method = THttpMethod::Get;
     if (!keyText) {
         if (segments.size() != 1)
             throw EXDataHttpException(404, SNotFound);
@@ -335,52 +410,76 @@ void TXDataServerModule::HandleRequest(THttpServerContext& AContext) {
         });
     int status = 0;
     std::string message;
+    std::string path;
     try {
-        std::string path = request.UriPath().substr(std::min(request.UriPath().size(), Prefix().Path.size()));
-        while (!path.empty() && path.front() == '/')
-            path.erase(0, 1);
-        while (!path.empty() && path.back() == '/')
-            path.pop_back();
-        path = PercentDecode(path, false);
-
-        std::shared_ptr<Platform::Db::IDBConnection> connection;
-        std::unique_ptr<Platform::Orm::TObjectManager> manager;
-        if (FConnectionPool) {
-            connection = FConnectionPool->GetConnection();
-            manager = std::make_unique<Platform::Orm::TObjectManager>(connection, FExplorer);
-        }
-        std::optional<Vantrel::Persistence::TRequestOperationContext::TScope> managerScope;
-        if (manager)
-            managerScope.emplace(*manager);
-        TXDataOperationContext operation(*this, AContext, manager.get());
-        TXDataOperationContext::TScope operationScope(operation);
-        Dispatch(AContext, path);
+        path = RoutedPath(request.UriPath().substr(std::min(request.UriPath().size(), Prefix().Path.size())));
     } catch (const EXDataHttpException& e) {
         status = e.StatusCode();
         message = e.what();
-    } catch (const EJsonParseError& e) {
-        status = 400;
-        message = e.what();
-    } catch (const Platform::Orm::EEntityValidation& e) {
-        status = 400;
-        message = e.what();
-    } catch (const Vantrel::Core::EBusinessException& e) {
-        status = 400;
-        message = e.what();
-    } catch (const Platform::Orm::EObjectNotFound&) {
-        status = 404;
-        message = SRegistroNaoLocalizado;
-    } catch (const std::exception& e) {
-        LogInternalError(e.what());
-        status = 500;
-        message = "Internal server error";
+    }
+    // A request that reads only may run again once on a new connection when the database dropped the one it
+    // had; one that may have written gets 503, since its changes may or may not have been committed.
+    const bool readsOnly = request.MethodType() == THttpMethod::Get || request.MethodType() == THttpMethod::Head;
+    for (int attempt = 0; status == 0; ++attempt) {
+        try {
+            std::shared_ptr<Platform::Db::IDBConnection> connection;
+            std::unique_ptr<Platform::Orm::TObjectManager> manager;
+            if (FConnectionPool) {
+                connection = FConnectionPool->GetConnection();
+                manager = std::make_unique<Platform::Orm::TObjectManager>(connection, FExplorer);
+            }
+            std::optional<Vantrel::Persistence::TRequestOperationContext::TScope> managerScope;
+            if (manager)
+                managerScope.emplace(*manager);
+            TXDataOperationContext operation(*this, AContext, manager.get());
+            TXDataOperationContext::TScope operationScope(operation);
+            Dispatch(AContext, path);
+            break;
+        } catch (const EXDataHttpException& e) {
+            status = e.StatusCode();
+            message = e.what();
+        } catch (const EJsonParseError& e) {
+            status = 400;
+            message = e.what();
+        } catch (const Platform::Orm::EEntityValidation& e) {
+            status = 400;
+            message = e.what();
+        } catch (const Vantrel::Core::EBusinessException& e) {
+            status = 400;
+            message = e.what();
+        } catch (const Platform::Orm::EObjectNotFound&) {
+            status = 404;
+            message = SRegistroNaoLocalizado;
+        } catch (const Platform::Db::EDatabaseError& e) {
+            using K = Platform::Db::TDatabaseErrorKind;
+            if (e.Kind() == K::ConnectionLost && attempt == 0 && readsOnly && !response.HeadersSent() &&
+                !response.Closed()) {
+                LogInternalError(std::string("Conexão perdida; a requisição é repetida: ") + e.what());
+                continue;
+            }
+            if (!DatabaseErrorAnswer(e, request.MethodType(), status, message)) {
+                LogInternalError(e.what());
+                status = 500;
+                message = "Internal server error";
+            } else if (status >= 500) {
+                LogInternalError(e.what());
+            }
+        } catch (const std::exception& e) {
+            LogInternalError(e.what());
+            status = 500;
+            message = "Internal server error";
+        }
     }
     if (status != 0 && !response.Closed() && !response.HeadersSent())
         WriteErrorResponse(AContext, status, message);
 }
 
 void TXDataServerModule::Dispatch(THttpServerContext& AContext, const std::string& APath) {
-    if (const RRoute* route = FRoutes.Find(AContext.Request().MethodType(), APath))
+    // HEAD is answered as GET; the listener sends the headers without the body.
+    THttpMethod method = AContext.Request().MethodType();
+    if (method == THttpMethod::Head)
+        method = THttpMethod::Get;
+    if (const RRoute* route = FRoutes.Find(method, APath))
         return InvokeRoute(AContext, *route);
     if (FRoutes.HasPath(APath))
         throw EXDataHttpException(404, SNotFound);
@@ -435,7 +534,9 @@ void TXDataServerModule::InvokeRoute(THttpServerContext& AContext, const RRoute&
         if (!found)
             throw EXDataBadRequest("Missing parameter \"" + p + "\"");
     }
-    const TXDataSerializer serializer(FExplorer, TRequestHeaders::XDataExpandLevel(request.Headers()));
+    TXDataSerializer serializer(FExplorer, TRequestHeaders::XDataExpandLevel(request.Headers()));
+    if (auto* operation = TXDataOperationContext::Current(); operation && operation->Manager())
+        serializer.SetWin1252Text(StoresWin1252(*operation->Manager()->Connection()));
     const TServiceArgs args(serializer, std::move(values), fromQuery);
     auto implementation = ARoute.Contract->CreateImplementation();
     RServiceCall call{AContext, args, *this};
@@ -495,16 +596,6 @@ const char* FieldTypeName(TColumnType type) {
     return "ftUnknown";
 }
 
-// Whether any appender would write a debug text event: the SQL log is not built for nobody.
-bool WantsDebugText(Vantrel::Core::IVLogger& logger) {
-    if (!logger.IsEnabled(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text))
-        return false;
-    for (const auto& appender : logger.Appenders())
-        if (appender->IsEnabled(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text))
-            return true;
-    return false;
-}
-
 void InstallAuditClaims() {
     static std::once_flag once;
     std::call_once(once, [] {
@@ -556,7 +647,7 @@ TVantrelXDataServerModule::TVantrelXDataServerModule(std::string ASlug, std::str
     FLogger->Debug("Criando módulo " + FModuleName + "...");
     FSqlToken = Explorer()->Events().SubscribeSqlExecuting(
         [logger = FLogger, slug = FSlug](const Platform::Orm::RSqlExecutingArgs& args) {
-            if (!WantsDebugText(*logger))
+            if (!Vantrel::Core::AnyAppenderWrites(*logger, Vantrel::Core::TLogLevel::Debug))
                 return;
             auto record = std::make_unique<Vantrel::Persistence::TSQLLog>(slug, logger->GetLoggerName(), args.Sql,
                                                                           SqlParamsText(args.Params));

@@ -1,6 +1,7 @@
 // The route table, the query string and its list options, and the answers of the wire format.
 #include "Vantrel.XData.Server.Routes.h"
 
+#include <algorithm>
 #include <charconv>
 #include "Vantrel.Exceptions.h"
 
@@ -113,9 +114,13 @@ std::string Trim(std::string_view s) {
 RQueryOptions RQueryOptions::Parse(const std::vector<std::pair<std::string, std::string>>& AQuery,
                                    const Platform::Orm::TClassMap& AMap) {
     RQueryOptions o;
+    std::vector<std::string> seen;
     for (const auto& [name, value] : AQuery) {
         if (name.empty() || name[0] != '$')
             continue;
+        if (std::find(seen.begin(), seen.end(), name) != seen.end())
+            throw EXDataBadRequest("Query option " + name + " given twice");
+        seen.push_back(name);
         if (name == "$top") {
             o.Top = CountOption(name, value);
         } else if (name == "$skip") {
@@ -138,6 +143,9 @@ RQueryOptions RQueryOptions::Parse(const std::vector<std::pair<std::string, std:
                     else if (direction != "asc")
                         throw EXDataBadRequest("Query option $orderby: \"" + direction + "\" is neither asc nor desc");
                 }
+                for (const auto& earlier : o.OrderBy)
+                    if (earlier.first == member)
+                        throw EXDataBadRequest("Query option $orderby names \"" + member + "\" twice");
                 item = member;
                 o.OrderBy.emplace_back(item, ascending);
                 if (comma == std::string_view::npos)

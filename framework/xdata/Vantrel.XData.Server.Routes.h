@@ -7,7 +7,9 @@
 //   output    200 with JSON for a result; 204 for no result or a nil object; a list is {"value": [...]} and
 //             takes the query options $top, $skip and $orderby (mapped member names only, "asc"/"desc")
 //   errors    the status with {"error": {"code": <status>, "message": "<text>"}}; refusals of middleware stay
-//             text/plain; a path or method without a route is 404
+//             text/plain; a path or method without a route is 404; key violations and update conflicts 409; a
+//             lost database connection 503 (a GET or HEAD runs once more first)
+//   paths     split on "/" before escapes are decoded ("%2F" stays in its segment); HEAD answers as GET
 //   dates     ISO 8601 (see TXDataSerializer)
 #pragma once
 #include <map>

@@ -6,6 +6,8 @@
 #include <string>
 #include <type_traits>
 #include <typeindex>
+#include "Platform.Db.Connection.h"
+#include "Platform.Orm.Exceptions.h"
 #include "Platform.Orm.Manager.h"
 #include "Vantrel.Core.ContainerManager.h"
 #include "Vantrel.Persistence.DataService.h"
@@ -17,6 +19,7 @@ namespace Vantrel::XData {
 inline constexpr const char* SPermissaoNegada = "Permissão negada.";
 inline constexpr const char* SRegistroNaoLocalizado = "Registro não localizado";
 inline constexpr const char* SEntidadeNaoExiste = "Entidade %s de Id %s não existe.";
+inline constexpr const char* SRegistroAlterado = "Registro alterado por outro usuário.";
 
 // Whether every enabled tenant discriminator of a multitenant class holds the current tenant's value; true for
 // any other class.
@@ -84,7 +87,17 @@ public:
         const TObjectRef found = GetDataService().Find(*FClazz, Id);
         if (!found.Assigned() || !IsOfCurrentTenant(found))
             throw EXDataHttpException(400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
-        GetDataService().Remove(found);
+        // Another request may delete the row between the read and the delete: that is the same answer as a row
+        // that was never there, not a failure.
+        try {
+            GetDataService().Remove(found);
+        } catch (const Platform::Orm::EObjectNotFound&) {
+            throw EXDataHttpException(400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
+        } catch (const Platform::Db::EDatabaseError& e) {
+            if (e.Kind() != Platform::Db::TDatabaseErrorKind::UpdateConflict || StillStored(found))
+                throw;
+            throw EXDataHttpException(400, Platform::Rtl::Format(SEntidadeNaoExiste, {ShortClassName(*FClazz), Id.AsString()}));
+        }
     }
 
     std::string JsonSchema() { return {}; }
@@ -111,6 +124,15 @@ protected:
 
 private:
     static EXDataHttpForbidden EXDataForbidden() { return EXDataHttpForbidden(SPermissaoNegada); }
+    // Whether the entity's row is still in the database (a conflicting delete of another session committed).
+    bool StillStored(const TObjectRef& AEntity) {
+        try {
+            GetDataService().Manager().Refresh(AEntity);
+            return true;
+        } catch (const Platform::Orm::EObjectNotFound&) {
+            return false;
+        }
+    }
     void CheckClass() const {
         if (!FClazz)
             throw Vantrel::Core::EVantrelCoreException("FClazz is nil");
@@ -160,15 +182,15 @@ TServiceContractBuilder<TImpl> RestDataServiceContract(std::string AName, std::s
     });
     b.Operation("Post", THttpMethod::Post, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Insert);
-        return TServiceResult::Entity(s.Post(c.Args.template Entity<T>("Entity")));
+        return TServiceResult::Entity(s.Post(c.Args.template CompleteEntity<T>("Entity")));
     });
     b.Operation("Put", THttpMethod::Put, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);
-        return TServiceResult::Entity(s.Put(c.Args.template Entity<T>("Entity")));
+        return TServiceResult::Entity(s.Put(c.Args.template CompleteEntity<T>("Entity")));
     });
     b.Operation("Patch", THttpMethod::Patch, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);
-        return TServiceResult::Entity(s.Patch(c.Args.template Entity<T>("Entity")));
+        return TServiceResult::Entity(s.Patch(c.Args.template PatchEntity<T>("Entity")));
     });
     b.Operation("Delete", THttpMethod::Delete, {"Id"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Delete);

@@ -63,6 +63,13 @@ std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shar
     return std::make_shared<Platform::Db::TDBConnectionPool>(
         [ATemplate] {
             auto connection = Vantrel::Persistence::TPersistenceUtils::CloneConnection(ATemplate);
+            // A request's statements never wait without limit: the template's own limits, else the defaults
+            // ("0" in the template's settings lifts a limit).
+            for (const auto& [name, fallback] : {std::pair{"LockTimeout", DefaultLockTimeout},
+                                                 std::pair{"StatementTimeout", DefaultStatementTimeout}}) {
+                const std::string value = ATemplate->Params().Value(name);
+                connection->Params().SetValue(name, value.empty() ? fallback : value);
+            }
             if (!connection->Connected())
                 connection->Connect();
             return connection;

@@ -80,7 +80,12 @@ public:
         : TXDataServer("TenantServer", ALogAppenders, AUseQueue, std::move(ASettings)) {}
 };
 
-// A pool of 10 connections, each a clone of the template connection, connected.
+// Time limits of the statements of a request when the template connection's settings name none (seconds).
+inline constexpr const char* DefaultLockTimeout = "10";
+inline constexpr const char* DefaultStatementTimeout = "60";
+
+// A pool of 10 connections, each a clone of the template connection with its lock and statement time limits
+// ("LockTimeout", "StatementTimeout"; the defaults above when it has none), connected.
 std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate);
 
 class TXDataServerManager {

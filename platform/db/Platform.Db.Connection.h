@@ -13,23 +13,46 @@ namespace Platform::Db {
 
 class IDBQuery;
 
+// What a database failure means for the caller, whichever server raised it.
+enum class TDatabaseErrorKind {
+    Other,
+    ConnectionLost,         // the session is gone (network, server shut down, attachment or backend killed)
+    UniqueViolation,        // a primary or unique key
+    ForeignKeyViolation,
+    NotNullViolation,
+    UpdateConflict,         // deadlock, concurrent update of the same row, serialisation failure
+    LockTimeout,            // a row stayed locked by another session beyond the lock time limit
+    StatementTimeout,       // the statement ran beyond the statement time limit
+    Unrepresentable,        // a character the connection's character set cannot hold
+};
+
 // Raised for every failure of the database client or server, carrying the server's own message unchanged.
 class EDatabaseError : public Platform::Rtl::Exception {
 public:
-    explicit EDatabaseError(const std::string& message, int errorCode = 0, std::string sqlState = {})
-        : Platform::Rtl::Exception(message), FErrorCode(errorCode), FSqlState(std::move(sqlState)) {}
+    explicit EDatabaseError(const std::string& message, int errorCode = 0, std::string sqlState = {},
+                            TDatabaseErrorKind kind = TDatabaseErrorKind::Other, std::string constraintName = {})
+        : Platform::Rtl::Exception(message), FErrorCode(errorCode), FSqlState(std::move(sqlState)), FKind(kind),
+          FConstraintName(std::move(constraintName)) {}
     const char* ClassName() const noexcept override { return "EDatabaseError"; }
     // The engine's error number (Firebird: the first GDS code; PostgreSQL: 0) and the SQLSTATE when known.
     int ErrorCode() const { return FErrorCode; }
     const std::string& SqlState() const { return FSqlState; }
+    TDatabaseErrorKind Kind() const { return FKind; }
+    // The constraint a key violation names, as the catalogue spells it; empty when the server names none.
+    const std::string& ConstraintName() const { return FConstraintName; }
 
 private:
     int FErrorCode;
     std::string FSqlState;
+    TDatabaseErrorKind FKind;
+    std::string FConstraintName;
 };
 
 // Driver parameters by name, names compared without regard to case ("DriverID", "Server", "Port", "Database",
 // "User_Name", "Password", "Protocol", "CharacterSet", ...). A parameter never set reads as "".
+// "LockTimeout" (seconds) bounds how long a statement waits for a row another session holds locked (Firebird:
+// the transactions' lock time-out; PostgreSQL: lock_timeout); "StatementTimeout" (seconds) bounds a statement's
+// run (PostgreSQL: statement_timeout; Firebird 3 has no such limit). Empty or 0 means no limit.
 class TConnectionParams {
 public:
     TConnectionParams() = default;
@@ -101,6 +124,13 @@ public:
     // the connection. ReleaseStatements empties it at once: a prepared statement keeps the tables it names in
     // use on Firebird, so a connection that stays open while another changes those tables releases them first.
     virtual void ReleaseStatements() {}
+    // Run by a pool as the connection goes idle: gives up what an idle connection must not hold. On Firebird
+    // those are its prepared statements, which keep their tables in use; a PostgreSQL statement holds nothing
+    // and follows changes of its tables, so it stays prepared for the connection's next user.
+    virtual void EnterIdle() { ReleaseStatements(); }
+    // True once a statement or transaction of the connection failed because the session was lost; the next
+    // use connects anew. A pool drops such a connection instead of handing it out again.
+    virtual bool Lost() const { return false; }
     // The number of statements the cache holds.
     virtual std::size_t CachedStatementCount() const { return 0; }
 };

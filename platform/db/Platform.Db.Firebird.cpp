@@ -2,6 +2,7 @@
 #include "Platform.Db.Firebird.h"
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstring>
 #include <limits>
 #include <list>
@@ -38,6 +39,29 @@ void EndOrRelease(TObject* object, TEnd end) {
 constexpr unsigned CsNone = 0, CsOctets = 1, CsUnicodeFss = 3, CsUtf8 = 4, CsWin1252 = 53;
 constexpr unsigned char TransactionParams[] = {isc_tpb_version3, isc_tpb_write, isc_tpb_read_committed,
                                                isc_tpb_rec_version, isc_tpb_wait};
+
+// The transaction parameters: read committed, waiting for locks, at most "LockTimeout" seconds when set.
+std::vector<unsigned char> TransactionParamsFor(const TConnectionParams& params) {
+    std::vector<unsigned char> tpb(std::begin(TransactionParams), std::end(TransactionParams));
+    const std::string text = params.Value("LockTimeout");
+    if (text.empty())
+        return tpb;
+    double seconds = 0;
+    try {
+        seconds = std::stod(text);
+    } catch (const std::exception&) {
+        throw Platform::Rtl::EConvertError("'" + text + "' is not a valid number of seconds");
+    }
+    if (seconds <= 0)
+        return tpb;
+    // The engine counts whole seconds; a limit below one second still limits.
+    const auto whole = static_cast<std::uint32_t>(std::max(1.0, std::ceil(seconds)));
+    tpb.push_back(isc_tpb_lock_timeout);
+    tpb.push_back(4);
+    for (int i = 0; i < 4; ++i)
+        tpb.push_back(static_cast<unsigned char>((whole >> (8 * i)) & 0xFF));
+    return tpb;
+}
 
 std::string Upper(std::string_view s) { return Platform::Rtl::AsciiUpperCase(s); }
 
@@ -115,6 +139,9 @@ struct TFbSession {
     std::uint64_t Generation = 0;
     unsigned Charset = CsWin1252;
     bool ConnectionGone = false;
+    // A statement or transaction failed because the attachment was lost: the next use attaches anew.
+    bool Lost = false;
+    std::vector<unsigned char> Tpb;
     // The open transaction ran a statement that changes metadata: the cache is emptied again when it ends.
     bool MetadataChanged = false;
     std::vector<TFbQuery*> Queries;
@@ -133,6 +160,22 @@ struct TFbSession {
     std::string ToServer(std::string_view utf8) const {
         return Win1252() ? Platform::Rtl::Utf8ToWin1252(utf8) : std::string(utf8);
     }
+    // A value for the database: a character the character set lacks is refused, never stored as "?".
+    std::string ValueToServer(std::string_view utf8) const {
+        if (!Win1252())
+            return std::string(utf8);
+        try {
+            return Platform::Rtl::Utf8ToWin1252(utf8, true);
+        } catch (const Platform::Rtl::EConvertError&) {
+            throw EDatabaseError("A text value holds a character that the character set WIN1252 cannot store", 0,
+                                 "22021", TDatabaseErrorKind::Unrepresentable);
+        }
+    }
+    // Notes a lost attachment before the error goes on to the caller.
+    void Noted(const EDatabaseError& e) {
+        if (e.Kind() == TDatabaseErrorKind::ConnectionLost)
+            Lost = true;
+    }
     std::string FromServer(std::string_view bytes) const {
         return Win1252() ? Platform::Rtl::Win1252ToUtf8(bytes) : std::string(bytes);
     }
@@ -142,11 +185,22 @@ struct TFbSession {
     // Ready for a statement: connected (connecting on first use) and the connection object still there.
     void EnsureOpen() {
         if (ConnectionGone) throw EDatabaseError("Connection is closed");
+        if (Lost) {
+            Close();
+            Lost = false;
+        }
         if (!Attachment) Open();
     }
     Firebird::ITransaction* StartTransaction() {
         TStatus st;
-        return Guard([&] { return Attachment->startTransaction(st.Get(), sizeof TransactionParams, TransactionParams); });
+        try {
+            return Guard([&] {
+                return Attachment->startTransaction(st.Get(), static_cast<unsigned>(Tpb.size()), Tpb.data());
+            });
+        } catch (const EDatabaseError& e) {
+            Noted(e);
+            throw;
+        }
     }
     void DetachCursorsOf(Firebird::ITransaction* tx);
     void EndExplicit(bool commit);
@@ -193,6 +247,7 @@ protected:
     bool DoFetch(std::vector<TValue>& row) override;
     void DoCloseCursor() override { ReleaseCursor(true); }
     std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override;
+    void OnDatabaseError(const EDatabaseError& e) override { FSession->Noted(e); }
 
 private:
     void Prepare(Firebird::ITransaction* tx, const std::string& sql);
@@ -220,6 +275,7 @@ private:
 void TFbSession::Open() {
     if (Attachment) return;
     const RFirebirdTarget target = ResolveFirebirdTarget(Params);
+    Tpb = TransactionParamsFor(Params);
     if (target.Database.empty()) throw EDatabaseError("Firebird connection has no \"Database\"");
     const std::string charsetName = Params.Value("CharacterSet").empty() ? "WIN1252" : Params.Value("CharacterSet");
     Charset = CharsetId(charsetName);
@@ -277,14 +333,24 @@ void TFbSession::EndExplicit(bool commit) {
         ClearStatements();
     }
     TStatus st;
-    Guard(
-        [&] {
-            if (commit)
-                Explicit->commit(st.Get());
-            else
-                Explicit->rollback(st.Get());
-        },
-        Win1252());
+    try {
+        Guard(
+            [&] {
+                if (commit)
+                    Explicit->commit(st.Get());
+                else
+                    Explicit->rollback(st.Get());
+            },
+            Win1252());
+    } catch (const EDatabaseError& e) {
+        Noted(e);
+        if (e.Kind() != TDatabaseErrorKind::ConnectionLost)
+            throw;
+        // The server ended the transaction with the attachment; only the handle is left to release.
+        Explicit->release();
+        Explicit = nullptr;
+        throw;
+    }
     Explicit = nullptr;
 }
 
@@ -400,6 +466,7 @@ public:
     std::shared_ptr<IDBConnection> Clone() const override { return NewFirebirdConnection(FSession->Params); }
     void ReleaseStatements() override { FSession->ClearStatements(); }
     std::size_t CachedStatementCount() const override { return FSession->Idle.size(); }
+    bool Lost() const override { return FSession->Lost; }
 
 private:
     std::shared_ptr<TFbSession> FSession;
@@ -551,7 +618,7 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
         } else {
             switch (v.Type()) {
             case TVarType::String:
-                texts[i] = s.Charset == CsOctets ? v.AsString() : FSession->ToServer(v.AsString());
+                texts[i] = s.Charset == CsOctets ? v.AsString() : FSession->ValueToServer(v.AsString());
                 s = {SQL_VARYING, static_cast<unsigned>(std::max<std::size_t>(texts[i].size(), 1)), 0,
                      s.Charset == CsOctets ? CsOctets : FSession->Charset, 0};
                 break;
@@ -677,7 +744,7 @@ void TFbQuery::BuildInput(Firebird::ITransaction* tx, const RParsedSql& sql, con
                         const TBytes b = v.AsBytes();
                         bytes.assign(b.begin(), b.end());
                     } else {
-                        bytes = s.SubType == 1 ? FSession->ToServer(v.AsString()) : v.AsString();
+                        bytes = s.SubType == 1 ? FSession->ValueToServer(v.AsString()) : v.AsString();
                     }
                     Put<ISC_QUAD>(FInBuffer, off, WriteBlob(tx, bytes, s.SubType, s.Charset));
                     break;

@@ -38,10 +38,18 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
     auto* raw = connection.get();
     return std::shared_ptr<IDBConnection>(raw, [pool, connection](IDBConnection*) mutable {
         auto state = pool.lock();
-        if (!state || connection->InTransaction()) return;
-        // An idle connection holds no table in use.
+        if (!state) return;
+        if (connection->Lost()) {
+            // The session was lost: so, most likely, were the idle ones of the same server (a restart, every
+            // attachment killed). They go too and the next users get new connections.
+            std::vector<std::shared_ptr<IDBConnection>> dropped;
+            std::lock_guard guard(state->Lock);
+            dropped.swap(state->Idle);
+            return;
+        }
+        if (connection->InTransaction()) return;
         try {
-            connection->ReleaseStatements();
+            connection->EnterIdle();
         } catch (...) {
             return;
         }

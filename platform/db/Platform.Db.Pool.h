@@ -19,8 +19,9 @@ public:
 using TDBConnectionFactoryProc = std::function<std::shared_ptr<IDBConnection>()>;
 
 // Thread-safe. Keeps at most size idle connections; one released beyond that, or released while it still has
-// an open transaction, is dropped instead of kept. Connections may outlive the pool (they are then dropped on
-// release).
+// an open transaction, is dropped instead of kept. A connection released after it lost its session is dropped
+// with every idle one, so that no broken connection is handed out again. Connections may outlive the pool (they
+// are then dropped on release).
 class TDBConnectionPool : public IDBConnectionPool {
 public:
     static constexpr int DefaultSize = 10;

@@ -1,6 +1,7 @@
 // The PostgreSQL driver over libpq: sessions, transactions, bound parameters and typed result fields.
 #include "Platform.Db.PostgreSQL.h"
 #include <libpq-fe.h>
+#include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
@@ -36,10 +37,29 @@ struct TResultDeleter {
 };
 using TResult = std::unique_ptr<PGresult, TResultDeleter>;
 
-[[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn)
+// What the server's SQLSTATE means for the caller; a session the client library reports as broken is lost
+// whatever the state says.
+TDatabaseErrorKind KindOf(const std::string& state, PGconn* conn)
+{
+    if ((conn && PQstatus(conn) == CONNECTION_BAD) || state.rfind("08", 0) == 0 || state == "57P01" ||
+        state == "57P02" || state == "57P03") {
+        return TDatabaseErrorKind::ConnectionLost;
+    }
+    if (state == "23505") return TDatabaseErrorKind::UniqueViolation;
+    if (state == "23503") return TDatabaseErrorKind::ForeignKeyViolation;
+    if (state == "23502") return TDatabaseErrorKind::NotNullViolation;
+    if (state == "40001" || state == "40P01") return TDatabaseErrorKind::UpdateConflict;
+    if (state == "55P03") return TDatabaseErrorKind::LockTimeout;
+    if (state == "57014") return TDatabaseErrorKind::StatementTimeout;
+    if (state == "22021" || state == "22P05") return TDatabaseErrorKind::Unrepresentable;
+    return TDatabaseErrorKind::Other;
+}
+
+EDatabaseError ResultError(const PGresult* result, PGconn* conn)
 {
     const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
     const char* state = result ? PQresultErrorField(result, PG_DIAG_SQLSTATE) : nullptr;
+    const char* constraint = result ? PQresultErrorField(result, PG_DIAG_CONSTRAINT_NAME) : nullptr;
     std::string message = primary ? primary : (conn ? PQerrorMessage(conn) : "");
     while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
         message.pop_back();
@@ -47,7 +67,29 @@ using TResult = std::unique_ptr<PGresult, TResultDeleter>;
     if (message.empty()) {
         message = "Unknown PostgreSQL error";
     }
-    throw EDatabaseError(message, 0, state ? state : "");
+    const std::string sqlState = state ? state : "";
+    return EDatabaseError(message, 0, sqlState, KindOf(sqlState, conn), constraint ? constraint : "");
+}
+
+[[noreturn]] void RaiseResultError(const PGresult* result, PGconn* conn)
+{
+    throw ResultError(result, conn);
+}
+
+// "LockTimeout" or "StatementTimeout" in milliseconds for the server's setting; 0 when not set.
+long TimeoutMilliseconds(const TConnectionParams& params, const char* name)
+{
+    const std::string text = params.Value(name);
+    if (text.empty()) {
+        return 0;
+    }
+    double seconds = 0;
+    try {
+        seconds = std::stod(text);
+    } catch (const std::exception&) {
+        throw Platform::Rtl::EConvertError("'" + text + "' is not a valid number of seconds");
+    }
+    return seconds > 0 ? std::max(1L, static_cast<long>(seconds * 1000.0)) : 0;
 }
 
 int ParsePort(const std::string& text)
@@ -115,6 +157,8 @@ struct TPgSession {
     bool Explicit = false;
     std::uint64_t ExplicitId = 0;
     bool ConnectionGone = false;
+    // A statement or transaction failed because the session was lost: the next use connects anew.
+    bool Lost = false;
     // The open transaction ran a statement that changes metadata: the statements are dropped again when it
     // ends, since those prepared after the change may describe what its rollback undid.
     bool MetadataChanged = false;
@@ -138,9 +182,22 @@ struct TPgSession {
         if (ConnectionGone) {
             throw EDatabaseError("Connection is closed");
         }
+        if (Lost) {
+            Close();
+            Lost = false;
+        }
         if (!Conn) {
             Open();
         }
+    }
+    // Raises the error of a failed command, noting first whether it lost the session.
+    [[noreturn]] void Raise(const PGresult* result)
+    {
+        EDatabaseError error = ResultError(result, Conn);
+        if (error.Kind() == TDatabaseErrorKind::ConnectionLost) {
+            Lost = true;
+        }
+        throw error;
     }
     // Runs a statement without parameters that must not fail quietly (transaction control); returns the
     // server's command tag.
@@ -148,7 +205,7 @@ struct TPgSession {
     {
         TResult result(PQexec(Conn, sql));
         if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-            RaiseResultError(result.get(), Conn);
+            Raise(result.get());
         }
         return PQcmdStatus(result.get());
     }
@@ -163,7 +220,7 @@ struct TPgSession {
         std::string name = "zuv_" + std::to_string(++NextStatement);
         TResult result(PQprepare(Conn, name.c_str(), sql.c_str(), count, types));
         if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-            RaiseResultError(result.get(), Conn);
+            Raise(result.get());
         }
         Prepared.push_front({key, std::move(name)});
         PreparedByKey.emplace(Prepared.front().Key, Prepared.begin());
@@ -265,8 +322,15 @@ void TPgSession::Open()
     add("application_name", application);
     const std::string encoding = "UTF8";
     add("client_encoding", encoding);
-    // Dates come back as "yyyy-mm-dd hh:nn:ss" whatever the server's default style is.
-    const std::string options = "-c DateStyle=ISO,YMD";
+    // Dates come back as "yyyy-mm-dd hh:nn:ss" whatever the server's default style is; the time limits of the
+    // connection's statements are the session's own settings.
+    std::string options = "-c DateStyle=ISO,YMD";
+    if (const long lock = TimeoutMilliseconds(Params, "LockTimeout")) {
+        options += " -c lock_timeout=" + std::to_string(lock);
+    }
+    if (const long statement = TimeoutMilliseconds(Params, "StatementTimeout")) {
+        options += " -c statement_timeout=" + std::to_string(statement);
+    }
     add("options", options);
     keys.push_back(nullptr);
     values.push_back(nullptr);
@@ -415,7 +479,8 @@ RBoundParams BindValues(const std::vector<TValue>& values)
             text = std::get<std::string>(v.Data());
             // The server keeps no NUL in a text and the text protocol would end the value there.
             if (text.find('\0') != std::string::npos) {
-                throw EDatabaseError("A text value holding a NUL character cannot be stored in PostgreSQL");
+                throw EDatabaseError("A text value holding a NUL character cannot be stored in PostgreSQL", 0, "22021",
+                                     TDatabaseErrorKind::Unrepresentable);
             }
             break;
         }
@@ -791,7 +856,7 @@ private:
     {
         const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
         if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_EMPTY_QUERY) {
-            RaiseResultError(result.get(), FSession->Conn);
+            FSession->Raise(result.get());
         }
     }
 
@@ -838,7 +903,9 @@ public:
     std::unique_ptr<IDBQuery> CreateQuery() override { return std::make_unique<TPgQuery>(FSession); }
     std::shared_ptr<IDBConnection> Clone() const override { return NewPostgreSQLConnection(FSession->Params); }
     void ReleaseStatements() override { FSession->ClearStatements(); }
+    void EnterIdle() override {}
     std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
+    bool Lost() const override { return FSession->Lost; }
 
     std::string PasswordVerifier(const std::string& role, const std::string& password)
     {

@@ -222,7 +222,14 @@ void TDBQueryBase::Open() {
     if (FActive) return;
     EnsureParsed();
     std::vector<RFieldDef> defs;
-    if (!DoOpen(FParsed, ParamValues(), defs)) throw EDatabaseError("The statement does not return a result set");
+    bool opened = false;
+    try {
+        opened = DoOpen(FParsed, ParamValues(), defs);
+    } catch (const EDatabaseError& e) {
+        OnDatabaseError(e);
+        throw;
+    }
+    if (!opened) throw EDatabaseError("The statement does not return a result set");
     FFields.Clear();
     for (const auto& d : defs)
         FFields.Add(
@@ -253,7 +260,12 @@ void TDBQueryBase::ExecSQL() {
     Close();
     EnsureParsed();
     FRowsAffected = -1;
-    FRowsAffected = DoExecute(FParsed, ParamValues());
+    try {
+        FRowsAffected = DoExecute(FParsed, ParamValues());
+    } catch (const EDatabaseError& e) {
+        OnDatabaseError(e);
+        throw;
+    }
 }
 
 void TDBQueryBase::ExecSQL(std::string_view sql) {
@@ -267,7 +279,14 @@ bool TDBQueryBase::FetchMore(int count) {
     bool added = false;
     while (FCursorOpen && count-- > 0) {
         std::vector<TValue> row;
-        if (!DoFetch(row)) {
+        bool fetched = false;
+        try {
+            fetched = DoFetch(row);
+        } catch (const EDatabaseError& e) {
+            OnDatabaseError(e);
+            throw;
+        }
+        if (!fetched) {
             FCursorOpen = false;
             break;
         }

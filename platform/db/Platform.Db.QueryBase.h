@@ -87,6 +87,10 @@ protected:
     // Runs a statement and discards any result set; returns the rows affected or -1.
     virtual std::int64_t DoExecute(const RParsedSql& sql, const std::vector<Platform::Rtl::TValue>& values) = 0;
 
+    // Every database error of the Do* steps passes here before it reaches the caller (a driver notes a lost
+    // session).
+    virtual void OnDatabaseError(const EDatabaseError&) {}
+
     // Reads the rest of the server cursor into the buffer and releases it (before the driver ends the
     // transaction the cursor lives in). The records stay readable.
     void DetachCursor();

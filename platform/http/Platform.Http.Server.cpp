@@ -4,11 +4,15 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
 #include <boost/beast/core.hpp>
@@ -86,6 +90,74 @@ struct TListener {
     bool Secure = false;
     std::string Host;
     std::unique_ptr<tcp::acceptor> Acceptor;
+    std::unique_ptr<net::steady_timer> Retry;
+    bool Paused = false;    // at the connection cap: accepting again when a connection ends
+};
+
+// The threads that run the handlers. Queued work that has not started when the server stops is dropped with
+// the connection it belongs to.
+class THandlerPool {
+public:
+    void Start(int ACount) {
+        FStopping = false;
+        for (int i = 0; i < std::max(1, ACount); ++i)
+            FThreads.emplace_back([this] { Run(); });
+    }
+    void Submit(std::function<void()> AWork) {
+        {
+            std::lock_guard guard(FLock);
+            FQueue.push_back(std::move(AWork));
+            if (FIdle == 0)
+                return;
+        }
+        FWake.notify_one();
+    }
+    // Lets running work finish, drops what waits, joins the threads.
+    void Stop() {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard guard(FLock);
+            FStopping = true;
+            dropped.swap(FQueue);
+        }
+        FWake.notify_all();
+        for (auto& thread : FThreads)
+            thread.join();
+        FThreads.clear();
+        dropped.clear();
+    }
+
+private:
+    void Run() {
+        std::unique_lock lock(FLock);
+        for (;;) {
+            if (FQueue.empty()) {
+                if (FStopping)
+                    return;
+                ++FIdle;
+                FWake.wait(lock, [this] { return FStopping || !FQueue.empty(); });
+                --FIdle;
+                continue;
+            }
+            auto work = std::move(FQueue.front());
+            FQueue.pop_front();
+            lock.unlock();
+            try {
+                work();
+            } catch (...) {
+                // A failing handler must not take the thread with it; the handler answered what it could.
+            }
+            work = nullptr;
+            lock.lock();
+        }
+    }
+
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::deque<std::function<void()>> FQueue;
+    std::vector<std::thread> FThreads;
+    int FIdle = 0;
+    bool FStopping = false;
 };
 
 struct TServerCore {
@@ -95,8 +167,12 @@ struct TServerCore {
     std::unique_ptr<ssl::context> SslContext;
     std::vector<std::unique_ptr<TListener>> Listeners;
     std::vector<std::thread> Threads;
+    THandlerPool Handlers;
     std::atomic<bool> Running{false};
+    std::atomic<bool> Stopping{false};
+    std::atomic<std::size_t> Connections{0};
     std::mutex Lock;
+    std::mutex AcceptLock;
 
     THttpServerModule* FindModule(const TListener& AListener, std::string_view APath) const {
         THttpServerModule* best = nullptr;
@@ -111,16 +187,46 @@ struct TServerCore {
     }
 
     void Accept(TListener& AListener);
+    void OnAccepted(TListener& AListener, beast::error_code ec, tcp::socket socket);
+    // A session ended: a listener paused at the cap accepts again.
+    void ConnectionEnded() {
+        Connections.fetch_sub(1);
+        if (Stopping)
+            return;
+        std::lock_guard guard(AcceptLock);
+        for (auto& listener : Listeners)
+            if (listener->Paused) {
+                listener->Paused = false;
+                net::post(*Ioc, [this, l = listener.get()] { Accept(*l); });
+            }
+    }
 };
 
 struct THttpServer::TImpl : TServerCore {};
 
-// One connection: reads requests one after the other, answers each on the strand's thread, keeps it alive
-// while both sides want it.
+namespace {
+
+// The bytes of a request's request line and fields, as the header limit counts them.
+std::size_t FieldBytes(const http::request<http::string_body>& ARequest) {
+    std::size_t bytes = ARequest.method_string().size() + ARequest.target().size() + 12;
+    for (const auto& field : ARequest)
+        bytes += field.name_string().size() + field.value().size() + 4;
+    return bytes;
+}
+
+}
+
+// One connection: reads requests one after the other, hands each to the handler threads and writes the answer
+// on the connection's strand; keeps it alive while both sides want it.
 template <class TDerived>
 class TSession {
 public:
-    TSession(TServerCore& AServer, TListener& AListener) : FServer(AServer), FListener(AListener) {}
+    TSession(TServerCore& AServer, TListener& AListener)
+        : FServer(AServer), FListener(AListener),
+          FBuffer(AServer.Settings.MaxHeaderSize + 64 * 1024) {
+        FServer.Connections.fetch_add(1);
+    }
+    ~TSession() { FServer.ConnectionEnded(); }
 
 protected:
     TDerived& Self() { return static_cast<TDerived&>(*this); }
@@ -132,6 +238,20 @@ protected:
         beast::get_lowest_layer(Self().Stream())
             .expires_after(FFirst ? FServer.Settings.ReadTimeout : FServer.Settings.KeepAliveTimeout);
         FFirst = false;
+        http::async_read_header(Self().Stream(), FBuffer, *FParser,
+                                [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnHeader(ec); });
+    }
+
+    void OnHeader(beast::error_code ec) {
+        if (ec)
+            return OnRead(ec);
+        // Only chunked framing is understood; a body in another coding cannot be read, so it is not guessed at.
+        const auto coding = FParser->get()[http::field::transfer_encoding];
+        if (!coding.empty() && !Platform::Rtl::SameText(Platform::Rtl::Trim(std::string(coding)), "chunked"))
+            return SendError(501, "Not Implemented");
+        if (FParser->is_done())
+            return OnRead(ec);
+        beast::get_lowest_layer(Self().Stream()).expires_after(FServer.Settings.ReadTimeout);
         http::async_read(Self().Stream(), FBuffer, *FParser,
                          [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
@@ -139,7 +259,7 @@ protected:
     void OnRead(beast::error_code ec) {
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted)
             return Self().DoClose();
-        if (ec == http::error::header_limit)
+        if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
             return SendError(431, "Request Header Fields Too Large");
         if (ec == http::error::body_limit)
             return SendError(413, "Payload Too Large");
@@ -147,6 +267,9 @@ protected:
             return SendError(400, "Bad Request");
         if (ec)
             return Self().DoClose();
+        // A chunked body's trailer fields count against the header limit like the header's own.
+        if (FParser->chunked() && FieldBytes(FParser->get()) > FServer.Settings.MaxHeaderSize)
+            return SendError(431, "Request Header Fields Too Large");
         Answer();
     }
 
@@ -162,7 +285,7 @@ protected:
 
     void Answer() {
         auto& req = FParser->get();
-        auto context = std::make_unique<THttpServerContext>();
+        auto context = std::make_shared<THttpServerContext>();
         THttpHeaders headers;
         for (const auto& field : req)
             headers.Add(std::string(field.name_string()), std::string(field.value()));
@@ -172,23 +295,30 @@ protected:
         beast::error_code ignored;
         auto remote = beast::get_lowest_layer(Self().Stream()).socket().remote_endpoint(ignored);
         std::string remoteIp = ignored ? std::string() : remote.address().to_string();
-        unsigned version = req.version();
-        bool keepAlive = req.keep_alive();
-        bool head = req.method() == http::verb::head;
+        const unsigned version = req.version();
+        const bool keepAlive = req.keep_alive();
+        const bool head = req.method() == http::verb::head;
         context->Request().Assign(std::string(req.method_string()), std::string(req.target()),
                                   static_cast<int>(version / 10), static_cast<int>(version % 10), std::move(remoteIp),
                                   std::move(headers), std::move(req.body()), contentLength);
         FParser.reset();
+        FServer.Handlers.Submit([self = Self().shared_from_this(), context, version, keepAlive, head] {
+            self->Handle(*context, version, keepAlive, head);
+        });
+    }
 
-        auto& response = context->Response();
-        response.SetProtocol(context->Request().Protocol());
+    // On a handler thread: the module answers, the response is built here and written on the strand.
+    void Handle(THttpServerContext& AContext, unsigned AVersion, bool AKeepAlive, bool AHead) {
+        auto& response = AContext.Response();
+        response.SetProtocol(AContext.Request().Protocol());
+        bool keepAlive = AKeepAlive;
         {
-            THttpServerContext::TScope scope(*context);
+            THttpServerContext::TScope scope(AContext);
             try {
-                THttpServerModule* module = FServer.FindModule(FListener, context->Request().UriPath());
+                THttpServerModule* module = FServer.FindModule(FListener, AContext.Request().UriPath());
                 if (!module)
                     throw EHttpServerException(404, "Not Found");
-                module->ProcessRequest(*context);
+                module->ProcessRequest(AContext);
             } catch (const EHttpServerException& e) {
                 keepAlive = Refuse(response, e.StatusCode(), e.what()) && keepAlive;
             } catch (...) {
@@ -202,7 +332,7 @@ protected:
         }
 
         auto res = std::make_shared<http::response<http::string_body>>();
-        res->version(version);
+        res->version(AVersion);
         res->result(static_cast<unsigned>(response.StatusCode()));
         res->reason(HeaderSafe(response.StatusReason()));
         for (const auto& [name, value] : response.Headers().Items()) {
@@ -213,18 +343,18 @@ protected:
         }
         if (!response.ContentType().empty())
             res->set(http::field::content_type, HeaderSafe(response.ContentType()));
-        int status = response.StatusCode();
-        bool noBody = status < 200 || status == 204 || status == 304;
+        const int status = response.StatusCode();
+        const bool noBody = status < 200 || status == 204 || status == 304;
         res->body() = noBody ? std::string() : response.TakeSentBody();
         res->keep_alive(keepAlive);
-        if (head) {
+        if (AHead) {
             auto size = res->body().size();
             res->body().clear();
             res->content_length(size);
         } else if (!noBody)
             res->prepare_payload();
-        context.reset();
-        Write(res, keepAlive);
+        net::dispatch(Self().Stream().get_executor(),
+                      [self = Self().shared_from_this(), res, keepAlive] { self->Write(res, keepAlive); });
     }
 
     // Answers an error raised by the handler; a response whose headers already went out cannot change its
@@ -304,17 +434,37 @@ private:
 
 void TServerCore::Accept(TListener& AListener) {
     AListener.Acceptor->async_accept(net::make_strand(*Ioc), [this, &AListener](beast::error_code ec, tcp::socket socket) {
-        if (ec == net::error::operation_aborted || !AListener.Acceptor->is_open())
-            return;
-        if (!ec) {
-            socket.set_option(tcp::no_delay(true), ec);
-            if (AListener.Secure)
-                std::make_shared<TSslSession>(std::move(socket), *SslContext, *this, AListener)->Run();
-            else
-                std::make_shared<TPlainSession>(std::move(socket), *this, AListener)->Run();
-        }
-        Accept(AListener);
+        OnAccepted(AListener, ec, std::move(socket));
     });
+}
+
+void TServerCore::OnAccepted(TListener& AListener, beast::error_code ec, tcp::socket socket) {
+    if (ec == net::error::operation_aborted || !AListener.Acceptor->is_open() || Stopping)
+        return;
+    if (ec == net::error::no_descriptors || ec == boost::system::errc::too_many_files_open_in_system ||
+        ec == net::error::no_buffer_space || ec == net::error::no_memory) {
+        // Out of descriptors or memory: the waiting connection stays in the backlog, and accepting again at
+        // once would only spin. Try again a little later, when other connections may have closed.
+        AListener.Retry->expires_after(std::chrono::milliseconds(100));
+        AListener.Retry->async_wait([this, &AListener](beast::error_code e) {
+            if (!e && !Stopping)
+                Accept(AListener);
+        });
+        return;
+    }
+    if (!ec) {
+        socket.set_option(tcp::no_delay(true), ec);
+        if (AListener.Secure)
+            std::make_shared<TSslSession>(std::move(socket), *SslContext, *this, AListener)->Run();
+        else
+            std::make_shared<TPlainSession>(std::move(socket), *this, AListener)->Run();
+    }
+    std::lock_guard guard(AcceptLock);
+    if (Connections.load() >= Settings.MaxConnections) {
+        AListener.Paused = true;
+        return;
+    }
+    Accept(AListener);
 }
 
 THttpServer::THttpServer(THttpServerSettings ASettings) : FImpl(std::make_unique<TImpl>()) {
@@ -408,8 +558,12 @@ void THttpServer::Start() {
         impl.Ioc.reset();
         throw;
     }
-    for (auto& listener : impl.Listeners)
+    impl.Stopping = false;
+    for (auto& listener : impl.Listeners) {
+        listener->Retry = std::make_unique<net::steady_timer>(*impl.Ioc);
         impl.Accept(*listener);
+    }
+    impl.Handlers.Start(impl.Settings.HandlerThreads);
     impl.Running = true;
     for (int i = 0; i < std::max(1, impl.Settings.WorkerThreads); ++i)
         impl.Threads.emplace_back([&impl] {
@@ -429,15 +583,19 @@ void THttpServer::Stop() {
     auto& impl = *FImpl;
     if (!impl.Running)
         return;
+    impl.Stopping = true;
     for (auto& listener : impl.Listeners)
         net::post(*impl.Ioc, [&listener] {
             beast::error_code ec;
             listener->Acceptor->close(ec);
+            listener->Retry->cancel();
         });
     impl.Ioc->stop();
     for (auto& thread : impl.Threads)
         thread.join();
     impl.Threads.clear();
+    // Handlers still running finish (their answers go nowhere); those not yet started are dropped.
+    impl.Handlers.Stop();
     // Destroying the context frees the pending handlers and with them every session and its socket.
     impl.Listeners.clear();
     impl.Ioc.reset();

@@ -43,7 +43,13 @@ private:
 
 // Settings of a listener. The certificate and key (PEM files) are needed only when an https prefix exists.
 struct THttpServerSettings {
+    // Threads that only read and write sockets.
     int WorkerThreads = 4;
+    // Threads that run the modules' handlers, so that a handler that waits (on a locked row, a slow service)
+    // never holds up the reading and writing of other connections.
+    int HandlerThreads = 16;
+    // Open connections at most; beyond that the listener stops accepting until one closes.
+    std::size_t MaxConnections = 1024;
     std::size_t MaxHeaderSize = 64 * 1024;        // request line and headers together
     std::size_t MaxBodySize = 32 * 1024 * 1024;
     std::chrono::seconds ReadTimeout{30};         // a request must arrive whole within this time

@@ -978,7 +978,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             RSqlStatement s;
             s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
-            Run(s, false);
+            // A row another session deleted meanwhile is not there to remove: the caller is told, not misled.
+            if (Run(s, false)->RowsAffected() == 0)
+                throw EObjectNotFound("The row of class " + (*it)->ClassName + " in table " + (*it)->QualifiedTable() +
+                                      " was not found");
         }
         std::vector<TObjectRef> targets;
         for (const TClassMap* level : chain)

@@ -108,6 +108,11 @@ public:
             AddKeys(FTables[i], constraints[i]);
         for (std::size_t i = 0; i < FTables.size(); ++i)
             AddForeignKeys(FTables[i], constraints[i]);
+        // Firebird makes an index with every foreign key; PostgreSQL makes none, so without one each list load
+        // would scan the whole detail table.
+        if (!Firebird())
+            for (const auto& t : FTables)
+                AddDetailIndexes(t);
         return FCommands;
     }
 
@@ -122,6 +127,8 @@ private:
     std::vector<std::pair<std::string, int>> FSequences;   // name as mapped, increment
     // Join columns that only a detail list names (no member on the detail side); a deque keeps them in place.
     std::deque<TColumnMap> FDetailJoinColumns;
+    // The columns each detail list joins on, by detail table: a lazy list load reads its items by them.
+    std::vector<std::pair<std::string, std::vector<std::string>>> FDetailJoins;   // qualified table, columns
     std::vector<std::string> FCommands;
 
     bool Firebird() const { return FDialect == TSqlDialect::Firebird; }
@@ -225,6 +232,13 @@ private:
         }
     }
 
+    void NoteDetailJoin(const RTable& table, std::vector<std::string> columns) {
+        for (const auto& [name, known] : FDetailJoins)
+            if (name == table.Qualified() && UpperAll(known) == UpperAll(columns))
+                return;
+        FDetailJoins.emplace_back(table.Qualified(), std::move(columns));
+    }
+
     // A detail list by a detail-table column with no member: the detail table needs that column, typed as the
     // owner's key and referring to it. It stays nullable, since no member of the detail class writes it.
     void AddDetailJoinColumns() {
@@ -232,6 +246,15 @@ private:
             const TClassMap& cls = *clsPtr;
             auto keys = cls.IdColumns();
             for (const auto& d : cls.DetailLists) {
+                // A list by a back reference joins on the reference's columns, in the table that maps it.
+                if (!d.MappedBy.empty())
+                    if (const TClassMap* detail = FExplorer.FindClassMap(d.Target))
+                        for (const TClassMap* level : detail->Chain())
+                            if (const TAssociationMap* a = level->FindAssociation(d.MappedBy); a && !a->JoinColumns.empty()) {
+                                if (const RTable* table = FindTable(level->Schema, level->Table))
+                                    NoteDetailJoin(*table, a->JoinColumns);
+                                break;
+                            }
                 if (d.ForeignJoinColumn.empty() || keys.size() != 1)
                     continue;
                 const TClassMap* detail = FExplorer.FindClassMap(d.Target);
@@ -257,6 +280,7 @@ private:
                 if (!known)
                     detailTable->ForeignKeys.push_back(
                         {{d.ForeignJoinColumn}, ownerTable->Qualified(), {keys[0]->ColumnName}});
+                NoteDetailJoin(*detailTable, {d.ForeignJoinColumn});
             }
         }
     }
@@ -497,6 +521,41 @@ private:
             std::string name = ConstraintName("UK", t, u);
             if (!HasConstraint(present, 'U', name, u))
                 Execute("ALTER TABLE " + t.Qualified() + " ADD CONSTRAINT " + name + " UNIQUE (" + Join(u) + ")");
+        }
+    }
+
+    // An index whose leading columns are a detail list's join columns, unless one (any index, a key's
+    // included) already leads with them.
+    void AddDetailIndexes(const RTable& t) {
+        std::vector<std::vector<std::string>> wanted;
+        for (const auto& [table, columns] : FDetailJoins)
+            if (table == t.Qualified())
+                wanted.push_back(columns);
+        if (wanted.empty())
+            return;
+        auto q = Query("SELECT CAST(i.relname AS text) AS INAME, CAST(a.attname AS text) AS FNAME FROM pg_index x "
+                       "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "CROSS JOIN LATERAL unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY AS k(attnum, ord) "
+                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                       "WHERE n.nspname = :S AND t.relname = :T ORDER BY i.relname, k.ord",
+                       {{"S", SchemaOf(t.Schema)}, {"T", Folded(t.Name)}});
+        std::vector<std::pair<std::string, std::vector<std::string>>> indexes;
+        for (q->First(); !q->Eof(); q->Next()) {
+            const std::string name = q->FieldByName("INAME").AsString();
+            if (indexes.empty() || indexes.back().first != name)
+                indexes.emplace_back(name, std::vector<std::string>{});
+            indexes.back().second.push_back(Upper(q->FieldByName("FNAME").AsString()));
+        }
+        q->Close();
+        for (const auto& columns : wanted) {
+            const auto key = UpperAll(columns);
+            const bool covered = std::any_of(indexes.begin(), indexes.end(), [&](const auto& index) {
+                return index.second.size() >= key.size() && std::equal(key.begin(), key.end(), index.second.begin());
+            });
+            if (!covered)
+                Execute("CREATE INDEX " + ConstraintName("IX", t, columns) + " ON " + t.Qualified() + " (" +
+                        Join(columns) + ")");
         }
     }
 

@@ -25,6 +25,8 @@ namespace Platform::Orm {
 //
 // A foreign key is made for each many-to-one association whose target is mapped in the explorer and whose
 // referenced columns are the target's key or one of its unique keys (the only columns a database can refer to).
+// The columns a detail list joins on lead an index (Firebird makes one with the foreign key; on PostgreSQL an
+// index "IX_<TABLE>_<digest>" is made when none leads with them).
 class TDatabaseManager {
 public:
     // A null explorer means TMappingExplorer::Default().

@@ -340,6 +340,61 @@ TEST(LogLogger, TaskModeWritesEveryEventAndALoggerWithoutAppendersFreesData) {
     ASSERT_TRUE(WaitUntil([&] { return frees == 1; }));
 }
 
+TEST(LogLogger, TaskModeEventsOfOneProducerArriveInOrderOnOneWriterAtATime) {
+    auto logger = TVLogger::Create("", UniqueName("Batch"), false);
+    struct TOrderAppender : TRecordingAppender {
+        std::atomic<int> Inside{0}, Overlaps{0};
+        void DoSend(const TLogEvent& event) override {
+            if (Inside.fetch_add(1) != 0)
+                ++Overlaps;
+            TRecordingAppender::DoSend(event);
+            Inside.fetch_sub(1);
+        }
+    };
+    auto recorder = std::make_shared<TOrderAppender>();
+    logger->AddAppender(recorder);
+    std::vector<std::thread> producers;
+    for (int p = 0; p < 4; ++p)
+        producers.emplace_back([&, p] {
+            for (int i = 0; i < 500; ++i)
+                logger->Info("p" + std::to_string(p) + "." + std::to_string(i));
+        });
+    for (auto& t : producers)
+        t.join();
+    TVLogger::Flush();
+    auto messages = recorder->Messages();
+    ASSERT_EQ(messages.size(), 2000u);
+    EXPECT_EQ(recorder->Overlaps, 0);
+    for (int p = 0; p < 4; ++p) {
+        std::vector<std::string> mine;
+        for (const auto& m : messages)
+            if (m.rfind("p" + std::to_string(p) + ".", 0) == 0)
+                mine.push_back(m);
+        EXPECT_EQ(mine, Numbered(500, "p" + std::to_string(p) + ".")) << p;
+    }
+}
+
+TEST(LogLogger, AnEventNoAppenderWritesIsFreedAtOnceAndNeverQueued) {
+    for (bool useQueue : {false, true}) {
+        auto logger = TVLogger::Create("", UniqueName("Unread"), useQueue);
+        auto errorsOnly = std::make_shared<TRecordingAppender>();
+        errorsOnly->SetLevels({TLogLevel::Error});
+        logger->AddAppender(errorsOnly);
+        std::atomic<int> frees{0};
+        TLogEvent event(TLogLevel::Info, TLogEventType::Text, "unread");
+        event.DataObject = std::make_unique<TCountedObject>(frees);
+        logger->Log(std::move(event));
+        // Freed before Log returned: nothing waits in a queue or on a task for it.
+        EXPECT_EQ(frees, 1) << useQueue;
+        EXPECT_EQ(event.DataObject, nullptr);
+        EXPECT_FALSE(AnyAppenderWrites(*logger, TLogLevel::Info));
+        EXPECT_TRUE(AnyAppenderWrites(*logger, TLogLevel::Error));
+        logger->Error("read");
+        TVLogger::Shutdown();
+        EXPECT_EQ(errorsOnly->Messages(), std::vector<std::string>{"read"});
+    }
+}
+
 using Platform::Rtl::EncodeDateTime;
 using Platform::Rtl::TValue;
 

@@ -113,10 +113,15 @@ TEST_P(Catalogue, PrimaryAndForeignKeys) {
     EXPECT_FALSE(FExecute->Exists(key));
     FExecute->AddForeignKey(key);
     EXPECT_TRUE(FExecute->ForeignKeyExists("FK_C_P", "TB_C"));
+    // PostgreSQL makes no index with a foreign key, so the generator adds one (Firebird's is the key's own).
+    if (GetParam() == Vantrel::Migration::Testing::TDialect::PostgreSQL) {
+        EXPECT_TRUE(FExecute->IndexExists("IX_FK_C_P", "TB_C"));
+    }
     EXPECT_FALSE(FExecute->ForeignKeyExists("FK_C_P", "TB_P"));
     EXPECT_EQ(Raised<EForeignKeyExist>([&] { FExecute->AddForeignKey(key); }).ChildTable(), "TB_C");
     FExecute->DropForeignKey("FK_C_P", "TB_C");
     EXPECT_FALSE(FExecute->Exists(key));
+    EXPECT_FALSE(FExecute->IndexExists("IX_FK_C_P", "TB_C"));
     EXPECT_THROW(FExecute->DropForeignKey(key), EForeignKeyNotExist);
 
     // Any key of the table passes the check; only the statement carries the name.

@@ -1,4 +1,6 @@
 // Golden statement texts of the three SQL generators, their type mapping and their refusals.
+#include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <gtest/gtest.h>
 #include <string>
@@ -82,24 +84,6 @@ std::vector<RCase> SharedCases() {
          "ALTER TABLE TB_X DROP CONSTRAINT PK_X"},
         {"DropPrimaryKeyByName", [](IGenerator& g) { return g.DropPrimaryKeyStatement("PK_X", "TB_X"); },
          "ALTER TABLE TB_X DROP CONSTRAINT PK_X"},
-        {"AddForeignKey",
-         [](IGenerator& g) {
-             return g.AddForeignKeyStatement(
-                 NewForeignKey("FK_X_Y", "TB_Y", {"ID", "ANO"}, "TB_X", {"ID_Y", "ANO_Y"}));
-         },
-         "ALTER TABLE TB_X ADD CONSTRAINT FK_X_Y FOREIGN KEY (ID_Y,ANO_Y) REFERENCES TB_Y(ID,ANO)"},
-        {"AddForeignKeyWithEmptyName",
-         [](IGenerator& g) {
-             return g.AddForeignKeyStatement(NewForeignKey("", "TB_Y", "ID", "TB_X", "ID_Y"));
-         },
-         "ALTER TABLE TB_X ADD CONSTRAINT  FOREIGN KEY (ID_Y) REFERENCES TB_Y(ID)"},
-        {"DropForeignKey",
-         [](IGenerator& g) {
-             return g.DropForeignKeyStatement(NewForeignKey("FK_X_Y", "TB_Y", "ID", "TB_X", "ID_Y"));
-         },
-         "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y"},
-        {"DropForeignKeyByName", [](IGenerator& g) { return g.DropForeignKeyStatement("FK_X_Y", "TB_X"); },
-         "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y"},
         {"AddCheckEndsWithABlank",
          [](IGenerator& g) { return g.AddCheckStatement("CK_X", "TB_X", "VALOR > 0"); },
          "ALTER TABLE TB_X ADD CONSTRAINT CK_X CHECK (VALOR > 0) "},
@@ -119,6 +103,25 @@ std::vector<RCase> SharedCases() {
 // The Firebird texts that differ from the PostgreSQL ones; the same for 2.5 and 3.
 std::vector<RCase> FirebirdCases() {
     return {
+        {"AddForeignKey",
+         [](IGenerator& g) {
+             return g.AddForeignKeyStatement(
+                 NewForeignKey("FK_X_Y", "TB_Y", {"ID", "ANO"}, "TB_X", {"ID_Y", "ANO_Y"}));
+         },
+         "ALTER TABLE TB_X ADD CONSTRAINT FK_X_Y FOREIGN KEY (ID_Y,ANO_Y) REFERENCES TB_Y(ID,ANO)"},
+        {"AddForeignKeyWithEmptyName",
+         [](IGenerator& g) {
+             return g.AddForeignKeyStatement(NewForeignKey("", "TB_Y", "ID", "TB_X", "ID_Y"));
+         },
+         "ALTER TABLE TB_X ADD CONSTRAINT  FOREIGN KEY (ID_Y) REFERENCES TB_Y(ID)"},
+        {"DropForeignKey",
+         [](IGenerator& g) {
+             return g.DropForeignKeyStatement(NewForeignKey("FK_X_Y", "TB_Y", "ID", "TB_X", "ID_Y"));
+         },
+         "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y"},
+        {"DropForeignKeyByName", [](IGenerator& g) { return g.DropForeignKeyStatement("FK_X_Y", "TB_X"); },
+         "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y"},
+
         {"AddColumnAtPosition",
          [](IGenerator& g) { return g.AddColumnStatement(NewColumn("NOME", DT::dtVARCHAR, 100), "TB_X", 3); },
          "ALTER TABLE TB_X ADD NOME VARCHAR(100); ALTER TABLE TB_X ALTER NOME POSITION 3"},
@@ -294,6 +297,38 @@ TEST(PostgreSqlGeneratorText, WritesEveryStatementOfTheContract) {
             {"GetSequenceValue",
              [](IGenerator& g) { return g.GetSequenceValueStatement(NewSequence("TB_X_PK")); },
              "SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END AS VALOR FROM TB_X_PK"},
+            {"AddForeignKeyWithItsIndex",
+             [](IGenerator& g) {
+                 return g.AddForeignKeyStatement(
+                     NewForeignKey("FK_X_Y", "TB_Y", {"ID", "ANO"}, "TB_X", {"ID_Y", "ANO_Y"}));
+             },
+             "ALTER TABLE TB_X ADD CONSTRAINT FK_X_Y FOREIGN KEY (ID_Y,ANO_Y) REFERENCES TB_Y(ID,ANO); "
+             "CREATE INDEX IF NOT EXISTS IX_FK_X_Y ON TB_X(ID_Y,ANO_Y)"},
+            {"AddForeignKeyWithEmptyNameNamesTheIndexByTheColumns",
+             [](IGenerator& g) { return g.AddForeignKeyStatement(NewForeignKey("", "TB_Y", "ID", "TB_X", "ID_Y")); },
+             "ALTER TABLE TB_X ADD CONSTRAINT  FOREIGN KEY (ID_Y) REFERENCES TB_Y(ID); "
+             "CREATE INDEX IF NOT EXISTS IX_TB_X_ID_Y ON TB_X(ID_Y)"},
+            {"AddForeignKeyOfALongNameShortensTheIndexName",
+             [](IGenerator& g) {
+                 return g.AddForeignKeyStatement(NewForeignKey(std::string(61, 'F'), "TB_Y", "ID", "TB_X", "ID_Y"));
+             },
+             "ALTER TABLE TB_X ADD CONSTRAINT " + std::string(61, 'F') + " FOREIGN KEY (ID_Y) REFERENCES TB_Y(ID); "
+             "CREATE INDEX IF NOT EXISTS IX_" + std::string(51, 'F') + "_" +
+                 [] {
+                     std::uint32_t h = 2166136261u;
+                     for (unsigned char c : "IX_" + std::string(61, 'F'))
+                         h = (h ^ c) * 16777619u;
+                     char d[9];
+                     std::snprintf(d, sizeof d, "%08X", h);
+                     return std::string(d);
+                 }() + " ON TB_X(ID_Y)"},
+            {"DropForeignKeyWithItsIndex",
+             [](IGenerator& g) {
+                 return g.DropForeignKeyStatement(NewForeignKey("FK_X_Y", "TB_Y", "ID", "TB_X", "ID_Y"));
+             },
+             "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y; DROP INDEX IF EXISTS IX_FK_X_Y"},
+            {"DropForeignKeyByNameWithItsIndex", [](IGenerator& g) { return g.DropForeignKeyStatement("FK_X_Y", "TB_X"); },
+             "ALTER TABLE TB_X DROP CONSTRAINT FK_X_Y; DROP INDEX IF EXISTS IX_FK_X_Y"},
         });
     EXPECT_EQ(MessageOf([&] { generator.CheckExists("CK_X", "TB_X"); }), "ENotImplemented: Not implemented");
 }

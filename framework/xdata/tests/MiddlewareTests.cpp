@@ -7,6 +7,8 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
 #include "Log.Entidades.h"
 #include "Platform.Http.Testing.h"
 #include "Platform.Rtl.Threads.h"
@@ -316,6 +318,69 @@ TEST_F(Middleware, SecretsNeverReachTheLog) {
     EXPECT_NE(tenant.Content.find(R"("nome":"Ana")"), std::string::npos) << tenant.Content;
     EXPECT_NE(tenant.Content.find(R"("Senha":"***")"), std::string::npos) << tenant.Content;
     EXPECT_EQ(find("POST /open/LoginService/Login").Content, "***");
+}
+
+TEST_F(Middleware, SecretsInQueriesHeadersArraysAndEscapedLoginPathsAreMasked) {
+    const std::string base = "http://127.0.0.1:" + std::to_string(Port) + "/open/";
+    TClientRequest query("GET", base + "x?access_token=Q1secret&token=Q2secret&senha=Q3secret&api%5Fkey=Q4secret&nome=Ana");
+    query.Headers = {{"X-Auth-Token", "H1secret"}, {"X-Api-Key", "H2secret"}, {"X-Refresh-Token", "H3secret"},
+                     {"X-Senha-Temporaria", "H4secret"}, {"Client-Secret", "H5secret"}, {"X-Other", "kept"}};
+    EXPECT_EQ(Send(query).Status, 200);
+    TClientRequest arrays("POST", base + "x");
+    arrays.Body = R"({"tokens":["A1secret","A2secret"],"secret":{"x":"O1secret","y":[1,"O2secret"]},"nome":"Ana"})";
+    EXPECT_EQ(Send(arrays).Status, 200);
+    for (const char* path : {"Acesso%2FLogin", "Acesso/%4Cogin", "Acesso/login/"}) {
+        TClientRequest login("POST", base + path);
+        login.Body = R"({"Login":"ana","Credencial":"L1secret"})";
+        EXPECT_EQ(Send(login).Status, 200) << path;
+    }
+    auto events = Capture->TakeExactly(10);
+    ASSERT_EQ(events.size(), 10u);
+    std::string all;
+    for (const auto& e : events)
+        all += e.Message + "\n" + e.Headers + "\n" + e.Content + "\n";
+    for (const char* secret : {"Q1secret", "Q2secret", "Q3secret", "Q4secret", "H1secret", "H2secret", "H3secret",
+                               "H4secret", "H5secret", "A1secret", "A2secret", "O1secret", "O2secret", "L1secret"})
+        EXPECT_EQ(all.find(secret), std::string::npos) << secret;
+    EXPECT_NE(all.find("nome=Ana"), std::string::npos) << all;
+    EXPECT_NE(all.find("X-Other: kept\r\n"), std::string::npos);
+    EXPECT_NE(all.find(R"("nome":"Ana")"), std::string::npos);
+}
+
+TEST_F(Middleware, TimeClaimsMustBeNumbersAndNotBeforeIsHonoured) {
+    const auto now = NowSeconds();
+    // A token signed as the issuer signs, over a header of the test's choice.
+    auto signedWith = [](const std::string& AHeader, const std::string& APayload) {
+        const std::string input = TJwt::Base64UrlEncode(AHeader) + "." + TJwt::Base64UrlEncode(APayload);
+        unsigned char digest[EVP_MAX_MD_SIZE];
+        unsigned length = 0;
+        HMAC(EVP_sha256(), Secret.data(), static_cast<int>(Secret.size()),
+             reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest, &length);
+        return input + "." + TJwt::Base64UrlEncode(std::string(reinterpret_cast<char*>(digest), length));
+    };
+    const std::string hs256 = R"({"alg":"HS256","typ":"JWT"})";
+    struct Case { std::string name, token; int status; };
+    for (const auto& c : std::vector<Case>{
+             {"exp as text", Token(R"({"exp":")" + std::to_string(now - 100) + R"("})"), 401},
+             {"exp null", Token(R"({"exp":null})"), 401},
+             {"nbf as text", Token(R"({"nbf":"0"})"), 401},
+             {"iat as text", Token(R"({"iat":"yesterday"})"), 401},
+             {"nbf ahead", Token(R"({"nbf":)" + std::to_string(now + 600) + "}"), 401},
+             {"nbf past, iat and exp numbers",
+              Token(R"({"nbf":)" + std::to_string(now - 10) + R"(,"iat":)" + std::to_string(now - 10) + R"(,"exp":)" +
+                    std::to_string(now + 600) + "}"),
+              200},
+             {"header naming alg twice", signedWith(R"({"alg":"none","alg":"HS256","typ":"JWT"})", "{}"), 401},
+             {"payload naming exp twice",
+              signedWith(hs256, R"({"exp":)" + std::to_string(now - 10) + R"(,"exp":)" + std::to_string(now + 600) + "}"),
+              401},
+             {"plain header", signedWith(hs256, "{}"), 200}}) {
+        auto r = Get("/open/x", c.token);
+        EXPECT_EQ(r.Status, c.status) << c.name << ": " << r.Body;
+    }
+    // An identity whose expiry is no number counts as expired wherever it comes from.
+    EXPECT_TRUE(TJwt::Expired(Platform::Http::TUserIdentity(std::vector<Platform::Http::TUserClaim>{{"exp", "\"2999-01-01\""}})));
+    EXPECT_TRUE(TJwt::Expired(Platform::Http::TUserIdentity(std::vector<Platform::Http::TUserClaim>{{"exp", "null"}})));
 }
 
 TEST_F(Middleware, StoredBodyIsCappedButItsLengthCounted) {

@@ -710,6 +710,9 @@ TEST(XDataServerHost, SixModulesInOrderStartAndStop) {
     for (std::size_t i = 0; i < names.size(); ++i)
         factories.push_back([name = names[i], url, i](const RGlobalModuleArgs& args) {
             EXPECT_TRUE(args.AcessoPool && args.LogPool);
+            // Requests on the global pools run under the default lock and statement time limits.
+            EXPECT_EQ(DefaultLockTimeout, args.AcessoPool->GetConnection()->Params().Value("LockTimeout"));
+            EXPECT_EQ(DefaultStatementTimeout, args.LogPool->GetConnection()->Params().Value("StatementTimeout"));
             return std::make_shared<TNamedModule>(name, url + "m" + std::to_string(i), args.Appenders);
         });
     TGlobalServer::SetModuleFactories(factories);

@@ -2,6 +2,10 @@
 #include "Platform.Db.Testing.h"
 #include <atomic>
 #include <cstdlib>
+#include <deque>
+#include <fcntl.h>
+#include <ibase.h>
+#include <mutex>
 #include <random>
 #include <unistd.h>
 #include "Platform.Db.Drivers.h"
@@ -34,6 +38,48 @@ RServerSettings FirebirdServerSettings() {
 RServerSettings PostgresServerSettings() {
     return {Env("ZUV_TEST_PG_HOST", "127.0.0.1"), EnvPort("ZUV_TEST_PG_PORT", 55432), Env("ZUV_TEST_PG_USER", "zuv"),
             Env("ZUV_TEST_PG_PASSWORD", "zuvtest"), Env("ZUV_TEST_PG_DATABASE", "zuv_test")};
+}
+
+namespace {
+
+// The engine knows a database by its file's identity (device and inode), and keeps some state of a dropped one
+// for a while after the drop. A new scratch file that got the dropped file's inode number would meet that
+// state: its attachments were shut down ("connection shutdown") when the tests made many databases in one
+// process. So each dropped file's inode stays taken, emptied, by a descriptor of ours (the newest few hundred).
+class TPinnedInodes {
+public:
+    void Pin(int fd) {
+        std::lock_guard lock(FLock);
+        FFds.push_back(fd);
+        if (FFds.size() > Limit) {
+            ::close(FFds.front());
+            FFds.pop_front();
+        }
+    }
+
+private:
+    static constexpr std::size_t Limit = 256;
+    std::mutex FLock;
+    std::deque<int> FFds;
+};
+
+TPinnedInodes& PinnedInodes() {
+    static auto* pinned = new TPinnedInodes;   // the descriptors go with the process
+    return *pinned;
+}
+
+// Made before any test runs, so it goes after every database and connection the tests keep in statics: the
+// embedded engine's threads stop before the process ends, instead of running on while the leak checker, which
+// runs last, stops the world.
+struct TEngineShutdown {
+    ~TEngineShutdown() { ShutdownFirebirdClient(); }
+} EngineShutdown;
+
+}
+
+void ShutdownFirebirdClient() {
+    static std::once_flag once;
+    std::call_once(once, [] { fb_shutdown(0, fb_shutrsn_app_stopped); });
 }
 
 std::string UniqueName(const std::string& prefix) {
@@ -93,10 +139,20 @@ TTempFirebirdDatabase::TTempFirebirdDatabase(const std::filesystem::path& copyOf
 }
 
 TTempFirebirdDatabase::~TTempFirebirdDatabase() {
+    // Open before the drop, so the inode outlives the file's name; a server's file may not be ours to open.
+    const int fd = ::open(FFile.c_str(), O_RDWR | O_CLOEXEC);
     try {
         DropFirebirdDatabase(FParams);
     } catch (...) {
     }
+    if (fd < 0)
+        return;
+    std::error_code ec;
+    if (std::filesystem::exists(FFile, ec) || ::ftruncate(fd, 0) != 0) {
+        ::close(fd);
+        return;
+    }
+    PinnedInodes().Pin(fd);
 }
 
 std::shared_ptr<IDBConnection> TTempFirebirdDatabase::Connect() const {

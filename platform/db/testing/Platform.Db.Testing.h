@@ -34,7 +34,9 @@ private:
     std::filesystem::path FPath;
 };
 
-// A new empty WIN1252 Firebird database in a folder of its own, dropped at destruction.
+// A new empty WIN1252 Firebird database in a folder of its own, dropped at destruction. The engine knows a
+// database by its file's inode, so a dropped database's inode number stays taken: the next scratch databases of
+// the process never get it.
 class TTempFirebirdDatabase {
 public:
     enum class TKind { Embedded, Server };
@@ -83,5 +85,9 @@ private:
 
 // A name no other test process uses at the same time: prefix + process id + counter + random digits.
 std::string UniqueName(const std::string& prefix);
+
+// Stops the Firebird client and the embedded engine with their threads; every attachment still open is ended.
+// Runs once, by itself when a test process ends.
+void ShutdownFirebirdClient();
 
 }

@@ -1,6 +1,7 @@
 // Tests of the PostgreSQL driver on the loopback server: transactions, bound parameters and typed fields.
 #include <gtest/gtest.h>
 #include "Platform.Db.Drivers.h"
+#include "Platform.Db.Pool.h"
 #include "Platform.Db.PostgreSQL.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
@@ -340,4 +341,35 @@ TEST_F(PostgreSQL, PreparedStatementsFollowChangesOfTheirTables)
     query->SetSQLText("select count(*) from pg_prepared_statements");
     query->Open();
     EXPECT_EQ(query->Fields()[0].AsInt64(), 1);   // this one only
+}
+
+TEST_F(PostgreSQL, APooledConnectionKeepsItsStatementsForItsNextUserAndTheyFollowChanges)
+{
+    TDBConnectionPool pool([this] { return FDatabase.Connect(); }, 1);
+    auto names = [](IDBConnection& connection) {
+        auto query = connection.CreateQuery();
+        query->SetSQLText("select nome from item where id = :id");
+        query->ParamByName("id").SetValue(1);
+        query->Open();
+        return query->FieldCount();
+    };
+    auto prepared = [](IDBConnection& connection) {
+        auto query = connection.CreateQuery();
+        query->SetSQLText("select count(*) from pg_prepared_statements where statement like 'select nome%'");
+        query->Open();
+        return query->Fields()[0].AsInt64();
+    };
+    IDBConnection* pooled = nullptr;
+    {
+        auto c = pool.GetConnection();
+        pooled = c.get();
+        EXPECT_EQ(names(*c), 1);
+    }
+    // Another session changes the table while the connection is idle.
+    Exec("alter table item add column extra int");
+    auto c = pool.GetConnection();
+    ASSERT_EQ(c.get(), pooled);
+    EXPECT_EQ(prepared(*c), 1);
+    EXPECT_EQ(names(*c), 1);
+    EXPECT_EQ(prepared(*c), 1);
 }

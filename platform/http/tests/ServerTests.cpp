@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <condition_variable>
 #include <functional>
+#include <mutex>
+#include <sys/resource.h>
+#include <thread>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -35,18 +39,25 @@ std::string Url(unsigned short APort, const std::string& APath, const char* ASch
     return std::string(AScheme) + "://127.0.0.1:" + std::to_string(APort) + APath;
 }
 
-// Sends raw bytes and returns what the server answers before it closes or a second passes.
-std::string RawExchange(unsigned short APort, const std::string& ABytes) {
+int ConnectLoopback(unsigned short APort) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return -1;
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(APort);
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
         ::close(fd);
-        return {};
+        return -1;
     }
-    timeval timeout{1, 0};
+    return fd;
+}
+
+// Sends raw bytes on a connected socket and returns what the server answers before it closes or the wait
+// passes; the socket is closed.
+std::string Exchange(int fd, const std::string& ABytes, int ASeconds = 1) {
+    timeval timeout{ASeconds, 0};
     ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
     ::send(fd, ABytes.data(), ABytes.size(), MSG_NOSIGNAL);
     std::string answer;
@@ -55,6 +66,11 @@ std::string RawExchange(unsigned short APort, const std::string& ABytes) {
         answer.append(buffer, static_cast<std::size_t>(n));
     ::close(fd);
     return answer;
+}
+
+std::string RawExchange(unsigned short APort, const std::string& ABytes) {
+    const int fd = ConnectLoopback(APort);
+    return fd < 0 ? std::string() : Exchange(fd, ABytes);
 }
 
 TEST(HttpServer, DispatchesByLongestPrefixOnWholeSegments) {
@@ -244,4 +260,170 @@ TEST(HttpServer, OversizedAndMalformedRequestsAreRefusedAndTheServerGoesOn) {
     EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
 }
 
+}
+
+namespace {
+
+// A gate that handlers wait at until the test opens it.
+class TGate {
+public:
+    void Wait() {
+        std::unique_lock lock(FLock);
+        ++FWaiting;
+        FChanged.notify_all();
+        FChanged.wait(lock, [&] { return FOpen; });
+    }
+    bool WaitForWaiting(int ACount) {
+        std::unique_lock lock(FLock);
+        return FChanged.wait_for(lock, std::chrono::seconds(20), [&] { return FWaiting >= ACount; });
+    }
+    void Open() {
+        std::lock_guard lock(FLock);
+        FOpen = true;
+        FChanged.notify_all();
+    }
+
+private:
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    int FWaiting = 0;
+    bool FOpen = false;
+};
+
+}
+
+TEST(HttpServer, HandlersThatWaitDoNotHoldUpOtherRequests) {
+    auto port = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.WorkerThreads = 2;
+    settings.HandlerThreads = 6;
+    THttpServer server(settings);
+    TGate gate;
+    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/slow"), [&](THttpServerContext& c) {
+        gate.Wait();
+        c.Response().Write("slow");
+    }));
+    server.AddModule(Named(Url(port, "/fast"), "fast"));
+    server.Start();
+    // More waiting handlers than there are socket threads: the listener still reads, routes and answers.
+    std::vector<std::thread> slow;
+    std::vector<int> slowStatus(4, 0);
+    for (int i = 0; i < 4; ++i)
+        slow.emplace_back([&, i] { slowStatus[i] = Send({"GET", Url(port, "/slow")}).Status; });
+    ASSERT_TRUE(gate.WaitForWaiting(4));
+    auto fast = Send({"GET", Url(port, "/fast/x")});
+    EXPECT_EQ(fast.Status, 200) << fast.Error;
+    EXPECT_EQ(fast.Body, "fast /fast/x");
+    gate.Open();
+    for (auto& t : slow)
+        t.join();
+    EXPECT_EQ(slowStatus, std::vector<int>(4, 200));
+}
+
+TEST(HttpServer, ChunkedTrailersCountAgainstTheHeaderLimitAndOtherCodingsAreNotGuessed) {
+    auto port = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.MaxHeaderSize = 4096;
+    THttpServer server(settings);
+    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/"), [](THttpServerContext& c) {
+        c.Response().Write("got " + c.Request().Content());
+    }));
+    server.Start();
+    const std::string head = "POST /x HTTP/1.1\r\nHost: x\r\nConnection: close\r\n";
+    struct Case {
+        std::string name, bytes, answerStart;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"chunked", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 200"},
+             {"small trailer", head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: 1\r\n\r\n", "HTTP/1.1 200"},
+             {"big trailer",
+              head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\nX-T: " + std::string(6000, 't') + "\r\n\r\n",
+              "HTTP/1.1 431"},
+             {"many trailers", [&] {
+                  std::string b = head + "Transfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n";
+                  for (int i = 0; i < 400; ++i)
+                      b += "X-T" + std::to_string(i) + ": vvvvvvvv\r\n";
+                  return b + "\r\n";
+              }(), "HTTP/1.1 431"},
+             {"gzip", head + "Transfer-Encoding: gzip\r\n\r\nabc", "HTTP/1.1 501"},
+             {"gzip then chunked", head + "Transfer-Encoding: gzip, chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n", "HTTP/1.1 501"},
+         }) {
+        auto answer = RawExchange(port, c.bytes);
+        EXPECT_EQ(answer.rfind(c.answerStart, 0), 0u) << c.name << ": " << answer.substr(0, 60);
+    }
+    EXPECT_EQ(Send({"POST", Url(port, "/x"), {}, "after"}).Body, "got after");
+}
+
+TEST(HttpServer, AtTheConnectionCapNewConnectionsWaitUntilOneCloses) {
+    auto port = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.MaxConnections = 2;
+    THttpServer server(settings);
+    server.AddModule(Named(Url(port, "/"), "root"));
+    server.Start();
+    const std::string request = "GET /k HTTP/1.1\r\nHost: x\r\n\r\n";
+    int first = ConnectLoopback(port), second = ConnectLoopback(port);
+    ASSERT_GE(first, 0);
+    ASSERT_GE(second, 0);
+    // Both held connections are served (so they are accepted) and stay open.
+    for (int fd : {first, second}) {
+        timeval timeout{5, 0};
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+        ::send(fd, request.data(), request.size(), MSG_NOSIGNAL);
+        char buffer[512];
+        ASSERT_GT(::recv(fd, buffer, sizeof buffer, 0), 0);
+    }
+    // A third waits in the backlog unanswered...
+    EXPECT_EQ(RawExchange(port, "GET /w HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n"), "");
+    // ...until a connection closes.
+    ::close(first);
+    auto after = Send({"GET", Url(port, "/after")});
+    EXPECT_EQ(after.Body, "root /after") << after.Error;
+    ::close(second);
+}
+
+TEST(HttpServer, OutOfDescriptorsTheAcceptLoopBacksOffAndServesAgainAfterwards) {
+    auto port = FreeLoopbackPort();
+    THttpServer server;
+    server.AddModule(Named(Url(port, "/"), "root"));
+    server.Start();
+    ASSERT_EQ(Send({"GET", Url(port, "/before")}).Status, 200);
+
+    rlimit original{};
+    ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &original), 0);
+    // Every descriptor the process may open is taken, so the listener cannot accept what connects now.
+    std::vector<int> held;
+    rlimit tight = original;
+    int probe = ::dup(0);
+    ASSERT_GE(probe, 0);
+    ::close(probe);
+    tight.rlim_cur = static_cast<rlim_t>(probe + 8);
+    ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &tight), 0);
+    int client = -1;
+    for (;;) {
+        int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (fd < 0)
+            break;
+        held.push_back(fd);
+    }
+    // One descriptor for the client socket; the server then has none left for the connection.
+    ::close(held.back());
+    held.pop_back();
+    client = ConnectLoopback(port);
+    ASSERT_GE(client, 0);
+
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_SELF, &before);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ::getrusage(RUSAGE_SELF, &after);
+    auto cpu = [](const rusage& r) { return r.ru_utime.tv_sec * 1e3 + r.ru_utime.tv_usec / 1e3 + r.ru_stime.tv_sec * 1e3 + r.ru_stime.tv_usec / 1e3; };
+    // A loop that retried at once would burn a whole core for the half second.
+    EXPECT_LT(cpu(after) - cpu(before), 200.0);
+
+    for (int fd : held)
+        ::close(fd);
+    ::setrlimit(RLIMIT_NOFILE, &original);
+    const std::string answer = Exchange(client, "GET /waited HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5);
+    EXPECT_NE(answer.find("root /waited"), std::string::npos) << answer;
+    EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
 }

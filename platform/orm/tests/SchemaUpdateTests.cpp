@@ -73,6 +73,17 @@ struct TDono {
     TDetailList<TNota> FNotas;
 };
 
+struct TContrato;
+struct TParcela {
+    int FId = 0;
+    Proxy<TContrato> FContrato;
+};
+
+struct TContrato {
+    int FId = 0;
+    TDetailList<TParcela> FParcelas;
+};
+
 const bool Registered = [] {
     TMappingRegistry::Register<TCidade>("SchemaTest.TCidade", [](TEntityMap<TCidade>& m) {
         m.Table("SU_CIDADE").Model("SchemaTest").Id({"Id"}).Sequence("SU_CIDADE_PK");
@@ -132,6 +143,16 @@ const bool Registered = [] {
         m.Table("SU_DONO").Model("SchemaTestDetail").Id({"Id"}).Sequence("SU_DONO_PK");
         m.Column("Id", &TDono::FId, "ID", "integer").Required();
         m.DetailList("Notas", &TDono::FNotas).ForeignJoinColumn("DONO_ID").OrderBy("ID DESC");
+    });
+    TMappingRegistry::Register<TContrato>("SchemaTest.TContrato", [](TEntityMap<TContrato>& m) {
+        m.Table("SU_CONTRATO").Model("SchemaTestDetail").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TContrato::FId, "ID", "integer").Required();
+        m.DetailList("Parcelas", &TContrato::FParcelas).MappedBy("Contrato");
+    });
+    TMappingRegistry::Register<TParcela>("SchemaTest.TParcela", [](TEntityMap<TParcela>& m) {
+        m.Table("SU_PARCELA").Model("SchemaTestDetail").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TParcela::FId, "ID", "integer").Required();
+        m.Reference("Contrato", &TParcela::FContrato, "CONTRATO_ID", "integer").Lazy();
     });
     return true;
 }();
@@ -324,6 +345,23 @@ TEST_P(SchemaUpdate, DetailTableGetsTheJoinColumnThatOnlyTheListNames) {
     auto dono = manager.Find<TDono>(1);
     ASSERT_TRUE(dono);
     ASSERT_EQ(dono->FNotas.Count(), 1);
+}
+
+TEST_P(SchemaUpdate, TheColumnsADetailListJoinsOnLeadAnIndex) {
+    Update("SchemaTestDetail");
+    // Both kinds of list: by a back reference (SU_PARCELA.CONTRATO_ID) and by a detail-table column (SU_NOTA.DONO_ID).
+    for (const auto& [table, column] : std::vector<std::pair<std::string, std::string>>{{"SU_PARCELA", "CONTRATO_ID"},
+                                                                                      {"SU_NOTA", "DONO_ID"}}) {
+        const std::int64_t leading =
+            Firebird() ? Scalar("SELECT COUNT(*) FROM RDB$INDICES I JOIN RDB$INDEX_SEGMENTS S ON S.RDB$INDEX_NAME = "
+                                "I.RDB$INDEX_NAME WHERE I.RDB$RELATION_NAME = '" + table +
+                                "' AND S.RDB$FIELD_NAME = '" + column + "' AND S.RDB$FIELD_POSITION = 0")
+                       : Scalar("SELECT COUNT(*) FROM pg_index x JOIN pg_class t ON t.oid = x.indrelid "
+                                "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = x.indkey[0] "
+                                "WHERE t.relname = lower('" + table + "') AND a.attname = lower('" + column + "')");
+        EXPECT_GE(leading, 1) << table << "." << column;
+    }
+    EXPECT_TRUE(Update("SchemaTestDetail").empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpdate, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),

@@ -1,0 +1,208 @@
+// What the drivers and the pool make of failures on both servers: lost sessions, key violations, conflicts,
+// lock and statement time limits, characters the character set lacks.
+#include <gtest/gtest.h>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include "Platform.Db.Drivers.h"
+#include "Platform.Db.Pool.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Testing.h"
+
+using namespace Platform::Db;
+using Platform::Db::Testing::TTempFirebirdDatabase;
+using Platform::Db::Testing::TTempPostgresDatabase;
+
+namespace {
+
+// One scratch database on the loopback Firebird server or on the loopback PostgreSQL server.
+struct RServer {
+    std::string Name;
+    bool Firebird;
+};
+
+void PrintTo(const RServer& s, std::ostream* os) { *os << s.Name; }
+
+class Faults : public ::testing::TestWithParam<RServer> {
+protected:
+    void SetUp() override {
+        if (Firebird()) {
+            FFirebird = std::make_unique<TTempFirebirdDatabase>(TTempFirebirdDatabase::TKind::Server);
+            FParams = FFirebird->Params();
+        } else {
+            FPostgres = std::make_unique<TTempPostgresDatabase>();
+            FParams = FPostgres->Params();
+        }
+        auto c = Connect();
+        Exec(*c, "CREATE TABLE PAI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
+        Exec(*c, "ALTER TABLE PAI ADD CONSTRAINT UK_PAI_NOME UNIQUE (NOME)");
+        Exec(*c, "CREATE TABLE FILHO (ID INTEGER NOT NULL PRIMARY KEY, PAI_ID INTEGER)");
+        Exec(*c, "ALTER TABLE FILHO ADD CONSTRAINT FK_FILHO_PAI FOREIGN KEY (PAI_ID) REFERENCES PAI (ID)");
+        Exec(*c, "INSERT INTO PAI (ID, NOME) VALUES (1, 'um')");
+    }
+
+    bool Firebird() const { return GetParam().Firebird; }
+
+    std::shared_ptr<IDBConnection> Connect(const TConnectionParams* AParams = nullptr) {
+        auto c = CreateConnection(AParams ? *AParams : FParams);
+        c->Connect();
+        return c;
+    }
+    static void Exec(IDBConnection& c, const std::string& sql) { c.CreateQuery()->ExecSQL(sql); }
+    static int Count(IDBConnection& c, const std::string& sql) {
+        auto q = c.CreateQuery();
+        q->SetSQLText(sql);
+        q->Open();
+        return q->Fields()[0].AsInteger();
+    }
+    // Ends every other session of the database, as an administrator does.
+    void KillOtherSessions() {
+        auto admin = Connect();
+        if (Firebird())
+            Exec(*admin, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+        else
+            Count(*admin, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                          "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+    }
+    static EDatabaseError Raised(const std::function<void()>& AWork) {
+        try {
+            AWork();
+        } catch (const EDatabaseError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "no database error";
+        return EDatabaseError("none");
+    }
+
+    std::unique_ptr<TTempFirebirdDatabase> FFirebird;
+    std::unique_ptr<TTempPostgresDatabase> FPostgres;
+    TConnectionParams FParams;
+};
+
+}
+
+TEST_P(Faults, ALostSessionIsNeverHandedOutAgainAndTheNextUseConnectsAnew) {
+    TDBConnectionPool pool([&] { return Connect(); }, 4);
+    {
+        auto a = pool.GetConnection(), b = pool.GetConnection();
+        EXPECT_EQ(Count(*a, "SELECT COUNT(*) FROM PAI"), 1);
+        EXPECT_EQ(Count(*b, "SELECT COUNT(*) FROM PAI"), 1);
+    }
+    ASSERT_EQ(pool.IdleCount(), 2);
+    KillOtherSessions();
+    {
+        auto dead = pool.GetConnection();
+        const auto e = Raised([&] { Count(*dead, "SELECT COUNT(*) FROM PAI"); });
+        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::ConnectionLost) << e.what();
+        EXPECT_TRUE(dead->Lost());
+    }
+    // The lost one and its idle neighbour (lost as well) are gone; what the pool hands out now works.
+    EXPECT_EQ(pool.IdleCount(), 0);
+    for (int i = 0; i < 3; ++i) {
+        auto fresh = pool.GetConnection();
+        EXPECT_EQ(Count(*fresh, "SELECT COUNT(*) FROM PAI"), 1);
+        EXPECT_FALSE(fresh->Lost());
+    }
+
+    // A connection kept by its owner reconnects at its next use, also from inside a lost transaction.
+    auto kept = Connect();
+    auto tx = kept->BeginTransaction();
+    Exec(*kept, "UPDATE PAI SET NOME = 'dois' WHERE ID = 1");
+    KillOtherSessions();
+    EXPECT_EQ(Raised([&] { tx->Commit(); }).Kind(), TDatabaseErrorKind::ConnectionLost);
+    EXPECT_EQ(Count(*kept, "SELECT COUNT(*) FROM PAI WHERE NOME = 'um'"), 1);
+    EXPECT_FALSE(kept->Lost());
+}
+
+TEST_P(Faults, KeyViolationsNameTheirConstraint) {
+    auto c = Connect();
+    struct Case {
+        std::string sql;
+        TDatabaseErrorKind kind;
+        std::string constraint;
+    };
+    for (const auto& k : std::vector<Case>{
+             {"INSERT INTO PAI (ID, NOME) VALUES (2, 'um')", TDatabaseErrorKind::UniqueViolation, "UK_PAI_NOME"},
+             {"INSERT INTO FILHO (ID, PAI_ID) VALUES (1, 99)", TDatabaseErrorKind::ForeignKeyViolation, "FK_FILHO_PAI"},
+         }) {
+        const auto e = Raised([&] { Exec(*c, k.sql); });
+        EXPECT_EQ(e.Kind(), k.kind) << k.sql << ": " << e.what();
+        EXPECT_TRUE(Platform::Rtl::SameText(e.ConstraintName(), k.constraint)) << e.ConstraintName();
+    }
+    Exec(*c, "INSERT INTO FILHO (ID, PAI_ID) VALUES (1, 1)");
+    const auto used = Raised([&] { Exec(*c, "DELETE FROM PAI WHERE ID = 1"); });
+    EXPECT_EQ(used.Kind(), TDatabaseErrorKind::ForeignKeyViolation) << used.what();
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI"), 1);
+}
+
+TEST_P(Faults, ARowLockedByAnotherSessionWaitsOnlyTheLockTimeLimit) {
+    auto holder = Connect();
+    auto hold = holder->BeginTransaction();
+    Exec(*holder, "UPDATE PAI SET NOME = 'preso' WHERE ID = 1");
+    TConnectionParams limited = FParams;
+    limited.SetValue("LockTimeout", "1");
+    auto waiter = Connect(&limited);
+    const auto start = std::chrono::steady_clock::now();
+    const auto e = Raised([&] { Exec(*waiter, "UPDATE PAI SET NOME = 'outro' WHERE ID = 1"); });
+    // Firebird reports a record lock that outlived the limit as the update conflict it would have become.
+    EXPECT_EQ(e.Kind(), Firebird() ? TDatabaseErrorKind::UpdateConflict : TDatabaseErrorKind::LockTimeout) << e.what();
+    // Bounded, not the unlimited wait of a connection without the setting.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    hold->Rollback();
+    Exec(*waiter, "UPDATE PAI SET NOME = 'outro' WHERE ID = 1");
+    EXPECT_EQ(Count(*holder, "SELECT COUNT(*) FROM PAI WHERE NOME = 'outro'"), 1);
+}
+
+TEST_P(Faults, ConcurrentUpdatesOfOneRowAreAnUpdateConflict) {
+    auto first = Connect(), second = Connect();
+    std::shared_ptr<IDBTransaction> late = second->BeginTransaction();
+    if (!Firebird()) {
+        // PostgreSQL's read committed takes the newer row; a snapshot transaction conflicts instead.
+        late->Rollback();
+        late = second->BeginTransaction();
+        Exec(*second, "SET TRANSACTION ISOLATION LEVEL REPEATABLE READ");
+        Count(*second, "SELECT COUNT(*) FROM PAI");
+    }
+    auto tx = first->BeginTransaction();
+    Exec(*first, "UPDATE PAI SET NOME = 'primeiro' WHERE ID = 1");
+    std::thread commit([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        tx->Commit();
+    });
+    const auto e = Raised([&] { Exec(*second, "UPDATE PAI SET NOME = 'segundo' WHERE ID = 1"); });
+    commit.join();
+    EXPECT_EQ(e.Kind(), TDatabaseErrorKind::UpdateConflict) << e.what();
+    late->Rollback();
+    EXPECT_EQ(Count(*first, "SELECT COUNT(*) FROM PAI WHERE NOME = 'primeiro'"), 1);
+}
+
+TEST_P(Faults, TextTheServerCannotKeepIsRefusedNotAltered) {
+    auto c = Connect();
+    auto q = c->CreateQuery();
+    q->SetSQLText("INSERT INTO PAI (ID, NOME) VALUES (:ID, :NOME)");
+    q->ParamByName("ID").SetValue(5);
+    // Firebird's WIN1252 has no emoji; PostgreSQL keeps no NUL in a text.
+    q->ParamByName("NOME").SetValue(Platform::Rtl::TValue(Firebird() ? std::string("a \xF0\x9F\x98\x80") : std::string("a\0b", 3)));
+    EXPECT_EQ(Raised([&] { q->ExecSQL(); }).Kind(), TDatabaseErrorKind::Unrepresentable);
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI WHERE ID = 5"), 0);
+}
+
+TEST(PostgresFaults, AStatementRunsOnlyTheStatementTimeLimit) {
+    TTempPostgresDatabase database;
+    TConnectionParams params = database.Params();
+    params.SetValue("StatementTimeout", "0.3");
+    auto c = CreateConnection(params);
+    c->Connect();
+    auto q = c->CreateQuery();
+    q->SetSQLText("SELECT pg_sleep(5)");
+    try {
+        q->Open();
+        FAIL() << "the statement ran past its limit";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::StatementTimeout) << e.what();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(BothServers, Faults,
+                         ::testing::Values(RServer{"Firebird", true}, RServer{"PostgreSQL", false}),
+                         [](const ::testing::TestParamInfo<RServer>& info) { return info.param.Name; });
