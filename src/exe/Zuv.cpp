@@ -10,6 +10,7 @@
 #include "uInstalacaoLocal.h"
 #include "uQtDesktopShell.h"
 #include "Zuv.Reports.Registration.h"
+#include "Zuv.Ui.Dam.Registration.h"
 #include "Zuv.Ui.Registration.h"
 
 int main(int argc, char** argv) {
@@ -29,10 +30,11 @@ int main(int argc, char** argv) {
         QMessageBox::critical(nullptr, "ZUV", QString::fromStdString(e.what()));
         return 1;
     }
-    // The modules' registrations, each after those it builds on: the shell's classes, the reports, the screens.
+    // The modules' registrations, each after those it builds on: the shell's classes, the reports, the windows.
     App::RegisterProgramClasses();
     Reports::RegisterReportsClasses();
     Ui::RegisterUiClasses();
+    Ui::Dam::RegisterDamUiClasses();
     Ui::RegistrarTelasShell();
     Ui::InstalarJanelasLogin();
     shell->SetLoginWindow([] {
