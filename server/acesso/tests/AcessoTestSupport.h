@@ -6,6 +6,7 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include "Acesso.Entidades.h"
@@ -17,6 +18,7 @@
 #include "Platform.Orm.Manager.h"
 #include "Platform.Orm.SchemaUpdate.h"
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Threads.h"
 #include "Suite.Host.Bootstrap.h"
 #include "Suite.Host.Testing.h"
 #include "Vantrel.Email.Client.h"
@@ -184,12 +186,34 @@ inline std::string TokenDoLink(const std::string& ABody) {
     return token;
 }
 
+// What the host and its modules log, for the tests to read.
+class TCaptura : public Vantrel::Core::TLogAppenderBase {
+public:
+    // Every event is in once the task pool is idle.
+    std::string Texto() {
+        Platform::Rtl::TTask::WaitForIdle();
+        std::lock_guard guard(FLock);
+        return FText;
+    }
+
+protected:
+    void DoSend(const Vantrel::Core::TLogEvent& AEvent) override {
+        std::lock_guard guard(FLock);
+        FText += AEvent.Msg + "\n";
+    }
+
+private:
+    std::mutex FLock;
+    std::string FText;
+};
+
 // The suite's test host with mail going to a local SMTP server over TLS and the templates in its data folder.
 class TServidor {
 public:
     TServidor() : Smtp(FCertificado.CertificateFile(), FCertificado.PrivateKeyFile()) {
         FastDigests();
-        Host = std::make_unique<Suite::Host::Testing::TSuiteTestHost>();
+        Host = std::make_unique<Suite::Host::Testing::TSuiteTestHost>(std::vector<std::string>{"demo", "outra"},
+                                                                       Vantrel::Core::TLogAppenderList{Captura});
         auto& contas = Host->Settings().Contas;
         contas.SmtpServer = "127.0.0.1";
         contas.SmtpPort = Smtp.Port();
@@ -246,6 +270,7 @@ private:
     Platform::Http::Testing::TTestCertificate FCertificado;
 
 public:
+    std::shared_ptr<TCaptura> Captura = std::make_shared<TCaptura>();
     Vantrel::Core::Testing::TLocalSmtpServer Smtp;
     std::unique_ptr<Suite::Host::Testing::TSuiteTestHost> Host;
 
