@@ -68,6 +68,25 @@ std::string EmpresaDe(const std::shared_ptr<TEmpresaLicenciada>& AEmpresa) {
     return AEmpresa ? AEmpresa->Id() : std::string();
 }
 
+// The key an entity's reference names, also when the entity came from a client and the reference holds the key
+// alone; empty for none.
+template <class T>
+std::string ChaveDaReferencia(const std::shared_ptr<T>& AEntity, const char* AMembro) {
+    const auto& map = Platform::Orm::TMappingExplorer::Get("Acesso")->GetClassMap(typeid(T));
+    for (const auto* level : map.Chain())
+        for (const auto& column : level->Columns)
+            if (column.AssociationMember == AMembro) {
+                const TValue key = column.Get(map.PartOf(*level, AEntity.get()));
+                return key.IsNull() ? std::string() : key.AsString();
+            }
+    return {};
+}
+
+template <class T>
+std::string EmpresaDaEntidade(const std::shared_ptr<T>& AEntity) {
+    return ChaveDaReferencia(AEntity, "EmpresaLicenciada");
+}
+
 // The row of the key among the token tenant's rows; null when it is not there.
 template <class T, class TService>
 std::shared_ptr<T> DaEmpresa(TService& AService, const TValue& AId) {
@@ -243,9 +262,10 @@ std::shared_ptr<TPerfil> TPerfilService::Put(const std::shared_ptr<TPerfil>& Ent
     ExigirAdministrador();
     if (!Entity)
         throw EXDataBadRequest("Missing entity");
-    if (!Entity->EmpresaLicenciada())
+    const std::string empresa = EmpresaDaEntidade(Entity);
+    if (empresa.empty())
         throw EBusinessException("Empresa não informada na entidade.");
-    if (Entity->EmpresaLicenciada()->Id() != EmpresaDoToken())
+    if (empresa != EmpresaDoToken())
         throw EBusinessException("Empresa do token diferente da informada na entidade.");
     CheckStoredTenant(*Entity);
     return TAbstractRestDataService::Put(Entity);
@@ -333,7 +353,7 @@ TUsuarioCredenciamentoService::Patch(const std::shared_ptr<TUsuarioCredenciament
     if (!Entity)
         throw EXDataBadRequest("Missing entity");
     EmpresaDoTokenCarregada(GetDataService());
-    if (EmpresaDe(Entity->EmpresaLicenciada()) != EmpresaDoToken())
+    if (EmpresaDaEntidade(Entity) != EmpresaDoToken())
         Recusar("Troca de empresa não permitida.");
     return TAbstractRestDataService::Patch(Entity);
 }
@@ -380,11 +400,11 @@ TUsuarioSolicitacaoCredenciamentoService::Post(const std::shared_ptr<TUsuarioSol
     bool administrador = false;
     Entity->SetId("");
     Entity->SetUsuarioCadastro(nullptr);
-    if (const auto pedida = Entity->EmpresaLicenciada()) {
+    if (const std::string pedida = EmpresaDaEntidade(Entity); !pedida.empty()) {
         // A user asks to join a tenant: the request is the user's own.
-        if (pedida->Id() == EmpresaDoToken())
+        if (pedida == EmpresaDoToken())
             throw EBusinessException("Empresa já credenciada.");
-        auto empresa = service.Find(typeid(TEmpresaLicenciada), TValue(pedida->Id())).As<TEmpresaLicenciada>();
+        auto empresa = service.Find(typeid(TEmpresaLicenciada), TValue(pedida)).As<TEmpresaLicenciada>();
         if (!empresa)
             throw EBusinessException("EmpresaLicenciada não encontrada.");
         auto usuario = service.Find(typeid(TUsuario), TValue(TUserClaimOperation::GetUsuarioId())).As<TUsuario>();

@@ -186,6 +186,33 @@ inline std::string TokenDoLink(const std::string& ABody) {
     return token;
 }
 
+// The message of an error answer, or the whole body when it is no error.
+inline std::string Erro(const Platform::Http::Testing::TClientResponse& AResponse) {
+    const auto json = Vantrel::XData::TJsonValue::ParseLenient(AResponse.Body);
+    const auto* error = json && json->IsObject() ? json->Find("error") : nullptr;
+    const auto* message = error ? error->Find("message") : nullptr;
+    return message ? message->Text() : AResponse.Body;
+}
+
+// The rows of a list answer; none when the body holds no "value".
+inline std::vector<Vantrel::XData::TJsonValue> Itens(const std::string& ABody) {
+    const auto json = Vantrel::XData::TJsonValue::ParseLenient(ABody);
+    const auto* value = json && json->IsObject() ? json->Find("value") : nullptr;
+    return value && value->IsArray() ? value->Items() : std::vector<Vantrel::XData::TJsonValue>{};
+}
+
+// The member at the path of a JSON body; null when the body or a step is missing.
+inline Vantrel::XData::TJsonValue Membro(const std::string& ABody, std::initializer_list<const char*> APath) {
+    const auto json = Vantrel::XData::TJsonValue::ParseLenient(ABody);
+    if (!json)
+        return {};
+    const Vantrel::XData::TJsonValue* at = &*json;
+    for (const char* name : APath)
+        if (at = at->IsObject() ? at->Find(name) : nullptr; !at)
+            return {};
+    return *at;
+}
+
 // What the host and its modules log, for the tests to read.
 class TCaptura : public Vantrel::Core::TLogAppenderBase {
 public:

@@ -16,13 +16,6 @@ namespace {
 using namespace AcessoTest;
 using Vantrel::XData::TJsonValue;
 
-std::string Erro(const Platform::Http::Testing::TClientResponse& AResponse) {
-    auto json = TJsonValue::ParseLenient(AResponse.Body);
-    if (!json || !json->IsObject() || !json->Find("error"))
-        return AResponse.Body;
-    return json->Find("error")->Find("message")->Text();
-}
-
 // The token's payload as PyJWT reads it with the secret (HS256 only); empty when PyJWT refuses the token.
 std::string PyJwt(const std::string& AToken, const std::string& ASecret) {
     const std::string command = std::string(ZUV_SYSTEM_PYTHON) +
