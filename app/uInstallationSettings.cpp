@@ -56,4 +56,6 @@ std::string TInstallationSettings::SenhaPadraoBanco() const { return Value("Senh
 std::string TInstallationSettings::ServidorXData() const { return Value("ServidorXData", false); }
 std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSegredos", true); }
 
+std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
+
 } // namespace Zuv::App

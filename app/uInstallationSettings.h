@@ -29,6 +29,8 @@ public:
     // EInstallationSettings when the file is missing, readable by others or lacks the value.
     std::string ChavePrivada() const override;
     std::string SenhaSuporteBase() const override;
+    // The vendor's web address printed at the foot of the lists; empty when unset.
+    std::string EnderecoWebFornecedor() const;
     // The database administrator's password that the connection settings offer as default; empty when the
     // installation sets none (the program ships no password of its own).
     std::string SenhaPadraoBanco() const;
