@@ -451,20 +451,23 @@ RCadastroPendente TUsuarioSolicitacaoCredenciamentoDataService::SalvarSolicitaca
 
 void TUsuarioSolicitacaoCredenciamentoDataService::Autorizar(
     const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) {
-    EmTransacao(*this, [&] {
-        Solicitacao->SetAutorizado(true);
-        Solicitacao->SetDataHoraAutorizacao(Agora());
-        Flush();
-        TUsuarioCredenciamentoDataService().SalvarBaseadoNaSolicitacao(Solicitacao);
-    });
+    Decidir(Solicitacao, true);
 }
 
 void TUsuarioSolicitacaoCredenciamentoDataService::Negar(
     const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) {
+    Decidir(Solicitacao, false);
+}
+
+// The decision and its time; an authorised request becomes the person's credential.
+void TUsuarioSolicitacaoCredenciamentoDataService::Decidir(
+    const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao, bool AAutorizado) {
     EmTransacao(*this, [&] {
-        Solicitacao->SetAutorizado(false);
+        Solicitacao->SetAutorizado(AAutorizado);
         Solicitacao->SetDataHoraAutorizacao(Agora());
         Flush();
+        if (AAutorizado)
+            TUsuarioCredenciamentoDataService().SalvarBaseadoNaSolicitacao(Solicitacao);
     });
 }
 

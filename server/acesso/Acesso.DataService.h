@@ -151,6 +151,9 @@ public:
                                         bool AdministradorSolicitando) override;
     void Autorizar(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) override;
     void Negar(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao) override;
+
+private:
+    void Decidir(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Solicitacao, bool AAutorizado);
 };
 
 class TUsuarioCredenciamentoDataService : public TGenericDataService<TUsuarioCredenciamento>,

@@ -87,11 +87,18 @@ std::string EmpresaDaEntidade(const std::shared_ptr<T>& AEntity) {
     return ChaveDaReferencia(AEntity, "EmpresaLicenciada");
 }
 
+// The token tenant's rows.
+template <class T, class TService>
+Platform::Orm::TCriteria<> DaEmpresa(TService& AService) {
+    auto criteria = AService.CreateCriteria(typeid(T));
+    AService.AddCriteriaEmpresa(criteria, EmpresaDoToken());
+    return criteria;
+}
+
 // The row of the key among the token tenant's rows; null when it is not there.
 template <class T, class TService>
 std::shared_ptr<T> DaEmpresa(TService& AService, const TValue& AId) {
-    auto criteria = AService.CreateCriteria(typeid(T));
-    AService.AddCriteriaEmpresa(criteria, EmpresaDoToken());
+    auto criteria = DaEmpresa<T>(AService);
     criteria.Add(Linq().Eq("Id", AId));
     const auto rows = criteria.ListObjects();
     return rows.empty() ? nullptr : rows[0].template As<T>();
@@ -229,9 +236,7 @@ void TUsuarioService::RegisterContract(std::string AName, std::string AGuid, std
 Platform::Orm::TCriteria<> TPerfilService::List() {
     CheckPermission(TEntitySetPermission::List);
     ExigirAdministrador();
-    auto criteria = GetDataService().CreateCriteria(typeid(TPerfil));
-    GetDataService().AddCriteriaEmpresa(criteria, EmpresaDoToken());
-    return criteria;
+    return DaEmpresa<TPerfil>(GetDataService());
 }
 
 std::shared_ptr<TPerfil> TPerfilService::Get(const TValue& Id) {
@@ -312,9 +317,7 @@ void TPerfilService::RegisterContract(std::string AName, std::string AGuid, std:
 Platform::Orm::TCriteria<> TUsuarioCredenciamentoService::List() {
     CheckPermission(TEntitySetPermission::List);
     ExigirAdministrador();
-    auto criteria = GetDataService().CreateCriteria(typeid(TUsuarioCredenciamento));
-    GetDataService().AddCriteriaEmpresa(criteria, EmpresaDoToken());
-    return criteria;
+    return DaEmpresa<TUsuarioCredenciamento>(GetDataService());
 }
 
 std::shared_ptr<TUsuarioCredenciamento> TUsuarioCredenciamentoService::Get(const TValue& Id) {
@@ -380,9 +383,7 @@ void TUsuarioCredenciamentoService::RegisterContract(std::string AName, std::str
 Platform::Orm::TCriteria<> TUsuarioSolicitacaoCredenciamentoService::List() {
     CheckPermission(TEntitySetPermission::List);
     ExigirAdministrador();
-    auto criteria = GetDataService().CreateCriteria(typeid(TUsuarioSolicitacaoCredenciamento));
-    GetDataService().AddCriteriaEmpresa(criteria, EmpresaDoToken());
-    return criteria;
+    return DaEmpresa<TUsuarioSolicitacaoCredenciamento>(GetDataService());
 }
 
 std::shared_ptr<TUsuarioSolicitacaoCredenciamento> TUsuarioSolicitacaoCredenciamentoService::Get(const TValue& Id) {

@@ -4,6 +4,7 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <openssl/err.h>
+#include <openssl/evp.h>
 #include <openssl/ssl.h>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -13,29 +14,23 @@ namespace Vantrel::Core::Testing {
 
 namespace {
 
+// Standard Base64 (blanks ignored); empty when the text is not Base64.
 std::string DecodeBase64(const std::string& AText) {
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    std::string out;
-    unsigned bits = 0;
-    int count = 0;
-    for (char c : AText) {
-        const int v = value(c);
-        if (v < 0)
-            continue;
-        bits = (bits << 6) | static_cast<unsigned>(v);
-        count += 6;
-        if (count >= 8) {
-            count -= 8;
-            out += static_cast<char>((bits >> count) & 0xFF);
-        }
-    }
+    std::string clean;
+    for (char c : AText)
+        if (c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            clean += c;
+    if (clean.size() % 4 != 0)
+        return {};
+    std::string out(clean.size() / 4 * 3, '\0');
+    const int size = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
+                                     reinterpret_cast<const unsigned char*>(clean.data()), static_cast<int>(clean.size()));
+    if (size < 0)
+        return {};
+    std::size_t padding = 0;
+    while (padding < 2 && padding < clean.size() && clean[clean.size() - 1 - padding] == '=')
+        ++padding;
+    out.resize(static_cast<std::size_t>(size) - padding);
     return out;
 }
 

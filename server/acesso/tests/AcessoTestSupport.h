@@ -9,6 +9,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <vector>
 #include "Acesso.Entidades.h"
 #include "Acesso.Senha.h"
 #include "Config.Entidades.h"
@@ -92,22 +93,24 @@ private:
     std::function<Platform::Orm::TObjectManager&()> FManager;
 };
 
-// One statement with bound values on a connection, for what the tests change behind the services' back.
-inline void Exec(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
-                 std::initializer_list<std::pair<const char*, TValue>> AParams = {}) {
+using TParametros = std::initializer_list<std::pair<const char*, TValue>>;
+
+inline std::unique_ptr<Platform::Db::IDBQuery> Consulta(Platform::Db::IDBConnection& AConnection,
+                                                        const std::string& ASql, TParametros AParams) {
     auto q = AConnection.CreateQuery();
     q->SetSQLText(ASql);
     for (const auto& [name, value] : AParams)
         q->ParamByName(name).SetValue(value);
-    q->ExecSQL();
+    return q;
 }
 
-inline std::string Scalar(Platform::Db::IDBConnection& AConnection, const std::string& ASql,
-                          std::initializer_list<std::pair<const char*, TValue>> AParams = {}) {
-    auto q = AConnection.CreateQuery();
-    q->SetSQLText(ASql);
-    for (const auto& [name, value] : AParams)
-        q->ParamByName(name).SetValue(value);
+// One statement with bound values on a connection, for what the tests change behind the services' back.
+inline void Exec(Platform::Db::IDBConnection& AConnection, const std::string& ASql, TParametros AParams = {}) {
+    Consulta(AConnection, ASql, AParams)->ExecSQL();
+}
+
+inline std::string Scalar(Platform::Db::IDBConnection& AConnection, const std::string& ASql, TParametros AParams = {}) {
+    auto q = Consulta(AConnection, ASql, AParams);
     q->Open();
     return q->Eof() || q->Fields()[0].IsNull() ? std::string() : q->Fields()[0].AsString();
 }
@@ -235,11 +238,13 @@ private:
 };
 
 // The suite's test host with mail going to a local SMTP server over TLS and the templates in its data folder.
+// Tests that need no tenant's modules start none: the host starts in a fraction of the time.
 class TServidor {
 public:
-    TServidor() : Smtp(FCertificado.CertificateFile(), FCertificado.PrivateKeyFile()) {
+    explicit TServidor(std::vector<std::string> AEmpresas = {"demo", "outra"})
+        : Smtp(FCertificado.CertificateFile(), FCertificado.PrivateKeyFile()) {
         FastDigests();
-        Host = std::make_unique<Suite::Host::Testing::TSuiteTestHost>(std::vector<std::string>{"demo", "outra"},
+        Host = std::make_unique<Suite::Host::Testing::TSuiteTestHost>(std::move(AEmpresas),
                                                                        Vantrel::Core::TLogAppenderList{Captura});
         auto& contas = Host->Settings().Contas;
         contas.SmtpServer = "127.0.0.1";

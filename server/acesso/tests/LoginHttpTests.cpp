@@ -48,7 +48,7 @@ TJsonValue Payload(const std::string& AToken) {
 }
 
 TEST(LoginHttp, SignUpByMailConfirmationLoginAndRecoveryEndToEnd) {
-    TServidor s;
+    TServidor s(std::vector<std::string>{});
     auto& h = *s.Host;
     const auto url = [&](const std::string& AOp) { return h.GlobalUrl("login/Login/" + AOp); };
     EXPECT_EQ(s.Enviar("POST", url("ExisteUsuario"), TServidor::Json({{"Usuario", "mariasouza"}})).Body, "false");
@@ -221,7 +221,7 @@ TEST(LoginHttp, TheTenantOfTheTokenIsChosenAndOnlyAnActiveCredentialGivesOne) {
 }
 
 TEST(LoginHttp, BadInputIsRefusedNamingTheMemberAndWritesNothing) {
-    TServidor s;
+    TServidor s(std::vector<std::string>{});
     auto& h = *s.Host;
     const auto url = [&](const std::string& AOp) { return h.GlobalUrl("login/Login/" + AOp); };
     struct Case {
