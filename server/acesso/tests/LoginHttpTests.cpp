@@ -213,6 +213,11 @@ TEST(LoginHttp, TheTenantOfTheTokenIsChosenAndOnlyAnActiveCredentialGivesOne) {
     EXPECT_EQ(Erro(r), "É necessário estar logado");
     r = escolher(demo->Id(), Suite::Host::Testing::TSuiteTestHost::Token("demo", -60));
     EXPECT_EQ(r.Status, 401);
+    // The first credential inactive: the first active one.
+    auto segunda = cadastro.Usuario("segunda", "segunda@example.org", TSenhaUtils::Digerir("segredo1"));
+    cadastro.Credenciar(segunda, demo, true, false, 9);
+    cadastro.Credenciar(segunda, outra, false, true, 4);
+    EXPECT_EQ(empresa(s.Login("segunda", "segredo1")), "outra");
     // Only an inactive credential: a token without a tenant.
     const std::string semEmpresa = s.Login("inativa", "segredo1");
     ASSERT_FALSE(semEmpresa.empty());
