@@ -52,7 +52,11 @@ private:
                 FQueue.pop_front();
                 ++FActive;
             }
-            work();
+            try {
+                work();
+            } catch (...) {
+                // Each job logs its own failure; nothing may end a sender.
+            }
             std::lock_guard guard(FLock);
             if (--FActive == 0 && FQueue.empty())
                 FIdle.notify_all();

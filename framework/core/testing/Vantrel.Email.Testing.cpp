@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "Platform.Rtl.Text.h"
 
 namespace Vantrel::Core::Testing {
 
@@ -34,11 +35,8 @@ std::string DecodeBase64(const std::string& AText) {
     return out;
 }
 
-std::string Lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return s;
+std::string Lower(std::string_view s) {
+    return Platform::Rtl::LowerCase(s);
 }
 
 // "=?UTF-8?B?...?=" words decoded; other text kept.
