@@ -45,6 +45,13 @@ void ExigirAdministrador() {
         Recusar();
 }
 
+// An administrator's write names its entity.
+void ExigirAdministradorComEntidade(const void* AEntity) {
+    ExigirAdministrador();
+    if (!AEntity)
+        throw EXDataBadRequest("Missing entity");
+}
+
 void ExigirSuporteOuAdministrador(const char* AMensagem = Vantrel::XData::SPermissaoNegada) {
     if (!TUserClaimOperation::IsSuporte() && !Administrador())
         Recusar(AMensagem);
@@ -255,18 +262,14 @@ void TPerfilService::CheckStoredTenant(const TPerfil& AEntity) {
 
 std::shared_ptr<TPerfil> TPerfilService::Post(const std::shared_ptr<TPerfil>& Entity) {
     CheckPermission(TEntitySetPermission::Insert);
-    ExigirAdministrador();
-    if (!Entity)
-        throw EXDataBadRequest("Missing entity");
+    ExigirAdministradorComEntidade(Entity.get());
     Entity->SetEmpresaLicenciada(EmpresaDoTokenCarregada(GetDataService()));
     return TAbstractRestDataService::Post(Entity);
 }
 
 std::shared_ptr<TPerfil> TPerfilService::Put(const std::shared_ptr<TPerfil>& Entity) {
     CheckPermission(TEntitySetPermission::Modify);
-    ExigirAdministrador();
-    if (!Entity)
-        throw EXDataBadRequest("Missing entity");
+    ExigirAdministradorComEntidade(Entity.get());
     const std::string empresa = EmpresaDaEntidade(Entity);
     if (empresa.empty())
         throw EBusinessException("Empresa não informada na entidade.");
@@ -278,9 +281,7 @@ std::shared_ptr<TPerfil> TPerfilService::Put(const std::shared_ptr<TPerfil>& Ent
 
 std::shared_ptr<TPerfil> TPerfilService::Patch(const std::shared_ptr<TPerfil>& Entity) {
     CheckPermission(TEntitySetPermission::Modify);
-    ExigirAdministrador();
-    if (!Entity)
-        throw EXDataBadRequest("Missing entity");
+    ExigirAdministradorComEntidade(Entity.get());
     CheckStoredTenant(*Entity);
     Entity->SetEmpresaLicenciada(EmpresaDoTokenCarregada(GetDataService()));
     return TAbstractRestDataService::Patch(Entity);
@@ -332,9 +333,7 @@ std::shared_ptr<TUsuarioCredenciamento> TUsuarioCredenciamentoService::Get(const
 std::shared_ptr<TUsuarioCredenciamento>
 TUsuarioCredenciamentoService::Post(const std::shared_ptr<TUsuarioCredenciamento>& Entity) {
     CheckPermission(TEntitySetPermission::Insert);
-    ExigirAdministrador();
-    if (!Entity)
-        throw EXDataBadRequest("Missing entity");
+    ExigirAdministradorComEntidade(Entity.get());
     Entity->SetEmpresaLicenciada(EmpresaDoTokenCarregada(GetDataService()));
     return TAbstractRestDataService::Post(Entity);
 }
@@ -342,9 +341,7 @@ TUsuarioCredenciamentoService::Post(const std::shared_ptr<TUsuarioCredenciamento
 std::shared_ptr<TUsuarioCredenciamento>
 TUsuarioCredenciamentoService::Put(const std::shared_ptr<TUsuarioCredenciamento>& Entity) {
     CheckPermission(TEntitySetPermission::Modify);
-    ExigirAdministrador();
-    if (!Entity)
-        throw EXDataBadRequest("Missing entity");
+    ExigirAdministradorComEntidade(Entity.get());
     Entity->SetEmpresaLicenciada(EmpresaDoTokenCarregada(GetDataService()));
     return TAbstractRestDataService::Put(Entity);
 }
@@ -352,9 +349,7 @@ TUsuarioCredenciamentoService::Put(const std::shared_ptr<TUsuarioCredenciamento>
 std::shared_ptr<TUsuarioCredenciamento>
 TUsuarioCredenciamentoService::Patch(const std::shared_ptr<TUsuarioCredenciamento>& Entity) {
     CheckPermission(TEntitySetPermission::Modify);
-    ExigirAdministrador();
-    if (!Entity)
-        throw EXDataBadRequest("Missing entity");
+    ExigirAdministradorComEntidade(Entity.get());
     EmpresaDoTokenCarregada(GetDataService());
     if (EmpresaDaEntidade(Entity) != EmpresaDoToken())
         Recusar("Troca de empresa não permitida.");
