@@ -10,6 +10,7 @@ packages=(
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   postgresql-15 libpq-dev
   qt6-base-dev qt6-qpa-plugins xvfb xauth python3
+  python3-jwt
   liblua5.4-dev
   libxml2-utils libxml2-dev
   libxlsxwriter-dev

@@ -542,7 +542,11 @@ void TXDataServerModule::InvokeRoute(THttpServerContext& AContext, const RRoute&
     RServiceCall call{AContext, args, *this};
     TServiceResult result = op.Invoke(implementation.get(), call);
     switch (result.Kind()) {
-    case TServiceResult::TKind::None: return WriteNoContent(AContext);
+    case TServiceResult::TKind::None:
+        // An operation that wrote its own answer (plain text, a file) keeps it.
+        if (AContext.Response().Closed())
+            return;
+        return WriteNoContent(AContext);
     case TServiceResult::TKind::Json:
         if (result.JsonValue().IsNull())
             return WriteNoContent(AContext);

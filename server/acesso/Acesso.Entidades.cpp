@@ -265,6 +265,7 @@ void TUsuarioSolicitacaoCadastro::DeclareMapping(Platform::Orm::TEntityMap<TUsua
                 "SOLICITACAO_CREDENCIAMENTO_ID", "varchar(36)")
         .Lazy()
         .Cascade(SCascade);
+    m.Column("Tentativas", &TUsuarioSolicitacaoCadastro::FTentativas, "TENTATIVAS", "integer");
 }
 
 void TUsuarioSolicitacaoCredenciamento::DeclareMapping(
@@ -301,6 +302,7 @@ void TUsuarioRecuperacaoSenha::DeclareMapping(Platform::Orm::TEntityMap<TUsuario
     m.Column("SenhaRecuperada", &T::FSenhaRecuperada, "SENHA_RECUPERADA", "boolean");
     m.Column("DataHoraRecuperacao", &T::FDataHoraRecuperacao, "DATA_HORA_RECUPERACAO", "timestamp");
     m.Reference("Usuario", &T::FUsuario, "USUARIO_ID", "varchar(36)").Required().Lazy().Cascade(SCascade);
+    m.Column("Tentativas", &T::FTentativas, "TENTATIVAS", "integer");
 }
 
 void THistoricoAcesso::DeclareMapping(Platform::Orm::TEntityMap<THistoricoAcesso>& m) {

@@ -215,7 +215,7 @@ public:
     void SetNome(const std::string& Value) { FNome = Value; }
     const std::string& Email() const { return FEmail; }
     void SetEmail(const std::string& Value) { FEmail = Value; }
-    // The stored digest of the confirmation code.
+    // The stored SHA-256 of the link secret, never the secret.
     const std::string& Senha() const { return FSenha; }
     void SetSenha(const std::string& Value) { FSenha = Value; }
     bool Confirmado() const { return FConfirmado; }
@@ -226,6 +226,9 @@ public:
     void SetDataHoraConfirmacao(const Nullable<TDateTime>& Value) { FDataHoraConfirmacao = Value; }
     std::shared_ptr<TUsuarioSolicitacaoCredenciamento> SolicitacaoCredenciamento() const;
     void SetSolicitacaoCredenciamento(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Value);
+    // Wrong link secrets given so far; enough of them void the request.
+    int Tentativas() const { return FTentativas; }
+    void SetTentativas(int Value) { FTentativas = Value; }
     static void DeclareMapping(Platform::Orm::TEntityMap<TUsuarioSolicitacaoCadastro>& m);
 
 private:
@@ -235,6 +238,7 @@ private:
     bool FConfirmado = false;
     TDateTime FDataHoraExpiracao;
     Nullable<TDateTime> FDataHoraConfirmacao;
+    int FTentativas = 0;
     Proxy<TUsuarioSolicitacaoCredenciamento> FSolicitacaoCredenciamento;
 };
 
@@ -285,7 +289,7 @@ public:
     void SetId(const std::string& Value) { FId = Value; }
     TDateTime DataHoraSolicitacao() const { return FDataHoraSolicitacao; }
     void SetDataHoraSolicitacao(TDateTime Value) { FDataHoraSolicitacao = Value; }
-    // The stored digest of the recovery code.
+    // The stored SHA-256 of the link secret, never the secret.
     const std::string& Codigo() const { return FCodigo; }
     void SetCodigo(const std::string& Value) { FCodigo = Value; }
     bool SenhaRecuperada() const { return FSenhaRecuperada; }
@@ -294,6 +298,9 @@ public:
     void SetDataHoraRecuperacao(const Nullable<TDateTime>& Value) { FDataHoraRecuperacao = Value; }
     std::shared_ptr<TUsuario> Usuario() const;
     void SetUsuario(const std::shared_ptr<TUsuario>& Value);
+    // Wrong link secrets given so far; enough of them void the request.
+    int Tentativas() const { return FTentativas; }
+    void SetTentativas(int Value) { FTentativas = Value; }
     static void DeclareMapping(Platform::Orm::TEntityMap<TUsuarioRecuperacaoSenha>& m);
 
 private:
@@ -302,6 +309,7 @@ private:
     std::string FCodigo;
     bool FSenhaRecuperada = false;
     Nullable<TDateTime> FDataHoraRecuperacao;
+    int FTentativas = 0;
     Proxy<TUsuario> FUsuario;
 };
 
@@ -315,6 +323,7 @@ public:
     void SetSistema(const std::string& Value) { FSistema = Value; }
     const std::string& Ip() const { return FIp; }
     void SetIp(const std::string& Value) { FIp = Value; }
+    // The "jti" of the token issued, never the token itself.
     const std::string& Token() const { return FToken; }
     void SetToken(const std::string& Value) { FToken = Value; }
     std::shared_ptr<TUsuario> Usuario() const;

@@ -88,7 +88,7 @@ public:
         const auto blank = AText.find(' ');
         s.Kind = AText.substr(0, blank);
         s.Name = blank == std::string::npos ? std::string() : Trim(std::string_view(AText).substr(blank + 1));
-        if (s.Kind == "servidor" && s.Name.empty())
+        if ((s.Kind == "servidor" || s.Kind == "contas") && s.Name.empty())
             return s;
         if (s.Kind == "banco" && (s.Name == "acesso" || s.Name == "log" || s.Name == "contabilidade"))
             return s;
@@ -107,7 +107,10 @@ public:
                                                     "threads",     "segredo_token", "chave_dados"};
         static const std::set<std::string> banco{"servidor", "porta", "banco", "usuario", "senha"};
         static const std::set<std::string> empresa{"servidor", "porta"};
-        return AKind == "servidor" ? servidor : AKind == "banco" ? banco : empresa;
+        static const std::set<std::string> contas{"servidor_smtp", "porta_smtp",   "usuario_smtp",
+                                                  "senha_smtp",    "endereco_web", "validade_recuperacao",
+                                                  "iteracoes_senha"};
+        return AKind == "servidor" ? servidor : AKind == "banco" ? banco : AKind == "contas" ? contas : empresa;
     }
 
     std::string Text(const RSection& S, const std::string& AKey, bool ARequired,
@@ -191,6 +194,17 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
     for (const auto& s : sections) {
         if (s.Kind == "servidor") {
             servidor = &s;
+        } else if (s.Kind == "contas") {
+            auto& c = settings.Contas;
+            c.SmtpServer = reader.Text(s, "servidor_smtp", false, "");
+            c.SmtpPort = std::to_string(reader.Number(s, "porta_smtp", 465, 1, 65535));
+            c.SmtpUser = reader.Text(s, "usuario_smtp", false, "");
+            c.SmtpPassword = reader.Text(s, "senha_smtp", false, "");
+            c.FrontEnd = reader.Text(s, "endereco_web", false, "");
+            c.RecoveryMinutes = reader.Number(s, "validade_recuperacao", 120, 1, 10080);
+            c.PasswordIterations = reader.Number(s, "iteracoes_senha", 600000, 1000, 10000000);
+            if (c.SmtpServer.find_first_of("/@?# ") != std::string::npos)
+                reader.Fail(s.Values.at("servidor_smtp").second, "servidor SMTP inválido \"" + c.SmtpServer + "\"");
         } else if (s.Kind == "banco") {
             if (s.Name == "acesso")
                 acesso = &s;

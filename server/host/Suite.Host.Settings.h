@@ -34,6 +34,17 @@ struct RTenantSettings {
     int Line = 0;
 };
 
+// The access module's outgoing mail, web client and links (section [contas]; all optional).
+struct RContasSettings {
+    std::string SmtpServer;          // empty: no mail is sent
+    std::string SmtpPort = "465";    // TLS from the first byte
+    std::string SmtpUser;            // logs in and is the sender
+    std::string SmtpPassword;        // never logged
+    std::string FrontEnd;            // the web client's base address
+    int RecoveryMinutes = 120;       // how long a password-recovery link works
+    int PasswordIterations = 600000; // PBKDF2 iterations of new password digests
+};
+
 struct RHostSettings {
     std::string Address = "+";
     unsigned short TlsPort = 8443;
@@ -48,6 +59,7 @@ struct RHostSettings {
     RDatabaseSettings Log;
     std::optional<RDatabaseSettings> Contabilidade;
     std::vector<RTenantSettings> Tenants;
+    RContasSettings Contas;
 };
 
 // Whether a slug is 1 to 30 of a-z, 0-9 and "-".

@@ -1,8 +1,13 @@
 // The suite's server host.
 #include "Suite.Host.h"
 
+#include <algorithm>
 #include <mutex>
+#include "Acesso.DataService.h"
 #include "Acesso.Entidades.h"
+#include "Acesso.Notificacao.h"
+#include "Acesso.Registration.h"
+#include "Acesso.Senha.h"
 #include "Acesso.RestModule.h"
 #include "Administracao.RestModule.h"
 #include "Censo.RestModule.h"
@@ -26,6 +31,7 @@
 #include "Server.Instances.h"
 #include "Suite.Host.Bootstrap.h"
 #include "Util.RestModule.h"
+#include "Util.RestService.h"
 #include "Vantrel.XData.Jwt.h"
 #include "Vantrel.XData.Server.h"
 #include "Wox.RestModule.h"
@@ -68,6 +74,22 @@ void InstallSecrets(const RHostSettings& ASettings) {
             "A chave de proteção dos dados não está definida; o servidor não inicia sem ela.");
     Suite::Acesso::TCifraConfig::SetChave(ASettings.AtRestKey);
     Vantrel::XData::TJwt::SetSettings(std::make_shared<TSigningSecret>(ASettings.TokenSecret));
+}
+
+// The access module's mail account, web client and link limits; the host's appenders log its failed mails.
+void InstallContas(const RContasSettings& AContas, const Vantrel::Core::TLogAppenderList& AAppenders) {
+    Suite::Acesso::TNotificacao::Configure(
+        {AContas.SmtpServer, AContas.SmtpPort, AContas.SmtpUser, AContas.SmtpPassword, AContas.FrontEnd});
+    Suite::Acesso::RAcessoSettings acesso;
+    acesso.ValidadeRecuperacaoMinutos = AContas.RecoveryMinutes;
+    Suite::Acesso::TAcessoSettings::Configure(acesso);
+    Suite::Acesso::TSenhaUtils::SetIteracoes(AContas.PasswordIterations);
+    auto logger = Suite::Acesso::TNotificacao::Logger();
+    for (const auto& appender : AAppenders) {
+        const auto& present = logger->Appenders();
+        if (std::find(present.begin(), present.end(), appender) == present.end())
+            logger->AddAppender(appender);
+    }
 }
 
 std::shared_ptr<Suite::Acesso::TEmpresaLicenciadaConfig>
@@ -115,6 +137,8 @@ void RegisterSuiteClasses() {
     std::call_once(once, [] {
         Suite::Comum::RegisterComumClasses();
         Suite::Acesso::RegisterAcessoEntities();
+        Suite::Acesso::RegisterAcessoServices();
+        Suite::Util::RegisterUtilClasses();
         Suite::Instances::RegisterServerInstanceClasses();
         Vantrel::XData::RegisterXDataContracts();
         Vantrel::XData::RegisterAuditDataLogger();
@@ -159,6 +183,7 @@ void TSuiteHost::Start() {
         return;
     try {
         InstallSecrets(FSettings);
+        InstallContas(FSettings.Contas, FAppenders);
         RegisterSuiteClasses();
         Suite::Comum::TSuiteUrls::Configure({FSettings.Address, FSettings.TlsPort, FSettings.HttpPort});
         if (!FSettings.DataFolder.empty())

@@ -40,6 +40,25 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(s.Tenants[0].Server, "db.local");
     EXPECT_EQ(s.Tenants[1].Slug, "outra-2");
     EXPECT_EQ(s.Tenants[1].Port, 5433);
+    // Without [contas] no mail goes out and the defaults hold.
+    EXPECT_EQ(s.Contas.SmtpServer, "");
+    EXPECT_EQ(s.Contas.RecoveryMinutes, 120);
+    EXPECT_EQ(s.Contas.PasswordIterations, 600000);
+
+    const auto contas = ParseHostSettings(Servidor + Bancos +
+                                              "[contas]\nservidor_smtp = smtp.example.org\nporta_smtp = 587\n"
+                                              "usuario_smtp = nao-responda@example.org\nsenha_smtp = x9\n"
+                                              "endereco_web = https://central.example.org\n"
+                                              "validade_recuperacao = 30\niteracoes_senha = 200000\n",
+                                          "server.ini", "/srv/zuv")
+                            .Contas;
+    EXPECT_EQ(contas.SmtpServer, "smtp.example.org");
+    EXPECT_EQ(contas.SmtpPort, "587");
+    EXPECT_EQ(contas.SmtpUser, "nao-responda@example.org");
+    EXPECT_EQ(contas.SmtpPassword, "x9");
+    EXPECT_EQ(contas.FrontEnd, "https://central.example.org");
+    EXPECT_EQ(contas.RecoveryMinutes, 30);
+    EXPECT_EQ(contas.PasswordIterations, 200000);
 }
 
 TEST(HostSettings, RefusesEachFaultNamingItsLine) {
@@ -74,7 +93,15 @@ TEST(HostSettings, RefusesEachFaultNamingItsLine) {
               "linha 6: faltam as configurações do banco de dados acesso (chave senha)"},
              {"missing log database", Servidor + Bancos.substr(0, Bancos.find("[banco log]")),
               "falta a seção [banco log]"},
-             {"setting before a section", "porta = 1\n" + head, "linha 1: configuração fora de uma seção"}}) {
+             {"setting before a section", "porta = 1\n" + head, "linha 1: configuração fora de uma seção"},
+             {"an SMTP server with a path", head + "[contas]\nservidor_smtp = smtp.x/evil\n",
+              "linha 18: servidor SMTP inválido \"smtp.x/evil\""},
+             {"a recovery that never expires", head + "[contas]\nvalidade_recuperacao = 0\n",
+              "linha 18: valor inválido \"0\" para validade_recuperacao"},
+             {"too few iterations", head + "[contas]\niteracoes_senha = 10\n",
+              "linha 18: valor inválido \"10\" para iteracoes_senha"},
+             {"an unknown mail key", head + "[contas]\nsenha = x\n",
+              "linha 18: chave desconhecida \"senha\" na seção [contas]"}}) {
         try {
             ParseHostSettings(c.Text, "server.ini", "/srv");
             ADD_FAILURE() << c.What;

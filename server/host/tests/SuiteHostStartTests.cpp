@@ -126,8 +126,9 @@ TEST(SuiteHostStart, RefusesToStartWithoutEitherSecretAndNeverLogsThem) {
     // Started, the server logs neither secret.
     host.Settings() = settings;
     host.Start();
-    EXPECT_EQ(host.Send("GET", host.GlobalUrl("acesso/Usuario/List"), TSuiteTestHost::Token("demo")).Status,
-              200);
+    EXPECT_EQ(
+        host.Send("GET", host.GlobalUrl("acesso/HistoricoAcesso/MeusAcessos"), TSuiteTestHost::Token("demo")).Status,
+        200);
     const std::string log = capture->All();
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(log.find(settings.TokenSecret), std::string::npos);

@@ -136,12 +136,13 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
               "Invalid Token"},
              {"acesso with an expired token", "GET", h.GlobalUrl("acesso/Usuario/List"), vencido, 401,
               "Expired Token"},
-             {"acesso lists users through its contract", "GET", h.GlobalUrl("acesso/Usuario/List"),
-              semEmpresa, 200, R"({"value":[]})"},
+             {"acesso lists the caller's own accesses through its contract", "GET",
+              h.GlobalUrl("acesso/HistoricoAcesso/MeusAcessos"), semEmpresa, 200, R"({"value":[]})"},
              {"a contract grants only its marks", "GET", h.GlobalUrl("acesso/HistoricoAcesso/Get?Id=%27x%27"),
               semEmpresa, 403, ""},
-             {"an unknown user is not found", "GET", h.GlobalUrl("acesso/Usuario/Get?Id=%27nao-existe%27"),
-              semEmpresa, 404, R"({"error":{"code":404,"message":"Registro não localizado"}})"},
+             {"a user's record is for support staff only", "GET",
+              h.GlobalUrl("acesso/Usuario/Get?Id=%27nao-existe%27"), semEmpresa, 403,
+              R"({"error":{"code":403,"message":"Permissão negada."}})"},
              {"the tenant companies are not deleted", "DELETE",
               h.GlobalUrl("acesso/EmpresaLicenciada/Delete?Id=%27x%27"), semEmpresa, 403,
               R"({"error":{"code":403,"message":"Permissão negada."}})"},
@@ -173,6 +174,14 @@ TEST(SuiteHost, TheMiddlewareChainsAnswerAsEachModuleDeclares) {
             EXPECT_EQ(r.Header("Content-Type").rfind("text/plain", 0), 0u) << c.What;
         }
         EXPECT_EQ(r.Header("access-control-allow-origin"), "*") << c.What;
+    }
+    // The utilities on the plain port: no token, no CORS, the bare text.
+    for (const auto& [operation, answer] : std::vector<std::pair<std::string, std::string>>{
+             {"Ping", "Pong"}, {"Ip", "127.0.0.1"}}) {
+        const auto r = h.Send("GET", h.PlainUrl("util/XUtil/" + operation));
+        EXPECT_EQ(r.Status, 200) << operation << ": " << r.Body << r.Error;
+        EXPECT_EQ(r.Body, answer) << operation;
+        EXPECT_EQ(r.Header("Content-Type").rfind("text/plain", 0), 0u) << operation;
     }
 }
 

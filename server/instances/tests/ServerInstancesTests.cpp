@@ -26,16 +26,17 @@ TEST(ServerInstances, EachServedSetDeclaresItsContract) {
         std::string Contract, Guid;
         std::type_index Entity;
         std::uint8_t Bits;
+        std::size_t Operations;   // the six of the entity set and the contract's own
     };
     for (const auto& c : std::vector<Case>{
              {"IUsuarioService", "{582AFA7A-E124-43D3-A5EB-3A44F1F180AD}", typeid(Suite::Acesso::TUsuario),
-              31},
+              31, 7},
              {"IUsuarioSolicitacaoCredenciamentoService", "{1AB2347E-793D-45F3-85A1-3A683F14383A}",
-              typeid(Suite::Acesso::TUsuarioSolicitacaoCredenciamento), 7},
+              typeid(Suite::Acesso::TUsuarioSolicitacaoCredenciamento), 7, 8},
              {"IHistoricoAcessoService", "{361E80CD-68A4-45E7-9736-73186D93C2EB}",
-              typeid(Suite::Acesso::THistoricoAcesso), 1},
+              typeid(Suite::Acesso::THistoricoAcesso), 1, 7},
              {"IPerfilService", "{475DF5F1-042C-44FE-AA3A-C392DF177EB3}", typeid(Suite::Acesso::TPerfil),
-              31}}) {
+              31, 7}}) {
         const auto contract = TServiceContractRegistry::Find(c.Contract);
         ASSERT_TRUE(contract) << c.Contract;
         EXPECT_EQ(contract->Guid, c.Guid);
@@ -44,7 +45,9 @@ TEST(ServerInstances, EachServedSetDeclaresItsContract) {
         EXPECT_EQ(contract->Permissions->Bits(), c.Bits) << c.Contract;
         EXPECT_EQ(contract->Entity, c.Entity);
         EXPECT_EQ(TVantrelXDataReflection::GetRestDataServiceInterfaceType(c.Entity), contract);
-        EXPECT_EQ(contract->Operations.size(), 6u) << c.Contract;
+        ASSERT_EQ(contract->Operations.size(), c.Operations) << c.Contract;
+        EXPECT_EQ(contract->Operations[0].Name, "List");
+        EXPECT_EQ(contract->Operations[5].Name, "Delete");
     }
     EXPECT_EQ(TVantrelXDataReflection::GetRestDataServiceInterfaceType(
                   typeid(Suite::Acesso::TEmpresaLicenciadaConfig)),
@@ -100,6 +103,10 @@ TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {
               unit + "set TPerfil Acesso.Entidades.TPerfil Perfil plain - - - Acesso unserved\n",
               ":2: the short name Perfil is not the class name TPerfil"},
              {"too few columns", unit + "set TPerfil Acesso.Entidades.TPerfil\n", ":2: expected: set"},
+             {"a REST service that is no class name",
+              unit + "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService "
+                     "{475DF5F1-042C-44FE-AA3A-C392DF177EB3} List Acesso served:perfil\n",
+              ":2: 'perfil' is no REST service class name"},
              {"an unknown statement", unit + "conjunto TPerfil\n", ":2: unknown statement 'conjunto'"}}) {
         const auto decl = folder.Path() / "bad.decl";
         std::ofstream(decl) << c.Text;

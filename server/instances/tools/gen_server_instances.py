@@ -57,8 +57,14 @@ def parse(path):
                     raise DeclError(where + ": unit %s is not declared" % unit)
                 if short != entity:
                     raise DeclError(where + ": the short name %s is not the class name %s" % (short, entity))
+                impl = None
+                if served.startswith("served:"):
+                    impl = served[len("served:"):]
+                    if not NAME.match(impl) or not impl.startswith("T"):
+                        raise DeclError(where + ": '%s' is no REST service class name" % impl)
+                    served = "served"
                 if served not in ("served", "unserved"):
-                    raise DeclError(where + ": the last column is 'served' or 'unserved'")
+                    raise DeclError(where + ": the last column is 'served', 'served:<RestService>' or 'unserved'")
                 named = None
                 if service != "plain":
                     kind, _, iface = service.partition(":")
@@ -93,7 +99,7 @@ def parse(path):
                         raise DeclError(where + ": contract %s or its GUID is listed twice" % contract)
                 sets.append(dict(entity=entity, qualified=qualified, unit=unit, short=short, named=named,
                                  contract=contract, guid=guid, bits=bits, models=model_list,
-                                 served=served == "served"))
+                                 served=served == "served", impl=impl))
             else:
                 raise DeclError(where + ": unknown statement '%s'" % w[0])
     return units, sets
@@ -147,6 +153,10 @@ def dataservice_header(s):
     return s["unit"].rsplit(".", 1)[0] + ".DataService.h"
 
 
+def restservice_header(s):
+    return s["unit"].rsplit(".", 1)[0] + ".RestService.h"
+
+
 def table(units, sets):
     name = "Server.Instances.Table.inc"
     out = [HEADER.format(name=name),
@@ -166,7 +176,9 @@ def table(units, sets):
 def instances(units, sets):
     name = "Server.Instances.cpp"
     out = [HEADER.format(name=name), '#include "Server.Instances.h"\n\n', "#include <mutex>\n",
-           '#include "Server.Instances.Declarations.h"\n\n']
+           '#include "Server.Instances.Declarations.h"\n']
+    out += ['#include "%s"\n' % h for h in sorted({restservice_header(s) for s in sets if s["impl"]})]
+    out.append("\n")
     for s in sets:
         t = types(units, s)
         out.append("template class %s;\n" % t["dao"])
@@ -184,6 +196,11 @@ def instances(units, sets):
         t = types(units, s)
         perms = "std::nullopt" if s["bits"] == -1 else "TEntitySetPermissions::FromBits(%d)" % s["bits"]
         models = ", ".join('"%s"' % m for m in s["models"])
+        if s["impl"]:
+            ns = units[s["unit"]]["ns"]
+            out.append('        %s::%s::RegisterContract("%s", "%s", {%s}, %s);\n' % (
+                ns, s["impl"], s["contract"], s["guid"], models, perms))
+            continue
         out.append('        Vantrel::XData::RestDataServiceContract<%s, %s>(\n'
                    '            "%s", "%s", {%s}, %s)\n'
                    '            .Register();\n' % (t["rest"], t["t"], s["contract"], s["guid"], models, perms))

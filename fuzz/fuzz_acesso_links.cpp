@@ -1,0 +1,34 @@
+// The access module's readers of outside input: the link tokens of the sign-up and recovery e-mails as a browser
+// hands them back, and a stored password form as the access database holds it. A token is read or ends in
+// EBusinessException; a token made here from text always reads back to its values; a stored form is judged without
+// computing a digest.
+#include "FuzzSupport.h"
+#include "Acesso.Senha.h"
+#include "Acesso.TokenUtils.h"
+#include "Vantrel.Exceptions.h"
+#include "Vantrel.XData.Json.h"
+
+using Suite::Acesso::TTokenUtils;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text = ZuvFuzz::Text(data, size);
+    for (auto* reader : {&TTokenUtils::LerTokenSolicitacaoCadastro, &TTokenUtils::LerTokenRecuperacaoSenha}) {
+        try {
+            (void)reader(text);
+        } catch (const Vantrel::Core::EBusinessException&) {
+        }
+    }
+    (void)TTokenUtils::CodificarParaLink(text);
+    (void)Suite::Acesso::TSenhaUtils::EhFormaArmazenada(text);
+    (void)Suite::Acesso::TSenhaUtils::EhLegado(text);
+
+    // Ids and secrets are text: any UTF-8 pair of a link's size comes back as it went in.
+    const std::string id = text.substr(0, text.size() / 2), segredo = text.substr(text.size() / 2);
+    if (!id.empty() && !segredo.empty() && text.size() <= 512 && Vantrel::XData::IsValidUtf8(id) &&
+        Vantrel::XData::IsValidUtf8(segredo)) {
+        const auto back = TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha(id, segredo));
+        if (back.Id != id || back.Segredo != segredo)
+            __builtin_trap();
+    }
+    return 0;
+}

@@ -1,0 +1,76 @@
+// How the access module's REST contracts answer: named text parameters checked for type and length, and
+// every entity written without its secret members (password digests, link digests, token ids), whatever the
+// expand level.
+#pragma once
+#include <string>
+#include <vector>
+#include "Vantrel.XData.Server.Routes.h"
+#include "Vantrel.XData.Server.Service.h"
+
+namespace Suite::Acesso {
+
+using Vantrel::XData::RServiceCall;
+using Vantrel::XData::TJsonValue;
+using Vantrel::XData::TServiceResult;
+
+// The text of a named parameter; 400 naming the member when it is not a JSON text (null reads as empty) or is
+// longer than AMaxLength characters.
+std::string TextParam(RServiceCall& ACall, const char* AName, std::size_t AMaxLength);
+
+// The JSON of an entity, its secret members left out at every level.
+TJsonValue EntityJson(RServiceCall& ACall, const Platform::Orm::TObjectRef& AEntity);
+// An entity answer (204 for none) without secret members.
+TServiceResult EntityResult(RServiceCall& ACall, const Platform::Orm::TObjectRef& AEntity);
+template <class T>
+TServiceResult EntityResult(RServiceCall& ACall, const std::shared_ptr<T>& AEntity) {
+    return EntityResult(ACall, Platform::Orm::EntityRef(AEntity));
+}
+// A list answer {"value": [...]} after the query options ($top, $skip, $orderby); with AMembers only those
+// members of each entity.
+TServiceResult ListResult(RServiceCall& ACall, Platform::Orm::TCriteria<> ACriteria,
+                          const std::vector<std::string>& AMembers = {});
+
+// The REST contract of an entity set of the access module served by TImpl: the six operations of the entity
+// set, answered without secret members. The caller adds the contract's own operations and registers it.
+template <class TImpl, class T>
+Vantrel::XData::TServiceContractBuilder<TImpl>
+AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
+                              std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
+    using Vantrel::XData::THttpMethod;
+    using Vantrel::XData::TEntitySetPermission;
+    Vantrel::XData::TServiceContractBuilder<TImpl> b(std::move(AName), std::move(AGuid), std::move(AModels));
+    if (APermissions)
+        b.Permissions(*APermissions);
+    b.Entity(typeid(T));
+    b.Operation("List", THttpMethod::Get, {}, [](TImpl& s, RServiceCall& c) {
+        if constexpr (requires { s.ListMembers(); }) {
+            auto criteria = s.List();
+            return ListResult(c, std::move(criteria), s.ListMembers());
+        } else {
+            return ListResult(c, s.List());
+        }
+    });
+    b.Operation("Get", THttpMethod::Get, {"Id"}, [](TImpl& s, RServiceCall& c) {
+        return EntityResult(c, s.Get(c.Args.Id("Id", typeid(T))));
+    });
+    b.Operation("Post", THttpMethod::Post, {"Entity"}, [](TImpl& s, RServiceCall& c) {
+        s.CheckPermission(TEntitySetPermission::Insert);
+        return EntityResult(c, s.Post(c.Args.template Entity<T>("Entity")));
+    });
+    b.Operation("Put", THttpMethod::Put, {"Entity"}, [](TImpl& s, RServiceCall& c) {
+        s.CheckPermission(TEntitySetPermission::Modify);
+        return EntityResult(c, s.Put(c.Args.template Entity<T>("Entity")));
+    });
+    b.Operation("Patch", THttpMethod::Patch, {"Entity"}, [](TImpl& s, RServiceCall& c) {
+        s.CheckPermission(TEntitySetPermission::Modify);
+        return EntityResult(c, s.Patch(c.Args.template Entity<T>("Entity")));
+    });
+    b.Operation("Delete", THttpMethod::Delete, {"Id"}, [](TImpl& s, RServiceCall& c) {
+        s.CheckPermission(TEntitySetPermission::Delete);
+        s.Delete(c.Args.Id("Id", typeid(T)));
+        return TServiceResult::None();
+    });
+    return b;
+}
+
+}

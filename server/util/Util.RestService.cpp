@@ -1,0 +1,49 @@
+// The utility service.
+#include "Util.RestService.h"
+
+#include <mutex>
+#include "Platform.Http.Context.h"
+#include "Vantrel.XData.Reflection.h"
+
+namespace Suite::Util {
+
+using Vantrel::XData::RServiceCall;
+using Vantrel::XData::TServiceResult;
+
+namespace {
+
+// The bare text, without JSON quotes or a line end.
+TServiceResult PlainText(RServiceCall& ACall, const std::string& AText) {
+    auto& response = ACall.Http.Response();
+    response.SetStatusCode(200);
+    response.SetContentType("text/plain; charset=utf-8");
+    response.Write(AText);
+    response.Close();
+    return TServiceResult::None();
+}
+
+} // namespace
+
+std::string TUtilService::Ping() {
+    return "Pong";
+}
+
+std::string TUtilService::Ip() {
+    auto* context = Platform::Http::THttpServerContext::Current();
+    return context ? context->Request().RemoteIp() : std::string();
+}
+
+void RegisterUtilClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        using Vantrel::XData::THttpMethod;
+        Vantrel::XData::TServiceContractBuilder<TUtilService>("IXUtilService", IXUtilServiceGuid, {"Util"})
+            .Operation("Ping", THttpMethod::Get, {},
+                       [](TUtilService& s, RServiceCall& c) { return PlainText(c, s.Ping()); })
+            .Operation("Ip", THttpMethod::Get, {},
+                       [](TUtilService& s, RServiceCall& c) { return PlainText(c, s.Ip()); })
+            .Register();
+    });
+}
+
+}
