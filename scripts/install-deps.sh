@@ -14,6 +14,7 @@ packages=(
   libxml2-utils libxml2-dev
   libxlsxwriter-dev
   clang libclang-rt-14-dev
+  lld
 )
 
 missing=()
