@@ -1,6 +1,5 @@
 #include "DataService.Log.h"
 
-#include <cmath>
 #include "Platform.Orm.Criteria.h"
 #include "UFuncoes.h"
 
@@ -19,8 +18,11 @@ bool TLogService::PossuiBackupNasUltimas24horas() {
     auto last = UltimoBackup();
     if (!last)
         return false;
-    const double days = TFuncoes::getDataHoraCliente(Connection()).Value() - last->DataHora().Value();
-    return std::trunc(days) == 0;
+    return MenosDeUmDia(last->DataHora(), TFuncoes::getDataHoraCliente(Connection()));
+}
+
+bool TLogService::MenosDeUmDia(Platform::Rtl::TDateTime ABackup, Platform::Rtl::TDateTime AAgora) {
+    return Platform::Rtl::MilliSecondsBetween(AAgora, ABackup) < 24LL * 60 * 60 * 1000;
 }
 
 } // namespace Zuv::App

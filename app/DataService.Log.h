@@ -4,6 +4,7 @@
 #include "DataService.Interfaces.h"
 #include "Entidades.Log.h"
 #include "Platform.Di.Types.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Vantrel.Persistence.DataService.h"
 
 namespace Zuv::App {
@@ -16,6 +17,9 @@ public:
     bool PossuiBackupNasUltimas24horas() override;
     // The newest row "BACKUP" / "OK".
     std::shared_ptr<Zuv::Model::TLogGeralSync> UltimoBackup() override;
+    // The rule of the question above: the two moments lie less than one whole day apart, counted in whole
+    // milliseconds (a difference of day numbers cut to whole days can lose a day to rounding).
+    static bool MenosDeUmDia(Platform::Rtl::TDateTime ABackup, Platform::Rtl::TDateTime AAgora);
 };
 
 } // namespace Zuv::App

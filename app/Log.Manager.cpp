@@ -87,7 +87,8 @@ void TLogManager::InternalLog(bool ASync, bool _Erro, const std::string& _Tipo, 
         return;
     auto log = std::make_shared<Zuv::Model::TLogGeralSync>();
     log->SetDataHora(TFuncoes::getDataHoraCliente(connection));
-    log->SetUsuario(GlobalUsuarioLogado()->getUsuario());
+    // The column holds 20 characters: a longer name must not make every row, and with them the login, fail.
+    log->SetUsuario(Cut(GlobalUsuarioLogado()->getUsuario(), 20));
     log->SetTipo(_Tipo);
     log->SetSubtipo(_SubTipo);
     log->SetHistorico(_Historico);

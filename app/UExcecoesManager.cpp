@@ -111,18 +111,19 @@ void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
     case TExceptionAction::CrashReport:
         break;
     }
-    const std::string report = CrashReport(AException);
-    std::exception_ptr logError;
+    std::string report = CrashReport(AException);
+    // The handler is the last station: a log row that cannot be written (the database is often what failed)
+    // goes into the report instead of out of the handler, where it would end the process.
     try {
         Platform::Di::GlobalContainer().Resolve<ILogManager>()->Log(true, decision.LogTipo, decision.LogSubtipo,
                                                                     report);
+    } catch (const std::exception& e) {
+        report += "\r\ngeneral log        : not written (" + ClassNameOf(e) + ": " + e.what() + ")";
     } catch (...) {
-        logError = std::current_exception();
+        report += "\r\ngeneral log        : not written";
     }
     if (auto dialog = CrashDialog())
         OnUiThread([dialog, message = decision.Message, report] { dialog->ShowCrashReport(message, report); });
-    if (logError)
-        std::rethrow_exception(logError);
 }
 
 void TTratamentoExcecoes::SetCrashReportDialog(std::shared_ptr<ICrashReportDialog> ADialog) {

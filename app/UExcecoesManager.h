@@ -57,8 +57,8 @@ public:
 
     // Handles one exception: boxes through the installed dialog form, the crash report through the installed
     // crash dialog, both run on the user interface's thread (posted there from any other thread); the crash
-    // report's general-log row is written on the calling thread through the log manager. A failure writing
-    // that row passes out of the handler after the report was handed on.
+    // report's general-log row is written on the calling thread through the log manager. Nothing passes out of
+    // the handler: a failure writing that row is added to the crash report.
     static void OnException(std::exception_ptr AException);
 
     // The text of the crash report: time, program and version, thread, class and message.

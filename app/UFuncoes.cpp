@@ -1,6 +1,13 @@
 #include "UFuncoes.h"
 
 #include <fnmatch.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <cerrno>
+#include <map>
+#include <mutex>
+#include <thread>
 #include <algorithm>
 #include <cfenv>
 #include <cmath>
@@ -20,6 +27,8 @@
 #include "Vantrel.Persistence.Utils.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Vantrel.Utils.MachineInfo.h"
+
+extern char** environ;
 
 namespace Zuv::App {
 
@@ -303,6 +312,133 @@ long long TFuncoes::getFileSize(const std::string& filename) {
         return -1;
     const auto size = std::filesystem::file_size(filename, error);
     return error ? -1 : static_cast<long long>(size);
+}
+
+namespace {
+
+// The processes the program started itself, by process number, with the program they run.
+std::mutex GChildrenLock;
+std::map<pid_t, std::string> GChildren;
+
+std::mutex GExibidorLock;
+std::function<void(TFuncoes::TProcAguarde)> GExibidor;
+
+std::string Lower(std::string AText) {
+    for (char& c : AText)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return AText;
+}
+
+std::vector<std::string> SplitCommandLine(const std::string& ACmd) {
+    std::vector<std::string> args;
+    std::string current;
+    bool quoted = false, any = false;
+    for (char c : ACmd) {
+        if (c == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if ((c == ' ' || c == '\t') && !quoted) {
+            if (any)
+                args.push_back(current);
+            current.clear();
+            any = false;
+        } else {
+            current += c;
+            any = true;
+        }
+    }
+    if (any)
+        args.push_back(current);
+    return args;
+}
+
+} // namespace
+
+bool TFuncoes::AbrirURL(const std::string& url) {
+    const std::string lower = Lower(url);
+    if (lower.rfind("http://", 0) != 0 && lower.rfind("https://", 0) != 0)
+        return false;
+    for (char c : url)
+        if (static_cast<unsigned char>(c) < 0x20)
+            return false;
+    return CreateProcessSimple(std::vector<std::string>{"xdg-open", url});
+}
+
+bool TFuncoes::CreateProcessSimple(const std::string& cmd) { return CreateProcessSimple(SplitCommandLine(cmd)); }
+
+bool TFuncoes::CreateProcessSimple(const std::vector<std::string>& AArgs) {
+    if (AArgs.empty() || AArgs.front().empty())
+        return false;
+    std::vector<char*> argv;
+    for (const auto& a : AArgs)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
+        return false;
+    {
+        std::lock_guard lock(GChildrenLock);
+        GChildren[pid] = AArgs.front();
+    }
+    // The child is reaped when it ends, so that no finished process lingers.
+    std::thread([pid] {
+        int status = 0;
+        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        std::lock_guard lock(GChildrenLock);
+        GChildren.erase(pid);
+    }).detach();
+    return true;
+}
+
+bool TFuncoes::MatarProcesso(const std::string& ExeFileName) {
+    const std::string wanted = Lower(ExeFileName);
+    bool last = false, matched = false;
+    std::lock_guard lock(GChildrenLock);
+    for (const auto& [pid, program] : GChildren) {
+        const std::string name = Lower(std::filesystem::path(program).filename().string());
+        if (name != wanted && Lower(program) != wanted)
+            continue;
+        matched = true;
+        last = kill(pid, SIGTERM) == 0;
+    }
+    return matched && last;
+}
+
+std::vector<int> TFuncoes::ProcessosIniciados() {
+    std::lock_guard lock(GChildrenLock);
+    std::vector<int> pids;
+    for (const auto& [pid, program] : GChildren)
+        pids.push_back(static_cast<int>(pid));
+    return pids;
+}
+
+void TFuncoes::SetExibidorProcesso(std::function<void(TProcAguarde)> AExibidor) {
+    std::lock_guard lock(GExibidorLock);
+    GExibidor = std::move(AExibidor);
+}
+
+void TFuncoes::ShowProcess(TProcAguarde Proc) {
+    std::function<void(TProcAguarde)> exibidor;
+    {
+        std::lock_guard lock(GExibidorLock);
+        exibidor = GExibidor;
+    }
+    if (exibidor)
+        exibidor(std::move(Proc));
+    else
+        Proc([](const std::string&) {});
+}
+
+void TFuncoes::ShowProcess(std::function<void()> Proc) {
+    ShowProcess([proc = std::move(Proc)](const std::function<void(const std::string&)>&) { proc(); });
+}
+
+void TFuncoes::ShowProcess(std::function<void()> Proc, const std::string& AMensagem) {
+    ShowProcess([proc = std::move(Proc), AMensagem](const std::function<void(const std::string&)>& ASet) {
+        ASet(AMensagem);
+        proc();
+    });
 }
 
 TDateTime TFuncoes::getDataCliente(TConnectionPtr AConnection) {

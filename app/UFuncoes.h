@@ -3,6 +3,7 @@
 // activity-code helpers, the background script and the automatic backup. Routines that read the database take
 // an optional connection; none means the calling thread's connection.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -45,6 +46,30 @@ public:
     static void ListarArquivos(const std::string& ASource, std::vector<std::string>& ADirList);
     // Bytes of the file; -1 when missing or a folder.
     static long long getFileSize(const std::string& filename);
+
+    // Opens a web address with the desktop's opener ("xdg-open"); only http and https addresses are opened
+    // (false for any other, and when the opener cannot start).
+    static bool AbrirURL(const std::string& url);
+    // Starts a program of the system's own as a new process without waiting: the program and its arguments,
+    // never through a shell (no expansion, no redirection). True when it started; the process is reaped when
+    // it ends.
+    static bool CreateProcessSimple(const std::vector<std::string>& AArgs);
+    // The command line split at blanks, with double quotes keeping blanks inside an argument.
+    static bool CreateProcessSimple(const std::string& cmd);
+    // Ends the running processes that this program started (CreateProcessSimple) whose program file name, or
+    // whole path, equals the text without regard to case; whether the last attempt succeeded (false when none
+    // matched). Other processes of the machine are never touched.
+    static bool MatarProcesso(const std::string& ExeFileName);
+    // The program's children still running, by their process numbers (tests).
+    static std::vector<int> ProcessosIniciados();
+
+    // Runs the work under the wait window that the user interface installs (with the message, or the default
+    // one when empty); without one installed the work runs on the calling thread.
+    using TProcAguarde = std::function<void(const std::function<void(const std::string&)>&)>;
+    static void ShowProcess(std::function<void()> Proc);
+    static void ShowProcess(std::function<void()> Proc, const std::string& AMensagem);
+    static void ShowProcess(TProcAguarde Proc);
+    static void SetExibidorProcesso(std::function<void(TProcAguarde)> AExibidor);
 
     static Platform::Rtl::TDateTime getDataCliente(TConnectionPtr AConnection = nullptr);
     static Platform::Rtl::TDateTime getDataHoraCliente(TConnectionPtr AConnection = nullptr);

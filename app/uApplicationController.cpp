@@ -27,6 +27,8 @@
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Registration.h"
 #include "Zuv.Model.Registration.h"
+#include "Zuv.Registers.Registration.h"
+#include "Zuv.Registers.Segredos.h"
 
 ZUV_DI_CLASS(Vantrel::Persistence::TAuditManager, "Vantrel.Audit.Manager.TAuditManager")
 
@@ -77,6 +79,10 @@ void RegisterProgramClasses() {
         users->SetUsuarioLogado(AUsuario);
     };
     Zuv::Migrations::SetMigrationHost(std::move(host));
+    Zuv::Registers::RegisterRegistersClasses();
+    // The secrets the database keeps are protected under the installation's key, read from its file at each use.
+    Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
+        [] { return TInstallationSettings::Instance()->ChaveSegredos(); });
     // The per-entity generics after the domain services, so that a domain service keeps the data-access
     // interfaces of its entity when RegisterDataServices binds them.
     Zuv::Instances::RegisterInstanceClasses();

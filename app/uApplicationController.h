@@ -61,7 +61,8 @@ private:
     std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorer;
 };
 
-// The process's class registrations in dependency order (model, shell); calling again does nothing.
+// The process's class registrations in dependency order (model, shell, migration steps, registers, per-entity
+// instances), and the key source of the protected secrets; calling again does nothing.
 void RegisterProgramClasses();
 // The unit initialisation: the controller as the container's single IApplicationController.
 void RegisterApplicationController();

@@ -1,5 +1,9 @@
 #include "uDatabaseUtils.h"
 
+#include <netdb.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include "Migration.Execute.h"
 #include "Migration.Schema.Column.h"
 #include "Migration.Schema.PrimaryKey.h"
@@ -9,6 +13,7 @@
 #include "Platform.Rtl.Files.h"
 #include "UArquivoINI.h"
 #include "UExcecoes.h"
+#include "uApplicationConfig.h"
 #include "uDMConnection.h"
 #include "uGlobalConfig.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
@@ -157,6 +162,45 @@ void TDatabaseUtils::VerificarSeBancoLocalExiste() {
         throw EDatabaseConfigFileNotExists("Arquivo de banco de dados não localizado!\r"
                                            "Entre em contato com o suporte técnico da Vantrel Informática.\r"
                                            "Descrição do erro: Arquivo \"" + path + "\" não localizado.");
+}
+
+std::string TDatabaseUtils::NomeServicoFirebird(int APort) {
+    TApplicationConfig config;
+    return APort != 0 && APort != 3050 ? config.SistemaBancoServicoVantrel() : config.SistemaBancoServicoDefault();
+}
+
+void TDatabaseUtils::VerificarFirebird() {
+    TArquivoINI ini;
+    VerificarFirebird(ini.HostName, ini.Port);
+}
+
+void TDatabaseUtils::VerificarFirebird(const std::string& AHostName, int APort) {
+    if (!BancoLocal(AHostName))
+        return;
+    const std::string servico = NomeServicoFirebird(APort);
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    const std::string port = std::to_string(APort == 0 ? 3050 : APort);
+    if (getaddrinfo(AHostName.c_str(), port.c_str(), &hints, &found) != 0 || !found)
+        throw EFirebirdServerNotFound("O servidor de banco de dados não foi localizado!\r"
+                                      "Entre em contato com o suporte técnico da Vantrel Informática.\r"
+                                      "Descrição do erro: Serviço \"" + servico + "\" não localizado.");
+    bool answers = false;
+    for (addrinfo* a = found; a && !answers; a = a->ai_next) {
+        const int fd = socket(a->ai_family, a->ai_socktype | SOCK_CLOEXEC, a->ai_protocol);
+        if (fd < 0)
+            continue;
+        answers = connect(fd, a->ai_addr, a->ai_addrlen) == 0;
+        close(fd);
+    }
+    freeaddrinfo(found);
+    if (!answers)
+        throw EFirebirdServerNotStarted("O servidor de banco de dados não está iniciado!\r"
+                                        "Reinicie o windows. Caso o problema persista, entre em contato com o "
+                                        "suporte técnico da Vantrel Informática.\r"
+                                        "Descrição do erro: Serviço \"" + servico + "\" parado.");
 }
 
 } // namespace Zuv::App

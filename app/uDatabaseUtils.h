@@ -30,6 +30,13 @@ public:
     static bool BancoLocal(const std::string& AHostName);
     // The path VerificarSeBancoLocalExiste checks: the folder, a separator when missing, "zuv.fdb".
     static std::string CaminhoBancoLocal(const std::string& AFolder);
+    // Only for a local database: the configured server must answer on its port. The service is named as the
+    // installation names it ("FirebirdServerVantrel252" on a port other than 0 and 3050, else
+    // "FirebirdServerDefaultInstance"); EFirebirdServerNotFound when the host cannot be resolved,
+    // EFirebirdServerNotStarted when nothing answers.
+    static void VerificarFirebird();
+    static void VerificarFirebird(const std::string& AHostName, int APort);
+    static std::string NomeServicoFirebird(int APort);
 };
 
 } // namespace Zuv::App

@@ -54,5 +54,8 @@ std::string TInstallationSettings::ChavePrivada() const { return Value("ChavePri
 std::string TInstallationSettings::SenhaSuporteBase() const { return Value("SenhaSuporteBase", true); }
 std::string TInstallationSettings::SenhaPadraoBanco() const { return Value("SenhaPadraoBanco", false); }
 std::string TInstallationSettings::ServidorXData() const { return Value("ServidorXData", false); }
+std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSegredos", true); }
+
+std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
 
 } // namespace Zuv::App

@@ -29,11 +29,16 @@ public:
     // EInstallationSettings when the file is missing, readable by others or lacks the value.
     std::string ChavePrivada() const override;
     std::string SenhaSuporteBase() const override;
+    // The vendor's web address printed at the foot of the lists; empty when unset.
+    std::string EnderecoWebFornecedor() const;
     // The database administrator's password that the connection settings offer as default; empty when the
     // installation sets none (the program ships no password of its own).
     std::string SenhaPadraoBanco() const;
     // The suite's REST server host; empty when unset.
     std::string ServidorXData() const;
+    // The key that protects the secrets the database keeps (the NFS-e client secret): the Base64 text of 32
+    // random bytes, the same on every station sharing a database. EInstallationSettings when unset.
+    std::string ChaveSegredos() const;
 
     const std::string& FilePath() const { return FFilePath; }
 

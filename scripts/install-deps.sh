@@ -13,6 +13,7 @@ packages=(
   liblua5.4-dev
   libxml2-utils libxml2-dev
   libxlsxwriter-dev
+  poppler-utils zbar-tools fonts-dejavu-core
   clang libclang-rt-14-dev
   lld
 )

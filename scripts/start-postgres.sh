@@ -30,9 +30,11 @@ if [ ! -s "$data/PG_VERSION" ]; then
     --auth-local=peer --auth-host=scram-sha-256 >"$root/initdb.log"
 fi
 
+# Test executables run side by side and the server host tests keep pools of their own, so the default of 100
+# connections is too few.
 if ! run_as_server "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
   run_as_server "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 start \
-    -o "-c listen_addresses=$ZUV_TEST_PG_HOST -c port=$ZUV_TEST_PG_PORT -c unix_socket_directories=$root" >/dev/null
+    -o "-c listen_addresses=$ZUV_TEST_PG_HOST -c port=$ZUV_TEST_PG_PORT -c unix_socket_directories=$root -c max_connections=400" >/dev/null
 fi
 
 for _ in $(seq 1 60); do

@@ -8,6 +8,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Threads.h"
 #include "Platform.Widgets.Dialogs.h"
 
@@ -54,6 +55,15 @@ void TFAguarde::ShowProcess(TProcAguarde AProc) {
     if (!GInstance)
         GInstance = new TFAguarde;
     TFAguarde* window = GInstance;
+    // One work at a time: a second one (from a handler that runs while the first waits) is refused, never
+    // started over the running one.
+    if (window->FRunning)
+        throw Platform::Rtl::EInvalidOperation(MensagemOcupado);
+    window->FRunning = true;
+    struct TDone {
+        TFAguarde* Window;
+        ~TDone() { Window->FRunning = false; }
+    } done{window};
     // Work from the background thread reaches the window only through the main-thread dispatcher.
     const bool ownDispatcher = !Platform::Rtl::TMainThreadDispatcher::Installed();
     if (ownDispatcher)

@@ -22,8 +22,14 @@ public:
     static constexpr const char* MensagemPadrao = "Aguarde... O sistema esta processando sua solicitação.";
     static constexpr const char* MensagemRepouso = "Aguarde... Enquanto o sistema processa sua solicitação.";
 
-    // Runs the work with the window shown modally; returns when the window has closed.
+    static constexpr const char* MensagemOcupado =
+        "Aguarde o término do processamento em andamento antes de iniciar outro.";
+
+    // Runs the work with the window shown modally; returns when the window has closed. While a work runs,
+    // another is refused with EInvalidOperation (MensagemOcupado).
     static void ShowProcess(TProcAguarde AProc);
+    // Whether a work runs now.
+    static bool EmProcessamento() { return Instance() && Instance()->FRunning; }
     // Sets the message first (an empty one shows the default), then runs the work.
     static void ShowProcess(std::function<void()> AProc, const std::string& AMensagem);
     // The process's window (made on first use); null before.
@@ -49,6 +55,7 @@ private:
     std::thread FThread;
     std::exception_ptr FError;
     bool FWorkDone = false;
+    bool FRunning = false;
     QLabel* FMensagem;
     QTimer* FTimer;
 };

@@ -46,6 +46,14 @@ TCadastroPresenter::TCadastroPresenter(ICadastroView& AView, IGridView& AGrid, I
     };
 }
 
+TCadastroPresenter::~TCadastroPresenter() {
+    try {
+        if (FGridManager.IsRegistered(FGrid))
+            FGridManager.UnRegisterView(FGrid);
+    } catch (...) {
+    }
+}
+
 bool TCadastroPresenter::IniciouComNovo() { return GIniciouComNovo; }
 
 void TCadastroPresenter::SetObjeto(TObjectRef AObjeto) {
@@ -321,6 +329,7 @@ void TCadastroPresenter::BtNovo() {
     FView.LimparCampos();
     FView.MudarCorCamposObrigatorios(clRed);
     FView.FocarProximoControle();
+    FView.DepoisDeNovo();
 }
 
 void TCadastroPresenter::BtEditar() {
@@ -341,9 +350,12 @@ void TCadastroPresenter::BtEditar() {
         FGrid.Reposition();
     HabilitarBotoes(false, false, true, false, true);
     FView.FocarProximoControle();
+    FView.DepoisDeEditar();
 }
 
 void TCadastroPresenter::BtSalvar() {
+    if (!FView.ValidarAntesDeSalvar())
+        return;
     FView.FocarBotaoSalvar();
     if (!Perguntar("Salvar os Dados?", TDialogButton::bYes))
         return;
@@ -434,6 +446,8 @@ void TCadastroPresenter::BtCancelar() {
 }
 
 void TCadastroPresenter::BtDeletar() {
+    if (!FView.PodeDeletar())
+        return;
     Verificar("_DEL");
     const TObjectRef selected = CarregarObjetoSelecionado();
     if (!selected.Assigned()) {

@@ -81,6 +81,12 @@ public:
     virtual void PreencherCampos() = 0;
     virtual void AntesDeSalvar() {}
     virtual void DepoisDeSalvar() {}
+    // The screen's own steps around the buttons: its checks before "Salvar" asks its question (false ends the
+    // click) and before "Deletar" (false: nothing is deleted), and its settings after "Novo" and "Editar".
+    virtual bool ValidarAntesDeSalvar() { return true; }
+    virtual bool PodeDeletar() { return true; }
+    virtual void DepoisDeNovo() {}
+    virtual void DepoisDeEditar() {}
 
     // The edit controls of the edit page.
     virtual void LimparCampos() = 0;
@@ -212,8 +218,9 @@ public:
     // The table and key that the audit link opens (Part of StatusLogClick, kept apart for the tests).
     std::pair<std::string, std::string> AuditoriaArgs() const;
 
-    // The virtual operations.
-    virtual ~TCadastroPresenter() = default;
+    // The virtual operations. The grid's registration ends with the presenter, so that the grid manager keeps
+    // no callback into a form that is gone.
+    virtual ~TCadastroPresenter();
     virtual void Salvar();
     virtual void Deletar();
 

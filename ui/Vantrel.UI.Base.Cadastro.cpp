@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -18,7 +19,7 @@
 #include "Platform.Widgets.Pages.h"
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
-#include "Vantrel.UI.Grid.View.h"
+#include "Vantrel.UI.Grid.Server.h"
 #include "uDMControles.h"
 #include "uQtDesktopShell.h"
 
@@ -37,7 +38,7 @@ bool IsEditKind(const QWidget* AWidget) {
            qobject_cast<const QCheckBox*>(AWidget) || qobject_cast<const QGroupBox*>(AWidget) ||
            qobject_cast<const QRadioButton*>(AWidget) || qobject_cast<const QPlainTextEdit*>(AWidget) ||
            qobject_cast<const QTextEdit*>(AWidget) || qobject_cast<const QAbstractSpinBox*>(AWidget) ||
-           qobject_cast<const QPushButton*>(AWidget);
+           qobject_cast<const QPushButton*>(AWidget) || qobject_cast<const QListWidget*>(AWidget);
 }
 
 // A line edit inside a combo box belongs to the combo.
@@ -79,7 +80,10 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     FPanelGrid->setStyleSheet(QStringLiteral("#PanelGrid { background-color: rgb(243, 243, 243); }"));
     auto* gridLayout = new QVBoxLayout(FPanelGrid);
     gridLayout->setContentsMargins(2, 2, 2, 2);
-    FGrid = new TBasicGridView(QStringLiteral("view"), std::move(ADesignSQL), std::move(AConnection), FPanelGrid);
+    // The grid manager the form registers with serves the grid's events when it is the server grids' manager.
+    auto* serverManager = dynamic_cast<TcxGridManager*>(AGridManager ? AGridManager : &GridManager());
+    FGrid = new TServerGridView(QStringLiteral("view"), std::move(ADesignSQL), std::move(AConnection), serverManager,
+                                FPanelGrid);
     FGrid->SetViewKey(AName.toStdString() + ".view");
     gridLayout->addWidget(FGrid, 1);
     FPanelPopup = new QWidget(FPanelGrid);
@@ -219,6 +223,11 @@ void TFVantrelUIBaseCadastro::LimparCampos() {
             r->setAutoExclusive(false);
             r->setChecked(false);
             r->setAutoExclusive(true);
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            // A check list keeps its items, every one unchecked.
+            for (int i = 0; i < list->count(); ++i)
+                if (list->item(i)->flags() & Qt::ItemIsUserCheckable)
+                    list->item(i)->setCheckState(Qt::Unchecked);
         }
     }
 }
@@ -237,12 +246,24 @@ void TFVantrelUIBaseCadastro::MudarCorCamposObrigatorios(unsigned ACor) {
             SetColors(w, Rgb(ACor), Rgb(CorPreenchimento));
 }
 
+bool TFVantrelUIBaseCadastro::VisivelNoCadastro(const QWidget* AControl) const {
+    // The control's own visibility: an edit page that is not the active one hides its controls without
+    // making them hidden fields.
+    for (const QWidget* w = AControl; w && w != this; w = w->parentWidget()) {
+        if (w == FPanelCadastro)
+            return true;
+        if (w->isHidden() && FPageControl->indexOf(const_cast<QWidget*>(w)) < 0)
+            return false;
+    }
+    return true;
+}
+
 bool TFVantrelUIBaseCadastro::ValidarCamposObrigatorios(unsigned ACor) {
     MudarCorCamposObrigatorios(CorBordaPadrao);
     FPrimeiroInvalido = nullptr;
     bool ok = true;
     for (QWidget* w : CamposDoCadastro()) {
-        if (Tag(w) != 1 || !w->isVisibleTo(this))
+        if (Tag(w) != 1 || !VisivelNoCadastro(w))
             continue;
         bool failed = false, mark = true;
         if (auto* mask = qobject_cast<Platform::Widgets::TMaskEdit*>(w)) {
@@ -258,6 +279,8 @@ bool TFVantrelUIBaseCadastro::ValidarCamposObrigatorios(unsigned ACor) {
             failed = t->toPlainText().trimmed().isEmpty();
         } else if (auto* c = qobject_cast<QComboBox*>(w)) {
             failed = c->currentIndex() < 0;
+        } else if (auto* list = qobject_cast<QListWidget*>(w)) {
+            failed = list->count() == 0;
         }
         if (!failed)
             continue;
@@ -271,8 +294,13 @@ bool TFVantrelUIBaseCadastro::ValidarCamposObrigatorios(unsigned ACor) {
 }
 
 void TFVantrelUIBaseCadastro::FocarPrimeiroInvalido() {
-    if (FPrimeiroInvalido)
-        setarFoco(FPrimeiroInvalido);
+    if (!FPrimeiroInvalido)
+        return;
+    // The page of the field that failed is shown, whatever the page-change block says.
+    for (QWidget* w = FPrimeiroInvalido; w && w != FPageControl && w != this; w = w->parentWidget())
+        if (const int index = FPageControl->indexOf(w); index >= 0 && index != FPageControl->currentIndex())
+            FPageControl->ForceActivePage(index);
+    setarFoco(FPrimeiroInvalido);
 }
 
 void TFVantrelUIBaseCadastro::setarFoco(QWidget* AComponente) {

@@ -10,6 +10,7 @@
 #include <QDialog>
 #include <QPointer>
 #include "Vantrel.UI.Base.Cadastro.Presenter.h"
+#include "Vantrel.UI.Grid.Server.h"
 
 class QLabel;
 class QPushButton;
@@ -22,7 +23,6 @@ class TPageControl;
 
 namespace Zuv::Ui {
 
-class TBasicGridView;
 
 class TFVantrelUIBaseCadastro : public QDialog, public ICadastroView {
     Q_OBJECT
@@ -51,7 +51,8 @@ public:
     Platform::Widgets::TPageControl* PageControlCadastro() const { return FPageControl; }
     QWidget* TabSheet1() const { return FTabSheet1; }
     QWidget* AddPage(const QString& ACaption);
-    TBasicGridView* Grid() const { return FGrid; }
+    // The grid page: the server-mode grid (rows read as it scrolls; sorting, filters, grouping and totals by SQL).
+    TServerGridView* Grid() const { return FGrid; }
     QWidget* PanelCadastro() const { return FPanelCadastro; }
     QPushButton* btNovo() const { return FBtNovo; }
     QPushButton* btEditar() const { return FBtEditar; }
@@ -129,6 +130,8 @@ protected:
     void closeEvent(QCloseEvent* AEvent) override;
     // The edit controls inside the edit page.
     std::vector<QWidget*> CamposDoCadastro() const;
+    // Whether the control is shown on its edit page (the page itself may be an inactive one).
+    bool VisivelNoCadastro(const QWidget* AControl) const;
 
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -145,7 +148,7 @@ private:
     QLabel* FStatusHint;
     QMetaObject::Connection FFocusConnection;
     QLabel* FStatusLog;
-    TBasicGridView* FGrid;
+    TServerGridView* FGrid;
     QPushButton *FBtNovo, *FBtEditar, *FBtCancelar, *FBtSalvar, *FBtSair, *FBtDeletar, *FBtImprimir,
         *FBtModoCadastro;
     QLabel* FLegendas[4];

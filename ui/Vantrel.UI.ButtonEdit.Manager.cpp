@@ -1,4 +1,6 @@
 #include "Vantrel.UI.ButtonEdit.Manager.h"
+#include <cstdint>
+#include <limits>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -17,7 +19,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Base.Cadastro.h"
 #include "Vantrel.UI.Grid.Sql.h"
-#include "Vantrel.UI.Grid.View.h"
+#include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uGlobalConfig.h"
 
@@ -137,6 +139,11 @@ TProcButtonEditRegister TButtonEditManager::TextosFixos(QLabel* ALabel, std::str
     };
 }
 
+namespace {
+// The dynamic property that marks an editor with the serial number of its first binding.
+constexpr const char* MarcaBinding = "zuvLookupBinding";
+} // namespace
+
 void TButtonEditManager::Registrar(Platform::Widgets::TButtonEdit* AEdit, bool AAbrirPopup,
                                    TProcButtonEditRegister ARegistro, TProcButtonEditOnChange AOnChange,
                                    TProcButtonEditOnBeforeClick AOnBeforeClick,
@@ -161,8 +168,13 @@ void TButtonEditManager::Registrar(Platform::Widgets::TButtonEdit* AEdit, bool A
     binding->FormFactory = std::move(AFactory);
     binding->AbrirPopup = AAbrirPopup;
     // An editor registered again (its screen created again) keeps the handlers it had before the first binding.
+    // The editor is known by the mark its first binding left on it, never by its address: a new editor may
+    // take the place of one that is gone.
+    static unsigned long long GSerial = 0;
     auto earlier = FDictionaryButtonEdits.find(key);
-    if (earlier != FDictionaryButtonEdits.end() && earlier->second->ButtonEdit == AEdit) {
+    const QVariant mark = AEdit->property(MarcaBinding);
+    if (earlier != FDictionaryButtonEdits.end() && mark.isValid() && mark.toULongLong() == earlier->second->Serial) {
+        binding->Serial = earlier->second->Serial;
         binding->OnClickOriginal = earlier->second->OnClickOriginal;
         binding->OnChangeOriginal = earlier->second->OnChangeOriginal;
         binding->OnExitOriginal = earlier->second->OnExitOriginal;
@@ -170,6 +182,8 @@ void TButtonEditManager::Registrar(Platform::Widgets::TButtonEdit* AEdit, bool A
         binding->OnClickOriginal = AEdit->OnButtonClick;
         binding->OnChangeOriginal = AEdit->OnChange;
         binding->OnExitOriginal = AEdit->OnExit;
+        binding->Serial = ++GSerial;
+        AEdit->setProperty(MarcaBinding, QVariant::fromValue(binding->Serial));
     }
     AEdit->OnButtonClick = [this, AEdit](int AIndex) { BotaoClick(AEdit, AIndex); };
     AEdit->OnChange = [this, AEdit] { EditChange(AEdit); };
@@ -258,9 +272,12 @@ void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
             } catch (const std::exception&) {
                 used = 0;
             }
-            if (used != text.size() || text.empty())
+            // A code beyond the member's 32 bits is no code of it (cut to 32 bits it would find another row).
+            if (used != text.size() || text.empty() ||
+                (column.Type == Platform::Orm::TColumnType::Integer &&
+                 (n < std::numeric_limits<std::int32_t>::min() || n > std::numeric_limits<std::int32_t>::max())))
                 throw Platform::Rtl::EConvertError("'" + text + "' is not a valid integer value");
-            value = column.Type == Platform::Orm::TColumnType::Integer ? TValue(static_cast<int>(n)) : TValue(n);
+            value = column.Type == Platform::Orm::TColumnType::Integer ? TValue(static_cast<std::int32_t>(n)) : TValue(n);
             break;
         }
         case Platform::Orm::TColumnType::String: value = TValue(text); break;
@@ -410,7 +427,7 @@ void TButtonEditManager::ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RPar
     const QRect screenRect = AEdit->screen() ? AEdit->screen()->geometry() : QRect(0, 0, 1280, 800);
     int columns = 0;
     if (auto* grid = form->Grid())
-        columns = grid->horizontalHeader()->length();
+        columns = grid->Table().horizontalHeader()->length();
     const RPopupGeometry g = PosicionarPopup(columns, form->frameGeometry().height() - form->geometry().height(),
                                              p.x(), p.y(), AEdit->width(), AEdit->height(), screenRect.width(),
                                              screenRect.height());

@@ -39,6 +39,8 @@ struct RParametrosButtonEdit {
     std::type_index FormClass = typeid(void);
     TFormFactory FormFactory;
     bool AbrirPopup = false;
+    // The number the binding left on its editor (the editor's identity for a registration again).
+    unsigned long long Serial = 0;
     std::function<void(int)> OnClickOriginal;
     std::function<void()> OnChangeOriginal;
     std::function<void()> OnExitOriginal;

@@ -51,7 +51,11 @@ void TFormManager::CheckDesign(QWidget* AForm, const std::string& AName) {
                                        " está com a propriedade Visible = True. Mude para False.");
 }
 
-void TFormManager::Hook(QWidget* AForm) { AForm->installEventFilter(this); }
+void TFormManager::Hook(QWidget* AForm) {
+    AForm->installEventFilter(this);
+    // A form destroyed without a close (its owner went, or a caller deleted it) leaves no entry behind.
+    connect(AForm, &QObject::destroyed, this, [this, AForm] { FFormEntry.erase(AForm); });
+}
 
 void TFormManager::BeforeShow(QWidget* AForm, const TFormEntry& AEntry) {
     const TBeforeShowArgs args(AForm);
@@ -170,6 +174,26 @@ void TFormManager::RegisterForm(QWidget* AForm) {
     Hook(AForm);
     FEventos.OnBeforeShow().Notify(TBeforeShowArgs(AForm));
     FFormEntry[AForm] = std::move(entry);
+}
+
+void TFormManager::RegistrarTela(const std::string& AClassName, TAbridorTela AAbridor) {
+    FTelas[AClassName] = std::move(AAbridor);
+}
+
+bool TFormManager::TelaRegistrada(const std::string& AClassName) const { return FTelas.count(AClassName) > 0; }
+
+std::vector<std::string> TFormManager::TelasRegistradas() const {
+    std::vector<std::string> names;
+    for (const auto& [name, opener] : FTelas)
+        names.push_back(name);
+    return names;
+}
+
+QWidget* TFormManager::AbrirTela(const std::string& AClassName, const TFormCadastroEntry& AEntry) {
+    auto it = FTelas.find(AClassName);
+    if (it == FTelas.end())
+        throw Platform::Rtl::Exception("Tela " + AClassName + " não registrada.");
+    return it->second(*this, AEntry);
 }
 
 TFormManager& FormManager() {

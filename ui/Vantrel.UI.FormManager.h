@@ -121,6 +121,8 @@ public:
     bool IsAttached(QWidget* AForm) const;
     // A new hidden form without border, 0 by 0 pixels, owned by the caller.
     QWidget* GetFormInvisivel();
+    // The main window that holds the MDI host (null without one): the owner of the screens opened.
+    QWidget* MdiHostWindow() const { return MainForm(); }
 
     // A plain screen as MDI child. A register screen is refused.
     template <class F>
@@ -175,6 +177,15 @@ public:
     // "TFoo" for Zuv::Ui::TFoo.
     static std::string ClassName(const std::type_info& AType);
 
+    // Screens opened by class name (the main window's menus): the opener makes and shows the screen with the
+    // request (a register screen as MDI child, a window modally) and gives it back (null once a modal run ended).
+    using TAbridorTela = std::function<QWidget*(TFormManager&, const TFormCadastroEntry&)>;
+    void RegistrarTela(const std::string& AClassName, TAbridorTela AAbridor);
+    bool TelaRegistrada(const std::string& AClassName) const;
+    std::vector<std::string> TelasRegistradas() const;
+    // "Tela %s não registrada." for an unknown class name.
+    QWidget* AbrirTela(const std::string& AClassName, const TFormCadastroEntry& AEntry = {});
+
 protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
@@ -210,6 +221,7 @@ private:
 
     TFormEvents FEventos;
     std::map<QWidget*, TFormInternalEntry> FFormEntry;
+    std::map<std::string, TAbridorTela> FTelas;
     QPointer<Platform::Widgets::TMdiHost> FMdiHost;
     QWidget* FClosing = nullptr;
 };

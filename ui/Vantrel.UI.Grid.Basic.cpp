@@ -1,5 +1,6 @@
 #include "Vantrel.UI.Grid.Basic.h"
 #include <mutex>
+#include <set>
 #include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Exceptions.h"
@@ -24,6 +25,28 @@ std::string Trim(const std::string& AText) {
 }
 
 } // namespace
+
+namespace {
+std::mutex GChavesLock;
+std::set<std::string> GChaves;
+} // namespace
+
+TChaveView::~TChaveView() {
+    if (FChave.empty())
+        return;
+    std::lock_guard lock(GChavesLock);
+    GChaves.erase(FChave);
+}
+
+void TChaveView::Definir(const std::string& ABase) {
+    std::lock_guard lock(GChavesLock);
+    if (!FChave.empty())
+        GChaves.erase(FChave);
+    FChave = ABase;
+    for (int n = 2; GChaves.count(FChave); ++n)
+        FChave = ABase + "#" + std::to_string(n);
+    GChaves.insert(FChave);
+}
 
 IGridManager& GridManager() {
     std::lock_guard lock(GGridManagerLock);
@@ -53,14 +76,22 @@ void TGridManagerBasico::RegisterView(IGridView& AView, TProcCarregarDados AProc
     std::string sql = Trim(AView.QueryText());
     if (!sql.empty() && sql.back() == ';')
         sql.pop_back();
+    state.View = &AView;
     state.FSQL = sql;
     state.Proc = std::move(AProcCarregarDados);
     FViews[AView.ViewKey()] = std::move(state);
 }
 
-void TGridManagerBasico::UnRegisterView(IGridView& AView) { FViews.erase(AView.ViewKey()); }
+void TGridManagerBasico::UnRegisterView(IGridView& AView) {
+    auto it = FViews.find(AView.ViewKey());
+    if (it != FViews.end() && it->second.View == &AView)
+        FViews.erase(it);
+}
 
-bool TGridManagerBasico::IsRegistered(const IGridView& AView) const { return FViews.count(AView.ViewKey()) > 0; }
+bool TGridManagerBasico::IsRegistered(const IGridView& AView) const {
+    auto it = FViews.find(AView.ViewKey());
+    return it != FViews.end() && it->second.View == &AView;
+}
 
 void TGridManagerBasico::SetSQL(IGridView& AView, const std::string& ASql) { State(AView).FSQL = ASql; }
 
@@ -195,7 +226,7 @@ void TGridManagerBasico::CarregarDados(IGridView& AView) {
 }
 
 TQueryGridData::TQueryGridData(std::string AViewKey, std::string ADesignSQL, TConnectionProvider AConnection)
-    : FViewKey(std::move(AViewKey)), FQueryText(std::move(ADesignSQL)), FConnection(std::move(AConnection)) {
+    : FViewKey(AViewKey), FQueryText(std::move(ADesignSQL)), FConnection(std::move(AConnection)) {
     if (!FConnection)
         FConnection = [] { return Zuv::App::GlobalDBConnection(); };
 }

@@ -30,6 +30,7 @@ public:
 
 private:
     struct TViewState {
+        const IGridView* View = nullptr;
         std::string FSQL;
         std::vector<RFiltroInfo> Filtros;
         std::vector<ROrderInfo> Orders;
@@ -49,8 +50,8 @@ public:
     // Null provider: the calling thread's connection of the global configuration.
     TQueryGridData(std::string AViewKey, std::string ADesignSQL, TConnectionProvider AConnection = nullptr);
 
-    std::string ViewKey() const override { return FViewKey; }
-    void SetViewKey(std::string AKey) { FViewKey = std::move(AKey); }
+    std::string ViewKey() const override { return FViewKey.Chave(); }
+    void SetViewKey(const std::string& AKey) { FViewKey.Definir(AKey); }
     std::string QueryText() const override { return FQueryText; }
     void SetQueryText(const std::string& AText) override { FQueryText = AText; }
 
@@ -100,7 +101,7 @@ private:
     void Run();
     int ColumnIndex(const std::string& AColumn) const;
 
-    std::string FViewKey;
+    TChaveView FViewKey;
     std::string FQueryText;
     TConnectionProvider FConnection;
     RGridSQL FStatement;

@@ -58,6 +58,23 @@ struct RGridSQL {
     std::vector<std::pair<std::string, Platform::Rtl::TValue>> Params;
 };
 
+// The key of one live view: the key it asks for or, while another live view holds that one, the key followed by
+// "#2", "#3", ... so that two open instances of one screen (a screen and a lookup's throwaway copy of it) never
+// share the grid manager's state. The key is given back when the holder goes.
+class TChaveView {
+public:
+    TChaveView() = default;
+    explicit TChaveView(const std::string& ABase) { Definir(ABase); }
+    ~TChaveView();
+    TChaveView(const TChaveView&) = delete;
+    TChaveView& operator=(const TChaveView&) = delete;
+    void Definir(const std::string& ABase);
+    const std::string& Chave() const { return FChave; }
+
+private:
+    std::string FChave;
+};
+
 // The data-load callback of a registered view.
 using TProcCarregarDados = std::function<void()>;
 
@@ -66,7 +83,8 @@ class IGridView {
 public:
     virtual ~IGridView() = default;
 
-    // The grid manager's key of the view: the name of its form, ".", the view's name.
+    // The grid manager's key of the view: the name of its form, ".", the view's name (unique among the live
+    // views, see TChaveView).
     virtual std::string ViewKey() const = 0;
     // The SQL text of the view's query (the design text until the first load).
     virtual std::string QueryText() const = 0;

@@ -1,4 +1,5 @@
 #include "Vantrel.UI.Grid.Manager.h"
+#include <algorithm>
 #include <mutex>
 #include "Platform.Db.Identifiers.h"
 #include "Platform.Db.Query.h"
@@ -102,20 +103,28 @@ void TcxGridManager::Register(IGridView& AView, TProcCarregarDados AProc, bool A
         mine.OnGetValueList = original.OnGetValueList;
         mine.OnAfterSummary = original.OnAfterSummary;
     }
+    mine.OnGroupingChanged = [this, server, original](const std::vector<std::string>& AFields) {
+        GroupingChanged(*server, AFields);
+        if (original.OnGroupingChanged)
+            original.OnGroupingChanged(AFields);
+    };
     server->SetEvents(std::move(mine));
     server->SetFilterRowVisible(!ADefaults && AOptions.Has(TViewOption::voFilterRowVisible));
 }
 
 void TcxGridManager::UnRegisterView(IGridView& AView) {
     auto it = FViews.find(AView.ViewKey());
-    if (it == FViews.end())
+    if (it == FViews.end() || it->second.View != &AView)
         return;
     if (it->second.Hooked && it->second.Server == dynamic_cast<IServerGridView*>(&AView))
         it->second.Server->SetEvents(it->second.Saved);
     FViews.erase(it);
 }
 
-bool TcxGridManager::IsRegistered(const IGridView& AView) const { return FViews.count(AView.ViewKey()) > 0; }
+bool TcxGridManager::IsRegistered(const IGridView& AView) const {
+    auto it = FViews.find(AView.ViewKey());
+    return it != FViews.end() && it->second.View == &AView;
+}
 
 void TcxGridManager::SetSQL(IGridView& AView, const std::string& ASql) { State(AView).FSQL = ASql; }
 
@@ -127,21 +136,40 @@ TGridFieldKind TcxGridManager::KindOf(const TViewManager& AState, const std::str
     return TGridFieldKind::Texto;
 }
 
+std::vector<RSortedColumn> TcxGridManager::Ordem(const TViewManager& AState) {
+    std::vector<RSortedColumn> order;
+    for (const auto& g : AState.Grouped) {
+        // A grouped column keeps the direction it is sorted in.
+        bool desc = false;
+        for (const auto& s : AState.Sorted)
+            if (s.FieldName == g)
+                desc = s.Descending;
+        order.push_back({g, desc});
+    }
+    for (const auto& s : AState.Sorted)
+        if (std::find(AState.Grouped.begin(), AState.Grouped.end(), s.FieldName) == AState.Grouped.end())
+            order.push_back(s);
+    return order;
+}
+
 RGridSQL TcxGridManager::getSQL(const IGridView& AView) const {
     const TViewManager& state = State(AView);
     RGridSQL result;
-    const std::string where = WhereSQL(state.Conditions, &result);
-    result.Text = FullSQL(state.FSQL, where, OrderBySQL(state.Sorted));
+    const std::string where = WhereSQL(state.Conditions, &result, state.Ou);
+    result.Text = FullSQL(state.FSQL, where, OrderBySQL(Ordem(state)));
     return result;
 }
 
-std::string TcxGridManager::getSQL_Where(const IGridView& AView) const { return WhereSQL(State(AView).Conditions); }
+std::string TcxGridManager::getSQL_Where(const IGridView& AView) const {
+    const TViewManager& state = State(AView);
+    return WhereSQL(state.Conditions, nullptr, state.Ou);
+}
 
-std::string TcxGridManager::getSQL_OrderBy(const IGridView& AView) const { return OrderBySQL(State(AView).Sorted); }
+std::string TcxGridManager::getSQL_OrderBy(const IGridView& AView) const { return OrderBySQL(Ordem(State(AView))); }
 
 std::string TcxGridManager::getSQLText(const IGridView& AView) const {
     const TViewManager& state = State(AView);
-    return FullSQL(state.FSQL, WhereSQL(state.Conditions), OrderBySQL(state.Sorted));
+    return FullSQL(state.FSQL, WhereSQL(state.Conditions, nullptr, state.Ou), OrderBySQL(Ordem(state)));
 }
 
 void TcxGridManager::AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
@@ -164,6 +192,7 @@ void TcxGridManager::ClearFilters(IGridView& AView) {
     TViewManager& state = State(AView);
     TLock lock(state);
     state.Conditions.clear();
+    state.Ou = false;
 }
 
 void TcxGridManager::AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) {
@@ -211,19 +240,62 @@ void TcxGridManager::SortingChanged(IGridView& AView, const std::vector<RSortedC
     CarregarDados(AView);
 }
 
-void TcxGridManager::FilterChanged(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
-    TViewManager& state = State(AView);
+std::vector<RGridCondition> TcxGridManager::Conditions(const TViewManager& AState,
+                                                       const std::vector<RFiltroInfo>& AFiltros) const {
     std::vector<RGridCondition> conditions;
     for (const auto& f : AFiltros) {
         Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
-        RGridCondition c{f, KindOf(state, f.FieldName)};
+        RGridCondition c{f, KindOf(AState, f.FieldName)};
         for (const auto& v : f.Valor)
             NormalizarValor(v, c.Kind, f.FieldName);
         conditions.push_back(std::move(c));
     }
+    return conditions;
+}
+
+void TcxGridManager::FilterChanged(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
+    FilterChanged(AView, AFiltros, false);
+}
+
+void TcxGridManager::FilterChanged(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros, bool AOu) {
+    TViewManager& state = State(AView);
+    // Every condition is checked before any replaces the filter in force.
+    auto conditions = Conditions(state, AFiltros);
     state.Conditions = std::move(conditions);
+    state.Ou = AOu;
+    CarregarDados(AView);
+    AjustarColunasSumario(state);
+}
+
+void TcxGridManager::AjustarColunasSumario(TViewManager& AState) {
+    if (!AState.Server || (!AState.FViewDefaultOptions && AState.FViewOptions.Has(TViewOption::voApplyBestFitDisabled)))
+        return;
+    std::vector<std::string> fields;
+    for (const auto& s : AState.SummaryItems)
+        if (std::find(fields.begin(), fields.end(), s.FieldName) == fields.end())
+            fields.push_back(s.FieldName);
+    if (!fields.empty())
+        AState.Server->AjustarColunas(fields);
+}
+
+std::vector<RFiltroInfo> TcxGridManager::Filtros(const IGridView& AView) const {
+    std::vector<RFiltroInfo> filtros;
+    for (const auto& c : State(AView).Conditions)
+        filtros.push_back(c.Filtro);
+    return filtros;
+}
+
+bool TcxGridManager::FiltroOu(const IGridView& AView) const { return State(AView).Ou; }
+
+void TcxGridManager::GroupingChanged(IGridView& AView, const std::vector<std::string>& AFields) {
+    TViewManager& state = State(AView);
+    for (const auto& f : AFields)
+        Platform::Db::CheckPlainIdentifier(f, "column");
+    state.Grouped = AFields;
     CarregarDados(AView);
 }
+
+std::vector<std::string> TcxGridManager::Grouping(const IGridView& AView) const { return State(AView).Grouped; }
 
 void TcxGridManager::AddSummary(IGridView& AView, const std::vector<RSummaryInfo>& ASummaries) {
     TViewManager& state = State(AView);
@@ -233,6 +305,7 @@ void TcxGridManager::AddSummary(IGridView& AView, const std::vector<RSummaryInfo
         state.SummaryItems.push_back(s);
     }
     ShowSummaries(state);
+    AjustarColunasSumario(state);
 }
 
 void TcxGridManager::RemoveSummary(IGridView& AView, const RSummaryInfo& ASummary) {
@@ -305,8 +378,9 @@ std::vector<TValue> TcxGridManager::ValueList(IGridView& AView, const std::strin
 
 void TcxGridManager::AtualizarSumarios(IGridView& AView) {
     TViewManager& state = State(AView);
-    if (!state.Server || !state.FProcCarregarDados || state.SummaryItems.empty() || !AView.Active() ||
-        AView.GroupedColumnCount() > 0)
+    // The grid never holds the whole result, so the footer's totals come from the database also while columns
+    // are grouped; the group footers total their own groups' rows.
+    if (!state.Server || !state.FProcCarregarDados || state.SummaryItems.empty() || !AView.Active())
         return;
     const auto statement = SummaryStatement(AView);
     if (!statement)

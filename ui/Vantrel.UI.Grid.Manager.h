@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 #include "Platform.Db.Connection.h"
+#include "Platform.Widgets.GridSource.h"
 #include "Vantrel.UI.Grid.Interfaces.h"
 #include "Vantrel.UI.Grid.Sql.h"
 
@@ -41,11 +42,13 @@ private:
 // The options of RegisterView(View) without callback.
 TViewOptions OpcoesPadraoSemCarga();
 
-// One column of a server grid: its field, design caption and what the field holds.
+// One column of a server grid: its field, design caption, what the field holds and how it is shown (the mask
+// of the edit page's control: CEP, CPF/CNPJ, telephone, money).
 struct RGridColumnInfo {
     std::string FieldName;
     std::string Caption;
     TGridFieldKind Kind = TGridFieldKind::Texto;
+    Platform::Widgets::TGridDisplayMask Mask = Platform::Widgets::TGridDisplayMask::None;
 };
 
 // One footer summary of a column.
@@ -64,6 +67,8 @@ struct RGridEvents {
     std::function<void(const std::string&, std::vector<Platform::Rtl::TValue>&)> OnGetValueList;
     // The rows were (re)loaded: footer totals are due.
     std::function<void()> OnAfterSummary;
+    // The grouped columns changed: their fields, outermost first.
+    std::function<void(const std::vector<std::string>&)> OnGroupingChanged;
 };
 
 // A grid view whose sorting, filter row, footer and value lists the manager serves.
@@ -81,6 +86,8 @@ public:
     virtual void SetEvents(RGridEvents AEvents) = 0;
     // The connection the view's statements run on.
     virtual std::shared_ptr<Platform::Db::IDBConnection> GridConnection() const = 0;
+    // Fits the width of the columns of these fields to what they show.
+    virtual void AjustarColunas(const std::vector<std::string>& AFields) { (void)AFields; }
 };
 
 class TcxGridManager : public IGridManager {
@@ -116,6 +123,14 @@ public:
     // What the hooked events do (public so that plain views and tests can drive them).
     void SortingChanged(IGridView& AView, const std::vector<RSortedColumn>& ASorted);
     void FilterChanged(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros);
+    // The filter builder's conditions, joined by OR when asked (else AND).
+    void FilterChanged(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros, bool AOu);
+    // The grouped columns: the statement orders by them first (each group's rows come together), then loads.
+    void GroupingChanged(IGridView& AView, const std::vector<std::string>& AFields);
+    std::vector<std::string> Grouping(const IGridView& AView) const;
+    // The view's conditions as they stand, and whether they are joined by OR.
+    std::vector<RFiltroInfo> Filtros(const IGridView& AView) const;
+    bool FiltroOu(const IGridView& AView) const;
     std::vector<Platform::Rtl::TValue> ValueList(IGridView& AView, const std::string& AFieldName);
     void AtualizarSumarios(IGridView& AView);
 
@@ -133,7 +148,9 @@ private:
         std::map<std::string, std::string> FColumnCaptions;
         std::string FSQL;
         std::vector<RGridCondition> Conditions;
+        bool Ou = false;
         std::vector<RSortedColumn> Sorted;
+        std::vector<std::string> Grouped;
         std::vector<RSummaryInfo> SummaryItems;
         int FCarregarDadosLockCount = 0;
     };
@@ -143,7 +160,12 @@ private:
     void Register(IGridView& AView, TProcCarregarDados AProc, bool ADefaults, TViewOptions AOptions);
     void ApplyCaptions(TViewManager& AState);
     void ShowSummaries(TViewManager& AState);
+    // Unless the options switch best fit off: the columns that carry a footer summary fit what they show.
+    void AjustarColunasSumario(TViewManager& AState);
     TGridFieldKind KindOf(const TViewManager& AState, const std::string& AFieldName) const;
+    // The statement's order: the grouped columns first, then the sorted ones.
+    static std::vector<RSortedColumn> Ordem(const TViewManager& AState);
+    std::vector<RGridCondition> Conditions(const TViewManager& AState, const std::vector<RFiltroInfo>& AFiltros) const;
     std::map<std::string, TViewManager> FViews;
 };
 

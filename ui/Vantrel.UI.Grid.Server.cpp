@@ -1,14 +1,26 @@
 #include "Vantrel.UI.Grid.Server.h"
+#include <algorithm>
+#include <map>
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
+#include <QHeaderView>
 #include <QTableView>
+#include "Entidades.Zuv.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
+#include "UFuncoes.h"
+#include "UFuncoes.Imagem.h"
+#include "Vantrel.UI.Grid.FilterBuilder.h"
+#include "uApplicationConfig.h"
+#include "uDMControles.h"
 #include "uGlobalConfig.h"
+#include "uInstallationSettings.h"
 
 namespace Zuv::Ui {
 
@@ -78,7 +90,25 @@ std::string FormatarCNPJ(const std::string& ADigits) {
            ADigits.substr(8, 4) + "-" + ADigits.substr(12, 2);
 }
 
-QString SummaryText(TSummaryKind AKind, const TValue& AValue) {
+// A total written in the footer's format: counts "#,0"; other totals in the column's own money format, else
+// "#,0.##########".
+QString SummaryValueText(TSummaryKind AKind, const TValue& AValue, Platform::Widgets::TGridDisplayMask AMask) {
+    using Platform::Rtl::TVarType;
+    const char* pattern = AKind == TSummaryKind::skCount ? "#,0"
+                          : AMask == Platform::Widgets::TGridDisplayMask::Moeda ? "###,###,##0.00"
+                          : AMask == Platform::Widgets::TGridDisplayMask::Inteiro ? "#,0"
+                                                                                 : "#,0.##########";
+    switch (AValue.Type()) {
+    case TVarType::Integer:
+    case TVarType::Int64:
+    case TVarType::Decimal: return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDecimal()));
+    case TVarType::Double: return QString::fromStdString(Platform::Rtl::FormatFloat(pattern, AValue.AsDouble()));
+    default: return Platform::Widgets::TGridModel::DisplayText(AValue, TGridValueKind::Text);
+    }
+}
+
+QString SummaryText(TSummaryKind AKind, const TValue& AValue,
+                    Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None) {
     QString prefix;
     switch (AKind) {
     case TSummaryKind::skSum: prefix = QStringLiteral("SOMA = "); break;
@@ -88,27 +118,101 @@ QString SummaryText(TSummaryKind AKind, const TValue& AValue) {
     case TSummaryKind::skAverage: prefix = QStringLiteral("MED = "); break;
     case TSummaryKind::skNone: break;
     }
-    return prefix + Platform::Widgets::TGridModel::DisplayText(AValue, TGridValueKind::Number);
+    return prefix + SummaryValueText(AKind, AValue, AMask);
 }
 
 } // namespace
 
-std::vector<std::string> LinhasCabecalhoEsquerda(const RCabecalhoImpressao& A) {
-    return {"EMPRESA: " + A.Empresa, "CNPJ: " + FormatarCNPJ(A.CNPJ)};
+std::vector<std::string> LinhasCabecalhoEsquerda(const RCabecalhoImpressao& A, bool AComLogo) {
+    return {"EMPRESA: " + A.Empresa, std::string(AComLogo ? " " : "") + "CNPJ: " + FormatarCNPJ(A.CNPJ)};
+}
+
+bool EhJPEG(const std::vector<unsigned char>& ABytes) {
+    return ABytes.size() > 3 && ABytes[0] == 0xFF && ABytes[1] == 0xD8 && ABytes[2] == 0xFF;
+}
+
+RCabecalhoImpressao CabecalhoPadrao() {
+    RCabecalhoImpressao cab;
+    if (auto parametros = Zuv::App::GlobalParametros()) {
+        cab.Empresa = parametros->Nome();
+        cab.CNPJ = parametros->Cnpj();
+    }
+    if (auto logo = Zuv::App::GlobalConfig().Logomarca1())
+        cab.Logo.assign(logo->Data.begin(), logo->Data.end());
+    if (auto user = Zuv::App::GlobalUsuarioLogado())
+        cab.Usuario = user->getUsuario();
+    cab.ImpressoEm = Platform::Rtl::FormatDateTime("dd/mm/yyyy \"às\" hh:nn:ss", Zuv::App::TFuncoes::getDataHoraCliente());
+    Zuv::App::TApplicationConfig config;
+    cab.RodapeEsquerda = config.SistemaDescricao() + " - versão " + config.SistemaVersao();
+    try {
+        cab.RodapeDireita = Zuv::App::TInstallationSettings::Instance()->EnderecoWebFornecedor();
+    } catch (const std::exception&) {
+        // Without the installation's file the footer's right side stays empty.
+    }
+    return cab;
 }
 
 std::vector<std::string> LinhasCabecalhoDireita(const RCabecalhoImpressao& A) {
     return {"Usuário: " + A.Usuario, "Impresso em: " + A.ImpressoEm, "Página: [Page #] de [Total Pages]"};
 }
 
+namespace {
+
+Platform::Widgets::TGridCellStyle StyleOf(const char* AName, Platform::Widgets::TGridCellStyle AFallback) {
+    const RGridStyle* style = dmControles().Style(AName);
+    if (!style)
+        return AFallback;
+    return {style->Fill, style->Text, style->Bold};
+}
+
+// The style rules of the shared controls module.
+Platform::Widgets::RGridStyles Estilos() {
+    Platform::Widgets::RGridStyles s;
+    s.FilterRowEditing = StyleOf("stFilterRowEditing", s.FilterRowEditing);
+    s.RowSelected = StyleOf("stRowSelected", s.RowSelected);
+    s.HeaderSorted = StyleOf("stHeaderSorted", s.HeaderSorted);
+    s.Footer = StyleOf("stFooter", s.Footer);
+    s.GroupFooter = StyleOf("stGroupFooter", s.GroupFooter);
+    s.FooterSummary = StyleOf("stFooterSummary", s.FooterSummary);
+    s.GroupFooterSummary = StyleOf("stGroupFooterSummary", s.GroupFooterSummary);
+    s.GroupByBox = StyleOf("stGroupByBox", s.GroupByBox);
+    return s;
+}
+
+Platform::Widgets::TGridSummaryKind ToGridSummary(TSummaryKind AKind) {
+    using K = Platform::Widgets::TGridSummaryKind;
+    switch (AKind) {
+    case TSummaryKind::skSum: return K::Sum;
+    case TSummaryKind::skMin: return K::Min;
+    case TSummaryKind::skMax: return K::Max;
+    case TSummaryKind::skAverage: return K::Average;
+    default: return K::Count;
+    }
+}
+
+TSummaryKind FromGridSummary(Platform::Widgets::TGridSummaryKind AKind) {
+    using K = Platform::Widgets::TGridSummaryKind;
+    switch (AKind) {
+    case K::Sum: return TSummaryKind::skSum;
+    case K::Min: return TSummaryKind::skMin;
+    case K::Max: return TSummaryKind::skMax;
+    case K::Average: return TSummaryKind::skAverage;
+    case K::Count: break;
+    }
+    return TSummaryKind::skCount;
+}
+
+} // namespace
+
 TServerGridView::TServerGridView(const QString& AName, std::string ADesignSQL, TConnectionProvider AConnection,
                                  TcxGridManager* AManager, QWidget* AParent)
     : TDataGrid(AParent), FQueryText(std::move(ADesignSQL)), FConnection(std::move(AConnection)),
       FManager(AManager ? AManager : &cxGridManager()) {
     setObjectName(AName);
-    FViewKey = AName.toStdString();
+    FViewKey.Definir(AName.toStdString());
     if (!FConnection)
         FConnection = [] { return Zuv::App::GlobalDBConnection(); };
+    SetStyles(Estilos());
     WireGrid();
 }
 
@@ -165,6 +269,22 @@ void TServerGridView::WireGrid() {
         if (FAfterScroll)
             FAfterScroll();
     };
+    OnGroupingChanged = [this](const std::vector<int>&) { NotifyGrouping(); };
+    OnGroupByColumn = [this](int AColumn) {
+        const bool allowed = FManager->IsRegistered(*this) &&
+                             (FManager->DefaultOptions(*this) || !FManager->Options(*this).Has(TViewOption::voGroupDisabled));
+        if (allowed)
+            AgruparPor(Model().Columns()[static_cast<std::size_t>(AColumn)].FieldName);
+    };
+    OnFilterButton = [this] { AbrirConstrutorFiltros(); };
+    Model().SummaryText = [this](const Platform::Widgets::RGridSummary& ASummary, const TValue& AValue) {
+        return SummaryText(FromGridSummary(ASummary.Kind), AValue,
+                           Model().Columns()[static_cast<std::size_t>(ASummary.Column)].Mask);
+    };
+    Model().OnGetContentStyle = [this](int ARow, int AColumn, Platform::Widgets::TGridCellStyle& AStyle) {
+        if (OnGetContentStyle && ARow >= 0)
+            OnGetContentStyle(Model().Columns()[static_cast<std::size_t>(AColumn)].FieldName, ARow, AStyle);
+    };
     SetPrintHandler([this] { Imprimir(); });
 }
 
@@ -172,8 +292,41 @@ void TServerGridView::DefineColumns(std::vector<RGridColumnInfo> AColumns) {
     FDefined = std::move(AColumns);
     std::vector<Platform::Widgets::TGridColumn> columns;
     for (const auto& c : FDefined)
-        columns.push_back({c.FieldName, QString::fromStdString(c.Caption), ToWidgetKind(c.Kind), true});
+        columns.push_back({c.FieldName, QString::fromStdString(c.Caption), ToWidgetKind(c.Kind), true, c.Mask});
     SetColumns(std::move(columns));
+    FFitted = false;
+}
+
+void TServerGridView::SetCaption(const std::string& AFieldName, const QString& ACaption,
+                                 Platform::Widgets::TGridDisplayMask AMask) {
+    const std::string wanted = Platform::Rtl::AsciiUpperCase(AFieldName);
+    auto defined = FDefined;
+    bool found = false;
+    for (auto& c : defined)
+        if (Platform::Rtl::AsciiUpperCase(c.FieldName) == wanted) {
+            c.Caption = ACaption.toStdString();
+            c.Mask = AMask;
+            found = true;
+        }
+    if (!found) {
+        // The kind comes from the column as the result gave it, when it is known already.
+        TGridFieldKind kind = AMask == Platform::Widgets::TGridDisplayMask::Moeda ||
+                                      AMask == Platform::Widgets::TGridDisplayMask::Inteiro
+                                  ? TGridFieldKind::Numero
+                                  : TGridFieldKind::Texto;
+        for (const auto& c : Model().Columns())
+            if (Platform::Rtl::AsciiUpperCase(c.FieldName) == wanted)
+                kind = ToFieldKind(c.Kind);
+        defined.push_back({wanted, ACaption.toStdString(), kind, AMask});
+    }
+    DefineColumns(std::move(defined));
+}
+
+void TServerGridView::SetColumnHidden(const std::string& AFieldName, bool AHidden) {
+    const int c = ColumnIndex(AFieldName) >= 0 ? ColumnIndex(AFieldName)
+                                               : ColumnIndex(Platform::Rtl::AsciiUpperCase(AFieldName));
+    if (c >= 0)
+        SetColumnVisible(c, !AHidden);
 }
 
 void TServerGridView::Open(const RGridSQL& ASql) {
@@ -198,12 +351,51 @@ void TServerGridView::Run() {
     FResultColumns.clear();
     for (int i = 0; i < query->FieldCount(); ++i)
         FResultColumns.push_back(Platform::Rtl::AsciiUpperCase(query->Fields()[i].FieldName()));
-    if (FDefined.empty()) {
-        std::vector<RGridColumnInfo> columns;
-        for (int i = 0; i < query->FieldCount(); ++i)
-            columns.push_back({query->Fields()[i].FieldName(), query->Fields()[i].FieldName(),
-                               KindOfField(query->Fields()[i].DataType())});
-        DefineColumns(std::move(columns));
+    // The defined columns in their order, then every other field of the result as a hidden column, so that the
+    // screen reads any field of the current row, as it reads the dataset's.
+    std::vector<Platform::Widgets::TGridColumn> wanted;
+    for (const auto& c : FDefined)
+        wanted.push_back({c.FieldName, QString::fromStdString(c.Caption), ToWidgetKind(c.Kind), true, c.Mask});
+    for (int i = 0; i < query->FieldCount(); ++i) {
+        const std::string name = query->Fields()[i].FieldName();
+        const bool defined = std::any_of(FDefined.begin(), FDefined.end(), [&](const RGridColumnInfo& c) {
+            return Platform::Rtl::AsciiUpperCase(c.FieldName) == FResultColumns[static_cast<std::size_t>(i)];
+        });
+        if (!defined)
+            wanted.push_back({name, QString::fromStdString(name), ToWidgetKind(KindOfField(query->Fields()[i].DataType())),
+                              FDefined.empty(), Platform::Widgets::TGridDisplayMask::None});
+    }
+    bool same = wanted.size() == Model().Columns().size();
+    for (std::size_t i = 0; same && i < wanted.size(); ++i)
+        same = Platform::Rtl::AsciiUpperCase(wanted[i].FieldName) ==
+                   Platform::Rtl::AsciiUpperCase(Model().Columns()[i].FieldName) &&
+               wanted[i].Kind == Model().Columns()[i].Kind;
+    if (!same) {
+        // The new set of columns keeps what the manager showed on the old one: captions, sorting, grouping.
+        const auto grouping = CamposAgrupados();
+        std::vector<std::pair<std::string, bool>> sorted;
+        for (const auto& [c, desc] : Sorting())
+            sorted.emplace_back(Model().Columns()[static_cast<std::size_t>(c)].FieldName, desc);
+        std::map<std::string, QString> captions;
+        for (const auto& c : Model().Columns())
+            captions[Platform::Rtl::AsciiUpperCase(c.FieldName)] = c.Caption;
+        for (auto& c : wanted)
+            if (auto it = captions.find(Platform::Rtl::AsciiUpperCase(c.FieldName)); it != captions.end())
+                c.Caption = it->second;
+        SetColumns(std::move(wanted));
+        std::vector<std::pair<int, bool>> indicators;
+        for (const auto& [field, desc] : sorted)
+            if (const int c = ColumnIndex(field); c >= 0)
+                indicators.emplace_back(c, desc);
+        SetSorting(std::move(indicators));
+        std::vector<int> groups;
+        for (const auto& g : grouping)
+            if (const int c = ColumnIndex(g); c >= 0)
+                groups.push_back(c);
+        if (!groups.empty())
+            SetGrouping(groups);
+        ApplyGroupSummaries();
+        FFitted = false;
     }
     std::vector<int> map;
     for (const auto& c : Model().Columns()) {
@@ -218,6 +410,11 @@ void TServerGridView::Run() {
     SetSource(std::make_unique<TQueryRowSource>(std::move(query), std::move(map)));
     if (FEvents.OnAfterSummary)
         FEvents.OnAfterSummary();
+    // The first rows shown size the columns to their captions and values.
+    if (!FFitted) {
+        FFitted = true;
+        BestFit();
+    }
 }
 
 void TServerGridView::Close() {
@@ -225,7 +422,7 @@ void TServerGridView::Close() {
     SetSource(nullptr);
 }
 
-int TServerGridView::RecordCount() const { return FActive ? Model().rowCount() : 0; }
+int TServerGridView::RecordCount() const { return FActive ? Model().DataRowCount() : 0; }
 
 TValue TServerGridView::FieldValue(const std::string& AColumn) const {
     const std::string wanted = Platform::Rtl::AsciiUpperCase(AColumn);
@@ -237,7 +434,7 @@ TValue TServerGridView::FieldValue(const std::string& AColumn) const {
     if (FActive && column < 0)
         throw Platform::Db::EDatabaseError("Field '" + AColumn + "' not found");
     const int row = CurrentRow();
-    if (!FActive || row < 0 || row >= Model().rowCount())
+    if (!FActive || row < 0 || row >= Model().DataRowCount())
         return {};
     return Model().Rows()[static_cast<std::size_t>(row)][static_cast<std::size_t>(column)];
 }
@@ -304,14 +501,34 @@ void TServerGridView::ShowSorting(const std::vector<RSortedColumn>& ASorted) {
     SetSorting(std::move(sorted));
 }
 
+void TServerGridView::ApplyGroupSummaries() {
+    ApplyGroupSummaries(FManager->IsRegistered(*this) ? FManager->Summaries(*this) : std::vector<RSummaryInfo>{});
+}
+
+void TServerGridView::ApplyGroupSummaries(const std::vector<RSummaryInfo>& AItems) {
+    // Group footers come with the footer: its summary items total each group too.
+    std::vector<Platform::Widgets::RGridSummary> groups;
+    for (const auto& s : AItems)
+        if (const int c = ColumnIndex(s.FieldName); c >= 0 && s.Kind != TSummaryKind::skNone)
+            groups.push_back({c, ToGridSummary(s.Kind)});
+    const auto& current = Model().GroupSummaries();
+    bool same = current.size() == groups.size();
+    for (std::size_t i = 0; same && i < groups.size(); ++i)
+        same = current[i].Column == groups[i].Column && current[i].Kind == groups[i].Kind;
+    if (!same)
+        Model().SetGroupSummaries(std::move(groups));
+}
+
 void TServerGridView::ShowSummaries(const std::vector<RSummaryInfo>& AItems, const std::vector<TValue>& AValues) {
+    ApplyGroupSummaries(AItems);
     for (int c = 0; c < Model().columnCount(); ++c)
         SetFooterText(c, {});
     for (std::size_t i = 0; i < AItems.size(); ++i) {
         const int c = ColumnIndex(AItems[i].FieldName);
         if (c < 0)
             continue;
-        const QString text = SummaryText(AItems[i].Kind, i < AValues.size() ? AValues[i] : TValue());
+        const QString text = SummaryText(AItems[i].Kind, i < AValues.size() ? AValues[i] : TValue(),
+                                         Model().Columns()[static_cast<std::size_t>(c)].Mask);
         const QString old = FooterText(c);
         SetFooterText(c, old.isEmpty() ? text : old + QStringLiteral(" | ") + text);
     }
@@ -326,18 +543,103 @@ void TServerGridView::OcultarColuna(const std::string& AFieldName) {
 }
 
 void TServerGridView::AlternarSumario(const std::string& AFieldName, TSummaryKind AKind) {
+    bool removed = false;
     for (const auto& s : FManager->Summaries(*this))
         if (s.FieldName == AFieldName && s.Kind == AKind) {
             FManager->RemoveSummary(*this, s);
-            FManager->AtualizarSumarios(*this);
-            return;
+            removed = true;
+            break;
         }
-    FManager->AddSummary(*this, {{AFieldName, AKind}});
+    if (!removed)
+        FManager->AddSummary(*this, {{AFieldName, AKind}});
+    ApplyGroupSummaries();
     FManager->AtualizarSumarios(*this);
+    // A summary just checked fits its column to its total, unless the options switch best fit off.
+    if (!removed && BestFitPermitido())
+        AjustarColunas({AFieldName});
+}
+
+bool TServerGridView::BestFitPermitido() const {
+    return !FManager->IsRegistered(*this) || FManager->DefaultOptions(*this) ||
+           !FManager->Options(*this).Has(TViewOption::voApplyBestFitDisabled);
 }
 
 void TServerGridView::FixarColuna(const std::string& AFieldName, bool AFixar) {
     SetColumnFixed(ColumnIndex(AFieldName), AFixar);
+    if (BestFitPermitido())
+        BestFit(ColumnIndex(AFieldName));
+}
+
+void TServerGridView::FixarColunaDireita(const std::string& AFieldName, bool AFixar) {
+    SetColumnFixedRight(ColumnIndex(AFieldName), AFixar);
+    if (BestFitPermitido())
+        BestFit(ColumnIndex(AFieldName));
+}
+
+void TServerGridView::AjustarColunas(const std::vector<std::string>& AFields) {
+    for (const auto& f : AFields)
+        if (const int c = ColumnIndex(f); c >= 0)
+            BestFit(c);
+}
+
+std::vector<std::string> TServerGridView::CamposAgrupados() const {
+    std::vector<std::string> fields;
+    for (int c : Grouping())
+        fields.push_back(Model().Columns()[static_cast<std::size_t>(c)].FieldName);
+    return fields;
+}
+
+void TServerGridView::NotifyGrouping() {
+    // Group footers are shown exactly while the footer is shown and a column is grouped.
+    ApplyGroupSummaries();
+    if (FEvents.OnGroupingChanged)
+        FEvents.OnGroupingChanged(CamposAgrupados());
+}
+
+void TServerGridView::AgruparPor(const std::string& AFieldName) {
+    const int c = ColumnIndex(AFieldName);
+    if (c < 0)
+        return;
+    std::vector<int> grouping = Grouping();
+    if (std::find(grouping.begin(), grouping.end(), c) != grouping.end())
+        return;
+    if (!GroupByBoxVisible())
+        SetGroupByBoxVisible(true);
+    grouping.push_back(c);
+    SetGrouping(grouping);
+    // The grouped column shows in its group rows; the last visible column stays.
+    if (VisibleColumnCount() > 1)
+        SetColumnVisible(c, false);
+    NotifyGrouping();
+}
+
+void TServerGridView::UngroupAll() {
+    const std::vector<int> grouping = Grouping();
+    if (grouping.empty())
+        return;
+    for (int c : grouping)
+        SetColumnVisible(c, true);
+    SetGrouping({});
+    NotifyGrouping();
+}
+
+void TServerGridView::AbrirConstrutorFiltros() {
+    if (!FManager->IsRegistered(*this))
+        return;
+    std::vector<RGridColumnInfo> columns;
+    for (const auto& c : GridColumns())
+        if (const int index = ColumnIndex(c.FieldName); index >= 0 && ColumnVisible(index))
+            columns.push_back(c);
+    TFConstrutorFiltros dialog(columns, FManager->Filtros(*this), FManager->FiltroOu(*this), window());
+    if (MostrarConstrutor)
+        MostrarConstrutor(dialog);
+    else
+        dialog.exec();
+    if (dialog.result() != QDialog::Accepted)
+        return;
+    // The builder's filter takes the place of the filter row's.
+    ClearFilterTexts();
+    FManager->FilterChanged(*this, dialog.Condicoes(), dialog.Ou());
 }
 
 void TServerGridView::FillColumnMenu(QMenu& AMenu, int AColumn) {
@@ -348,6 +650,11 @@ void TServerGridView::FillColumnMenu(QMenu& AMenu, int AColumn) {
     const QString c = QStringLiteral("\"") + column.Caption + QStringLiteral("\"");
     AMenu.addAction(QStringLiteral("Ocultar coluna ") + c, this, [this, field] { OcultarColuna(field); });
     AMenu.addSeparator();
+    const bool grouped = std::find(Grouping().begin(), Grouping().end(), AColumn) != Grouping().end();
+    const bool groupAllowed = FManager->IsRegistered(*this) &&
+                              (FManager->DefaultOptions(*this) || !FManager->Options(*this).Has(TViewOption::voGroupDisabled));
+    if (groupAllowed && !grouped)
+        AMenu.addAction(QStringLiteral("Agrupar por ") + c, this, [this, field] { AgruparPor(field); });
     if (FManager->IsRegistered(*this)) {
         QMenu* sumario = AMenu.addMenu(QStringLiteral("Sumário de ") + c);
         struct K {
@@ -374,15 +681,21 @@ void TServerGridView::FillColumnMenu(QMenu& AMenu, int AColumn) {
         }
     }
     AMenu.addSeparator();
-    if (ColumnFixed(AColumn))
+    if (ColumnFixed(AColumn)) {
         AMenu.addAction(QStringLiteral("Desafixar coluna ") + c, this, [this, field] { FixarColuna(field, false); });
-    else
+    } else if (ColumnFixedRight(AColumn)) {
+        AMenu.addAction(QStringLiteral("Desafixar coluna ") + c, this,
+                        [this, field] { FixarColunaDireita(field, false); });
+    } else {
         AMenu.addAction(QStringLiteral("Fixar ") + c + QStringLiteral(" à esquerda"), this,
                         [this, field] { FixarColuna(field, true); });
+        AMenu.addAction(QStringLiteral("Fixar ") + c + QStringLiteral(" à direita"), this,
+                        [this, field] { FixarColunaDireita(field, true); });
+    }
 }
 
 std::string TServerGridView::CabecalhoHtml() const {
-    const RCabecalhoImpressao cab = CabecalhoImpressao ? CabecalhoImpressao() : RCabecalhoImpressao{};
+    const RCabecalhoImpressao cab = CabecalhoImpressao ? CabecalhoImpressao() : CabecalhoPadrao();
     auto lines = [](const std::vector<std::string>& ALines) {
         QString html;
         for (const auto& l : ALines)
@@ -397,14 +710,39 @@ std::string TServerGridView::CabecalhoHtml() const {
     return html.toStdString();
 }
 
+Platform::Widgets::RGridPrintPage TServerGridView::PaginaImpressao() const {
+    const RCabecalhoImpressao cab = CabecalhoImpressao ? CabecalhoImpressao() : CabecalhoPadrao();
+    Platform::Widgets::RGridPrintPage page;
+    // Only a JPEG logo is printed, scaled to 50 pixels high; a logo of another format prints no image.
+    if (EhJPEG(cab.Logo)) {
+        Zuv::App::TJPEGImage logo;
+        logo.Data.assign(cab.Logo.begin(), cab.Logo.end());
+        try {
+            TFuncoesImagem::RedimensionarImagem(logo, 50);
+            page.Logo = TFuncoesImagem::ParaQImage(logo);
+        } catch (const Platform::Rtl::EConvertError&) {
+            // A logo that cannot be read prints no image.
+        }
+    }
+    for (const auto& l : LinhasCabecalhoEsquerda(cab, !page.Logo.isNull()))
+        page.HeaderLeft << QString::fromStdString(l);
+    for (const auto& l : LinhasCabecalhoDireita(cab))
+        page.HeaderRight << QString::fromStdString(l);
+    page.FooterLeft = QString::fromStdString(cab.RodapeEsquerda);
+    page.FooterRight = QString::fromStdString(cab.RodapeDireita);
+    return page;
+}
+
+int TServerGridView::ImprimirEm(QPrinter& APrinter) const { return Print(APrinter, PaginaImpressao()); }
+
 void TServerGridView::Imprimir() {
     Model().FetchAll();
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, this);
     preview.setWindowTitle(QStringLiteral("Visualizar impressão"));
-    const QString header = QString::fromStdString(CabecalhoHtml());
+    const Platform::Widgets::RGridPrintPage page = PaginaImpressao();
     connect(&preview, &QPrintPreviewDialog::paintRequested, this,
-            [this, header](QPrinter* APrinter) { Print(*APrinter, header, {}); });
+            [this, page](QPrinter* APrinter) { Print(*APrinter, page); });
     preview.exec();
 }
 

@@ -1,7 +1,9 @@
 // The server-mode grid view of the screens: the platform data grid over an SQL cursor read in blocks as the
 // user scrolls, behind the screens' grid contract and the grid manager's server view. The grid manager's
-// handlers serve its header sorting, filter row, value lists and footer; the view adds the column menu (hide,
-// footer summaries, fix at the left), the print preview with the standard page header, and the XLSX export.
+// handlers serve its header sorting, filter row, filter builder, value lists, grouping and footer; the view adds
+// the column menu (hide, group, footer summaries, fix at the left or right), the style rules of the shared
+// controls module, the columns' captions and masks, best fit, the print preview with the standard page header
+// (logo, municipality, user, time, pages) and footer, and the XLSX export.
 #pragma once
 #include <functional>
 #include <memory>
@@ -10,23 +12,35 @@
 #include "Platform.Widgets.DataGrid.h"
 #include "Vantrel.UI.Grid.Manager.h"
 
+class QDialog;
+
 namespace Platform::Db {
 class IDBQuery;
 }
 
 namespace Zuv::Ui {
 
-// The page header of a printed list.
+// The page header and footer of a printed list.
 struct RCabecalhoImpressao {
     std::string Empresa;
     std::string CNPJ;       // digits; printed ##.###.###/####-##
     std::string Usuario;
     std::string ImpressoEm; // dd/mm/yyyy "às" HH:nn:ss
+    // The logo as stored (the parameters row's picture); printed only when it is a JPEG image, 50 pixels high.
+    std::vector<unsigned char> Logo;
+    // The footer: a product title line at the left, the vendor's web address at the right.
+    std::string RodapeEsquerda;
+    std::string RodapeDireita;
 };
-// The header lines: "EMPRESA: ...", "CNPJ: ..." on the left; "Usuário: ...", "Impresso em: ...", the page on
-// the right.
-std::vector<std::string> LinhasCabecalhoEsquerda(const RCabecalhoImpressao& A);
+// The header lines: "EMPRESA: ...", "CNPJ: ..." on the left (the CNPJ line begins with one blank when the logo
+// is printed); "Usuário: ...", "Impresso em: ...", the page on the right.
+std::vector<std::string> LinhasCabecalhoEsquerda(const RCabecalhoImpressao& A, bool AComLogo = false);
 std::vector<std::string> LinhasCabecalhoDireita(const RCabecalhoImpressao& A);
+// Whether the bytes are a JPEG image.
+bool EhJPEG(const std::vector<unsigned char>& ABytes);
+// The header of the process: the parameters row's name, CNPJ and logo, the logged user, the server's time, and
+// the footer texts of the installation.
+RCabecalhoImpressao CabecalhoPadrao();
 
 class TServerGridView : public Platform::Widgets::TDataGrid, public IServerGridView {
     Q_OBJECT
@@ -37,12 +51,18 @@ public:
                     TcxGridManager* AManager = nullptr, QWidget* AParent = nullptr);
     ~TServerGridView() override;
 
-    // The columns the screen shows; without them the first open shows every field of the result.
+    // The columns the screen shows, with their captions and masks, in this order; the other fields of the result
+    // are kept as hidden columns (the screen's code still reads them). Without columns the first open shows every
+    // field of the result.
     void DefineColumns(std::vector<RGridColumnInfo> AColumns);
+    // One column's caption (and mask), as the edit page names it; the column is added when not defined yet.
+    void SetCaption(const std::string& AFieldName, const QString& ACaption,
+                    Platform::Widgets::TGridDisplayMask AMask = Platform::Widgets::TGridDisplayMask::None);
+    void SetColumnHidden(const std::string& AFieldName, bool AHidden);
 
     // IGridView
-    std::string ViewKey() const override { return FViewKey; }
-    void SetViewKey(std::string AKey) { FViewKey = std::move(AKey); }
+    std::string ViewKey() const override { return FViewKey.Chave(); }
+    void SetViewKey(const std::string& AKey) { FViewKey.Definir(AKey); }
     std::string QueryText() const override { return FQueryText; }
     void SetQueryText(const std::string& AText) override { FQueryText = AText; }
     void Open(const RGridSQL& ASql) override;
@@ -63,10 +83,10 @@ public:
     void SetFilterRowVisible(bool AVisible) override { TDataGrid::SetFilterRowVisible(AVisible); }
     bool FilterRowVisible() const override { return TDataGrid::FilterRowVisible(); }
     bool FocusedRowIsFilterRow() const override;
-    void SetGroupByBoxVisible(bool AVisible) override { FGroupByBox = AVisible; }
-    bool GroupByBoxVisible() const override { return FGroupByBox; }
-    int GroupedColumnCount() const override { return 0; }
-    void UngroupAll() override {}
+    void SetGroupByBoxVisible(bool AVisible) override { TDataGrid::SetGroupByBoxVisible(AVisible); }
+    bool GroupByBoxVisible() const override { return TDataGrid::GroupByBoxVisible(); }
+    int GroupedColumnCount() const override { return static_cast<int>(Grouping().size()); }
+    void UngroupAll() override;
     void SetFocusedColumn(const std::string& AFieldName) override;
     std::string FocusedColumn() const override;
     bool HasCustomNavigatorButton() const override { return true; }
@@ -82,15 +102,32 @@ public:
     RGridEvents Events() const override { return FEvents; }
     void SetEvents(RGridEvents AEvents) override { FEvents = std::move(AEvents); }
     std::shared_ptr<Platform::Db::IDBConnection> GridConnection() const override { return FConnection(); }
+    void AjustarColunas(const std::vector<std::string>& AFields) override;
 
     // The column menu's actions (also reachable without the menu).
     void OcultarColuna(const std::string& AFieldName);
+    // Shows the group-by box, makes the column the last grouping level and hides it; the list reloads grouped.
+    void AgruparPor(const std::string& AFieldName);
+    // The grouped columns' fields, outermost first.
+    std::vector<std::string> CamposAgrupados() const;
     void AlternarSumario(const std::string& AFieldName, TSummaryKind AKind);
     void FixarColuna(const std::string& AFieldName, bool AFixar);
-    // The print preview of the rows with the page header; the header comes from the provider when set.
+    void FixarColunaDireita(const std::string& AFieldName, bool AFixar);
+    // The filter builder over the view's columns ("Construtor de Filtros"); the navigator's filter button opens
+    // it. The opener shows it (tests drive it without showing).
+    void AbrirConstrutorFiltros();
+    std::function<void(QDialog&)> MostrarConstrutor;
+    // The screen's own content style of a data cell (field, row values), after the grid's rules.
+    std::function<void(const std::string&, int, Platform::Widgets::TGridCellStyle&)> OnGetContentStyle;
+    // The print preview of the rows with the page header and footer; they come from the provider when set,
+    // else from CabecalhoPadrao().
     void Imprimir();
     std::function<RCabecalhoImpressao()> CabecalhoImpressao;
     std::string CabecalhoHtml() const;
+    // The printed page of the current header: the logo (JPEG only, 50 pixels high), the lines, the footer.
+    Platform::Widgets::RGridPrintPage PaginaImpressao() const;
+    // Prints into the printer (the preview's or a file's); the count of pages.
+    int ImprimirEm(QPrinter& APrinter) const;
     // Double click and Enter on a data row.
     std::function<void()> OnDblClick;
 
@@ -98,13 +135,18 @@ private:
     void Run();
     void WireGrid();
     void FillColumnMenu(QMenu& AMenu, int AColumn);
-    std::string FViewKey;
+    // Best fit is allowed unless the view's options switch it off.
+    bool BestFitPermitido() const;
+    void ApplyGroupSummaries();
+    void ApplyGroupSummaries(const std::vector<RSummaryInfo>& AItems);
+    void NotifyGrouping();
+    TChaveView FViewKey;
     std::string FQueryText;
     TConnectionProvider FConnection;
     TcxGridManager* FManager;
     RGridSQL FStatement;
     bool FActive = false;
-    bool FGroupByBox = false;
+    bool FFitted = false;
     std::vector<RGridColumnInfo> FDefined;
     std::vector<std::string> FResultColumns;
     std::function<void()> FAfterScroll;

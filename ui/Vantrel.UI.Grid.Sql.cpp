@@ -208,11 +208,18 @@ std::string Condition(const RGridCondition& ACond, std::size_t AIndex, RGridSQL*
 } // namespace
 
 std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* AParams) {
+    return WhereSQL(AConditions, AParams, false);
+}
+
+std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* AParams, bool AOu) {
     std::string where;
     for (std::size_t i = 0; i < AConditions.size(); ++i) {
         const std::string c = Condition(AConditions[i], i + 1, AParams);
-        where += (i ? " AND " : "") + (AConditions.size() > 1 ? "(" + c + ")" : c);
+        where += (i ? (AOu ? " OR " : " AND ") : "") + (AConditions.size() > 1 ? "(" + c + ")" : c);
     }
+    // Joined by OR, the conditions stay one term beside the design condition around them.
+    if (AOu && AConditions.size() > 1)
+        where = "(" + where + ")";
     return where;
 }
 

@@ -50,6 +50,8 @@ std::string LiteralSQL(const Platform::Rtl::TValue& AValor);
 // The WHERE text (without the word) of the conditions joined by AND. With AParams the values become
 // parameters :GM_F<n>_<i> appended to it, else literals. "= null" is written "is null", "<> null" "is not null".
 std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* AParams = nullptr);
+// The same, the conditions joined by OR when AOu.
+std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* AParams, bool AOu);
 
 // The ORDER BY text (without the words): the fields in sort order, " DESC" after a descending one, ", ".
 std::string OrderBySQL(const std::vector<RSortedColumn>& ASorted);

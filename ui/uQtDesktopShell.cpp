@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QWidget>
 #include "UExcecoesManager.h"
+#include "UFAguarde.h"
+#include "UFuncoes.h"
+#include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Dialogs.h"
 #include "Vantrel.UI.FormManager.h"
 
@@ -21,18 +24,28 @@ void HandleException(std::exception_ptr AException) {
         std::lock_guard lock(GHandlerLock);
         handler = GHandler;
     }
-    if (handler)
-        handler(AException);
-    else
-        Zuv::App::TTratamentoExcecoes::OnException(AException);
+    // Called from the user interface's handlers: nothing may leave here into the Qt event loop.
+    try {
+        if (handler)
+            handler(AException);
+        else
+            Zuv::App::TTratamentoExcecoes::OnException(AException);
+    } catch (...) {
+    }
 }
 
 TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
     if (!QApplication::instance())
         FOwnApplication = std::make_unique<QApplication>(argc, argv);
+    // The screens' lists are server-mode grids, and the general routines' work shows under the wait window.
+    InstalarGridManager();
+    Zuv::App::TFuncoes::SetExibidorProcesso([](Zuv::App::TFuncoes::TProcAguarde AProc) {
+        TFAguarde::ShowProcess(std::move(AProc));
+    });
 }
 
 TQtDesktopShell::~TQtDesktopShell() {
+    Zuv::App::TFuncoes::SetExibidorProcesso(nullptr);
     delete FHost;
     std::lock_guard lock(GHandlerLock);
     GHandler = nullptr;

@@ -14,7 +14,9 @@
 #include "uApplicationConfig.h"
 #include "uDMConnection.h"
 #include "uDatabaseUtils.h"
+#include "uApplicationController.h"
 #include "uInstallationSettings.h"
+#include "Zuv.Registers.Segredos.h"
 #include "Vantrel.Utils.Encryption.h"
 
 using namespace Zuv::App;
@@ -179,6 +181,21 @@ TEST(InstallationSettings, AFileOthersCanReadIsRefused) {
     EXPECT_THROW(TInstallationSettings(path).SenhaSuporteBase(), EInstallationSettings);
     EXPECT_EQ(TInstallationSettings(path).SenhaPadraoBanco(), "");
     EXPECT_THROW(TInstallationSettings((folder.Path() / "none.ini").string()).ChavePrivada(), EInstallationSettings);
+}
+
+TEST(InstallationSettings, TheSecretsKeyProtectsStoredSecretsOnceTheProgramIsRegistered) {
+    TTempFolder folder("zuv-inst");
+    const std::string path = (folder.Path() / TInstallationSettings::FileName).string();
+    Platform::Rtl::WriteFileBytes(path, "[Instalacao]\r\nChaveSegredos=AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=\r\n",
+                                  0600);
+    EXPECT_EQ(TInstallationSettings(path).ChaveSegredos(), "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=");
+    Platform::Rtl::WriteFileBytes(path, "[Instalacao]\r\nChavePrivada=ABCDEFGH12345678\r\n", 0600);
+    EXPECT_THROW(TInstallationSettings(path).ChaveSegredos(), EInstallationSettings);
+    // The registration hands the installation's key (the test environment's file) to the secrets' protection.
+    RegisterProgramClasses();
+    const std::string protegido = Zuv::Registers::TProtecaoSegredo::Protect("segredo", "COLUNA", 80);
+    EXPECT_EQ(protegido.rfind("enc:v1:", 0), 0u);
+    EXPECT_EQ(Zuv::Registers::TProtecaoSegredo::Reveal(protegido, "COLUNA"), "segredo");
 }
 
 TEST(ApplicationConfig, FixedValues) {

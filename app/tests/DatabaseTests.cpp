@@ -9,6 +9,8 @@
 #include "Migration.GeneratorFactory.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
+#include "Platform.Http.Testing.h"
+#include "UExcecoes.h"
 #include "Platform.Rtl.DateTime.h"
 #include "UFuncoes.h"
 #include "UFuncoesJSON.h"
@@ -244,4 +246,25 @@ TEST(Desconectar, AllEndsEveryOtherAttachmentThenThisStationsOwn) {
     TDatabaseUtils::Desconectar(false);
     EXPECT_FALSE(dmConnection().Connection()->Connected());
     EXPECT_EQ(Scalar(*another, "select count(*) from rdb$database"), 1);
+}
+
+TEST(VerificarFirebird, TheLocalServerMustAnswerOnItsPort) {
+    const auto server = Platform::Db::Testing::FirebirdServerSettings();
+    EXPECT_NO_THROW(TDatabaseUtils::VerificarFirebird("127.0.0.1", server.Port));
+    // A port where nothing listens: the service named by the port is reported stopped.
+    const int silent = Platform::Http::Testing::FreeLoopbackPort();
+    try {
+        TDatabaseUtils::VerificarFirebird("127.0.0.1", silent);
+        FAIL();
+    } catch (const EFirebirdServerNotStarted& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "O servidor de banco de dados não está iniciado!\rReinicie o windows. Caso o problema persista, "
+                  "entre em contato com o suporte técnico da Vantrel Informática.\rDescrição do erro: Serviço "
+                  "\"FirebirdServerVantrel252\" parado.");
+    }
+    EXPECT_EQ(TDatabaseUtils::NomeServicoFirebird(3050), "FirebirdServerDefaultInstance");
+    EXPECT_EQ(TDatabaseUtils::NomeServicoFirebird(0), "FirebirdServerDefaultInstance");
+    EXPECT_EQ(TDatabaseUtils::NomeServicoFirebird(3055), "FirebirdServerVantrel252");
+    // A server on another machine is not this station's to check.
+    EXPECT_NO_THROW(TDatabaseUtils::VerificarFirebird("10.255.255.1", silent));
 }

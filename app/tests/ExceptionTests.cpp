@@ -6,6 +6,8 @@
 #include "Platform.Rtl.Threads.h"
 #include "UExcecoes.h"
 #include "UExcecoesManager.h"
+#include "uGlobalConfig.h"
+#include "Platform.Db.Query.h"
 #include "Vantrel.Core.ContainerManager.h"
 #include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -39,9 +41,13 @@ std::exception_ptr Raised(E e) {
 class TRecordingCrashDialog : public ICrashReportDialog {
 public:
     void ApplySettings(const RCrashReportSettings& s) override { Settings = s; }
-    void ShowCrashReport(const std::string& AMessage, const std::string&) override { Messages.push_back(AMessage); }
+    void ShowCrashReport(const std::string& AMessage, const std::string& AReport) override {
+        Messages.push_back(AMessage);
+        Reports.push_back(AReport);
+    }
     RCrashReportSettings Settings;
     std::vector<std::string> Messages;
+    std::vector<std::string> Reports;
 };
 
 }
@@ -145,4 +151,24 @@ TEST_F(HandlerTest, AWorkerNeverShowsABoxItself) {
     Platform::Rtl::TMainThreadDispatcher::ProcessPending();
     ASSERT_EQ(FForm->Shown().size(), 1u);
     EXPECT_EQ(FForm->Shown()[0].Message, "no worker");
+}
+
+TEST_F(HandlerTest, AFailingLogRowGoesIntoTheReportAndNeverOutOfTheHandler) {
+    auto dialog = std::make_shared<TRecordingCrashDialog>();
+    TTratamentoExcecoes::SetCrashReportDialog(dialog);
+    // The general log refuses every row, as it does when the database is what failed. The trigger is made on
+    // the log's own connection, whose kept statements then see it.
+    auto connection = Zuv::App::GlobalDBConnection();
+    connection->CreateQuery()->ExecSQL("create exception E_LOG_RECUSADO 'log recusado'");
+    connection->CreateQuery()->ExecSQL("create trigger TR_LOG_RECUSADO for LOG_GERAL before insert as begin "
+                                       "exception E_LOG_RECUSADO; end");
+    EXPECT_NO_THROW(TTratamentoExcecoes::OnException(Raised(Platform::Db::EDatabaseError("conexão perdida"))));
+    connection->CreateQuery()->ExecSQL("drop trigger TR_LOG_RECUSADO");
+    connection->CreateQuery()->ExecSQL("drop exception E_LOG_RECUSADO");
+    EXPECT_TRUE(AppTest::LogRows().empty());
+    ASSERT_EQ(dialog->Messages.size(), 1u);
+    EXPECT_EQ(dialog->Messages[0], "conexão perdida");
+    EXPECT_NE(dialog->Reports[0].find("conexão perdida"), std::string::npos);
+    EXPECT_NE(dialog->Reports[0].find("general log"), std::string::npos) << dialog->Reports[0];
+    EXPECT_NE(dialog->Reports[0].find("log recusado"), std::string::npos) << dialog->Reports[0];
 }

@@ -1,5 +1,7 @@
 // Amounts in words, rounding, CPF and CNPJ, dates, versions and the text helpers.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 #include "Platform.Db.Testing.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Files.h"
@@ -145,4 +147,48 @@ TEST(Files, ListAndSize) {
     EXPECT_EQ(list, (std::vector<std::string>{"a.fbk.zip", "b.fbk.zip"}));
     EXPECT_EQ(TFuncoes::getFileSize((folder.Path() / "c.txt").string()), 5);
     EXPECT_EQ(TFuncoes::getFileSize(folder.Path().string()), -1);
+}
+
+TEST(Processos, OnlyTheProgramsOwnChildrenWithoutAShell) {
+    Platform::Db::Testing::TTempFolder dir("zuv-proc");
+    // A command line reaches the program as its arguments: nothing interprets "$(...)" or ";".
+    const std::string file = dir.Path().string() + "/$(id);x";
+    ASSERT_TRUE(TFuncoes::CreateProcessSimple("touch \"" + file + "\""));
+    for (int i = 0; i < 500 && !Platform::Rtl::FileExists(file); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(Platform::Rtl::FileExists(file));
+    EXPECT_FALSE(TFuncoes::CreateProcessSimple("programa-que-nao-existe-zuv"));
+    EXPECT_FALSE(TFuncoes::CreateProcessSimple(""));
+
+    ASSERT_TRUE(TFuncoes::CreateProcessSimple(std::vector<std::string>{"sleep", "60"}));
+    const auto started = TFuncoes::ProcessosIniciados();
+    ASSERT_FALSE(started.empty());
+    EXPECT_FALSE(TFuncoes::MatarProcesso("init")) << "no child of that name: nothing is ended";
+    EXPECT_TRUE(TFuncoes::MatarProcesso("SLEEP")) << "the name without regard to case";
+    // The ended child is reaped.
+    for (int i = 0; i < 500 && !TFuncoes::ProcessosIniciados().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_TRUE(TFuncoes::ProcessosIniciados().empty());
+    EXPECT_FALSE(TFuncoes::MatarProcesso("sleep"));
+}
+
+TEST(Processos, OnlyWebAddressesAreOpened) {
+    for (const char* refused : {"file:///etc/passwd", "javascript:alert(1)", "/usr/bin/xterm", "ftp://host/x",
+                                "http://host/\nx", ""})
+        EXPECT_FALSE(TFuncoes::AbrirURL(refused)) << refused;
+}
+
+TEST(Processos, TheWaitWindowRunsTheWorkOrTheCallerDoes) {
+    std::string message;
+    bool ran = false;
+    TFuncoes::ShowProcess([&] { ran = true; }, "Calculando...");
+    EXPECT_TRUE(ran) << "without a wait window the work runs here";
+    TFuncoes::SetExibidorProcesso([&](TFuncoes::TProcAguarde AProc) {
+        AProc([&](const std::string& AText) { message = AText; });
+    });
+    ran = false;
+    TFuncoes::ShowProcess([&] { ran = true; }, "Calculando...");
+    TFuncoes::SetExibidorProcesso(nullptr);
+    EXPECT_TRUE(ran);
+    EXPECT_EQ(message, "Calculando...");
 }

@@ -6,6 +6,7 @@
 #include <thread>
 #include "AccessTestSupport.h"
 #include "DataService.Log.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Entidades.Log.h"
 #include "Log.Manager.h"
 #include "Platform.Db.Query.h"
@@ -187,4 +188,37 @@ TEST_F(LogTest, TheLastSuccessfulBackupCountsWithinTwentyFourHours) {
     AppTest::Execute("update log_geral set data_hora = dateadd(-1441 minute to current_timestamp) "
                      "where subtipo = 'OK'");
     EXPECT_FALSE(Platform::Di::GlobalContainer().Resolve<Zuv::Model::ILogService>()->PossuiBackupNasUltimas24horas());
+}
+
+TEST_F(LogTest, ALongUserNameIsCutToItsColumnAndTheRowIsWritten) {
+    const std::string longName = "USUARIO_COM_UM_NOME_MUITO_COMPRIDO";  // 34 characters; the column holds 20
+    Users()->SetUsuarioLogado(longName);
+    EXPECT_NO_THROW(GlobalConfig().LogManager()->Log(false, "LOGIN", "OK", ""));
+    EXPECT_EQ(Text("select usuario from log_geral where tipo = 'LOGIN'"), longName.substr(0, 20));
+}
+
+TEST(BackupAge, OnlyLessThanAWholeDayApartCounts) {
+    using Platform::Rtl::EncodeDateTime;
+    const auto now = EncodeDateTime(2024, 3, 5, 10, 11, 12, 345);
+    struct RCase {
+        Platform::Rtl::TDateTime Backup;
+        bool Counts;
+    };
+    const RCase cases[] = {
+        {now, true},
+        {EncodeDateTime(2024, 3, 4, 10, 11, 12, 346), true},   // 23:59:59.999 before
+        {EncodeDateTime(2024, 3, 4, 10, 11, 12, 345), false},  // exactly 24 hours before
+        {EncodeDateTime(2024, 3, 4, 10, 11, 12, 344), false},
+        {EncodeDateTime(2024, 3, 6, 10, 11, 12, 344), true},   // in the future, as the rule reads either way
+        {EncodeDateTime(2024, 3, 6, 10, 11, 12, 345), false},
+        {EncodeDateTime(2023, 3, 5, 10, 11, 12, 345), false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(TLogService::MenosDeUmDia(c.Backup, now), c.Counts)
+            << Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss.zzz", c.Backup);
+    // Every whole day of a few years apart: the difference of two stored moments is never cut to one less day.
+    for (int day = 0; day < 3 * 366; ++day) {
+        const auto later = Platform::Rtl::IncDay(EncodeDateTime(2024, 1, 1, 23, 59, 59, 999), day);
+        EXPECT_FALSE(TLogService::MenosDeUmDia(Platform::Rtl::IncDay(later, -1), later)) << day;
+    }
 }

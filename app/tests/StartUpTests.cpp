@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 #include <thread>
 #include "AppTestEnvironment.h"
+#include "DataService.Contribuinte.h"
 #include "DataService.Interfaces.h"
+#include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
 #include "Migration.Execute.h"
 #include "Vantrel.Persistence.DataService.h"
@@ -104,6 +106,11 @@ TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
         EXPECT_TRUE(service);
         EXPECT_NE(service, container.Resolve<Zuv::Model::ICidadeService>());
         EXPECT_TRUE(container.IsRegistered<Vantrel::Persistence::IDAO<Zuv::Model::TCidade>>());
+        // The registers' services come from their module's registration.
+        EXPECT_TRUE(std::dynamic_pointer_cast<Zuv::Registers::TParametroService>(
+            container.Resolve<Zuv::Model::IParametroService>()));
+        EXPECT_TRUE(std::dynamic_pointer_cast<Zuv::Registers::TContribuinteService>(
+            container.Resolve<Zuv::Model::IContribuinteService>()));
         // The digests use the installation's key.
         EXPECT_EQ(Vantrel::Core::TEncryptionUtils::Md5_CHAVE_PRIVADA("x").size(), 32u);
 

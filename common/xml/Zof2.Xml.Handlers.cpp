@@ -175,12 +175,20 @@ void TGenericHandler::AddEvents() {
     });
 }
 
+// GCC 12 at -O1 takes the moved-from variant temporary for uninitialised storage of its vector alternative.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 void TGenericHandler::Deliver(TXmlValue value) {
     std::unique_ptr<TObject> entity = std::move(FCurrentEntity);
     TXmlBuilderResult result(entity, std::move(value), FEntityManaged);
     if (FCallback) FCallback(result);
     // Whatever the receiver did not take is freed here, also when the callback fails.
 }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 void TGenericHandler::AddChildHandlers() {
     if (!FValueClass) return;

@@ -68,6 +68,11 @@ TJsonValue& TJsonValue::Set(std::string AName, TJsonValue AValue) {
     return FMembers.back().second;
 }
 
+TJsonValue& TJsonValue::AddMember(std::string AName, TJsonValue AValue) {
+    FMembers.emplace_back(std::move(AName), std::move(AValue));
+    return FMembers.back().second;
+}
+
 const TJsonValue* TJsonValue::Find(std::string_view AName) const {
     for (const auto& m : FMembers)
         if (m.first == AName)
@@ -112,7 +117,8 @@ std::size_t Utf8SequenceLength(std::string_view s, std::size_t p) {
 
 class TParser {
 public:
-    TParser(std::string_view text, int maxDepth) : FText(text), FMaxDepth(maxDepth) {}
+    TParser(std::string_view text, int maxDepth, bool keepDuplicates = false)
+        : FText(text), FMaxDepth(maxDepth), FKeepDuplicates(keepDuplicates) {}
 
     TJsonValue ParseDocument() {
         SkipBlanks();
@@ -188,14 +194,14 @@ private:
             if (FPos >= FText.size() || FText[FPos] != '"')
                 Fail("member name expected");
             std::string name = ParseString();
-            if (obj.Find(name))
+            if (!FKeepDuplicates && obj.Find(name))
                 Fail("duplicate member \"" + name + "\"");
             SkipBlanks();
             if (FPos >= FText.size() || FText[FPos] != ':')
                 Fail("':' expected");
             ++FPos;
             SkipBlanks();
-            obj.Set(std::move(name), ParseValue(depth + 1));
+            obj.AddMember(std::move(name), ParseValue(depth + 1));
             SkipBlanks();
             if (FPos < FText.size() && FText[FPos] == ',') {
                 ++FPos;
@@ -339,6 +345,7 @@ private:
 
     std::string_view FText;
     int FMaxDepth;
+    bool FKeepDuplicates;
     std::size_t FPos = 0;
 };
 
@@ -433,6 +440,14 @@ std::string TJsonValue::ToString() const {
 }
 
 TJsonValue TJsonValue::Parse(std::string_view AText, int AMaxDepth) { return TParser(AText, AMaxDepth).ParseDocument(); }
+
+std::optional<TJsonValue> TJsonValue::ParseLenient(std::string_view AText, int AMaxDepth) {
+    try {
+        return TParser(AText, AMaxDepth, true).ParseDocument();
+    } catch (const EJsonParseError&) {
+        return std::nullopt;
+    }
+}
 
 namespace {
 constexpr char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -52,6 +53,8 @@ public:
     const std::vector<TMember>& Members() const { return FMembers; }
     TJsonValue& Set(std::string AName, TJsonValue AValue);
     const TJsonValue* Find(std::string_view AName) const;
+    // Appends a member even when the object already holds one of that name; Find still gives the first.
+    TJsonValue& AddMember(std::string AName, TJsonValue AValue);
 
     // Compact text, no blanks. Strings are written as UTF-8 with the escapes JSON requires; bytes that are
     // not UTF-8 become U+FFFD.
@@ -61,6 +64,10 @@ public:
     // Parses one value with nothing but blanks around it. Nesting deeper than AMaxDepth is refused, so that
     // outside input cannot exhaust the stack; duplicate object members are refused.
     static TJsonValue Parse(std::string_view AText, int AMaxDepth = 64);
+    // The lenient reading of answers from outside services: every member of an object is kept in the order
+    // read, duplicates included (Find gives the first one), and text that is not valid JSON (or nests deeper
+    // than AMaxDepth) gives no value instead of an exception.
+    static std::optional<TJsonValue> ParseLenient(std::string_view AText, int AMaxDepth = 64);
 
     static void WriteString(std::string& AOut, std::string_view AValue);
 

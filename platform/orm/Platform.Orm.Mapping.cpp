@@ -236,7 +236,11 @@ TEntityDeclaration& TEntityDeclaration::Table(std::string name, std::string sche
 }
 
 TEntityDeclaration& TEntityDeclaration::Model(std::string name) {
-    FMap->Model = std::move(name);
+    if (std::find(FMap->Models.begin(), FMap->Models.end(), name) != FMap->Models.end())
+        return *this;
+    if (FMap->Models.empty())
+        FMap->Model = name;
+    FMap->Models.push_back(std::move(name));
     return *this;
 }
 
@@ -320,8 +324,10 @@ void TEntityDeclaration::SetParent(std::type_index parentClass, std::vector<std:
     FMap->SequenceName = parent->SequenceName;
     FMap->SequenceIncrement = parent->SequenceIncrement;
     FMap->GeneratorClassName = parent->GeneratorClassName;
-    if (FMap->Model.empty())
+    if (FMap->Models.empty()) {
         FMap->Model = parent->Model;
+        FMap->Models = parent->Models;
+    }
     for (std::size_t i = 0; i < keys.size(); ++i) {
         // The key of this table is the parent's key member, reached through the parent part of the instance.
         TColumnMap c = *keys[i];
@@ -445,7 +451,8 @@ std::vector<std::shared_ptr<const TClassMap>> TMappingSetup::Resolve() const {
     std::vector<std::shared_ptr<const TClassMap>> result;
     for (const auto& c : all) {
         bool inModel = std::any_of(FModels.begin(), FModels.end(), [&](const std::string& m) {
-            return c->Model == m || (m == "Default" && c->Model.empty());
+            return std::find(c->Models.begin(), c->Models.end(), m) != c->Models.end() ||
+                   (m == "Default" && c->Models.empty());
         });
         if (inModel || wanted.count(c->Class))
             result.push_back(c);

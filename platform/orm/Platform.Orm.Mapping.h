@@ -220,6 +220,7 @@ struct TDetailListState {
 template <class T>
 class TDetailList {
 public:
+    using TItem = T;
     std::vector<std::shared_ptr<T>> Items() const {
         FState.Load();
         std::vector<std::shared_ptr<T>> result;
@@ -343,7 +344,8 @@ class TClassMap {
 public:
     std::string ClassName;
     std::type_index Class = typeid(void);
-    std::string Model;                 // "" for a class registered by name only
+    std::string Model;                 // "" for a class registered by name only; the first of Models
+    std::vector<std::string> Models;   // every model the class belongs to, in declaration order
     std::string Schema;
     std::string Table;
     std::vector<std::string> IdMembers;
@@ -535,6 +537,7 @@ class TEntityDeclaration {
 public:
     explicit TEntityDeclaration(TClassMap& map) : FMap(&map) {}
     TEntityDeclaration& Table(std::string name, std::string schema = {});
+    // Each call adds one model the class belongs to; the first is Model.
     TEntityDeclaration& Model(std::string name);
     // The key members in order (the members are declared as columns too).
     TEntityDeclaration& Id(std::vector<std::string> members);
@@ -621,14 +624,16 @@ public:
         return AddReference(std::move(c), sqlType, std::move(a));
     }
 
-    // A one-to-many detail list of D:
+    // A one-to-many detail list of D, held in a TDetailList<D> or a list class derived from it that adds no
+    // data:
     //
     //     m.DetailList("Cnaes", &TAlvara::FCnaes).MappedBy("Alvara").Cascade(TCascadeTypes::All());
-    template <class D>
-    TDetailListDeclaration DetailList(std::string member, TDetailList<D> T::*field) {
+    template <class L>
+        requires std::is_base_of_v<TDetailList<typename L::TItem>, L>
+    TDetailListDeclaration DetailList(std::string member, L T::*field) {
         TDetailListMap l;
         l.MemberName = std::move(member);
-        l.Target = typeid(D);
+        l.Target = typeid(typename L::TItem);
         l.State = [field](void* o) { return &(static_cast<T*>(o)->*field).State(); };
         return AddDetailList(std::move(l));
     }

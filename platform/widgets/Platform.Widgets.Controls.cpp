@@ -67,15 +67,51 @@ QString InputMask(TMaskKind AKind) {
     case TMaskKind::mkCNPJ: return QStringLiteral("99.999.999/9999-99;_");
     case TMaskKind::mkCEP: return QStringLiteral("99999-999;_");
     case TMaskKind::mkData: return QStringLiteral("99/99/9999;_");
-    case TMaskKind::mkTelefone: return QStringLiteral("(99) 99999-9999;_");
+    case TMaskKind::mkTelefone: return {};
     }
     return {};
+}
+
+// A telephone of eight or nine digits after the area code: (##) ####-#### or (##) #####-####, the partial
+// number written as far as it goes.
+QString FormatarTelefone(const QString& ADigits) {
+    const QString d = ADigits.left(11);
+    if (d.isEmpty())
+        return {};
+    if (d.size() <= 2)
+        return QStringLiteral("(") + d;
+    const QString area = QStringLiteral("(") + d.left(2) + QStringLiteral(") ");
+    const QString number = d.mid(2);
+    const int head = d.size() == 11 ? 5 : 4;
+    if (number.size() <= head)
+        return area + number;
+    return area + number.left(head) + QStringLiteral("-") + number.mid(head);
+}
+
+QString OnlyDigits(const QString& AText) {
+    QString digits;
+    for (QChar c : AText)
+        if (c.isDigit())
+            digits += c;
+    return digits;
 }
 
 } // namespace
 
 TMaskEdit::TMaskEdit(TMaskKind AKind, QWidget* AParent) : QLineEdit(AParent), FKind(AKind) {
-    setInputMask(InputMask(AKind));
+    if (AKind != TMaskKind::mkTelefone) {
+        setInputMask(InputMask(AKind));
+        return;
+    }
+    // The telephone takes both lengths, so its literals follow the digits typed instead of a fixed mask.
+    setMaxLength(15);
+    connect(this, &QLineEdit::textEdited, this, [this](const QString& AText) {
+        const QString formatted = FormatarTelefone(OnlyDigits(AText));
+        if (formatted != AText) {
+            setText(formatted);
+            setCursorPosition(static_cast<int>(formatted.size()));
+        }
+    });
 }
 
 QString TMaskEdit::Digits() const {
@@ -93,7 +129,9 @@ bool TMaskEdit::IsValidDate() const {
     return Platform::Rtl::TryStrToDate(displayText().toStdString(), date);
 }
 
-void TMaskEdit::SetDigits(const QString& ADigits) { setText(ADigits); }
+void TMaskEdit::SetDigits(const QString& ADigits) {
+    setText(FKind == TMaskKind::mkTelefone ? FormatarTelefone(OnlyDigits(ADigits)) : ADigits);
+}
 
 TCurrencyEdit::TCurrencyEdit(QWidget* AParent)
     : QLineEdit(AParent), FMin(Platform::Rtl::TDecimal::Parse("-999999999999.99")),

@@ -35,7 +35,7 @@ public:
 };
 
 // The masks of the Brazilian formats: CPF ###.###.###-##, CNPJ ##.###.###/####-##, CEP #####-###, date
-// dd/mm/yyyy (the mask "!99/99/9999;1;_"), telephone (##) #####-####.
+// dd/mm/yyyy (the mask "!99/99/9999;1;_"), telephone (##) ####-#### or (##) #####-####.
 enum class TMaskKind { mkCPF, mkCNPJ, mkCEP, mkData, mkTelefone };
 
 class TMaskEdit : public QLineEdit {

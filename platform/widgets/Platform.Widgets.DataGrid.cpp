@@ -9,31 +9,131 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPrinter>
+#include <QPushButton>
 #include <QScrollBar>
+#include <QStyle>
 #include <QTableView>
 #include <QTextDocument>
+#include <QAbstractTextDocumentLayout>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <xlsxwriter.h>
+#include "Platform.Rtl.Format.h"
 
 namespace Platform::Widgets {
 
+using Platform::Rtl::TDecimal;
 using Platform::Rtl::TValue;
 using Platform::Rtl::TVarType;
 
 namespace {
+
 std::string TrimBlanks(const std::string& AText) {
     const auto b = AText.find_first_not_of(' ');
     if (b == std::string::npos)
         return {};
     return AText.substr(b, AText.find_last_not_of(' ') + 1 - b);
 }
+
+std::string DigitsOf(const std::string& AText) {
+    std::string digits;
+    for (char c : AText)
+        if (c >= '0' && c <= '9')
+            digits += c;
+    return digits;
+}
+
+// The digits put into a pattern of '#' places; the text unchanged when the count of digits does not fit.
+std::string Masked(const std::string& AText, const char* APattern, std::size_t ADigits) {
+    const std::string digits = DigitsOf(AText);
+    if (digits.size() != ADigits)
+        return AText;
+    std::string out;
+    std::size_t next = 0;
+    for (const char* p = APattern; *p; ++p)
+        out += *p == '#' ? digits[next++] : *p;
+    return out;
+}
+
+bool IsNumberValue(const TValue& AValue) {
+    switch (AValue.Type()) {
+    case TVarType::Integer:
+    case TVarType::Int64:
+    case TVarType::Decimal:
+    case TVarType::Double: return true;
+    default: return false;
+    }
+}
+
 } // namespace
 
+bool IsDigitMask(TGridDisplayMask AMask) {
+    switch (AMask) {
+    case TGridDisplayMask::CPF:
+    case TGridDisplayMask::CNPJ:
+    case TGridDisplayMask::CPF_CNPJ:
+    case TGridDisplayMask::CEP:
+    case TGridDisplayMask::Telefone: return true;
+    default: return false;
+    }
+}
+
+std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask) {
+    if (AValue.IsNull())
+        return {};
+    switch (AMask) {
+    case TGridDisplayMask::CPF: return Masked(AValue.AsString(), "###.###.###-##", 11);
+    case TGridDisplayMask::CNPJ: return Masked(AValue.AsString(), "##.###.###/####-##", 14);
+    case TGridDisplayMask::CPF_CNPJ:
+        return DigitsOf(AValue.AsString()).size() == 14 ? Masked(AValue.AsString(), "##.###.###/####-##", 14)
+                                                        : Masked(AValue.AsString(), "###.###.###-##", 11);
+    case TGridDisplayMask::CEP: return Masked(AValue.AsString(), "#####-###", 8);
+    case TGridDisplayMask::Telefone:
+        return DigitsOf(AValue.AsString()).size() == 11 ? Masked(AValue.AsString(), "(##) #####-####", 11)
+                                                        : Masked(AValue.AsString(), "(##) ####-####", 10);
+    case TGridDisplayMask::Moeda:
+    case TGridDisplayMask::Inteiro:
+        if (IsNumberValue(AValue)) {
+            const char* pattern = AMask == TGridDisplayMask::Moeda ? "###,###,##0.00" : "###,###,##0";
+            if (AValue.Type() == TVarType::Double)
+                return Platform::Rtl::FormatFloat(pattern, AValue.AsDouble());
+            return Platform::Rtl::FormatFloat(pattern, AValue.AsDecimal());
+        }
+        break;
+    case TGridDisplayMask::None: break;
+    }
+    switch (AValue.Type()) {
+    case TVarType::Decimal:
+    case TVarType::Double: {
+        std::string text = AValue.AsString();
+        std::replace(text.begin(), text.end(), '.', ',');
+        return text;
+    }
+    case TVarType::DateTime: {
+        const auto p = Platform::Rtl::DecodeDateTime(AValue.AsDateTime());
+        char buf[32];
+        std::snprintf(buf, sizeof buf, "%02d/%02d/%04d", p.Day, p.Month, p.Year);
+        std::string text = buf;
+        if (AKind != TGridValueKind::Date && (p.Hour || p.Minute || p.Second)) {
+            std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", p.Hour, p.Minute, p.Second);
+            text += buf;
+        }
+        return text;
+    }
+    case TVarType::Bytes: return "(BLOB)";
+    default: return AValue.AsString();
+    }
+}
+
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilterCell& AOut) {
+    return ParseFilterCell(AText, AKind, TGridDisplayMask::None, AOut);
+}
+
+bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask, RGridFilterCell& AOut) {
     const std::string text = TrimBlanks(AText);
     if (text.empty())
         return false;
@@ -44,17 +144,20 @@ bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilter
     static const Prefix prefixes[] = {{"<>", TGridFilterOp::NotEqual},   {">=", TGridFilterOp::GreaterEqual},
                                       {"<=", TGridFilterOp::LessEqual},  {"=", TGridFilterOp::Equal},
                                       {"<", TGridFilterOp::Less},        {">", TGridFilterOp::Greater}};
+    const bool digits = IsDigitMask(AMask);
     for (const auto& p : prefixes) {
         const std::string s = p.Text;
         if (text.compare(0, s.size(), s) == 0) {
             AOut.Op = p.Op;
             AOut.Text = TrimBlanks(text.substr(s.size()));
+            if (digits)
+                AOut.Text = DigitsOf(AOut.Text);
             return true;
         }
     }
     if (AKind == TGridValueKind::Text) {
         AOut.Op = TGridFilterOp::Like;
-        AOut.Text = text + "%";
+        AOut.Text = (digits ? DigitsOf(text) : text) + "%";
     } else {
         AOut.Op = TGridFilterOp::Equal;
         AOut.Text = text;
@@ -62,7 +165,74 @@ bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilter
     return true;
 }
 
+namespace {
+
+// -1, 0 or 1; numbers as numbers, dates as dates, anything else as text.
+int CompareValues(const TValue& A, const TValue& B) {
+    if (IsNumberValue(A) && IsNumberValue(B)) {
+        if (A.Type() == TVarType::Double || B.Type() == TVarType::Double) {
+            const double a = A.AsDouble(), b = B.AsDouble();
+            return a < b ? -1 : a > b ? 1 : 0;
+        }
+        const auto c = A.AsDecimal() <=> B.AsDecimal();
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    if (A.Type() == TVarType::DateTime && B.Type() == TVarType::DateTime) {
+        const auto c = A.AsDateTime() <=> B.AsDateTime();
+        return c < 0 ? -1 : c > 0 ? 1 : 0;
+    }
+    const auto c = A.AsString().compare(B.AsString());
+    return c < 0 ? -1 : c > 0 ? 1 : 0;
+}
+
+} // namespace
+
+TValue GridSummaryValue(TGridSummaryKind AKind, const std::vector<const TValue*>& AValues) {
+    std::vector<const TValue*> values;
+    for (const TValue* v : AValues)
+        if (v && !v->IsNull())
+            values.push_back(v);
+    if (AKind == TGridSummaryKind::Count)
+        return TValue(static_cast<std::int64_t>(values.size()));
+    if (values.empty())
+        return {};
+    if (AKind == TGridSummaryKind::Min || AKind == TGridSummaryKind::Max) {
+        const TValue* best = values.front();
+        for (const TValue* v : values) {
+            const int c = CompareValues(*v, *best);
+            if ((AKind == TGridSummaryKind::Min && c < 0) || (AKind == TGridSummaryKind::Max && c > 0))
+                best = v;
+        }
+        return *best;
+    }
+    bool anyDouble = false;
+    for (const TValue* v : values) {
+        if (!IsNumberValue(*v))
+            return {};
+        anyDouble = anyDouble || v->Type() == TVarType::Double;
+    }
+    if (anyDouble) {
+        double sum = 0;
+        for (const TValue* v : values)
+            sum += v->AsDouble();
+        return AKind == TGridSummaryKind::Sum ? TValue(sum) : TValue(sum / static_cast<double>(values.size()));
+    }
+    TDecimal sum;
+    for (const TValue* v : values)
+        sum += v->AsDecimal();
+    if (AKind == TGridSummaryKind::Sum)
+        return TValue(sum);
+    // The average keeps the scale of its values, as the database's AVG does.
+    return TValue(sum.Divide(TDecimal(static_cast<long long>(values.size())), sum.Scale()));
+}
+
 // ---------------------------------------------------------------------------------------------------- model
+
+namespace {
+
+QVariant Color(const std::optional<QColor>& AColor) { return AColor ? QVariant(*AColor) : QVariant(); }
+
+} // namespace
 
 TGridModel::TGridModel(QObject* AParent) : QAbstractTableModel(AParent) {}
 
@@ -73,6 +243,9 @@ void TGridModel::SetColumns(std::vector<TGridColumn> AColumns) {
     FSource.reset();
     FAtEnd = true;
     FSorted.clear();
+    FGrouping.clear();
+    FGroupSummaries.clear();
+    RebuildDisplay();
     endResetModel();
 }
 
@@ -91,6 +264,7 @@ void TGridModel::SetSource(std::unique_ptr<IGridRowSource> ASource) {
     FAtEnd = FSource == nullptr;
     if (FSource)
         ReadBlock(BlockSize);
+    RebuildDisplay();
     endResetModel();
 }
 
@@ -123,58 +297,274 @@ void TGridModel::SetSortIndicators(std::vector<std::pair<int, bool>> ASorted) {
         emit headerDataChanged(Qt::Horizontal, 0, static_cast<int>(FColumns.size()) - 1);
 }
 
+void TGridModel::SetStyles(const RGridStyles& AStyles) {
+    FStyles = AStyles;
+    if (rowCount() > 0)
+        emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+}
+
+void TGridModel::SetGrouping(std::vector<int> AColumns) {
+    beginResetModel();
+    FGrouping.clear();
+    for (int c : AColumns)
+        if (c >= 0 && c < static_cast<int>(FColumns.size()) &&
+            std::find(FGrouping.begin(), FGrouping.end(), c) == FGrouping.end())
+            FGrouping.push_back(c);
+    RebuildDisplay();
+    endResetModel();
+}
+
+void TGridModel::SetGroupSummaries(std::vector<RGridSummary> ASummaries) {
+    beginResetModel();
+    FGroupSummaries = std::move(ASummaries);
+    RebuildDisplay();
+    endResetModel();
+}
+
+void TGridModel::RebuildDisplay() {
+    FDisplay.clear();
+    FDataDisplay.clear();
+    FGroups.clear();
+    FOpen.clear();
+    FFootersClosed = false;
+    if (!Grouped())
+        return;
+    Extend(0, FAtEnd, FDisplay);
+    FDataDisplay.assign(FRows.size(), -1);
+    for (std::size_t i = 0; i < FDisplay.size(); ++i)
+        if (FDisplay[i].Kind == TGridRowKind::Data)
+            FDataDisplay[static_cast<std::size_t>(FDisplay[i].Data)] = static_cast<int>(i);
+}
+
+QString TGridModel::DisplayText(const TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask) {
+    return QString::fromStdString(GridDisplayText(AValue, AKind, AMask));
+}
+
+QString TGridModel::DisplayText(const TValue& AValue, int AColumn) const {
+    if (AColumn < 0 || AColumn >= static_cast<int>(FColumns.size()))
+        return DisplayText(AValue, TGridValueKind::Text);
+    const auto& c = FColumns[static_cast<std::size_t>(AColumn)];
+    return DisplayText(AValue, c.Kind, c.Mask);
+}
+
+void TGridModel::CloseGroup(int AGroup, std::vector<RDisplayRow>& AOut) {
+    if (FGroupSummaries.empty())
+        return;
+    RGroup& group = FGroups[static_cast<std::size_t>(AGroup)];
+    group.Footer.assign(FColumns.size(), QString());
+    for (const auto& s : FGroupSummaries) {
+        if (s.Column < 0 || s.Column >= static_cast<int>(FColumns.size()))
+            continue;
+        std::vector<const TValue*> values;
+        for (int r = group.First; r <= group.Last; ++r)
+            values.push_back(&FRows[static_cast<std::size_t>(r)][static_cast<std::size_t>(s.Column)]);
+        const TValue total = GridSummaryValue(s.Kind, values);
+        const QString text = SummaryText ? SummaryText(s, total) : DisplayText(total, s.Column);
+        QString& cell = group.Footer[static_cast<std::size_t>(s.Column)];
+        cell = cell.isEmpty() ? text : cell + QStringLiteral(" | ") + text;
+    }
+    AOut.push_back({TGridRowKind::GroupFooter, group.Last, AGroup});
+}
+
+void TGridModel::Extend(int AFrom, bool AEnd, std::vector<RDisplayRow>& AOut) {
+    const int levels = static_cast<int>(FGrouping.size());
+    for (int i = AFrom; i < static_cast<int>(FRows.size()); ++i) {
+        const auto& row = FRows[static_cast<std::size_t>(i)];
+        std::vector<QString> keys;
+        for (int column : FGrouping) {
+            // Dates group by the day, as they are shown.
+            const auto& c = FColumns[static_cast<std::size_t>(column)];
+            const TGridValueKind kind = c.Kind == TGridValueKind::DateTime ? TGridValueKind::Date : c.Kind;
+            keys.push_back(DisplayText(row[static_cast<std::size_t>(column)], kind, c.Mask));
+        }
+        int level = 0;
+        while (level < static_cast<int>(FOpen.size()) &&
+               FGroups[static_cast<std::size_t>(FOpen[static_cast<std::size_t>(level)])].Key ==
+                   keys[static_cast<std::size_t>(level)])
+            ++level;
+        if (level < levels) {
+            while (static_cast<int>(FOpen.size()) > level) {
+                CloseGroup(FOpen.back(), AOut);
+                FOpen.pop_back();
+            }
+            for (int l = level; l < levels; ++l) {
+                RGroup group;
+                group.Level = l;
+                group.Parent = l == 0 ? -1 : FOpen[static_cast<std::size_t>(l - 1)];
+                group.First = i;
+                group.Key = keys[static_cast<std::size_t>(l)];
+                FGroups.push_back(std::move(group));
+                FOpen.push_back(static_cast<int>(FGroups.size()) - 1);
+                AOut.push_back({TGridRowKind::GroupHeader, i, FOpen.back()});
+            }
+        }
+        for (int g : FOpen)
+            FGroups[static_cast<std::size_t>(g)].Last = i;
+        AOut.push_back({TGridRowKind::Data, i, FOpen.empty() ? -1 : FOpen.back()});
+    }
+    if (AEnd && !FFootersClosed) {
+        while (!FOpen.empty()) {
+            CloseGroup(FOpen.back(), AOut);
+            FOpen.pop_back();
+        }
+        FFootersClosed = true;
+    }
+}
+
+int TGridModel::DataIndex(int ADisplayRow) const {
+    if (!Grouped())
+        return ADisplayRow >= 0 && ADisplayRow < static_cast<int>(FRows.size()) ? ADisplayRow : -1;
+    if (ADisplayRow < 0 || ADisplayRow >= static_cast<int>(FDisplay.size()))
+        return -1;
+    const auto& d = FDisplay[static_cast<std::size_t>(ADisplayRow)];
+    return d.Kind == TGridRowKind::Data ? d.Data : -1;
+}
+
+int TGridModel::DisplayIndex(int ADataRow) const {
+    if (ADataRow < 0 || ADataRow >= static_cast<int>(FRows.size()))
+        return -1;
+    return Grouped() ? FDataDisplay[static_cast<std::size_t>(ADataRow)] : ADataRow;
+}
+
+TGridRowKind TGridModel::RowKind(int ADisplayRow) const {
+    if (!Grouped() || ADisplayRow < 0 || ADisplayRow >= static_cast<int>(FDisplay.size()))
+        return TGridRowKind::Data;
+    return FDisplay[static_cast<std::size_t>(ADisplayRow)].Kind;
+}
+
+int TGridModel::GroupOf(int ADisplayRow) const {
+    if (RowKind(ADisplayRow) == TGridRowKind::Data)
+        return -1;
+    return FDisplay[static_cast<std::size_t>(ADisplayRow)].Group;
+}
+
+int TGridModel::GroupLevel(int AGroup) const {
+    return AGroup >= 0 && AGroup < static_cast<int>(FGroups.size()) ? FGroups[static_cast<std::size_t>(AGroup)].Level
+                                                                   : -1;
+}
+
+bool TGridModel::GroupCollapsed(int AGroup) const {
+    return AGroup >= 0 && AGroup < static_cast<int>(FGroups.size()) &&
+           FGroups[static_cast<std::size_t>(AGroup)].Collapsed;
+}
+
+void TGridModel::SetGroupCollapsed(int AGroup, bool ACollapsed) {
+    if (AGroup >= 0 && AGroup < static_cast<int>(FGroups.size()))
+        FGroups[static_cast<std::size_t>(AGroup)].Collapsed = ACollapsed;
+}
+
+bool TGridModel::HiddenByCollapse(int ADisplayRow) const {
+    if (!Grouped() || ADisplayRow < 0 || ADisplayRow >= static_cast<int>(FDisplay.size()))
+        return false;
+    const auto& d = FDisplay[static_cast<std::size_t>(ADisplayRow)];
+    int g = d.Group;
+    if (d.Kind == TGridRowKind::GroupHeader && g >= 0)
+        g = FGroups[static_cast<std::size_t>(g)].Parent;
+    for (; g >= 0; g = FGroups[static_cast<std::size_t>(g)].Parent)
+        if (FGroups[static_cast<std::size_t>(g)].Collapsed)
+            return true;
+    return false;
+}
+
+QString TGridModel::GroupCaption(int ADisplayRow) const {
+    if (RowKind(ADisplayRow) != TGridRowKind::GroupHeader)
+        return {};
+    const RGroup& group = FGroups[static_cast<std::size_t>(FDisplay[static_cast<std::size_t>(ADisplayRow)].Group)];
+    const auto& column = FColumns[static_cast<std::size_t>(FGrouping[static_cast<std::size_t>(group.Level)])];
+    return QString(group.Level * 4, QLatin1Char(' ')) + (group.Collapsed ? QStringLiteral("+ ") : QStringLiteral("- ")) +
+           column.Caption + QStringLiteral(" : ") + group.Key;
+}
+
+QString TGridModel::CellText(int ADisplayRow, int AColumn) const {
+    switch (RowKind(ADisplayRow)) {
+    case TGridRowKind::GroupHeader: return AColumn == 0 ? GroupCaption(ADisplayRow) : QString();
+    case TGridRowKind::GroupFooter: {
+        const RGroup& group =
+            FGroups[static_cast<std::size_t>(FDisplay[static_cast<std::size_t>(ADisplayRow)].Group)];
+        return AColumn >= 0 && AColumn < static_cast<int>(group.Footer.size())
+                   ? group.Footer[static_cast<std::size_t>(AColumn)]
+                   : QString();
+    }
+    case TGridRowKind::Data: break;
+    }
+    const int data = DataIndex(ADisplayRow);
+    if (data < 0 || AColumn < 0 || AColumn >= static_cast<int>(FColumns.size()))
+        return {};
+    return DisplayText(FRows[static_cast<std::size_t>(data)][static_cast<std::size_t>(AColumn)], AColumn);
+}
+
 int TGridModel::rowCount(const QModelIndex& AParent) const {
-    return AParent.isValid() ? 0 : static_cast<int>(FRows.size());
+    if (AParent.isValid())
+        return 0;
+    return static_cast<int>(Grouped() ? FDisplay.size() : FRows.size());
 }
 
 int TGridModel::columnCount(const QModelIndex& AParent) const {
     return AParent.isValid() ? 0 : static_cast<int>(FColumns.size());
 }
 
-QString TGridModel::DisplayText(const TValue& AValue, TGridValueKind AKind) {
-    if (AValue.IsNull())
-        return {};
-    switch (AValue.Type()) {
-    case TVarType::Decimal:
-    case TVarType::Double: {
-        QString text = QString::fromStdString(AValue.AsString());
-        return text.replace('.', ',');
+TGridCellStyle TGridModel::StyleOf(int ADisplayRow, int AColumn) const {
+    switch (RowKind(ADisplayRow)) {
+    case TGridRowKind::GroupHeader: return FStyles.GroupRow;
+    case TGridRowKind::GroupFooter:
+        return CellText(ADisplayRow, AColumn).isEmpty() ? FStyles.GroupFooter : FStyles.GroupFooterSummary;
+    case TGridRowKind::Data: break;
     }
-    case TVarType::DateTime: {
-        const auto p = Platform::Rtl::DecodeDateTime(AValue.AsDateTime());
-        QString text = QString::asprintf("%02d/%02d/%04d", p.Day, p.Month, p.Year);
-        if (AKind != TGridValueKind::Date && (p.Hour || p.Minute || p.Second))
-            text += QString::asprintf(" %02d:%02d:%02d", p.Hour, p.Minute, p.Second);
-        return text;
-    }
-    case TVarType::Bytes: return QStringLiteral("(BLOB)");
-    default: return QString::fromStdString(AValue.AsString());
-    }
+    TGridCellStyle style;
+    if (OnGetContentStyle)
+        OnGetContentStyle(DataIndex(ADisplayRow), AColumn, style);
+    return style;
 }
 
 QVariant TGridModel::data(const QModelIndex& AIndex, int ARole) const {
-    if (!AIndex.isValid() || AIndex.row() >= static_cast<int>(FRows.size()))
+    if (!AIndex.isValid() || AIndex.row() >= rowCount())
         return {};
     const auto& column = FColumns[static_cast<std::size_t>(AIndex.column())];
-    if (ARole == Qt::DisplayRole)
-        return DisplayText(FRows[static_cast<std::size_t>(AIndex.row())][static_cast<std::size_t>(AIndex.column())],
-                           column.Kind);
-    if (ARole == Qt::TextAlignmentRole && column.Kind == TGridValueKind::Number)
-        return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
-    return {};
+    switch (ARole) {
+    case Qt::DisplayRole: return CellText(AIndex.row(), AIndex.column());
+    case Qt::TextAlignmentRole:
+        if (RowKind(AIndex.row()) == TGridRowKind::GroupHeader)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
+        if (column.Kind == TGridValueKind::Number || column.Mask == TGridDisplayMask::Moeda ||
+            column.Mask == TGridDisplayMask::Inteiro || RowKind(AIndex.row()) == TGridRowKind::GroupFooter)
+            return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        return {};
+    case Qt::BackgroundRole: return Color(StyleOf(AIndex.row(), AIndex.column()).Fill);
+    case Qt::ForegroundRole: return Color(StyleOf(AIndex.row(), AIndex.column()).Text);
+    case Qt::FontRole:
+        if (StyleOf(AIndex.row(), AIndex.column()).Bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    default: return {};
+    }
 }
 
 QVariant TGridModel::headerData(int ASection, Qt::Orientation AOrientation, int ARole) const {
     if (AOrientation != Qt::Horizontal || ASection < 0 || ASection >= static_cast<int>(FColumns.size()))
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
-    if (ARole == Qt::DisplayRole) {
+    const bool sorted = std::any_of(FSorted.begin(), FSorted.end(), [&](const auto& s) { return s.first == ASection; });
+    switch (ARole) {
+    case Qt::DisplayRole: {
         QString caption = FColumns[static_cast<std::size_t>(ASection)].Caption;
         for (const auto& [column, desc] : FSorted)
             if (column == ASection)
                 caption += desc ? QStringLiteral(" \u25BC") : QStringLiteral(" \u25B2");
         return caption;
     }
-    return {};
+    case Qt::BackgroundRole: return sorted ? Color(FStyles.HeaderSorted.Fill) : QVariant();
+    case Qt::ForegroundRole: return sorted ? Color(FStyles.HeaderSorted.Text) : QVariant();
+    case Qt::FontRole:
+        if (sorted && FStyles.HeaderSorted.Bold) {
+            QFont font;
+            font.setBold(true);
+            return font;
+        }
+        return {};
+    default: return {};
+    }
 }
 
 bool TGridModel::canFetchMore(const QModelIndex& AParent) const { return !AParent.isValid() && !FAtEnd; }
@@ -184,16 +574,39 @@ void TGridModel::fetchMore(const QModelIndex& AParent) {
         return;
     const int before = static_cast<int>(FRows.size());
     std::vector<std::vector<TValue>> block;
-    bool more = FSource->Fetch(BlockSize, block);
-    if (!block.empty()) {
-        beginInsertRows({}, before, before + static_cast<int>(block.size()) - 1);
+    const bool more = FSource->Fetch(BlockSize, block);
+    const bool end = !more || block.empty();
+    if (!Grouped()) {
+        if (!block.empty()) {
+            beginInsertRows({}, before, before + static_cast<int>(block.size()) - 1);
+            for (auto& row : block) {
+                row.resize(FColumns.size());
+                FRows.push_back(std::move(row));
+            }
+            endInsertRows();
+        }
+    } else {
+        // The display rows follow the data rows: the groups these rows open and close, and at the end the
+        // footers of the groups left open.
         for (auto& row : block) {
             row.resize(FColumns.size());
             FRows.push_back(std::move(row));
         }
-        endInsertRows();
+        std::vector<RDisplayRow> added;
+        Extend(before, end, added);
+        if (!added.empty()) {
+            const int first = static_cast<int>(FDisplay.size());
+            beginInsertRows({}, first, first + static_cast<int>(added.size()) - 1);
+            FDataDisplay.resize(FRows.size(), -1);
+            for (const auto& d : added) {
+                if (d.Kind == TGridRowKind::Data)
+                    FDataDisplay[static_cast<std::size_t>(d.Data)] = static_cast<int>(FDisplay.size());
+                FDisplay.push_back(d);
+            }
+            endInsertRows();
+        }
     }
-    if (!more || block.empty()) {
+    if (end) {
         FAtEnd = true;
         FSource.reset();
     }
@@ -212,6 +625,32 @@ QToolButton* NavButton(QWidget* AParent, const QString& AText, const QString& AN
     return b;
 }
 
+QString Css(const TGridCellStyle& AStyle) {
+    QString css;
+    if (AStyle.Fill)
+        css += QStringLiteral("background-color: %1;").arg(AStyle.Fill->name());
+    if (AStyle.Text)
+        css += QStringLiteral("color: %1;").arg(AStyle.Text->name());
+    if (AStyle.Bold)
+        css += QStringLiteral("font-weight: bold;");
+    return css;
+}
+
+QTableView* Overlay(QTableView* AMain, TGridModel* AModel) {
+    auto* view = new QTableView(AMain);
+    view->setModel(AModel);
+    view->setSelectionModel(AMain->selectionModel());
+    view->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    view->setFocusPolicy(Qt::NoFocus);
+    view->verticalHeader()->hide();
+    view->verticalHeader()->setDefaultSectionSize(22);
+    view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    view->hide();
+    return view;
+}
+
 } // namespace
 
 TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
@@ -219,6 +658,12 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
+    FGroupBox = new QWidget(this);
+    FGroupBox->setObjectName(QStringLiteral("GroupByBox"));
+    FGroupBox->setAttribute(Qt::WA_StyledBackground);
+    FGroupBoxLayout = new QHBoxLayout(FGroupBox);
+    FGroupBoxLayout->setContentsMargins(4, 3, 4, 3);
+    FGroupBox->hide();
     FFilterRow = new QWidget(this);
     FFilterRow->setObjectName(QStringLiteral("FilterRow"));
     FFilterRow->setFixedHeight(24);
@@ -237,22 +682,17 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     FTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
     FTable->installEventFilter(this);
     FTable->viewport()->installEventFilter(this);
-    FFrozen = new QTableView(FTable);
-    FFrozen->setModel(FModel);
-    FFrozen->setSelectionModel(FTable->selectionModel());
-    FFrozen->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FFrozen->setSelectionBehavior(QAbstractItemView::SelectRows);
-    FFrozen->setFocusPolicy(Qt::NoFocus);
-    FFrozen->verticalHeader()->hide();
-    FFrozen->verticalHeader()->setDefaultSectionSize(22);
-    FFrozen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FFrozen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FFrozen->setStyleSheet(QStringLiteral("QTableView { border: none; }"));
-    FFrozen->hide();
+    FTable->horizontalHeader()->viewport()->installEventFilter(this);
+    FFrozen = Overlay(FTable, FModel);
+    FFrozen->setObjectName(QStringLiteral("FixedLeft"));
+    FFrozenRight = Overlay(FTable, FModel);
+    FFrozenRight->setObjectName(QStringLiteral("FixedRight"));
     FFooter = new QWidget(this);
     FFooter->setObjectName(QStringLiteral("Footer"));
+    FFooter->setAttribute(Qt::WA_StyledBackground);
     FFooter->setFixedHeight(22);
     FFooter->hide();
+    FFooter->installEventFilter(this);
     FNavigator = new QWidget(this);
     FNavigator->setObjectName(QStringLiteral("Navigator"));
     auto* nav = new QHBoxLayout(FNavigator);
@@ -273,23 +713,42 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
         const int delta = b.Delta;
         connect(button, &QToolButton::clicked, this, [this, delta] {
             const int page = std::max(1, FTable->viewport()->height() / 22 - 1);
-            int row = CurrentRow();
+            int row = std::max(0, CurrentDisplayRow());
             if (delta == 1000000000) {
                 FModel->FetchAll();
                 row = FModel->rowCount() - 1;
             } else if (delta == -1000000000) {
                 row = 0;
             } else {
-                row += delta == 2 ? page : delta == -2 ? -page : delta;
+                const int step = delta == 2 ? page : delta == -2 ? -page : delta;
+                const int dir = step > 0 ? 1 : -1;
+                for (int n = std::abs(step); n > 0;) {
+                    if (row + dir >= FModel->rowCount() && dir > 0 && FModel->canFetchMore({}))
+                        FModel->fetchMore({});
+                    if (row + dir < 0 || row + dir >= FModel->rowCount())
+                        break;
+                    row += dir;
+                    if (!FTable->isRowHidden(row))
+                        --n;
+                }
             }
-            SetCurrentRow(std::max(0, row));
+            if (row >= 0 && row < FModel->rowCount()) {
+                const QModelIndex index = FModel->index(row, std::max(0, FocusedColumn()));
+                FTable->setCurrentIndex(index);
+                FTable->scrollTo(index);
+            }
         });
         nav->addWidget(button);
     }
-    auto* filter = NavButton(FNavigator, QStringLiteral("Filtro"), QStringLiteral("btnFilter"),
-                             QStringLiteral("Linha de filtro"));
-    connect(filter, &QToolButton::clicked, this, [this] { SetFilterRowVisible(!FilterRowVisible()); });
-    nav->addWidget(filter);
+    FFilterButton = NavButton(FNavigator, QStringLiteral("Filtro"), QStringLiteral("btnFilter"),
+                              QStringLiteral("Filtro"));
+    connect(FFilterButton, &QToolButton::clicked, this, [this] {
+        if (OnFilterButton)
+            OnFilterButton();
+        else
+            SetFilterRowVisible(!FilterRowVisible());
+    });
+    nav->addWidget(FFilterButton);
     FPrint = NavButton(FNavigator, QStringLiteral("Imprimir"), QStringLiteral("btnPrint"), QStringLiteral("Imprimir"));
     FPrint->hide();
     connect(FPrint, &QToolButton::clicked, this, [this] {
@@ -301,6 +760,7 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     FInfo->setObjectName(QStringLiteral("NavigatorInfo"));
     nav->addWidget(FInfo);
     nav->addStretch(1);
+    layout->addWidget(FGroupBox);
     layout->addWidget(FFilterRow);
     layout->addWidget(FTable, 1);
     layout->addWidget(FFooter);
@@ -320,38 +780,105 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
         ShowColumnMenu(header->logicalIndexAt(APos), header->mapToGlobal(APos));
     });
     connect(header, &QHeaderView::sectionResized, this, [this](int ASection, int, int ASize) {
-        if (ASection < static_cast<int>(FFixed.size()) && FFixed[static_cast<std::size_t>(ASection)])
-            FFrozen->setColumnWidth(ASection, ASize);
+        if (ASection < static_cast<int>(FFixed.size())) {
+            if (FFixed[static_cast<std::size_t>(ASection)])
+                FFrozen->setColumnWidth(ASection, ASize);
+            if (FFixedRight[static_cast<std::size_t>(ASection)])
+                FFrozenRight->setColumnWidth(ASection, ASize);
+        }
         Relayout();
     });
     connect(header, &QHeaderView::sectionMoved, this, [this] { Relayout(); });
     connect(FTable->horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] { Relayout(); });
-    connect(FTable->verticalScrollBar(), &QScrollBar::valueChanged, FFrozen->verticalScrollBar(),
-            &QScrollBar::setValue);
-    connect(FFrozen->verticalScrollBar(), &QScrollBar::valueChanged, FTable->verticalScrollBar(),
-            &QScrollBar::setValue);
+    for (QTableView* overlay : {FFrozen, FFrozenRight}) {
+        connect(FTable->verticalScrollBar(), &QScrollBar::valueChanged, overlay->verticalScrollBar(),
+                &QScrollBar::setValue);
+        connect(overlay->verticalScrollBar(), &QScrollBar::valueChanged, FTable->verticalScrollBar(),
+                &QScrollBar::setValue);
+    }
     connect(FTable->selectionModel(), &QItemSelectionModel::currentRowChanged, this, [this] {
         UpdateInfo();
         if (OnCurrentChanged)
             OnCurrentChanged();
     });
-    connect(FModel, &QAbstractItemModel::rowsInserted, this, [this] { UpdateInfo(); });
-    connect(FModel, &QAbstractItemModel::modelReset, this, [this] { UpdateInfo(); });
-    connect(FTable, &QTableView::doubleClicked, this, [this] {
+    connect(FModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int AFirst, int ALast) {
+        ApplyRowState(AFirst, ALast);
+        UpdateInfo();
+    });
+    connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
+        FTable->clearSpans();
+        ApplyRowState(0, FModel->rowCount() - 1);
+        UpdateInfo();
+    });
+    connect(FTable, &QTableView::doubleClicked, this, [this](const QModelIndex& AIndex) {
+        if (FModel->RowKind(AIndex.row()) != TGridRowKind::Data || FSuppressDouble)
+            return;
         if (OnDoubleClick)
             OnDoubleClick();
     });
+    connect(FTable, &QTableView::clicked, this, [this](const QModelIndex& AIndex) {
+        if (FModel->RowKind(AIndex.row()) == TGridRowKind::Data && OnCellClick)
+            OnCellClick();
+    });
+    ApplyStyleSheets();
+    RebuildGroupBox();
 }
 
 TDataGrid::~TDataGrid() = default;
 
+void TDataGrid::ApplyRowState(int AFirst, int ALast) {
+    if (FModel->Grouping().empty())
+        return;
+    const int columns = FModel->columnCount();
+    for (int r = std::max(0, AFirst); r <= ALast && r < FModel->rowCount(); ++r) {
+        const bool hidden = FModel->HiddenByCollapse(r);
+        FTable->setRowHidden(r, hidden);
+        FFrozen->setRowHidden(r, hidden);
+        FFrozenRight->setRowHidden(r, hidden);
+        if (FModel->RowKind(r) == TGridRowKind::GroupHeader && columns > 1 && FTable->columnSpan(r, 0) != columns)
+            FTable->setSpan(r, 0, 1, columns);
+    }
+}
+
+void TDataGrid::ApplyStyleSheets() {
+    const RGridStyles& s = FModel->Styles();
+    // A selected row without a text colour of its own keeps the text's colour over its fill.
+    TGridCellStyle selected = s.RowSelected;
+    if (!selected.Text)
+        selected.Text = palette().color(QPalette::Text);
+    FTable->setStyleSheet(QStringLiteral("QTableView::item:selected { %1 }").arg(Css(selected)));
+    const QString overlay = QStringLiteral("QTableView { border: none; } QTableView::item:selected { %1 }")
+                                .arg(Css(selected));
+    FFrozen->setStyleSheet(overlay);
+    FFrozenRight->setStyleSheet(overlay);
+    FFilterRow->setStyleSheet(QStringLiteral("QLineEdit { %1 }").arg(Css(s.FilterRowEditing)));
+    FFooter->setStyleSheet(QStringLiteral("#Footer { %1 } QLabel[summary=\"true\"] { %2 }")
+                               .arg(Css(s.Footer), Css(s.FooterSummary)));
+    FGroupBox->setStyleSheet(QStringLiteral("#GroupByBox { %1 } #GroupByBox QLabel { %2 }")
+                                 .arg(Css(s.GroupByBox), Css(TGridCellStyle{std::nullopt, s.GroupByBox.Text, false})));
+}
+
+void TDataGrid::SetStyles(const RGridStyles& AStyles) {
+    FModel->SetStyles(AStyles);
+    ApplyStyleSheets();
+}
+
 void TDataGrid::SetColumns(std::vector<TGridColumn> AColumns) {
     FModel->SetColumns(std::move(AColumns));
     FSorted.clear();
-    FFixed.assign(FModel->Columns().size(), false);
-    for (std::size_t i = 0; i < FModel->Columns().size(); ++i)
-        FTable->setColumnHidden(static_cast<int>(i), !FModel->Columns()[i].Visible);
+    const std::size_t n = FModel->Columns().size();
+    FFixed.assign(n, false);
+    FFixedRight.assign(n, false);
+    auto* header = FTable->horizontalHeader();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int c = static_cast<int>(i);
+        // A new set of columns starts in its design order.
+        if (header->visualIndex(c) != c)
+            header->moveSection(header->visualIndex(c), c);
+        FTable->setColumnHidden(c, !FModel->Columns()[i].Visible);
+    }
     RebuildCells();
+    RebuildGroupBox();
     SyncFrozen();
 }
 
@@ -366,22 +893,28 @@ int TDataGrid::ColumnIndex(const std::string& AFieldName) const {
 void TDataGrid::SetSource(std::unique_ptr<IGridRowSource> ASource) {
     const int column = FocusedColumn();
     FModel->SetSource(std::move(ASource));
-    if (FModel->rowCount() > 0)
-        FTable->setCurrentIndex(FModel->index(0, std::max(0, column)));
+    const int first = FModel->DisplayIndex(0);
+    if (first >= 0)
+        FTable->setCurrentIndex(FModel->index(first, std::max(0, column)));
     UpdateInfo();
 }
 
-int TDataGrid::CurrentRow() const {
+int TDataGrid::CurrentDisplayRow() const {
     const QModelIndex index = FTable->currentIndex();
     return index.isValid() ? index.row() : -1;
 }
 
+int TDataGrid::CurrentRow() const { return FModel->DataIndex(CurrentDisplayRow()); }
+
 void TDataGrid::SetCurrentRow(int ARow) {
     if (!FModel->EnsureRow(ARow))
-        ARow = FModel->rowCount() - 1;
+        ARow = FModel->DataRowCount() - 1;
     if (ARow < 0)
         return;
-    const QModelIndex index = FModel->index(ARow, std::max(0, FocusedColumn()));
+    const int display = FModel->DisplayIndex(ARow);
+    if (display < 0)
+        return;
+    const QModelIndex index = FModel->index(display, std::max(0, FocusedColumn()));
     FTable->setCurrentIndex(index);
     FTable->scrollTo(index);
 }
@@ -394,7 +927,7 @@ int TDataGrid::FocusedColumn() const {
 void TDataGrid::SetFocusedColumn(int AColumn) {
     if (AColumn < 0 || AColumn >= FModel->columnCount())
         return;
-    const int row = std::max(0, CurrentRow());
+    const int row = std::max(0, CurrentDisplayRow());
     if (FModel->rowCount() > 0)
         FTable->setCurrentIndex(FModel->index(row, AColumn));
 }
@@ -451,62 +984,132 @@ void TDataGrid::RebuildCells() {
     Relayout();
 }
 
+int TDataGrid::FixedWidth(const std::vector<bool>& AFixed) const {
+    int width = 0;
+    for (std::size_t i = 0; i < AFixed.size(); ++i)
+        if (AFixed[i] && !FTable->isColumnHidden(static_cast<int>(i)))
+            width += FTable->horizontalHeader()->sectionSize(static_cast<int>(i));
+    return width;
+}
+
 void TDataGrid::Relayout() {
     auto* header = FTable->horizontalHeader();
     const int offset = FTable->frameWidth() + (FTable->verticalHeader()->isVisible() ? FTable->verticalHeader()->width() : 0);
+    const int rightWidth = FixedWidth(FFixedRight);
+    const int rightX = std::max(0, std::min(FTable->viewport()->width(), header->length()) - rightWidth);
     for (std::size_t i = 0; i < FFilterEdits.size(); ++i) {
         const int logical = static_cast<int>(i);
         const bool shown = !FTable->isColumnHidden(logical);
         int x = header->sectionViewportPosition(logical) + offset;
         if (FFixed[i])
             x = FFrozen->horizontalHeader()->sectionViewportPosition(logical) + offset;
+        else if (FFixedRight[i])
+            x = FFrozenRight->horizontalHeader()->sectionViewportPosition(logical) + offset + rightX;
         const int w = header->sectionSize(logical);
         FFilterEdits[i]->setGeometry(x, 1, std::max(0, w - 1), FFilterRow->height() - 2);
         FFilterEdits[i]->setVisible(shown);
         FFooterLabels[i]->setGeometry(x, 0, std::max(0, w - 4), FFooter->height());
         FFooterLabels[i]->setVisible(shown);
+        // Fixed columns' cells stay above the scrolled ones.
+        if (FFixed[i] || FFixedRight[i]) {
+            FFilterEdits[i]->raise();
+            FFooterLabels[i]->raise();
+        }
     }
-    if (!FFrozen->isHidden()) {
-        int width = 0;
-        for (std::size_t i = 0; i < FFixed.size(); ++i)
-            if (FFixed[i] && !FTable->isColumnHidden(static_cast<int>(i)))
-                width += header->sectionSize(static_cast<int>(i));
-        FFrozen->setGeometry(offset, FTable->frameWidth(), width,
-                             FTable->viewport()->height() + header->height());
-    }
+    const int height = FTable->viewport()->height() + header->height();
+    if (!FFrozen->isHidden())
+        FFrozen->setGeometry(offset, FTable->frameWidth(), FixedWidth(FFixed), height);
+    if (!FFrozenRight->isHidden())
+        FFrozenRight->setGeometry(offset + rightX, FTable->frameWidth(), rightWidth, height);
 }
 
 void TDataGrid::SyncFrozen() {
-    bool any = false;
+    auto* header = FTable->horizontalHeader();
+    bool anyLeft = false, anyRight = false;
+    for (QTableView* overlay : {FFrozen, FFrozenRight}) {
+        // The overlays keep the main header's order, so that their columns line up with it.
+        auto* own = overlay->horizontalHeader();
+        for (int v = 0; v < header->count(); ++v) {
+            const int logical = header->logicalIndex(v);
+            if (own->visualIndex(logical) != v)
+                own->moveSection(own->visualIndex(logical), v);
+        }
+    }
     for (std::size_t i = 0; i < FFixed.size(); ++i) {
         const int c = static_cast<int>(i);
-        const bool shown = FFixed[i] && !FTable->isColumnHidden(c);
-        FFrozen->setColumnHidden(c, !shown);
-        if (shown)
+        const bool left = FFixed[i] && !FTable->isColumnHidden(c);
+        const bool right = FFixedRight[i] && !FTable->isColumnHidden(c);
+        FFrozen->setColumnHidden(c, !left);
+        FFrozenRight->setColumnHidden(c, !right);
+        if (left)
             FFrozen->setColumnWidth(c, FTable->columnWidth(c));
-        any = any || shown;
+        if (right)
+            FFrozenRight->setColumnWidth(c, FTable->columnWidth(c));
+        anyLeft = anyLeft || left;
+        anyRight = anyRight || right;
     }
-    FFrozen->setVisible(any);
+    FFrozen->setVisible(anyLeft);
+    FFrozenRight->setVisible(anyRight);
     Relayout();
+}
+
+void TDataGrid::MoveToDesignPlace(int AColumn) {
+    auto* header = FTable->horizontalHeader();
+    int target = 0;
+    for (std::size_t i = 0; i < FFixed.size(); ++i) {
+        const int c = static_cast<int>(i);
+        if (FFixed[i])
+            ++target;
+        else if (!FFixedRight[i] && c != AColumn && c < AColumn)
+            ++target;
+    }
+    // Among the unfixed columns, in their design order.
+    target = std::min(target, header->count() - 1);
+    header->moveSection(header->visualIndex(AColumn), target);
 }
 
 void TDataGrid::SetColumnFixed(int AColumn, bool AFixed) {
     if (AColumn < 0 || AColumn >= static_cast<int>(FFixed.size()))
         return;
     auto* header = FTable->horizontalHeader();
-    FFixed[static_cast<std::size_t>(AColumn)] = AFixed;
-    // Fixed columns lead, in the order they were fixed; an unfixed one follows them.
-    int fixedCount = 0;
-    for (bool f : FFixed)
-        fixedCount += f ? 1 : 0;
-    const int target = AFixed ? fixedCount - 1 : fixedCount;
-    header->moveSection(header->visualIndex(AColumn), target);
-    FFrozen->horizontalHeader()->moveSection(FFrozen->horizontalHeader()->visualIndex(AColumn), target);
+    FFixedRight[static_cast<std::size_t>(AColumn)] = false;
+    if (AFixed) {
+        // Fixed columns lead, in the order they were fixed.
+        int fixedCount = 0;
+        for (std::size_t i = 0; i < FFixed.size(); ++i)
+            fixedCount += FFixed[i] && static_cast<int>(i) != AColumn ? 1 : 0;
+        FFixed[static_cast<std::size_t>(AColumn)] = true;
+        header->moveSection(header->visualIndex(AColumn), fixedCount);
+    } else {
+        FFixed[static_cast<std::size_t>(AColumn)] = false;
+        MoveToDesignPlace(AColumn);
+    }
     SyncFrozen();
 }
 
 bool TDataGrid::ColumnFixed(int AColumn) const {
     return AColumn >= 0 && AColumn < static_cast<int>(FFixed.size()) && FFixed[static_cast<std::size_t>(AColumn)];
+}
+
+void TDataGrid::SetColumnFixedRight(int AColumn, bool AFixed) {
+    if (AColumn < 0 || AColumn >= static_cast<int>(FFixedRight.size()))
+        return;
+    auto* header = FTable->horizontalHeader();
+    FFixed[static_cast<std::size_t>(AColumn)] = false;
+    if (AFixed) {
+        // Columns fixed at the right close the row, the last fixed at the far right.
+        FFixedRight[static_cast<std::size_t>(AColumn)] = true;
+        header->moveSection(header->visualIndex(AColumn), header->count() - 1);
+    } else {
+        FFixedRight[static_cast<std::size_t>(AColumn)] = false;
+        MoveToDesignPlace(AColumn);
+    }
+    SyncFrozen();
+}
+
+bool TDataGrid::ColumnFixedRight(int AColumn) const {
+    return AColumn >= 0 && AColumn < static_cast<int>(FFixedRight.size()) &&
+           FFixedRight[static_cast<std::size_t>(AColumn)];
 }
 
 void TDataGrid::SetColumnVisible(int AColumn, bool AVisible) {
@@ -521,6 +1124,32 @@ int TDataGrid::VisibleColumnCount() const {
     for (int i = 0; i < FModel->columnCount(); ++i)
         n += FTable->isColumnHidden(i) ? 0 : 1;
     return n;
+}
+
+void TDataGrid::BestFit(int AColumn) {
+    auto* header = FTable->horizontalHeader();
+    const QFontMetrics body(FTable->font());
+    QFont bold = FTable->font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const int rows = std::min(FModel->rowCount(), 500);
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        if ((AColumn >= 0 && c != AColumn) || FTable->isColumnHidden(c))
+            continue;
+        int width = boldMetrics.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16;
+        width = std::max(width, header->sectionSizeHint(c));
+        for (int r = 0; r < rows; ++r) {
+            if (FModel->RowKind(r) == TGridRowKind::GroupHeader)
+                continue;
+            const QString text = FModel->CellText(r, c);
+            const QFontMetrics& m = FModel->RowKind(r) == TGridRowKind::GroupFooter ? boldMetrics : body;
+            width = std::max(width, m.horizontalAdvance(text) + 12);
+        }
+        if (FooterVisible())
+            width = std::max(width, boldMetrics.horizontalAdvance(FooterText(c)) + 12);
+        FTable->setColumnWidth(c, std::clamp(width, 30, 500));
+    }
+    SyncFrozen();
 }
 
 void TDataGrid::SetFilterRowVisible(bool AVisible) {
@@ -541,12 +1170,18 @@ QString TDataGrid::FilterText(int AColumn) const {
     return {};
 }
 
+void TDataGrid::ClearFilterTexts() {
+    for (auto* e : FFilterEdits)
+        e->clear();
+}
+
 std::vector<RGridFilterCell> TDataGrid::FilterCells() const {
     std::vector<RGridFilterCell> cells;
     for (std::size_t i = 0; i < FFilterEdits.size(); ++i) {
         RGridFilterCell cell;
         cell.Column = static_cast<int>(i);
-        if (ParseFilterCell(FFilterEdits[i]->text().toStdString(), FModel->Columns()[i].Kind, cell))
+        const auto& column = FModel->Columns()[i];
+        if (ParseFilterCell(FFilterEdits[i]->text().toStdString(), column.Kind, column.Mask, cell))
             cells.push_back(cell);
     }
     return cells;
@@ -564,14 +1199,13 @@ QMenu* TDataGrid::ShowValueList(int AColumn) {
     auto* menu = new QMenu(this);
     menu->setObjectName(QStringLiteral("ValueList"));
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    const TGridValueKind kind = FModel->Columns()[static_cast<std::size_t>(AColumn)].Kind;
     auto* all = menu->addAction(QStringLiteral("(Todos)"));
     connect(all, &QAction::triggered, this, [this, AColumn] {
         SetFilterText(AColumn, {});
         ApplyFilterNow();
     });
     for (const auto& value : OnValueList(AColumn)) {
-        const QString text = TGridModel::DisplayText(value, kind);
+        const QString text = FModel->DisplayText(value, AColumn);
         auto* action = menu->addAction(text);
         connect(action, &QAction::triggered, this, [this, AColumn, text] {
             SetFilterText(AColumn, QStringLiteral("=") + text);
@@ -603,14 +1237,71 @@ void TDataGrid::SetFooterVisible(bool AVisible) {
 bool TDataGrid::FooterVisible() const { return !FFooter->isHidden(); }
 
 void TDataGrid::SetFooterText(int AColumn, const QString& AText) {
-    if (AColumn >= 0 && AColumn < static_cast<int>(FFooterLabels.size()))
-        FFooterLabels[static_cast<std::size_t>(AColumn)]->setText(AText);
+    if (AColumn < 0 || AColumn >= static_cast<int>(FFooterLabels.size()))
+        return;
+    QLabel* label = FFooterLabels[static_cast<std::size_t>(AColumn)];
+    label->setText(AText);
+    // Summary cells take their own style; the rest of the footer shows its fill.
+    label->setProperty("summary", !AText.isEmpty());
+    label->style()->unpolish(label);
+    label->style()->polish(label);
 }
 
 QString TDataGrid::FooterText(int AColumn) const {
     if (AColumn >= 0 && AColumn < static_cast<int>(FFooterLabels.size()))
         return FFooterLabels[static_cast<std::size_t>(AColumn)]->text();
     return {};
+}
+
+void TDataGrid::SetGrouping(std::vector<int> AColumns) {
+    FModel->SetGrouping(std::move(AColumns));
+    RebuildGroupBox();
+}
+
+void TDataGrid::SetGroupByBoxVisible(bool AVisible) { FGroupBox->setVisible(AVisible); }
+
+bool TDataGrid::GroupByBoxVisible() const { return !FGroupBox->isHidden(); }
+
+void TDataGrid::RebuildGroupBox() {
+    while (QLayoutItem* item = FGroupBoxLayout->takeAt(0)) {
+        delete item->widget();
+        delete item;
+    }
+    const auto& grouping = FModel->Grouping();
+    if (grouping.empty()) {
+        auto* hint = new QLabel(QStringLiteral("Arraste o cabeçalho de uma coluna para cá para agrupar por ela"),
+                                FGroupBox);
+        hint->setObjectName(QStringLiteral("GroupByBoxHint"));
+        FGroupBoxLayout->addWidget(hint);
+    }
+    for (std::size_t i = 0; i < grouping.size(); ++i) {
+        const int column = grouping[i];
+        auto* chip = new QPushButton(FModel->Columns()[static_cast<std::size_t>(column)].Caption + QStringLiteral("  \u2715"),
+                                     FGroupBox);
+        chip->setObjectName(QStringLiteral("grupo_") +
+                            QString::fromStdString(FModel->Columns()[static_cast<std::size_t>(column)].FieldName));
+        chip->setToolTip(QStringLiteral("Desagrupar"));
+        chip->setFlat(false);
+        connect(chip, &QPushButton::clicked, this, [this, column] {
+            std::vector<int> left = FModel->Grouping();
+            left.erase(std::remove(left.begin(), left.end(), column), left.end());
+            SetColumnVisible(column, true);
+            SetGrouping(left);
+            if (OnGroupingChanged)
+                OnGroupingChanged(left);
+        });
+        FGroupBoxLayout->addWidget(chip);
+    }
+    FGroupBoxLayout->addStretch(1);
+}
+
+void TDataGrid::ToggleGroup(int ADisplayRow) {
+    if (FModel->RowKind(ADisplayRow) != TGridRowKind::GroupHeader)
+        return;
+    const int group = FModel->GroupOf(ADisplayRow);
+    FModel->SetGroupCollapsed(group, !FModel->GroupCollapsed(group));
+    ApplyRowState(ADisplayRow + 1, FModel->rowCount() - 1);
+    emit FModel->dataChanged(FModel->index(ADisplayRow, 0), FModel->index(ADisplayRow, 0));
 }
 
 void TDataGrid::SetNavigatorVisible(bool AVisible) { FNavigator->setVisible(AVisible); }
@@ -621,7 +1312,7 @@ void TDataGrid::SetPrintHandler(std::function<void()> AHandler) {
 }
 
 void TDataGrid::UpdateInfo() {
-    const int rows = FModel->rowCount();
+    const int rows = FModel->DataRowCount();
     const QString total = FModel->AtEnd() ? QString::number(rows) : QString::number(rows) + QStringLiteral("+");
     FInfo->setText(QStringLiteral("Registro %1 de %2").arg(CurrentRow() + 1).arg(total));
 }
@@ -629,8 +1320,52 @@ void TDataGrid::UpdateInfo() {
 bool TDataGrid::eventFilter(QObject* AObject, QEvent* AEvent) {
     if (AObject == FTable && AEvent->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(AEvent);
-        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) && OnEnter) {
-            OnEnter();
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            if (FModel->RowKind(CurrentDisplayRow()) == TGridRowKind::GroupHeader) {
+                ToggleGroup(CurrentDisplayRow());
+                return true;
+            }
+            // Enter stands for the double click only while the last press was on data.
+            if (OnEnter && !FSuppressDouble && CurrentRow() >= 0) {
+                OnEnter();
+                return true;
+            }
+        }
+    }
+    // A header dragged onto the group-by box groups by its column.
+    if (AObject == FTable->horizontalHeader()->viewport() &&
+        (AEvent->type() == QEvent::MouseButtonPress || AEvent->type() == QEvent::MouseButtonRelease)) {
+        auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        if (AEvent->type() == QEvent::MouseButtonPress && mouse->button() == Qt::LeftButton)
+            FPressedSection = FTable->horizontalHeader()->logicalIndexAt(mouse->position().toPoint());
+        if (AEvent->type() == QEvent::MouseButtonRelease && FPressedSection >= 0) {
+            const int section = FPressedSection;
+            FPressedSection = -1;
+            const QPoint global = FTable->horizontalHeader()->viewport()->mapToGlobal(mouse->position().toPoint());
+            // The header ends its own drag first; the grouping (which reloads the rows) follows.
+            if (!FGroupBox->isHidden() && OnGroupByColumn &&
+                FGroupBox->rect().contains(FGroupBox->mapFromGlobal(global)))
+                QTimer::singleShot(0, this, [this, section] {
+                    if (OnGroupByColumn)
+                        OnGroupByColumn(section);
+                });
+        }
+    }
+    if (AEvent->type() == QEvent::MouseButtonPress) {
+        auto* mouse = static_cast<QMouseEvent*>(AEvent);
+        if (AObject == FTable->viewport()) {
+            const QModelIndex index = FTable->indexAt(mouse->position().toPoint());
+            FSuppressDouble = !(mouse->button() == Qt::LeftButton && index.isValid() &&
+                                FModel->RowKind(index.row()) == TGridRowKind::Data);
+        } else {
+            // The header and the footer.
+            FSuppressDouble = true;
+        }
+    }
+    if (AObject == FTable->viewport() && AEvent->type() == QEvent::MouseButtonDblClick) {
+        const QModelIndex index = FTable->indexAt(static_cast<QMouseEvent*>(AEvent)->position().toPoint());
+        if (index.isValid() && FModel->RowKind(index.row()) == TGridRowKind::GroupHeader) {
+            ToggleGroup(index.row());
             return true;
         }
     }
@@ -641,29 +1376,52 @@ bool TDataGrid::eventFilter(QObject* AObject, QEvent* AEvent) {
 
 // ---------------------------------------------------------------------------------------------------- output
 
+namespace {
+
+std::vector<int> ShownColumns(const QTableView& ATable) {
+    std::vector<int> shown;
+    auto* header = ATable.horizontalHeader();
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (!ATable.isColumnHidden(logical))
+            shown.push_back(logical);
+    }
+    return shown;
+}
+
+} // namespace
+
 QString TDataGrid::HtmlTable(const QString& ATitle) const {
     QString html = QStringLiteral("<h3>") + ATitle.toHtmlEscaped() + QStringLiteral("</h3>");
     html += QStringLiteral("<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\" width=\"100%\"><tr>");
     const auto& columns = FModel->Columns();
-    auto* header = FTable->horizontalHeader();
-    std::vector<int> shown;
-    for (int v = 0; v < header->count(); ++v) {
-        const int logical = header->logicalIndex(v);
-        if (!FTable->isColumnHidden(logical))
-            shown.push_back(logical);
-    }
+    const std::vector<int> shown = ShownColumns(*FTable);
     for (int c : shown)
         html += QStringLiteral("<th>") + columns[static_cast<std::size_t>(c)].Caption.toHtmlEscaped() +
                 QStringLiteral("</th>");
     html += QStringLiteral("</tr>");
-    for (const auto& row : FModel->Rows()) {
+    for (int r = 0; r < FModel->rowCount(); ++r) {
+        switch (FModel->RowKind(r)) {
+        case TGridRowKind::GroupHeader:
+            html += QStringLiteral("<tr><td colspan=\"%1\" bgcolor=\"#e8ecf2\"><b>").arg(shown.size()) +
+                    FModel->GroupCaption(r).trimmed().toHtmlEscaped() + QStringLiteral("</b></td></tr>");
+            continue;
+        case TGridRowKind::GroupFooter:
+            html += QStringLiteral("<tr>");
+            for (int c : shown)
+                html += QStringLiteral("<td align=\"right\" bgcolor=\"#c8c8c8\"><b>") +
+                        FModel->CellText(r, c).toHtmlEscaped() + QStringLiteral("</b></td>");
+            html += QStringLiteral("</tr>");
+            continue;
+        case TGridRowKind::Data: break;
+        }
         html += QStringLiteral("<tr>");
         for (int c : shown) {
             const auto& column = columns[static_cast<std::size_t>(c)];
-            html += column.Kind == TGridValueKind::Number ? QStringLiteral("<td align=\"right\">")
-                                                          : QStringLiteral("<td>");
-            html += TGridModel::DisplayText(row[static_cast<std::size_t>(c)], column.Kind).toHtmlEscaped() +
-                    QStringLiteral("</td>");
+            const bool right = column.Kind == TGridValueKind::Number || column.Mask == TGridDisplayMask::Moeda ||
+                               column.Mask == TGridDisplayMask::Inteiro;
+            html += right ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+            html += FModel->CellText(r, c).toHtmlEscaped() + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");
     }
@@ -683,6 +1441,68 @@ void TDataGrid::Print(QPrinter& APrinter, const QString& AHeaderHtml, const QStr
     doc.print(&APrinter);
 }
 
+int TDataGrid::Print(QPrinter& APrinter, const RGridPrintPage& APage) const {
+    QPainter painter;
+    if (!painter.begin(&APrinter))
+        return 0;
+    const QRectF page = APrinter.pageRect(QPrinter::DevicePixel);
+    const double dpi = APrinter.resolution();
+    const double mm = dpi / 25.4;
+    QFont font(QStringLiteral("Tahoma"));
+    font.setPointSizeF(8);
+    painter.setFont(font);
+    const QFontMetricsF metrics(font, &APrinter);
+    const double line = metrics.height();
+    // The logo keeps its pixels at the screen's 96 per inch.
+    const QSizeF logo = APage.Logo.isNull() ? QSizeF()
+                                            : QSizeF(APage.Logo.width() * dpi / 96.0, APage.Logo.height() * dpi / 96.0);
+    const int headerLines = static_cast<int>(std::max(APage.HeaderLeft.size(), APage.HeaderRight.size()));
+    const double headerHeight = std::max(logo.height(), headerLines * line) + 4 * mm;
+    const double footerHeight = line + 3 * mm;
+
+    QTextDocument doc;
+    doc.documentLayout()->setPaintDevice(&APrinter);
+    doc.setDefaultFont(font);
+    doc.setHtml(HtmlTable(APage.Title));
+    const QSizeF body(page.width(), std::max(line * 4, page.height() - headerHeight - footerHeight));
+    doc.setPageSize(body);
+    const int pages = std::max(1, doc.pageCount());
+    auto fill = [&](QString AText, int ANumber) {
+        return AText.replace(QStringLiteral("[Page #]"), QString::number(ANumber))
+            .replace(QStringLiteral("[Total Pages]"), QString::number(pages));
+    };
+    for (int p = 0; p < pages; ++p) {
+        if (p > 0)
+            APrinter.newPage();
+        painter.save();
+        painter.setFont(font);
+        double x = 0;
+        if (!logo.isEmpty()) {
+            painter.drawImage(QRectF(QPointF(0, 0), logo), APage.Logo);
+            x = logo.width() + 2 * mm;
+        }
+        for (int i = 0; i < APage.HeaderLeft.size(); ++i)
+            painter.drawText(QPointF(x, line * (i + 1)), fill(APage.HeaderLeft[i], p + 1));
+        for (int i = 0; i < APage.HeaderRight.size(); ++i) {
+            const QString text = fill(APage.HeaderRight[i], p + 1);
+            painter.drawText(QPointF(page.width() - metrics.horizontalAdvance(text), line * (i + 1)), text);
+        }
+        painter.drawLine(QPointF(0, headerHeight - 2 * mm), QPointF(page.width(), headerHeight - 2 * mm));
+        painter.translate(0, headerHeight);
+        const QRectF clip(0, p * body.height(), body.width(), body.height());
+        painter.translate(0, -clip.top());
+        doc.drawContents(&painter, clip);
+        painter.restore();
+        const double footerY = page.height() - line * 0.3;
+        painter.drawLine(QPointF(0, page.height() - footerHeight + mm), QPointF(page.width(), page.height() - footerHeight + mm));
+        painter.drawText(QPointF(0, footerY), fill(APage.FooterLeft, p + 1));
+        const QString right = fill(APage.FooterRight, p + 1);
+        painter.drawText(QPointF(page.width() - metrics.horizontalAdvance(right), footerY), right);
+    }
+    painter.end();
+    return pages;
+}
+
 bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
     FModel->FetchAll();
     lxw_workbook* workbook = workbook_new(APath.c_str());
@@ -697,40 +1517,57 @@ bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
     format_set_num_format(date, "dd/mm/yyyy");
     lxw_format* dateTime = workbook_add_format(workbook);
     format_set_num_format(dateTime, "dd/mm/yyyy hh:mm:ss");
+    lxw_format* money = workbook_add_format(workbook);
+    format_set_num_format(money, "#,##0.00");
     const auto& columns = FModel->Columns();
-    auto* header = FTable->horizontalHeader();
-    std::vector<int> shown;
-    for (int v = 0; v < header->count(); ++v)
-        if (!FTable->isColumnHidden(header->logicalIndex(v)))
-            shown.push_back(header->logicalIndex(v));
+    const std::vector<int> shown = ShownColumns(*FTable);
     for (std::size_t c = 0; c < shown.size(); ++c)
         worksheet_write_string(sheet, 0, static_cast<lxw_col_t>(c),
                                columns[static_cast<std::size_t>(shown[c])].Caption.toStdString().c_str(), bold);
     lxw_row_t r = 1;
-    for (const auto& row : FModel->Rows()) {
+    for (int display = 0; display < FModel->rowCount(); ++display, ++r) {
+        const TGridRowKind kind = FModel->RowKind(display);
+        if (kind == TGridRowKind::GroupHeader) {
+            worksheet_write_string(sheet, r, 0, FModel->GroupCaption(display).trimmed().toStdString().c_str(), bold);
+            continue;
+        }
+        if (kind == TGridRowKind::GroupFooter) {
+            for (std::size_t c = 0; c < shown.size(); ++c) {
+                const QString text = FModel->CellText(display, shown[c]);
+                if (!text.isEmpty())
+                    worksheet_write_string(sheet, r, static_cast<lxw_col_t>(c), text.toStdString().c_str(), bold);
+            }
+            continue;
+        }
+        const auto& row = FModel->Rows()[static_cast<std::size_t>(FModel->DataIndex(display))];
         for (std::size_t c = 0; c < shown.size(); ++c) {
+            const auto& column = columns[static_cast<std::size_t>(shown[c])];
             const TValue& v = row[static_cast<std::size_t>(shown[c])];
             const auto col = static_cast<lxw_col_t>(c);
+            if (IsDigitMask(column.Mask) && !v.IsNull()) {
+                worksheet_write_string(sheet, r, col, GridDisplayText(v, column.Kind, column.Mask).c_str(), nullptr);
+                continue;
+            }
             switch (v.Type()) {
             case TVarType::Null: break;
             case TVarType::Integer:
             case TVarType::Int64:
             case TVarType::Decimal:
-            case TVarType::Double: worksheet_write_number(sheet, r, col, v.AsDouble(), nullptr); break;
+            case TVarType::Double:
+                worksheet_write_number(sheet, r, col, v.AsDouble(),
+                                       column.Mask == TGridDisplayMask::Moeda ? money : nullptr);
+                break;
             case TVarType::DateTime: {
                 const auto p = Platform::Rtl::DecodeDateTime(v.AsDateTime());
                 lxw_datetime dt{p.Year, p.Month, p.Day, p.Hour, p.Minute, static_cast<double>(p.Second)};
-                const bool onlyDate = columns[static_cast<std::size_t>(shown[c])].Kind == TGridValueKind::Date ||
-                                      (p.Hour == 0 && p.Minute == 0 && p.Second == 0);
+                const bool onlyDate = column.Kind == TGridValueKind::Date || (p.Hour == 0 && p.Minute == 0 && p.Second == 0);
                 worksheet_write_datetime(sheet, r, col, &dt, onlyDate ? date : dateTime);
                 break;
             }
             default:
-                worksheet_write_string(sheet, r, col, TGridModel::DisplayText(v, TGridValueKind::Text).toStdString().c_str(),
-                                       nullptr);
+                worksheet_write_string(sheet, r, col, GridDisplayText(v, TGridValueKind::Text).c_str(), nullptr);
             }
         }
-        ++r;
     }
     const lxw_error error = workbook_close(workbook);
     if (error != LXW_NO_ERROR) {

@@ -1,15 +1,21 @@
 // The data grid of the list screens on Qt's model/view: a read-only table whose model reads its rows from an
 // IGridRowSource in blocks as the user scrolls (the rows not yet shown are never read), a filter row above the
 // columns, footer summaries below them, sorting by one or more columns from the header (Ctrl+click adds a
-// column), a value list per column (the filter cell's drop-down), a column menu on the header, columns fixed
-// at the left, and a navigator. The grid knows no SQL: what the filter row, the header and the value lists ask
-// for goes to the handlers, which reload the source.
+// column), a value list per column (the filter cell's drop-down), a column menu on the header, grouping with
+// group rows and group footers (the source comes ordered by the grouped columns, so groups close as the rows
+// are read), columns fixed at the left or at the right, per-column display masks, style rules, best fit, a
+// navigator, paged printing with a page header and footer, and the XLSX export. The grid knows no SQL: what the
+// filter row, the header, the value lists and the grouping ask for goes to the handlers, which reload the source.
 #pragma once
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 #include <QAbstractTableModel>
+#include <QColor>
+#include <QImage>
+#include <QStringList>
 #include <QWidget>
 #include "Platform.Widgets.GridSource.h"
 
@@ -20,6 +26,7 @@ class QTableView;
 class QTimer;
 class QToolButton;
 class QPrinter;
+class QHBoxLayout;
 
 namespace Platform::Widgets {
 
@@ -28,9 +35,35 @@ struct TGridColumn {
     QString Caption;
     TGridValueKind Kind = TGridValueKind::Text;
     bool Visible = true;
+    TGridDisplayMask Mask = TGridDisplayMask::None;
 };
 
-// The rows read so far; more are read in blocks of BlockSize when the view asks for them.
+// One style of the grid: fill, text colour and bold; an empty colour is left as it is.
+struct TGridCellStyle {
+    std::optional<QColor> Fill;
+    std::optional<QColor> Text;
+    bool Bold = false;
+};
+
+// The style rules: the filter row being edited, selected rows, the headers of sorted columns, the footer and
+// the group footers with their summary cells, and the group rows.
+struct RGridStyles {
+    TGridCellStyle FilterRowEditing{QColor(255, 237, 176), QColor(0, 0, 0), false};
+    TGridCellStyle RowSelected{QColor(185, 227, 255), QColor(0, 0, 0), false};
+    TGridCellStyle HeaderSorted{QColor(208, 208, 208), std::nullopt, true};
+    TGridCellStyle Footer{QColor(254, 213, 71), std::nullopt, false};
+    TGridCellStyle GroupFooter{QColor(200, 200, 200), std::nullopt, false};
+    TGridCellStyle FooterSummary{QColor(255, 255, 255), QColor(0, 0, 0), true};
+    TGridCellStyle GroupFooterSummary{QColor(243, 243, 243), QColor(0, 0, 0), true};
+    TGridCellStyle GroupRow{QColor(232, 236, 242), QColor(0, 0, 0), true};
+    TGridCellStyle GroupByBox{QColor(58, 110, 165), QColor(255, 255, 255), false};
+};
+
+enum class TGridRowKind { Data, GroupHeader, GroupFooter };
+
+// The rows read so far; more are read in blocks of BlockSize when the view asks for them. With grouped columns
+// the model's rows are the data rows with a group row before each group and, while group summaries are set, a
+// group footer after it; row numbers of the data (Rows(), data indexes) and of the model (display rows) differ.
 class TGridModel : public QAbstractTableModel {
     Q_OBJECT
 public:
@@ -45,14 +78,45 @@ public:
     bool HasSource() const { return FSource != nullptr || !FRows.empty(); }
     // Reads the rest of the source.
     void FetchAll();
-    // Reads on until the row exists or the source ends; false when it does not exist.
+    // Reads on until the data row exists or the source ends; false when it does not exist.
     bool EnsureRow(int ARow);
     // (column index, descending) in sort order: the header's arrows.
     void SetSortIndicators(std::vector<std::pair<int, bool>> ASorted);
 
+    // The grouped columns, outermost first; the rows already read are grouped again.
+    void SetGrouping(std::vector<int> AColumns);
+    const std::vector<int>& Grouping() const { return FGrouping; }
+    // The totals of the group footers (none: no group footers).
+    void SetGroupSummaries(std::vector<RGridSummary> ASummaries);
+    const std::vector<RGridSummary>& GroupSummaries() const { return FGroupSummaries; }
+    // The text of a total in a group footer.
+    std::function<QString(const RGridSummary&, const Platform::Rtl::TValue&)> SummaryText;
+    // The screen's own content style of a data cell (data row, column); runs after the grid's rules.
+    std::function<void(int, int, TGridCellStyle&)> OnGetContentStyle;
+    void SetStyles(const RGridStyles& AStyles);
+    const RGridStyles& Styles() const { return FStyles; }
+
     const std::vector<std::vector<Platform::Rtl::TValue>>& Rows() const { return FRows; }
+    int DataRowCount() const { return static_cast<int>(FRows.size()); }
     bool AtEnd() const { return FAtEnd; }
-    static QString DisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind);
+    // Display row <-> data row; -1 for a group row or footer, or a row not read.
+    int DataIndex(int ADisplayRow) const;
+    int DisplayIndex(int ADataRow) const;
+    TGridRowKind RowKind(int ADisplayRow) const;
+    // The group of a group row or footer (-1 for a data row), its level and whether it is collapsed.
+    int GroupOf(int ADisplayRow) const;
+    int GroupLevel(int AGroup) const;
+    bool GroupCollapsed(int AGroup) const;
+    void SetGroupCollapsed(int AGroup, bool ACollapsed);
+    // Whether a display row lies inside a collapsed group (its own group row stays shown).
+    bool HiddenByCollapse(int ADisplayRow) const;
+    // "Caption : value" of a group row.
+    QString GroupCaption(int ADisplayRow) const;
+    // The text of a display row's cell, as shown (group rows: the caption in the first column).
+    QString CellText(int ADisplayRow, int AColumn) const;
+    QString DisplayText(const Platform::Rtl::TValue& AValue, int AColumn) const;
+    static QString DisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind,
+                               TGridDisplayMask AMask = TGridDisplayMask::None);
 
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;
@@ -62,12 +126,52 @@ public:
     void fetchMore(const QModelIndex& AParent) override;
 
 private:
+    struct RDisplayRow {
+        TGridRowKind Kind = TGridRowKind::Data;
+        int Data = -1;   // data row; for a group row its first data row
+        int Group = -1;
+    };
+    struct RGroup {
+        int Level = 0;
+        int Parent = -1;
+        int First = 0, Last = -1;  // data rows
+        bool Collapsed = false;
+        QString Key;
+        std::vector<QString> Footer;
+    };
     void ReadBlock(int ACount);
+    bool Grouped() const { return !FGrouping.empty(); }
+    // The display rows that the data rows from AFrom on add (groups opened and closed), and at the end of the
+    // source the footers of the groups still open.
+    void Extend(int AFrom, bool AEnd, std::vector<RDisplayRow>& AOut);
+    void CloseGroup(int AGroup, std::vector<RDisplayRow>& AOut);
+    void RebuildDisplay();
+    TGridCellStyle StyleOf(int ADisplayRow, int AColumn) const;
     std::vector<TGridColumn> FColumns;
     std::vector<std::vector<Platform::Rtl::TValue>> FRows;
     std::unique_ptr<IGridRowSource> FSource;
     bool FAtEnd = true;
     std::vector<std::pair<int, bool>> FSorted;
+    std::vector<int> FGrouping;
+    std::vector<RGridSummary> FGroupSummaries;
+    std::vector<RDisplayRow> FDisplay;
+    std::vector<int> FDataDisplay;
+    std::vector<RGroup> FGroups;
+    std::vector<int> FOpen;  // the open group of each level
+    bool FFootersClosed = false;
+    RGridStyles FStyles;
+};
+
+// What a printed page carries around the rows: the header's left lines (after the logo) and right lines, the
+// footer's left and right texts, the title above the rows. "[Page #]" and "[Total Pages]" in any line become
+// the page's number and the count of pages.
+struct RGridPrintPage {
+    QImage Logo;
+    QStringList HeaderLeft;
+    QStringList HeaderRight;
+    QString FooterLeft;
+    QString FooterRight;
+    QString Title = QStringLiteral("Título do relatório");
 };
 
 class TDataGrid : public QWidget {
@@ -82,8 +186,10 @@ public:
     void SetColumns(std::vector<TGridColumn> AColumns);
     int ColumnIndex(const std::string& AFieldName) const;
     void SetSource(std::unique_ptr<IGridRowSource> ASource);
+    // The current data row (-1 on a group row or without rows); setting it reads on as far as the row.
     int CurrentRow() const;
     void SetCurrentRow(int ARow);
+    int CurrentDisplayRow() const;
     int FocusedColumn() const;
     void SetFocusedColumn(int AColumn);
 
@@ -100,6 +206,7 @@ public:
     // does so 500 ms after the last key).
     void SetFilterText(int AColumn, const QString& AText);
     QString FilterText(int AColumn) const;
+    void ClearFilterTexts();
     void ApplyFilterNow();
     std::vector<RGridFilterCell> FilterCells() const;
 
@@ -108,34 +215,62 @@ public:
     void SetFooterText(int AColumn, const QString& AText);
     QString FooterText(int AColumn) const;
 
-    // Columns fixed at the left stay in place when the grid scrolls sideways.
+    // Grouping: the grouped columns, outermost first, shown in the group-by box. Shows them without calling
+    // OnGroupingChanged; the caller reloads the source in their order.
+    void SetGrouping(std::vector<int> AColumns);
+    const std::vector<int>& Grouping() const { return FModel->Grouping(); }
+    // The group-by box above the grid: a chip per grouped column, a click on one ungroups it.
+    void SetGroupByBoxVisible(bool AVisible);
+    bool GroupByBoxVisible() const;
+    // Collapses or expands the group of a group row (display row); a double click or Enter on it does so too.
+    void ToggleGroup(int ADisplayRow);
+
+    // Columns fixed at the left or at the right stay in place when the grid scrolls sideways.
     void SetColumnFixed(int AColumn, bool AFixed);
     bool ColumnFixed(int AColumn) const;
+    void SetColumnFixedRight(int AColumn, bool AFixed);
+    bool ColumnFixedRight(int AColumn) const;
     void SetColumnVisible(int AColumn, bool AVisible);
     bool ColumnVisible(int AColumn) const;
     int VisibleColumnCount() const;
+    // Sizes the column (every visible one with -1) to its header, the rows read and its footer text.
+    void BestFit(int AColumn = -1);
+
+    void SetStyles(const RGridStyles& AStyles);
 
     void SetNavigatorVisible(bool AVisible);
     // The navigator's print button (hidden without a handler).
     void SetPrintHandler(std::function<void()> AHandler);
     QToolButton* PrintButton() const { return FPrint; }
+    QToolButton* FilterButton() const { return FFilterButton; }
 
-    // The rows read so far, as shown (visible columns), for printing and export.
+    // The rows read so far, as shown (visible columns, group rows and footers), for printing and export.
     QString HtmlTable(const QString& ATitle) const;
     void Print(QPrinter& APrinter, const QString& AHeaderHtml, const QString& AFooterHtml) const;
-    // Writes the shown columns of every row (the rest of the source is read first) to an XLSX workbook;
-    // false with AError on failure.
+    // Paged: every page with the header (logo at the left) and the footer texts; returns the count of pages.
+    int Print(QPrinter& APrinter, const RGridPrintPage& APage) const;
+    // Writes the shown columns of every row (the rest of the source is read first, every group expanded) to an
+    // XLSX workbook; false with AError on failure.
     bool ExportXlsx(const std::string& APath, std::string& AError);
 
     std::function<void(const std::vector<std::pair<int, bool>>&)> OnSortingChanged;
     std::function<void(const std::vector<RGridFilterCell>&)> OnFilterChanged;
+    // The user ungrouped a column in the group-by box: the grouping left.
+    std::function<void(const std::vector<int>&)> OnGroupingChanged;
+    // The user dropped a column's header on the group-by box: the column to group by.
+    std::function<void(int)> OnGroupByColumn;
     // The values offered by a column's filter drop-down.
     std::function<std::vector<Platform::Rtl::TValue>(int)> OnValueList;
     // The header's column menu is about to show for that column (-1: none focused).
     std::function<void(QMenu&, int)> OnColumnMenu;
+    // The navigator's filter button: the filter builder when set, else the filter row is shown or hidden.
+    std::function<void()> OnFilterButton;
+    // A double click on a data cell, and Enter while the last press was on a data cell.
     std::function<void()> OnDoubleClick;
     std::function<void()> OnEnter;
     std::function<void()> OnCurrentChanged;
+    // A click on a data cell.
+    std::function<void()> OnCellClick;
 
     // Shows a column's value list as a menu (tests choose from it); the choice filters by equality.
     QMenu* ShowValueList(int AColumn);
@@ -148,21 +283,33 @@ private:
     void Relayout();
     void SyncFrozen();
     void RebuildCells();
+    void RebuildGroupBox();
     void UpdateInfo();
+    void ApplyStyleSheets();
+    void ApplyRowState(int AFirst, int ALast);
+    void MoveToDesignPlace(int AColumn);
+    int FixedWidth(const std::vector<bool>& AFixed) const;
     TGridModel* FModel;
     QTableView* FTable;
     QTableView* FFrozen;
+    QTableView* FFrozenRight;
+    QWidget* FGroupBox;
+    QHBoxLayout* FGroupBoxLayout;
     QWidget* FFilterRow;
     QWidget* FFooter;
     QWidget* FNavigator;
     QLabel* FInfo;
     QToolButton* FPrint;
+    QToolButton* FFilterButton;
     QTimer* FFilterTimer;
     std::vector<QLineEdit*> FFilterEdits;
     std::vector<QLabel*> FFooterLabels;
     std::vector<bool> FFixed;
+    std::vector<bool> FFixedRight;
     std::vector<std::pair<int, bool>> FSorted;
     std::function<void()> FPrintHandler;
+    bool FSuppressDouble = false;
+    int FPressedSection = -1;
 };
 
 } // namespace Platform::Widgets

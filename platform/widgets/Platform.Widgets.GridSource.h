@@ -18,6 +18,17 @@ public:
 // What a column shows, for alignment, editing of the filter row and display.
 enum class TGridValueKind { Text, Number, Date, DateTime };
 
+// How a column writes its values, as the edit page's controls do: CPF ###.###.###-##, CNPJ ##.###.###/####-##,
+// either by the count of digits, CEP #####-###, telephone (##) ####-#### or (##) #####-####, money 1.234,56,
+// whole numbers 1.234. Texts of the digit masks are stored as digits.
+enum class TGridDisplayMask { None, CPF, CNPJ, CPF_CNPJ, CEP, Telefone, Moeda, Inteiro };
+
+// The text of a value under a column's mask ("" for Null); AKind decides dates and plain numbers.
+std::string GridDisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind,
+                            TGridDisplayMask AMask = TGridDisplayMask::None);
+// Whether the mask writes digits that the database stores without its literals.
+bool IsDigitMask(TGridDisplayMask AMask);
+
 // The comparison a filter-row cell asks for: typed "=x", "<>x", "<x", "<=x", ">x", ">=x"; a text column's
 // plain text is a LIKE of the text followed by "%"; any other column's plain text is an equality.
 enum class TGridFilterOp { Equal, NotEqual, Less, LessEqual, Greater, GreaterEqual, Like };
@@ -28,7 +39,18 @@ struct RGridFilterCell {
     std::string Text;
 };
 
-// The condition of one filter-row cell's text; false when the text is blank.
+// The condition of one filter-row cell's text; false when the text is blank. Under a digit mask the value is
+// its digits (the user types or picks the masked text).
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilterCell& AOut);
+bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, TGridDisplayMask AMask, RGridFilterCell& AOut);
+
+// The totals of a group footer, worked out over the group's rows.
+enum class TGridSummaryKind { Sum, Min, Max, Count, Average };
+struct RGridSummary {
+    int Column = 0;
+    TGridSummaryKind Kind = TGridSummaryKind::Count;
+};
+// The total of the values (Null ones left out, as SQL does); Null when nothing is left to total.
+Platform::Rtl::TValue GridSummaryValue(TGridSummaryKind AKind, const std::vector<const Platform::Rtl::TValue*>& AValues);
 
 } // namespace Platform::Widgets

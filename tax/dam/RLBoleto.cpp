@@ -2,6 +2,7 @@
 // interleaved 2 of 5 pattern, the bank registry and the file driver.
 #include "RLBoleto.h"
 #include <algorithm>
+#include "Platform.Report.Barcode.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
 #include "RLCob001.h"
@@ -133,24 +134,15 @@ std::string ValorEmCentavos(const TDecimal& valor, int digitos) {
 }
 
 std::string CodificarI25(std::string_view codigo) {
-    static const char* const padroes[10] = {"00110", "10001", "01001", "11000", "00101",
-                                            "10100", "01100", "00011", "10010", "01010"};
     for (char c : codigo)
         if (c < '0' || c > '9')
             return "Erro";
     std::string digitos(codigo);
     if (digitos.size() % 2 != 0)
         digitos.insert(digitos.begin(), '0');
-    std::string resultado = "0000";
-    for (std::size_t i = 0; i < digitos.size(); i += 2) {
-        const char* barras = padroes[digitos[i] - '0'];
-        const char* espacos = padroes[digitos[i + 1] - '0'];
-        for (int k = 0; k < 5; ++k) {
-            resultado.push_back(barras[k]);
-            resultado.push_back(espacos[k]);
-        }
-    }
-    return resultado + "100";
+    std::string padrao;
+    Platform::Report::TryInterleaved2of5Pattern(digitos, padrao);
+    return padrao;
 }
 
 void TRLBanco::SetCodigo(std::string_view value) {

@@ -420,7 +420,8 @@ std::string CalcularModulo11(std::string_view digitos, int base = 9, bool resto 
 // Days since 1997-10-07; from 2025-02-22 (day 10000) the count starts again at 1000, as the barcode standard
 // does. A date before 1997-10-07 is refused.
 std::string CalcularFatorVencimento(TDateTime data);
-// "0000", the interleaved pairs (1 wide, 0 narrow), "100"; "Erro" for a code with a non-digit.
+// The report engine's interleaved 2 of 5 pattern ("0000", the pairs with 1 wide and 0 narrow, "100") of the code,
+// an odd count of digits taking a leading zero; "Erro" for a code with a non-digit.
 std::string CodificarI25(std::string_view codigo);
 // Whole cents, half away from zero; refused when negative or longer than the digits given.
 std::string ValorEmCentavos(const TDecimal& valor, int digitos);

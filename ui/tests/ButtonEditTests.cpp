@@ -2,6 +2,8 @@
 // an unknown code blocks the page change and returns the focus, the reference is chosen by the editor's name,
 // the popup's choice writes the code back and "Modo Cadastro [F8]" opens the register only after the popup.
 #include <gtest/gtest.h>
+#include <memory>
+#include <vector>
 #include <QApplication>
 #include <QLabel>
 #include <QVBoxLayout>
@@ -199,4 +201,66 @@ TEST_F(TLookupFixture, WithoutAScreenTheLookupUsesItsOwnDataAccessObject) {
     // The button opens the modal register.
     ed->ClickButton();
     EXPECT_EQ(modais, 1);
+}
+
+TEST_F(TLookupFixture, ACodeBeyondThirtyTwoBitsIsAConversionErrorAndBindsNothing) {
+    auto& binding = manager.Parametros(edRua);
+    // 4294967303 cut to 32 bits is 7, a street that exists.
+    for (const char* code : {"4294967303", "-4294967289", "99999999999999999999"}) {
+        edRua->blockSignals(true);
+        edRua->setText(QString::fromLatin1(code));
+        edRua->blockSignals(false);
+        EXPECT_THROW(manager.VincularEntidade(edRua, binding), Platform::Rtl::EConvertError) << code;
+        EXPECT_TRUE(lbRua->text().isEmpty()) << code;
+        EXPECT_EQ(imovel->FRua.Value(), nullptr) << code;
+    }
+    edRua->setText(QStringLiteral("2147483647"));
+    EXPECT_EQ(imovel->FRua.Value(), nullptr) << "the greatest 32-bit code is a code, of no street";
+}
+
+TEST_F(TLookupFixture, ANewEditorWhereAGoneOneWasKeepsItsOwnHandlers) {
+    int first = 0, second = 0;
+    auto* page = host->TabSheet1();
+    auto* gone = new Platform::Widgets::TButtonEdit(page);
+    gone->setObjectName(QStringLiteral("edRuaTroca"));
+    gone->OnChange = [&] { ++first; };
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(gone, nullptr, "Nome", "Ruas", "x", TModo{}, true);
+    const void* address = gone;
+    delete gone;
+    // The screen is made again: its editor may well take the gone one's place.
+    Platform::Widgets::TButtonEdit* again = nullptr;
+    std::vector<std::unique_ptr<Platform::Widgets::TButtonEdit>> others;
+    for (int i = 0; i < 64 && !again; ++i) {
+        auto* e = new Platform::Widgets::TButtonEdit(page);
+        if (static_cast<const void*>(e) == address)
+            again = e;
+        else
+            others.emplace_back(e);
+    }
+    if (!again)
+        GTEST_SKIP() << "the allocator gave the address back to no new editor";
+    again->setObjectName(QStringLiteral("edRuaTroca"));
+    again->OnChange = [&] { ++second; };
+    manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(again, nullptr, "Nome", "Ruas", "x", TModo{},
+                                                                  true);
+    again->setText(QStringLiteral("8"));
+    EXPECT_EQ(second, 1);
+    EXPECT_EQ(first, 0) << "no handler of the gone editor runs";
+}
+
+TEST_F(TLookupFixture, TheLookupsCopyOfTheScreenLeavesTheOpenScreensGridAlone) {
+    UiTest::TFCadRuaDemo screen;
+    screen.SetDAO(UiTest::NewDAO());
+    screen.SetClazz(typeid(TRuaTeste));
+    screen.SetModo(ModoPadraoFormManager);
+    screen.Presenter().SENTENCA_WHERE = "ID = 8";
+    screen.show();
+    QApplication::processEvents();
+    ASSERT_EQ(screen.Grid()->RecordCount(), 1);
+    // The lookup makes its own copy of the screen for the base SQL and drops it.
+    edRua->setText(QStringLiteral("7"));
+    EXPECT_EQ(lbRua->text(), QStringLiteral("RUA SETE"));
+    screen.Presenter().CarregarDados();
+    EXPECT_EQ(screen.Grid()->RecordCount(), 1);
+    EXPECT_EQ(screen.Grid()->FieldValue("ID").AsInteger(), 8);
 }

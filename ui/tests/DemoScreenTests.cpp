@@ -8,12 +8,36 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QScreen>
+#include <QTableView>
 #include <QTest>
 #include "UiTestSupport.h"
-#include "Vantrel.UI.Grid.View.h"
+#include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.UI.Grid.Server.h"
 
 using namespace Zuv::Ui;
 using E = TStateOfVisualComponents;
+
+namespace {
+
+// The window as a person sees it: from the X server's screen under Xvfb, from the widget itself elsewhere; saved
+// as <name>-xvfb.png or <name>-offscreen.png in the screenshots folder.
+std::filesystem::path Screenshot(QWidget& AForm, const std::string& AName) {
+    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
+    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
+    std::filesystem::create_directories(folder);
+    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
+    const QRect frame = AForm.frameGeometry();
+    const QPixmap shot = x11 && AForm.screen()
+                             ? AForm.screen()->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                             : AForm.grab();
+    const auto file = folder / (AName + (x11 ? "-xvfb.png" : "-offscreen.png"));
+    EXPECT_FALSE(shot.isNull());
+    EXPECT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    std::cout << "screenshot: " << file.string() << '\n';
+    return file;
+}
+
+} // namespace
 
 TEST(DemoScreen, RegisterScreenScreenshot) {
     UiTest::Application();
@@ -40,25 +64,67 @@ TEST(DemoScreen, RegisterScreenScreenshot) {
     form.btEditar()->click();
     QTest::qWait(200);
 
-    const char* dir = std::getenv("ZUV_SCREENSHOT_DIR");
-    const std::filesystem::path folder = dir && *dir ? dir : ZUV_SCREENSHOT_DEFAULT_DIR;
-    std::filesystem::create_directories(folder);
-    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
-    QPixmap shot;
-    if (x11) {
-        QScreen* screen = form.screen();
-        ASSERT_NE(screen, nullptr);
-        const QRect frame = form.frameGeometry();
-        shot = screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height());
-    } else {
-        shot = form.grab();
-    }
-    const auto file = folder / (x11 ? "register-screen-xvfb.png" : "register-screen-offscreen.png");
-    ASSERT_FALSE(shot.isNull());
-    ASSERT_TRUE(shot.save(QString::fromStdString(file.string()), "PNG"));
+    const auto file = Screenshot(form, "register-screen");
     EXPECT_GT(std::filesystem::file_size(file), 1000u);
-    std::cout << "screenshot: " << file.string() << '\n';
 
     dialogs->PushAnswer(true);
     form.btCancelar()->click();
+}
+
+TEST(DemoScreen, GroupedRegisterScreenScreenshot) {
+    UiTest::Application();
+    UiTest::ResetTables();
+    auto dialogs = UiTest::InstallHeadlessDialogs();
+    struct RRua {
+        const char* Nome;
+        const char* Cep;
+    };
+    const RRua ruas[] = {{"Rua das Acácias", "88000100"},     {"Avenida Brasil", "88000100"},
+                         {"Travessa do Comércio", "88000100"}, {"Rua Sete de Setembro", "88015200"},
+                         {"Praça da Matriz", "88015200"},      {"Rua João Pessoa", "88030300"},
+                         {"Avenida Getúlio Vargas", "88030300"}, {"Rua XV de Novembro", "88030300"},
+                         {"Rua Felipe Schmidt", "88030300"}};
+    int id = 0;
+    for (const auto& r : ruas)
+        UiTest::InsertRua(++id, r.Nome, r.Cep);
+
+    UiTest::TFCadRuaDemo form;
+    form.SetDAO(UiTest::NewDAO());
+    form.SetClazz(typeid(UiTest::TRuaTeste));
+    form.SetTitulo("Cadastro de Logradouros");
+    form.SetModo(ModoPadraoFormManager + TModo{E::pnlCadastro});
+    // The captions and the mask of the edit page.
+    form.Grid()->SetCaption("ID", QStringLiteral("Código"), Platform::Widgets::TGridDisplayMask::Inteiro);
+    form.Grid()->SetCaption("NOME", QStringLiteral("Nome do logradouro"));
+    form.Grid()->SetCaption("CEP", QStringLiteral("CEP"), Platform::Widgets::TGridDisplayMask::CEP);
+    form.resize(900, 600);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    ASSERT_TRUE(GridManager().IsRegistered(*form.Grid()));
+    cxGridManager().AddSummary(*form.Grid(), {{"ID", TSummaryKind::skCount}});
+    // F6 shows the group-by box, F3 the filter row, as their hints say.
+    form.Grid()->SetFocus();
+    QTest::keyClick(form.Grid()->Table().viewport(), Qt::Key_F6);
+    EXPECT_TRUE(form.Grid()->GroupByBoxVisible());
+    QTest::keyClick(form.Grid()->Table().viewport(), Qt::Key_F3);
+    EXPECT_TRUE(form.Grid()->FilterRowVisible());
+    form.Grid()->AgruparPor("CEP");
+    QApplication::processEvents();
+    auto& model = form.Grid()->Model();
+    ASSERT_EQ(model.RowKind(0), Platform::Widgets::TGridRowKind::GroupHeader);
+    EXPECT_EQ(model.GroupCaption(0).toStdString(), "- CEP : 88000-100");
+    EXPECT_EQ(model.Columns()[static_cast<std::size_t>(form.Grid()->ColumnIndex("NOME"))].Caption.toStdString(),
+              "Nome do logradouro");
+    EXPECT_EQ(model.CellText(4, form.Grid()->ColumnIndex("ID")).toStdString(), "QTD = 3") << "the group footer";
+    form.Grid()->SetCurrentRow(4);
+    QTest::qWait(200);
+
+    EXPECT_GT(std::filesystem::file_size(Screenshot(form, "register-screen-grouped")), 1000u);
+    // F6 again hides the box and ungroups, showing the grouped column again.
+    form.Grid()->SetFocus();
+    QTest::keyClick(form.Grid()->Table().viewport(), Qt::Key_F6);
+    EXPECT_FALSE(form.Grid()->GroupByBoxVisible());
+    EXPECT_EQ(form.Grid()->GroupedColumnCount(), 0);
+    EXPECT_TRUE(form.Grid()->ColumnVisible(form.Grid()->ColumnIndex("CEP")));
 }

@@ -3,6 +3,9 @@
 // and the XLSX export.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QComboBox>
+#include <QPushButton>
+#include <QBuffer>
 #include <QFile>
 #include <QHeaderView>
 #include <QLabel>
@@ -12,10 +15,17 @@
 #include <QMenu>
 #include <QPrinter>
 #include <QTableView>
+#include <QToolButton>
 #include <QTemporaryDir>
 #include "Platform.Db.Query.h"
 #include "UiTestSupport.h"
+#include "UDialogUtils.Grid.h"
 #include "UFFiltroSimples.h"
+#include "UFuncoes.Cores.h"
+#include "UFuncoes.Imagem.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Rtl.Exceptions.h"
+#include "Vantrel.UI.Grid.FilterBuilder.h"
 #include "Vantrel.UI.Grid.Server.h"
 
 using namespace Zuv::Ui;
@@ -68,6 +78,14 @@ struct TGridFixture : ::testing::Test {
 struct TBigGridFixture : TGridFixture {
     int Rows() const override { return 100000; }
 };
+
+// The menu's item of that caption (null without one).
+QAction* Acao(QMenu& AMenu, const QString& ACaption) {
+    for (QAction* a : AMenu.actions())
+        if (a->text() == ACaption)
+            return a;
+    return nullptr;
+}
 
 } // namespace
 
@@ -182,7 +200,12 @@ TEST_F(TGridFixture, PrintsAndExportsTheRows) {
     manager.AddFilter(*grid, {RFiltroInfo("ID", TValue(300), TOperadorCondicional::toMenorIgual)});
     manager.CarregarDados(*grid);
     grid->CabecalhoImpressao = [] {
-        return RCabecalhoImpressao{"MUNICÍPIO DE TESTE", "12345678000190", "ANA", "05/03/2024 às 10:11:12"};
+        RCabecalhoImpressao cab;
+        cab.Empresa = "MUNICÍPIO DE TESTE";
+        cab.CNPJ = "12345678000190";
+        cab.Usuario = "ANA";
+        cab.ImpressoEm = "05/03/2024 às 10:11:12";
+        return cab;
     };
     const std::string header = grid->CabecalhoHtml();
     EXPECT_NE(header.find("EMPRESA: MUNICÍPIO DE TESTE"), std::string::npos);
@@ -240,4 +263,285 @@ TEST_F(TGridFixture, TheSimpleFilterDialogSearchesTheList) {
         EXPECT_EQ(dialog.result(), QDialog::Rejected);
     }
     EXPECT_EQ(manager.getSQL_Where(*grid), "NOME LIKE '%NOME 1234%'");
+}
+
+TEST_F(TBigGridFixture, GroupingReadsOnlyWhatIsShownAndTotalsEachGroup) {
+    grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
+                         {"NOME", "Nome", TGridFieldKind::Texto},
+                         {"DATA", "Data", TGridFieldKind::Data},
+                         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
+    manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
+    manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}, {"ID", TSummaryKind::skCount}});
+    manager.CarregarDados(*grid);
+    const int before = loads;
+    // "Agrupar por": the group-by box shows, the column hides, the list reloads ordered by it first.
+    QMenu* menu = grid->ShowColumnMenu(grid->ColumnIndex("DATA"), {});
+    QAction* agrupar = Acao(*menu, QStringLiteral("Agrupar por \"Data\""));
+    ASSERT_NE(agrupar, nullptr);
+    agrupar->trigger();
+    menu->close();
+    EXPECT_EQ(loads, before + 1);
+    EXPECT_TRUE(grid->GroupByBoxVisible());
+    EXPECT_FALSE(grid->ColumnVisible(grid->ColumnIndex("DATA")));
+    EXPECT_EQ(grid->GroupedColumnCount(), 1);
+    EXPECT_EQ(manager.getSQL_OrderBy(*grid), "DATA, ID");
+    // The first block only: the first group is open, 10,000 rows long.
+    auto& model = grid->Model();
+    EXPECT_EQ(grid->RecordCount(), Platform::Widgets::TGridModel::BlockSize);
+    EXPECT_EQ(model.RowKind(0), Platform::Widgets::TGridRowKind::GroupHeader);
+    EXPECT_EQ(model.GroupCaption(0).toStdString(), "- Data : 01/03/2024");
+    EXPECT_EQ(grid->FieldValue("ID").AsInteger(), 10) << "the first data row is current";
+    // Locating a row of the second group reads past the first one, which closes with its footer.
+    ASSERT_TRUE(grid->Locate("ID", TValue(1)));
+    EXPECT_LT(grid->RecordCount(), 10200);
+    const int footer = model.DisplayIndex(9999) + 1;
+    ASSERT_EQ(model.RowKind(footer), Platform::Widgets::TGridRowKind::GroupFooter);
+    EXPECT_EQ(model.CellText(footer, grid->ColumnIndex("VALOR")).toStdString(), "SOMA = 5.000.500,00");
+    EXPECT_EQ(model.CellText(footer, grid->ColumnIndex("ID")).toStdString(), "QTD = 10.000");
+    EXPECT_EQ(model.RowKind(footer + 1), Platform::Widgets::TGridRowKind::GroupHeader);
+    // The footer still totals the whole result, from the database.
+    EXPECT_EQ(grid->FooterText(grid->ColumnIndex("VALOR")), QStringLiteral("SOMA = 50.000.500,00"));
+    // The menu no longer offers grouping by the grouped column; F6's ungrouping shows it again.
+    QMenu* again = grid->ShowColumnMenu(grid->ColumnIndex("DATA"), {});
+    EXPECT_EQ(Acao(*again, QStringLiteral("Agrupar por \"Data\"")), nullptr);
+    again->close();
+    grid->UngroupAll();
+    EXPECT_EQ(grid->GroupedColumnCount(), 0);
+    EXPECT_TRUE(grid->ColumnVisible(grid->ColumnIndex("DATA")));
+    EXPECT_EQ(manager.getSQL_OrderBy(*grid), "ID");
+    EXPECT_EQ(model.RowKind(0), Platform::Widgets::TGridRowKind::Data);
+}
+
+TEST_F(TBigGridFixture, TheFilterBuilderJoinsItsConditionsByOr) {
+    auto dialogs = UiTest::InstallHeadlessDialogs();
+    manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
+    manager.CarregarDados(*grid);
+    const auto& ops = TFConstrutorFiltros::Operadores();
+    auto indexOf = [&](const char* ACaption) {
+        for (std::size_t i = 0; i < ops.size(); ++i)
+            if (std::string(ops[i].Caption) == ACaption)
+                return static_cast<int>(i);
+        return -1;
+    };
+    int seen = 0;
+    grid->MostrarConstrutor = [&](QDialog& ADialog) {
+        auto& builder = static_cast<TFConstrutorFiltros&>(ADialog);
+        EXPECT_EQ(builder.windowTitle(), QStringLiteral("Construtor de Filtros"));
+        if (seen++ == 0) {
+            builder.AdicionarCondicao("ID", indexOf("é menor que"), QStringLiteral("6"));
+            builder.AdicionarCondicao("NOME", indexOf("contém"), QStringLiteral("9999"));
+            // A line without its value keeps the builder open.
+            builder.AdicionarCondicao("VALOR", indexOf("está entre"), QStringLiteral("1"));
+            builder.Confirmar();
+            EXPECT_NE(builder.result(), QDialog::Accepted);
+            EXPECT_EQ(dialogs->Shown().back().Message, "Informe o valor da condição de Valor!");
+            builder.RemoverCondicao(2);
+            builder.SetOu(true);
+        } else {
+            // The filter in force comes back into the builder.
+            EXPECT_EQ(builder.QtdCondicoes(), 2);
+            EXPECT_TRUE(builder.Ou());
+        }
+        builder.Confirmar();
+    };
+    grid->FilterButton()->click();
+    EXPECT_EQ(manager.getSQL_Where(*grid), "((ID < 6) OR (NOME LIKE '%9999%'))");
+    grid->Model().FetchAll();
+    // IDs 1 to 5, and the 19 names that hold 9999.
+    EXPECT_EQ(grid->RecordCount(), 24);
+    grid->FilterButton()->click();
+    EXPECT_EQ(seen, 2);
+    EXPECT_EQ(grid->RecordCount(), 24);
+}
+
+TEST_F(TBigGridFixture, StyleRulesMasksAndColumnsFixedAtTheRight) {
+    grid->DefineColumns({{"ID", "Código", TGridFieldKind::Numero},
+                         {"NOME", "Nome", TGridFieldKind::Texto},
+                         {"DATA", "Data", TGridFieldKind::Data},
+                         {"VALOR", "Valor", TGridFieldKind::Numero, Platform::Widgets::TGridDisplayMask::Moeda}});
+    grid->OnGetContentStyle = [](const std::string& AField, int, Platform::Widgets::TGridCellStyle& AStyle) {
+        if (AField == "VALOR")
+            AStyle.Text = QColor(0, 0, 255);
+    };
+    manager.AddOrder(*grid, {{"ID", TOrderDirection::odAscending}});
+    manager.CarregarDados(*grid);
+    auto& model = grid->Model();
+    ASSERT_TRUE(grid->Locate("ID", TValue(123456 % 100000)));
+    const int row = model.DisplayIndex(23455);
+    EXPECT_EQ(model.data(model.index(row, grid->ColumnIndex("VALOR")), Qt::DisplayRole).toString(),
+              QStringLiteral("234,56"));
+    EXPECT_EQ(model.data(model.index(row, grid->ColumnIndex("VALOR")), Qt::ForegroundRole).value<QColor>(),
+              QColor(0, 0, 255));
+    EXPECT_FALSE(model.data(model.index(row, grid->ColumnIndex("NOME")), Qt::ForegroundRole).isValid());
+    // The shared controls module's rules: the sorted header, the selected row, the filter row.
+    EXPECT_TRUE(model.headerData(grid->ColumnIndex("ID"), Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model.headerData(grid->ColumnIndex("ID"), Qt::Horizontal, Qt::BackgroundRole).value<QColor>(),
+              QColor(208, 208, 208));
+    EXPECT_TRUE(grid->Table().styleSheet().contains(QStringLiteral("#b9e3ff")));
+    EXPECT_TRUE(grid->findChild<QWidget*>(QStringLiteral("FilterRow"))->styleSheet().contains(QStringLiteral("#ffedb0")));
+    // Best fit: every column fits its caption.
+    const QFontMetrics metrics(grid->Table().font());
+    for (int c = 0; c < 4; ++c)
+        EXPECT_GE(grid->Table().columnWidth(c),
+                  metrics.horizontalAdvance(model.headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()))
+            << c;
+
+    // "Fixar à direita" from the column menu, and back.
+    QMenu* menu = grid->ShowColumnMenu(grid->ColumnIndex("NOME"), {});
+    QAction* direita = Acao(*menu, QStringLiteral("Fixar \"Nome\" à direita"));
+    ASSERT_NE(direita, nullptr);
+    direita->trigger();
+    menu->close();
+    EXPECT_TRUE(grid->ColumnFixedRight(grid->ColumnIndex("NOME")));
+    EXPECT_EQ(grid->Table().horizontalHeader()->visualIndex(grid->ColumnIndex("NOME")),
+              grid->Table().horizontalHeader()->count() - 1);
+    QMenu* again = grid->ShowColumnMenu(grid->ColumnIndex("NOME"), {});
+    QStringList captions;
+    for (QAction* a : again->actions())
+        captions << a->text();
+    again->close();
+    EXPECT_TRUE(captions.contains(QStringLiteral("Desafixar coluna \"Nome\"")));
+    EXPECT_FALSE(captions.contains(QStringLiteral("Fixar \"Nome\" à esquerda")));
+    grid->FixarColunaDireita("NOME", false);
+    EXPECT_EQ(grid->Table().horizontalHeader()->visualIndex(grid->ColumnIndex("NOME")), 1);
+}
+
+TEST_F(TGridFixture, ThePrintoutCarriesTheLogoOnlyWhenItIsAJpeg) {
+    manager.AddFilter(*grid, {RFiltroInfo("ID", TValue(300), TOperadorCondicional::toMenorIgual)});
+    manager.CarregarDados(*grid);
+    QImage logo(200, 100, QImage::Format_RGB32);
+    logo.fill(Qt::darkGreen);
+    QByteArray jpeg, png;
+    QBuffer jb(&jpeg), pb(&png);
+    jb.open(QIODevice::WriteOnly);
+    pb.open(QIODevice::WriteOnly);
+    logo.save(&jb, "JPEG");
+    logo.save(&pb, "PNG");
+    struct RCase {
+        QByteArray Bytes;
+        bool Printed;
+    };
+    for (const auto& c : {RCase{jpeg, true}, RCase{png, false}, RCase{{}, false}}) {
+        grid->CabecalhoImpressao = [c] {
+            RCabecalhoImpressao cab;
+            cab.Empresa = "MUNICÍPIO DE TESTE";
+            cab.CNPJ = "12345678000190";
+            cab.Logo.assign(c.Bytes.begin(), c.Bytes.end());
+            cab.RodapeEsquerda = "Fenadral";
+            cab.RodapeDireita = "www.fornecedor.example";
+            return cab;
+        };
+        const auto page = grid->PaginaImpressao();
+        EXPECT_EQ(!page.Logo.isNull(), c.Printed);
+        if (c.Printed) {
+            EXPECT_EQ(page.Logo.height(), 50) << "scaled to 50 pixels high";
+        }
+        ASSERT_EQ(page.HeaderLeft.size(), 2);
+        EXPECT_EQ(page.HeaderLeft[1].toStdString(), std::string(c.Printed ? " " : "") + "CNPJ: 12.345.678/0001-90");
+        EXPECT_EQ(page.HeaderRight.last().toStdString(), "Página: [Page #] de [Total Pages]");
+        EXPECT_EQ(page.FooterRight.toStdString(), "www.fornecedor.example");
+    }
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("lista.pdf")));
+    EXPECT_GE(grid->ImprimirEm(printer), 2);
+}
+
+TEST_F(TGridFixture, TheSpreadsheetExportAsksWhereAndOffersToOpenTheFile) {
+    auto dialogs = UiTest::InstallHeadlessDialogs();
+    manager.AddFilter(*grid, {RFiltroInfo("ID", TValue(250), TOperadorCondicional::toMenorIgual)});
+    manager.CarregarDados(*grid);
+    QTemporaryDir dir;
+    std::string proposed, opened;
+    std::string chosen = dir.filePath(QStringLiteral("ruas.xlsx")).toStdString();
+    TGridUtils::EscolherArquivo = [&](const std::string& AProposto) {
+        proposed = AProposto;
+        return chosen;
+    };
+    TGridUtils::AbrirArquivo = [&](const std::string& APath) { opened = APath; };
+    dialogs->PushAnswer(true);
+    TGridUtils::ExportarParaXLSX(*grid, "LOGRADOUROS - TESTE");
+    EXPECT_EQ(proposed, "LOGRADOUROS - TESTE.xlsx");
+    EXPECT_EQ(dialogs->Shown().back().Title, "Exportação");
+    EXPECT_EQ(dialogs->Shown().back().Message, "Exportação realizada com sucesso. Deseja abrir o arquivo agora?");
+    EXPECT_EQ(opened, chosen);
+    EXPECT_EQ(grid->RecordCount(), 250) << "every row of the result, not only the ones read";
+    EXPECT_GT(QFile(QString::fromStdString(chosen)).size(), 1000);
+    // No: the file stays closed. Cancelled: nothing is written or asked.
+    opened.clear();
+    dialogs->PushAnswer(false);
+    TGridUtils::ExportarParaXLSX(*grid, "x.xlsx");
+    EXPECT_TRUE(opened.empty());
+    const auto asked = dialogs->Shown().size();
+    chosen.clear();
+    TGridUtils::ExportarParaXLSX(*grid, "x");
+    EXPECT_EQ(dialogs->Shown().size(), asked);
+    chosen = dir.filePath(QStringLiteral("sem/pasta/x.xlsx")).toStdString();
+    EXPECT_THROW(TGridUtils::ExportarParaXLSX(*grid, "x"), Platform::Rtl::EInOutError);
+}
+
+TEST(Cores, OnlyEditControlsChangeTheirColours) {
+    UiTest::Application();
+    QLineEdit edit;
+    QComboBox combo;
+    QPushButton button;
+    for (QWidget* w : std::initializer_list<QWidget*>{&edit, &combo}) {
+        TCores::OnEnter(w);
+        EXPECT_EQ(Platform::Widgets::FillColor(w), QColor(255, 255, 217));
+        EXPECT_EQ(Platform::Widgets::BorderColor(w), QColor(232, 169, 48));
+        TCores::OnExit(w);
+        EXPECT_EQ(Platform::Widgets::FillColor(w), QColor(255, 255, 255));
+        EXPECT_EQ(Platform::Widgets::BorderColor(w), QColor(130, 130, 255));
+    }
+    TCores::OnEnter(&button);
+    EXPECT_FALSE(Platform::Widgets::FillColor(&button).isValid());
+}
+
+TEST_F(TGridFixture, SummaryColumnsFitTheirTotalsAfterAFilterChange) {
+    manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}});
+    manager.CarregarDados(*grid);
+    const int valor = grid->ColumnIndex("VALOR");
+    grid->Table().setColumnWidth(valor, 12);
+    grid->SetFilterText(grid->ColumnIndex("ID"), QStringLiteral(">= 1"));
+    grid->ApplyFilterNow();
+    const QFontMetrics metrics(grid->Table().font());
+    EXPECT_GE(grid->Table().columnWidth(valor), metrics.horizontalAdvance(grid->FooterText(valor)));
+    // A view registered with best fit switched off keeps its widths.
+    TServerGridView other(QStringLiteral("outra"), "SELECT ID, VALOR FROM TB_GRID_UI", [] { return UiTest::Connection(); },
+                          &manager);
+    manager.RegisterView(other, [&] { other.Open(manager.getSQL(other)); },
+                         TViewOptions{TViewOption::voApplyBestFitDisabled});
+    manager.AddSummary(other, {{"VALOR", TSummaryKind::skSum}});
+    manager.CarregarDados(other);
+    other.Table().setColumnWidth(other.ColumnIndex("VALOR"), 12);
+    const int narrow = other.Table().columnWidth(other.ColumnIndex("VALOR"));
+    manager.FilterChanged(other, {RFiltroInfo("ID", TValue(5), TOperadorCondicional::toMaior)});
+    EXPECT_EQ(other.Table().columnWidth(other.ColumnIndex("VALOR")), narrow);
+}
+
+TEST(Imagem, TheLogoIsScaledToItsHeightInProportion) {
+    UiTest::Application();
+    struct RCase {
+        int Width, Height, NewHeight, NewWidth;
+    };
+    // The width rounds half to even: 3 x 2 to a height of 5 is 7.5 wide, so 8; 5 x 2 to 5 is 12.5, so 12.
+    for (const auto& c : {RCase{200, 100, 50, 100}, RCase{101, 40, 50, 126}, RCase{3, 2, 5, 8}, RCase{5, 2, 5, 12}}) {
+        QImage image(c.Width, c.Height, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QByteArray bytes;
+        QBuffer buffer(&bytes);
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG");
+        Zuv::App::TJPEGImage jpeg;
+        jpeg.Data.assign(bytes.begin(), bytes.end());
+        TFuncoesImagem::RedimensionarImagem(jpeg, c.NewHeight);
+        const QImage scaled = TFuncoesImagem::ParaQImage(jpeg);
+        EXPECT_EQ(scaled.height(), c.NewHeight);
+        EXPECT_EQ(scaled.width(), c.NewWidth) << c.Width << "x" << c.Height;
+        EXPECT_TRUE(EhJPEG(jpeg.Data));
+    }
+    Zuv::App::TJPEGImage nothing;
+    nothing.Data = {1, 2, 3};
+    EXPECT_THROW(TFuncoesImagem::RedimensionarImagem(nothing, 50), Platform::Rtl::EConvertError);
 }

@@ -4,6 +4,7 @@
 #include <QLabel>
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
+#include "Vantrel.UI.Grid.Manager.h"
 
 namespace UiTest {
 
@@ -14,6 +15,8 @@ QApplication& Application() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         QApplication::setApplicationName(QStringLiteral("Zuv"));
+        // As the program's start-up does: the register screens' grids are served by the server grids' manager.
+        Zuv::Ui::InstalarGridManager();
         return a;
     }();
     return *app;

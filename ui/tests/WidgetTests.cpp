@@ -10,6 +10,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Threads.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Pages.h"
@@ -19,6 +20,7 @@
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.View.h"
 #include "uQtDesktopShell.h"
 
@@ -292,7 +294,7 @@ TEST_F(WidgetTest, AuditViewerFiltersByTableAndKeyWithBoundValues) {
     const RCase cases[] = {
         {"", "", "", {}, {3, 2, 1}},
         {" TB_RUA_UI ", "", " where TABELA = :GM_F1_0", {"TB_RUA_UI"}, {2, 1}},
-        {"TB_RUA_UI", "7", " where TABELA = :GM_F1_0 AND CHAVE = :GM_F2_0", {"TB_RUA_UI", "7"}, {1}},
+        {"TB_RUA_UI", "7", " where (TABELA = :GM_F1_0) AND (CHAVE = :GM_F2_0)", {"TB_RUA_UI", "7"}, {1}},
         {"x' or '1'='1", "", " where TABELA = :GM_F1_0", {"x' or '1'='1"}, {}},
     };
     for (const auto& c : cases) {
@@ -397,4 +399,101 @@ TEST_F(WidgetTest, ShellHooksAndErrorsOfTheFormsHandlers) {
     form->btNovo()->click();
     EXPECT_EQ(errors, (std::vector<std::string>{"Sem permissão: TAB_RUA_INS"}));
     EXPECT_EQ(form->Presenter().State(), TState::browse);
+}
+
+TEST_F(WidgetTest, ARequiredFieldOnAnotherPageFailsTheSaveAndItsPageIsShown) {
+    auto form = Open(ModoPadraoFormManager);
+    Platform::Widgets::SetTag(form->edObservacao, 1);
+    // A required field that the screen hides is no field of the page.
+    auto* oculto = new Platform::Widgets::TEdit(form->edObservacao->parentWidget());
+    oculto->setObjectName(QStringLiteral("edOculto"));
+    Platform::Widgets::SetTag(oculto, 1);
+    oculto->hide();
+    form->btNovo()->click();
+    ASSERT_EQ(form->ActivePage(), 0);
+    form->edId->setText("21");
+    form->edNome->setText("Rua da Página Dois");
+    Dialogs->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(form->PrimeiroInvalido(), form->edObservacao);
+    EXPECT_EQ(form->ActivePage(), 1) << "the failing field's page is shown";
+    EXPECT_EQ(form->focusWidget(), form->edObservacao);
+    EXPECT_EQ(UiTest::CountRuas(), 0);
+
+    // Even with the page change blocked, the failing field's page is shown.
+    form->SetActivePage(0);
+    form->Presenter().PermitirMudarAba = false;
+    Dialogs->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(form->ActivePage(), 1);
+    form->Presenter().PermitirMudarAba = true;
+
+    form->edObservacao->setPlainText(QStringLiteral("preenchida"));
+    form->SetActivePage(0);
+    Dialogs->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UiTest::NomeDaRua(21), "Rua da Página Dois");
+}
+
+TEST_F(WidgetTest, TwoLiveInstancesOfOneScreenKeepTheirOwnGridState) {
+    UiTest::InsertRua(1, "Rua A");
+    UiTest::InsertRua(2, "Rua B");
+    auto first = std::make_unique<TFCadRuaDemo>();
+    first->SetDAO(UiTest::NewDAO());
+    first->SetClazz(typeid(TRuaTeste));
+    first->SetModo(ModoPadraoFormManager);
+    first->Presenter().SENTENCA_WHERE = "ID = 1";
+    first->show();
+    QApplication::processEvents();
+    ASSERT_EQ(first->Grid()->RecordCount(), 1);
+    {
+        // A second instance of the same screen, as a lookup makes and drops one.
+        TFCadRuaDemo second;
+        EXPECT_NE(second.Grid()->ViewKey(), first->Grid()->ViewKey());
+        EXPECT_TRUE(GridManager().IsRegistered(*second.Grid()));
+        EXPECT_TRUE(GridManager().IsRegistered(*first->Grid()));
+    }
+    first->Presenter().CarregarDados();
+    EXPECT_EQ(first->Grid()->RecordCount(), 1) << "the first screen keeps its own condition";
+    EXPECT_EQ(first->Grid()->FieldValue("ID").AsInteger(), 1);
+    // A view that goes leaves the manager; its key is free again.
+    const std::string key = first->Grid()->ViewKey();
+    TServerGridView* grid = first->Grid();
+    EXPECT_TRUE(GridManager().IsRegistered(*grid));
+    first.reset();
+    TFCadRuaDemo third;
+    EXPECT_EQ(third.Grid()->ViewKey(), key);
+}
+
+TEST_F(WidgetTest, TheWaitWindowRefusesASecondWorkWhileOneRuns) {
+    std::string refused;
+    TFAguarde::ShowProcess([&](const std::function<void(const std::string&)>&) {
+        Platform::Rtl::TThread::Synchronize([&] {
+            EXPECT_TRUE(TFAguarde::EmProcessamento());
+            try {
+                TFAguarde::ShowProcess([](const std::function<void(const std::string&)>&) {});
+            } catch (const Platform::Rtl::EInvalidOperation& e) {
+                refused = e.what();
+            }
+        });
+    });
+    EXPECT_EQ(refused, TFAguarde::MensagemOcupado);
+    EXPECT_FALSE(TFAguarde::EmProcessamento());
+    // Once the first has ended, the next one runs.
+    bool ran = false;
+    TFAguarde::ShowProcess([&](const std::function<void(const std::string&)>&) { ran = true; });
+    EXPECT_TRUE(ran);
+}
+
+TEST_F(WidgetTest, TheFormManagerDropsAFormDestroyedWithoutAClose) {
+    auto& manager = FormManager();
+    QPointer<TFCadRuaDemo> form = manager.ShowMDIChild<TRuaTeste, TFCadRuaDemo>(
+        [](TFormCadastroEntry& AEntry) { AEntry.DAO = UiTest::NewDAO(); });
+    QApplication::processEvents();
+    ASSERT_TRUE(form);
+    QWidget* address = form.data();
+    EXPECT_TRUE(manager.IsAttached(address));
+    delete form.data();
+    EXPECT_FALSE(manager.IsAttached(address));
 }

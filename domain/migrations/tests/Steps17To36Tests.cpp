@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "Platform.Rtl.DateTime.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.Migrations.SeedData.h"
 #include "Zuv.Migrations.Testing.h"
@@ -320,4 +321,140 @@ TEST(Steps17To36, TheServiceWithKeyZeroMovesToTheNextGeneratedKey) {
     ASSERT_TRUE(report.Finished) << report.Error;
     EXPECT_EQ(Count(c, "TB_SERVICO", "ID_SERVICO = 0"), 0);
     EXPECT_EQ(Scalar(c, "SELECT ID_SERVICO FROM TB_SERVICO WHERE DESCRICAO = 'SERVICO ZERO'").AsInteger(), before + 1);
+}
+
+namespace {
+
+// Drops the table's foreign keys except the named ones, so that a test row needs none of the rows they name.
+void DropForeignKeysBut(Platform::Db::IDBConnection& c, const std::string& ATable, const std::set<std::string>& AKeep) {
+    for (const auto& row :
+         Rows(c, "SELECT TRIM(RDB$CONSTRAINT_NAME) FROM RDB$RELATION_CONSTRAINTS WHERE RDB$RELATION_NAME = :T AND "
+                 "RDB$CONSTRAINT_TYPE = 'FOREIGN KEY'",
+              {ATable}))
+        if (!AKeep.count(row[0].AsString()))
+            Exec(c, "ALTER TABLE " + ATable + " DROP CONSTRAINT " + row[0].AsString());
+}
+
+// Inserts a row with the given values; every other required column gets a plain value of its type.
+void InsertRow(Platform::Db::IDBConnection& c, const std::string& ATable,
+               const std::vector<std::pair<std::string, TValue>>& AValues) {
+    std::vector<std::pair<std::string, TValue>> values = AValues;
+    for (const auto& column : Columns(c, ATable)) {
+        if (ColumnNullable(c, ATable, column))
+            continue;
+        if (std::any_of(values.begin(), values.end(), [&](const auto& v) { return v.first == column; }))
+            continue;
+        const std::string type = ColumnType(c, ATable, column);
+        if (type == "DATE" || type == "TIMESTAMP")
+            values.emplace_back(column, TValue(Platform::Rtl::EncodeDate(2020, 1, 2)));
+        else if (type.rfind("VARCHAR", 0) == 0 || type.rfind("CHAR", 0) == 0 || type.rfind("BLOB", 0) == 0)
+            values.emplace_back(column, TValue("S"));
+        else
+            values.emplace_back(column, TValue(1));
+    }
+    std::string names, params;
+    std::vector<TValue> args;
+    for (const auto& [name, value] : values) {
+        names += (names.empty() ? "" : ", ") + name;
+        params += (params.empty() ? ":" : ", :") + name;
+        args.push_back(value);
+    }
+    Exec(c, "INSERT INTO " + ATable + " (" + names + ") VALUES (" + params + ")", args);
+}
+
+} // namespace
+
+TEST(Steps17To36, Version32KeysThePropertyTableByIdAndEveryReferenceFollows) {
+    TMigratedDatabase db(31);
+    auto& c = *db.Connection();
+    PrepareMigrations();
+    DropForeignKeysBut(c, "TB_IMOVEL", {});
+    DropForeignKeysBut(c, "TB_IPTU_LANCAMENTOS", {"TB_IPTU_LAN_FK2"});
+    DropForeignKeysBut(c, "TB_ITBI", {"TB_ITBI_FK01"});
+    DropForeignKeysBut(c, "TB_CONTRIBUINTE", {"INTEG_153"});
+    DropForeignKeysBut(c, "TB_NOTA_FISCAL", {"INTEG_169"});
+    // Properties by (code, sequence, command): 7 changed once, 8 cancelled, 9 with a gap, 10 cancelled last.
+    struct RImovel {
+        int Codigo, Sequencia;
+        const char* Comando;
+    };
+    const RImovel imoveis[] = {{7, 1, "I"}, {7, 2, "A"}, {8, 1, "C"}, {9, 1, "I"}, {9, 3, "A"}, {10, 1, "I"}, {10, 2, "C"}};
+    for (const auto& i : imoveis)
+        InsertRow(c, "TB_IMOVEL", {{"ID_IMOVEL", i.Codigo}, {"ID_SEQUENCIA", i.Sequencia}, {"COMANDO", i.Comando},
+                                   {"PROPRIETARIO_NOME", "DONO " + std::to_string(i.Codigo)}});
+    Exec(c, "SET GENERATOR TB_IMOVEL_PK TO 41");
+    // Assessments and ITBI documents on particular sequences.
+    const std::pair<int, std::pair<int, int>> lancamentos[] = {{1, {7, 2}}, {2, {9, 3}}, {3, {7, 1}}};
+    for (const auto& [id, imovel] : lancamentos)
+        InsertRow(c, "TB_IPTU_LANCAMENTOS",
+                  {{"ID_LANCAMENTO", id}, {"ID_IMOVEL", imovel.first}, {"ID_SEQUENCIA", imovel.second}, {"STATUS", "N"}});
+    const std::pair<int, std::pair<int, int>> itbis[] = {{1, {9, 1}}, {2, {7, 2}}};
+    for (const auto& [id, imovel] : itbis)
+        InsertRow(c, "TB_ITBI", {{"ID_ITBI", id}, {"ID_IMOVEL", imovel.first}, {"ID_SEQUENCIA", imovel.second}});
+    // Activities become services under the same numbers.
+    for (const auto& [id, descricao] : {std::pair{5, "CONSULTORIA"}, std::pair{12, "LIMPEZA"}})
+        InsertRow(c, "TB_ATIVIDADE", {{"ID_ATIVIDADE", id}, {"DESCRICAO", descricao}, {"ISS_ALIQUOTA", 2}});
+    Exec(c, "SET GENERATOR TB_ATIVIDADE_PK TO 30");
+    InsertRow(c, "TB_CONTRIBUINTE", {{"ID_CONTRIBUINTE", 1}, {"ID_ATIVIDADE", 12}});
+    InsertRow(c, "TB_CONTRIBUINTE", {{"ID_CONTRIBUINTE", 2}, {"ID_ATIVIDADE", 5}});
+    InsertRow(c, "TB_NOTA_FISCAL", {{"ID_NOTA_FISCAL", 1}, {"ID_ATIVIDADE", 5}, {"ID_PRESTADOR", 1}, {"ID_TOMADOR", 1}});
+
+    const auto report = db.MigrateTo(32);
+    ASSERT_TRUE(report.Finished) << report.Error;
+    EXPECT_TRUE(report.Logged(32, "Ajustando Chave Primária na tabela \"TB_IMOVEL\""));
+
+    // The property table: a generated ID as its key, code and sequence under their new names, unique together.
+    EXPECT_TRUE(ColumnExists(c, "TB_IMOVEL", "ID"));
+    EXPECT_FALSE(ColumnNullable(c, "TB_IMOVEL", "ID"));
+    EXPECT_TRUE(ConstraintExists(c, "TB_IMOVEL", "PKY_TB_IMOVEL"));
+    EXPECT_TRUE(IndexExists(c, "TB_IMOVEL", "UNQ_TB_IMOVEL"));
+    EXPECT_FALSE(ColumnExists(c, "TB_IMOVEL", "ID_IMOVEL"));
+    EXPECT_EQ(Count(c, "TB_IMOVEL"), 7);
+    EXPECT_EQ(Scalar(c, "SELECT COUNT(DISTINCT ID) FROM TB_IMOVEL").AsInteger(), 7);
+    auto idOf = [&](int ACodigo, int ASequencial) {
+        return Scalar(c, "SELECT ID FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = :S", {ACodigo, ASequencial})
+            .AsInteger();
+    };
+    // Every assessment and ITBI document points at the row of its old code and sequence.
+    for (const auto& [id, imovel] : lancamentos)
+        EXPECT_EQ(Scalar(c, "SELECT ID_IMOVEL FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :I", {id}).AsInteger(),
+                  idOf(imovel.first, imovel.second))
+            << id;
+    for (const auto& [id, imovel] : itbis)
+        EXPECT_EQ(Scalar(c, "SELECT ID_IMOVEL FROM TB_ITBI WHERE ID_ITBI = :I", {id}).AsInteger(),
+                  idOf(imovel.first, imovel.second))
+            << id;
+    for (const char* table : {"TB_IPTU_LANCAMENTOS", "TB_ITBI"}) {
+        EXPECT_FALSE(ColumnExists(c, table, "ID_SEQUENCIA")) << table;
+        EXPECT_FALSE(ColumnExists(c, table, "ID_IMOVEL2")) << table;
+    }
+    EXPECT_TRUE(ConstraintExists(c, "TB_IPTU_LANCAMENTOS", "TB_IPTU_LAN_FK0"));
+    EXPECT_TRUE(ConstraintExists(c, "TB_ITBI", "TB_ITBI_FK0"));
+    // A reference to a row that does not exist is refused now.
+    EXPECT_THROW(Exec(c, "UPDATE TB_ITBI SET ID_IMOVEL = 999 WHERE ID_ITBI = 1"), std::exception);
+
+    // The current view: the highest sequence of each code, cancelled ones left out.
+    std::vector<std::pair<int, int>> atuais;
+    for (const auto& row : Rows(c, "SELECT CODIGO, SEQUENCIAL FROM VIEW_IMOVEL_ATUAL ORDER BY CODIGO"))
+        atuais.emplace_back(row[0].AsInteger(), row[1].AsInteger());
+    EXPECT_EQ(atuais, (std::vector<std::pair<int, int>>{{7, 2}, {9, 3}}));
+
+    // The code sequence continues from the old key; the key generator from the new IDs.
+    EXPECT_TRUE(SequenceExists(c, "SEQ_TB_IMOVEL_CODIGO"));
+    EXPECT_EQ(Scalar(c, "SELECT GEN_ID(SEQ_TB_IMOVEL_CODIGO, 0) FROM RDB$DATABASE").AsInteger(), 41);
+    EXPECT_EQ(Scalar(c, "SELECT GEN_ID(TB_IMOVEL_PK, 0) FROM RDB$DATABASE").AsInteger(),
+              Scalar(c, "SELECT MAX(ID) FROM TB_IMOVEL").AsInteger());
+    EXPECT_FALSE(SequenceExists(c, "TB_IMOVEL_PK_ID"));
+
+    // Taxpayers and invoices keep their activity numbers, now as service numbers.
+    EXPECT_FALSE(TableExists(c, "TB_ATIVIDADE"));
+    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TB_SERVICO WHERE ID_SERVICO = 12").AsString(), "LIMPEZA");
+    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TB_SERVICO WHERE ID_SERVICO = 5").AsString(), "CONSULTORIA");
+    EXPECT_EQ(Scalar(c, "SELECT ID_SERVICO FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = 1").AsInteger(), 12);
+    EXPECT_EQ(Scalar(c, "SELECT ID_SERVICO FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = 2").AsInteger(), 5);
+    EXPECT_EQ(Scalar(c, "SELECT ID_SERVICO FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = 1").AsInteger(), 5);
+    EXPECT_FALSE(ColumnExists(c, "TB_CONTRIBUINTE", "ID_ATIVIDADE"));
+    EXPECT_TRUE(ConstraintExists(c, "TB_CONTRIBUINTE", "TB_CONTRIBUINTE_FK01"));
+    EXPECT_TRUE(ConstraintExists(c, "TB_NOTA_FISCAL", "TB_NOTA_FISCAL_FK01"));
+    EXPECT_EQ(Scalar(c, "SELECT GEN_ID(TB_SERVICO_PK, 0) FROM RDB$DATABASE").AsInteger(), 30);
 }

@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QHeaderView>
+#include <QFile>
+#include <QPrinter>
+#include <QPushButton>
 #include <QTableView>
+#include <QTemporaryDir>
+#include <QTest>
 #include "Platform.Widgets.DataGrid.h"
 
 using namespace Platform::Widgets;
@@ -34,6 +39,16 @@ private:
     int* FRead;
     int FNext = 1;
 };
+
+// A grid of the columns, shown at 600 x 300.
+std::unique_ptr<TDataGrid> ShownGrid(std::vector<TGridColumn> AColumns) {
+    EnsureApp();
+    auto grid = std::make_unique<TDataGrid>();
+    grid->SetColumns(std::move(AColumns));
+    grid->resize(600, 300);
+    grid->show();
+    return grid;
+}
 
 std::vector<TGridColumn> Columns() {
     return {{"ID", QStringLiteral("Código"), TGridValueKind::Number, true},
@@ -126,4 +141,272 @@ TEST(DataGrid, HeaderSortingFilterRowAndColumns) {
     grid.SetFooterVisible(true);
     grid.SetFooterText(1, QStringLiteral("QTD = 3"));
     EXPECT_EQ(grid.FooterText(1), QStringLiteral("QTD = 3"));
+}
+
+namespace {
+
+// Rows (ID, GRUPO, SUB, VALOR) 1..Total ordered by group: GRUPO changes every AGroupSize rows, SUB every
+// ASubSize rows inside it; VALOR is ID/100.
+class TGroupedSource : public IGridRowSource {
+public:
+    TGroupedSource(int ATotal, int AGroupSize, int ASubSize) : FTotal(ATotal), FGroup(AGroupSize), FSub(ASubSize) {}
+    bool Fetch(int ACount, std::vector<std::vector<TValue>>& AOut) override {
+        for (; ACount > 0 && FNext <= FTotal; --ACount, ++FNext)
+            AOut.push_back({TValue(FNext), TValue("G" + std::to_string((FNext - 1) / FGroup)),
+                            TValue("S" + std::to_string(((FNext - 1) % FGroup) / FSub)),
+                            TValue(Platform::Rtl::TDecimal::FromUnscaled(FNext, 2))});
+        return FNext <= FTotal;
+    }
+
+private:
+    int FTotal, FGroup, FSub;
+    int FNext = 1;
+};
+
+std::vector<TGridColumn> GroupColumns() {
+    return {{"ID", QStringLiteral("Código"), TGridValueKind::Number, true},
+            {"GRUPO", QStringLiteral("Grupo"), TGridValueKind::Text, true},
+            {"SUB", QStringLiteral("Sub"), TGridValueKind::Text, true},
+            {"VALOR", QStringLiteral("Valor"), TGridValueKind::Number, true, TGridDisplayMask::Moeda}};
+}
+
+} // namespace
+
+TEST(DataGrid, GroupsOpenAndCloseAsTheRowsAreRead) {
+    const auto shown = ShownGrid(GroupColumns());
+    TDataGrid& grid = *shown;
+    grid.Model().SetGroupSummaries({{0, TGridSummaryKind::Count}, {3, TGridSummaryKind::Sum}});
+    grid.SetGrouping({1});
+    grid.SetSource(std::make_unique<TGroupedSource>(250, 30, 30));
+    auto& model = grid.Model();
+    // The first block: groups G0..G2 whole (row, 30 rows, footer) and G3 open with its first ten rows.
+    ASSERT_EQ(model.DataRowCount(), 100);
+    EXPECT_EQ(model.rowCount(), 3 * 32 + 11);
+    EXPECT_EQ(model.RowKind(0), TGridRowKind::GroupHeader);
+    EXPECT_EQ(model.GroupCaption(0).toStdString(), "- Grupo : G0");
+    EXPECT_EQ(model.DataIndex(1), 0);
+    EXPECT_EQ(model.RowKind(31), TGridRowKind::GroupFooter);
+    EXPECT_EQ(model.CellText(31, 0).toStdString(), "30");
+    EXPECT_EQ(model.CellText(31, 3).toStdString(), "4,65");  // 0,01 + ... + 0,30
+    EXPECT_EQ(model.DisplayIndex(30), 33);
+    EXPECT_EQ(model.RowKind(model.rowCount() - 1), TGridRowKind::Data) << "G3 is still open";
+    EXPECT_EQ(grid.CurrentRow(), 0) << "the first data row is current, not the group row";
+
+    // The rest of the source closes the last group.
+    model.FetchAll();
+    EXPECT_EQ(model.DataRowCount(), 250);
+    const int groups = 9;  // G0..G8, the last of ten rows
+    EXPECT_EQ(model.rowCount(), 250 + 2 * groups);
+    const int last = model.rowCount() - 1;
+    EXPECT_EQ(model.RowKind(last), TGridRowKind::GroupFooter);
+    EXPECT_EQ(model.CellText(last, 0).toStdString(), "10");
+    EXPECT_EQ(model.CellText(last, 3).toStdString(), "24,55");  // 2,41 + ... + 2,50
+    EXPECT_EQ(model.CellText(2, 3).toStdString(), "0,02") << "money under its mask";
+
+    // Collapsing a group hides its rows and footer, not its group row; a group row is no current data row.
+    const int g1 = model.DisplayIndex(30) - 1;
+    ASSERT_EQ(model.RowKind(g1), TGridRowKind::GroupHeader);
+    grid.ToggleGroup(g1);
+    EXPECT_FALSE(grid.Table().isRowHidden(g1));
+    for (int r = g1 + 1; r <= g1 + 31; ++r)
+        EXPECT_TRUE(grid.Table().isRowHidden(r)) << r;
+    EXPECT_FALSE(grid.Table().isRowHidden(g1 + 32));
+    EXPECT_TRUE(model.GroupCaption(g1).startsWith(QStringLiteral("+ ")));
+    grid.Table().setCurrentIndex(model.index(g1, 0));
+    EXPECT_EQ(grid.CurrentRow(), -1);
+    grid.ToggleGroup(g1);
+    EXPECT_FALSE(grid.Table().isRowHidden(g1 + 1));
+
+    // The printout and the export carry the group rows and footers.
+    const QString html = grid.HtmlTable(QStringLiteral("T"));
+    EXPECT_TRUE(html.contains(QStringLiteral("Grupo : G8")));
+    EXPECT_TRUE(html.contains(QStringLiteral("24,55")));
+}
+
+TEST(DataGrid, NestedGroupsAndTheGroupByBox) {
+    EnsureApp();
+    TDataGrid grid;
+    grid.SetColumns(GroupColumns());
+    grid.Model().SetGroupSummaries({{0, TGridSummaryKind::Count}});
+    grid.SetGrouping({1, 2});
+    grid.SetSource(std::make_unique<TGroupedSource>(40, 20, 10));
+    auto& model = grid.Model();
+    model.FetchAll();
+    // G0 > S0, S1; G1 > S0, S1: every level opens with a group row and closes with a footer.
+    std::vector<std::string> kinds;
+    for (int r = 0; r < model.rowCount(); ++r)
+        if (model.RowKind(r) != TGridRowKind::Data)
+            kinds.push_back((model.RowKind(r) == TGridRowKind::GroupHeader ? "H" : "F") +
+                            std::to_string(model.GroupLevel(model.GroupOf(r))) + ":" +
+                            model.CellText(r, 0).trimmed().toStdString());
+    EXPECT_EQ(kinds, (std::vector<std::string>{"H0:- Grupo : G0", "H1:- Sub : S0", "F1:10", "H1:- Sub : S1",
+                                               "F1:10", "F0:20", "H0:- Grupo : G1", "H1:- Sub : S0", "F1:10",
+                                               "H1:- Sub : S1", "F1:10", "F0:20"}));
+    // Collapsing the outer group hides the inner groups' rows too.
+    grid.ToggleGroup(0);
+    for (int r = 1; r <= 25; ++r)
+        EXPECT_TRUE(model.HiddenByCollapse(r)) << r;
+    EXPECT_FALSE(model.HiddenByCollapse(26));
+
+    // A header dropped on the group-by box asks to group by its column.
+    int asked = -1;
+    grid.OnGroupByColumn = [&](int AColumn) { asked = AColumn; };
+    grid.resize(600, 300);
+    grid.show();
+    grid.SetGroupByBoxVisible(true);
+    QApplication::processEvents();
+    auto* headerViewport = grid.Table().horizontalHeader()->viewport();
+    auto* box = grid.findChild<QWidget*>(QStringLiteral("GroupByBox"));
+    const QPoint start(grid.Table().horizontalHeader()->sectionViewportPosition(3) + 5, 5);
+    QTest::mousePress(headerViewport, Qt::LeftButton, {}, start);
+    QTest::mouseRelease(headerViewport, Qt::LeftButton, {}, headerViewport->mapFromGlobal(box->mapToGlobal(QPoint(20, 5))));
+    QApplication::processEvents();
+    EXPECT_EQ(asked, 3);
+    // Released on the header itself, the press asks nothing.
+    asked = -1;
+    QTest::mousePress(headerViewport, Qt::LeftButton, {}, start);
+    QTest::mouseRelease(headerViewport, Qt::LeftButton, {}, start);
+    QApplication::processEvents();
+    EXPECT_EQ(asked, -1);
+    // The group-by box: a chip per grouped column; a click ungroups it.
+    std::vector<int> left;
+    grid.OnGroupingChanged = [&](const std::vector<int>& A) { left = A; };
+    grid.SetGroupByBoxVisible(true);
+    EXPECT_TRUE(grid.GroupByBoxVisible());
+    auto* chip = grid.findChild<QPushButton*>(QStringLiteral("grupo_GRUPO"));
+    ASSERT_NE(chip, nullptr);
+    chip->click();
+    EXPECT_EQ(left, (std::vector<int>{2}));
+    EXPECT_EQ(grid.Grouping(), (std::vector<int>{2}));
+}
+
+TEST(DataGrid, ColumnsFixedAtEitherSideAndBackToTheirPlace) {
+    EnsureApp();
+    TDataGrid grid;
+    grid.SetColumns(GroupColumns());
+    grid.resize(500, 300);
+    grid.show();
+    auto* header = grid.Table().horizontalHeader();
+    auto* right = grid.findChild<QTableView*>(QStringLiteral("FixedRight"));
+    auto* left = grid.findChild<QTableView*>(QStringLiteral("FixedLeft"));
+    ASSERT_NE(right, nullptr);
+    ASSERT_NE(left, nullptr);
+    grid.SetColumnFixedRight(1, true);
+    EXPECT_TRUE(grid.ColumnFixedRight(1));
+    EXPECT_EQ(header->visualIndex(1), 3);
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_FALSE(right->isColumnHidden(1));
+    EXPECT_TRUE(right->isColumnHidden(0));
+    // The overlay sits at the right edge of the columns shown.
+    EXPECT_EQ(right->geometry().right() - grid.Table().frameWidth() - grid.Table().verticalHeader()->width() + 1,
+              std::min(grid.Table().viewport()->width(), header->length()));
+    // Fixing it at the left instead moves it there; twice changes nothing.
+    grid.SetColumnFixed(1, true);
+    grid.SetColumnFixed(1, true);
+    EXPECT_FALSE(grid.ColumnFixedRight(1));
+    EXPECT_EQ(header->visualIndex(1), 0);
+    EXPECT_TRUE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
+    grid.SetColumnFixedRight(3, true);
+    grid.SetColumnFixed(1, false);
+    grid.SetColumnFixedRight(3, false);
+    for (int c = 0; c < 4; ++c)
+        EXPECT_EQ(header->visualIndex(c), c) << "back to the design order";
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_FALSE(right->isVisible());
+}
+
+TEST(DataGrid, MasksStylesAndBestFit) {
+    struct RCase {
+        TValue Value;
+        TGridValueKind Kind;
+        TGridDisplayMask Mask;
+        const char* Shown;
+    };
+    const RCase cases[] = {
+        {TValue("12345678909"), TGridValueKind::Text, TGridDisplayMask::CPF, "123.456.789-09"},
+        {TValue("11222333000181"), TGridValueKind::Text, TGridDisplayMask::CNPJ, "11.222.333/0001-81"},
+        {TValue("11222333000181"), TGridValueKind::Text, TGridDisplayMask::CPF_CNPJ, "11.222.333/0001-81"},
+        {TValue("12345678909"), TGridValueKind::Text, TGridDisplayMask::CPF_CNPJ, "123.456.789-09"},
+        {TValue("1234"), TGridValueKind::Text, TGridDisplayMask::CPF, "1234"},
+        {TValue("88000100"), TGridValueKind::Text, TGridDisplayMask::CEP, "88000-100"},
+        {TValue("4833334444"), TGridValueKind::Text, TGridDisplayMask::Telefone, "(48) 3333-4444"},
+        {TValue("48999998888"), TGridValueKind::Text, TGridDisplayMask::Telefone, "(48) 99999-8888"},
+        {TValue(Platform::Rtl::TDecimal::Parse("1234567.5")), TGridValueKind::Number, TGridDisplayMask::Moeda,
+         "1.234.567,50"},
+        {TValue(1234567), TGridValueKind::Number, TGridDisplayMask::Inteiro, "1.234.567"},
+        {TValue(Platform::Rtl::EncodeDateTime(2024, 3, 5, 10, 11, 12, 0)), TGridValueKind::Date,
+         TGridDisplayMask::None, "05/03/2024"},
+        {TValue(Platform::Rtl::EncodeDateTime(2024, 3, 5, 10, 11, 12, 0)), TGridValueKind::DateTime,
+         TGridDisplayMask::None, "05/03/2024 10:11:12"},
+        {TValue(), TGridValueKind::Text, TGridDisplayMask::CPF, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GridDisplayText(c.Value, c.Kind, c.Mask), c.Shown);
+    // A masked column's filter cell filters by its digits.
+    RGridFilterCell cell;
+    ASSERT_TRUE(ParseFilterCell("=88000-100", TGridValueKind::Text, TGridDisplayMask::CEP, cell));
+    EXPECT_EQ(cell.Text, "88000100");
+    ASSERT_TRUE(ParseFilterCell("123.456", TGridValueKind::Text, TGridDisplayMask::CPF, cell));
+    EXPECT_EQ(cell.Op, TGridFilterOp::Like);
+    EXPECT_EQ(cell.Text, "123456%");
+
+    const auto shown = ShownGrid(GroupColumns());
+    TDataGrid& grid = *shown;
+    grid.Model().OnGetContentStyle = [](int ARow, int AColumn, TGridCellStyle& AStyle) {
+        if (ARow == 1 && AColumn == 3)
+            AStyle.Text = QColor(255, 0, 0);
+    };
+    grid.SetSource(std::make_unique<TGroupedSource>(5, 5, 5));
+    auto& model = grid.Model();
+    EXPECT_EQ(model.data(model.index(1, 3), Qt::ForegroundRole).value<QColor>(), QColor(255, 0, 0));
+    EXPECT_FALSE(model.data(model.index(0, 3), Qt::ForegroundRole).isValid());
+    grid.SetSorting({{3, true}});
+    EXPECT_TRUE(model.headerData(3, Qt::Horizontal, Qt::FontRole).value<QFont>().bold());
+    EXPECT_EQ(model.headerData(3, Qt::Horizontal, Qt::BackgroundRole).value<QColor>(), QColor(208, 208, 208));
+    EXPECT_FALSE(model.headerData(0, Qt::Horizontal, Qt::FontRole).isValid());
+    // Best fit: a long caption widens its column.
+    grid.Table().setColumnWidth(1, 10);
+    model.SetCaption(1, QStringLiteral("Uma legenda bem mais comprida que o valor"));
+    grid.BestFit();
+    EXPECT_GT(grid.Table().columnWidth(1), 150);
+}
+
+TEST(DataGrid, PagedPrintoutWithHeaderAndFooterOnEveryPage) {
+    EnsureApp();
+    TDataGrid grid;
+    grid.SetColumns(GroupColumns());
+    grid.SetSource(std::make_unique<TGroupedSource>(400, 50, 50));
+    grid.Model().FetchAll();
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath(QStringLiteral("lista.pdf")));
+    RGridPrintPage page;
+    page.Logo = QImage(80, 50, QImage::Format_RGB32);
+    page.Logo.fill(Qt::blue);
+    page.HeaderLeft = {QStringLiteral("EMPRESA: TESTE"), QStringLiteral(" CNPJ: 11.222.333/0001-81")};
+    page.HeaderRight = {QStringLiteral("Página: [Page #] de [Total Pages]")};
+    page.FooterLeft = QStringLiteral("Rodapé");
+    const int pages = grid.Print(printer, page);
+    EXPECT_GT(pages, 3) << "400 rows fill several pages";
+    EXPECT_GT(QFile(dir.filePath(QStringLiteral("lista.pdf"))).size(), 5000);
+}
+
+TEST(DataGrid, EnterActsAsTheDoubleClickOnlyAfterAPressOnData) {
+    const auto shown = ShownGrid(Columns());
+    TDataGrid& grid = *shown;
+    int read = 0;
+    grid.SetSource(std::make_unique<TCountingSource>(10, &read));
+    int enters = 0;
+    grid.OnEnter = [&] { ++enters; };
+    QTest::keyClick(&grid.Table(), Qt::Key_Return);
+    EXPECT_EQ(enters, 1) << "the mark starts cleared";
+    QTest::mouseClick(grid.Table().horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(5, 5));
+    QTest::keyClick(&grid.Table(), Qt::Key_Return);
+    EXPECT_EQ(enters, 1) << "after a click on the header Enter is not a double click";
+    const QRect cell = grid.Table().visualRect(grid.Model().index(2, 1));
+    QTest::mouseClick(grid.Table().viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::keyClick(&grid.Table(), Qt::Key_Return);
+    EXPECT_EQ(enters, 2);
 }

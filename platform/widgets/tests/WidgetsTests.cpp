@@ -37,6 +37,10 @@ TEST(Widgets, MasksOfTheBrazilianFormats) {
         {TMaskKind::mkCEP, "88000100", "88000-100", "88000100"},
         {TMaskKind::mkData, "05032024", "05/03/2024", "05032024"},
         {TMaskKind::mkCEP, "", "_____-___", ""},
+        {TMaskKind::mkTelefone, "4833334444", "(48) 3333-4444", "4833334444"},
+        {TMaskKind::mkTelefone, "48999998888", "(48) 99999-8888", "48999998888"},
+        {TMaskKind::mkTelefone, "489999988887", "(48) 99999-8888", "48999998888"},
+        {TMaskKind::mkTelefone, "483", "(48) 3", "483"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Shown);
@@ -45,6 +49,17 @@ TEST(Widgets, MasksOfTheBrazilianFormats) {
         EXPECT_EQ(edit.displayText().toStdString(), c.Shown);
         EXPECT_EQ(edit.Digits().toStdString(), c.Digits);
     }
+    // Typing a ninth digit moves the hyphen: both lengths of number are taken.
+    TMaskEdit phone(TMaskKind::mkTelefone);
+    for (const char* typed : {"(48) 3333-4444", "48999998888"}) {
+        phone.clear();
+        QTest::keyClicks(&phone, QString::fromLatin1(typed));
+    }
+    EXPECT_EQ(phone.text().toStdString(), "(48) 99999-8888");
+    phone.clear();
+    QTest::keyClicks(&phone, QStringLiteral("4833334444"));
+    EXPECT_EQ(phone.text().toStdString(), "(48) 3333-4444");
+    EXPECT_EQ(phone.Digits().toStdString(), "4833334444");
     TMaskEdit date(TMaskKind::mkData);
     date.SetDigits("31022020");
     EXPECT_FALSE(date.IsValidDate());

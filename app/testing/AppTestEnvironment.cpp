@@ -12,6 +12,7 @@
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Orm.SchemaUpdate.h"
 #include "Platform.Rtl.Files.h"
+#include "Platform.Rtl.Guid.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Threads.h"
 #include "UArquivoINI.h"
@@ -21,6 +22,7 @@
 #include "uGlobalConfig.h"
 #include "uInstallationSettings.h"
 #include "Vantrel.Utils.Encryption.h"
+#include "Vantrel.XData.Json.h"
 
 namespace AppTest {
 
@@ -35,6 +37,13 @@ struct RState {
 RState& State() {
     static RState state;
     return state;
+}
+
+// A secrets key as the first run makes one: the Base64 text of 32 random bytes.
+std::string NovaChaveSegredos() {
+    std::string bytes(32, '\0');
+    Platform::Rtl::RandomBytes(reinterpret_cast<unsigned char*>(bytes.data()), bytes.size());
+    return Vantrel::XData::Base64Encode(bytes);
 }
 
 class TAppEnvironment : public ::testing::Environment {
@@ -52,7 +61,8 @@ public:
                                           Vantrel::Core::TEncryptionUtils::GerarSenha(16, false) +
                                           "\r\nSenhaSuporteBase=" +
                                           Vantrel::Core::TEncryptionUtils::GerarCodigoHexadecimal(12) +
-                                          "\r\nSenhaPadraoBanco=" + server.Password + "\r\n",
+                                          "\r\nSenhaPadraoBanco=" + server.Password +
+                                          "\r\nChaveSegredos=" + NovaChaveSegredos() + "\r\n",
                                       0600);
         Zuv::App::TInstallationSettings::Reload();
         Zuv::App::TArquivoINI ini;

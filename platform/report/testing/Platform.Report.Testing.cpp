@@ -1,0 +1,91 @@
+// Test support of the report engine: the sample slip and the helpers around it.
+#include "Platform.Report.Testing.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <array>
+#include <cstdio>
+#include <sys/wait.h>
+
+namespace Platform::Report::Testing {
+
+const char* const SampleBarcode = "81660000001234501234567890123456789012345678";
+const char* const SamplePix =
+    "00020101021226880014br.gov.bcb.pix2566pix.example.org/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca255204000053039"
+    "865802BR5925MUNICIPIO DE SAO JOAO DO6009SAO JOAO62070503***63041D3D";
+
+std::unique_ptr<TReport> SampleSlip() {
+    auto report = std::make_unique<TReport>("frxDAM");
+    auto dam = std::make_shared<TRowSet>("frDAM");
+    dam->AddField("ID_DAM", TFieldKind::Integer)
+        .AddField("NOME", TFieldKind::Text)
+        .AddField("DATA_VENCIMENTO", TFieldKind::Date)
+        .AddField("VALOR_TOTAL", TFieldKind::Decimal)
+        .AddField("CODIGO_BARRAS", TFieldKind::Text)
+        .AddField("LINHA_DIGITAVEL", TFieldKind::Text)
+        .AddField("PIX_QRCODE", TFieldKind::Text);
+    dam->AppendRow({TValue(std::int64_t{4711}), TValue("José Antônio da Conceição"),
+                    TValue(Platform::Rtl::EncodeDate(2026, 3, 10)), TValue(Platform::Rtl::TDecimal::Parse("1234.56")),
+                    TValue(SampleBarcode), TValue("81660000001-2 34501234567-8 90123456789-0 12345678901-2"),
+                    TValue(SamplePix)});
+    report->AddDataSet(dam);
+    report->SetVariable("usuario", TValue("O'Brien"));
+
+    TReportPage& page = report->AddPage("DAM");
+    TBand& header = page.AddBand(TBandKind::PageHeader, "PageHeader1", 30);
+    header.AddPicture("logomarca_dam1", 0, 0, 25, 25).LoadPicture(SampleJpeg());
+    header.AddText("Memo1", 30, 0, 150, 7, "PREFEITURA MUNICIPAL DE SÃO JOÃO DA ESPERANÇA").SetFont(12, true);
+    header.AddText("Memo2", 30, 8, 150, 6, "Secretaria Municipal de Finanças - Documento de Arrecadação");
+    header.AddText("Memo3", 30, 15, 150, 6, "Usuário: [usuario]");
+
+    TBand& data = page.AddMasterData("MasterData1", 120, "frDAM");
+    data.AddText("Memo10", 0, 0, 120, 6, "Contribuinte: [NOME]");
+    data.AddText("Memo11", 0, 7, 90, 6, "Vencimento: [DATA_VENCIMENTO|dd/mm/yyyy]");
+    data.AddText("Memo12", 0, 14, 90, 6, "Valor: R$ [VALOR_TOTAL|%2.2n]");
+    data.AddText("Memo140", 0, 24, 190, 6, "[LINHA_DIGITAVEL]").SetFont(11, true);
+    data.AddBarcode2of5("BarCode1", 0, 32, 110, 15, "[CODIGO_BARRAS]");
+    data.AddText("PixLabel", 140, 33, 45, 6, "Pague com Pix");
+    data.AddQRCode("PixQRCode", 140, 40, 40, "[PIX_QRCODE]");
+    data.AddText("Memo20", 0, 82, 190, 6, "Não receber após o vencimento. Cód. nº [ID_DAM|000000]");
+
+    TBand& footer = page.AddBand(TBandKind::PageFooter, "PageFooter1", 8);
+    footer.AddText("Memo30", 0, 0, 60, 6, "ZUV12D - Fenadral");
+    footer.AddHyperlink("Site", 120, 0, 70, 6, "fenadral.example", "https://fenadral.example/").Align(THAlign::Right);
+    return report;
+}
+
+Platform::Rtl::TBytes SampleJpeg(int AWidth, int AHeight) {
+    QImage image(AWidth, AHeight, QImage::Format_RGB32);
+    image.fill(QColor(20, 90, 160));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return Platform::Rtl::TBytes(bytes.begin(), bytes.end());
+}
+
+std::string RunCommand(const std::string& ACommand, int* AExitCode) {
+    std::string out;
+    FILE* pipe = popen(ACommand.c_str(), "r");
+    if (!pipe) {
+        if (AExitCode)
+            *AExitCode = -1;
+        return out;
+    }
+    std::array<char, 4096> buffer{};
+    std::size_t read;
+    while ((read = fread(buffer.data(), 1, buffer.size(), pipe)) > 0)
+        out.append(buffer.data(), read);
+    const int status = pclose(pipe);
+    if (AExitCode)
+        *AExitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return out;
+}
+
+bool HasProgram(const std::string& AProgram) {
+    int code = 0;
+    RunCommand("command -v " + AProgram + " >/dev/null 2>&1", &code);
+    return code == 0;
+}
+
+}

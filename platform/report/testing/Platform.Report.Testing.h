@@ -1,0 +1,26 @@
+// Test support of the report engine: the sample slip, small pictures, the GUI application object and the
+// command-line readers of PDF and barcode pictures (poppler-utils, zbar-tools).
+#pragma once
+#include <memory>
+#include <string>
+#include "Platform.Report.Template.h"
+
+namespace Platform::Report::Testing {
+
+// The 44 digits of the sample slip's collection barcode and its Pix payload.
+extern const char* const SampleBarcode;
+extern const char* const SamplePix;
+
+// A one-page slip: municipality block and texts with accents, the typed line, an interleaved 2 of 5 barcode of
+// SampleBarcode, a QR code of SamplePix, a logo and the footer's hyperlink; its data are the row set "frDAM".
+std::unique_ptr<TReport> SampleSlip();
+
+// A JPEG picture of the given size (a coloured square).
+Platform::Rtl::TBytes SampleJpeg(int AWidth = 40, int AHeight = 20);
+
+// Runs a command through the shell and returns what it wrote on its standard output; AExitCode gets its status.
+std::string RunCommand(const std::string& ACommand, int* AExitCode = nullptr);
+// True when the program is on the PATH.
+bool HasProgram(const std::string& AProgram);
+
+}

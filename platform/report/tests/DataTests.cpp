@@ -1,0 +1,48 @@
+// Row sets read from a query keep each column's kind and value, with calculated fields computed per row.
+#include <gtest/gtest.h>
+#include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Testing.h"
+#include "Platform.Report.Data.h"
+#include "Platform.Rtl.Decimal.h"
+
+using namespace Platform::Report;
+
+TEST(ReportRowSets, AQueryBecomesTypedRowsWithItsCalculatedFields) {
+    Platform::Db::Testing::TTempFirebirdDatabase database;
+    auto connection = database.Connect();
+    auto ddl = connection->CreateQuery();
+    ddl->ExecSQL("create table t (id integer, nome varchar(40), valor numeric(15,2), dia date, quando timestamp, "
+                 "foto blob sub_type binary, obs blob sub_type text)");
+    ddl->ExecSQL("insert into t values (1, 'São João', 1234.56, '2026-03-05', '2026-03-05 14:30:00', x'FFD8', "
+                 "'linha 1')");
+    ddl->ExecSQL("insert into t values (2, null, null, null, null, null, null)");
+    auto query = connection->CreateQuery();
+    query->SetSQLText("select id, nome, valor, dia, quando, foto, obs from t order by id");
+    query->Open();
+    TRowSet rows("frT");
+    rows.AddCalculated("DOBRO", TFieldKind::Decimal, [](const TRowRef& r) {
+        return r["valor"].IsNull() ? TValue() : TValue(r["VALOR"].AsDecimal() * Platform::Rtl::TDecimal(2));
+    });
+    rows.Load(*query);
+    EXPECT_FALSE(query->Active());
+    ASSERT_EQ(rows.RowCount(), 2u);
+    struct Case {
+        const char* field;
+        TFieldKind kind;
+    };
+    for (const Case& c : std::vector<Case>{{"ID", TFieldKind::Integer}, {"NOME", TFieldKind::Text},
+                                           {"VALOR", TFieldKind::Decimal}, {"DIA", TFieldKind::Date},
+                                           {"QUANDO", TFieldKind::DateTime}, {"FOTO", TFieldKind::Blob},
+                                           {"OBS", TFieldKind::Text}, {"DOBRO", TFieldKind::Decimal}})
+        EXPECT_EQ(rows.Field(rows.FieldIndex(c.field)).Kind, c.kind) << c.field;
+    EXPECT_EQ(rows.Value(0, "nome").AsString(), "São João");
+    EXPECT_EQ(rows.Value(0, "DOBRO").AsDecimal().ToString(), "2469.12");
+    EXPECT_EQ(rows.Value(0, "FOTO").AsBytes(), (Platform::Rtl::TBytes{0xFF, 0xD8}));
+    EXPECT_TRUE(rows.Value(1, "DOBRO").IsNull());
+    EXPECT_TRUE(rows.Value(1, "DIA").IsNull());
+    EXPECT_EQ(rows.FindField("nada"), -1);
+    EXPECT_THROW(rows.FieldIndex("nada"), EReportError);
+    EXPECT_THROW(rows.AppendRow({TValue(1)}), EReportError);
+    EXPECT_THROW(rows.AddField("EXTRA", TFieldKind::Text), EReportError);
+}

@@ -1,0 +1,123 @@
+#!/usr/bin/env bash
+# Runs the suite's server with the tenant "demo" on a PostgreSQL cluster of its own (never the tests' cluster).
+#
+# Everything lives under $XDG_DATA_HOME/zuv-server (for root, whose home the postgres account cannot enter,
+# /var/lib/zuv-server unless XDG_DATA_HOME is set). The first run creates the cluster, the server's and the
+# tenant's login roles, the four databases (access, central log, global public accounting, tenant "demo"), a
+# self-signed certificate for localhost and "server.ini" (mode 0600, with generated secrets and passwords),
+# and registers the tenant; later runs reuse all of it. The server then runs in the foreground, TLS on port
+# 8443 (443 needs privileges) and plain HTTP on 2001; SIGTERM or Ctrl-C stops it cleanly. The cluster keeps
+# running for the next run.
+#
+# Settings from the environment: ZUV_SERVER_PG_PORT (55442), ZUV_SERVER_TLS_PORT (8443),
+# ZUV_SERVER_HTTP_PORT (2001), ZUV_SERVER_BIN (build/src/server/zuv-server, built when missing).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ -z "${XDG_DATA_HOME:-}" ]; then
+  if [ "$(id -u)" -eq 0 ]; then XDG_DATA_HOME=/var/lib; else XDG_DATA_HOME=$HOME/.local/share; fi
+fi
+root=$XDG_DATA_HOME/zuv-server
+pg_port=${ZUV_SERVER_PG_PORT:-55442}
+tls_port=${ZUV_SERVER_TLS_PORT:-8443}
+http_port=${ZUV_SERVER_HTTP_PORT:-2001}
+server=${ZUV_SERVER_BIN:-${BUILD_DIR:-build}/src/server/zuv-server}
+bin=/usr/lib/postgresql/15/bin
+pgdata=$root/postgres
+settings=$root/server.ini
+
+if [ ! -x "$server" ]; then
+  cmake -S . -B "${BUILD_DIR:-build}" -G Ninja >/dev/null
+  cmake --build "${BUILD_DIR:-build}" --target zuv-server
+fi
+
+# The database server refuses to run as root: under root it runs as the postgres account.
+run_as_server() {
+  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+}
+psql_admin() {
+  run_as_server env "$@" "$bin/psql" -q -X -v ON_ERROR_STOP=1 -h "$pgdata" -p "$pg_port" -d postgres >/dev/null
+}
+
+mkdir -p "$root"
+chmod 711 "$root"
+if [ ! -s "$pgdata/PG_VERSION" ]; then
+  mkdir -p "$pgdata"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$pgdata"; fi
+  chmod 700 "$pgdata"
+  run_as_server "$bin/initdb" -D "$pgdata" -E UTF8 --locale=C.UTF-8 --auth-local=peer --auth-host=scram-sha-256 \
+    >"$root/initdb.log"
+fi
+if ! run_as_server "$bin/pg_ctl" -D "$pgdata" status >/dev/null 2>&1; then
+  run_as_server "$bin/pg_ctl" -D "$pgdata" -l "$pgdata/server.log" -w -t 60 start \
+    -o "-c listen_addresses=127.0.0.1 -c port=$pg_port -c unix_socket_directories=$pgdata" >/dev/null
+fi
+
+if [ ! -s "$settings" ]; then
+  umask 077
+  random_text() { openssl rand -base64 64 | tr -dc 'A-Za-z0-9' | head -c "$1"; }
+  server_password=$(random_text 32)
+  demo_password=$(random_text 32)
+  # Names and passwords reach psql through the environment (\getenv), never a command line.
+  psql_admin SERVER_PASSWORD="$server_password" DEMO_PASSWORD="$demo_password" <<'SQL'
+\getenv server_password SERVER_PASSWORD
+\getenv demo_password DEMO_PASSWORD
+SELECT 'CREATE ROLE zuv_server' WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zuv_server') \gexec
+SELECT format('ALTER ROLE zuv_server WITH LOGIN PASSWORD %L', :'server_password') \gexec
+SELECT 'CREATE ROLE zuv_demo' WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = 'zuv_demo') \gexec
+SELECT format('ALTER ROLE zuv_demo WITH LOGIN PASSWORD %L', :'demo_password') \gexec
+SELECT format('CREATE DATABASE %I OWNER %I ENCODING %L', d, o, 'UTF8')
+  FROM (VALUES ('zuv_acesso', 'zuv_server'), ('zuv_log', 'zuv_server'), ('zuv_contabilidade', 'zuv_server'),
+               ('zuv_demo', 'zuv_demo')) AS t(d, o)
+ WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = d) \gexec
+SQL
+  mkdir -p "$root/certificado" "$root/dados"
+  openssl req -x509 -newkey rsa:2048 -nodes -days 825 -subj "/CN=localhost" \
+    -addext "subjectAltName=DNS:localhost,IP:127.0.0.1" \
+    -keyout "$root/certificado/chave.pem" -out "$root/certificado/certificado.pem" 2>/dev/null
+  cat >"$settings.tmp" <<INI
+# The suite's server, made by scripts/run-server.sh. It holds secrets: keep it readable by its owner only.
+[servidor]
+endereco = +
+porta_tls = $tls_port
+porta_http = $http_port
+certificado = certificado/certificado.pem
+chave_privada = certificado/chave.pem
+pasta_dados = dados
+segredo_token = $(random_text 23)
+chave_dados = $(openssl rand -hex 32)
+
+[banco acesso]
+servidor = 127.0.0.1
+porta = $pg_port
+banco = zuv_acesso
+usuario = zuv_server
+senha = $server_password
+
+[banco log]
+servidor = 127.0.0.1
+porta = $pg_port
+banco = zuv_log
+usuario = zuv_server
+senha = $server_password
+
+[banco contabilidade]
+servidor = 127.0.0.1
+porta = $pg_port
+banco = zuv_contabilidade
+usuario = zuv_server
+senha = $server_password
+
+[empresa demo]
+servidor = 127.0.0.1
+porta = $pg_port
+INI
+  chmod 600 "$settings.tmp"
+  printf '%s\n' "$demo_password" | "$server" --settings "$settings.tmp" --register-tenant demo \
+    --cnpj 00000000000191 --name "Prefeitura de Demonstração" --database zuv_demo --database-user zuv_demo
+  # Only a complete first run leaves the settings file, so an interrupted one starts over.
+  mv "$settings.tmp" "$settings"
+  umask 022
+fi
+
+exec "$server" --settings "$settings"

@@ -1,0 +1,118 @@
+// The host settings file: what it reads, and every fault it refuses with the line that holds it.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sys/stat.h>
+#include "Platform.Db.Testing.h"
+#include "Suite.Host.Settings.h"
+
+namespace {
+
+using namespace Suite::Host;
+
+const std::string Servidor = "[servidor]\n"
+                             "certificado = cert.pem\n"
+                             "chave_privada = /etc/zuv/key.pem\n"
+                             "segredo_token = abcDEF123\n"
+                             "chave_dados = " +
+                             std::string(64, 'f') + "\n";
+const std::string Bancos =
+    "[banco acesso]\nservidor = 127.0.0.1\nbanco = zuv_acesso\nusuario = zuv\nsenha = s1\n"
+    "[banco log]\nservidor = 127.0.0.1\nporta = 6543\nbanco = zuv_log\nusuario = zuv\nsenha = s2\n";
+
+TEST(HostSettings, ReadsServerDatabasesAndTenants) {
+    const auto s = ParseHostSettings(Servidor + "porta_tls = 9443\n" + Bancos +
+                                         "# a comment\n[empresa demo]\nservidor = db.local\n[empresa "
+                                         "outra-2]\nservidor = x\nporta = 5433\n",
+                                     "server.ini", "/srv/zuv");
+    EXPECT_EQ(s.Address, "+");
+    EXPECT_EQ(s.TlsPort, 9443);
+    EXPECT_EQ(s.HttpPort, 2001);
+    EXPECT_EQ(s.CertificateFile, "/srv/zuv/cert.pem");
+    EXPECT_EQ(s.PrivateKeyFile, "/etc/zuv/key.pem");
+    EXPECT_EQ(s.TokenSecret, "abcDEF123");
+    EXPECT_EQ(s.Acesso.Database, "zuv_acesso");
+    EXPECT_EQ(s.Acesso.Port, 5432);
+    EXPECT_EQ(s.Log.Port, 6543);
+    EXPECT_FALSE(s.Contabilidade);
+    ASSERT_EQ(s.Tenants.size(), 2u);
+    EXPECT_EQ(s.Tenants[0].Slug, "demo");
+    EXPECT_EQ(s.Tenants[0].Server, "db.local");
+    EXPECT_EQ(s.Tenants[1].Slug, "outra-2");
+    EXPECT_EQ(s.Tenants[1].Port, 5433);
+}
+
+TEST(HostSettings, RefusesEachFaultNamingItsLine) {
+    struct Case {
+        std::string What, Text, Message;
+    };
+    // Servidor and Bancos take lines 1 to 16, so the first tenant header is line 17.
+    const std::string head = Servidor + Bancos;
+    for (const auto& c : std::vector<Case>{
+             {"slug with capitals", head + "[empresa Demo]\nservidor = x\n",
+              "linha 17: slug inválido \"Demo\""},
+             {"slug too long", head + "[empresa " + std::string(31, 'a') + "]\nservidor = x\n",
+              "linha 17: slug inválido"},
+             {"slug with a blank", head + "[empresa de mo]\nservidor = x\n",
+              "linha 17: slug inválido \"de mo\""},
+             {"empty slug", head + "[empresa]\nservidor = x\n", "linha 17: slug inválido \"\""},
+             {"repeated slug", head + "[empresa demo]\nservidor = x\n[empresa demo]\nservidor = y\n",
+              "linha 19: empresa \"demo\" repetida (declarada antes na linha 17)"},
+             {"tenant without database settings", head + "[empresa demo]\nporta = 5432\n",
+              "linha 17: faltam as configurações do banco de dados da empresa demo (chave servidor)"},
+             {"unknown key", head + "[empresa demo]\nservidor = x\nbanco = y\n",
+              "linha 19: chave desconhecida \"banco\" na seção [empresa demo]"},
+             {"unknown section", head + "[empresas]\n", "linha 17: seção desconhecida [empresas]"},
+             {"repeated key", head + "[empresa demo]\nservidor = x\nservidor = y\n",
+              "linha 19: chave \"servidor\" repetida"},
+             {"line without value", head + "[empresa demo]\nservidor\n", "linha 18: linha sem \"=\""},
+             {"bad port", head + "[empresa demo]\nservidor = x\nporta = 70000\n",
+              "linha 19: valor inválido \"70000\" para porta"},
+             {"database without password",
+              Servidor + "[banco acesso]\nservidor = h\nbanco = b\nusuario = u\n" +
+                  Bancos.substr(Bancos.find("[banco log]")),
+              "linha 6: faltam as configurações do banco de dados acesso (chave senha)"},
+             {"missing log database", Servidor + Bancos.substr(0, Bancos.find("[banco log]")),
+              "falta a seção [banco log]"},
+             {"setting before a section", "porta = 1\n" + head, "linha 1: configuração fora de uma seção"}}) {
+        try {
+            ParseHostSettings(c.Text, "server.ini", "/srv");
+            ADD_FAILURE() << c.What;
+        } catch (const EHostSettings& e) {
+            EXPECT_NE(std::string(e.what()).find("server.ini"), std::string::npos)
+                << c.What << ": " << e.what();
+            EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << c.What << ": " << e.what();
+        }
+    }
+}
+
+TEST(HostSettings, RefusesToStartWithoutEitherSecret) {
+    struct Case {
+        std::string Key, Message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"segredo_token", "o segredo de assinatura dos tokens (segredo_token) não está definido"},
+             {"chave_dados", "a chave de proteção dos dados (chave_dados) não está definida"}}) {
+        std::string text = Servidor + Bancos;
+        const auto at = text.find(c.Key);
+        text.erase(at, text.find('\n', at) - at + 1);
+        try {
+            ParseHostSettings(text, "server.ini", "/srv");
+            ADD_FAILURE() << c.Key;
+        } catch (const EHostSettings& e) {
+            EXPECT_NE(std::string(e.what()).find(c.Message), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(HostSettings, AFileOthersCanReadIsRefused) {
+    Platform::Db::Testing::TTempFolder folder("zuv-host-settings");
+    const auto path = folder.Path() / "server.ini";
+    std::ofstream(path) << Servidor << Bancos;
+    ::chmod(path.c_str(), 0644);
+    EXPECT_THROW(ReadHostSettings(path), EHostSettings);
+    ::chmod(path.c_str(), 0600);
+    EXPECT_EQ(ReadHostSettings(path).CertificateFile, (folder.Path() / "cert.pem").string());
+}
+
+} // namespace

@@ -1,0 +1,120 @@
+// The entity-set catalogue: the contracts it declares, the sets it lists, and the generator's refusals.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include "Acesso.Entidades.h"
+#include "Config.Entidades.h"
+#include "Platform.Db.Testing.h"
+#include "Server.Instances.h"
+#include "Vantrel.XData.Reflection.h"
+
+namespace {
+
+using Vantrel::XData::TEntitySetPermissions;
+using Vantrel::XData::TServiceContractRegistry;
+using Vantrel::XData::TVantrelXDataReflection;
+
+void Register() {
+    Suite::Acesso::RegisterAcessoEntities();
+    Suite::Instances::RegisterServerInstanceClasses();
+}
+
+TEST(ServerInstances, EachServedSetDeclaresItsContract) {
+    Register();
+    struct Case {
+        std::string Contract, Guid;
+        std::type_index Entity;
+        std::uint8_t Bits;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"IUsuarioService", "{582AFA7A-E124-43D3-A5EB-3A44F1F180AD}", typeid(Suite::Acesso::TUsuario),
+              31},
+             {"IUsuarioSolicitacaoCredenciamentoService", "{1AB2347E-793D-45F3-85A1-3A683F14383A}",
+              typeid(Suite::Acesso::TUsuarioSolicitacaoCredenciamento), 7},
+             {"IHistoricoAcessoService", "{361E80CD-68A4-45E7-9736-73186D93C2EB}",
+              typeid(Suite::Acesso::THistoricoAcesso), 1},
+             {"IPerfilService", "{475DF5F1-042C-44FE-AA3A-C392DF177EB3}", typeid(Suite::Acesso::TPerfil),
+              31}}) {
+        const auto contract = TServiceContractRegistry::Find(c.Contract);
+        ASSERT_TRUE(contract) << c.Contract;
+        EXPECT_EQ(contract->Guid, c.Guid);
+        EXPECT_EQ(contract->Models, std::vector<std::string>{"Acesso"});
+        ASSERT_TRUE(contract->Permissions) << c.Contract;
+        EXPECT_EQ(contract->Permissions->Bits(), c.Bits) << c.Contract;
+        EXPECT_EQ(contract->Entity, c.Entity);
+        EXPECT_EQ(TVantrelXDataReflection::GetRestDataServiceInterfaceType(c.Entity), contract);
+        EXPECT_EQ(contract->Operations.size(), 6u) << c.Contract;
+    }
+    EXPECT_EQ(TVantrelXDataReflection::GetRestDataServiceInterfaceType(
+                  typeid(Suite::Acesso::TEmpresaLicenciadaConfig)),
+              nullptr)
+        << "the tenant settings are never published";
+}
+
+TEST(ServerInstances, TheTableListsEverySetOnce) {
+    struct RSet {
+        std::string Qualified, Contract;
+        int Bits;
+        std::string Models;
+        bool Served;
+    };
+    std::vector<RSet> sets;
+#define SUITE_INSTANCE_SET(Entity, Qualified, Short, Contract, Guid, Bits, Models, Served)                   \
+    sets.push_back({Qualified, Contract, Bits, Models, Served});
+#include "Server.Instances.Table.inc"
+#undef SUITE_INSTANCE_SET
+    ASSERT_EQ(sets.size(), 8u);
+    EXPECT_EQ(sets.front().Qualified, "Acesso.Entidades.TUsuario");
+    EXPECT_EQ(sets[3].Contract, "IHistoricoAcessoService");
+    EXPECT_EQ(sets.back().Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
+    EXPECT_FALSE(sets.back().Served);
+    EXPECT_EQ(sets.back().Models, "Config");
+    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 7);
+}
+
+TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {
+    Platform::Db::Testing::TTempFolder folder("zuv-instances-decl");
+    const std::string unit = "unit Acesso.Entidades Suite::Acesso Acesso.Entidades.h\n";
+    const std::string good = "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService "
+                             "{475DF5F1-042C-44FE-AA3A-C392DF177EB3} List,Get Acesso served\n";
+    struct Case {
+        std::string What, Text, Message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"an unknown permission",
+              unit + "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService "
+                     "{475DF5F1-042C-44FE-AA3A-C392DF177EB3} List,Olhar Acesso served\n",
+              ":2: unknown permission 'Olhar'"},
+             {"a set listed twice", unit + good + good, ":3: set TPerfil is listed twice"},
+             {"an undeclared unit", good, ":1: unit Acesso.Entidades is not declared"},
+             {"a bad GUID",
+              unit + "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService 475DF5F1 List Acesso "
+                     "served\n",
+              ":2: '475DF5F1' is no GUID in braces"},
+             {"an unserved set with a contract",
+              unit +
+                  "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService - - Acesso unserved\n",
+              ":2: an unserved set has '-' for contract, GUID and permissions"},
+             {"a short name that is not the class",
+              unit + "set TPerfil Acesso.Entidades.TPerfil Perfil plain - - - Acesso unserved\n",
+              ":2: the short name Perfil is not the class name TPerfil"},
+             {"too few columns", unit + "set TPerfil Acesso.Entidades.TPerfil\n", ":2: expected: set"},
+             {"an unknown statement", unit + "conjunto TPerfil\n", ":2: unknown statement 'conjunto'"}}) {
+        const auto decl = folder.Path() / "bad.decl";
+        std::ofstream(decl) << c.Text;
+        const std::string command = std::string(SUITE_PYTHON) + " " + SUITE_INSTANCES_GENERATOR + " " +
+                                    decl.string() + " " + (folder.Path() / "out").string() + " 2>&1";
+        FILE* pipe = ::popen(command.c_str(), "r");
+        ASSERT_TRUE(pipe);
+        std::string output;
+        char buffer[512];
+        while (std::fgets(buffer, sizeof buffer, pipe))
+            output += buffer;
+        const int status = ::pclose(pipe);
+        EXPECT_NE(status, 0) << c.What;
+        EXPECT_NE(output.find("bad.decl" + c.Message), std::string::npos) << c.What << ": " << output;
+    }
+}
+
+} // namespace

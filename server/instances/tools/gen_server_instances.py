@@ -1,0 +1,208 @@
+#!/usr/bin/env python3
+"""Generates the entity-set instances of the suite's server modules from Server.Instances.decl.
+
+Usage: gen_server_instances.py <Server.Instances.decl> <output folder>
+
+Writes, only where the text changed (so that an unchanged table rebuilds nothing):
+  Server.Instances.Declarations.h  one explicit instantiation declaration per instance, so that no includer
+                                   compiles an instance again
+  Server.Instances.Table.inc       the sets as X-macros: SUITE_INSTANCE_SET(Entity, Qualified, Short, Contract,
+                                   Guid, Bits, Models, Served), Bits -1 for a contract without the mark
+  Server.Instances.cpp             the explicit instantiations and the registration of the contracts
+Any line it does not understand stops the build with the file and line number.
+"""
+import os
+import re
+import sys
+
+PERMISSIONS = ["List", "Get", "Insert", "Modify", "Delete"]
+NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
+QUALIFIED_NS = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
+GUID = re.compile(r"^\{[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\}$")
+
+
+class DeclError(Exception):
+    pass
+
+
+def parse(path):
+    units, sets = {}, []
+    with open(path, encoding="utf-8") as f:
+        for number, raw in enumerate(f, 1):
+            where = "%s:%d" % (path, number)
+            line = raw.strip()
+            if not line or line.startswith("#"):
+                continue
+            w = line.split()
+            if w[0] == "unit":
+                if len(w) != 4:
+                    raise DeclError(where + ": expected: unit <Unit> <Namespace> <Header>")
+                unit, ns, header = w[1:]
+                if not all(NAME.match(p) for p in unit.split(".")) or not QUALIFIED_NS.match(ns):
+                    raise DeclError(where + ": bad unit or namespace name")
+                if unit in units:
+                    raise DeclError(where + ": unit %s is declared twice" % unit)
+                units[unit] = dict(ns=ns, header=header)
+            elif w[0] == "set":
+                if len(w) != 10:
+                    raise DeclError(where + ": expected: set <Entity> <Qualified> <Short> <DataService> <Contract> "
+                                    "<Guid> <Permissions> <Models> <served|unserved>")
+                entity, qualified, short, service, contract, guid, perms, models, served = w[1:]
+                if not NAME.match(entity) or not entity.startswith("T"):
+                    raise DeclError(where + ": '%s' is no entity class name" % entity)
+                unit, _, cls = qualified.rpartition(".")
+                if cls != entity:
+                    raise DeclError(where + ": the qualified name %s does not end in %s" % (qualified, entity))
+                if unit not in units:
+                    raise DeclError(where + ": unit %s is not declared" % unit)
+                if short != entity:
+                    raise DeclError(where + ": the short name %s is not the class name %s" % (short, entity))
+                if served not in ("served", "unserved"):
+                    raise DeclError(where + ": the last column is 'served' or 'unserved'")
+                named = None
+                if service != "plain":
+                    kind, _, iface = service.partition(":")
+                    if kind != "named" or not NAME.match(iface) or not iface.startswith("I"):
+                        raise DeclError(where + ": the data service is 'plain' or 'named:<Interface>'")
+                    named = iface
+                bits = None
+                if served == "served":
+                    if not NAME.match(contract) or not contract.startswith("I"):
+                        raise DeclError(where + ": '%s' is no contract name" % contract)
+                    if not GUID.match(guid):
+                        raise DeclError(where + ": '%s' is no GUID in braces" % guid)
+                    if perms == "none":
+                        bits = -1
+                    else:
+                        bits = 0
+                        for p in perms.split(","):
+                            if p not in PERMISSIONS:
+                                raise DeclError(where + ": unknown permission '%s'" % p)
+                            if bits & (1 << PERMISSIONS.index(p)):
+                                raise DeclError(where + ": permission '%s' is listed twice" % p)
+                            bits |= 1 << PERMISSIONS.index(p)
+                elif (contract, guid, perms) != ("-", "-", "-"):
+                    raise DeclError(where + ": an unserved set has '-' for contract, GUID and permissions")
+                model_list = models.split(",")
+                if not all(NAME.match(m) for m in model_list):
+                    raise DeclError(where + ": bad model list '%s'" % models)
+                for s in sets:
+                    if s["entity"] == entity:
+                        raise DeclError(where + ": set %s is listed twice" % entity)
+                    if served == "served" and s["served"] and (s["contract"] == contract or s["guid"] == guid):
+                        raise DeclError(where + ": contract %s or its GUID is listed twice" % contract)
+                sets.append(dict(entity=entity, qualified=qualified, unit=unit, short=short, named=named,
+                                 contract=contract, guid=guid, bits=bits, models=model_list,
+                                 served=served == "served"))
+            else:
+                raise DeclError(where + ": unknown statement '%s'" % w[0])
+    return units, sets
+
+
+def write(folder, name, text):
+    path = os.path.join(folder, name)
+    try:
+        with open(path, encoding="utf-8") as f:
+            if f.read() == text:
+                return
+    except FileNotFoundError:
+        pass
+    with open(path + ".tmp", "w", encoding="utf-8") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
+HEADER = "// {name}: generated from Server.Instances.decl by tools/gen_server_instances.py; do not edit.\n"
+
+
+def types(units, s):
+    ns = units[s["unit"]]["ns"]
+    t = "%s::%s" % (ns, s["entity"])
+    iface = "%s::%s" % (ns, s["named"]) if s["named"] else "Vantrel::Persistence::IDataService<%s>" % t
+    return dict(
+        t=t,
+        dao="Vantrel::Persistence::TGenericDAO<%s>" % t,
+        service="Vantrel::Persistence::TGenericDataService<%s, Vantrel::Persistence::IDAO<%s>>" % (t, t),
+        rest="Vantrel::XData::TAbstractRestDataService<%s, %s>" % (t, iface))
+
+
+def declarations(units, sets):
+    name = "Server.Instances.Declarations.h"
+    out = [HEADER.format(name=name), "#pragma once\n",
+           '#include "Vantrel.Persistence.DAO.h"\n', '#include "Vantrel.Persistence.DataService.h"\n',
+           '#include "Vantrel.XData.Server.Service.h"\n']
+    out += ['#include "%s"\n' % h for h in sorted({units[s["unit"]]["header"] for s in sets})]
+    out += ['#include "%s"\n' % h for h in sorted({dataservice_header(s) for s in sets if s["named"]})]
+    out.append("\n")
+    for s in sets:
+        t = types(units, s)
+        out.append("extern template class %s;\n" % t["dao"])
+        out.append("extern template class %s;\n" % t["service"])
+        if s["served"]:
+            out.append("extern template class %s;\n" % t["rest"])
+    return name, "".join(out)
+
+
+def dataservice_header(s):
+    return s["unit"].rsplit(".", 1)[0] + ".DataService.h"
+
+
+def table(units, sets):
+    name = "Server.Instances.Table.inc"
+    out = [HEADER.format(name=name),
+           "// An includer defines SUITE_INSTANCE_SET(Entity, Qualified, Short, Contract, Guid, Bits, Models, Served)\n",
+           "// first; Entity is the C++ class, Bits -1 for a contract without the permission mark.\n",
+           "#ifdef SUITE_INSTANCE_SET\n"]
+    for s in sets:
+        t = types(units, s)
+        bits = s["bits"] if s["bits"] is not None else 0
+        out.append('SUITE_INSTANCE_SET(%s, "%s", "%s", "%s", "%s", %d, "%s", %s)\n' % (
+            t["t"], s["qualified"], s["short"], s["contract"] if s["served"] else "",
+            s["guid"] if s["served"] else "", bits, ",".join(s["models"]), "true" if s["served"] else "false"))
+    out.append("#endif\n")
+    return name, "".join(out)
+
+
+def instances(units, sets):
+    name = "Server.Instances.cpp"
+    out = [HEADER.format(name=name), '#include "Server.Instances.h"\n\n', "#include <mutex>\n",
+           '#include "Server.Instances.Declarations.h"\n\n']
+    for s in sets:
+        t = types(units, s)
+        out.append("template class %s;\n" % t["dao"])
+        out.append("template class %s;\n" % t["service"])
+        if s["served"]:
+            out.append("template class %s;\n" % t["rest"])
+    out.append("\nnamespace Suite::Instances {\n\n"
+               "void RegisterServerInstanceClasses() {\n"
+               "    static std::once_flag once;\n"
+               "    std::call_once(once, [] {\n"
+               "        using Vantrel::XData::TEntitySetPermissions;\n")
+    for s in sets:
+        if not s["served"]:
+            continue
+        t = types(units, s)
+        perms = "std::nullopt" if s["bits"] == -1 else "TEntitySetPermissions::FromBits(%d)" % s["bits"]
+        models = ", ".join('"%s"' % m for m in s["models"])
+        out.append('        Vantrel::XData::RestDataServiceContract<%s, %s>(\n'
+                   '            "%s", "%s", {%s}, %s)\n'
+                   '            .Register();\n' % (t["rest"], t["t"], s["contract"], s["guid"], models, perms))
+    out.append("    });\n}\n\n}\n")
+    return name, "".join(out)
+
+
+def main():
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    try:
+        units, sets = parse(sys.argv[1])
+    except (DeclError, OSError) as e:
+        sys.exit("gen_server_instances: %s" % e)
+    folder = sys.argv[2]
+    os.makedirs(folder, exist_ok=True)
+    for name, text in (declarations(units, sets), table(units, sets), instances(units, sets)):
+        write(folder, name, text)
+
+
+if __name__ == "__main__":
+    main()

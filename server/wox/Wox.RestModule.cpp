@@ -1,0 +1,32 @@
+// The public-accounting modules.
+#include "Wox.RestModule.h"
+
+namespace Suite::Wox {
+
+using Suite::Comum::TSuiteUrls;
+
+TWoxModule::TWoxModule(const std::string& ASlug,
+                       std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+                       const Vantrel::Core::TLogAppenderList& ALogAppenders)
+    : TSuiteXDataServerModule(ASlug, "Wox", TSuiteUrls::Tenant(ASlug, "wox"), std::move(AConnectionPool),
+                              "Wox", ALogAppenders) {
+    CreateSchemasIfNotExist({"wox"});
+    UpdateDatabase();
+    SetAccessControlAllowOrigin("*");
+    AddTenantMiddleware(ASlug);
+}
+
+TWoxGlobalModule::TWoxGlobalModule(std::shared_ptr<Platform::Db::IDBConnectionPool> AConnectionPool,
+                                   const Vantrel::Core::TLogAppenderList& ALogAppenders)
+    : TSuiteXDataServerModule("", "WoxGlobal", TSuiteUrls::Global("wox"), std::move(AConnectionPool),
+                              "WoxGlobal", ALogAppenders) {
+    CreateSchemasIfNotExist({"wox"});
+    UpdateDatabase();
+    SetAccessControlAllowOrigin("*");
+    AddCorsMiddleware();
+    AddJwtMiddleware();
+    AddRejectAnonymousAccessMiddleware();
+    AddRejectExpiredJwtMiddleware();
+}
+
+} // namespace Suite::Wox

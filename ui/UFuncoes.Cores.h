@@ -1,0 +1,24 @@
+// The colours of the edit controls as they take and leave the focus: pale yellow with an orange border while
+// focused, white with a light blue border otherwise.
+#pragma once
+#include <QColor>
+
+class QWidget;
+
+namespace Zuv::Ui {
+
+class TCores {
+public:
+    TCores() = delete;
+    static QColor EntrarPreenchimento() { return QColor(255, 255, 217); }
+    static QColor EntrarBorda() { return QColor(232, 169, 48); }
+    static QColor SairPreenchimento() { return QColor(255, 255, 255); }
+    static QColor SairBorda() { return QColor(130, 130, 255); }
+    // The border and fill of an edit control (text, combo, memo, check list and spin editors); any other
+    // widget stays as it is.
+    static void mudarCorComponente(QWidget* AComponente, const QColor& ABorda, const QColor& APreenchimento);
+    static void OnEnter(QWidget* ASender);
+    static void OnExit(QWidget* ASender);
+};
+
+} // namespace Zuv::Ui
