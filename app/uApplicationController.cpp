@@ -23,7 +23,11 @@
 #include "Vantrel.Security.Interfaces.h"
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.App.Registration.h"
+#include "Zuv.Dam.Host.h"
+#include "Zuv.Dam.Registration.h"
 #include "Zuv.Instances.h"
+#include "Zuv.Iptu.Registration.h"
+#include "Zuv.Iptu.Shell.h"
 #include "Zuv.Migrations.Host.h"
 #include "Zuv.Migrations.Registration.h"
 #include "Zuv.Model.Registration.h"
@@ -79,10 +83,36 @@ void RegisterProgramClasses() {
         users->SetUsuarioLogado(AUsuario);
     };
     Zuv::Migrations::SetMigrationHost(std::move(host));
+    Zuv::Dam::RegisterDamClasses();
+    // The payment-slip services sit below the shell: its access control, logged user and the Pix service's
+    // installation settings reach them through their host. The windows add their parts of it.
+    Zuv::Dam::TDamHost damHost = Zuv::Dam::DamHost();
+    damHost.VerificarPermissao = [](const std::string& AChave) {
+        GlobalConfig().AccessControl()->VerificarPermissao(AChave);
+    };
+    damHost.UsuarioLogado = [] {
+        auto usuario = GlobalConfig().AccessControl()->UsuarioLogado();
+        return usuario ? usuario->getUsuario() : std::string();
+    };
+    damHost.PixConfiguracao = [] {
+        Zuv::Dam::RPixConfiguracao configuracao;
+        configuracao.BaseUrl = TInstallationSettings::Instance()->PixBaseUrl();
+        configuracao.Token = TInstallationSettings::Instance()->PixToken();
+        return configuracao;
+    };
+    Zuv::Dam::SetDamHost(std::move(damHost));
     Zuv::Registers::RegisterRegistersClasses();
     // The secrets the database keeps are protected under the installation's key, read from its file at each use.
     Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
         [] { return TInstallationSettings::Instance()->ChaveSegredos(); });
+    Zuv::Iptu::RegisterIptuClasses();
+    // The IPTU services check permissions and stamp the logged user through the shell.
+    Zuv::Iptu::TIptuShell::SetVerificarPermissao(
+        [](const std::string& AChave) { GlobalAccessControl()->VerificarPermissao(AChave); });
+    Zuv::Iptu::TIptuShell::SetUsuarioLogado([] {
+        auto usuario = GlobalUsuarioLogado();
+        return usuario ? usuario->getUsuario() : std::string();
+    });
     // The per-entity generics after the domain services, so that a domain service keeps the data-access
     // interfaces of its entity when RegisterDataServices binds them.
     Zuv::Instances::RegisterInstanceClasses();

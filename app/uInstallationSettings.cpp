@@ -55,6 +55,8 @@ std::string TInstallationSettings::SenhaSuporteBase() const { return Value("Senh
 std::string TInstallationSettings::SenhaPadraoBanco() const { return Value("SenhaPadraoBanco", false); }
 std::string TInstallationSettings::ServidorXData() const { return Value("ServidorXData", false); }
 std::string TInstallationSettings::ChaveSegredos() const { return Value("ChaveSegredos", true); }
+std::string TInstallationSettings::PixBaseUrl() const { return Value("PixBaseUrl", false); }
+std::string TInstallationSettings::PixToken() const { return Value("PixToken", false); }
 
 std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
 

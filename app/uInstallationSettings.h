@@ -39,6 +39,9 @@ public:
     // The key that protects the secrets the database keeps (the NFS-e client secret): the Base64 text of 32
     // random bytes, the same on every station sharing a database. EInstallationSettings when unset.
     std::string ChaveSegredos() const;
+    // The Pix service's base address (ending in "/pix/") and its bearer token; empty when unset.
+    std::string PixBaseUrl() const;
+    std::string PixToken() const;
 
     const std::string& FilePath() const { return FFilePath; }
 

@@ -19,6 +19,8 @@ struct REstado {
     const char* Nome;
 };
 
+// The prepositions are the ones the printed documents have always carried ("DO SERGIPE", where common usage
+// has "DE SERGIPE"); kept for confirmation by the finance department.
 constexpr std::array<REstado, 27> Estados = {{
     {"AC", "DO", "ACRE"},          {"AL", "DE", "ALAGOAS"},          {"AM", "DO", "AMAZONAS"},
     {"AP", "DO", "AMAPÁ"},         {"BA", "DA", "BAHIA"},            {"CE", "DO", "CEARÁ"},

@@ -2,6 +2,10 @@
 #include "Zuv.Reports.Registration.h"
 
 #include <mutex>
+#include "Platform.Di.ClassRegistry.h"
+#include "Platform.Di.Container.h"
+#include "Zuv.Reports.DocumentPrinter.h"
+#include "Zuv.Reports.Documentos.h"
 
 namespace Zuv::Reports {
 
@@ -9,6 +13,12 @@ void RegisterReportsClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         // The listings and documents register their templates here as they come.
+        RegisterDocumentTemplates();
+        Platform::Di::ClassRegistry().Add<TDocumentPrinter>().Implements<Zuv::Model::IDocumentPrinter>();
+        // The services below this module print through the container.
+        if (!Platform::Di::GlobalContainer().IsRegistered<Zuv::Model::IDocumentPrinter>())
+            Platform::Di::GlobalContainer().RegisterType<Zuv::Model::IDocumentPrinter, TDocumentPrinter>();
+        Platform::Di::GlobalContainer().Build();
     });
 }
 

@@ -2,6 +2,8 @@
 #include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QInputDialog>
+#include <QLineEdit>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -50,6 +52,16 @@ bool TQtDialogForm::YesNoBox(const std::string& ATitle, const std::string& AMess
     return OnGuiThread([&] {
         return Platform::Widgets::YesNoBox(QApplication::activeWindow(), Q(ATitle), Q(AMessage),
                                            ADefault == Vantrel::Core::TDialogButton::bYes);
+    });
+}
+
+std::string TQtDialogForm::InputBox(const std::string& ACaption, const std::string& APrompt,
+                                    const std::string& ADefault) {
+    return OnGuiThread([&] {
+        bool ok = false;
+        const QString text = QInputDialog::getText(QApplication::activeWindow(), Q(ACaption), Q(APrompt),
+                                                   QLineEdit::Normal, Q(ADefault), &ok);
+        return ok ? text.toStdString() : ADefault;
     });
 }
 

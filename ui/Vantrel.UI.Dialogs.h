@@ -12,6 +12,8 @@ class TQtDialogForm : public Vantrel::Core::IDialogForm {
 public:
     void MessageBox(const std::string& ATitle, const std::string& AMessage, Vantrel::Core::TDialogIcon AIcon) override;
     bool YesNoBox(const std::string& ATitle, const std::string& AMessage, Vantrel::Core::TDialogButton ADefault) override;
+    std::string InputBox(const std::string& ACaption, const std::string& APrompt,
+                         const std::string& ADefault) override;
 };
 
 class TQtCrashReportDialog : public Zuv::App::ICrashReportDialog {

@@ -2,6 +2,7 @@
 // next step resumes it exactly there. Pull and push reading therefore run the same code and deliver the same
 // tokens, however the input is cut into chunks.
 #include "Zof2.Xml.Reader.h"
+#include <algorithm>
 #include <cstdio>
 #include <sstream>
 #include <utility>
@@ -194,6 +195,40 @@ std::string CutText(const std::string& s, std::size_t maxChars, bool tail) {
     if (Platform::Rtl::Utf8Length(s) <= maxChars) return s;
     std::u32string u = Platform::Rtl::Utf8ToUtf32(s);
     return Platform::Rtl::Utf32ToUtf8(tail ? u.substr(u.size() - maxChars) : u.substr(0, maxChars));
+}
+
+// Leading and trailing spaces dropped, runs of spaces joined (XML 1.0, 3.3.3, for types other than CDATA).
+std::string CollapsedSpaces(const std::string& s) {
+    std::string out;
+    out.reserve(s.size());
+    for (const char c : s) {
+        if (c == ' ') {
+            if (!out.empty() && out.back() != ' ') out += ' ';
+        } else {
+            out += c;
+        }
+    }
+    if (!out.empty() && out.back() == ' ') out.pop_back();
+    return out;
+}
+
+// CR LF, a lone CR and a lone LF each become the configured break (XML 1.0, 2.11); DoNotProcess keeps them.
+std::string WithLineBreaks(const std::string& s, TXmlLineBreak setting) {
+    if (setting == TXmlLineBreak::DoNotProcess || s.find_first_of("\r\n") == std::string::npos) return s;
+    const char* brk = setting == TXmlLineBreak::LF ? "\n" : setting == TXmlLineBreak::CR ? "\r" : "\r\n";
+    std::string out;
+    out.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            if (i + 1 < s.size() && s[i + 1] == '\n') ++i;
+            out += brk;
+        } else if (s[i] == '\n') {
+            out += brk;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
 }
 
 bool EndsWith(const std::string& s, std::string_view tail) {
@@ -547,6 +582,37 @@ TXmlReader::TTask TXmlReader::Run() {
                 FTokenColumnNumber = FStreamReader->PrevColumnNumber();
                 std::string element = FOpenElementTokens.GetToken(FOpenElementTokens.Count() - 1).TokenName;
                 FToken.TokenValue.clear();
+                // The defaults the internal subset declares for attributes the tag leaves out come as attributes
+                // of their own, one per step, right before the tag ends.
+                if (!declaration && (c == U'>' || c == U'/') && !FAttributeDecls.empty()) {
+                    auto decls = FAttributeDecls.find(element);
+                    if (decls != FAttributeDecls.end() && FDefaultsDelivered < decls->second.size()) {
+                        FStreamReader->Backup(c);
+                        const RAttributeDecl& d = decls->second[FDefaultsDelivered++];
+                        bool present = !d.HasDefault;
+                        for (int i = 0; i < FAttributeTokens->Count() && !present; ++i)
+                            present = FAttributeTokens->GetToken(i).TokenName == d.Name;
+                        if (!present) {
+                            auto& slot = FAttributeTokens->NewToken();
+                            slot.TokenType = TXmlTokenType::Attribute;
+                            slot.TokenName = d.Name;
+                            slot.TokenValue = d.Default;
+                            FAttributeTokens->AddLast();
+                            FToken.TokenName = d.Name;
+                            FToken.TokenValue = d.Default;
+                            Deliver(TXmlTokenType::Attribute);
+                        }
+                        // Whitespace before the tag's end was consumed: the next step resumes at its end.
+                        FLastTokenType = TXmlTokenType::Attribute;
+                        if (FDelivered) {
+                            FDelivered = false;
+                            FRun->Result = TXmlReadState::Token;
+                            co_await TSuspend{FRun.get()};
+                        }
+                        continue;
+                    }
+                }
+                FDefaultsDelivered = 0;
                 if (c == U'>') {
                     FToken.TokenName = element;
                     if (declaration) {
@@ -656,14 +722,17 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
         int k = 0;
         while (k < available) {
             char32_t d = run[k];
-            if (d == quote || d == U'&' || d == U'<' || d == U'\r' || d == U'\n' || !H::IsChar(d)) break;
+            if (d == quote || d == U'&' || d == U'<' || d == U'\r' || d == U'\n' || d == U'\t' || !H::IsChar(d))
+                break;
             AppendUtf8(FMainBuffer, d);
             ++k;
         }
         FStreamReader->SkipRun(k);
         XML_GET(c, XML_END("an attribute value"));
         if (c == quote) break;
-        if (c == U'\r' || c == U'\n') {
+        // Attribute-value normalisation (XML 1.0, 3.3.3): a literal tab, line feed or carriage return, and a CR LF
+        // pair, each become one space; characters written as references stay as they are.
+        if (c == U'\r' || c == U'\n' || c == U'\t') {
             bool crlf = false;
             if (c == U'\r') {
                 char32_t n = 0;
@@ -671,14 +740,11 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
                 if (n == U'\n') crlf = true;
                 else FStreamReader->Backup(n);
             }
-            switch (FSettings.LineBreak) {
-            case TXmlLineBreak::LF: FMainBuffer += '\n'; break;
-            case TXmlLineBreak::CR: FMainBuffer += '\r'; break;
-            case TXmlLineBreak::CRLF: FMainBuffer += "\r\n"; break;
-            case TXmlLineBreak::DoNotProcess:
+            if (FSettings.LineBreak == TXmlLineBreak::DoNotProcess) {
                 AppendUtf8(FMainBuffer, c);
                 if (crlf) FMainBuffer += '\n';
-                break;
+            } else {
+                FMainBuffer += ' ';
             }
             continue;
         }
@@ -692,6 +758,11 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
         if (c == U'<' || !H::IsChar(c))
             RaiseError(C::UnexpectedCharInAttributeValue, P::CurrentChar, {Utf8Of(c), name, element});
         AppendUtf8(FMainBuffer, c);
+    }
+    // A declared type other than CDATA drops the value's leading and trailing spaces and joins runs of spaces.
+    if (!declaration && !FAttributeDecls.empty()) {
+        const RAttributeDecl* decl = DeclaredAttribute(element, name);
+        if (decl && decl->Tokenized) FMainBuffer = CollapsedSpaces(FMainBuffer);
     }
     // Names in XML are case-sensitive: a and A are two attributes.
     for (int i = 0; i < FAttributeTokens->Count(); ++i)
@@ -710,7 +781,6 @@ TXmlReader::TTask TXmlReader::ReadAttribute(char32_t first, bool declaration) {
 }
 
 TXmlReader::TTask TXmlReader::ReadReference(bool inAttribute, std::string* target) {
-    (void)inAttribute;
     TXmlReadPhase returnTo = FPhase;
     FPhase = TXmlReadPhase::Entity;
     FEntityStartLine = FStreamReader->PrevLineNumber();
@@ -770,6 +840,15 @@ TXmlReader::TTask TXmlReader::ReadReference(bool inAttribute, std::string* targe
         FEntityConsumed += ';';
         auto it = FSettings.Entities().find(FEntityBuffer);
         if (it == FSettings.Entities().end()) RaiseError(C::UndeclaredEntity, P::EntityStart, {FEntityBuffer});
+        // In content, a replacement text that holds markup is read as if it stood in the document.
+        if (!inAttribute && target && !FEntityMarkup.empty() && FEntityMarkup.count(FEntityBuffer)) {
+            const std::string markup = ExpandedMarkup(FEntityBuffer, 1);
+            std::u32string chars;
+            for (std::size_t k = 0; k < markup.size();) chars += NextUtf8(markup, k);
+            FStreamReader->Insert(chars);
+            FPhase = returnTo;
+            co_return;
+        }
         replacement = it->second;
         CountExpansion(FEntityBuffer, replacement.size());
         name = FEntityBuffer;
@@ -1048,6 +1127,12 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
                     skipTo("-->");
                 } else if (subset.compare(i, 2, "<?") == 0) {
                     skipTo("?>");
+                } else if (i + 9 <= n && Platform::Rtl::SameText(std::string_view(subset).substr(i, 9), "<!ATTLIST")) {
+                    const std::size_t start = i + 9;
+                    skipDeclaration();
+                    FEntityStartLine = FDelimitedStartLine;
+                    FEntityStartColumn = FDelimitedStartColumn;
+                    DeclareAttributes(subset.substr(start, i - 1 - start));
                 } else if (i + 8 <= n && Platform::Rtl::SameText(std::string_view(subset).substr(i, 8), "<!ENTITY")) {
                     i += 8;
                     if (!isWs(i)) {
@@ -1086,6 +1171,11 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
                         if (value.size() > FSettings.MaxEntityLength)
                             RaiseError(C::EntityExpansionLimit, P::DelimitedStart, {entityName});
                         FSettings.Entities()[entityName] = std::move(value);
+                        std::string markup = ResolveEntityValue(raw, true);
+                        if (markup.find_first_of("<&") != std::string::npos)
+                            FEntityMarkup[entityName] = std::move(markup);
+                        else
+                            FEntityMarkup.erase(entityName);
                     } else {
                         skipDeclaration();
                     }
@@ -1125,11 +1215,119 @@ TXmlReader::TTask TXmlReader::ReadDelimited(int kind) {
 #undef XML_DELIMITED_END
     FMainBuffer.resize(FMainBuffer.size() - closer.size());
     FToken.TokenName.clear();
-    FToken.TokenValue.swap(FMainBuffer);
+    FToken.TokenValue = WithLineBreaks(FMainBuffer, FSettings.LineBreak);
+    FMainBuffer.clear();
     Deliver(types[kind]);
 }
 
-std::string TXmlReader::ResolveEntityValue(const std::string& raw) {
+void TXmlReader::DeclareAttributes(const std::string& text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const auto skipWs = [&] {
+        while (i < n && H::IsWhiteSpaceChar(static_cast<unsigned char>(text[i]))) ++i;
+    };
+    const auto name = [&] {
+        const std::size_t start = i;
+        while (i < n) {
+            std::size_t k = i;
+            const char32_t c = NextUtf8(text, k);
+            if (!(i == start ? H::IsNameStartChar(c) : H::IsNameChar(c))) break;
+            i = k;
+        }
+        return text.substr(start, i - start);
+    };
+    skipWs();
+    const std::string element = name();
+    if (element.empty()) return;
+    auto& decls = FAttributeDecls[element];
+    for (;;) {
+        skipWs();
+        RAttributeDecl d;
+        d.Name = name();
+        if (d.Name.empty()) return;
+        skipWs();
+        if (i < n && text[i] == '(') {   // an enumeration
+            const std::size_t close = text.find(')', i);
+            if (close == std::string::npos) return;
+            i = close + 1;
+            d.Tokenized = true;
+        } else {
+            const std::string type = name();
+            if (type.empty()) return;
+            d.Tokenized = type != "CDATA";
+            if (type == "NOTATION") {
+                skipWs();
+                const std::size_t close = text.find(')', i);
+                if (close == std::string::npos) return;
+                i = close + 1;
+            }
+        }
+        skipWs();
+        if (i < n && text[i] == '#') {
+            ++i;
+            const std::string kind = name();
+            if (kind == "FIXED") {
+                skipWs();
+            } else if (kind != "REQUIRED" && kind != "IMPLIED") {
+                return;
+            }
+        }
+        if (i < n && (text[i] == '"' || text[i] == '\'')) {
+            const char q = text[i++];
+            const std::size_t close = text.find(q, i);
+            if (close == std::string::npos) return;
+            std::string value = text.substr(i, close - i);
+            i = close + 1;
+            // Literal tabs and line breaks are spaces, references are resolved, as in a tag.
+            for (char& c : value)
+                if (c == '\t' || c == '\r' || c == '\n') c = ' ';
+            d.Default = ResolveEntityValue(value);
+            if (d.Tokenized) d.Default = CollapsedSpaces(d.Default);
+            d.HasDefault = true;
+        }
+        if (std::none_of(decls.begin(), decls.end(), [&](const RAttributeDecl& e) { return e.Name == d.Name; }))
+            decls.push_back(std::move(d));
+    }
+}
+
+const TXmlReader::RAttributeDecl* TXmlReader::DeclaredAttribute(const std::string& element,
+                                                                const std::string& name) const {
+    auto decls = FAttributeDecls.find(element);
+    if (decls == FAttributeDecls.end()) return nullptr;
+    for (const auto& d : decls->second)
+        if (d.Name == name) return &d;
+    return nullptr;
+}
+
+std::string TXmlReader::ExpandedMarkup(const std::string& name, int depth) {
+    // As deep as libxml2 goes; deeper nesting is a loop or an attack.
+    if (depth > 40) RaiseError(C::EntityExpansionLimit, P::EntityStart, {name});
+    const std::string& text = FEntityMarkup.at(name);
+    CountExpansion(name, text.size());
+    std::string out;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const std::size_t amp = text.find('&', i);
+        if (amp == std::string::npos) {
+            out.append(text, i, std::string::npos);
+            break;
+        }
+        out.append(text, i, amp - i);
+        const std::size_t semi = text.find(';', amp);
+        const std::string ref = semi == std::string::npos ? std::string() : text.substr(amp + 1, semi - amp - 1);
+        if (!ref.empty() && FEntityMarkup.count(ref)) {
+            out += ExpandedMarkup(ref, depth + 1);
+            i = semi + 1;
+        } else {
+            out += '&';
+            i = amp + 1;
+        }
+        if (out.size() > FSettings.MaxEntityExpansion) RaiseError(C::EntityExpansionLimit, P::EntityStart, {name});
+    }
+    return out;
+}
+
+std::string TXmlReader::ResolveEntityValue(const std::string& raw, bool charRefsOnly) {
     std::string out;
     std::size_t i = 0, n = raw.size();
     while (i < n) {
@@ -1159,6 +1357,8 @@ std::string TXmlReader::ResolveEntityValue(const std::string& raw) {
             }
             if (ok && value <= 0x10FFFF && H::IsChar(static_cast<char32_t>(value))) AppendUtf8(out, static_cast<char32_t>(value));
             else out += written;
+        } else if (charRefsOnly) {
+            out += written;
         } else if (Platform::Rtl::SameText(ref, "lt")) {
             out += '<';
         } else if (Platform::Rtl::SameText(ref, "gt")) {
@@ -1212,7 +1412,8 @@ TXmlReader::TTask TXmlReader::ReadProcessingInstruction() {
     }
     FMainBuffer.resize(FMainBuffer.size() - 2);
     FToken.TokenName = target;
-    FToken.TokenValue.swap(FMainBuffer);
+    FToken.TokenValue = WithLineBreaks(FMainBuffer, FSettings.LineBreak);
+    FMainBuffer.clear();
     Deliver(TXmlTokenType::ProcessingInstruction);
 }
 

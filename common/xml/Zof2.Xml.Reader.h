@@ -196,7 +196,22 @@ private:
     void UpdatePhase();
     void ApplyDeclaredEncoding(const std::string& name);
     void CloseCheck(bool compareName, const std::string& name);
-    std::string ResolveEntityValue(const std::string& raw);
+    // Character references become their character; the other references too unless charRefsOnly, which keeps
+    // them as written (the replacement text that content parses again as markup).
+    std::string ResolveEntityValue(const std::string& raw, bool charRefsOnly = false);
+    // The replacement text of a declared entity that holds markup, its own such references replaced in turn.
+    std::string ExpandedMarkup(const std::string& name, int depth);
+    // One <!ATTLIST ...> of the internal subset: its attribute definitions join the element's (the first
+    // definition of an attribute holds).
+    void DeclareAttributes(const std::string& declaration);
+    // The declared attribute of the element: null when none; Tokenized for every type but CDATA.
+    struct RAttributeDecl {
+        std::string Name;
+        bool Tokenized = false;
+        bool HasDefault = false;
+        std::string Default;
+    };
+    const RAttributeDecl* DeclaredAttribute(const std::string& element, const std::string& name) const;
     void CountExpansion(const std::string& name, std::size_t length);
     TXmlErrorContext ErrorContext(TXmlErrorPosition position) const;
 
@@ -225,6 +240,10 @@ private:
     bool FDelivered = false;
 
     std::unique_ptr<TRunState> FRun;
+    std::map<std::string, std::vector<RAttributeDecl>> FAttributeDecls;
+    std::size_t FDefaultsDelivered = 0;
+    // Declared entities whose replacement text holds markup ("<" or "&"), as content parses it.
+    std::map<std::string, std::string> FEntityMarkup;
 };
 
 }

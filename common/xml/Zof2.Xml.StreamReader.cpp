@@ -226,6 +226,20 @@ void TXmlStreamReader::Backup(char32_t c) {
     FLastCharWasCR = false;
 }
 
+void TXmlStreamReader::Insert(std::u32string_view chars) {
+    const int n = static_cast<int>(chars.size());
+    if (n == 0) return;
+    // The consumed part of the buffer takes them when it can (index 0 stays for Backup).
+    if (FCurrentCharPosition - 1 >= n) {
+        FCurrentCharPosition -= n;
+        std::copy(chars.begin(), chars.end(), FCharBuffer.begin() + FCurrentCharPosition);
+        return;
+    }
+    FCharBuffer.insert(FCharBuffer.begin() + FCurrentCharPosition, chars.begin(), chars.end());
+    FValidCharCount += n;
+    FCharBufferCapacity = std::max(FCharBufferCapacity, static_cast<int>(FCharBuffer.size()));
+}
+
 void TXmlStreamReader::MoveNext(int count) {
     for (int i = 0; i < count; ++i) NextChar();
 }

@@ -148,6 +148,8 @@ public:
     bool CharAvailable(bool& endOfInput);
     bool Eof();
     void Backup(char32_t c);
+    // Characters read next, before the rest of the input (the replacement text of an entity).
+    void Insert(std::u32string_view chars);
     void MoveNext(int count);
     std::u32string NextString(int length);
     std::u32string ReadLine();

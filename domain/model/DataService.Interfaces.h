@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "Platform.Di.Types.h"
 #include "Platform.Rtl.DateTime.h"
@@ -42,6 +43,8 @@ using Vantrel::Persistence::IQuery;
 
 // A callback without arguments, run when an interactive operation has finished.
 using TProc = std::function<void()>;
+// The bound values of a listing statement by parameter name, as the grid manager hands them out with its text.
+using TParametrosSql = std::vector<std::pair<std::string, TValue>>;
 
 // The counting operations (getQtd...) take the text of one of the program's own listing statements and count its
 // rows in one status; no text typed by a user may reach them.
@@ -132,8 +135,9 @@ public:
     virtual bool podeAlterarProprietario(int id_imovel) = 0;
     virtual bool podeCancelar(int id_imovel) = 0;
     virtual bool podeCancelar(const std::shared_ptr<TImovel>& imovel) = 0;
-    virtual int getQtdImoveisAtivos(const std::string& _sql) = 0;
-    virtual int getQtdImoveisCancelados(const std::string& _sql) = 0;
+    // _sql is the property list's statement and _params its bound values; its rows are counted by COMANDO.
+    virtual int getQtdImoveisAtivos(const std::string& _sql, const TParametrosSql& _params = {}) = 0;
+    virtual int getQtdImoveisCancelados(const std::string& _sql, const TParametrosSql& _params = {}) = 0;
     virtual std::string LocalizacaoCartografica(int AIdImovel) = 0;
     virtual std::string LocalizacaoCartografica(int distrito, int setor, int quadra, int lote, int unidade) = 0;
     virtual std::string getMenorLocalizacaoCartografica() = 0;

@@ -46,6 +46,15 @@ bool TDialogUtils::Confirmation(const std::string& ATitle, const std::string& AM
     return RequireForm()->YesNoBox(ATitle, AMessage, ASelectedButton);
 }
 
+std::string IDialogForm::InputBox(const std::string&, const std::string&, const std::string&) {
+    throw Platform::Rtl::ENotImplemented("This dialog form has no input box");
+}
+
+std::string TDialogUtils::InputBox(const std::string& ACaption, const std::string& APrompt,
+                                   const std::string& ADefault) {
+    return RequireForm()->InputBox(ACaption, APrompt, ADefault);
+}
+
 void THeadlessDialogForm::PushAnswer(bool AYes) {
     std::lock_guard lock(FLock);
     FAnswers.push_back(AYes);
@@ -69,6 +78,22 @@ bool THeadlessDialogForm::YesNoBox(const std::string& ATitle, const std::string&
     if (FNextAnswer < FAnswers.size())
         return FAnswers[FNextAnswer++];
     return ADefault == TDialogButton::bYes;
+}
+
+void THeadlessDialogForm::PushInput(const std::string& AText) {
+    std::lock_guard lock(FLock);
+    FInputs.push_back(AText);
+}
+
+std::string THeadlessDialogForm::InputBox(const std::string& ACaption, const std::string& APrompt,
+                                          const std::string& ADefault) {
+    std::lock_guard lock(FLock);
+    RShownBox box{ACaption, APrompt, TDialogIcon::Question, false, TDialogButton::bYes};
+    box.IsInput = true;
+    FShown.push_back(box);
+    if (FNextInput < FInputs.size())
+        return FInputs[FNextInput++];
+    return ADefault;
 }
 
 } // namespace Vantrel::Core

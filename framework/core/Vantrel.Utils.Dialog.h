@@ -20,6 +20,10 @@ public:
     virtual void MessageBox(const std::string& ATitle, const std::string& AMessage, TDialogIcon AIcon) = 0;
     // A modal Yes/No box with the question icon; true when the user answers Yes.
     virtual bool YesNoBox(const std::string& ATitle, const std::string& AMessage, TDialogButton ADefault) = 0;
+    // A modal box asking for one line of text, offered with ADefault; the text as typed on OK, ADefault when
+    // the user cancels. A form without one refuses with Platform::Rtl::ENotImplemented.
+    virtual std::string InputBox(const std::string& ACaption, const std::string& APrompt,
+                                 const std::string& ADefault);
 };
 
 class TDialogUtils {
@@ -32,6 +36,7 @@ public:
     static void ShowMessage(const std::string& AMessage, TMsgDlgType AMsgDlgType);
     static bool Confirmation(const std::string& ATitle, const std::string& AMessage,
                              TDialogButton ASelectedButton);
+    static std::string InputBox(const std::string& ACaption, const std::string& APrompt, const std::string& ADefault);
 };
 
 // Records every box it is asked to show and answers confirmations from a queue of preset answers.
@@ -43,20 +48,27 @@ public:
         TDialogIcon Icon = TDialogIcon::Information;
         bool IsQuestion = false;
         TDialogButton Default = TDialogButton::bYes;
+        bool IsInput = false;   // an input box: Title is its caption, Message its prompt
     };
 
     // Confirmations take the answers in order; when none is left they answer with the default button.
     void PushAnswer(bool AYes);
+    // Input boxes take the texts in order; when none is left they answer as cancelled (the default text).
+    void PushInput(const std::string& AText);
     std::vector<RShownBox> Shown() const;
 
     void MessageBox(const std::string& ATitle, const std::string& AMessage, TDialogIcon AIcon) override;
     bool YesNoBox(const std::string& ATitle, const std::string& AMessage, TDialogButton ADefault) override;
+    std::string InputBox(const std::string& ACaption, const std::string& APrompt,
+                         const std::string& ADefault) override;
 
 private:
     mutable std::mutex FLock;
     std::vector<RShownBox> FShown;
     std::vector<bool> FAnswers;
     std::size_t FNextAnswer = 0;
+    std::vector<std::string> FInputs;
+    std::size_t FNextInput = 0;
 };
 
 } // namespace Vantrel::Core

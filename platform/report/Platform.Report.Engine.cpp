@@ -294,7 +294,7 @@ private:
                 }
                 break;
             case TItemKind::Barcode2of5:
-                p.Payload = Resolve(item.Text, item);
+                p.Payload = item.OnText ? item.OnText(*this) : Resolve(item.Text, item);
                 p.WideToNarrow = item.WideToNarrow;
                 p.QuietZone = item.QuietZone < 0 ? 10 : item.QuietZone;
                 if (!p.Payload.empty() && !TryInterleaved2of5Pattern(p.Payload, p.Pattern))
@@ -303,7 +303,7 @@ private:
                                        "dígitos, recebeu '" + p.Payload + "'");
                 break;
             case TItemKind::QRCode:
-                p.Payload = Resolve(item.Text, item);
+                p.Payload = item.OnText ? item.OnText(*this) : Resolve(item.Text, item);
                 p.QuietZone = item.QuietZone < 0 ? 4 : item.QuietZone;
                 if (!p.Payload.empty()) {
                     try {

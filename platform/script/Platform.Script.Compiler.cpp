@@ -605,9 +605,46 @@ private:
             if (!args.empty()) Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
             return MakeHostCall(pos, s.Fn);
         }
-        if (static_cast<int>(args.size()) != s.Builtin->Arity)
+        const int count = static_cast<int>(args.size());
+        if (count < s.Builtin->Least() || count > s.Builtin->Arity)
             Fail(pos, "número de argumentos incorreto para '" + s.Name + "'");
         return MakeBuiltinCall(pos, s.Builtin, std::move(args));
+    }
+
+    // The arguments of a standard routine: the one that names a variable must be an assignable variable
+    // (target), and a routine with a list of values takes it in brackets as its second argument.
+    std::vector<PExpr> ParseBuiltinArguments(const TSymbol& s, const TSymbol** target) {
+        const TBuiltin& b = *s.Builtin;
+        if (b.VarParam < 0 && !b.OpenArray) return ParseArguments();
+        std::vector<PExpr> args;
+        if (!IsSym("(")) return args;
+        Next();
+        bool list = false;
+        for (int i = 0; !IsSym(")"); ++i) {
+            if (i > 0) Expect(",");
+            TPos p = Here();
+            if (i == b.VarParam) {
+                if (Cur().Kind != TTok::Ident) Expected("variável");
+                std::string name = Cur().Text;
+                Next();
+                const TSymbol& v = Assignable(p, name);
+                *target = &v;
+                args.push_back(v.Local ? MakeLocal(p, v.Slot) : MakeSlot(p, v.Slot));
+            } else if (b.OpenArray && i == 1) {
+                Expect("[");
+                list = true;
+                while (!IsSym("]")) {
+                    if (args.size() > 1) Expect(",");
+                    args.push_back(ParseExpression());
+                }
+                Next();
+            } else {
+                args.push_back(ParseExpression());
+            }
+        }
+        Next();
+        if (b.OpenArray && !list) Fail(Here(), "número de argumentos incorreto para '" + s.Name + "'");
+        return args;
     }
 
     // ---- expressions ----
@@ -709,6 +746,9 @@ private:
             case TSymKind::Constant:
                 if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
                 return MakeConst(pos, s.Value);
+            case TSymKind::Builtin:
+                if (s.Builtin->VarParam >= 0) Fail(pos, "o procedimento '" + s.Name + "' não devolve valor");
+                return Call(pos, s, ParseBuiltinArguments(s, nullptr));
             default:
                 return Call(pos, s, ParseArguments());
             }
@@ -787,7 +827,15 @@ private:
                 return MakeAssign(pos, s.Local, s.Slot, s.Type, s.Name, ParseExpression());
             }
             const TSymbol& s = Resolve(pos, name);
-            if (s.Kind == TSymKind::Host || s.Kind == TSymKind::Builtin || s.Kind == TSymKind::Routine)
+            if (s.Kind == TSymKind::Builtin) {
+                const TSymbol* target = nullptr;
+                auto args = ParseBuiltinArguments(s, &target);
+                PExpr call = Call(pos, s, std::move(args));
+                if (s.Builtin->VarParam >= 0)
+                    return MakeAssign(pos, target->Local, target->Slot, target->Type, target->Name, std::move(call));
+                return MakeCallStmt(pos, std::move(call));
+            }
+            if (s.Kind == TSymKind::Host || s.Kind == TSymKind::Routine)
                 return MakeCallStmt(pos, Call(pos, s, ParseArguments()));
             Expected("':='");
         }

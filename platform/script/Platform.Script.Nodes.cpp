@@ -349,6 +349,22 @@ private:
     std::vector<PExpr> FArgs;
 };
 
+// Routines with optional arguments or a list of values: any count, told to the routine.
+class TBuiltinCallNExpr final : public TExpr {
+public:
+    TBuiltinCallNExpr(TPos pos, const TBuiltin* fn, std::vector<PExpr> args)
+        : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
+    TVal Eval(TFrame& f) const override {
+        std::vector<TVal> args(FArgs.size());
+        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = FArgs[i]->Eval(f);
+        return FFn->FnN(Pos, args.data(), static_cast<int>(args.size()));
+    }
+
+private:
+    const TBuiltin* FFn;
+    std::vector<PExpr> FArgs;
+};
+
 // ---- statements ----
 
 class TAssignStmt final : public TStmt {
@@ -629,7 +645,8 @@ PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right) {
 PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args) {
     int depth = 1;
     for (const auto& a : args) depth = std::max(depth, a->Depth + 1);
-    PExpr e = std::make_unique<TBuiltinCallExpr>(pos, fn, std::move(args));
+    PExpr e = fn->FnN ? PExpr(std::make_unique<TBuiltinCallNExpr>(pos, fn, std::move(args)))
+                      : PExpr(std::make_unique<TBuiltinCallExpr>(pos, fn, std::move(args)));
     e->Depth = depth;
     return e;
 }

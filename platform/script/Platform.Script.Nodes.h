@@ -104,8 +104,17 @@ PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right);
 // Standard functions: an id per function and its argument count.
 struct TBuiltin {
     const char* Name;
-    int Arity;
+    int Arity;   // the most arguments
     TVal (*Fn)(TPos pos, const TVal* args);
+    // Routines with optional arguments (down to MinArity) or a list of values get the argument count too.
+    int MinArity = -1;   // -1: exactly Arity
+    TVal (*FnN)(TPos pos, const TVal* args, int count) = nullptr;
+    // Procedures that change a variable (Inc, Delete, ...): the argument that names it; the routine answers the
+    // variable's new value.
+    int VarParam = -1;
+    // The second argument is a bracketed list of values, passed on as the arguments that follow the first.
+    bool OpenArray = false;
+    int Least() const { return MinArity < 0 ? Arity : MinArity; }
 };
 const std::vector<TBuiltin>& Builtins();
 PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args);

@@ -109,6 +109,14 @@ std::string CalcularModulo11(std::string_view digitos, int base, bool resto) {
     return std::to_string(r);
 }
 
+namespace {
+// The bank code's general digit over its other 43 digits: modulo 11 with weights 2 to 9, never 0.
+std::string DigitoGeralBancario(std::string_view corpo) {
+    const std::string digito = CalcularModulo11(corpo, 9, false);
+    return digito == "0" ? "1" : digito;
+}
+} // namespace
+
 std::string CalcularFatorVencimento(TDateTime data) {
     const double dias = data.Value() - Platform::Rtl::EncodeDate(1997, 10, 7).Value();
     const long long fator = static_cast<long long>(dias);
@@ -167,8 +175,12 @@ std::string TRLBanco::Nome() const {
 
 std::string TRLCobCodBar::LinhaDigitavel() const {
     const std::string& c = Codigo;
-    if (c.size() < 44)
-        throw Exception("Código de barras com menos de 44 dígitos: " + c);
+    if (c.size() != 44)
+        throw Exception("Código de barras com " + std::to_string(c.size()) + " dígitos em vez de 44: " + c);
+    if (!std::all_of(c.begin(), c.end(), [](char d) { return d >= '0' && d <= '9'; }))
+        throw Exception("Código de barras com caractere que não é dígito: " + c);
+    if (c.substr(4, 1) != DigitoGeralBancario(c.substr(0, 4) + c.substr(5)))
+        throw Exception("Código de barras com dígito verificador geral inválido: " + c);
     const std::string b1 = c.substr(0, 4) + c.substr(19, 5);
     const std::string d1 = b1 + CalcularModulo10(b1);
     const std::string b2 = c.substr(24, 10);
@@ -219,9 +231,7 @@ TRLCobCodBar TRLBTitulo::CodigoBarra() const {
     const std::string fator = AjustarTexto(CalcularFatorVencimento(DataVencimento), 4, false, '0');
     const std::string valor = ValorEmCentavos(ValorDocumento, 10);
     const std::string corpo = banco + "9" + fator + valor + classe.GetCampoLivreCodigoBarra(*this);
-    std::string digito = CalcularModulo11(corpo, 9, false);
-    if (digito == "0")
-        digito = "1";
+    const std::string digito = DigitoGeralBancario(corpo);
     TRLCobCodBar codigo;
     codigo.Codigo = corpo.substr(0, 4) + digito + corpo.substr(4);
     return codigo;
@@ -242,6 +252,30 @@ int TRLTituloList::Add(const TRLBTitulo& titulo) {
     copia->Assign(titulo);
     FItems.push_back(std::move(copia));
     return Count() - 1;
+}
+
+void TRLTituloList::Insert(int Index, std::unique_ptr<TRLBTitulo> ATitulo) {
+    if (Index < 0 || Index > Count())
+        throw Platform::Rtl::EListError("List index out of bounds (" + std::to_string(Index) + ")");
+    FItems.insert(FItems.begin() + Index, std::move(ATitulo));
+}
+
+void TRLTituloList::SetItem(int Index, std::unique_ptr<TRLBTitulo> ATitulo) {
+    FItems.at(static_cast<std::size_t>(Index)) = std::move(ATitulo);
+}
+
+int TRLTituloList::IndexOf(const TRLBTitulo* ATitulo) const {
+    for (int i = 0; i < Count(); ++i)
+        if (FItems[static_cast<std::size_t>(i)].get() == ATitulo)
+            return i;
+    return -1;
+}
+
+int TRLTituloList::Remove(const TRLBTitulo* ATitulo) {
+    const int indice = IndexOf(ATitulo);
+    if (indice >= 0)
+        FItems.erase(FItems.begin() + indice);
+    return indice;
 }
 
 const RRLBancoClasse* FindBancoClasse(std::string_view nomeClasse) {

@@ -360,12 +360,29 @@ public:
     TRLCobCodBar CodigoBarra() const;
     // The bank class's nosso-número check digit.
     std::string DigitoNossoNumero() const;
+
+    // Printing (BoletoLayout): Preparar queues the title as one slip of the process's slip layout; Visualizar,
+    // Imprimir and SalvarPDF render every queued slip in the model of this title and empty the queue, whatever
+    // happens. SalvarPDF answers false instead of raising.
+    void Preparar() const;
+    void Visualizar() const;
+    void Imprimir() const;
+    bool SalvarPDF(const std::string& AArquivo) const;
+    // Called with the title right before its slips are shown, printed or exported.
+    std::function<void(const TRLBTitulo&)> OnReport;
 };
 
-// An owning list of titles; Add keeps a copy of the title given.
+// An owning list of titles; Add keeps a copy of the title given, Insert and SetItem take the title itself.
 class TRLTituloList {
 public:
     int Add(const TRLBTitulo& titulo);
+    void Insert(int Index, std::unique_ptr<TRLBTitulo> ATitulo);
+    // Releases the title it replaces.
+    void SetItem(int Index, std::unique_ptr<TRLBTitulo> ATitulo);
+    // The index the title had, -1 when it is not in the list; the title is released.
+    int Remove(const TRLBTitulo* ATitulo);
+    int IndexOf(const TRLBTitulo* ATitulo) const;
+    TRLBTitulo& GetItem(int Index) { return (*this)[Index]; }
     void Clear() { FItems.clear(); }
     int Count() const { return static_cast<int>(FItems.size()); }
     TRLBTitulo& operator[](int index) { return *FItems.at(static_cast<std::size_t>(index)); }
@@ -376,6 +393,9 @@ private:
 };
 
 // The remittance and return driver: the file, its number, date, layout and titles.
+// The text of an occurrence in the file report; "Outra ocorrência não identificada" for one without its own.
+std::string TextoOcorrencia(TTipoOcorrencia AOcorrencia);
+
 class TRLBRemessa {
 public:
     std::string NomeArquivo;
@@ -393,10 +413,18 @@ public:
     bool LerRetorno();
     // The same on lines already read (the file's bytes, one record per line, without line ends).
     bool LerRetorno(std::vector<std::string> linhas);
+    // A new text report of the file and its titles (RLBoleto.Relatorio.cpp), one line an item.
+    std::vector<std::string> Relatorio() const;
 };
 
 // A bank class: a table of the operations that a bank offers; an empty operation is one the bank lacks.
+// The four texts a bank prints on its slips.
+struct RBoletoFormatado {
+    std::string AgenciaCodigoCedente, EspecieDocumento, Carteira, NossoNumero;
+};
+
 struct RRLBancoClasse {
+    std::function<RBoletoFormatado(const TRLBTitulo&)> FormatarBoleto;
     std::function<std::string()> GetNomeBanco;
     std::function<int()> GetImagem;
     std::function<std::string(const TRLBTitulo&)> CalcularDigitoNossoNumero;

@@ -311,6 +311,18 @@ TTO Ocorrencia(const std::map<std::string, TTO, std::less<>>& tabela, std::strin
 
 RRLBancoClasse TRLBanco001::Classe() {
     RRLBancoClasse c;
+    c.FormatarBoleto = [](const TRLBTitulo& t) {
+        RBoletoFormatado f;
+        const auto& conta = t.Cedente.ContaBancaria;
+        f.AgenciaCodigoCedente = AjustarTexto(conta.CodigoAgencia, 4, false, '0') + "-" + conta.DigitoAgencia + "/" +
+                                 t.Cedente.CodigoCedente + "-" + t.Cedente.DigitoCodigoCedente;
+        f.Carteira = AjustarTexto(t.Carteira, 2, true, ' ');
+        if (Platform::Rtl::Utf8Length(t.NossoNumero) > 15)
+            f.NossoNumero = AjustarTexto(t.NossoNumero, 17, false, '0');
+        else
+            f.NossoNumero = AjustarTexto(t.NossoNumero, 11, false, '0') + "-" + t.DigitoNossoNumero();
+        return f;
+    };
     c.GetNomeBanco = &TRLBanco001::GetNomeBanco;
     c.GetImagem = &TRLBanco001::GetImagem;
     c.CalcularDigitoNossoNumero = &TRLBanco001::CalcularDigitoNossoNumero;

@@ -75,6 +75,17 @@ std::string Inscricao400(TTipoInscricao t) {
 
 RRLBancoClasse TRLBanco237::Classe() {
     RRLBancoClasse c;
+    c.FormatarBoleto = [](const TRLBTitulo& t) {
+        RBoletoFormatado f;
+        const auto& conta = t.Cedente.ContaBancaria;
+        f.AgenciaCodigoCedente = AjustarTexto(conta.CodigoAgencia, 4, false, '0') + "-" + conta.DigitoAgencia + "/" +
+                                 AjustarTexto(t.Cedente.CodigoCedente, 7, false, '0') + "-" +
+                                 t.Cedente.DigitoCodigoCedente;
+        f.Carteira = AjustarTexto(t.Carteira, 2, false, '0');
+        f.NossoNumero = AjustarTexto(t.Carteira, 2, false, '0') + "/" + AjustarTexto(t.NossoNumero, 11, false, '0') +
+                        "-" + t.DigitoNossoNumero();
+        return f;
+    };
     c.GetNomeBanco = &TRLBanco237::GetNomeBanco;
     c.GetImagem = &TRLBanco237::GetImagem;
     c.CalcularDigitoNossoNumero = &TRLBanco237::CalcularDigitoNossoNumero;

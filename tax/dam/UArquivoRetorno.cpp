@@ -3,6 +3,7 @@
 #include <cstdint>
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
+#include "UFuncoes.h"
 
 namespace Zuv::Dam {
 
@@ -188,6 +189,10 @@ std::vector<RInfoRegistro> TArquivoRetornoRCB001::getRegistros() {
             else
                 r.valor_recebido = TDecimal::FromUnscaled(static_cast<__int128>(reais) * 100 + centavos, 2);
         }
+        // Fields that read well but a code whose general digit does not agree: a misread or altered line, whose
+        // id may name another slip.
+        if (r.erro.empty() && !TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(codigo))
+            r.erro = "Campo G5 (" + Utf8(codigo) + "): Código de barras com dígito verificador inválido";
         registros.push_back(std::move(r));
     }
     return registros;

@@ -1,6 +1,10 @@
 // Check digits, the agreement of a payment slip, the slip's barcode and typed line, and the bank look-ups.
 #include "UFuncoes.h"
+#include <algorithm>
 #include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Di.Container.h"
 #include "Platform.Orm.Criteria.h"
 #include "Platform.Rtl.Text.h"
 #include "RLBoleto.h"
@@ -62,6 +66,16 @@ std::string CnpjMunicipio(IDAO<>& dao) {
             return parametro->Cnpj();
     }
     throw Exception("É necessário configurar os parâmetros da empresa!");
+}
+
+bool SoDigitos(const std::string& texto) {
+    return std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The code's general digit (fourth position) recomputed from the other 43 digits, by the modulus of its value kind.
+std::string DigitoGeral(const std::string& codigo) {
+    const std::string corpo = codigo.substr(0, 3) + codigo.substr(4);
+    return ModuloOnze(codigo.substr(2, 1)) ? TFuncoes::DigitoModulo11(corpo) : TFuncoes::DigitoModulo10(corpo);
 }
 
 std::string SubstituirBrancos(const std::string& linha, const std::string& separador) {
@@ -173,15 +187,25 @@ std::string TFuncoesCodigoBarra::CodigoBarraFEBRABAN(const TDam& ADam, const TCo
     const std::string& segmento = Valor(AConvenio->FebrabanSegmento(), "FebrabanSegmento");
     const std::string cabeca = Valor(AConvenio->FebrabanProduto(), "FebrabanProduto") + segmento + tipoValor;
     const std::string valor = ValorEmCentavos(Valor(ADam.ValorTotal(), "ValorTotal"), 11);
+    // The return layout reads the id back from six positions: a greater one would come back as another slip.
+    if (ADam.IdDam() < 0 || ADam.IdDam() > 999999)
+        throw Exception("O DAM " + std::to_string(ADam.IdDam()) +
+                        " não cabe nas seis posições do código de barras de arrecadação");
     std::string cauda =
         Platform::Rtl::FormatDateTime("yyyymmdd", Valor(ADam.DataVencimento(), "DataVencimento")) +
         PreencheZeros(std::to_string(ADam.IdDam()), 6);
     std::string empresa;
     if (segmento == "9") {
         empresa = ACnpjMunicipio.substr(0, 8);
+        if (empresa.size() != 8 || !SoDigitos(empresa))
+            throw Exception("O CNPJ do município (" + ACnpjMunicipio +
+                            ") deve ter 14 dígitos para o código de barras de arrecadação");
         cauda = PreencheZerosDireita(cauda, 21);
     } else {
         empresa = PreencheZeros(Valor(AConvenio->FebrabanEmpresa(), "FebrabanEmpresa"), 4);
+        if (empresa.size() != 4 || !SoDigitos(empresa))
+            throw Exception("O código da empresa do convênio " + std::to_string(AConvenio->IdConvenio()) +
+                            " deve ter até 4 dígitos: " + empresa);
         cauda = PreencheZerosDireita(cauda, 25);
     }
     const std::string corpo = cabeca + valor + empresa + cauda;
@@ -199,6 +223,10 @@ std::string TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(const std::string& ACodi
     if (codigo.size() != 44)
         throw Exception("Código de barras de arrecadação inválido (" + std::to_string(codigo.size()) +
                         " dígitos em vez de 44): " + codigo);
+    if (!SoDigitos(codigo))
+        throw Exception("Código de barras de arrecadação inválido (caractere que não é dígito): " + codigo);
+    if (codigo.substr(3, 1) != DigitoGeral(codigo))
+        throw Exception("Código de barras de arrecadação inválido (dígito verificador geral): " + codigo);
     const bool modulo11 = ModuloOnze(codigo.substr(2, 1));
     std::string linha;
     for (std::size_t i = 0; i < 4; ++i) {
@@ -253,6 +281,10 @@ std::string TFuncoesCodigoBarra::GerarTituloBACEN(const std::string& AKind, cons
     return {};
 }
 
+bool TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(const std::string& ACodigoBarra) {
+    return ACodigoBarra.size() == 44 && SoDigitos(ACodigoBarra) && ACodigoBarra.substr(3, 1) == DigitoGeral(ACodigoBarra);
+}
+
 std::string TFuncoesBanco::CodigoFebraban(int AIdBanco) {
     Vantrel::Persistence::TGenericDAO<> dao;
     return CodigoFebraban(AIdBanco, dao);
@@ -273,6 +305,50 @@ int TFuncoesBanco::IdBanco(const std::string& ACodigoFebraban, IDAO<>& DAO) {
     criteria.Add(Platform::Orm::Linq().Eq("Codigo", TValue(ACodigoFebraban)));
     auto banco = criteria.UniqueObject().As<TBanco>();
     return banco ? banco->IdBanco() : 0;
+}
+
+namespace {
+
+std::shared_ptr<Platform::Db::IDBConnection> ConexaoOuDaThread(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+    return AConexao ? AConexao : Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
+}
+
+Platform::Rtl::TDateTime PrimeiroDoMes(Platform::Rtl::TDateTime AData) {
+    return Platform::Rtl::EncodeDate(Platform::Rtl::YearOf(AData), Platform::Rtl::MonthOf(AData), 1);
+}
+
+} // namespace
+
+Platform::Rtl::TDecimal TFuncoesSelic::selic_acumulada(Platform::Rtl::TDateTime data_vencimento,
+                                                       Platform::Rtl::TDateTime data_pagamento,
+                                                       std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+    auto conexao = ConexaoOuDaThread(std::move(AConexao));
+    auto query = conexao->CreateQuery();
+    query->SetSQL({"SELECT coalesce(sum(valor),0) + 1 FROM (",
+                   "SELECT CAST((CAST(ano AS VARCHAR(4)) || '-' || CAST(mes AS VARCHAR(2)) || '-1') AS DATE) AS "
+                   "data,valor FROM tc_selic",
+                   ") AS tabela", "WHERE", "data > :vencimento AND data < :pagamento"});
+    query->ParamByName("vencimento").SetValue(TValue(PrimeiroDoMes(data_vencimento)));
+    query->ParamByName("pagamento").SetValue(TValue(PrimeiroDoMes(data_pagamento)));
+    query->Open();
+    return query->Fields()[0].AsDecimal();
+}
+
+int TFuncoesSelic::selic_falta_mes(Platform::Rtl::TDateTime data_vencimento, Platform::Rtl::TDateTime data_pagamento,
+                                   std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+    auto conexao = ConexaoOuDaThread(std::move(AConexao));
+    int falta = 0;
+    for (auto mes = Platform::Rtl::IncMonth(PrimeiroDoMes(data_vencimento), 1); mes < PrimeiroDoMes(data_pagamento);
+         mes = Platform::Rtl::IncMonth(mes, 1)) {
+        auto query = conexao->CreateQuery();
+        query->SetSQLText("SELECT COUNT(*) FROM tc_selic WHERE ano = :ano AND mes = :mes AND valor IS NOT NULL");
+        query->ParamByName("ano").SetValue(TValue(Platform::Rtl::YearOf(mes)));
+        query->ParamByName("mes").SetValue(TValue(Platform::Rtl::MonthOf(mes)));
+        query->Open();
+        if (query->Fields()[0].AsInteger() == 0)
+            ++falta;
+    }
+    return falta;
 }
 
 } // namespace Zuv::Dam

@@ -126,8 +126,10 @@ void TFormulaIPTU::SetFormula(const std::string& text) {
     if (text.empty()) {
         lines.push_back("begin end.");
     } else {
+        // The closing "end." goes on a line of its own, so that a formula ending in a "//" comment does not
+        // swallow it; the opening stays on the first line, which keeps the user's line numbers.
         if (Platform::Rtl::LowerCase(text).find("end.") == std::string::npos)
-            fsScript.SetWrapping("begin ", " end.");
+            fsScript.SetWrapping("begin ", "\nend.");
         fsScript.Lines().push_back(text);
     }
     fsScript.Compile();

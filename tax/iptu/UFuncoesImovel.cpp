@@ -1,11 +1,19 @@
 // The IPTU rule-table lookups, on the program's own SQL with every value bound.
 #include "UFuncoesImovel.h"
+#include <algorithm>
 #include <initializer_list>
 #include <utility>
 #include "Entidades.Zuv.h"
+#include "DataService.Imovel.h"
+#include "DataService.Interfaces.h"
+#include "DataService.Iptu.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
+#include "Vantrel.Exceptions.h"
+#include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
+#include "Zuv.Iptu.Shell.h"
+#include "Zuv.Iptu.Sql.h"
 
 namespace Zuv::Iptu {
 
@@ -166,6 +174,195 @@ bool TFuncoesCalculoIPTU::ExisteConflitoRegraParcelamento(TDateTime data, double
 bool TFuncoesCalculoIPTU::ExisteConflitoRegraPrevio(TDateTime data, double iptu1, double iptu2, int id,
                                                     PConnection connection) {
     return Overlaps(connection, "TB_IPTU_REGRA_PREVIO", "VALOR_IPTU1", "VALOR_IPTU2", "", data, iptu1, iptu2, id, {});
+}
+
+// ---- batches ----
+
+namespace {
+
+Sql::TParametros Faixa(int distrito1, int setor1, int quadra1, int lote1, int unidade1, int distrito2, int setor2,
+                       int quadra2, int lote2, int unidade2) {
+    return {{"DISTRITO1", TValue(distrito1)}, {"SETOR1", TValue(setor1)}, {"QUADRA1", TValue(quadra1)},
+            {"LOTE1", TValue(lote1)},         {"UNIDADE1", TValue(unidade1)}, {"DISTRITO2", TValue(distrito2)},
+            {"SETOR2", TValue(setor2)},       {"QUADRA2", TValue(quadra2)},   {"LOTE2", TValue(lote2)},
+            {"UNIDADE2", TValue(unidade2)}};
+}
+
+std::string FaixaSql() {
+    return std::string(TImovelService::SqlLocalizacaoImovel) + " BETWEEN " + TImovelService::SqlLocalizacaoFaixa1 +
+           " AND " + TImovelService::SqlLocalizacaoFaixa2;
+}
+
+template <class I>
+std::shared_ptr<I> Servico() {
+    return Platform::Di::GlobalContainer().Resolve<I>();
+}
+
+} // namespace
+
+int TFuncoesCalculoIPTU::IncluirNovoLote(const std::string& descricao, const Nullable<TDateTime>& exercicio,
+                                         const Nullable<TDateTime>& vencimento_cota_unica,
+                                         const Nullable<TDateTime>& vencimento_1a_parcela,
+                                         const Nullable<TDateTime>& vencimento_2a_parcela,
+                                         const Nullable<TDateTime>& vencimento_3a_parcela, int distrito1, int setor1,
+                                         int quadra1, int lote1, int unidade1, int distrito2, int setor2, int quadra2,
+                                         int lote2, int unidade2, PConnection connection) {
+    if (exercicio.IsNull())
+        throw Vantrel::Core::EBusinessException("O exercício do lote não foi informado.");
+    if (vencimento_cota_unica.IsNull())
+        throw Vantrel::Core::EBusinessException("A data de vencimento da cota única do lote não foi informada.");
+    auto conexao = ConnectionOrThread(std::move(connection));
+    Vantrel::Persistence::TGenericDAO<Zuv::Model::TIptuLote> dao(true, conexao);
+    dao.StartTransaction();
+    try {
+        const std::string usuario = TIptuShell::UsuarioLogado();
+        const TDateTime agora = Sql::DataHoraServidor(conexao);
+        auto lote = std::make_shared<Zuv::Model::TIptuLote>();
+        lote->SetDescricao(descricao);
+        lote->SetDataExercicio(exercicio.Value());
+        lote->SetDataLancamento(Sql::DataServidor(conexao));
+        lote->SetDataVencimentoCotaUnica(vencimento_cota_unica.Value());
+        lote->SetDataVencimento1aParcela(vencimento_1a_parcela);
+        lote->SetDataVencimento2aParcela(vencimento_2a_parcela);
+        lote->SetDataVencimento3aParcela(vencimento_3a_parcela);
+        lote->SetFaixaInicialDistrito(distrito1);
+        lote->SetFaixaInicialSetor(setor1);
+        lote->SetFaixaInicialQuadra(quadra1);
+        lote->SetFaixaInicialLote(lote1);
+        lote->SetFaixaInicialUnidade(unidade1);
+        lote->SetFaixaFinalDistrito(distrito2);
+        lote->SetFaixaFinalSetor(setor2);
+        lote->SetFaixaFinalQuadra(quadra2);
+        lote->SetFaixaFinalLote(lote2);
+        lote->SetFaixaFinalUnidade(unidade2);
+        lote->SetStatus("");
+        lote->SetStatusUsuario(usuario);
+        lote->SetStatusDatahora(agora);
+        for (auto set : {&Zuv::Model::TIptuLote::SetQtdLancamentos, &Zuv::Model::TIptuLote::SetQtdNovo,
+                         &Zuv::Model::TIptuLote::SetQtdProcessado, &Zuv::Model::TIptuLote::SetQtdEmitido,
+                         &Zuv::Model::TIptuLote::SetQtdInconsistente, &Zuv::Model::TIptuLote::SetQtdIsento,
+                         &Zuv::Model::TIptuLote::SetQtdCancelado})
+            (lote.get()->*set)(0);
+        for (auto set : {&Zuv::Model::TIptuLote::SetValorProcessado, &Zuv::Model::TIptuLote::SetValorEmitido,
+                         &Zuv::Model::TIptuLote::SetValorIsento})
+            (lote.get()->*set)(Platform::Rtl::TDecimal(0));
+        dao.Save(lote);
+        dao.Flush();
+
+        // The properties in location order first, so that the assessments' keys follow that order whatever
+        // order the server would produce rows of an INSERT ... SELECT in.
+        auto& db = *conexao;
+        auto query = db.CreateQuery();
+        query->SetSQLText(std::string("SELECT I.ID, I.ID_PROPRIETARIO, ") + TImovelService::SqlLocalizacaoImovel +
+                          " AS LOCALIZACAO FROM TB_IMOVEL I WHERE " + TImovelService::SqlVersaoAtual +
+                          " AND I.COMANDO <> 'C' AND " + FaixaSql() + " ORDER BY 3, 1");
+        for (const auto& [name, value] :
+             Faixa(distrito1, setor1, quadra1, lote1, unidade1, distrito2, setor2, quadra2, lote2, unidade2))
+            query->Params().ParamByName(name).SetValue(value);
+        query->Open();
+        const auto imoveis = query->TakeRecords();
+        query.reset();
+        auto insert = db.CreateQuery();
+        insert->SetSQLText("INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, ID_LOTE, ID_CONTRIBUINTE, ID_IMOVEL, "
+                           "STATUS, STATUS_DATAHORA, STATUS_USUARIO) VALUES (GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1), "
+                           ":LOTE, :CONTRIBUINTE, :IMOVEL, :STATUS, :DATAHORA, :USUARIO)");
+        for (const auto& imovel : imoveis) {
+            auto& params = insert->Params();
+            params.ParamByName("LOTE").SetValue(TValue(lote->IdLote()));
+            params.ParamByName("CONTRIBUINTE").SetValue(imovel[1]);
+            params.ParamByName("IMOVEL").SetValue(imovel[0]);
+            params.ParamByName("STATUS").SetValue(TValue("N"));
+            params.ParamByName("DATAHORA").SetValue(TValue(agora));
+            params.ParamByName("USUARIO").SetValue(TValue(usuario));
+            insert->ExecSQL();
+        }
+        ExecutarIptuLoteProcessa(db, lote->IdLote());
+        dao.Commit();
+        return lote->IdLote();
+    } catch (...) {
+        dao.Rollback();
+        throw;
+    }
+}
+
+bool TFuncoesCalculoIPTU::ExisteConflitoLote(TDateTime exercicio, int distrito1, int setor1, int quadra1, int lote1,
+                                             int unidade1, int distrito2, int setor2, int quadra2, int lote2,
+                                             int unidade2, PConnection connection) {
+    auto params = Faixa(distrito1, setor1, quadra1, lote1, unidade1, distrito2, setor2, quadra2, lote2, unidade2);
+    params.emplace_back("EXERCICIO", TValue(exercicio));
+    return Sql::Inteiro(*ConnectionOrThread(std::move(connection)),
+                        "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS A JOIN TB_IPTU_LOTES B ON B.ID_LOTE = A.ID_LOTE "
+                        "JOIN TB_IMOVEL I ON I.ID = A.ID_IMOVEL WHERE A.STATUS <> 'C' "
+                        "AND B.DATA_EXERCICIO = :EXERCICIO AND " + FaixaSql(),
+                        params) > 0;
+}
+
+void TFuncoesCalculoIPTU::AtualizarDataVencimentoParcelasDoLote(TDateTime ADataExercicio, PConnection connection) {
+    auto conexao = ConnectionOrThread(std::move(connection));
+    auto transaction = conexao->BeginTransaction();
+    try {
+        for (const char* parcela : {"1A", "2A", "3A"}) {
+            const std::string coluna = std::string("DATA_VENCIMENTO_") + parcela + "_PARCELA";
+            Sql::Executar(*conexao,
+                          "UPDATE TB_IPTU_LOTES L SET L." + coluna + " = (SELECT FIRST 1 P." + coluna +
+                              " FROM TB_PARAMETROS_IMOVEL_IPTU P WHERE P.DATA_EXERCICIO = :EXERCICIO) "
+                              "WHERE L.DATA_EXERCICIO = :EXERCICIO AND L." + coluna + " IS NULL",
+                          {{"EXERCICIO", TValue(ADataExercicio)}});
+        }
+        transaction->Commit();
+    } catch (...) {
+        if (transaction->Active())
+            transaction->Rollback();
+        throw;
+    }
+}
+
+bool TFuncoesCalculoIPTU::CancelarEmissao(int id_lote) {
+    return Servico<Zuv::Model::IIptuLoteService>()->CancelarEmissao(id_lote);
+}
+
+bool TFuncoesCalculoIPTU::CancelarEmissao(int id_lote, int id_lancamento) {
+    return Servico<Zuv::Model::IIptuLoteService>()->CancelarEmissao(id_lote, id_lancamento);
+}
+
+void TFuncoesCalculoIPTU::CancelarEmissaoLancamento(int id_lote, int id_lancamento) {
+    CancelarEmissao(id_lote, id_lancamento);
+}
+
+bool TFuncoesCalculoIPTU::AtualizarVencimentoLote(int id_lote) {
+    return Servico<Zuv::Model::IIptuLoteService>()->AtualizarVencimentoLote(id_lote);
+}
+
+bool TFuncoesCalculoIPTU::CancelarLote(int id_lote) {
+    return Servico<Zuv::Model::IIptuLoteService>()->CancelarLote(id_lote);
+}
+
+void TFuncoesCalculoIPTU::CancelarLancamento(int, int id_lancamento) {
+    Servico<Zuv::Model::IIptuLancamentoService>()->CancelarLancamento(id_lancamento);
+}
+
+void TFuncoesCalculoIPTU::ExecuteProcedureIptuLoteProcessa(int AIdLote) {
+    Servico<Zuv::Model::IIptuLoteService>()->ExecuteProcedureIptuLoteProcessa(AIdLote);
+}
+
+bool TFuncoesCalculoIPTU::ExercicioEncerrado(TDateTime data_exercicio) {
+    return Servico<Zuv::Model::IParametroIptuService>()->ExercicioEncerrado(data_exercicio);
+}
+
+bool TFuncoesCalculoIPTU::LotePossuiLancamentosEmitidos(int id_lote) {
+    return Servico<Zuv::Model::IIptuLoteService>()->LotePossuiLancamentosEmitidos(id_lote);
+}
+
+int TFuncoesITBI::getUltimoCodigoNaturezaITBI(TFuncoesCalculoIPTU::PConnection connection) {
+    // The codes are text, so the largest number is taken here: the text order would put "9" after "10".
+    long long maior = 0;
+    for (const TValue& codigo :
+         Sql::Coluna(*ConnectionOrThread(std::move(connection)), "SELECT CODIGO FROM TB_NATUREZA_ITBI")) {
+        long long numero = 0;
+        if (!codigo.IsNull() && Platform::Rtl::TryStrToInt(Platform::Rtl::Trim(codigo.AsString()), numero))
+            maior = std::max(maior, numero);
+    }
+    return static_cast<int>(maior);
 }
 
 }

@@ -1,5 +1,7 @@
 // The lookups of an IPTU fiscal year's rule tables: rates, factor and subtype values, the ideal fraction, the largest
-// installment count, the default formulas and the overlap checks of the bands.
+// installment count, the default formulas and the overlap checks of the bands; and the batch operations: a new
+// batch over a cartographic range, the range overlap, the installment due dates of an exercise's batches and the
+// operations of the batch and assessment services.
 #pragma once
 #include <memory>
 #include <string>
@@ -55,6 +57,45 @@ public:
                                                 PConnection connection = nullptr);
     static bool ExisteConflitoRegraPrevio(TDateTime data, double iptu1, double iptu2, int id,
                                           PConnection connection = nullptr);
+
+    // ---- batches ----
+
+    // A new batch of the exercise over the cartographic range (both ends included): one assessment "N" per
+    // property in force that is not cancelled, inserted in location order, then the batch refresh; one
+    // transaction, nothing remains on an error. The new batch's id. A null exercise or single-quota date is
+    // refused (Vantrel::Core::EBusinessException) before anything is written.
+    static int IncluirNovoLote(const std::string& descricao, const Nullable<TDateTime>& exercicio,
+                               const Nullable<TDateTime>& vencimento_cota_unica,
+                               const Nullable<TDateTime>& vencimento_1a_parcela,
+                               const Nullable<TDateTime>& vencimento_2a_parcela,
+                               const Nullable<TDateTime>& vencimento_3a_parcela, int distrito1, int setor1,
+                               int quadra1, int lote1, int unidade1, int distrito2, int setor2, int quadra2, int lote2,
+                               int unidade2, PConnection connection = nullptr);
+    // Whether an assessment that is not cancelled, of a batch of the exercise, has its property in the range.
+    static bool ExisteConflitoLote(TDateTime exercicio, int distrito1, int setor1, int quadra1, int lote1,
+                                   int unidade1, int distrito2, int setor2, int quadra2, int lote2, int unidade2,
+                                   PConnection connection = nullptr);
+    // The exercise's three installment due dates into its batches, only where a batch's date is null.
+    static void AtualizarDataVencimentoParcelasDoLote(TDateTime ADataExercicio, PConnection connection = nullptr);
+
+    // The services' operations, each resolved from the container at the call (the calling thread's connection).
+    static bool CancelarEmissao(int id_lote);
+    static bool CancelarEmissao(int id_lote, int id_lancamento);
+    static void CancelarEmissaoLancamento(int id_lote, int id_lancamento);
+    static bool AtualizarVencimentoLote(int id_lote);
+    static bool CancelarLote(int id_lote);
+    // id_lote is not used.
+    static void CancelarLancamento(int id_lote, int id_lancamento);
+    static void ExecuteProcedureIptuLoteProcessa(int AIdLote);
+    static bool ExercicioEncerrado(TDateTime data_exercicio);
+    static bool LotePossuiLancamentosEmitidos(int id_lote);
+};
+
+class TFuncoesITBI {
+public:
+    TFuncoesITBI() = delete;
+    // The largest ITBI nature code taken as a number (codes that are not numbers left out); 0 when there is none.
+    static int getUltimoCodigoNaturezaITBI(TFuncoesCalculoIPTU::PConnection connection = nullptr);
 };
 
 }

@@ -37,7 +37,7 @@ std::string Xmllint(const std::string& path) {
 // libxml2's canonical form of the whole document, without comments.
 std::string LibxmlWhole(const std::string& xml) {
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "doc.xml", nullptr,
-                                  XML_PARSE_NOENT | XML_PARSE_NONET);
+                                  XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET);
     if (!doc) return "parse failed";
     xmlChar* out = nullptr;
     int size = xmlC14NDocDumpMemory(doc, nullptr, XML_C14N_1_0, nullptr, 0, &out);
@@ -51,7 +51,7 @@ std::string LibxmlWhole(const std::string& xml) {
 // libxml2's canonical form of the element carrying the ID, as a same-document reference selects it.
 std::string LibxmlSubset(const std::string& xml, const std::string& id) {
     xmlDocPtr doc = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), "doc.xml", nullptr,
-                                  XML_PARSE_NOENT | XML_PARSE_NONET);
+                                  XML_PARSE_NOENT | XML_PARSE_DTDATTR | XML_PARSE_NONET);
     if (!doc) return "parse failed";
     xmlXPathContextPtr context = xmlXPathNewContext(doc);
     std::string expression = "(//. | //@* | //namespace::*)[ancestor-or-self::*[@Id='" + id + "' or @ID='" + id +

@@ -40,11 +40,23 @@ TEST(XmlReader, TokensOfADocument) {
                        "CloseElement r", "EOF"}));
 }
 
-TEST(XmlReader, LineBreaksInAttributeValuesFollowTheSetting) {
-    EXPECT_EQ(PullTokens("<a x='1\n2'/>")[1], "Attribute x [1\r\n2]");
+TEST(XmlReader, AttributeValuesAreNormalisedAndOtherLineBreaksFollowTheSetting) {
+    // In attribute values a literal tab, LF, CR or CR LF is one space; references keep their character.
     TXmlReaderSettings lf;
     lf.LineBreak = TXmlLineBreak::LF;
-    EXPECT_EQ(PullTokens("<a x='1\r\n2'/>", &lf)[1], "Attribute x [1\n2]");
+    TXmlReaderSettings raw;
+    raw.LineBreak = TXmlLineBreak::DoNotProcess;
+    EXPECT_EQ(PullTokens("<a x='1\n2'/>")[1], "Attribute x [1 2]");
+    EXPECT_EQ(PullTokens("<a x='1\r\n2\r3\t4'/>", &lf)[1], "Attribute x [1 2 3 4]");
+    EXPECT_EQ(PullTokens("<a x='1&#10;2&#9;3'/>", &lf)[1], "Attribute x [1\n2\t3]");
+    EXPECT_EQ(PullTokens("<a x='1\r\n2'/>", &raw)[1], "Attribute x [1\r\n2]");
+    // Comments, CDATA sections and processing instructions get the configured break like text.
+    const auto tokens = PullTokens("<a><!--c\r\nd--><![CDATA[e\rf\r\ng]]><?p h\ri?></a>", &lf);
+    EXPECT_EQ(tokens[2], "Comment [c\nd]");
+    EXPECT_EQ(tokens[3], "CDATA [e\nf\ng]");
+    EXPECT_EQ(tokens[4], "ProcessingInstruction p [h\ni]");
+    EXPECT_EQ(PullTokens("<a><![CDATA[e\nf]]></a>")[2], "CDATA [e\r\nf]");
+    EXPECT_EQ(PullTokens("<a><![CDATA[e\r\nf]]></a>", &raw)[2], "CDATA [e\r\nf]");
 }
 
 TEST(XmlReader, CharacterReferences) {
@@ -207,6 +219,18 @@ TEST(XmlReader, PushModeWaitsForTheRestOfAToken) {
     EXPECT_THROW(pull.PushBytes("x", true), EXmlPushNotSupported);
 }
 
+TEST(XmlReader, TheInternalSubsetsAttributeDefaultsAndTypesApply) {
+    const std::string xml =
+        "<!DOCTYPE r [<!ATTLIST r d CDATA 'x&#38;y' i ID #IMPLIED t NMTOKENS #IMPLIED q CDATA #REQUIRED>"
+        "<!ATTLIST e k (a|b) ' b '>]><r i=' id ' t=' a  b ' q=' c  '><e/><e k='a'></e></r>";
+    EXPECT_EQ(PullTokens(xml),
+              (TTokens{"DocType [r [<!ATTLIST r d CDATA 'x&#38;y' i ID #IMPLIED t NMTOKENS #IMPLIED q CDATA #REQUIRED>"
+                       "<!ATTLIST e k (a|b) ' b '>]]",
+                       "OpenElement r", "Attribute i [id]", "Attribute t [a b]", "Attribute q [ c  ]", "Attribute d [x&y]",
+                       "FinishOpenElement r", "OpenElement e", "Attribute k [b]", "EmptyCloseElement e", "OpenElement e",
+                       "Attribute k [a]", "FinishOpenElement e", "CloseElement e", "CloseElement r", "EOF"}));
+}
+
 // Every cut position of every document gives the pull tokens (errors included).
 TEST(XmlReader, PushSplitAtEveryBytePositionMatchesPull) {
     const std::vector<std::string> corpus = {
@@ -218,6 +242,7 @@ TEST(XmlReader, PushSplitAtEveryBytePositionMatchesPull) {
         "<a>&#xZ;</a>",
         "<a b='1'",
         "\xEF\xBB\xBF<a/>",
+        "<!DOCTYPE r [<!ATTLIST r d CDATA 'x' t NMTOKENS #IMPLIED>]><r t=' a  b '><r d='y' /></r>",
     };
     for (const auto& xml : corpus) {
         auto pull = PullTokens(xml);

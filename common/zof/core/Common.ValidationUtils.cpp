@@ -3,6 +3,7 @@
 #include "Common.ValidationUtils.h"
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace Zof {
@@ -244,49 +245,63 @@ std::string TDocumentsUtils::GetOnlyValidCharacters(std::string_view value, bool
     return ToUtf8(Filter(value, acceptLetter));
 }
 
+namespace {
+
+// The characters of a written identifier once its usual separators (".", "-", "/", blanks) are dropped: ASCII
+// digits, and with letters the ASCII letters upper-cased. Any other character makes the value unreadable, so that
+// "74847a369963" or digits of another script never pass as a valid number.
+std::optional<std::u32string> StrictCharacters(std::string_view value, bool acceptLetter) {
+    std::u32string kept;
+    for (const char c : value) {
+        if (c >= '0' && c <= '9')
+            kept += static_cast<char32_t>(c);
+        else if (acceptLetter && c >= 'A' && c <= 'Z')
+            kept += static_cast<char32_t>(c);
+        else if (acceptLetter && c >= 'a' && c <= 'z')
+            kept += static_cast<char32_t>(c - 'a' + 'A');
+        else if (c != '.' && c != '-' && c != '/' && c != ' ' && c != '\t')
+            return std::nullopt;
+    }
+    return kept;
+}
+
+}
+
 bool TDocumentsUtils::IsValidCpf(std::string_view value) {
-    const std::u32string digits = Filter(value, false);
-    if (digits.size() != 11)
+    const auto digits = StrictCharacters(value, false);
+    if (!digits || digits->size() != 11)
         return false;
-    if (std::all_of(digits.begin(), digits.end(), [&](char32_t c) { return c == digits[0]; }))
+    if (std::all_of(digits->begin(), digits->end(), [&](char32_t c) { return c == (*digits)[0]; }))
         return false;
-    return CheckDigitsMatch(digits, 9);
+    return CheckDigitsMatch(*digits, 9);
 }
 
 bool TDocumentsUtils::IsValidCnpj(std::string_view value) {
-    const std::u32string chars = Filter(value, true);
-    if (chars.size() != 14)
+    const auto chars = StrictCharacters(value, true);
+    if (!chars || chars->size() != 14)
         return false;
-    return CheckDigitsMatch(chars, 12);
+    // Fourteen zeros pass the check digits but were never issued.
+    if (std::all_of(chars->begin(), chars->end(), [](char32_t c) { return c == U'0'; }))
+        return false;
+    return CheckDigitsMatch(*chars, 12);
 }
 
 bool TDocumentsUtils::IsValidCNS(std::string_view value) {
-    if (value.empty())
+    // Fifteen ASCII digits, as written: a definitive card starts with 1 or 2, a provisional one with 7, 8 or 9.
+    if (value.size() != 15 || !std::all_of(value.begin(), value.end(), [](char c) { return c >= '0' && c <= '9'; }))
         return false;
-    auto digitAt = [&](std::size_t i, int& d) {
-        if (i >= value.size() || value[i] < '0' || value[i] > '9')
-            return false;
-        d = value[i] - '0';
-        return true;
-    };
     const char first = value[0];
     if (first == '7' || first == '8' || first == '9') {
         int sum = 0;
-        for (std::size_t i = 0; i < 15; ++i) {
-            int d = 0;
-            if (!digitAt(i, d))
-                return false;
-            sum += d * static_cast<int>(15 - i);
-        }
+        for (std::size_t i = 0; i < 15; ++i)
+            sum += (value[i] - '0') * static_cast<int>(15 - i);
         return sum % 11 == 0;
     }
+    if (first != '1' && first != '2')
+        return false;
     int sum = 0;
-    for (std::size_t i = 0; i < 11; ++i) {
-        int d = 0;
-        if (!digitAt(i, d))
-            return false;
-        sum += d * static_cast<int>(15 - i);
-    }
+    for (std::size_t i = 0; i < 11; ++i)
+        sum += (value[i] - '0') * static_cast<int>(15 - i);
     const std::string pis(value.substr(0, 11));
     const int r = sum % 11;
     int dv = r == 0 ? 0 : 11 - r;
@@ -337,7 +352,10 @@ std::string TDocumentsUtils::FormatCnpjCpf(std::string_view value) {
     return ToUtf8(chars);
 }
 
-bool TEnderecoUtils::IsValidCep(std::string_view value) { return Filter(value, false).size() == 8; }
+bool TEnderecoUtils::IsValidCep(std::string_view value) {
+    const auto digits = StrictCharacters(value, false);
+    return digits && digits->size() == 8;
+}
 
 std::string TEnderecoUtils::FormatCep(std::string_view value) {
     const std::u32string digits = Filter(value, false);

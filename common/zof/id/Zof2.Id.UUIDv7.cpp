@@ -1,8 +1,10 @@
 // Building, checking and reading version-7 UUIDs.
 #include "Zof2.Id.UUIDv7.h"
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Zof2.Crypto.h"
 
 namespace Zof {
@@ -53,10 +55,15 @@ std::string WithoutHyphens(const std::string& id) {
     return out;
 }
 
+bool IsHexDigit(char ch) { return (ch >= '0' && ch <= '9') || (ch >= 'a' && ch <= 'f') || (ch >= 'A' && ch <= 'F'); }
+
 bool IsValidV7(const std::string& id) {
     try {
         const std::string compact = WithoutHyphens(id);
         if (compact.size() != 32 || compact[12] != '7')
+            return false;
+        // What passes here must also read: GetTimestampMS refuses any other character.
+        if (!std::all_of(compact.begin(), compact.end(), IsHexDigit))
             return false;
         const char variant = compact[16];
         return variant == '8' || variant == '9' || variant == 'A' || variant == 'B' || variant == 'a' ||
@@ -93,8 +100,14 @@ std::string CheckedCompact(const std::string& uuid) {
     return compact;
 }
 
+// 48 bits of milliseconds reach the year 10889, past the last day a date-time holds: such a moment reads as the
+// last millisecond of 9999-12-31 rather than failing.
 Rtl::TDateTime LocalDateTimeOf(std::int64_t timestampMS) {
-    return Rtl::UtcToLocal(Rtl::IncMilliSecond(Rtl::TDateTime(UnixEpoch), timestampMS));
+    try {
+        return Rtl::UtcToLocal(Rtl::IncMilliSecond(Rtl::TDateTime(UnixEpoch), timestampMS));
+    } catch (const Platform::Rtl::EConvertError&) {
+        return Rtl::EncodeDateTime(9999, 12, 31, 23, 59, 59, 999);
+    }
 }
 
 }

@@ -68,3 +68,29 @@ TEST(DialogsWithoutForm, RefuseInsteadOfAnsweringForTheUser) {
     EXPECT_THROW(TDialogUtils::ShowMessage("x", TMsgDlgType::mtError), Platform::Rtl::EInvalidOperation);
     EXPECT_NO_THROW(TDialogUtils::ShowMessage("x", TMsgDlgType::mtCustom));
 }
+
+TEST_F(Dialogs, InputBoxAnswersTheTypedTextsInOrderThenTheDefault) {
+    FForm->PushInput("  motivo digitado  ");
+    EXPECT_EQ(TDialogUtils::InputBox("Cancelamento", "Informe o motivo: ", ""), "  motivo digitado  ");
+    // Cancelled: the default comes back, as from the platform's input box.
+    EXPECT_EQ(TDialogUtils::InputBox("Cancelamento", "Informe o motivo: ", "padrão"), "padrão");
+    const auto shown = FForm->Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_TRUE(shown[0].IsInput);
+    EXPECT_FALSE(shown[0].IsQuestion);
+    EXPECT_EQ(shown[0].Title, "Cancelamento");
+    EXPECT_EQ(shown[0].Message, "Informe o motivo: ");
+}
+
+TEST(DialogsWithoutForm, InputBoxNeedsAFormThatHasOne) {
+    TDialogUtils::SetDialogForm(nullptr);
+    EXPECT_THROW(TDialogUtils::InputBox("a", "b", ""), Platform::Rtl::EInvalidOperation);
+    class TSemEntrada : public IDialogForm {
+    public:
+        void MessageBox(const std::string&, const std::string&, TDialogIcon) override {}
+        bool YesNoBox(const std::string&, const std::string&, TDialogButton) override { return false; }
+    };
+    TDialogUtils::SetDialogForm(std::make_shared<TSemEntrada>());
+    EXPECT_THROW(TDialogUtils::InputBox("a", "b", ""), Platform::Rtl::ENotImplemented);
+    TDialogUtils::SetDialogForm(nullptr);
+}

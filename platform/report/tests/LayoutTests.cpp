@@ -192,6 +192,16 @@ TEST(ReportLayout, BadPayloadsAndUnknownNamesRaiseNamingTheObject) {
     const std::vector<Case> cases = {
         {"odd digits", [](TReport&, TBand& b) { b.AddBarcode2of5("BarCode1", 0, 0, 50, 10, "12345"); }, "BarCode1"},
         {"letters", [](TReport&, TBand& b) { b.AddBarcode2of5("BarCode2", 0, 0, 50, 10, "12a4"); }, "BarCode2"},
+        {"odd digits from the text callback",
+         [](TReport&, TBand& b) {
+             b.AddBarcode2of5("BarCode3", 0, 0, 50, 10, "1234").SetText([](const TPrintContext&) { return "123"; });
+         },
+         "BarCode3"},
+        {"QR from the text callback beyond capacity",
+         [](TReport&, TBand& b) {
+             b.AddQRCode("QRCode2", 0, 0, 40, "A").SetText([](const TPrintContext&) { return std::string(3000, 'A'); });
+         },
+         "QRCode2"},
         {"QR beyond capacity",
          [](TReport&, TBand& b) { b.AddQRCode("PixQRCode", 0, 0, 40, std::string(3000, 'A')); }, "PixQRCode"},
         {"unknown name", [](TReport&, TBand& b) { b.AddText("Memo7", 0, 0, 50, 5, "[NAO_EXISTE]"); }, "Memo7"},

@@ -204,6 +204,55 @@ TEST(Script, DeclaredVariablesStartNullOnEveryRunRegisteredOnesKeepTheirValue) {
     EXPECT_EQ(f.Script.GetVariable("vvt").AsDouble(), 2.0);
 }
 
+TEST(Script, TheDialectsStandardRoutines) {
+    struct Case { std::string program, result; };
+    for (const auto& c : std::vector<Case>{
+             // variables changed in place
+             {"var i: integer; begin i := 1; Inc(i); Inc(i, 10); Dec(i, 2); Dec(i); r := i end.", "9"},
+             {"var i: integer; begin Inc(i); r := VarIsNull(i) end.", "True"},
+             {"var x: real; begin x := 1; Inc(x) end.", "runtime: Linha 1, coluna 28: argumento Integer esperado em 'Inc', encontrado Real"},
+             {"var i: integer; begin i := 9223372036854775807; Inc(i) end.", "runtime: Linha 1, coluna 49: estouro de inteiro"},
+             {"begin r := Inc(1) end.", "compile: Linha 1, coluna 12: o procedimento 'Inc' não devolve valor"},
+             {"begin Inc(1) end.", "compile: Linha 1, coluna 11: esperado variável, encontrado '1'"},
+             {"const K = 1; begin Inc(K) end.", "compile: Linha 1, coluna 24: não é possível atribuir a 'K'"},
+             {"function F(n: integer): integer; begin Result := n; Inc(Result, 2) end; begin r := F(1) end.", "3"},
+             {"var s: string; begin s := 'abcdef'; Delete(s, 2, 3); r := s end.", "aef"},
+             {"var s: string; begin s := 'abc'; Delete(s, 0, 1); Delete(s, 4, 1); Delete(s, 3, 9); r := s end.", "ab"},
+             {"var s: string; begin s := 'ação'; Insert('-', s, 3); Insert('<', s, 0); Insert('>', s, 99); r := s end.", "<aç-ão>"},
+             // text by characters
+             {"begin r := Length('ação') + Length('') end.", "4"},
+             {"begin r := Copy('coração', 3, 3) + '|' + Copy('abc', 0, 2) + '|' + Copy('abc', 3, 9) + '|' + Copy('abc', 5, 1) end.", "raç|ab|c|"},
+             {"begin r := Pos('ção', 'coração') * 10 + Pos('x', 'abc') + Pos('', 'abc') end.", "50"},
+             {"begin r := '[' + Trim('  a b '#9) + ']' + UpperCase('ação') + LowerCase('ÉX') end.", "[a b]AÇÃOéx"},
+             {"begin r := StrToIntDef('12', 0) + StrToIntDef('1,5', -1) + StrToIntDef('', 7) end.", "18"},
+             // numbers
+             {"begin r := Round(Sin(Pi / 2) * 100 + Cos(0) * 10 + ArcTan(1) * 4000) end.", "3252"},
+             {"begin r := Odd(3) and not Odd(-4) end.", "True"},
+             {"begin r := Odd(1.5) end.", "runtime: Linha 1, coluna 12: argumento Integer esperado em 'Odd', encontrado Real"},
+             {"begin r := FloatToStr(RoundTo(2.5, 0)) + ' ' + FloatToStr(RoundTo(1250, 2)) + ' ' + FloatToStr(RoundTo(0.375, -2)) end.", "2 1200 0,38"},
+             {"begin r := FloatToStr(SimpleRoundTo(2.125)) + ' ' + FloatToStr(SimpleRoundTo(-2.5, 0)) end.", "2,13 -3"},
+             // Format with the Brazilian separators
+             {"begin r := Format('%d-%5d|%-4d|%.3d|%x', [7, 42, 1, 5, 255]) end.", "7-   42|1   |005|FF"},
+             {"begin r := Format('%s e %s', ['um', 2]) end.", "um e 2"},
+             {"begin r := Format('%.2f|%f|%.0f', [3.14159, 2, 2.5]) end.", "3,14|2,00|2"},
+             {"begin r := Format('%n|%m|%.1n', [1234567.891, -1234.5, 0.04]) end.", "1.234.567,89|-R$ 1.234,50|0,0"},
+             {"begin r := Format('%e|%g|%.3g', [12345.678, 0.5, 1234.5]) end.", "1,23456780000000E+004|0,5|1,23E+03"},
+             {"begin r := Format('%1:s%0:s%%', ['a', 'b']) end.", "ba%"},
+             {"begin r := Format('sem valores', []) end.", "sem valores"},
+             {"begin r := Format('%d', [1.5]) end.", "runtime: Linha 1, coluna 12: formato inválido em 'Format': '%d' requer um Integer, encontrado Real"},
+             {"begin r := Format('%d %d', [1]) end.", "runtime: Linha 1, coluna 12: formato inválido em 'Format': faltam argumentos"},
+             {"begin r := Format('%d', 1) end.", "compile: Linha 1, coluna 25: esperado '[', encontrado '1'"},
+             // dates
+             {"begin r := DateToStr(StrToDate('29/02/2024')) end.", "29/02/2024"},
+             {"begin r := YearOf(StrToDate('05/03/2024')) * 10000 + MonthOf(StrToDate('05/03/2024')) * 100 + DayOf(StrToDate('05/03/2024')) end.", "20240305"},
+             {"begin r := DateToStr(IncMonth(StrToDate('31/01/2024'))) + ' ' + DateToStr(IncMonth(StrToDate('31/01/2024'), -2)) end.", "29/02/2024 30/11/2023"},
+             {"begin r := (Now >= Date) and (Now < Date + 1) and (YearOf(Date) >= 2024) end.", "True"},
+             {"begin r := StrToDate('31/02/2024') end.", "runtime: Linha 1, coluna 12: '31/02/2024' não é uma data válida"},
+         }) {
+        EXPECT_EQ(RunProgram(c.program), c.result) << c.program;
+    }
+}
+
 TEST(Script, StandardFunctionsOnlyUnderTheGlobalUnit) {
     TFixture f("begin vvt := Round(1.5) end.", false);
     EXPECT_FALSE(f.Script.Compile());

@@ -7,9 +7,11 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Files.h"
 #include "UArquivoRetorno.h"
+#include "RetornoTestFiles.h"
 #include "UFuncoes.h"
 
 using namespace Zuv::Dam;
+using namespace Zuv::Dam::Testing;
 using Platform::Rtl::EncodeDate;
 using Platform::Rtl::TDateTime;
 using Platform::Rtl::TDecimal;
@@ -27,40 +29,6 @@ std::string Codigo(const char* segmento) {
     dam.SetValorTotal(TDecimal::Parse("123.45"));
     dam.SetDataVencimento(EncodeDate(2024, 3, 10));
     return TFuncoesCodigoBarra::CodigoBarraFEBRABAN(dam, &convenio, std::string("12345678000199"));
-}
-
-std::string Header(const char* tipo = "2") {
-    std::string h(150, ' ');
-    h.replace(0, 8, std::string("A") + tipo + "123456");
-    h.replace(22, 20, "PREFEITURA MUNICIPAL");
-    h.replace(42, 23, "001BANCO DO BRASIL S.A.");
-    h.replace(65, 16, "2024030100001703");
-    return h;
-}
-
-std::string Detalhe(const std::string& codigo, const std::string& pagamento = "20240311",
-                    const std::string& recebido = "000000012386",
-                    const std::string& sequencial = "00000001") {
-    std::string d(150, ' ');
-    d[0] = 'G';
-    d.replace(21, 8, pagamento);
-    d.replace(37, 44, codigo);
-    d.replace(81, 12, recebido);
-    d.replace(100, 8, sequencial);
-    return d;
-}
-
-std::string Trailer(std::size_t linhas) {
-    char z[8];
-    std::snprintf(z, sizeof z, "Z%06zu", linhas);
-    return std::string(z) + std::string(143, ' ');
-}
-
-std::string Arquivo(const std::vector<std::string>& detalhes, long trailer = -1) {
-    std::string texto = Header() + "\r\n";
-    for (const auto& d : detalhes)
-        texto += d + "\r\n";
-    return texto + Trailer(trailer < 0 ? detalhes.size() + 2 : static_cast<std::size_t>(trailer)) + "\r\n";
 }
 
 std::shared_ptr<IArquivoRetornoLayout> Layout(const std::string& conteudo) {
@@ -137,6 +105,8 @@ TEST(RetornoRCB001, RecordErrors) {
     idRuim.replace(27, 6, "00A042");
     std::string valorRuim = Codigo("1");
     valorRuim[6] = ' ';
+    std::string outroId = Codigo("1");   // a misread digit: the fields read well, the general digit disagrees
+    outroId[32] = '3';
     struct Case {
         std::string linha, erro;
         int id, sequencial;
@@ -167,6 +137,8 @@ TEST(RetornoRCB001, RecordErrors) {
               1,
               venc,
               {}},
+             {Detalhe(outroId), "Campo G5 (" + outroId + "): Código de barras com dígito verificador inválido", 43,
+              1, venc, TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1")).substr(0, 60),
               "Campo G8 (): Número sequencial de registro inválido",
               0,

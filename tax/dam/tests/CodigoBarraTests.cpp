@@ -119,16 +119,82 @@ TEST(CollectionBarcode, ValueRoundingIdWidthAndOverflow) {
     EXPECT_EQ(
         TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("0.124", 1), &convenio, std::string()).substr(4, 11),
         "00000000012");
-    // A seven-digit id is written whole and the zero fill gives way, so the code keeps 44 digits.
-    const std::string longo =
-        TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1234567), &convenio, std::string());
-    EXPECT_EQ(longo.size(), 44u);
-    EXPECT_EQ(longo.substr(27, 7), "1234567");
+    // The return file reads six positions of id: 1234560 would come back as slip 123456.
+    EXPECT_NO_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 999999), &convenio, std::string()));
+    EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 1234560), &convenio, std::string()),
+                 Platform::Rtl::Exception);
     // Eleven digits of cents are the most the code holds.
     EXPECT_NO_THROW(
         TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("999999999.99", 1), &convenio, std::string()));
     EXPECT_THROW(TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1000000000.00", 1), &convenio, std::string()),
                  Platform::Rtl::Exception);
+}
+
+TEST(CollectionBarcode, CompanyCodeAndCnpjOfTheWrongWidthAreRefused) {
+    struct Case {
+        const char* segmento;
+        const char* empresa;
+        std::string cnpj;
+        bool aceito;
+    };
+    for (const auto& c : std::vector<Case>{{"1", "0123", "", true},
+                                           {"1", "12", "", true},   // fewer digits are zero-filled
+                                           {"1", "12345", "", false},
+                                           {"1", "12a4", "", false},
+                                           {"9", "0123", "12345678000199", true},
+                                           {"9", "0123", "1234567", false},
+                                           {"9", "0123", "", false},
+                                           {"9", "0123", "12.345.678/0001-99", false}}) {
+        const TConvenio convenio = Febraban(c.segmento, "6", c.empresa);
+        std::string codigo;
+        try {
+            codigo = TFuncoesCodigoBarra::CodigoBarraFEBRABAN(Dam("1.00", 42), &convenio, c.cnpj);
+        } catch (const Platform::Rtl::Exception&) {
+            EXPECT_FALSE(c.aceito) << c.segmento << " " << c.empresa << " " << c.cnpj;
+            continue;
+        }
+        EXPECT_TRUE(c.aceito) << c.segmento << " " << c.empresa << " " << c.cnpj;
+        EXPECT_EQ(codigo.size(), 44u);
+        EXPECT_TRUE(TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(codigo)) << codigo;
+    }
+}
+
+TEST(TypedLines, CodesOfTheWrongLengthWithLettersOrAWrongDigitAreRefused) {
+    const std::string coleta = "81630000001234501232024031000004200000000000";
+    const std::string banco = "00191965100000123450000000000012340012345618";
+    struct Case {
+        std::string codigo;
+        bool aceito;
+    };
+    const auto trocar = [](std::string codigo, std::size_t posicao, char c) {
+        codigo[posicao] = c;
+        return codigo;
+    };
+    for (const auto& c : std::vector<Case>{{coleta, true},
+                                           {coleta + "0", false},
+                                           {coleta.substr(0, 43), false},
+                                           {trocar(coleta, 3, '5'), false},     // the general digit
+                                           {trocar(coleta, 20, '9'), false},    // a digit it covers
+                                           {trocar(coleta, 30, 'A'), false}}) {
+        if (c.aceito)
+            EXPECT_NO_THROW(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(c.codigo)) << c.codigo;
+        else
+            EXPECT_THROW(TFuncoesCodigoBarra::LinhaDigitavelFEBRABAN(c.codigo), Platform::Rtl::Exception)
+                << c.codigo;
+    }
+    for (const auto& c : std::vector<Case>{{banco, true},
+                                           {banco + "5", false},
+                                           {banco.substr(0, 43), false},
+                                           {trocar(banco, 4, '2'), false},
+                                           {trocar(banco, 30, '9'), false},
+                                           {trocar(banco, 40, 'x'), false}}) {
+        TRLCobCodBar codigo;
+        codigo.Codigo = c.codigo;
+        if (c.aceito)
+            EXPECT_NO_THROW(codigo.LinhaDigitavel()) << c.codigo;
+        else
+            EXPECT_THROW(codigo.LinhaDigitavel(), Platform::Rtl::Exception) << c.codigo;
+    }
 }
 
 TEST(CollectionBarcode, NullMembersRaiseTheNullConversionError) {

@@ -426,3 +426,77 @@ TEST(RetornoDriver, BrokenFilesEndInAResultOrAClearError) {
     EXPECT_GT(erros, 0);
     EXPECT_GT(lidos, 0);
 }
+
+TEST(RetornoDriver, TextReportOfTheFileAndItsTitles) {
+    TRLBRemessa arquivo;
+    arquivo.NomeArquivo = "/retornos/CBR001.ret";
+    arquivo.NumeroArquivo = 12;
+    arquivo.DataArquivo = EncodeDate(2024, 3, 11);
+    arquivo.LayoutArquivo = TLayoutArquivo::laCNAB150;
+    arquivo.TipoMovimento = TTipoMovimento::tmRetornoTeste;
+
+    // Only a value: the occurrence line, the value and the two person blocks.
+    TRLBTitulo so;
+    so.TipoOcorrencia = TTO::toRetornoLiquidado;
+    so.LocalPagamento.clear();
+    so.ValorDocumento = TDecimal::Parse("1234.5");
+    so.Cedente.Nome = "PREFEITURA";
+    so.Cedente.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    so.Cedente.NumeroCPFCGC = "12345678000199";
+    so.Sacado.Nome = "JOSÉ";
+    so.Sacado.NumeroCPFCGC = "12345678909";
+    arquivo.Titulos.Add(so);
+
+    TRLBTitulo cheio = so;
+    cheio.TipoOcorrencia = TTO::toRetornoDataVencimentoInvalida;
+    cheio.OcorrenciaOriginal = "06";
+    cheio.NossoNumero = "00000000001";
+    cheio.Carteira = "18";
+    cheio.Cedente.ContaBancaria.Banco.SetCodigo("001");
+    cheio.Cedente.ContaBancaria.CodigoAgencia = "1234";
+    cheio.Cedente.ContaBancaria.NumeroConta = "98765";
+    cheio.Cedente.ContaBancaria.DigitoConta = "X";
+    cheio.Cedente.CodigoCedente = "123456";
+    cheio.Cedente.DigitoCodigoCedente = "7";
+    cheio.Sacado.ContaBancaria.Banco.SetCodigo("800");
+    cheio.Sacado.ContaBancaria.CodigoAgencia = "0001";
+    cheio.Sacado.ContaBancaria.NumeroConta = "55";
+    cheio.Sacado.ContaBancaria.DigitoConta = "1";
+    cheio.Sacado.Endereco.Rua = "Rua A";
+    cheio.Sacado.Endereco.CEP = "88101020";
+    cheio.DataVencimento = EncodeDate(2024, 3, 10);
+    cheio.DataCredito = EncodeDate(2024, 3, 12);
+    cheio.DataMoraJuros = EncodeDate(2024, 3, 11);
+    cheio.ValorMoraJuros = TDecimal::Parse("0.50");
+    cheio.ValorDespesaCobranca = TDecimal::Parse("2.00");
+    cheio.ValorDesconto = TDecimal::Parse("10.00");
+    cheio.Instrucoes = {"Não receber após 30 dias"};
+    arquivo.Titulos.Add(cheio);
+
+    const std::vector<std::string> esperado = {
+        std::string(80, '='), "", "Nome do arquivo  : /retornos/CBR001.ret", "Número do arquivo: 12",
+        "Data do arquivo  : 11/03/2024", "Layout do arquivo: Outro", "Tipo de movimento: Retorno - Teste", "",
+        std::string(80, '='),
+        // The title with only a value.
+        "", "Tipo ocorrência  : O título foi liquidado", "Valor documento  : 1.234,50", "CEDENTE",
+        " Nome / CNPJ     : PREFEITURA / 12.345.678/0001-99", "SACADO", " Nome / CPF      : JOSÉ / 123.456.789-09",
+        "", std::string(80, '-'),
+        // The full one.
+        "", "Tipo ocorrência : Data de Vencimento Inválida", "Ocorrênc original: 06",
+        "Nosso número     : 00000000001-9", "Carteira         : 18", "Data vencimento  : 10/03/2024",
+        "Data crédito     : 12/03/2024", "Valor documento  : 1.234,50", "Despesa cobrança : 2,00",
+        "Valor desconto   : 10,00", "Juros a partir de: 11/03/2024", "Valor juros/dia  : 0,50",
+        "Valor do crédito : 1.223,00", "CEDENTE", " Nome / CNPJ     : PREFEITURA / 12.345.678/0001-99",
+        " Banco/Ag./Conta : 001-9 - BANCO DO BRASIL / 1234 / 98765-X", " Código cedente  : 123456-7", "SACADO",
+        " Nome / CPF      : JOSÉ / 123.456.789-09", " Endereço        : Rua A   -  -  -  - 88101-020",
+        " Banco/Ag./Conta : 001-9 - BANCO DO BRASIL / 0001 / 55-1", "<INSTRUÇÕES>     :", "Não receber após 30 dias",
+        "", std::string(80, '-')};
+    const std::vector<std::string> linhas = arquivo.Relatorio();
+    EXPECT_EQ(linhas, esperado) << Platform::Rtl::JoinStrings(linhas, "\n");
+
+    // Every occurrence without a text of its own shares one.
+    EXPECT_EQ(TextoOcorrencia(TTO::toRetornoLiquidadoEmCartorio), "Outra ocorrência não identificada");
+    EXPECT_EQ(TextoOcorrencia(TTO::toRemessaAlterarNumeroControle), "Outra ocorrência não identificada");
+    EXPECT_EQ(TextoOcorrencia(TTO::toRetornoRecebimentoInstrucaoDispensarJuros),
+              "Recebimento de instrucão para dispensar juros");
+}

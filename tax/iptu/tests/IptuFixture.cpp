@@ -1,6 +1,5 @@
 // tests/IptuFixture.cpp
 #include "IptuFixture.h"
-#include <atomic>
 #include "DataService.Interfaces.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Manager.h"
@@ -10,6 +9,7 @@
 #include "Vantrel.Persistence.DataService.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
 #include "Zuv.Model.Registration.h"
+#include "Zuv.Iptu.Testing.Doubles.h"
 #include "Zuv.Model.Testing.h"
 
 namespace IptuTest {
@@ -20,46 +20,7 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-std::atomic<bool> GFalhar{false};
-
 TDecimal D(const char* text) { return TDecimal::Parse(text); }
-
-// The revenue service as far as the formulas use it: the UFM of the table in force on the date.
-class TReceitaServiceTeste : public Vantrel::Persistence::TGenericDataService<TReceita>, public IReceitaService {
-public:
-    explicit TReceitaServiceTeste(std::shared_ptr<Platform::Db::IDBConnection> connection)
-        : TGenericDataService<TReceita>(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(false, connection)),
-          FConnection(std::move(connection)) {}
-
-    TDecimal getValorUFIR(TDateTime data) override {
-        if (GFalhar) throw Platform::Db::EDatabaseError("connection lost");
-        auto q = Vantrel::Persistence::TFireDacQuery::New(FConnection);
-        q->SetSQL({"SELECT FIRST 1 VALOR FROM TB_UFIR WHERE DATA <= :DATA ORDER BY DATA DESC"});
-        q->setParamValue("DATA", TValue(data));
-        q->Open();
-        if (q->getDataset().IsEmpty()) return TDecimal();
-        return q->getDataset().Fields()[0].AsDecimal();
-    }
-
-    std::string getNome(int) override { throw Unused(); }
-    TDecimal getValorTetoINSS(TDateTime) override { throw Unused(); }
-    TDecimal getValorAliquotaINSS(TDateTime) override { throw Unused(); }
-    TDecimal getValorDeducaoSimplificada(TDateTime) override { throw Unused(); }
-    TDecimal getValorAliquotaIRPJ(TDateTime) override { throw Unused(); }
-    TDecimal getValorAliquotaIRPF(TDateTime, const TDecimal&) override { throw Unused(); }
-    TDecimal getValorDeducaoIRPF(TDateTime, const TDecimal&) override { throw Unused(); }
-    std::string getMotivoNaoCobrancaINSS(TDateTime) override { throw Unused(); }
-    std::string getMotivoNaoCobrancaIRPF(TDateTime, const TDecimal&) override { throw Unused(); }
-    std::string getMotivoNaoCobrancaIRPJ(TDateTime) override { throw Unused(); }
-    bool ExisteReceita(std::optional<int>, const std::string&) override { throw Unused(); }
-    bool ExisteTabelaIR(TDateTime, int) override { throw Unused(); }
-    bool ExisteTabelaINSS(TDateTime, int) override { throw Unused(); }
-    bool ExisteTabelaUFIR(TDateTime, int) override { throw Unused(); }
-
-private:
-    static Platform::Rtl::ENotImplemented Unused() { return Platform::Rtl::ENotImplemented("not used by the formulas"); }
-    std::shared_ptr<Platform::Db::IDBConnection> FConnection;
-};
 
 std::shared_ptr<TImovel> NovoImovel(int codigo) {
     auto i = std::make_shared<TImovel>();
@@ -209,13 +170,7 @@ struct TDatabase {
         Data.Gleba = terreno;
         dao.Flush();
 
-        auto& container = Platform::Di::GlobalContainer();
-        if (!container.IsRegistered<IReceitaService>()) {
-            auto connection = Data.Connection;
-            container.RegisterFactory<IReceitaService>(
-                [connection] { return std::make_shared<TReceitaServiceTeste>(connection); });
-            container.Build();
-        }
+        Zuv::Iptu::Testing::RegistrarDuplos();
     }
 };
 
@@ -224,6 +179,8 @@ struct TDatabase {
 TIptuData& Data() {
     Zuv::Model::RegisterModelClasses();
     static TDatabase db;
+    // The revenue double reads the UFM of this database while the formula tests run.
+    Zuv::Iptu::Testing::TReceitaServiceTeste::SetConexao(db.Data.Connection);
     return db.Data;
 }
 
@@ -252,6 +209,6 @@ std::shared_ptr<TParametroIptu> Parametros2024() {
     return p;
 }
 
-void FalharServicoReceita(bool fail) { GFalhar = fail; }
+void FalharServicoReceita(bool fail) { Zuv::Iptu::Testing::TReceitaServiceTeste::SetFalhar(fail); }
 
 }

@@ -114,13 +114,25 @@ TEST_F(Ids, ValidityRule) {
              {id + "0", false},
              {id.substr(0, 12) + "6" + id.substr(13), false},
              {id.substr(0, 16) + "c" + id.substr(17), false},
-             {"000000000000" "7000" "8000" "00000000000g", true}}) {
+             // hexadecimal digits only, wherever they stand
+             {"000000000000" "7000" "8000" "00000000000g", false},
+             {"00000000000g" "7000" "8000" "000000000000", false},
+             {"0000 0000000" "7000" "8000" "000000000000", false},
+             {"ffffffffffff" "7fff" "bfff" "ffffffffffff", true}}) {
         EXPECT_EQ(plain.IsValid(c.id), c.valid) << c.id;
         EXPECT_EQ(shard.IsValid(c.id), c.valid) << c.id;
     }
     EXPECT_EQ(Message([&] { plain.Parse("00000000000g" "7000" "8000" "000000000000"); }),
               "Invalid hexadecimal character: g");
     EXPECT_EQ(Message([&] { plain.Parse("abc"); }), "Invalid UUID: must have 32 hexadecimal characters");
+    // The greatest time stamp (year 10889) is read like any other.
+    const std::string greatest = "ffffffffffff" "7fff" "bfff" "ffffffffffff";
+    EXPECT_EQ(plain.GetTimestampMS(greatest), 0xFFFF'FFFF'FFFFll);
+    EXPECT_EQ(shard.GetTimestampMS(greatest), 0xFFFF'FFFF'FFFFll);
+    EXPECT_EQ(shard.GetShardId(greatest), 4095);
+    EXPECT_NO_THROW(plain.GetTimestamp(greatest));
+    EXPECT_NO_THROW(plain.Parse(greatest));
+    EXPECT_NO_THROW(shard.Parse(greatest));
     EXPECT_EQ(Message([&] { plain.Parse(id.substr(0, 12) + "6" + id.substr(13)); }),
               "Invalid UUID v7: version field must be 7");
 }

@@ -1,0 +1,142 @@
+// Rows the document tests print.
+#include "DocumentSeed.h"
+
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <mutex>
+#include <sstream>
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Testing.h"
+#include "Platform.Report.Testing.h"
+#include "Zuv.Reports.Registration.h"
+#include "Zuv.Reports.Testing.h"
+
+namespace DocumentSeed {
+
+using Platform::Rtl::TValue;
+namespace T = Zuv::Reports::Testing;
+
+namespace {
+
+TValue Nullable(const std::string& AText) { return AText.empty() ? TValue() : TValue(AText); }
+
+}
+
+void SeedCommon() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        T::Exec("update tb_parametros set nome = 'PREFEITURA MUNICIPAL DE SÃO JOÃO', cnpj = '12345678000195', "
+                "id_logradouro = 1, id_bairro = 1, logomarca1 = null, logomarca2 = null, "
+                "slogan_prefeito = 'Trabalho e Coração'");
+        T::Exec("update tc_cidade set uf = 'SE' where id_cidade = (select id_cidade from tb_logradouro where "
+                "id_logradouro = 1)");
+        T::Exec("update or insert into tb_servico (id_servico, descricao, iss_aliquota, inss_cobranca, taxa_cobranca, "
+                "reducao_base_calculo) values (90001, 'SERVIÇOS DE INFORMÁTICA', 2, 'N', 'N', 0) matching (id_servico)");
+        T::Exec("update or insert into tb_contribuinte (id_contribuinte, tipo, cpf_cnpj, nome, cep, endereco_numero, "
+                "id_logradouro, id_bairro, regime_tributacao, id_servico, status) values (:id, 'J', '11222333000181', "
+                "'José Conceição Ação Ltda', '49000000', '12', 1, 1, 7, 90001, '02') matching (id_contribuinte)",
+                {TValue(Contribuinte)});
+        const char* const receitas[] = {"ISS Próprio", "Taxa de Expediente", "Taxa de Licença", "Multa Fiscal"};
+        for (int i = 0; i < 4; ++i)
+            T::Exec("update or insert into tb_receita (id_receita, descricao, valor, possui_teto) values (:id, :descricao, 0, 'N') "
+                    "matching (id_receita)",
+                    {TValue(Receita1 + i), TValue(std::string(receitas[i]))});
+    });
+}
+
+void TDocumentTest::SetUp() {
+    T::PrepareDesktop();
+    Zuv::Reports::RegisterReportsClasses();
+    SeedCommon();
+}
+
+Platform::Report::TPreparedReportPtr TDocumentTest::Last() {
+    EXPECT_EQ(FShown.Reports.size(), 1u);
+    auto report = FShown.Reports.empty() ? nullptr : FShown.Reports.back();
+    FShown.Reports.clear();
+    return report;
+}
+
+void InsertDam(const RDam& ADam) {
+    T::Exec("delete from tb_dam where id_dam = :id", {TValue(ADam.Id)});
+    T::Exec("insert into tb_dam (id_dam, id_tipo_dam, id_documento, status, codigo_barras, linha_digitavel, "
+            "pix_qrcode, parcela_num, parcela_qtd, base_calculo_valor, base_calculo_aliquota, valor_total, multa, "
+            "juros, multa_aplicada, observacao, id_contribuinte, data_lancamento, data_vencimento, qtd_impressao, pix) "
+            "values (:id, :tipo, :documento, :status, :barras, :linha, :pix, :parcela, :parcelas, 1000, 5, "
+            ":valor, :multa, :juros, :aplicada, :observacao, :contribuinte, date '2026-03-01', "
+            "date '2026-03-10', 0, :temPix)",
+            {TValue(ADam.Id), TValue(ADam.Tipo), TValue(ADam.Documento), TValue(ADam.Status),
+             Nullable(ADam.CodigoBarras), Nullable(ADam.LinhaDigitavel), Nullable(ADam.Pix), TValue(ADam.Parcela),
+             TValue(ADam.Parcelas), TValue(ADam.Valor), Nullable(ADam.Multa), Nullable(ADam.Juros),
+             Nullable(ADam.MultaAplicada), Nullable(ADam.Observacao), TValue(Contribuinte),
+             TValue(std::string(ADam.Pix.empty() ? "N" : "S"))});
+    for (std::size_t i = 0; i < ADam.Receitas.size(); ++i) {
+        const auto& rec = ADam.Receitas[i];
+        if (rec.Id == 0)
+            continue;
+        const std::string p = "rec" + std::to_string(i + 1);
+        T::Exec("update tb_dam set " + p + "_id = :rid, " + p + "_tipo_valor = :tipo, " + p +
+                    "_referencia = :referencia, " + p + "_valor = :valor where id_dam = :id",
+                {TValue(rec.Id), TValue(rec.Tipo), Nullable(rec.Referencia), TValue(rec.Valor), TValue(ADam.Id)});
+    }
+}
+
+int QtdImpressao(int AIdDam) {
+    auto connection = T::ConnectDatabase();
+    auto query = connection->CreateQuery();
+    query->SetSQLText("select qtd_impressao from tb_dam where id_dam = :id");
+    query->Params().ParamByName("id").SetValue(TValue(AIdDam));
+    query->Open();
+    return query->Eof() ? -1 : query->FieldByName("QTD_IMPRESSAO").AsInteger();
+}
+
+std::string Text(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject) {
+    const auto items = AReport->FindItems(AObject);
+    return items.empty() ? std::string("<none>") : items.front()->Text;
+}
+
+std::vector<std::string> Texts(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject) {
+    std::vector<std::string> out;
+    for (const auto* item : AReport->FindItems(AObject))
+        out.push_back(item->Text);
+    return out;
+}
+
+std::size_t Count(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject) {
+    return AReport->FindItems(AObject).size();
+}
+
+void RequireTools() {
+    for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
+        if (!Platform::Report::Testing::HasProgram(tool))
+            GTEST_FAIL() << tool << " is missing: scripts/install-deps.sh installs poppler-utils and zbar-tools";
+}
+
+std::string PdfText(const std::string& APdf) {
+    int code = 0;
+    std::string text = Platform::Report::Testing::RunCommand("pdftotext -layout '" + APdf + "' -", &code);
+    EXPECT_EQ(code, 0) << APdf;
+    return text;
+}
+
+std::vector<std::string> PdfSymbols(const std::string& APdf) {
+    const std::filesystem::path folder = std::filesystem::path(APdf).parent_path();
+    const std::string prefix = (folder / "page").string();
+    int code = 0;
+    Platform::Report::Testing::RunCommand("pdftoppm -r 300 -gray -png '" + APdf + "' '" + prefix + "'", &code);
+    EXPECT_EQ(code, 0) << APdf;
+    std::vector<std::string> symbols;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".png" || entry.path().filename().string().rfind("page", 0) != 0)
+            continue;
+        std::istringstream lines(Platform::Report::Testing::RunCommand(
+            "zbarimg --quiet --raw -Sdisable -Si25.enable -Sqrcode.enable '" + entry.path().string() + "'"));
+        for (std::string line; std::getline(lines, line);)
+            if (!line.empty())
+                symbols.push_back(line);
+        std::filesystem::remove(entry.path());
+    }
+    return symbols;
+}
+
+}

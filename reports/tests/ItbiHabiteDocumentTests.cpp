@@ -1,0 +1,158 @@
+// The transfer-tax declaration and the occupancy permit through the document printer: their pages by the flags,
+// the watermark before payment, the placeholders of missing values and the slip's origin line.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include "DocumentSeed.h"
+#include "Zuv.Reports.DocumentPrinter.h"
+#include "Zuv.Reports.Registration.h"
+#include "Zuv.Reports.Testing.h"
+
+using namespace DocumentSeed;
+using Platform::Rtl::TValue;
+using Zuv::Model::TDocumentOutput;
+namespace T = Zuv::Reports::Testing;
+
+namespace {
+
+constexpr int Itbi = 93301, ItbiPublico = 93302, DamItbi = 93311, Habite = 93401, HabiteAberto = 93402,
+              DamHabite = 93411;
+
+std::string Flat(std::string AText) {
+    std::replace(AText.begin(), AText.end(), '\n', ' ');
+    return AText;
+}
+
+class TransferAndOccupancyDocuments : public TDocumentTest {
+protected:
+    void SetUp() override {
+        TDocumentTest::SetUp();
+        static bool seeded = false;
+        if (!seeded) {
+            T::Exec("update or insert into tb_natureza_itbi (codigo, descricao, permitir_transmitente, "
+                    "fracao_sobre_valor_venal) values ('99', 'COMPRA E VENDA', 'S', 0) matching (codigo)");
+            T::Exec("update or insert into tb_cartorio (id_cartorio, nome) values (93301, '2º Ofício de Notas') "
+                    "matching (id_cartorio)");
+            for (int id : {Itbi, ItbiPublico})
+                T::Exec("insert into tb_itbi (id_itbi, data_transacao, data_vencimento, id_adquirente, "
+                        "natureza_transacao, financiado, tipo_instrumento, transmitida_totalidade, houve_corretagem, "
+                        "id_cartorio, valor_transacao, cartorio_notas_municipio, cartorio_notas_uf, observacao) "
+                        "values (:id, date '2026-02-14', date '2026-03-01', :adquirente, '99', :financiado, :tipo, "
+                        "'S', 'N', 93301, 250000, 'Aracaju', 'SE', 'Lei nº 1.234, artigo 5º')",
+                        {TValue(id), TValue(Contribuinte), TValue(std::string(id == Itbi ? "N" : "S")),
+                         TValue(id == Itbi ? 0 : 1)});
+            T::Exec("update tb_itbi set valor_financiado = 100000 where id_itbi = :id", {TValue(ItbiPublico)});
+            for (int id : {Habite, HabiteAberto})
+                T::Exec("insert into tb_habite (id_habite, tipo, data_emissao, data_vencimento, obra_nome, "
+                        "obra_area_total, obra_qtd_unidades, obra_data_inicial, obra_data_final, numero_alvara, "
+                        "id_logradouro, endereco_numero, id_bairro, cep, id_contribuinte, responsavel_tecnico, "
+                        "crea_num, crea_uf, especificacao) values (:id, :tipo, date '2026-04-20', "
+                        "date '2026-05-20', 'Edifício Conceição', 1234.5, 12, date '2024-01-10', :fim, '77/2024', 1, "
+                        "'300', 1, '49000000', :contribuinte, 'Engª Júlia Araújo', '12345', 'SE', 'Residencial')",
+                        {TValue(id), TValue(std::string(id == Habite ? "T" : "P")),
+                         id == Habite ? TValue(Platform::Rtl::EncodeDate(2026, 3, 31)) : TValue(),
+                         TValue(Contribuinte)});
+            for (const auto& [dam, tipo, documento] : {std::tuple{DamItbi, 4, Itbi}, std::tuple{DamHabite, 6, Habite}}) {
+                RDam slip;
+                slip.Id = dam;
+                slip.Tipo = tipo;
+                slip.Documento = documento;
+                slip.Receitas = {{Receita2, "V", "", "150.00"}};
+                InsertDam(slip);
+            }
+            seeded = true;
+        }
+        T::Exec("update tb_parametros set imp_itbi_apos_pagamento = 'N', imp_itbi_apos_pagamento_te = "
+                "'AGUARDANDO PAGAMENTO', imp_hab_apos_pagamento = 'N', imp_hab_apos_pagamento_te = "
+                "'DOCUMENTO SEM VALOR', exibir_multa_juros = 'N', habite_texto1 = 'Certificamos que a obra "
+                "atende às normas.', habite_texto2 = null");
+        T::Exec("update tb_dam set status = 'A' where id_dam in (93311, 93411)");
+    }
+    Platform::Report::TPreparedReportPtr PrintItbi(int AId, bool AItbi, bool ADAM) {
+        FPrinter.ImprimirITBI(AId, AItbi, ADAM, false, TDocumentOutput::Preview());
+        return Last();
+    }
+    Platform::Report::TPreparedReportPtr PrintHabite(int AId, bool AHabite, bool ADAM) {
+        FPrinter.ImprimirHabite(AId, AHabite, ADAM, false, TDocumentOutput::Preview());
+        return Last();
+    }
+};
+
+}
+
+TEST_F(TransferAndOccupancyDocuments, ThePagesPrintByTheFlags) {
+    struct Case {
+        bool Documento, DAM;
+    };
+    for (const Case& c : {Case{true, true}, Case{true, false}, Case{false, true}}) {
+        auto report = PrintItbi(Itbi, c.Documento, c.DAM);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(Count(report, "mItbiTitulo"), c.Documento ? 1u : 0u);
+        EXPECT_EQ(Count(report, "mVia"), c.DAM ? 3u : 0u);
+        report = PrintHabite(Habite, c.Documento, c.DAM);
+        ASSERT_TRUE(report);
+        EXPECT_EQ(Count(report, "mHabTitulo"), c.Documento ? 1u : 0u);
+        EXPECT_EQ(Count(report, "mVia"), c.DAM ? 3u : 0u);
+    }
+}
+
+TEST_F(TransferAndOccupancyDocuments, TheDeclarationPrintsTheTransactionByInstrumentAndFinancing) {
+    auto report = PrintItbi(Itbi, true, true);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Text(report, "mItbiNumero"), "Nº 093301");
+    EXPECT_EQ(Text(report, "mItbiFinanciado"), "Valor financiado: ###########");
+    EXPECT_EQ(Text(report, "mItbiInstrumento"), "Instrumento: PARTICULAR");
+    EXPECT_EQ(Text(report, "mItbiCartorio").rfind("Cartório: ####", 0), 0u);
+    EXPECT_EQ(Text(report, "mItbiFracao"), "Fração ideal: 1,00");
+    EXPECT_EQ(Text(report, "mItbiNatureza"), "Natureza: 99 - COMPRA E VENDA");
+    EXPECT_EQ(Text(report, "mItbiaDocumento"), "CNPJ: 11.222.333/0001-81");
+    EXPECT_EQ(Text(report, "mItbiData"), "Data da transação: 14/02/2026");
+    EXPECT_NE(Text(report, "mItbiCidadeData").find("14 de fevereiro de 2026"), std::string::npos);
+    EXPECT_EQ(Texts(report, "memo_observacao").front(),
+              "- DAM gerado pelo ITBI de número 93301\n- Código de acesso do documento: 093311");
+    report = PrintItbi(ItbiPublico, true, false);
+    EXPECT_EQ(Text(report, "mItbiFinanciado"), "Valor financiado: R$ 100.000,00");
+    EXPECT_EQ(Text(report, "mItbiInstrumento"), "Instrumento: PÚBLICO");
+    EXPECT_EQ(Text(report, "mItbiCartorio"), "Cartório: 2º Ofício de Notas - Aracaju/SE");
+}
+
+TEST_F(TransferAndOccupancyDocuments, TheOccupancyPermitPrintsItsNumberTypeAndAPlaceholderForAnOpenEnd) {
+    auto report = PrintHabite(Habite, true, true);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Text(report, "mHabNumero"), "Nº 093401/2026");
+    EXPECT_EQ(Text(report, "mHabTipo"), "Tipo: TOTAL");
+    EXPECT_EQ(Text(report, "mHabFim"), "Término: 31/03/2026");
+    EXPECT_EQ(Text(report, "mHabArea"), "Área total: 1.234,50 m²");
+    EXPECT_EQ(Text(report, "mHabUnidades"), "Unidades: 12");
+    EXPECT_EQ(Text(report, "mHabFolha"), "Folha 1/2");
+    EXPECT_EQ(Flat(Text(report, "mHabTexto1")), "Certificamos que a obra atende às normas.");
+    EXPECT_EQ(Texts(report, "memo_observacao").front(),
+              "- DAM gerado pelo Habite-se de número 93401\n- Código de acesso do documento: 093411");
+    // An open work prints the placeholder, never a date of 1899.
+    report = PrintHabite(HabiteAberto, true, false);
+    EXPECT_EQ(Text(report, "mHabTipo"), "Tipo: PARCIAL");
+    EXPECT_EQ(Text(report, "mHabFim"), "Término: ######");
+}
+
+TEST_F(TransferAndOccupancyDocuments, TheWatermarkShowsOnlyWhenTheFlagIsSetAndTheSlipIsUnpaid) {
+    struct Case {
+        std::string Flag, Status;
+        bool Shown;
+    };
+    for (const Case& c : {Case{"S", "A", true}, Case{"S", "P", false}, Case{"N", "A", false}}) {
+        T::Exec("update tb_parametros set imp_itbi_apos_pagamento = :f, imp_hab_apos_pagamento = :g",
+                {TValue(c.Flag), TValue(c.Flag)});
+        T::Exec("update tb_dam set status = :s where id_dam in (93311, 93411)", {TValue(c.Status)});
+        auto report = PrintItbi(Itbi, true, false);
+        auto marks = report->FindItems("memo_marca_dagua_ITBI");
+        ASSERT_EQ(marks.size(), c.Shown ? 1u : 0u) << c.Flag << c.Status;
+        if (c.Shown) {
+            EXPECT_EQ(Flat(marks.front()->Text), "AGUARDANDO PAGAMENTO");
+        }
+        report = PrintHabite(Habite, true, false);
+        marks = report->FindItems("memo_marca_dagua_HABITE");
+        ASSERT_EQ(marks.size(), c.Shown ? 1u : 0u) << c.Flag << c.Status;
+        if (c.Shown) {
+            EXPECT_EQ(Flat(marks.front()->Text), "DOCUMENTO SEM VALOR");
+        }
+    }
+}

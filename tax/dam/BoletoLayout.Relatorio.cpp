@@ -1,0 +1,343 @@
+// The slip layout drawn by the report engine: one row set of the queued slips and three design pages, one per model.
+#include <QPrintDialog>
+#include <QPrinter>
+#include "BoletoLayout.h"
+#include "Platform.Report.Export.h"
+#include "Platform.Report.Show.h"
+#include "Platform.Report.Template.h"
+#include "Platform.Rtl.Text.h"
+
+namespace Zuv::Dam {
+
+namespace {
+
+using Platform::Report::TBand;
+using Platform::Report::TBandContext;
+using Platform::Report::TBandKind;
+using Platform::Report::TFieldKind;
+using Platform::Report::THAlign;
+using Platform::Report::TReport;
+using Platform::Report::TReportItem;
+using Platform::Report::TRowSet;
+using Platform::Report::TVAlign;
+
+constexpr const char* DataSetName = "frxDBDatasetBoletos";
+
+// The row set's fields, in the order of RBoletoImpresso.
+std::shared_ptr<TRowSet> Linhas(const std::vector<RBoletoImpresso>& ABoletos) {
+    auto set = std::make_shared<TRowSet>(DataSetName);
+    const auto texto = TFieldKind::Text;
+    const auto data = TFieldKind::Date;
+    for (const auto& [nome, tipo] : std::vector<std::pair<const char*, TFieldKind>>{
+             {"txtLinhaDigitavel", texto}, {"txtNumeroBanco", texto}, {"txtLocalPagamento", texto},
+             {"txtDataVencimento", data}, {"txtNomeCedente", texto}, {"txtCodigoCedente", texto},
+             {"txtCpfCnpjCedente", texto}, {"txtEnderecoCedente", texto}, {"txtCidCedente", texto},
+             {"txtCepCedente", texto}, {"txtUfCedente", texto}, {"txtDataDocumento", data},
+             {"txtNumeroDocumento", texto}, {"txtEspecieDoc", texto}, {"txtAceite", texto},
+             {"txtDataProcessamento", data}, {"txtNossoNumero", texto}, {"txtUsoBanco", texto},
+             {"txtCarteira", texto}, {"txtEspecie", texto}, {"txtQuantidade", texto}, {"txtValorMoeda", texto},
+             {"txtValorDocumento", texto}, {"txtInstrucoes", texto}, {"txtDesconto", texto},
+             {"txtMoraMulta", texto}, {"txtValorCobrado", texto}, {"txtCpfCnpjSacado", texto},
+             {"txtNomeSacado", texto}, {"txtEnderecoSacado", texto}, {"txtCidadeSacado", texto},
+             {"txtCodigoBaixa", texto}, {"txtSacadorAvalista", texto}, {"txtReferencia", texto},
+             {"txtSenha", texto}, {"txtOutrosAcrescimos", texto}, {"txtOutrasDeducoes", texto},
+             {"CodigoBarra", texto}, {"txtServicos", texto}, {"txtEnderecoSacadorAvalista", texto},
+             {"txtCidadeSacadorAvalista", texto}, {"txtEmailSacadorAvalista", texto},
+             {"txtcpfcnpjsacadoravalista", texto}, {"txtNomeBanco", texto}})
+        set->AddField(nome, tipo);
+    auto dia = [](TDateTime d) { return d.Value() == 0 ? Platform::Rtl::TValue() : Platform::Rtl::TValue(d); };
+    for (const auto& b : ABoletos)
+        set->AppendRow({b.txtLinhaDigitavel, b.txtNumeroBanco, b.txtLocalPagamento, dia(b.txtDataVencimento),
+                        b.txtNomeCedente, b.txtCodigoCedente, b.txtCpfCnpjCedente, b.txtEnderecoCedente,
+                        b.txtCidCedente, b.txtCepCedente, b.txtUfCedente, dia(b.txtDataDocumento),
+                        b.txtNumeroDocumento, b.txtEspecieDoc, b.txtAceite, dia(b.txtDataProcessamento),
+                        b.txtNossoNumero, b.txtUsoBanco, b.txtCarteira, b.txtEspecie, b.txtQuantidade,
+                        b.txtValorMoeda, b.txtValorDocumento, b.txtInstrucoes, b.txtDesconto, b.txtMoraMulta,
+                        b.txtValorCobrado, b.txtCpfCnpjSacado, b.txtNomeSacado, b.txtEnderecoSacado,
+                        b.txtCidadeSacado, b.txtCodigoBaixa, b.txtSacadorAvalista, b.txtReferencia, b.txtSenha,
+                        b.txtOutrosAcrescimos, b.txtOutrasDeducoes, b.CodigoBarra, b.txtServicos,
+                        b.txtEnderecoSacadorAvalista, b.txtCidadeSacadorAvalista, b.txtEmailSacadorAvalista,
+                        b.txtcpfcnpjsacadoravalista, b.NomeBanco});
+    return set;
+}
+
+// Draws the parts of a slip into one band; names carry the band's prefix and a counter, as every name of a report
+// is unique.
+class TDesenho {
+public:
+    TDesenho(TBand& ABand, std::string APrefixo) : FBand(ABand), FPrefixo(std::move(APrefixo)) {}
+
+    TReportItem& Texto(double x, double y, double w, double h, std::string texto, double tamanho = 8,
+                       bool negrito = false) {
+        auto& item = FBand.AddText(Nome(), x, y, w, h, std::move(texto));
+        item.SetFont(tamanho, negrito);
+        item.WordWrap = false;
+        return item;
+    }
+
+    // A framed box with its caption in small print at the top and its value below.
+    TReportItem& Caixa(double x, double y, double w, double h, const std::string& rotulo, std::string valor,
+                       THAlign alinhamento = THAlign::Left, bool negrito = false) {
+        FBand.AddRectangle(Nome(), x, y, w, h);
+        Texto(x + 0.8, y + 0.3, w - 1.6, 2.4, rotulo, 5);
+        auto& item = Texto(x + 0.8, y + 2.6, w - 1.6, h - 2.8, std::move(valor), 8, negrito);
+        item.Align(alinhamento);
+        return item;
+    }
+
+    void Linha(double x, double y, double w) { FBand.AddLine(Nome(), x, y, w, 0); }
+
+    // The bank's name, number and the typed line above a slip.
+    void Cabecalho(double x, double y, double w, bool linhaDigitavel, const std::string& titulo = {}) {
+        Texto(x, y, 42, 6, "[txtNomeBanco]", 9, true).Align(THAlign::Left, TVAlign::Bottom);
+        FBand.AddLine(Nome(), x + 43, y, 0, 6);
+        Texto(x + 43, y, 20, 6, "[txtNumeroBanco]", 13, true).Align(THAlign::Center, TVAlign::Bottom);
+        FBand.AddLine(Nome(), x + 63, y, 0, 6);
+        Texto(x + 64, y, w - 64, 6, linhaDigitavel ? "[txtLinhaDigitavel]" : titulo, linhaDigitavel ? 10 : 9, true)
+            .Align(THAlign::Right, TVAlign::Bottom);
+    }
+
+    // The compensation slip: typed line, boxes, payer and barcode; ALinha is the height of a row of boxes.
+    // Height: 12 rows and 17 mm.
+    double Compensacao(double x, double y, double w, double ALinha) {
+        const double direita = 42, esquerda = w - direita, xd = x + esquerda;
+        Cabecalho(x, y, w, true);
+        double t = y + ALinha;
+        Caixa(x, t, esquerda, ALinha, "Local de pagamento", "[txtLocalPagamento]");
+        Caixa(xd, t, direita, ALinha, "Vencimento", "[txtDataVencimento]", THAlign::Right, true);
+        t += ALinha;
+        Caixa(x, t, esquerda, ALinha, "Cedente", "[txtNomeCedente]   [txtCpfCnpjCedente]");
+        Caixa(xd, t, direita, ALinha, "Agência/Código cedente", "[txtCodigoCedente]", THAlign::Right);
+        t += ALinha;
+        const double c = esquerda / 6;
+        Caixa(x, t, c, ALinha, "Data do documento", "[txtDataDocumento]");
+        Caixa(x + c, t, 1.5 * c, ALinha, "Nº do documento", "[txtNumeroDocumento]");
+        Caixa(x + 2.5 * c, t, c, ALinha, "Espécie doc.", "[txtEspecieDoc]");
+        Caixa(x + 3.5 * c, t, 0.8 * c, ALinha, "Aceite", "[txtAceite]");
+        Caixa(x + 4.3 * c, t, 1.7 * c, ALinha, "Data processamento", "[txtDataProcessamento]");
+        Caixa(xd, t, direita, ALinha, "Nosso número", "[txtNossoNumero]", THAlign::Right);
+        t += ALinha;
+        Caixa(x, t, c, ALinha, "Uso do banco", "[txtUsoBanco]");
+        Caixa(x + c, t, 1.5 * c, ALinha, "Carteira", "[txtCarteira]");
+        Caixa(x + 2.5 * c, t, c, ALinha, "Espécie", "[txtEspecie]");
+        Caixa(x + 3.5 * c, t, 1.3 * c, ALinha, "Quantidade", "[txtQuantidade]");
+        Caixa(x + 4.8 * c, t, 1.2 * c, ALinha, "Valor", "[txtValorMoeda]");
+        Caixa(xd, t, direita, ALinha, "(=) Valor do documento", "[txtValorDocumento]", THAlign::Right, true);
+        t += ALinha;
+        auto& instrucoes = Caixa(x, t, esquerda, 5 * ALinha,
+                                 "Instruções (texto de responsabilidade do cedente)", "[txtInstrucoes]");
+        instrucoes.WordWrap = true;
+        instrucoes.Font.Size = 7;
+        const char* valores[][2] = {{"(-) Desconto/Abatimento", "[txtDesconto]"},
+                                    {"(-) Outras deduções", "[txtOutrasDeducoes]"},
+                                    {"(+) Mora/Multa", "[txtMoraMulta]"},
+                                    {"(+) Outros acréscimos", "[txtOutrosAcrescimos]"},
+                                    {"(=) Valor cobrado", "[txtValorCobrado]"}};
+        for (const auto& [rotulo, valor] : valores) {
+            Caixa(xd, t, direita, ALinha, rotulo, valor, THAlign::Right);
+            t += ALinha;
+        }
+        Sacado(x, t, w, 2 * ALinha);
+        t += 2 * ALinha;
+        Texto(x, t + 0.3, esquerda, 2.5, "Sacador/Avalista: [txtSacadorAvalista]", 6);
+        Texto(xd, t + 0.3, direita, 2.5, "Autenticação mecânica - Ficha de Compensação", 5).Align(THAlign::Right);
+        auto& barras = FBand.AddBarcode2of5(Nome(), x, t + 3, 103, 13, "[CodigoBarra]");
+        barras.WideToNarrow = 2;
+        return t + 17 - y;
+    }
+
+    void Sacado(double x, double y, double w, double h) {
+        FBand.AddRectangle(Nome(), x, y, w, h);
+        Texto(x + 0.8, y + 0.3, 12, 2.4, "Sacado", 5);
+        const double linha = (h - 0.6) / 3;
+        Texto(x + 12, y + 0.3, w - 13, linha, "[txtNomeSacado]   [txtCpfCnpjSacado]", 7, true);
+        Texto(x + 12, y + 0.3 + linha, w - 13, linha, "[txtEnderecoSacado]", 7);
+        Texto(x + 12, y + 0.3 + 2 * linha, w - 13, linha, "[txtCidadeSacado]", 7);
+    }
+
+    // The payer's receipt: the slip's head and its main boxes, without barcode. Height: 6 rows.
+    double Recibo(double x, double y, double w, double ALinha, const std::string& titulo) {
+        Cabecalho(x, y, w, false, titulo);
+        const double q = w / 4;
+        double t = y + ALinha;
+        Caixa(x, t, 2 * q, ALinha, "Cedente", "[txtNomeCedente]");
+        Caixa(x + 2 * q, t, q, ALinha, "Agência/Código cedente", "[txtCodigoCedente]");
+        Caixa(x + 3 * q, t, q, ALinha, "Vencimento", "[txtDataVencimento]", THAlign::Right, true);
+        t += ALinha;
+        Caixa(x, t, q, ALinha, "Nº do documento", "[txtNumeroDocumento]");
+        Caixa(x + q, t, q, ALinha, "Nosso número", "[txtNossoNumero]");
+        Caixa(x + 2 * q, t, q, ALinha, "Data processamento", "[txtDataProcessamento]");
+        Caixa(x + 3 * q, t, q, ALinha, "(=) Valor do documento", "[txtValorDocumento]", THAlign::Right, true);
+        t += ALinha;
+        Sacado(x, t, w, 2 * ALinha);
+        t += 2 * ALinha;
+        Texto(x, t + 0.3, w, 2.5, "Autenticação mecânica", 5).Align(THAlign::Right);
+        return t + 3 - y;
+    }
+
+    // The delivery receipt with the reasons a slip was not delivered and the signature fields.
+    double ComprovanteEntrega(double x, double y, double w) {
+        Cabecalho(x, y, w, false, "Comprovante de Entrega");
+        const double q = w / 4, h = 7;
+        double t = y + h;
+        Caixa(x, t, 2 * q, h, "Cedente", "[txtNomeCedente]");
+        Caixa(x + 2 * q, t, q, h, "Nosso número", "[txtNossoNumero]");
+        Caixa(x + 3 * q, t, q, h, "Vencimento", "[txtDataVencimento]", THAlign::Right);
+        t += h;
+        Caixa(x, t, 2 * q, h, "Sacado", "[txtNomeSacado]");
+        Caixa(x + 2 * q, t, q, h, "Nº do documento", "[txtNumeroDocumento]");
+        Caixa(x + 3 * q, t, q, h, "(=) Valor do documento", "[txtValorDocumento]", THAlign::Right);
+        t += h;
+        FBand.AddRectangle(Nome(), x, t, 2 * q, 3 * h);
+        Texto(x + 0.8, t + 0.3, 2 * q, 2.4, "Motivos de não entrega (para uso do entregador)", 5);
+        const char* motivos[] = {"Mudou-se", "Recusado", "Desconhecido", "Ausente", "Não procurado",
+                                 "Endereço insuficiente", "Não existe o nº indicado", "Falecido", "Outros"};
+        for (int i = 0; i < 9; ++i)
+            Texto(x + 1 + (i % 3) * (2 * q / 3), t + 4 + (i / 3) * 5.5, 2 * q / 3 - 1, 4,
+                  std::string("(   ) ") + motivos[i], 6);
+        Caixa(x + 2 * q, t, 2 * q, h, "Recebi(emos) o bloqueto/título com as características acima", "");
+        Caixa(x + 2 * q, t + h, q, 2 * h, "Data", "____/____/______");
+        Caixa(x + 3 * q, t + h, q, 2 * h, "Assinatura", "");
+        return t + 3 * h + 2 - y;
+    }
+
+    // A dotted cut line with its caption.
+    void Corte(double x, double y, double w, const std::string& texto) {
+        auto& linha = FBand.AddLine(Nome(), x, y, w, 0);
+        linha.LineWidth = 0.1;
+        Texto(x, y - 2.5, w, 2.4, texto, 5).Align(THAlign::Right);
+    }
+
+private:
+    std::string Nome() { return FPrefixo + std::to_string(++FContador); }
+
+    TBand& FBand;
+    std::string FPrefixo;
+    int FContador = 0;
+};
+
+std::unique_ptr<TReport> Relatorio(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) {
+    auto report = std::make_unique<TReport>("frxReportBoleto");
+    report->AddDataSet(Linhas(ABoletos));
+    report->DeclareVariable("ImpCompEntrega", ASaida.ImpCompEntrega);
+
+    // Page 1, tpNormal: the delivery receipt when asked for, the payer's receipt and the compensation slip.
+    {
+        auto& page = report->AddPage("Page1");
+        page.Margins(10, 8, 10, 8);
+        auto& band = page.AddMasterData("MasterData1", 10, DataSetName);
+        band.KeepTogether = true;
+        TDesenho d(band, "Normal");
+        const double w = page.PrintableWidth();
+        double y = 0;
+        if (ASaida.ImpCompEntrega) {
+            y += d.ComprovanteEntrega(0, y, w) + 4;
+            d.Corte(0, y, w, "Corte na linha pontilhada");
+            y += 4;
+        }
+        d.Texto(0, y, w, 4, "Recibo do Sacado", 7, true).Align(THAlign::Right);
+        y += 4;
+        y += d.Recibo(0, y, w, 8, "Recibo do Sacado") + 4;
+        d.Corte(0, y, w, "Corte na linha pontilhada");
+        y += 4;
+        y += d.Compensacao(0, y, w, 8);
+        band.Height = y + 6;
+        band.StartNewPage = true;
+    }
+    // Page 2, tpCarne: three booklet slips per sheet, each a payer stub beside the compensation slip.
+    {
+        auto& page = report->AddPage("Page2");
+        page.Margins(8, 8, 8, 8);
+        auto& band = page.AddMasterData("MasterData2", 10, DataSetName);
+        band.KeepTogether = true;
+        TDesenho d(band, "Carne");
+        const double w = page.PrintableWidth(), canhoto = 44, linha = 6;
+        const double altura = d.Compensacao(canhoto + 3, 0, w - canhoto - 3, linha);
+        // The payer's stub.
+        d.Texto(0, 0, canhoto, linha, "[txtNumeroBanco]", 11, true).Align(THAlign::Left, TVAlign::Bottom);
+        const char* canhotoCaixas[][2] = {{"Vencimento", "[txtDataVencimento]"},
+                                          {"Agência/Código cedente", "[txtCodigoCedente]"},
+                                          {"Nosso número", "[txtNossoNumero]"},
+                                          {"Nº do documento", "[txtNumeroDocumento]"},
+                                          {"(=) Valor do documento", "[txtValorDocumento]"},
+                                          {"(+) Mora/Multa", "[txtMoraMulta]"},
+                                          {"(=) Valor cobrado", "[txtValorCobrado]"},
+                                          {"Sacado", "[txtNomeSacado]"}};
+        double t = linha;
+        for (const auto& [rotulo, valor] : canhotoCaixas) {
+            d.Caixa(0, t, canhoto, linha, rotulo, valor);
+            t += linha;
+        }
+        d.Texto(0, t + 0.5, canhoto, 2.5, "Recibo do Sacado", 5, true);
+        band.Height = altura;
+        // The cut line below a slip; after every third slip the sheet ends instead.
+        auto& separador = band.AddChild("SeparadorCarne", 6);
+        TDesenho(separador, "CorteCarne").Corte(0, 3, w, "Corte aqui");
+        separador.OnBeforePrint = [](TBandContext& c) {
+            if (c.Line() % 3 == 0)
+                c.Skip();
+        };
+        band.OnBeforePrint = [](TBandContext& c) {
+            if (c.Line() > 1 && (c.Line() - 1) % 3 == 0)
+                c.NewPage();
+        };
+    }
+    // Page 3, tpServico: the service slip with its service text, then the compensation slip.
+    {
+        auto& page = report->AddPage("Page3");
+        page.Margins(10, 8, 10, 8);
+        auto& band = page.AddMasterData("MasterData3", 10, DataSetName);
+        band.KeepTogether = true;
+        band.StartNewPage = true;
+        TDesenho d(band, "Servico");
+        const double w = page.PrintableWidth();
+        double y = d.Recibo(0, 0, w, 8, "COBRANÇA BANCÁRIA") + 1;
+        auto& servicos = d.Caixa(0, y, w, 60, "Serviços", "[txtServicos]");
+        servicos.WordWrap = true;
+        y += 64;
+        d.Corte(0, y, w, "Corte na linha pontilhada");
+        y += 4;
+        y += d.Compensacao(0, y, w, 8);
+        band.Height = y + 2;
+    }
+    const char* visivel = ASaida.Modelo == TModeloBoleto::tpCarne    ? "Page2"
+                          : ASaida.Modelo == TModeloBoleto::tpServico ? "Page3"
+                                                                       : "Page1";
+    for (const auto& page : report->Pages())
+        page->Visible = Platform::Rtl::SameText(page->Name(), visivel);
+    return report;
+}
+
+class TRelatorioBoleto : public IBoletoRenderer {
+public:
+    void Renderizar(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) override {
+        auto prepared = Relatorio(ABoletos, ASaida)->Prepare();
+        switch (ASaida.Saida) {
+        case TSaidaBoleto::PDF:
+            Platform::Report::ExportPdf(*prepared, ASaida.Arquivo);
+            break;
+        case TSaidaBoleto::Imprimir: {
+            QPrinter printer(QPrinter::HighResolution);
+            if (ASaida.PrintDialog) {
+                QPrintDialog dialog(&printer);
+                if (dialog.exec() != QDialog::Accepted)
+                    return;
+            }
+            Platform::Report::PrintReport(*prepared, printer);
+            break;
+        }
+        case TSaidaBoleto::Visualizar:
+            Platform::Report::ShowReport(std::move(prepared));
+            break;
+        }
+    }
+};
+
+} // namespace
+
+std::shared_ptr<IBoletoRenderer> RelatorioBoleto() {
+    static const auto renderer = std::make_shared<TRelatorioBoleto>();
+    return renderer;
+}
+
+} // namespace Zuv::Dam

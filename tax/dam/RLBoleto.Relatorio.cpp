@@ -1,0 +1,233 @@
+// The text report of a remittance or return file: the file's head, then one block per title with the values it
+// holds, its beneficiary and its payer.
+#include "Platform.Report.Format.h"
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Format.h"
+#include "Platform.Rtl.Text.h"
+#include "RLBoleto.h"
+
+namespace Zuv::Dam {
+
+namespace {
+
+using Platform::Rtl::Trim;
+
+bool Presente(const std::string& AValor) { return !Trim(AValor).empty(); }
+bool Presente(TDateTime AData) { return AData.Value() != 0; }
+bool Presente(const TDecimal& AValor) { return AValor.Sign() > 0; }
+
+std::string Valor(const TDecimal& AValor) { return Platform::Rtl::FormatFloat("#,##0.00", AValor); }
+
+class TLinhas {
+public:
+    explicit TLinhas(std::vector<std::string>& ALinhas) : F(ALinhas) {}
+    void Add(std::string ALinha) { F.push_back(std::move(ALinha)); }
+    void Texto(const char* ARotulo, const std::string& AValor) {
+        if (Presente(AValor))
+            Add(ARotulo + AValor);
+    }
+    void Data(const char* ARotulo, TDateTime AValor) {
+        if (Presente(AValor))
+            Add(ARotulo + Platform::Rtl::DateToStr(AValor));
+    }
+    void Numero(const char* ARotulo, const TDecimal& AValor) {
+        if (Presente(AValor))
+            Add(ARotulo + Valor(AValor));
+    }
+
+private:
+    std::vector<std::string>& F;
+};
+
+void Pessoa(TLinhas& ALinhas, const TrlPessoa& APessoa, const TrlCedente* ACedente) {
+    switch (APessoa.TipoInscricao) {
+    case TTipoInscricao::tiPessoaFisica:
+        // Eleven digit places: a mask of fourteen would print a CPF behind blanks and a stray dot.
+        ALinhas.Add(" Nome / CPF      : " + APessoa.Nome + " / " +
+                    Platform::Report::FormatMaskText("!###\\.###\\.###\\-##;0; ", APessoa.NumeroCPFCGC));
+        break;
+    case TTipoInscricao::tiPessoaJuridica:
+        ALinhas.Add(" Nome / CNPJ     : " + APessoa.Nome + " / " +
+                    Platform::Report::FormatMaskText("!##\\.###\\.###\\/####\\-##;0; ", APessoa.NumeroCPFCGC));
+        break;
+    default:
+        ALinhas.Add(" Nome / Inscrição: " + APessoa.Nome + " / " + APessoa.NumeroCPFCGC);
+        break;
+    }
+    const TrlEndereco& e = APessoa.Endereco;
+    if (Presente(e.Rua) || Presente(e.Numero) || Presente(e.Complemento) || Presente(e.Bairro) ||
+        Presente(e.Cidade) || Presente(e.Estado) || Presente(e.CEP))
+        ALinhas.Add(" Endereço        : " + Trim(e.Rua) + " " + Trim(e.Numero) + " " + Trim(e.Complemento) +
+                    " - " + Trim(e.Bairro) + " - " + Trim(e.Cidade) + " - " + Trim(e.Estado) + " - " +
+                    Platform::Report::FormatMaskText("#####\\-###;0; ", Trim(e.CEP)));
+    const TRLContaBancaria& conta = APessoa.ContaBancaria;
+    const std::string agenciaConta = " / " + Trim(conta.CodigoAgencia) + " / " + Trim(conta.NumeroConta) + "-" +
+                                     Trim(conta.DigitoConta);
+    if (conta.Banco.Codigo() == "800")
+        ALinhas.Add(" Banco/Ag./Conta : 001-9 - BANCO DO BRASIL" + agenciaConta);
+    else if (!conta.Banco.Codigo().empty()) {
+        std::string nome;
+        try {
+            nome = conta.Banco.Nome();
+        } catch (const Platform::Rtl::Exception&) {
+            // A bank the kit has no class for is named by its code alone.
+        }
+        ALinhas.Add(" Banco/Ag./Conta : " + conta.Banco.Codigo() + "-" + conta.Banco.Digito() + " - " + nome +
+                    agenciaConta);
+    }
+    if (ACedente && Presente(ACedente->CodigoCedente) && Presente(ACedente->DigitoCodigoCedente))
+        ALinhas.Add(" Código cedente  : " + Trim(ACedente->CodigoCedente) + "-" +
+                    Trim(ACedente->DigitoCodigoCedente));
+}
+
+} // namespace
+
+std::string TextoOcorrencia(TTipoOcorrencia AOcorrencia) {
+    using O = TTipoOcorrencia;
+    switch (AOcorrencia) {
+    case O::toRemessaRegistrar: return "Registrar o título no banco";
+    case O::toRemessaBaixar: return "Baixar o título no banco";
+    case O::toRemessaDebitarEmConta: return "Debitar em conta";
+    case O::toRemessaConcederAbatimento: return "Conceder abatimento";
+    case O::toRemessaCancelarAbatimento: return "Cancelar abatimento";
+    case O::toRemessaConcederDesconto: return "Conceder desconto";
+    case O::toRemessaCancelarDesconto: return "Cancelar desconto";
+    case O::toRemessaAlterarVencimento: return "Alterar vencimento";
+    case O::toRemessaProtestar: return "Protestar o título";
+    case O::toRemessaCancelarInstrucaoProtesto: return "Cancelar instrução de protesto";
+    case O::toRemessaDispensarJuros: return "Dispensar juros";
+    case O::toRemessaAlterarNomeEnderecoSacado: return "Alterar nome e endereço do sacado";
+    case O::toRemessaOutrasOcorrencias: return "Outra ocorrência de remessa";
+    case O::toRetornoRegistroConfirmado: return "O registro do título foi confirmado";
+    case O::toRetornoRegistroRecusado: return "O registro do título foi recusado";
+    case O::toRetornoComandoRecusado: return "O comando foi recusado";
+    case O::toRetornoLiquidado: return "O título foi liquidado";
+    case O::toRetornoBaixado: return "O título foi baixado";
+    case O::toRetornoRecebimentoInstrucaoBaixar: return "Recebimento de instrução para baixar";
+    case O::toRetornoBaixaOuLiquidacaoEstornada: return "A baixa ou liquidação foi estornada";
+    case O::toRetornoTituloEmSer: return "Título em ser";
+    case O::toRetornoRecebimentoInstrucaoConcederAbatimento: return "Recebimento de instrução para conceder abatimento";
+    case O::toRetornoAbatimentoConcedido: return "O abatimento foi concedido";
+    case O::toRetornoRecebimentoInstrucaoCancelarAbatimento: return "Recebimento de instrução para cancelar abatimento";
+    case O::toRetornoAbatimentoCancelado: return "O abatimento foi cancelado";
+    case O::toRetornoRecebimentoInstrucaoConcederDesconto: return "Recebimento de instrução para conceder desconto";
+    case O::toRetornoDescontoConcedido: return "O desconto foi concedido";
+    case O::toRetornoRecebimentoInstrucaoCancelarDesconto: return "Recebimento de instrução para cancelar desconto";
+    case O::toRetornoDescontoCancelado: return "O desconto foi cancelado";
+    case O::toRetornoRecebimentoInstrucaoAlterarDados: return "Recebimento de instrução para alterar dados";
+    case O::toRetornoDadosAlterados: return "Os dados foram alterados";
+    case O::toRetornoRecebimentoInstrucaoAlterarVencimento: return "Recebimento de instrução para alterar vencimento";
+    case O::toRetornoVencimentoAlterado: return "O vencimento foi alterado";
+    case O::toRetornoRecebimentoInstrucaoProtestar: return "Recebimento de instrução para protestar";
+    case O::toRetornoProtestado: return "O título foi protestado";
+    case O::toRetornoRecebimentoInstrucaoSustarProtesto: return "Recebimento de instrução para sustar protesto";
+    case O::toRetornoProtestoSustado: return "O protesto foi sustado";
+    case O::toRetornoDebitoEmConta: return "Débito em conta";
+    case O::toRetornoRecebimentoInstrucaoAlterarNomeSacado: return "Recebimento de instrução para alterar nome do sacado";
+    case O::toRetornoNomeSacadoAlterado: return "O nome do sacado foi alterado";
+    case O::toRetornoRecebimentoInstrucaoAlterarEnderecoSacado:
+        return "Recebimento de instrução para alterar endereço do sacado";
+    case O::toRetornoEnderecoSacadoAlterado: return "O endereço do sacado foi alterado";
+    case O::toRetornoEncaminhadoACartorio: return "O título foi encaminhado a cartório";
+    case O::toRetornoRetiradoDeCartorio: return "O título foi retirado de cartório";
+    case O::toRetornoRecebimentoInstrucaoDispensarJuros: return "Recebimento de instrucão para dispensar juros";
+    case O::toRetornoJurosDispensados: return "Os juros foram dispensados";
+    case O::toRetornoManutencaoTituloVencido: return "Manutenção de título vencido";
+    case O::toRetornoRecebimentoInstrucaoAlterarTipoCobranca:
+        return "Recebimento de instrução para alterar tipo de cobrança";
+    case O::toRetornoTipoCobrancaAlterado: return "O tipo de cobrança foi alterado";
+    case O::toRetornoDespesasProtesto: return "Despesas de protesto";
+    case O::toRetornoDespesasSustacaoProtesto: return "Despesas de sustação de protesto";
+    case O::toRetornoProtestoOuSustacaoEstornado: return "O protesto ou a sustação foi estornado";
+    case O::toRetornoDebitoTarifas: return "Débito de tarifas";
+    case O::toRetornoOutrasOcorrencias: return "Outra ocorrência de retorno";
+    case O::toRetornoDataVencimentoInvalida: return "Data de Vencimento Inválida";
+    default: return "Outra ocorrência não identificada";
+    }
+}
+
+std::vector<std::string> TRLBRemessa::Relatorio() const {
+    std::vector<std::string> linhas;
+    TLinhas l(linhas);
+    const std::string igual(80, '='), traco(80, '-');
+    l.Add(igual);
+    l.Add("");
+    l.Add("Nome do arquivo  : " + NomeArquivo);
+    l.Add("Número do arquivo: " + std::to_string(NumeroArquivo));
+    l.Add("Data do arquivo  : " + Platform::Rtl::DateTimeToStr(DataArquivo));
+    switch (LayoutArquivo) {
+    case TLayoutArquivo::laCNAB240: l.Add("Layout do arquivo: CNAB240"); break;
+    case TLayoutArquivo::laCNAB250: l.Add("Layout do arquivo: CNAB250"); break;
+    case TLayoutArquivo::laCNAB400: l.Add("Layout do arquivo: CNAB400"); break;
+    default: l.Add("Layout do arquivo: Outro"); break;
+    }
+    switch (TipoMovimento) {
+    case TTipoMovimento::tmRemessa: l.Add("Tipo de movimento: Remessa"); break;
+    case TTipoMovimento::tmRetorno: l.Add("Tipo de movimento: Retorno"); break;
+    case TTipoMovimento::tmRemessaTeste: l.Add("Tipo de movimento: Remessa - Teste"); break;
+    case TTipoMovimento::tmRetornoTeste: l.Add("Tipo de movimento: Retorno - Teste"); break;
+    default: l.Add("Tipo de movimento: Outro"); break;
+    }
+    l.Add("");
+    l.Add(igual);
+
+    for (int i = 0; i < Titulos.Count(); ++i) {
+        const TRLBTitulo& t = Titulos[i];
+        l.Add("");
+        if (t.TipoOcorrencia == TTipoOcorrencia::toRetornoDataVencimentoInvalida)
+            l.Add("Tipo ocorrência : " + TextoOcorrencia(t.TipoOcorrencia));
+        else
+            l.Add("Tipo ocorrência  : " + TextoOcorrencia(t.TipoOcorrencia));
+        if (Presente(t.OcorrenciaOriginal))
+            l.Add("Ocorrênc original: " +
+                  (Presente(t.DescricaoOcorrenciaOriginal) ? t.DescricaoOcorrenciaOriginal : t.OcorrenciaOriginal));
+        l.Texto("Motivo rejeição  : ", t.MotivoRejeicaoComando);
+        l.Texto("Seu número       : ", t.SeuNumero);
+        if (Presente(t.NossoNumero))
+            l.Add("Nosso número     : " + t.NossoNumero + (t.SemDigitoNossoNumero ? "" : "-" + t.DigitoNossoNumero()));
+        l.Texto("Carteira         : ", t.Carteira);
+        l.Texto("Número documento : ", t.NumeroDocumento);
+        l.Data("Data documento   : ", t.DataDocumento);
+        l.Data("Data vencimento  : ", t.DataVencimento);
+        l.Data("Data ocorrência  : ", t.DataOcorrencia);
+        l.Data("Data crédito     : ", t.DataCredito);
+        l.Add("Valor documento  : " + Valor(t.ValorDocumento));
+        l.Numero("Despesa cobrança : ", t.ValorDespesaCobranca);
+        l.Data("Abatimento até   : ", t.DataAbatimento);
+        l.Numero("Valor abatimento : ", t.ValorAbatimento);
+        if (!Presente(t.DataDesconto))
+            l.Numero("Valor desconto   : ", t.ValorDesconto);
+        else {
+            l.Data("Desconto até     : ", t.DataDesconto);
+            l.Numero("Vr. desconto/dia : ", t.ValorDesconto);
+        }
+        if (!Presente(t.DataMoraJuros))
+            l.Numero("Valor mora/juros : ", t.ValorMoraJuros);
+        else {
+            l.Data("Juros a partir de: ", t.DataMoraJuros);
+            l.Numero("Valor juros/dia  : ", t.ValorMoraJuros);
+        }
+        l.Numero("Outros acréscimos: ", t.ValorOutrosCreditos);
+        l.Numero("Valor IOF        : ", t.ValorIOF);
+        if (Presente(t.DataCredito))
+            l.Add("Valor do crédito : " + Valor(t.ValorDocumento - t.ValorDespesaCobranca - t.ValorAbatimento -
+                                               t.ValorDesconto + t.ValorMoraJuros + t.ValorOutrosCreditos -
+                                               t.ValorOutrasDespesas));
+        l.Data("Protestar em     : ", t.DataProtesto);
+        l.Data("Baixar em        : ", t.DataBaixa);
+        l.Add("CEDENTE");
+        Pessoa(l, t.Cedente, &t.Cedente);
+        l.Add("SACADO");
+        Pessoa(l, t.Sacado, nullptr);
+        const std::string instrucoes = Platform::Rtl::JoinStrings(t.Instrucoes, "\n");
+        if (Presente(instrucoes)) {
+            l.Add("<INSTRUÇÕES>     :");
+            l.Add(instrucoes);
+        }
+        l.Add("");
+        l.Add(traco);
+    }
+    return linhas;
+}
+
+} // namespace Zuv::Dam

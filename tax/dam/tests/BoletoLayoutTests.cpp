@@ -1,0 +1,264 @@
+// The slip layout: each bank's printed texts, the queue of prepared slips, the three models on the report engine
+// and a PDF whose typed lines a PDF reader finds and whose barcodes a barcode reader decodes.
+#include <gtest/gtest.h>
+#include <algorithm>
+#include <filesystem>
+#include <unistd.h>
+#include "BoletoLayout.h"
+#include "Platform.Report.Fonts.h"
+#include "Platform.Report.Show.h"
+#include "Platform.Report.Testing.h"
+#include "Platform.Rtl.Exceptions.h"
+
+using namespace Zuv::Dam;
+using Platform::Report::TPreparedReportPtr;
+using Platform::Rtl::EncodeDate;
+using Platform::Rtl::TDecimal;
+namespace Testing = Platform::Report::Testing;
+
+namespace {
+
+TRLBTitulo Titulo(const char* banco, const char* carteira, const char* nossoNumero) {
+    TRLBTitulo t;
+    t.Cedente.ContaBancaria.Banco.SetCodigo(banco);
+    t.Cedente.ContaBancaria.CodigoAgencia = "1234";
+    t.Cedente.ContaBancaria.DigitoAgencia = "5";
+    t.Cedente.ContaBancaria.NumeroConta = "12345";
+    t.Cedente.CodigoCedente = "123456";
+    t.Cedente.DigitoCodigoCedente = "7";
+    t.Cedente.Nome = "Prefeitura Municipal de São José";
+    t.Cedente.TipoInscricao = TTipoInscricao::tiPessoaJuridica;
+    t.Cedente.NumeroCPFCGC = "12345678000199";
+    t.Cedente.Endereco.Rua = "Praça da Matriz";
+    t.Cedente.Endereco.Numero = "1";
+    t.Cedente.Endereco.CEP = "88100000";
+    t.Sacado.Nome = "José Antônio da Conceição";
+    t.Sacado.TipoInscricao = TTipoInscricao::tiPessoaFisica;
+    t.Sacado.NumeroCPFCGC = "12345678909";
+    t.Sacado.Endereco.Rua = "Rua das Flores";
+    t.Sacado.Endereco.Numero = "42";
+    t.Sacado.Endereco.Bairro = "Centro";
+    t.Sacado.Endereco.Cidade = "São José";
+    t.Sacado.Endereco.Estado = "SC";
+    t.Sacado.Endereco.CEP = "88101020";
+    t.LocalPagamento = "Pagável em qualquer banco até o vencimento";
+    t.Carteira = carteira;
+    t.NossoNumero = nossoNumero;
+    t.NumeroDocumento = "1001";
+    t.EspecieDocumento = TEspecieDocumento::edRecibo;
+    t.DataDocumento = EncodeDate(2024, 3, 1);
+    t.DataVencimento = EncodeDate(2024, 3, 10);
+    t.ValorDocumento = TDecimal::Parse("123.45");
+    t.Instrucoes = {"Não receber após o vencimento", "Multa de 2%"};
+    t.TextoServico = "Taxa de coleta de lixo - exercício 2024";
+    t.ImpCompEntrega = true;
+    return t;
+}
+
+// Catches what Visualizar shows. The layout measures text on Qt's fonts, which need the GUI application object.
+class TPreviewCapture {
+public:
+    TPreviewCapture() {
+        Platform::Report::EnsureGuiApplication();
+        FPrevious = Platform::Report::SetShowReportHandler([this](TPreparedReportPtr r) { Shown.push_back(r); });
+    }
+    ~TPreviewCapture() { Platform::Report::SetShowReportHandler(FPrevious); }
+    std::vector<TPreparedReportPtr> Shown;
+
+private:
+    Platform::Report::TShowReportHandler FPrevious;
+};
+
+std::size_t Count(const std::string& text, const std::string& what) {
+    std::size_t n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
+        ++n;
+    return n;
+}
+
+std::string AllText(const Platform::Report::TPreparedReport& r) {
+    std::string text;
+    for (std::size_t i = 0; i < r.Pages.size(); ++i)
+        text += r.PageText(i) + "\f";
+    return text;
+}
+
+} // namespace
+
+TEST(BoletoLayout, EachBankFormatsItsCodesWalletAndNossoNumero) {
+    struct Case {
+        const char *banco, *carteira, *nossoNumero, *numeroBanco, *codigoCedente, *textoCarteira, *textoNosso;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"001", "18", "00000000001", "001-9", "1234-5/123456-7", "18", "00000000001-9"},
+             {"001", "17", "123", "001-9", "1234-5/123456-7", "17", "00000000123-6"},
+             // More than 15 digits: no check digit.
+             {"001", "18", "12345678901234567", "001-9", "1234-5/123456-7", "18", "12345678901234567"},
+             {"237", "9", "2", "237-2", "1234-5/0123456-7", "09", "09/00000000002-P"}}) {
+        const RBoletoImpresso b = TLayoutBoleto::Dados(Titulo(c.banco, c.carteira, c.nossoNumero), EncodeDate(2024, 3, 2));
+        EXPECT_EQ(b.txtNumeroBanco, c.numeroBanco) << c.banco;
+        EXPECT_EQ(b.txtCodigoCedente, c.codigoCedente) << c.banco;
+        EXPECT_EQ(b.txtCarteira, c.textoCarteira) << c.banco;
+        EXPECT_EQ(b.txtNossoNumero, c.textoNosso) << c.banco << " " << c.nossoNumero;
+        EXPECT_EQ(b.txtCodigoBaixa, b.txtNossoNumero);
+    }
+}
+
+TEST(BoletoLayout, PrintedTextsOfATitle) {
+    TRLBTitulo t = Titulo("001", "18", "00000000001");
+    t.ValorMoraJuros = TDecimal::Parse("1.50");
+    const RBoletoImpresso b = TLayoutBoleto::Dados(t, EncodeDate(2024, 3, 2));
+    EXPECT_EQ(b.txtLocalPagamento, "PAGÁVEL EM QUALQUER BANCO ATÉ O VENCIMENTO");
+    EXPECT_EQ(b.txtNomeCedente, "PREFEITURA MUNICIPAL DE SÃO JOSÉ");
+    EXPECT_EQ(b.txtCpfCnpjCedente, "CNPJ: 12.345.678/0001-99");
+    EXPECT_EQ(b.txtCpfCnpjSacado, "CPF: 123.456.789-09");
+    EXPECT_EQ(b.txtEnderecoCedente, "Praça da Matriz,1");
+    EXPECT_EQ(b.txtCepCedente, "88100-000");
+    EXPECT_EQ(b.txtEnderecoSacado, "RUA DAS FLORES, 42   ");
+    EXPECT_EQ(b.txtCidadeSacado, "88101-020    CENTRO    SÃO JOSÉ-SC");
+    EXPECT_EQ(b.txtEspecieDoc, "RC");
+    EXPECT_EQ(b.txtEspecie, "R$");
+    EXPECT_EQ(b.txtAceite, "N");
+    EXPECT_EQ(b.txtValorDocumento, "123,45");
+    EXPECT_EQ(b.txtMoraMulta, "1,50");
+    EXPECT_EQ(b.txtValorCobrado, "124,95");
+    EXPECT_EQ(b.txtOutrosAcrescimos, "");
+    EXPECT_EQ(b.txtInstrucoes, "Não receber após o vencimento\nMulta de 2%");
+    EXPECT_EQ(b.CodigoBarra.size(), 44u);
+    EXPECT_EQ(b.txtLinhaDigitavel.size(), 54u);
+    EXPECT_EQ(b.txtDataProcessamento, EncodeDate(2024, 3, 2));
+    EXPECT_EQ(b.NomeBanco, "BANCO DO BRASIL");
+
+    // 17 digits: the typed line's third block loses its dot.
+    const RBoletoImpresso longo = TLayoutBoleto::Dados(Titulo("001", "18", "12345678901234567"), EncodeDate(2024, 3, 2));
+    EXPECT_EQ(longo.txtLinhaDigitavel.size(), 53u) << longo.txtLinhaDigitavel;
+
+    for (const auto& [especie, sigla] : std::vector<std::pair<TEspecieDocumento, std::string>>{
+             {TEspecieDocumento::edDuplicataMercantil, "DM"},
+             {TEspecieDocumento::edDuplicataMercantialIndicacao, "DMI"},
+             {TEspecieDocumento::edTriplicataServico, "TS"},
+             {TEspecieDocumento::edAluguel, ""}})
+        EXPECT_EQ(TLayoutBoleto::SiglaEspecie(especie), sigla);
+
+    try {
+        TLayoutBoleto::Dados(Titulo("341", "09", "1"), EncodeDate(2024, 3, 2));
+        FAIL();
+    } catch (const Platform::Rtl::Exception& e) {
+        EXPECT_STREQ(e.what(), "Os boletos para o banco 341 não estão disponíveis");
+    }
+}
+
+TEST(BoletoLayout, OnePreviewShowsEveryQueuedSlipAndEmptiesTheQueue) {
+    TPreviewCapture preview;
+    TRLBTitulo a = Titulo("001", "18", "00000000001");
+    TRLBTitulo b = Titulo("237", "09", "00000000002");
+    int chamadas = 0;
+    b.OnReport = [&](const TRLBTitulo& t) {
+        ++chamadas;
+        EXPECT_EQ(&t, &b);
+    };
+    a.Preparar();
+    b.Preparar();
+    EXPECT_EQ(TLayoutBoleto::Instancia().Boletos().size(), 2u);
+    b.Visualizar();
+    EXPECT_EQ(chamadas, 1);
+    EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
+    ASSERT_EQ(preview.Shown.size(), 1u);
+    const std::string text = AllText(*preview.Shown[0]);
+    EXPECT_EQ(Count(text, TLayoutBoleto::Dados(a, EncodeDate(2024, 3, 2)).txtLinhaDigitavel), 1u) << text;
+    EXPECT_EQ(Count(text, TLayoutBoleto::Dados(b, EncodeDate(2024, 3, 2)).txtLinhaDigitavel), 1u) << text;
+
+    // Nothing queued: the next preview holds no slip.
+    b.Visualizar();
+    ASSERT_EQ(preview.Shown.size(), 2u);
+    const std::string vazio = AllText(*preview.Shown[1]);
+    EXPECT_EQ(Count(vazio, "Ficha de Compensação"), 0u) << vazio;
+}
+
+TEST(BoletoLayout, TheThreeModels) {
+    TPreviewCapture preview;
+    struct Case {
+        TModeloBoleto modelo;
+        bool comprovante;
+        int titulos;
+        std::size_t paginas;
+        std::vector<std::string> presentes, ausentes;
+    };
+    for (const auto& c : std::vector<Case>{
+             {TModeloBoleto::tpNormal, true, 2, 2, {"Comprovante de Entrega", "Recibo do Sacado", "Mudou-se"}, {}},
+             {TModeloBoleto::tpNormal, false, 1, 1, {"Recibo do Sacado"}, {"Comprovante de Entrega"}},
+             // Three booklet slips a sheet: seven make three sheets.
+             {TModeloBoleto::tpCarne, true, 7, 3, {"Recibo do Sacado"}, {"Comprovante de Entrega"}},
+             {TModeloBoleto::tpServico, true, 1, 1, {"COBRANÇA BANCÁRIA", "Taxa de coleta de lixo"},
+              {"Comprovante de Entrega"}}}) {
+        TRLBTitulo t = Titulo("001", "18", "00000000001");
+        t.ModeloLayoutBoleto = c.modelo;
+        t.ImpCompEntrega = c.comprovante;
+        for (int i = 0; i < c.titulos; ++i)
+            t.Preparar();
+        t.Visualizar();
+        ASSERT_FALSE(preview.Shown.empty());
+        const auto& r = *preview.Shown.back();
+        EXPECT_EQ(r.Pages.size(), c.paginas) << static_cast<int>(c.modelo);
+        const std::string text = AllText(r);
+        EXPECT_EQ(Count(text, "Ficha de Compensação"), static_cast<std::size_t>(c.titulos)) << text;
+        for (const auto& p : c.presentes)
+            EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const auto& a : c.ausentes)
+            EXPECT_EQ(text.find(a), std::string::npos) << a;
+        if (c.modelo == TModeloBoleto::tpCarne) {
+            // A cut line follows every slip but the third of a sheet: 3 + 3 + 1 slips.
+            const std::size_t cortes[] = {2, 2, 1};
+            for (std::size_t p = 0; p < r.Pages.size(); ++p)
+                EXPECT_EQ(r.FindText(p, "Corte aqui").size(), cortes[p]) << p;
+        }
+    }
+}
+
+TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
+    for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
+        ASSERT_TRUE(Testing::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
+    const auto pasta = std::filesystem::temp_directory_path() / ("zuv-boleto-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    const std::string pdf = (pasta / "boletos.pdf").string();
+    Platform::Report::EnsureGuiApplication();
+
+    TRLBTitulo a = Titulo("001", "18", "00000000001");
+    TRLBTitulo b = Titulo("237", "09", "00000000002");
+    a.ImpCompEntrega = b.ImpCompEntrega = false;
+    const RBoletoImpresso da = TLayoutBoleto::Dados(a, EncodeDate(2024, 3, 2));
+    const RBoletoImpresso db = TLayoutBoleto::Dados(b, EncodeDate(2024, 3, 2));
+    a.Preparar();
+    b.Preparar();
+    ASSERT_TRUE(b.SalvarPDF(pdf));
+    EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
+
+    int code = 0;
+    const std::string text = Testing::RunCommand("pdftotext -layout '" + pdf + "' -", &code);
+    ASSERT_EQ(code, 0);
+    EXPECT_NE(text.find(da.txtLinhaDigitavel), std::string::npos) << text;
+    EXPECT_NE(text.find(db.txtLinhaDigitavel), std::string::npos) << text;
+    EXPECT_NE(text.find("JOSÉ ANTÔNIO DA CONCEIÇÃO"), std::string::npos) << text;
+
+    Testing::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + (pasta / "pagina").string() + "'", &code);
+    ASSERT_EQ(code, 0);
+    std::vector<std::string> decodificados;
+    for (const auto& entry : std::filesystem::directory_iterator(pasta)) {
+        if (entry.path().extension() != ".png")
+            continue;
+        std::string lidos = Testing::RunCommand(
+            "zbarimg --quiet --raw -Sdisable -Si25.enable '" + entry.path().string() + "'", &code);
+        for (std::size_t at = 0, fim; at < lidos.size(); at = fim + 1) {
+            fim = std::min(lidos.find('\n', at), lidos.size());
+            decodificados.push_back(lidos.substr(at, fim - at));
+        }
+    }
+    for (const auto& codigo : {da.CodigoBarra, db.CodigoBarra})
+        EXPECT_NE(std::find(decodificados.begin(), decodificados.end(), codigo), decodificados.end()) << codigo;
+
+    // A file that cannot be written answers false, and the queue is empty all the same.
+    a.Preparar();
+    EXPECT_FALSE(a.SalvarPDF((pasta / "sem-pasta" / "x.pdf").string()));
+    EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
+    std::filesystem::remove_all(pasta);
+}

@@ -1,0 +1,89 @@
+#include "UFArquivoRetorno.Presenter.h"
+#include "Platform.Rtl.Format.h"
+#include "UFCadDAM.Presenter.h"
+
+namespace Zuv::Ui::Dam {
+
+using E = Zuv::Ui::TStateOfVisualComponents;
+
+std::atomic<bool>& RetornoOcupado() {
+    static std::atomic<bool> ocupado{false};
+    return ocupado;
+}
+
+std::vector<std::string> TArquivoRetornoPresenter::Leiautes() {
+    std::vector<std::string> nomes;
+    for (auto tipo : Zuv::Dam::TArquivoRetornoFactory::getRegisteredLayouts())
+        if (auto layout = Zuv::Dam::TArquivoRetornoFactory::getLayout(tipo))
+            nomes.push_back(layout->getName());
+    return nomes;
+}
+
+Zuv::Dam::RInfoHeader TArquivoRetornoPresenter::CabecalhoArmazenado(const std::string& ABanco,
+                                                                     const std::string& AConvenio, int AQtdRegistros,
+                                                                     const std::string& ASequencial,
+                                                                     Platform::Rtl::TDateTime ADataHora,
+                                                                     const std::string& ALeiaute,
+                                                                     const std::string& AConteudo) {
+    Zuv::Dam::RInfoHeader cabecalho;
+    cabecalho.BancoCodigo = ABanco;
+    cabecalho.ConvenioNumero = AConvenio;
+    cabecalho.QtdRegistros = AQtdRegistros;
+    cabecalho.ArquivoNumeroSequencial = ASequencial;
+    cabecalho.ArquivoDataGeracao = Platform::Rtl::FormatDateTime("yyyymmdd", ADataHora);
+    if (auto layout = Zuv::Dam::TArquivoRetornoFactory::getLayout(ALeiaute)) {
+        layout->setConteudo(AConteudo);
+        const Zuv::Dam::RInfoHeader lido = layout->getInfoHeader();
+        cabecalho.BancoNome = lido.BancoNome;
+        cabecalho.EmpresaNome = lido.EmpresaNome;
+        cabecalho.ArquivoVersaoLeiaute = lido.ArquivoVersaoLeiaute;
+    }
+    return cabecalho;
+}
+
+TArquivoRetornoPresenter::RBotoes TArquivoRetornoPresenter::Carregados(bool ATemLinhas, const std::string& AStatusLinha) {
+    RBotoes botoes;
+    botoes.Localizar = botoes.Baixar = ATemLinhas;
+    botoes.VisualizarDam = ATemLinhas && (AStatusLinha == "L" || AStatusLinha == "B");
+    return botoes;
+}
+
+TArquivoRetornoPresenter::RBotoes TArquivoRetornoPresenter::Executando() {
+    RBotoes botoes;
+    botoes.Demais = false;
+    return botoes;
+}
+
+std::optional<TArquivoRetornoPresenter::RAbertura> TArquivoRetornoPresenter::AberturaDoDam(
+    const std::string& AStatus, std::optional<int> AQtdImpressao, bool ATemImovel) {
+    // Only an issued slip opens for editing: a paid one keeps the values it was paid by.
+    if (AStatus == "L" && AQtdImpressao && *AQtdImpressao == 0 && !ATemImovel)
+        return RAbertura{"Edição de DAM",
+                         {E::modoEdicao, E::pnlBotoes, E::pnlCadastro, E::btnNovoVisible, E::btnNovoEnabled,
+                          E::btnEditarVisible, E::btnEditarEnabled, E::btnCancelarVisible, E::btnCancelarEnabled,
+                          E::btnDeletarVisible, E::btnDeletarEnabled, E::btnSalvarVisible, E::btnSalvarEnabled,
+                          E::btnImprimirVisible, E::btnImprimirEnabled}};
+    const std::string titulo = TCadDAMPresenter::TituloVisualizacao(AStatus);
+    if (titulo.empty())
+        return std::nullopt;
+    return RAbertura{titulo, {E::modoVisualizacao, E::pnlCadastro}};
+}
+
+std::vector<std::string> TRetornosBancarioPresenter::Sql() {
+    return {"select",
+            "  case r.status when 'I' then 'IMPORTADO' when 'P' then 'PROCESSADO' else '' end as status_descricao,",
+            "  r.id, r.banco, r.numero_convenio, r.sequencial_arquivo, r.qtd_registros, r.nome_arquivo,",
+            "  r.leiaute_arquivo, r.usuario, r.data_hora, r.conteudo, r.status,",
+            "  (select count(*) from tb_retorno_bancario_registros g where g.id_retorno = r.id and g.status = 'B') "
+            "as qtd_baixados",
+            "from tb_retorno_bancario r",
+            "order by r.id desc"};
+}
+
+std::string TRetornosBancarioPresenter::ValidarExclusao(int AQtdBaixados, const std::string& AStatusDescricao) {
+    if (AQtdBaixados > 0 || AStatusDescricao == "PROCESSADO")
+        return "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.";
+    return {};
+}
+
+} // namespace Zuv::Ui::Dam

@@ -1,0 +1,415 @@
+#include "UFArquivoRetorno.h"
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+#include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Rtl.Files.h"
+#include "UFCadDAM.h"
+#include "UFDAMsIPTU.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.Utils.Dialog.h"
+
+namespace Zuv::Ui::Dam {
+
+using Platform::Rtl::TThread;
+using Platform::Rtl::TValue;
+using Vantrel::Core::TDialogUtils;
+using Vantrel::Core::TMsgDlgType;
+using Zuv::Dam::TProcessamentoRetorno;
+
+namespace {
+
+QString Q(const std::string& ATexto) {
+    return QString::fromStdString(ATexto);
+}
+
+// Clears the shared busy flag however the step ends.
+struct TOcupado {
+    TOcupado() { RetornoOcupado() = true; }
+    ~TOcupado() { RetornoOcupado() = false; }
+};
+
+} // namespace
+
+TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::TcxGridManager* AGridManager)
+    : QDialog(AParent), FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
+    setObjectName(QStringLiteral("FArquivoRetorno"));
+    setWindowTitle(QStringLiteral("Importação de Arquivo Retorno"));
+    if (!AGridManager) {
+        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
+        AGridManager = FManagerProprio.get();
+    }
+    FManager = AGridManager;
+
+    pnlArquivo = new QWidget(this);
+    cbLayouts = new QComboBox(pnlArquivo);
+    cbLayouts->setObjectName(QStringLiteral("cbLayouts"));
+    lb_arquivo = new QLabel(pnlArquivo);
+    btEscolherArquivo = new QPushButton(QStringLiteral("..."), pnlArquivo);
+    auto* arquivo = new QFormLayout(pnlArquivo);
+    arquivo->addRow(QStringLiteral("Leiaute do Arquivo:"), cbLayouts);
+    auto* linhaArquivo = new QHBoxLayout;
+    linhaArquivo->addWidget(lb_arquivo, 1);
+    linhaArquivo->addWidget(btEscolherArquivo);
+    arquivo->addRow(QStringLiteral("Arquivo de Retorno:"), linhaArquivo);
+
+    pgDados = new QStackedWidget(this);
+    auto* dados = new QWidget;
+    dados->setObjectName(QStringLiteral("dados"));
+    auto* formDados = new QFormLayout(dados);
+    lb_titulo_dados = new QLabel(QStringLiteral("Dados do Arquivo de Retorno:"), dados);
+    formDados->addRow(lb_titulo_dados);
+    auto rotulo = [dados, formDados](const char* texto) {
+        auto* l = new QLabel(dados);
+        formDados->addRow(QString::fromUtf8(texto), l);
+        return l;
+    };
+    lb_banco = rotulo("Banco:");
+    lb_empresa = rotulo("Empresa:");
+    lb_convenio = rotulo("Convênio:");
+    lb_data_geracao = rotulo("Data de Geração do Arquivo:");
+    lb_sequencial = rotulo("Número Sequencial do Arquivo:");
+    lb_versao = rotulo("Versão do Leiaute:");
+    auto* erro = new QWidget;
+    erro->setObjectName(QStringLiteral("erro"));
+    auto* layoutErro = new QVBoxLayout(erro);
+    lb_erro_titulo = new QLabel(erro);
+    lb_erro_titulo->setObjectName(QStringLiteral("lb_erro_titulo"));
+    lb_erro = new QLabel(erro);
+    lb_erro->setObjectName(QStringLiteral("lb_erro"));
+    lb_erro->setWordWrap(true);
+    layoutErro->addWidget(lb_erro_titulo);
+    layoutErro->addWidget(lb_erro);
+    pgDados->addWidget(dados);
+    pgDados->addWidget(erro);
+
+    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask the
+    // provider for their own.
+    FConexaoJanela = FConexao();
+    TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
+    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewRegistros"), "select * from tb_retorno_bancario_registros",
+                                         daJanela, FManager, this);
+    FGrid->SetViewKey("FArquivoRetorno.viewRegistros");
+    using K = Zuv::Ui::TGridFieldKind;
+    FGrid->DefineColumns({{"STATUS", "S", K::Texto},
+                          {"TIPO_REGISTRO", "TIPO", K::Texto},
+                          {"SEQUENCIAL_REGISTRO", "SEQUENCIAL", K::Numero},
+                          {"ID_DAM", "CÓDIGO DAM", K::Numero},
+                          {"DATA_VENCIMENTO", "DATA VENCIMENTO", K::Data},
+                          {"DATA_PAGAMENTO", "DATA PAGAMENTO", K::Data},
+                          {"VALOR_DAM", "VALOR DO DAM", K::Numero},
+                          {"VALOR_RECEBIDO", "VALOR RECEBIDO", K::Numero},
+                          {"TIPO_DAM", "TIPO DE DAM", K::Texto},
+                          {"USUARIO", "USUÁRIO", K::Texto},
+                          {"DATA_HORA", "DATA / HORA", K::Data},
+                          {"ERRO", "ERRO", K::Texto}});
+    auto* legenda = new QHBoxLayout;
+    for (auto [texto, cor] : std::initializer_list<std::pair<const char*, const char*>>{
+             {"Importado", "yellow"}, {"Localizado", "blue"}, {"Baixado", "lime"}, {"Erro", "red"}}) {
+        auto* l = new QLabel(QString::fromUtf8(texto), this);
+        l->setStyleSheet(QStringLiteral("background:%1; color:%2; padding:2px 8px;")
+                             .arg(QString::fromLatin1(cor))
+                             .arg(QString::fromLatin1(std::string(cor) == "blue" || std::string(cor) == "red" ? "white" : "black")));
+        legenda->addWidget(l);
+    }
+    legenda->addStretch();
+
+    pnlProgresso = new QWidget(this);
+    auto* progresso = new QHBoxLayout(pnlProgresso);
+    progresso->addWidget(new QLabel(QStringLiteral("Processando..."), pnlProgresso));
+    pbProgresso = new QProgressBar(pnlProgresso);
+    progresso->addWidget(pbProgresso, 1);
+
+    btLocalizarRegistros = new QPushButton(QStringLiteral("Localizar DAMs"), this);
+    btBaixaAutomatica = new QPushButton(QStringLiteral("Realizar Baixa Automática dos DAMs Localizados"), this);
+    btVisualizarDAM = new QPushButton(QStringLiteral("Visualizar DAM associado"), this);
+    btFechar = new QPushButton(QStringLiteral("Fechar [ESC]"), this);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(btLocalizarRegistros);
+    botoes->addWidget(btBaixaAutomatica);
+    botoes->addWidget(btVisualizarDAM);
+    botoes->addStretch();
+    botoes->addWidget(btFechar);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(pnlArquivo);
+    layout->addWidget(pgDados);
+    layout->addWidget(FGrid, 1);
+    layout->addLayout(legenda);
+    layout->addWidget(pnlProgresso);
+    layout->addLayout(botoes);
+
+    for (auto tipo : Zuv::Dam::TArquivoRetornoFactory::getRegisteredLayouts())
+        if (auto l = Zuv::Dam::TArquivoRetornoFactory::getLayout(tipo)) {
+            FLayouts.push_back(l);
+            cbLayouts->addItem(Q(l->getName()));
+        }
+    FLayout = FLayouts.empty() ? nullptr : FLayouts.front();
+    connect(cbLayouts, qOverload<int>(&QComboBox::currentIndexChanged), this, [this](int AIndice) {
+        LimparDados();
+        FLayout = AIndice >= 0 && AIndice < static_cast<int>(FLayouts.size()) ? FLayouts[static_cast<std::size_t>(AIndice)]
+                                                                              : nullptr;
+    });
+    connect(btEscolherArquivo, &QPushButton::clicked, this, [this] {
+        if (!FLayout)
+            return;
+        const QString arquivo = QFileDialog::getOpenFileName(this, QString(), Q(Platform::Rtl::ApplicationPath()),
+                                                             Q(FLayout->getFileFilter()).replace(QLatin1Char('|'), QStringLiteral(";;")));
+        if (!arquivo.isEmpty())
+            Protegido([this, arquivo] { EscolherArquivo(arquivo.toStdString()); });
+    });
+    connect(btLocalizarRegistros, &QPushButton::clicked, this, [this] { Protegido([this] { LocalizarDAMs(); }); });
+    connect(btBaixaAutomatica, &QPushButton::clicked, this, [this] { Protegido([this] { BaixarDAMs(); }); });
+    connect(btVisualizarDAM, &QPushButton::clicked, this, [this] { Protegido([this] { VisualizarDAM(); }); });
+    connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
+    FGrid->SetAfterScroll([this] {
+        if (!RetornoOcupado())
+            btVisualizarDAM->setEnabled(
+                TArquivoRetornoPresenter::Carregados(FGrid->RecordCount() > 0,
+                                                     FGrid->RecordCount() > 0 ? FGrid->FieldValue("STATUS").AsString()
+                                                                              : std::string())
+                    .VisualizarDam);
+    });
+    LimparDados();
+}
+
+TFArquivoRetorno::~TFArquivoRetorno() {
+    if (FTarefa && !FTarefa->Finished())
+        AguardarPasso();
+    if (FRegistrado)
+        FManager->UnRegisterView(*FGrid);
+}
+
+void TFArquivoRetorno::showEvent(QShowEvent* AEvent) {
+    QDialog::showEvent(AEvent);
+    if (FRegistrado)
+        return;
+    FRegistrado = true;
+    Protegido([this] {
+        FManager->RegisterView(*FGrid, [this] { CarregarRegistros(); });
+        FManager->AddSummary(*FGrid, {{"VALOR_DAM", Zuv::Ui::TSummaryKind::skSum}, {"VALOR_RECEBIDO", Zuv::Ui::TSummaryKind::skSum}});
+        if (editando) {
+            pnlArquivo->hide();
+            MostrarCabecalho(retorno);
+            CarregarRegistros();
+        } else {
+            LimparDados();
+            CarregarRegistros();
+            cbLayouts->setFocus();
+        }
+    });
+}
+
+void TFArquivoRetorno::LimparDados() {
+    lb_arquivo->clear();
+    for (QLabel* l : {lb_banco, lb_empresa, lb_convenio, lb_data_geracao, lb_sequencial, lb_versao})
+        l->clear();
+    pgDados->hide();
+    FGrid->Close();
+    btLocalizarRegistros->setEnabled(false);
+    btBaixaAutomatica->setEnabled(false);
+    btVisualizarDAM->setEnabled(false);
+    pnlProgresso->hide();
+}
+
+void TFArquivoRetorno::HabilitarBotoes(bool ALocalizar, bool ABaixar, bool ADemais) {
+    btLocalizarRegistros->setEnabled(ALocalizar);
+    btBaixaAutomatica->setEnabled(ABaixar);
+    for (QWidget* w : std::initializer_list<QWidget*>{btFechar, cbLayouts, btEscolherArquivo, FGrid})
+        w->setEnabled(ADemais);
+    if (!ADemais)
+        btVisualizarDAM->setEnabled(false);
+}
+
+void TFArquivoRetorno::CarregarRegistros() {
+    if (!FRegistrado)
+        return;
+    FManager->ClearFilters(*FGrid);
+    FManager->AddFilter(*FGrid, {{"ID_RETORNO", TValue(id_retorno), Zuv::Ui::TOperadorCondicional::toIgual}});
+    FManager->AddOrder(*FGrid, {{"SEQUENCIAL_REGISTRO", Zuv::Ui::TOrderDirection::odAscending}});
+    FGrid->Open(FManager->getSQL(*FGrid));
+    const bool linhas = FGrid->RecordCount() > 0;
+    const auto botoes =
+        TArquivoRetornoPresenter::Carregados(linhas, linhas ? FGrid->FieldValue("STATUS").AsString() : std::string());
+    HabilitarBotoes(botoes.Localizar, botoes.Baixar, true);
+    btVisualizarDAM->setEnabled(botoes.VisualizarDam);
+}
+
+void TFArquivoRetorno::MostrarCabecalho(const Zuv::Dam::RInfoHeader& ACabecalho) {
+    pgDados->show();
+    pgDados->setCurrentIndex(0);
+    lb_banco->setText(Q(ACabecalho.BancoCodigo + " - " + ACabecalho.BancoNome));
+    lb_empresa->setText(Q(ACabecalho.EmpresaNome));
+    lb_convenio->setText(Q(ACabecalho.ConvenioNumero));
+    lb_data_geracao->setText(Q(ACabecalho.ArquivoDataGeracao));
+    lb_sequencial->setText(Q(ACabecalho.ArquivoNumeroSequencial));
+    lb_versao->setText(Q(ACabecalho.ArquivoVersaoLeiaute));
+}
+
+void TFArquivoRetorno::MostrarErro(const std::string& ATitulo, const std::string& ATexto) {
+    pgDados->show();
+    pgDados->setCurrentIndex(1);
+    lb_erro_titulo->setText(Q(ATitulo));
+    lb_erro->setText(Q(ATexto));
+}
+
+Zuv::Dam::TProgressoRetorno TFArquivoRetorno::Progresso() {
+    return {[this](int ATotal) {
+                TThread::Synchronize([this, ATotal] {
+                    HabilitarBotoes(false, false, false);
+                    pbProgresso->setRange(0, ATotal);
+                    pbProgresso->setValue(0);
+                    pnlProgresso->show();
+                });
+            },
+            [this] { TThread::Synchronize([this] { pbProgresso->setValue(pbProgresso->value() + 1); }); }};
+}
+
+void TFArquivoRetorno::EscolherArquivo(const std::string& AArquivo) {
+    if (!FLayout || RetornoOcupado())
+        return;
+    pgDados->show();
+    FLayout->setFile(AArquivo);
+    lb_arquivo->setText(Q(Platform::Rtl::ExtractFileName(AArquivo)));
+    if (!FLayout->IsValidLayout()) {
+        MostrarErro("Arquivo Inválido:", FLayout->getError());
+        return;
+    }
+    MostrarCabecalho(FLayout->getInfoHeader());
+    auto layout = FLayout;
+    RetornoOcupado() = true;
+    FTarefa = Platform::Rtl::TTask::Run([this, layout, AArquivo] {
+        TOcupado ocupado;
+        auto conexao = FConexao();
+        try {
+            TProcessamentoRetorno passo(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao));
+            const int id = passo.Importar(*layout, AArquivo, Progresso());
+            TThread::Synchronize([this, id] {
+                pnlProgresso->hide();
+                id_retorno = id;
+                CarregarRegistros();
+            });
+        } catch (const Zuv::Dam::ERetornoJaImportado& e) {
+            const std::string mensagem = e.what();
+            TThread::Synchronize([this, mensagem] {
+                TDialogUtils::ShowMessage(mensagem, TMsgDlgType::mtInformation);
+                LimparDados();
+                HabilitarBotoes(false, false, true);
+            });
+        } catch (const Zuv::Dam::ERetornoInvalido& e) {
+            const std::string mensagem = e.what();
+            TThread::Synchronize([this, mensagem] {
+                pnlProgresso->hide();
+                MostrarErro("Arquivo Inválido:", mensagem);
+                HabilitarBotoes(false, false, true);
+            });
+        } catch (...) {
+            // The controls stay disabled; Esc closes the window.
+            TThread::Synchronize([this] {
+                MostrarErro("Erro ao salvar arquivo:", "Não foi possível gravar o arquivo de retorno no banco de dados");
+                btFechar->setEnabled(true);
+            });
+        }
+    });
+}
+
+void TFArquivoRetorno::Passo(std::function<void(TProcessamentoRetorno&, const Zuv::Dam::RConsultaRegistros&,
+                                                const Zuv::Dam::TProgressoRetorno&)>
+                                 ATrabalho) {
+    if (RetornoOcupado() || FGrid->RecordCount() == 0)
+        return;
+    RetornoOcupado() = true;
+    const int id = id_retorno;
+    FTarefa = Platform::Rtl::TTask::Run([this, id, ATrabalho] {
+        TOcupado ocupado;
+        auto conexao = FConexao();
+        Zuv::Dam::RConsultaRegistros consulta;
+        // The rows the grid lists under the user's filter.
+        TThread::Synchronize([this, &consulta] {
+            const Zuv::Ui::RGridSQL sql = FManager->getSQL(*FGrid);
+            consulta.Sql = {sql.Text};
+            consulta.Parametros = sql.Params;
+        });
+        try {
+            TProcessamentoRetorno passo(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao));
+            ATrabalho(passo, consulta, Progresso());
+            TThread::Synchronize([this] {
+                pnlProgresso->hide();
+                CarregarRegistros();
+            });
+        } catch (...) {
+            // Nothing of the step was stored; its controls stay disabled and Esc closes the window.
+            TThread::Synchronize([this] { btFechar->setEnabled(true); });
+        }
+        (void)id;
+    });
+}
+
+void TFArquivoRetorno::LocalizarDAMs() {
+    const int id = id_retorno;
+    Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c, const Zuv::Dam::TProgressoRetorno& g) {
+        p.Localizar(id, c, g);
+    });
+}
+
+void TFArquivoRetorno::BaixarDAMs() {
+    const int id = id_retorno;
+    Passo([id](TProcessamentoRetorno& p, const Zuv::Dam::RConsultaRegistros& c, const Zuv::Dam::TProgressoRetorno& g) {
+        p.Baixar(id, c, g);
+    });
+}
+
+void TFArquivoRetorno::VisualizarDAM() {
+    if (FGrid->RecordCount() == 0 || FGrid->FieldValue("ID_DAM").IsNull())
+        return;
+    const int idDam = FGrid->FieldValue("ID_DAM").AsInteger();
+    Vantrel::Persistence::TGenericDAO<> dao(true, FConexaoJanela);
+    auto dam = dao.Find(typeid(Zuv::Model::TDam), TValue(idDam)).As<Zuv::Model::TDam>();
+    if (!dam)
+        return;
+    const auto abertura = TArquivoRetornoPresenter::AberturaDoDam(
+        dam->Status().ValueOrDefault(),
+        dam->QtdImpressao().HasValue() ? std::optional<int>(dam->QtdImpressao().Value()) : std::nullopt,
+        dam->CodigoImovel().HasValue());
+    if (abertura)
+        AbrirDAM(idDam, abertura->Titulo, abertura->Modo, nullptr, FConexao);
+}
+
+void TFArquivoRetorno::AguardarPasso() {
+    while (FTarefa && !FTarefa->Finished()) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        Platform::Rtl::TMainThreadDispatcher::ProcessPending();
+    }
+    QCoreApplication::processEvents();
+}
+
+void TFArquivoRetorno::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Escape) {
+        if (!RetornoOcupado())
+            close();
+        return;
+    }
+    QDialog::keyPressEvent(AEvent);
+}
+
+void TFArquivoRetorno::closeEvent(QCloseEvent* AEvent) {
+    // A running step holds this window; it closes once the step is over.
+    if (RetornoOcupado() && FTarefa && !FTarefa->Finished()) {
+        AEvent->ignore();
+        return;
+    }
+    QDialog::closeEvent(AEvent);
+}
+
+} // namespace Zuv::Ui::Dam

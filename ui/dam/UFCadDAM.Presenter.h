@@ -1,0 +1,103 @@
+// The rules of the free-standing payment slip's register screen, free of widgets: the table of up to five
+// revenue lines and their values, the checks before saving, the slip filled from the screen and shown on it,
+// the duplicate of another slip, and the captions of the modes.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+#include "Platform.Rtl.DateTime.h"
+#include "Platform.Rtl.Decimal.h"
+
+namespace Zuv::Model {
+class TDam;
+class TReceita;
+} // namespace Zuv::Model
+namespace Vantrel::Persistence {
+template <class T> class IDAO;
+}
+
+namespace Zuv::Ui::Dam {
+
+using Platform::Rtl::TDateTime;
+using Platform::Rtl::TDecimal;
+
+struct RLinhaImposto {
+    int ordem = 0;
+    int id_receita = 0;
+    std::string codigo_receita;
+    std::string descricao;
+    std::string tipo_imposto;   // not empty: added by the system, never changed by the user
+    std::string tipo_valor;     // "I", "V" or "U"
+    TDecimal referencia;
+    TDecimal base_calculo;
+    TDecimal valor;
+    std::string base_calculo_descricao;
+    std::string referencia_descricao;
+};
+
+// What the screen reads of the registers.
+struct TCadDAMFontes {
+    std::function<std::shared_ptr<Zuv::Model::TReceita>(int AIdReceita)> Receita;
+    std::function<TDecimal(TDateTime AData)> ValorUFIR;
+};
+
+class TCadDAMPresenter {
+public:
+    static constexpr int MaximoImpostos = 5;
+
+    explicit TCadDAMPresenter(TCadDAMFontes AFontes);
+
+    // The screen's fields.
+    std::optional<TDateTime> DataEmissao, DataVencimento;
+    TDecimal BaseCalculo;
+    bool EditorAberto = false;   // the line editor page is shown
+
+    const std::vector<RLinhaImposto>& Impostos() const { return FImpostos; }
+    TDecimal TotalImpostos() const;
+
+    // "Novo" of a new slip: both dates today, the running total 0.
+    void Novo(TDateTime AHoje);
+    // Adds the revenue line or updates the line of that revenue code (which then gets the last order number);
+    // the message when the line was added by the system, else empty.
+    std::string AdicionarImposto(int id_receita, const std::string& tipo, const TDecimal& referencia);
+    // "Adicionar Imposto/Taxa": the refusal of a sixth line, else empty.
+    std::string PodeAdicionar() const;
+    // "Editar imposto/taxa" and "Remover" of line AIndice: the refusal of a line added by the system, else empty.
+    std::string PodeEditar(int AIndice) const;
+    std::string PerguntaRemover(int AIndice) const;
+    std::string Remover(int AIndice);
+    // "OK" of the line editor: the first missing value, else empty.
+    static std::string ValidarLinha(const std::string& ADescricaoReceita, const std::string& ATipo,
+                                    const std::optional<TDecimal>& AValor);
+    // A change of the base, the issue date or the taxpayer: the index lines again, on the new base (the
+    // revenue's ceiling applies only when a line is added).
+    void RecalcularImpostos(bool APodeRecalcular);
+    // "Salvar": the refusals in order; empty when the slip may be saved.
+    std::string ValidarDados() const;
+
+    // The slip into the screen and back.
+    void CarregarImpostos(const Zuv::Model::TDam& ADam);
+    void PreencherCampos(const Zuv::Model::TDam& ADam);
+    // The screen into the slip; AInsercao for a new slip. The agreement and the Pix flag follow the revenue lines.
+    void PreencherObjeto(Zuv::Model::TDam& ADam, bool AInsercao, Vantrel::Persistence::IDAO<void>& ADAO);
+    // After the save inside its transaction: the barcode and typed line of a new slip, and of an edited slip
+    // that was never printed (its value or due date may have changed).
+    static void DepoisDeSalvar(Zuv::Model::TDam& ADam, bool AInsercao, Vantrel::Persistence::IDAO<void>& ADAO);
+    // The copy of another slip issued today: due date the copied one's, or today when that has passed.
+    void Duplicar(const Zuv::Model::TDam& ACopiar, TDateTime AHoje, int& AIdContribuinte, std::string& AObservacao);
+
+    // The caption of a slip the screen only shows, by its status; empty for a slip that may be edited.
+    static std::string TituloVisualizacao(const std::string& AStatus);
+    // Whether an existing slip opens for editing: issued (neither paid nor cancelled) and never printed.
+    static bool Editavel(const Zuv::Model::TDam& ADam);
+
+private:
+    void Renumerar();
+
+    TCadDAMFontes FFontes;
+    std::vector<RLinhaImposto> FImpostos;
+};
+
+} // namespace Zuv::Ui::Dam

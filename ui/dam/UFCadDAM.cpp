@@ -1,0 +1,481 @@
+#include "UFCadDAM.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include "DataService.Receita.h"
+#include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Report.Format.h"
+#include "Platform.Rtl.Format.h"
+#include "Platform.Widgets.Controls.h"
+#include "Vantrel.Exceptions.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.Utils.Dialog.h"
+
+namespace Zuv::Ui::Dam {
+
+using Platform::Rtl::TValue;
+using Vantrel::Core::TDialogUtils;
+using Vantrel::Core::TMsgDlgType;
+using Zuv::Model::TContribuinte;
+using Zuv::Model::TDam;
+using Zuv::Model::TReceita;
+using E = Zuv::Ui::TStateOfVisualComponents;
+
+namespace {
+
+QString Q(const std::string& ATexto) {
+    return QString::fromStdString(ATexto);
+}
+
+void SetData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<TDateTime>& AData) {
+    AEdit.setText(AData ? Q(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *AData)) : QString());
+}
+
+} // namespace
+
+TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
+    : TFVantrelUIBaseCadastro(QStringLiteral("FCadDAM"),
+                              "SELECT ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL, STATUS FROM TB_DAM",
+                              AParent, AConexao),
+      FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
+    Presenter().SetDesignCaption("Cadastro de DAM/Taxas");
+    SetClazz(typeid(TDam));
+    TCadDAMFontes fontes;
+    fontes.Receita = [this](int AId) {
+        auto dao = Presenter().DAO();
+        return dao ? dao->Find(typeid(TReceita), TValue(AId)).As<TReceita>() : nullptr;
+    };
+    fontes.ValorUFIR = [this](TDateTime AData) {
+        Zuv::Dam::TReceitaService receitas(std::make_shared<Vantrel::Persistence::TGenericDAO<TReceita>>(true, FConexao()));
+        return receitas.getValorUFIR(AData);
+    };
+    FImpostos = std::make_unique<TCadDAMPresenter>(std::move(fontes));
+
+    QWidget* pagina = TabSheet1();
+    auto edit = [pagina](const char* nome, int tag) {
+        auto* e = new Platform::Widgets::TEdit(pagina);
+        e->setObjectName(QString::fromLatin1(nome));
+        Platform::Widgets::SetTag(e, tag);
+        return e;
+    };
+    auto data = [pagina](const char* nome) {
+        auto* e = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, pagina);
+        e->setObjectName(QString::fromLatin1(nome));
+        Platform::Widgets::SetTag(e, 1);
+        return e;
+    };
+    auto rotulo = [pagina](const char* nome) {
+        auto* l = new QLabel(pagina);
+        l->setObjectName(QString::fromLatin1(nome));
+        return l;
+    };
+    ed_codigo = edit("ed_codigo", -1);
+    ed_data_emissao = data("ed_data_emissao");
+    ed_data_vencimento = data("ed_data_vencimento");
+    ed_contribuinte = edit("ed_contribuinte", 1);
+    ed_contribuinte->setMaxLength(7);
+    lb_contribuinte = rotulo("lb_contribuinte");
+    lb_cpf_cnpj_contribuinte = rotulo("lb_cpf_cnpj_contribuinte");
+    lb_servico = rotulo("lb_servico");
+    lb_endereco = rotulo("lb_endereco");
+    lb_inscricao_municipal = rotulo("lb_inscricao_municipal");
+    lb_inscricao_estadual = rotulo("lb_inscricao_estadual");
+    lb_bairro = rotulo("lb_bairro");
+    lb_cidade = rotulo("lb_cidade");
+    ed_valor_base_calculo = new Platform::Widgets::TCurrencyEdit(pagina);
+    ed_valor_base_calculo->setObjectName(QStringLiteral("ed_valor_base_calculo"));
+    Platform::Widgets::SetTag(ed_valor_base_calculo, 1);
+    lb_base_calculo = new QLabel(QStringLiteral("Base de Cálculo:"), pagina);
+
+    auto* topo = new QFormLayout;
+    topo->addRow(QStringLiteral("Código:"), ed_codigo);
+    auto* datas = new QHBoxLayout;
+    datas->addWidget(new QLabel(QStringLiteral("Data de Emissão:"), pagina));
+    datas->addWidget(ed_data_emissao);
+    datas->addWidget(new QLabel(QStringLiteral("Data de Vencimento:"), pagina));
+    datas->addWidget(ed_data_vencimento);
+    topo->addRow(datas);
+
+    gbContribuinte = new QGroupBox(QStringLiteral("Contribuinte"), pagina);
+    auto* contribuinte = new QGridLayout(gbContribuinte);
+    contribuinte->addWidget(new QLabel(QStringLiteral("Código:"), gbContribuinte), 0, 0);
+    contribuinte->addWidget(ed_contribuinte, 0, 1);
+    contribuinte->addWidget(lb_contribuinte, 0, 2, 1, 2);
+    contribuinte->addWidget(lb_cpf_cnpj_contribuinte, 1, 0, 1, 2);
+    contribuinte->addWidget(lb_servico, 1, 2, 1, 2);
+    contribuinte->addWidget(lb_endereco, 2, 0, 1, 2);
+    contribuinte->addWidget(lb_bairro, 2, 2);
+    contribuinte->addWidget(lb_cidade, 2, 3);
+    contribuinte->addWidget(lb_inscricao_municipal, 3, 0, 1, 2);
+    contribuinte->addWidget(lb_inscricao_estadual, 3, 2, 1, 2);
+
+    gbImpostos = new QGroupBox(QStringLiteral("Impostos"), pagina);
+    auto* impostos = new QVBoxLayout(gbImpostos);
+    auto* linhaBase = new QHBoxLayout;
+    linhaBase->addWidget(lb_base_calculo);
+    linhaBase->addWidget(ed_valor_base_calculo);
+    btAdicionarImposto = new QPushButton(QStringLiteral("Adicionar Imposto/Taxa"), gbImpostos);
+    btRemoverImposto = new QPushButton(QStringLiteral("Remover Imposto/Taxa"), gbImpostos);
+    linhaBase->addStretch();
+    linhaBase->addWidget(btAdicionarImposto);
+    linhaBase->addWidget(btRemoverImposto);
+    impostos->addLayout(linhaBase);
+    notebookImpostos = new QStackedWidget(gbImpostos);
+    notebookImpostos->setObjectName(QStringLiteral("notebookImpostos"));
+    auto* paginaGrid = new QWidget;
+    paginaGrid->setObjectName(QStringLiteral("pagina_grid"));
+    auto* layoutGrid = new QVBoxLayout(paginaGrid);
+    layoutGrid->setContentsMargins(0, 0, 0, 0);
+    viewImpostos = new QTableWidget(0, 5, paginaGrid);
+    viewImpostos->setObjectName(QStringLiteral("viewImpostos"));
+    viewImpostos->setHorizontalHeaderLabels({QStringLiteral("CÓDIGO"), QStringLiteral("DESCRIÇÃO"),
+                                             QStringLiteral("BASE DE CÁLCULO"), QStringLiteral("REFERÊNCIA"),
+                                             QStringLiteral("VALOR")});
+    viewImpostos->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    viewImpostos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    viewImpostos->setSelectionMode(QAbstractItemView::SingleSelection);
+    viewImpostos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lb_total = new QLabel(paginaGrid);
+    lb_total->setObjectName(QStringLiteral("lb_total"));
+    lb_total->setAlignment(Qt::AlignRight);
+    layoutGrid->addWidget(viewImpostos);
+    layoutGrid->addWidget(lb_total);
+    auto* paginaEdicao = new QWidget;
+    paginaEdicao->setObjectName(QStringLiteral("pagina_edicao"));
+    auto* layoutEdicao = new QFormLayout(paginaEdicao);
+    ed_imposto = new Platform::Widgets::TEdit(paginaEdicao);
+    ed_imposto->setObjectName(QStringLiteral("ed_imposto"));
+    ed_imposto->setMaxLength(7);
+    lb_imposto = new QLabel(paginaEdicao);
+    lb_imposto->setObjectName(QStringLiteral("lb_imposto"));
+    ed_tipo = new QComboBox(paginaEdicao);
+    ed_tipo->setObjectName(QStringLiteral("ed_tipo"));
+    ed_tipo->addItem(QStringLiteral("I - Índice"), QStringLiteral("I"));
+    ed_tipo->addItem(QStringLiteral("V - Valor"), QStringLiteral("V"));
+    ed_tipo->addItem(QStringLiteral("U - UFM/UFIR"), QStringLiteral("U"));
+    ed_tipo->setCurrentIndex(-1);
+    ed_aliquota = new Platform::Widgets::TCurrencyEdit(paginaEdicao);
+    ed_aliquota->setObjectName(QStringLiteral("ed_aliquota"));
+    auto* linhaReceita = new QHBoxLayout;
+    linhaReceita->addWidget(ed_imposto);
+    linhaReceita->addWidget(lb_imposto, 1);
+    layoutEdicao->addRow(QStringLiteral("Receita:"), linhaReceita);
+    layoutEdicao->addRow(QStringLiteral("Tipo:"), ed_tipo);
+    layoutEdicao->addRow(QStringLiteral("Alíquota/Valor:"), ed_aliquota);
+    btOkImposto = new QPushButton(QStringLiteral("OK"), paginaEdicao);
+    btCancelarImposto = new QPushButton(QStringLiteral("Cancelar"), paginaEdicao);
+    auto* botoesEdicao = new QHBoxLayout;
+    botoesEdicao->addStretch();
+    botoesEdicao->addWidget(btOkImposto);
+    botoesEdicao->addWidget(btCancelarImposto);
+    layoutEdicao->addRow(botoesEdicao);
+    notebookImpostos->addWidget(paginaGrid);
+    notebookImpostos->addWidget(paginaEdicao);
+    impostos->addWidget(notebookImpostos);
+
+    gbObservacao = new QGroupBox(QStringLiteral("Observação"), pagina);
+    auto* observacao = new QVBoxLayout(gbObservacao);
+    ed_observacao = new Platform::Widgets::TMemo(gbObservacao);
+    ed_observacao->setObjectName(QStringLiteral("ed_observacao"));
+    ed_observacao->setMaximumHeight(70);
+    observacao->addWidget(ed_observacao);
+
+    auto* layout = new QVBoxLayout(pagina);
+    layout->addLayout(topo);
+    layout->addWidget(gbContribuinte);
+    layout->addWidget(gbImpostos, 1);
+    layout->addWidget(gbObservacao);
+
+    connect(btNovo(), &QPushButton::clicked, this, [this] { Guarded([this] { Novo(); }); });
+    connect(btAdicionarImposto, &QPushButton::clicked, this, [this] { Guarded([this] { AdicionarImposto(); }); });
+    connect(btRemoverImposto, &QPushButton::clicked, this, [this] { Guarded([this] { RemoverImposto(); }); });
+    connect(btOkImposto, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmarImposto(); }); });
+    connect(btCancelarImposto, &QPushButton::clicked, this, [this] { Guarded([this] { CancelarImposto(); }); });
+    connect(viewImpostos, &QTableWidget::cellDoubleClicked, this, [this] { Guarded([this] { EditarImposto(); }); });
+    connect(ed_contribuinte, &QLineEdit::editingFinished, this, [this] {
+        Guarded([this] {
+            MostrarContribuinte();
+            LerCampos();
+            FImpostos->RecalcularImpostos(PodeRecalcular());
+            MostrarImpostos();
+        });
+    });
+    connect(ed_imposto, &QLineEdit::editingFinished, this, [this] { Guarded([this] { BuscarReceita(); }); });
+    for (QLineEdit* e : std::initializer_list<QLineEdit*>{ed_valor_base_calculo, ed_data_emissao})
+        connect(e, &QLineEdit::editingFinished, this, [this] {
+            Guarded([this] {
+                LerCampos();
+                FImpostos->RecalcularImpostos(PodeRecalcular());
+                MostrarImpostos();
+            });
+        });
+    FormCreate();
+    notebookImpostos->setCurrentIndex(0);
+    MostrarImpostos();
+}
+
+TFCadDAM::~TFCadDAM() = default;
+
+void TFCadDAM::showEvent(QShowEvent* AEvent) {
+    TFVantrelUIBaseCadastro::showEvent(AEvent);
+    if (FMostrado)
+        return;
+    FMostrado = true;
+    // Opened in insert-only mode the base has started the new slip without the button: the screen's part of it.
+    Guarded([this] {
+        if (Inserindo())
+            Novo();
+        MostrarModo();
+    });
+}
+
+bool TFCadDAM::Inserindo() const {
+    return const_cast<TFCadDAM*>(this)->Presenter().State() == Zuv::Ui::TState::insert;
+}
+
+bool TFCadDAM::PodeRecalcular() const {
+    if (Inserindo())
+        return true;
+    auto dam = ObjetoAs<TDam>();
+    return dam && dam->Status().ValueOrDefault() == "L" && dam->QtdImpressao().ValueOrDefault(0) == 0;
+}
+
+void TFCadDAM::LerCampos() {
+    FImpostos->DataEmissao = Data(*ed_data_emissao);
+    FImpostos->DataVencimento = Data(*ed_data_vencimento);
+    FImpostos->BaseCalculo = Valor(*ed_valor_base_calculo);
+    FImpostos->EditorAberto = notebookImpostos->currentIndex() == 1;
+}
+
+void TFCadDAM::MostrarImpostos() {
+    const auto& linhas = FImpostos->Impostos();
+    viewImpostos->setRowCount(static_cast<int>(linhas.size()));
+    for (int r = 0; r < static_cast<int>(linhas.size()); ++r) {
+        const auto& l = linhas[static_cast<std::size_t>(r)];
+        const QString textos[] = {Q(Platform::Report::FormatMaskText("LLLL\\.LL\\.LL;0;_", l.codigo_receita)),
+                                  Q(l.descricao), Q(l.base_calculo_descricao), Q(l.referencia_descricao),
+                                  Q(Platform::Rtl::FormatFloat("#,0.00", l.valor))};
+        for (int c = 0; c < 5; ++c)
+            viewImpostos->setItem(r, c, new QTableWidgetItem(textos[c]));
+    }
+    lb_total->setText(Q("Total: " + Platform::Rtl::FormatFloat("#,0.00", FImpostos->TotalImpostos())));
+}
+
+void TFCadDAM::MostrarContribuinte() {
+    for (QLabel* l : {lb_contribuinte, lb_cpf_cnpj_contribuinte, lb_servico, lb_endereco, lb_inscricao_municipal,
+                      lb_inscricao_estadual, lb_bairro, lb_cidade})
+        l->clear();
+    const std::string codigo = ed_contribuinte->text().trimmed().toStdString();
+    if (codigo.empty() || !Presenter().DAO())
+        return;
+    long long id = 0;
+    auto contribuinte = Platform::Rtl::TryStrToInt(codigo, id)
+                            ? Presenter().DAO()->Find(typeid(TContribuinte), TValue(static_cast<int>(id))).As<TContribuinte>()
+                            : nullptr;
+    if (!contribuinte) {
+        TDialogUtils::ShowMessage("Contribuinte não encontrado!", TMsgDlgType::mtInformation);
+        return;
+    }
+    lb_contribuinte->setText(Q(contribuinte->Nome()));
+    lb_cpf_cnpj_contribuinte->setText(Q(Platform::Report::FormatMaskText(
+        contribuinte->Tipo() == "F" ? "000\\.000\\.000\\-00;0; " : "00\\.000\\.000\\/0000\\-00;0; ",
+        contribuinte->CpfCnpj())));
+    if (auto servico = contribuinte->Servico())
+        lb_servico->setText(Q(std::to_string(servico->IdServico()) + " - " + servico->Descricao()));
+    lb_inscricao_municipal->setText(Q(contribuinte->InscricaoMunicipal().ValueOrDefault()));
+    lb_inscricao_estadual->setText(Q(contribuinte->InscricaoEstadual().ValueOrDefault()));
+    // A taxpayer without street or district shows what it has.
+    if (auto logradouro = contribuinte->Logradouro()) {
+        auto tipo = logradouro->LogradouroTipo();
+        lb_endereco->setText(Q((tipo ? tipo->Descricao() + " " : std::string()) + logradouro->Descricao() + ", " +
+                               contribuinte->EnderecoNumero() + ". "));
+        if (auto cidade = logradouro->Cidade())
+            lb_cidade->setText(Q(cidade->Descricao() + "-" + cidade->Uf()));
+    }
+    if (auto bairro = contribuinte->Bairro())
+        lb_bairro->setText(Q(bairro->Descricao()));
+}
+
+void TFCadDAM::BuscarReceita() {
+    lb_imposto->clear();
+    if (!ed_imposto->isEnabled())
+        return;
+    ed_tipo->setCurrentIndex(-1);
+    ed_aliquota->clear();
+    long long id = 0;
+    const std::string codigo = ed_imposto->text().trimmed().toStdString();
+    if (codigo.empty())
+        return;
+    auto receita = Platform::Rtl::TryStrToInt(codigo, id) && Presenter().DAO()
+                       ? Presenter().DAO()->Find(typeid(TReceita), TValue(static_cast<int>(id))).As<TReceita>()
+                       : nullptr;
+    if (!receita) {
+        TDialogUtils::ShowMessage("Receita não encontrada!", TMsgDlgType::mtInformation);
+        return;
+    }
+    lb_imposto->setText(Q(receita->Descricao()));
+    ed_tipo->setCurrentIndex(ed_tipo->findData(Q(receita->ValorTipo().ValueOrDefault())));
+    ed_aliquota->SetValue(receita->Valor());
+}
+
+void TFCadDAM::Novo() {
+    if (!Inserindo())
+        return;
+    const TDateTime hoje = DataServidor(FConexao());
+    ed_observacao->clear();
+    FImpostos->Novo(hoje);
+    if (id_dam_para_duplicar != 0) {
+        auto copia = Presenter().DAO()->Find(typeid(TDam), TValue(id_dam_para_duplicar)).As<TDam>();
+        if (copia) {
+            int contribuinte = 0;
+            std::string observacao;
+            FImpostos->BaseCalculo = copia->BaseCalculoValor();
+            FImpostos->Duplicar(*copia, hoje, contribuinte, observacao);
+            ed_contribuinte->setText(contribuinte ? QString::number(contribuinte) : QString());
+            MostrarContribuinte();
+            ed_observacao->setPlainText(Q(observacao));
+            ed_valor_base_calculo->SetValue(FImpostos->BaseCalculo);
+        }
+    }
+    SetData(*ed_data_emissao, FImpostos->DataEmissao);
+    SetData(*ed_data_vencimento, FImpostos->DataVencimento);
+    notebookImpostos->setCurrentIndex(0);
+    MostrarImpostos();
+    ed_data_emissao->setFocus();
+}
+
+void TFCadDAM::AdicionarImposto() {
+    if (const std::string erro = FImpostos->PodeAdicionar(); !erro.empty()) {
+        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
+        return;
+    }
+    FEditandoLinha = false;
+    ed_imposto->setEnabled(true);
+    ed_imposto->clear();
+    lb_imposto->clear();
+    ed_tipo->setCurrentIndex(-1);
+    ed_aliquota->clear();
+    notebookImpostos->setCurrentIndex(1);
+    ed_imposto->setFocus();
+}
+
+void TFCadDAM::EditarImposto() {
+    const int linha = viewImpostos->currentRow();
+    if (linha < 0 || linha >= static_cast<int>(FImpostos->Impostos().size()))
+        return;
+    if (const std::string erro = FImpostos->PodeEditar(linha); !erro.empty()) {
+        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
+        return;
+    }
+    const auto& l = FImpostos->Impostos()[static_cast<std::size_t>(linha)];
+    FEditandoLinha = true;
+    ed_imposto->setText(QString::number(l.id_receita));
+    ed_imposto->setEnabled(false);
+    lb_imposto->setText(Q(l.descricao));
+    ed_tipo->setCurrentIndex(ed_tipo->findData(Q(l.tipo_valor)));
+    ed_aliquota->SetValue(l.referencia);
+    notebookImpostos->setCurrentIndex(1);
+    ed_aliquota->setFocus();
+}
+
+void TFCadDAM::RemoverImposto() {
+    const int linha = viewImpostos->currentRow();
+    const std::string pergunta = FImpostos->PerguntaRemover(linha);
+    if (pergunta.empty()) {
+        TDialogUtils::ShowMessage("Nenhum imposto/taxa selecionado!", TMsgDlgType::mtInformation);
+        return;
+    }
+    if (!TDialogUtils::Confirmation("Confirmação", pergunta, Vantrel::Core::TDialogButton::bYes))
+        return;
+    if (const std::string erro = FImpostos->Remover(linha); !erro.empty())
+        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
+    MostrarImpostos();
+}
+
+void TFCadDAM::ConfirmarImposto() {
+    if (notebookImpostos->currentIndex() != 1)
+        return;
+    const std::string tipo = ed_tipo->currentData().toString().toStdString();
+    const auto valor = ValorOpcional(*ed_aliquota);
+    if (const std::string erro = TCadDAMPresenter::ValidarLinha(lb_imposto->text().toStdString(), tipo, valor);
+        !erro.empty()) {
+        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
+        (lb_imposto->text().isEmpty() ? static_cast<QWidget*>(ed_imposto)
+         : tipo.empty()               ? static_cast<QWidget*>(ed_tipo)
+                                      : static_cast<QWidget*>(ed_aliquota))
+            ->setFocus();
+        return;
+    }
+    LerCampos();
+    const std::string erro = FImpostos->AdicionarImposto(ed_imposto->text().toInt(), tipo, *valor);
+    if (!erro.empty())
+        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
+    notebookImpostos->setCurrentIndex(0);
+    MostrarImpostos();
+}
+
+void TFCadDAM::CancelarImposto() {
+    notebookImpostos->setCurrentIndex(0);
+}
+
+void TFCadDAM::MostrarModo() {
+    const bool visualizacao = Presenter().Modo().Contains(E::modoVisualizacao);
+    for (QWidget* w : std::initializer_list<QWidget*>{ed_data_emissao, ed_data_vencimento, gbContribuinte, gbObservacao})
+        w->setEnabled(!visualizacao);
+    lb_base_calculo->setVisible(!visualizacao);
+    ed_valor_base_calculo->setVisible(!visualizacao);
+    btAdicionarImposto->setVisible(!visualizacao);
+    btRemoverImposto->setVisible(!visualizacao);
+    viewImpostos->setEnabled(true);
+}
+
+void TFCadDAM::PreencherObjeto() {
+    auto dam = ObjetoAs<TDam>();
+    LerCampos();
+    long long id = 0;
+    auto contribuinte = Platform::Rtl::TryStrToInt(ed_contribuinte->text().trimmed().toStdString(), id)
+                            ? Presenter().DAO()->Find(typeid(TContribuinte), TValue(static_cast<int>(id))).As<TContribuinte>()
+                            : nullptr;
+    dam->SetContribuinte(contribuinte);
+    const std::string observacao = ed_observacao->toPlainText().toStdString();
+    dam->SetObservacao(observacao.empty() ? Platform::Orm::Nullable<std::string>() : observacao);
+    FImpostos->PreencherObjeto(*dam, Inserindo(), *Presenter().DAO());
+}
+
+void TFCadDAM::PreencherCampos() {
+    auto dam = ObjetoAs<TDam>();
+    if (!dam)
+        return;
+    ed_codigo->setText(dam->IdDam() ? QString::number(dam->IdDam()) : QString());
+    FImpostos->PreencherCampos(*dam);
+    SetData(*ed_data_emissao, FImpostos->DataEmissao);
+    SetData(*ed_data_vencimento, FImpostos->DataVencimento);
+    auto contribuinte = dam->Contribuinte();
+    ed_contribuinte->setText(contribuinte ? QString::number(contribuinte->IdContribuinte()) : QString());
+    MostrarContribuinte();
+    ed_observacao->setPlainText(Q(dam->Observacao().ValueOrDefault()));
+    ed_valor_base_calculo->SetValue(dam->BaseCalculoValor());
+    notebookImpostos->setCurrentIndex(0);
+    MostrarImpostos();
+}
+
+void TFCadDAM::AntesDeSalvar() {
+    LerCampos();
+    if (const std::string erro = FImpostos->ValidarDados(); !erro.empty())
+        throw Vantrel::Core::EBusinessException(erro);
+}
+
+void TFCadDAM::DepoisDeSalvar() {
+    TCadDAMPresenter::DepoisDeSalvar(*ObjetoAs<TDam>(), Inserindo(), *Presenter().DAO());
+}
+
+} // namespace Zuv::Ui::Dam

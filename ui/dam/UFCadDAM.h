@@ -1,0 +1,77 @@
+// The register screen of a free-standing payment slip ("Cadastro de DAM/Taxas"): issue and due dates, the
+// taxpayer, the base of calculation, up to five revenue lines and the observation. Its rules are
+// TCadDAMPresenter's; the base register form runs the edit cycle and the save transaction.
+#pragma once
+#include <memory>
+#include "UFBaixarDAM.h"
+#include "UFCadDAM.Presenter.h"
+#include "Vantrel.UI.Base.Cadastro.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+namespace Platform::Widgets {
+class TEdit;
+class TMemo;
+} // namespace Platform::Widgets
+
+namespace Zuv::Ui::Dam {
+
+class TFCadDAM : public Zuv::Ui::TFVantrelUIBaseCadastro {
+    Q_OBJECT
+public:
+    explicit TFCadDAM(QWidget* AParent = nullptr, TConexaoProvider AConexao = nullptr);
+    ~TFCadDAM() override;
+
+    TCadDAMPresenter& Impostos() { return *FImpostos; }
+    // The slip to copy when a new slip opens (0: none).
+    int id_dam_para_duplicar = 0;
+
+    void PreencherObjeto() override;
+    void PreencherCampos() override;
+    void AntesDeSalvar() override;
+    void DepoisDeSalvar() override;
+
+    // The screen's own actions, also reachable without the mouse.
+    void Novo();
+    void AdicionarImposto();
+    void EditarImposto();
+    void RemoverImposto();
+    void ConfirmarImposto();
+    void CancelarImposto();
+    void MostrarModo();
+
+    Platform::Widgets::TEdit *ed_codigo, *ed_contribuinte, *ed_imposto;
+    Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento;
+    Platform::Widgets::TCurrencyEdit *ed_valor_base_calculo, *ed_aliquota;
+    Platform::Widgets::TMemo* ed_observacao;
+    QComboBox* ed_tipo;
+    QLabel *lb_contribuinte, *lb_cpf_cnpj_contribuinte, *lb_servico, *lb_endereco, *lb_inscricao_municipal,
+        *lb_inscricao_estadual, *lb_bairro, *lb_cidade, *lb_imposto, *lb_total, *lb_base_calculo;
+    QStackedWidget* notebookImpostos;
+    QTableWidget* viewImpostos;
+    QPushButton *btAdicionarImposto, *btRemoverImposto, *btOkImposto, *btCancelarImposto;
+    QGroupBox *gbContribuinte, *gbImpostos, *gbObservacao;
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+
+private:
+    void LerCampos();
+    void MostrarImpostos();
+    void MostrarContribuinte();
+    void BuscarReceita();
+    bool PodeRecalcular() const;
+    bool Inserindo() const;
+
+    TConexaoProvider FConexao;
+    std::unique_ptr<TCadDAMPresenter> FImpostos;
+    bool FEditandoLinha = false;
+    bool FMostrado = false;
+};
+
+} // namespace Zuv::Ui::Dam

@@ -1,0 +1,155 @@
+#include "UFRetornosBancario.h"
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include "Platform.Db.Connection.h"
+#include "UFArquivoRetorno.h"
+#include "UProcessamentoRetorno.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Dam.Host.h"
+
+namespace Zuv::Ui::Dam {
+
+using Vantrel::Core::TDialogUtils;
+using Vantrel::Core::TMsgDlgType;
+
+TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::TcxGridManager* AGridManager)
+    : QDialog(AParent), FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
+    setObjectName(QStringLiteral("FRetornosBancario"));
+    setWindowTitle(QStringLiteral("Retornos Bancários - Baixa Automática de DAMs"));
+    if (!AGridManager) {
+        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
+        AGridManager = FManagerProprio.get();
+    }
+    FManager = AGridManager;
+    std::string sql;
+    for (const auto& linha : TRetornosBancarioPresenter::Sql())
+        sql += linha + "\n";
+    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask the
+    // provider for their own.
+    FConexaoJanela = FConexao();
+    TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
+    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewRetornos"), sql, daJanela, FManager, this);
+    FGrid->SetViewKey("FRetornosBancario.viewRetornos");
+    using K = Zuv::Ui::TGridFieldKind;
+    FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
+                          {"ID", "CÓDIGO", K::Numero},
+                          {"BANCO", "BANCO", K::Texto},
+                          {"NUMERO_CONVENIO", "CONVÊNIO", K::Texto},
+                          {"SEQUENCIAL_ARQUIVO", "SEQUENCIAL", K::Texto},
+                          {"QTD_REGISTROS", "QTD REGISTROS", K::Numero},
+                          {"QTD_BAIXADOS", "QTD BAIXADOS", K::Numero},
+                          {"NOME_ARQUIVO", "NOME  DO ARQUIVO", K::Texto},
+                          {"LEIAUTE_ARQUIVO", "LEIAUTE ARQUIVO", K::Texto},
+                          {"USUARIO", "USUÁRIO", K::Texto},
+                          {"DATA_HORA", "DATA/HORA", K::Data}});
+    btImportar = new QPushButton(QStringLiteral("Importar Novo Arquivo"), this);
+    btEditar = new QPushButton(QStringLiteral("Editar Retorno"), this);
+    btExcluir = new QPushButton(QStringLiteral("Excluir Retorno"), this);
+    btFiltrar = new QPushButton(QStringLiteral("&Filtrar Retorno"), this);
+    btFechar = new QPushButton(QStringLiteral("Fechar [ESC]"), this);
+    auto* botoes = new QHBoxLayout;
+    for (QPushButton* b : {btImportar, btEditar, btExcluir, btFiltrar})
+        botoes->addWidget(b);
+    botoes->addStretch();
+    botoes->addWidget(btFechar);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(botoes);
+    layout->addWidget(FGrid, 1);
+    connect(btImportar, &QPushButton::clicked, this, [this] { Protegido([this] { ImportarNovoArquivo(); }); });
+    connect(btEditar, &QPushButton::clicked, this, [this] { Protegido([this] { EditarRetorno(); }); });
+    connect(btExcluir, &QPushButton::clicked, this, [this] { Protegido([this] { ExcluirRetorno(); }); });
+    connect(btFiltrar, &QPushButton::clicked, this, [this] { FGrid->SetFilterRowVisible(!FGrid->FilterRowVisible()); });
+    connect(btFechar, &QPushButton::clicked, this, &QDialog::close);
+    FGrid->OnDblClick = [this] { Protegido([this] { EditarRetorno(); }); };
+}
+
+TFRetornosBancario::~TFRetornosBancario() {
+    if (FRegistrado)
+        FManager->UnRegisterView(*FGrid);
+}
+
+void TFRetornosBancario::showEvent(QShowEvent* AEvent) {
+    QDialog::showEvent(AEvent);
+    if (FRegistrado)
+        return;
+    FRegistrado = true;
+    Protegido([this] {
+        FManager->RegisterView(*FGrid, [this] { Recarregar(); });
+        FManager->AddSummary(*FGrid, {{"QTD_REGISTROS", Zuv::Ui::TSummaryKind::skSum},
+                                      {"QTD_BAIXADOS", Zuv::Ui::TSummaryKind::skSum}});
+        Recarregar();
+    });
+}
+
+void TFRetornosBancario::Recarregar() {
+    FGrid->Open(FManager->getSQL(*FGrid));
+    const bool linhas = FGrid->RecordCount() > 0;
+    btEditar->setEnabled(linhas);
+    btExcluir->setEnabled(linhas);
+}
+
+void TFRetornosBancario::ImportarNovoArquivo() {
+    Zuv::Dam::VerificarPermissao("LAN_DAM_RET_IMP");
+    {
+        TFArquivoRetorno janela(this, FConexao);
+        janela.exec();
+    }
+    Recarregar();
+}
+
+void TFRetornosBancario::EditarRetorno() {
+    if (FGrid->RecordCount() == 0)
+        return;
+    Zuv::Dam::VerificarPermissao("LAN_DAM_RET_EDI");
+    {
+        TFArquivoRetorno janela(this, FConexao);
+        janela.editando = true;
+        janela.id_retorno = FGrid->FieldValue("ID").AsInteger();
+        janela.retorno = TArquivoRetornoPresenter::CabecalhoArmazenado(
+            FGrid->FieldValue("BANCO").AsString(), FGrid->FieldValue("NUMERO_CONVENIO").AsString(),
+            FGrid->FieldValue("QTD_REGISTROS").AsInteger(), FGrid->FieldValue("SEQUENCIAL_ARQUIVO").AsString(),
+            FGrid->FieldValue("DATA_HORA").AsDateTime(), FGrid->FieldValue("LEIAUTE_ARQUIVO").AsString(),
+            FGrid->FieldValue("CONTEUDO").IsNull() ? std::string() : FGrid->FieldValue("CONTEUDO").AsString());
+        janela.exec();
+    }
+    Recarregar();
+}
+
+void TFRetornosBancario::ExcluirRetorno() {
+    if (FGrid->RecordCount() == 0)
+        return;
+    Zuv::Dam::VerificarPermissao("LAN_DAM_RET_DEL");
+    const std::string erro = TRetornosBancarioPresenter::ValidarExclusao(FGrid->FieldValue("QTD_BAIXADOS").AsInteger(),
+                                                                        FGrid->FieldValue("STATUS_DESCRICAO").AsString());
+    if (!erro.empty()) {
+        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtError);
+        return;
+    }
+    if (!TDialogUtils::Confirmation("Confirmação", "Deseja Excluir o Arquivo Retorno Selecioando?",
+                                    Vantrel::Core::TDialogButton::bNo))
+        return;
+    Zuv::Dam::TProcessamentoRetorno::Excluir(FGrid->FieldValue("ID").AsInteger(), *FConexaoJanela);
+    Recarregar();
+    TDialogUtils::ShowMessage("Arquivo de Retorno excluído com sucesso!", TMsgDlgType::mtInformation);
+}
+
+void TFRetornosBancario::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (AEvent->key() == Qt::Key_F && AEvent->modifiers() == Qt::ControlModifier) {
+        FGrid->SetFilterRowVisible(true);
+        return;
+    }
+    if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && FGrid->RecordCount() > 0) {
+        Protegido([this] { EditarRetorno(); });
+        return;
+    }
+    QDialog::keyPressEvent(AEvent);
+}
+
+} // namespace Zuv::Ui::Dam

@@ -1,0 +1,329 @@
+// The payment-slip windows offscreen on a database of the current schema: each opens, shows its data and does
+// its main action; the DAM register screen leaves its screenshot in the build folder (screenshots/), taken from
+// the X server's screen under Xvfb (ctest ui_dam_screen_xvfb) and from the widget elsewhere.
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QPixmap>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTest>
+#include "Platform.Db.Connection.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Rtl.Files.h"
+#include "Platform.Rtl.Threads.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Dialogs.h"
+#include "UFAlterarVencimentoDAM.h"
+#include "UFArquivoRetorno.h"
+#include "UFBaixarDAM.h"
+#include "UFCadDAM.h"
+#include "UFDAMsIPTU.h"
+#include "UFRetornosBancario.h"
+#include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "Zuv.Dam.Testing.h"
+
+using namespace Zuv::Ui::Dam;
+using namespace Zuv::Dam::Testing;
+using namespace Zuv::Model;
+using Platform::Rtl::TValue;
+using Zuv::Migrations::Testing::Exec;
+using Zuv::Migrations::Testing::Scalar;
+using E = Zuv::Ui::TStateOfVisualComponents;
+
+namespace {
+
+QApplication& Aplicacao() {
+    static int argc = 1;
+    static char nome[] = "ui_dam_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Zuv"));
+        Platform::Widgets::InstallMainThreadDispatcher();
+        return a;
+    }();
+    return *app;
+}
+
+class TJanelas : public TDamDatabase {
+protected:
+    void SetUp() override {
+        Aplicacao();
+        // The program's windows read through the default explorer, as the shell sets it at start.
+        FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
+        Platform::Orm::TMappingExplorer::ReplaceDefault(Explorer);
+        InstalarHost({"LAN_DAM_EMI", "LAN_DAM_EDI", "LAN_DAM_VENC", "LAN_DAM_BAI", "LAN_DAM_RET", "LAN_DAM_RET_IMP",
+                      "LAN_DAM_RET_EDI", "LAN_DAM_RET_DEL"});
+        if (!Zuv::Migrations::Testing::TableExists(*Db.Connection(), "LOG_TABELAS"))
+            Exec(*Db.Connection(),
+                 "create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
+                 "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
+                 "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
+                 "USUARIO varchar(255))");
+    }
+    TConexaoProvider Provedor() {
+        return [this] { return Db.Connect(); };
+    }
+    std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> NovoDao() {
+        return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Db.Connect(), Explorer);
+    }
+    void TearDown() override { Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior); }
+    Zuv::Ui::TcxGridManager Gerente;
+    std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
+};
+
+void Digitar(QLineEdit* AEdit, const QString& ATexto) {
+    AEdit->setFocus();
+    AEdit->setText(ATexto);
+    emit AEdit->editingFinished();
+}
+
+void Screenshot(QWidget& AJanela, const char* ANome) {
+    const char* pasta = std::getenv("ZUV_SCREENSHOT_DIR");
+    const std::filesystem::path destino = pasta && *pasta ? pasta : ZUV_SCREENSHOT_DEFAULT_DIR;
+    std::filesystem::create_directories(destino);
+    const bool x11 = QGuiApplication::platformName() == QStringLiteral("xcb");
+    QPixmap imagem;
+    if (x11) {
+        QScreen* tela = AJanela.screen();
+        ASSERT_NE(tela, nullptr);
+        const QRect moldura = AJanela.frameGeometry();
+        imagem = tela->grabWindow(0, moldura.x(), moldura.y(), moldura.width(), moldura.height());
+    } else {
+        imagem = AJanela.grab();
+    }
+    const auto arquivo = destino / (std::string(ANome) + (x11 ? "-xvfb.png" : "-offscreen.png"));
+    ASSERT_FALSE(imagem.isNull());
+    ASSERT_TRUE(imagem.save(QString::fromStdString(arquivo.string()), "PNG"));
+    EXPECT_GT(std::filesystem::file_size(arquivo), 1000u);
+    std::cout << "screenshot: " << arquivo.string() << '\n';
+}
+
+using CadDamScreen = TJanelas;
+
+TEST_F(CadDamScreen, NewSlipWithTwoLinesIsSavedWithItsCodesAndScreenshot) {
+    auto receita = NovaReceita("11130500", "TAXA DE LICENÇA", ConvenioPix);
+    TFCadDAM form(nullptr, Provedor());
+    auto dao = NovoDao();
+    form.SetDAO(dao);
+    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
+                  E::btnCancelarVisible, E::btnCancelarEnabled});
+    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    form.resize(960, 640);
+    form.show();
+    form.activateWindow();
+    QApplication::processEvents();
+    const TDateTime hoje = Scalar(*Db.Connection(), "SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
+    EXPECT_EQ(form.ed_data_emissao->text().toStdString(), Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
+
+    Digitar(form.ed_contribuinte, QString::number(Contribuinte->IdContribuinte()));
+    EXPECT_EQ(form.lb_contribuinte->text().toStdString(), Contribuinte->Nome());
+    EXPECT_EQ(form.lb_cpf_cnpj_contribuinte->text().toStdString(), "11.222.333/0001-81");
+    Digitar(form.ed_valor_base_calculo, QStringLiteral("2.000,00"));
+    // Line 1: an index of the base; line 2: a fixed value.
+    form.btAdicionarImposto->click();
+    EXPECT_EQ(form.notebookImpostos->currentIndex(), 1);
+    Digitar(form.ed_imposto, QString::number(ReceitaPix->IdReceita()));
+    EXPECT_EQ(form.lb_imposto->text().toStdString(), "ISSQN - Imposto Sobre Serviços");
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("I")));
+    form.ed_aliquota->SetValue(D("2.50"));
+    form.btOkImposto->click();
+    form.btAdicionarImposto->click();
+    Digitar(form.ed_imposto, QString::number(receita->IdReceita()));
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("V")));
+    form.ed_aliquota->SetValue(D("35.00"));
+    form.btOkImposto->click();
+    ASSERT_EQ(form.viewImpostos->rowCount(), 2);
+    EXPECT_EQ(form.viewImpostos->item(0, 0)->text().toStdString(), "1112.02.00");
+    EXPECT_EQ(form.viewImpostos->item(0, 4)->text().toStdString(), "50,00");
+    EXPECT_EQ(form.lb_total->text().toStdString(), "Total: 85,00");
+    QTest::qWait(100);
+    Screenshot(form, "cad-dam");
+
+    Dialogos->PushAnswer(true);
+    form.btSalvar()->click();
+    QApplication::processEvents();
+    auto dam = form.ObjetoAs<TDam>();
+    ASSERT_TRUE(dam);
+    ASSERT_GT(dam->IdDam(), 0) << (Dialogos->Shown().empty() ? "" : Dialogos->Shown().back().Message);
+    auto lido = Ler(dam->IdDam());
+    EXPECT_EQ(lido->ValorTotal().Value(), D("85.00"));
+    EXPECT_EQ(lido->Status().Value(), "L");
+    EXPECT_EQ(lido->Rec1Valor().Value(), D("50.00"));
+    EXPECT_EQ(lido->Pix(), "S");
+    EXPECT_EQ(lido->Rec2Valor().Value(), D("35.00"));
+    EXPECT_EQ(lido->CodigoBarras().ValueOrDefault().size(), 44u);
+    EXPECT_FALSE(lido->LinhaDigitavel().ValueOrDefault().empty());
+}
+
+TEST_F(CadDamScreen, RefusalsLeaveTheSlipUnsaved) {
+    TFCadDAM form(nullptr, Provedor());
+    form.SetDAO(NovoDao());
+    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
+                  E::btnCancelarVisible, E::btnCancelarEnabled});
+    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    form.show();
+    QApplication::processEvents();
+    const auto antes = Zuv::Migrations::Testing::Count(*Db.Connection(), "TB_DAM");
+    Digitar(form.ed_contribuinte, QString::number(Contribuinte->IdContribuinte()));
+    Digitar(form.ed_valor_base_calculo, QStringLiteral("100,00"));
+    for (int i = 0; i < 6; ++i) {
+        auto receita = NovaReceita("1199000" + std::to_string(i), "TAXA " + std::to_string(i), nullptr);
+        form.btAdicionarImposto->click();
+        Digitar(form.ed_imposto, QString::number(receita->IdReceita()));
+        form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("V")));
+        form.ed_aliquota->SetValue(D("1.00"));
+        form.btOkImposto->click();
+    }
+    EXPECT_EQ(form.viewImpostos->rowCount(), 5);
+    EXPECT_EQ(Dialogos->Shown().back().Message, "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
+    form.ed_data_emissao->setText(QStringLiteral("01/01/2008"));
+    Dialogos->PushAnswer(true);
+    form.btSalvar()->click();
+    QApplication::processEvents();
+    EXPECT_EQ(Zuv::Migrations::Testing::Count(*Db.Connection(), "TB_DAM"), antes);
+    bool recusado = false;
+    for (const auto& caixa : Dialogos->Shown())
+        recusado |= caixa.Message.find("A data de emissão tem que ser maior que 01/01/2008!") != std::string::npos;
+    EXPECT_TRUE(recusado);
+}
+
+TEST_F(TJanelas, SettlementDialogStoresTheAmountShown) {
+    auto dam = NovoDam({.Valor = D("100.00"), .Vencimento = EncodeDate(2024, 3, 10), .Pix = "N"});
+    TFBaixarDAM dialogo(dam->IdDam(), Provedor());
+    dialogo.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogo.lb_valor_dam->text().toStdString(), "100,00");
+    Digitar(dialogo.ed_data_pagamento, QStringLiteral("20/03/2024"));
+    EXPECT_TRUE(dialogo.ed_multa->isEnabled());
+    EXPECT_EQ(dialogo.ed_multa->Value(), D("3.30"));
+    Digitar(dialogo.ed_desconto, QStringLiteral("0,30"));
+    EXPECT_EQ(dialogo.lb_valor_pagar->text().toStdString(), "103,00");
+    Dialogos->PushAnswer(true);
+    dialogo.btDarBaixa->click();
+    auto pago = Ler(dam->IdDam());
+    EXPECT_EQ(pago->Status().Value(), "P");
+    EXPECT_EQ(pago->TipoBaixa().Value(), "M");
+    EXPECT_EQ(pago->ValorPago().Value(), D("103.00"));
+    EXPECT_EQ(Dialogos->Shown().back().Message, "Baixa realizada!");
+
+    // A payment date after today is refused and nothing is stored.
+    auto outro = NovoDam({.Pix = "N"});
+    TFBaixarDAM futuro(outro->IdDam(), Provedor());
+    futuro.show();
+    Digitar(futuro.ed_data_pagamento, QStringLiteral("01/01/2099"));
+    futuro.btDarBaixa->click();
+    EXPECT_EQ(Dialogos->Shown().back().Message, "A data de pagamento deve ser igual ou anterior a data atual!");
+    EXPECT_EQ(Ler(outro->IdDam())->Status().Value(), "L");
+}
+
+TEST_F(TJanelas, DueDateDialogGivesItsOutputsOnConfirmation) {
+    TFAlterarVencimentoDAM dialogo(EncodeDate(2024, 1, 15), D("200.00"), Provedor());
+    dialogo.show();
+    QApplication::processEvents();
+    EXPECT_EQ(dialogo.lb_vencimento_original->text().toStdString(), "15/01/2024");
+    Digitar(dialogo.ed_novo_vencimento, QStringLiteral("25/01/2024"));
+    EXPECT_EQ(dialogo.ed_multa->Value(), D("6.60"));
+    Digitar(dialogo.ed_multa_aplicada, QStringLiteral("10,00"));
+    Dialogos->PushAnswer(true);
+    dialogo.btAlterar->click();
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_TRUE(dialogo.Presenter().Confirmado);
+    EXPECT_TRUE(dialogo.Presenter().multaPorcentagem);
+    EXPECT_EQ(dialogo.Presenter().NovoVencimento, EncodeDate(2024, 1, 25));
+
+    TFAlterarVencimentoDAM recusado(EncodeDate(2024, 1, 15), D("200.00"), Provedor());
+    recusado.show();
+    Digitar(recusado.ed_novo_vencimento, QStringLiteral("10/01/2024"));
+    recusado.btAlterar->click();
+    EXPECT_NE(recusado.result(), QDialog::Accepted);
+    EXPECT_EQ(Dialogos->Shown().back().Message, "A nova data de vencimento deve ser maior que o vencimento atual!");
+}
+
+TEST_F(TJanelas, IptuSlipsListOpensOnItsBatch) {
+    TFDAMsIPTU lista(nullptr, Provedor(), &Gerente);
+    lista.id_lote = 12;
+    lista.resize(900, 500);
+    lista.show();
+    QApplication::processEvents();
+    EXPECT_EQ(lista.Grid()->RecordCount(), 0);
+    EXPECT_FALSE(lista.btVisualizar->isEnabled());
+    EXPECT_FALSE(lista.btBaixar->isEnabled());
+    EXPECT_EQ(lista.lb_pagos->text().toStdString(), "DAMs Pagos = 0");
+    EXPECT_NE(Gerente.getSQL_Where(*lista.Grid()).find("ID_LOTE"), std::string::npos);
+}
+
+TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
+    auto dam = NovoDam({.Pix = "N"});
+    std::string detalhe(150, ' ');
+    detalhe[0] = 'G';
+    detalhe.replace(21, 8, "20240311");
+    detalhe.replace(37, 44, dam->CodigoBarras().Value());
+    detalhe.replace(81, 12, "000000010000");
+    detalhe.replace(100, 8, "00000001");
+    std::string header(150, ' ');
+    header.replace(0, 8, "A2123456");
+    header.replace(42, 23, "001BANCO DO BRASIL S.A.");
+    header.replace(65, 16, "2024030100004103");
+    std::string trailer = "Z000003" + std::string(143, ' ');
+    const std::string arquivo = ::testing::TempDir() + "/ui_dam_retorno.ret";
+    Platform::Rtl::WriteFileBytes(arquivo, header + "\r\n" + detalhe + "\r\n" + trailer + "\r\n");
+
+    {
+        TFArquivoRetorno janela(nullptr, Provedor(), &Gerente);
+        janela.resize(900, 600);
+        janela.show();
+        QApplication::processEvents();
+        EXPECT_EQ(janela.cbLayouts->currentText().toStdString(), "RCB001 (150)");
+        janela.EscolherArquivo(arquivo);
+        janela.AguardarPasso();
+        ASSERT_GT(janela.id_retorno, 0) << janela.lb_erro->text().toStdString();
+        EXPECT_EQ(janela.Grid()->RecordCount(), 1);
+        EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "I");
+        EXPECT_TRUE(janela.btLocalizarRegistros->isEnabled());
+        janela.LocalizarDAMs();
+        janela.AguardarPasso();
+        EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "L");
+        janela.BaixarDAMs();
+        janela.AguardarPasso();
+        EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "B");
+        EXPECT_FALSE(RetornoOcupado());
+        EXPECT_EQ(Ler(dam->IdDam())->TipoBaixa().Value(), "R");
+
+        // The same file again is refused and the window cleared.
+        janela.EscolherArquivo(arquivo);
+        janela.AguardarPasso();
+        EXPECT_EQ(Dialogos->Shown().back().Message, "Esse arquivo já foi importado.");
+    }
+    {
+        // A file whose frame is wrong shows the layout's message.
+        Platform::Rtl::WriteFileBytes(arquivo, header + "\r\n" + trailer + "\r\n");
+        TFArquivoRetorno janela(nullptr, Provedor(), &Gerente);
+        janela.show();
+        janela.EscolherArquivo(arquivo);
+        EXPECT_EQ(janela.lb_erro_titulo->text().toStdString(), "Arquivo Inválido:");
+        EXPECT_EQ(janela.lb_erro->text().toStdString(), "Quantidade de linhas deve ser maior ou igual a 3");
+    }
+    std::remove(arquivo.c_str());
+
+    TFRetornosBancario lista(nullptr, Provedor(), &Gerente);
+    lista.show();
+    QApplication::processEvents();
+    ASSERT_EQ(lista.Grid()->RecordCount(), 1);
+    EXPECT_EQ(lista.Grid()->FieldValue("STATUS_DESCRICAO").AsString(), "PROCESSADO");
+    EXPECT_EQ(lista.Grid()->FieldValue("QTD_BAIXADOS").AsInteger(), 1);
+    EXPECT_TRUE(lista.btExcluir->isEnabled());
+    lista.ExcluirRetorno();
+    EXPECT_EQ(Dialogos->Shown().back().Message, "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
+    EXPECT_EQ(lista.Grid()->RecordCount(), 1);
+}
+
+} // namespace
