@@ -16,6 +16,7 @@ packages=(
   libxlsxwriter-dev
   poppler-utils zbar-tools fonts-dejavu-core
   clang libclang-rt-14-dev
+  lld
 )
 
 missing=()
