@@ -267,7 +267,10 @@ private:
                 if (FWaitingProducers)
                     FChanged.notify_all();
             }
-            for (auto& [logger, event] : batch) {
+            for (auto& entry : batch) {
+                // Named references, not a structured binding: the lambda captures them (clang 14 cannot).
+                auto& logger = entry.first;
+                auto& event = entry.second;
                 RunReportingFailure(TProcessLog{[&] { logger->Dispatch(event); }});
                 // The logger owns the data object from admission on and frees it after the last appender.
                 event.DataObject.reset();
