@@ -24,7 +24,8 @@ cleanup() {
       "$bin/pg_ctl" -D "$root/postgres" -m fast -w stop >/dev/null 2>&1 || true
     fi
   fi
-  rm -rf "$home"
+  # A folder that cannot go whole at once is tried again and is no failure of the server.
+  rm -rf "$home" 2>/dev/null || { sleep 1; rm -rf "$home" 2>/dev/null; } || true
 }
 trap cleanup EXIT
 
