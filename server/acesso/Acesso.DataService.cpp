@@ -279,6 +279,8 @@ std::shared_ptr<TUsuario> TUsuarioDataService::CriarUsuario(
             credenciamento->SetDataHoraConfirmacao(agora);
             Flush();
             TUsuarioCredenciamentoDataService().SalvarBaseadoNaSolicitacao(credenciamento);
+            Flush();
+            usuario->SoltarSolicitacaoCadastro();
         }
         Flush();
         return usuario;

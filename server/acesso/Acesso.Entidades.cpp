@@ -65,6 +65,11 @@ std::shared_ptr<TUsuarioSolicitacaoCadastro> TUsuario::SolicitacaoCadastro() con
 void TUsuario::SetSolicitacaoCadastro(const std::shared_ptr<TUsuarioSolicitacaoCadastro>& Value) {
     FSolicitacaoCadastro.SetValue(Value);
 }
+void TUsuario::SoltarSolicitacaoCadastro() {
+    auto& state = FSolicitacaoCadastro.State();
+    if (auto solicitacao = state.Current().As<TUsuarioSolicitacaoCadastro>(); solicitacao && !solicitacao->Id().empty())
+        state.HoldWeakly(Platform::Rtl::TValue(solicitacao->Id()));
+}
 std::shared_ptr<TPerfil> TPerfilPermissao::Perfil() const {
     return FPerfil.Value();
 }

@@ -226,6 +226,43 @@ TEST(AcessoCadastro, TheConfirmationNeedsTheLinksSecretWhichFiveWrongTriesVoid) 
     EXPECT_EQ(conferir(tentada->Id(), segredoTentada), "Solicitação não encontrada.") << "voided";
 }
 
+TEST(AcessoCadastro, AnInvitationConfirmedLeavesNoObjectsHoldingOneAnother) {
+    TAcessoBanco banco;
+    auto empresa = banco.Cadastro().Empresa("convite", "11222333000181");
+    auto convite = std::make_shared<TUsuarioSolicitacaoCredenciamento>();
+    convite->SetEmpresaLicenciada(empresa);
+    convite->SetUsuario("convidado");
+    convite->SetNome("Convidado");
+    convite->SetEmail("convidado@example.org");
+    const auto pendente = TUsuarioSolicitacaoCredenciamentoDataService().SalvarSolicitacao(convite, true);
+    ASSERT_TRUE(pendente.Solicitacao);
+    const std::string id = pendente.Solicitacao->Id();
+
+    std::weak_ptr<TUsuario> usuario;
+    std::weak_ptr<TUsuarioSolicitacaoCadastro> cadastro;
+    std::weak_ptr<TUsuarioSolicitacaoCredenciamento> credenciamento;
+    {
+        banco.NovaRequisicao();
+        auto confirmada = TUsuarioSolicitacaoCadastroDataService().ConferirSolicitacao(id, pendente.Segredo);
+        auto criado = TUsuarioDataService().CriarUsuario(confirmada, "minhasenha");
+        ASSERT_TRUE(criado->SolicitacaoCadastro());
+        EXPECT_EQ(criado->SolicitacaoCadastro()->Id(), id);
+        ASSERT_TRUE(confirmada->SolicitacaoCredenciamento());
+        EXPECT_EQ(confirmada->SolicitacaoCredenciamento()->UsuarioCadastro(), criado);
+        usuario = criado;
+        cadastro = confirmada;
+        credenciamento = confirmada->SolicitacaoCredenciamento();
+    }
+    banco.NovaRequisicao();
+    EXPECT_TRUE(usuario.expired()) << "the user, its sign-up request and the invitation hold one another";
+    EXPECT_TRUE(cadastro.expired());
+    EXPECT_TRUE(credenciamento.expired());
+    EXPECT_EQ(Scalar(banco.Connection(), "SELECT SOLICITACAO_ID FROM acesso.TB_USUARIO WHERE USUARIO = 'convidado'"), id);
+    EXPECT_EQ(Scalar(banco.Connection(), "SELECT COUNT(*) FROM acesso.TB_USUARIO_CREDENCIAMENTO C JOIN acesso.TB_USUARIO U "
+                                         "ON U.ID = C.USUARIO_ID WHERE U.USUARIO = 'convidado'"),
+              "1");
+}
+
 TEST(AcessoRecuperacao, ARecoveryWorksOnceInItsTimeAndOnlyWithItsSecret) {
     TAcessoBanco banco;
     banco.Cadastro().Usuario("recupera", "recupera@example.org", TSenhaUtils::Digerir("antiga1"));
