@@ -17,6 +17,16 @@ option(ZUV_UNITY_BUILD "Compile the sources of each target in batches (unity bui
 set(ZUV_UNITY_BATCH_SIZE 8 CACHE STRING "Sources in one unity batch")
 option(ZUV_PCH "Precompiled headers for the standard library, GoogleTest and Qt" ON)
 
+# Linker (ZUV_LLD, on by default): lld links the test programs three times as fast as the system linker; where it
+# is not installed the system linker is used.
+option(ZUV_LLD "Link with lld where it is installed" ON)
+if(ZUV_LLD)
+  find_program(ZUV_LLD_PROGRAM ld.lld)
+  if(ZUV_LLD_PROGRAM)
+    add_link_options(-fuse-ld=lld)
+  endif()
+endif()
+
 if(ZUV_UNITY_BUILD)
   set(CMAKE_UNITY_BUILD ON)
   set(CMAKE_UNITY_BUILD_BATCH_SIZE ${ZUV_UNITY_BATCH_SIZE})

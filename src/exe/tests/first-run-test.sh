@@ -64,7 +64,11 @@ ls "$data/zuv/backup/"BACKUP_ZUV_*.fbk.zip >/dev/null || fail "no backup archive
 port=$(sed -n 's/^RemoteServicePort = //p' "$data/zuv/firebird/conf/firebird.conf" | tail -1)
 server=$(cat "$data/zuv/firebird/firebird.pid")
 kill "$server"
-for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+# A loaded machine may take the server a while to close its database.
+waited=0
+while kill -0 "$server" 2>/dev/null && (( waited < 600 )); do sleep 0.1; waited=$((waited + 1)); done
+! kill -0 "$server" 2>/dev/null || fail "the local server did not stop within a minute"
+echo "the local server stopped after $((waited / 10)).$((waited % 10)) s"
 
 run second-run
 log="$data/second-run.log"
