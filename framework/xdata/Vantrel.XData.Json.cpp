@@ -364,6 +364,20 @@ bool IsValidUtf8(std::string_view AText) {
 void TJsonValue::WriteString(std::string& AOut, std::string_view AValue) {
     AOut += '"';
     for (std::size_t p = 0; p < AValue.size();) {
+        // A run of characters written as they are goes in one append.
+        std::size_t plain = p;
+        while (plain < AValue.size()) {
+            const auto c = static_cast<unsigned char>(AValue[plain]);
+            if (c < 0x20 || c >= 0x80 || c == '"' || c == '\\')
+                break;
+            ++plain;
+        }
+        if (plain > p) {
+            AOut.append(AValue.data() + p, plain - p);
+            p = plain;
+            if (p == AValue.size())
+                break;
+        }
         const auto c = static_cast<unsigned char>(AValue[p]);
         if (c >= 0x80) {
             const std::size_t n = Utf8SequenceLength(AValue, p);

@@ -342,9 +342,9 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
             if (expand && a && a->State && (a->State(part)->Loaded || a->State(part)->Loader)) {
                 auto* state = a->State(part);
                 state->Load();
-                if (state->Object.Assigned() || state->JoinValue.IsNull()) {
-                    obj.Set(c.AssociationMember, state->Object.Assigned() ? ObjectToJson(state->Object, ADepth + 1, {})
-                                                                          : TJsonValue::Null());
+                // Current(): a reference held weakly (an item's reference to its owner) is expanded as well.
+                if (const TObjectRef target = state->Current(); target.Assigned() || state->JoinValue.IsNull()) {
+                    obj.Set(c.AssociationMember, target.Assigned() ? ObjectToJson(target, ADepth + 1, {}) : TJsonValue::Null());
                     continue;
                 }
             }
@@ -373,6 +373,144 @@ TJsonValue TXDataSerializer::ObjectToJson(const TObjectRef& AEntity, int ADepth,
         }
     }
     return obj;
+}
+
+std::string TXDataSerializer::ToText(const TObjectRef& AEntity) const {
+    std::string out;
+    WriteText(AEntity, out);
+    return out;
+}
+
+void TXDataSerializer::WriteText(const TObjectRef& AEntity, std::string& AOut) const {
+    if (!AEntity.Assigned()) {
+        AOut += "null";
+        return;
+    }
+    WriteObject(AEntity, 0, {}, AOut);
+}
+
+std::string TXDataSerializer::ListToText(const std::vector<TObjectRef>& AEntities) const {
+    std::string out = "{\"value\":[";
+    bool first = true;
+    for (const auto& item : AEntities) {
+        if (!first)
+            out += ',';
+        first = false;
+        WriteText(item, out);
+    }
+    out += "]}";
+    return out;
+}
+
+// As ValueToJson followed by TJsonValue::WriteTo, without the value in between.
+void TXDataSerializer::WriteValue(const TValue& AValue, TColumnType AType, std::string& AOut) {
+    if (AValue.IsNull()) {
+        AOut += "null";
+        return;
+    }
+    switch (AType) {
+    case TColumnType::Integer:
+    case TColumnType::Int64: {
+        char buf[24];
+        auto [end, ec] = std::to_chars(buf, buf + sizeof buf, AValue.AsInt64());
+        AOut.append(buf, ec == std::errc() ? end : buf);
+        return;
+    }
+    case TColumnType::Boolean: AOut += AValue.AsBoolean() ? "true" : "false"; return;
+    case TColumnType::String:
+    case TColumnType::Text:
+    case TColumnType::Memo:
+        if (AValue.Type() == Platform::Rtl::TVarType::String) {
+            TJsonValue::WriteString(AOut, std::get<std::string>(AValue.Data()));
+            return;
+        }
+        break;
+    default: break;
+    }
+    ValueToJson(AValue, AType).WriteTo(AOut);
+}
+
+// The members of the entity as ObjectToJson sets them, in the same order; a member name met again (a mapped
+// ancestor's member) is written once.
+void TXDataSerializer::WriteObject(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember,
+                                   std::string& AOut) const {
+    const TClassMap& map = FExplorer->GetClassMap(AEntity.Class);
+    void* instance = AEntity.Instance.get();
+    const bool expand = ADepth < FExpandLevel;
+    std::vector<const std::string*> written;
+    const auto seen = [&written](const std::string& AName) {
+        for (const std::string* w : written)
+            if (w->size() == AName.size() && *w == AName)
+                return true;
+        return false;
+    };
+    const auto member = [&](const std::string& AName) {
+        AOut += written.empty() ? '{' : ',';
+        written.push_back(&AName);
+        TJsonValue::WriteString(AOut, AName);
+        AOut += ':';
+    };
+    for (const TClassMap* level : map.Chain()) {
+        void* part = map.PartOf(*level, instance);
+        for (const auto& c : level->Columns) {
+            if (c.AssociationMember.empty()) {
+                if (c.MemberName.empty() || seen(c.MemberName))
+                    continue;
+                if (c.LazyState && !c.LazyState(part)->Loaded)
+                    continue;
+                member(c.MemberName);
+                WriteValue(c.Get(part), c.Type, AOut);
+                continue;
+            }
+            if (c.MemberName.empty() || seen(c.MemberName) || c.AssociationMember == ASkipMember)
+                continue;
+            const TAssociationMap* a = level->FindAssociation(c.AssociationMember);
+            if (expand && a && a->State && (a->State(part)->Loaded || a->State(part)->Loader)) {
+                auto* state = a->State(part);
+                state->Load();
+                if (const TObjectRef target = state->Current(); target.Assigned() || state->JoinValue.IsNull()) {
+                    member(c.AssociationMember);
+                    if (target.Assigned())
+                        WriteObject(target, ADepth + 1, {}, AOut);
+                    else
+                        AOut += "null";
+                    continue;
+                }
+            }
+            const TValue key = c.Get(part);
+            member(c.AssociationMember);
+            if (key.IsNull()) {
+                AOut += "null";
+                continue;
+            }
+            const TClassMap* target = nullptr;
+            const TColumnMap* keyMember = a ? ReferencedMember(*FExplorer, *a, target) : nullptr;
+            AOut += '{';
+            TJsonValue::WriteString(AOut, keyMember ? keyMember->MemberName : std::string("Id"));
+            AOut += ':';
+            WriteValue(key, keyMember ? keyMember->Type : c.Type, AOut);
+            AOut += '}';
+        }
+        if (!expand)
+            continue;
+        for (const auto& l : level->DetailLists) {
+            if (!l.State || seen(l.MemberName))
+                continue;
+            auto* state = l.State(part);
+            state->Load();
+            member(l.MemberName);
+            AOut += '[';
+            bool first = true;
+            for (const auto& item : state->Items) {
+                if (!first)
+                    AOut += ',';
+                first = false;
+                WriteObject(item, ADepth + 1, l.MappedBy, AOut);
+            }
+            AOut += ']';
+        }
+    }
+    AOut += written.empty() ? "{}" : "}";
 }
 
 namespace {

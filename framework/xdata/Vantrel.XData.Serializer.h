@@ -12,6 +12,7 @@
 #include <string>
 #include <string_view>
 #include <typeindex>
+#include <vector>
 #include "Platform.Http.Context.h"
 #include "Platform.Http.Exceptions.h"
 #include "Platform.Orm.Mapping.h"
@@ -42,7 +43,11 @@ public:
     int ExpandLevel() const { return FExpandLevel; }
 
     TJsonValue ToJson(const TObjectRef& AEntity) const;
-    std::string ToText(const TObjectRef& AEntity) const { return ToJson(AEntity).ToString(); }
+    // The same JSON as ToJson's, written straight to text without a tree of values.
+    std::string ToText(const TObjectRef& AEntity) const;
+    void WriteText(const TObjectRef& AEntity, std::string& AOut) const;
+    // {"value":[...]} of the entities, as a list answer is written.
+    std::string ListToText(const std::vector<TObjectRef>& AEntities) const;
 
     // A new instance of the class (a class mapped in the explorer) from a JSON object. Members the class does
     // not have, values of the wrong type, null for a required member, texts longer than their column and
@@ -79,6 +84,8 @@ public:
 private:
     TJsonValue ObjectToJson(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember,
                             bool AReadLazy = false) const;
+    void WriteObject(const TObjectRef& AEntity, int ADepth, const std::string& ASkipMember, std::string& AOut) const;
+    static void WriteValue(const TValue& AValue, Platform::Orm::TColumnType AType, std::string& AOut);
     TObjectRef ObjectFromJson(const TJsonValue& AJson, const Platform::Orm::TClassMap& AMap,
                               const std::string& AWhere, int ADepth, const TObjectRef* AOwner,
                               const std::string& AOwnerMember, bool ARequireMembers = false) const;

@@ -43,15 +43,6 @@ thread_local TXDataOperationContext* CurrentOperation = nullptr;
 
 const char* const SNotFound = "Not found";
 
-TJsonValue ListToJson(const TXDataSerializer& serializer, const std::vector<TObjectRef>& items) {
-    TJsonValue list = TJsonValue::Array();
-    for (const auto& item : items)
-        list.Add(serializer.ToJson(item));
-    TJsonValue body = TJsonValue::Object();
-    body.Set("value", std::move(list));
-    return body;
-}
-
 Platform::Orm::TObjectManager& RequestManager() {
     auto* op = TXDataOperationContext::Current();
     if (!op || !op->Manager())
@@ -258,7 +249,7 @@ void TXDataRequestHandler::RetrieveEntitySet(const TClassMap& AMap) {
     auto criteria = dao.CreateCriteria(AMap.Class);
     RQueryOptions::Parse(ParseQueryString(FHttpContext.Request().UriQuery()), AMap).ApplyTo(criteria);
     const TXDataSerializer serializer(FModule.Explorer(), TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
-    WriteJsonResponse(FHttpContext, 200, ListToJson(serializer, criteria.ListObjects()).ToString());
+    WriteJsonResponse(FHttpContext, 200, serializer.ListToText(criteria.ListObjects()));
 }
 
 void TXDataRequestHandler::RetrieveEntity(const TClassMap& AMap, const TValue& AId) {
@@ -277,7 +268,7 @@ void TXDataRequestHandler::RetrieveCollectionProperty(const TClassMap& AMap, con
             auto* state = AList.State(map.PartOf(*level, entity.Instance.get()));
             state->Load();
             const TXDataSerializer serializer(FModule.Explorer(), TRequestHeaders::XDataExpandLevel(FHttpContext.Request().Headers()));
-            WriteJsonResponse(FHttpContext, 200, ListToJson(serializer, state->Items).ToString());
+            WriteJsonResponse(FHttpContext, 200, serializer.ListToText(state->Items));
             return;
         }
     throw EXDataHttpException(404, SNotFound);
@@ -558,7 +549,7 @@ void TXDataServerModule::InvokeRoute(THttpServerContext& AContext, const RRoute&
     case TServiceResult::TKind::Criteria: {
         auto& criteria = result.CriteriaValue();
         RQueryOptions::Parse(query, criteria.ClassMap()).ApplyTo(criteria);
-        return WriteJsonResponse(AContext, 200, ListToJson(serializer, criteria.ListObjects()).ToString());
+        return WriteJsonResponse(AContext, 200, serializer.ListToText(criteria.ListObjects()));
     }
     }
 }

@@ -509,6 +509,58 @@ inline void TXContado::DeclareMapping(Platform::Orm::TEntityMap<TXContado>& m) {
 ZUV_ORM_ENTITY(TXContado)
 ZUV_ORM_ENTITY(TXContadoItem)
 
+// The text written straight from the entities is the text of their tree of values, byte for byte: read from the
+// database at each expand level, as lists, and for entities made in memory with texts that need escapes.
+TEST(XDataSerializer, TextIsTheTextOfTheTreeOfValues) {
+    auto& env = TEnvironment::Get();
+    const int id = PostPedido("T-1");
+    auto connection = env.Database.Connect();
+    const auto explorer = env.Module->Explorer();
+    for (int level = 0; level <= 3; ++level) {
+        Platform::Orm::TObjectManager manager(connection, explorer);
+        const TXDataSerializer serializer(explorer, level);
+        const auto pedido = manager.Find<TXPedido>(TValue(id));
+        ASSERT_TRUE(pedido);
+        const TObjectRef ref = Platform::Orm::EntityRef(pedido);
+        EXPECT_EQ(serializer.ToJson(ref).ToString(), serializer.ToText(ref)) << "expand level " << level;
+        const std::vector<TObjectRef> refs = manager.CreateCriteria<TXPedidoItem>().ListObjects();
+        TJsonValue list = TJsonValue::Array();
+        for (const auto& item : refs)
+            list.Add(serializer.ToJson(item));
+        TJsonValue body = TJsonValue::Object();
+        body.Set("value", std::move(list));
+        EXPECT_EQ(body.ToString(), serializer.ListToText(refs)) << "expand level " << level;
+        // Every item's order is written whole once the level reaches it, also where the item holds its order
+        // weakly (the order's list of items was read first).
+        for (const auto& item : TJsonValue::Parse(serializer.ListToText(refs)).Find("value")->Items())
+            EXPECT_EQ(level > 0, item.Find("Pedido")->Find("Numero") != nullptr) << item.ToString();
+    }
+
+    const TXDataSerializer serializer(explorer, 2);
+    for (const std::string& texto : {std::string(""), std::string("plain"), std::string("a\"b\\c/d"),
+                                    std::string("\b\f\n\r\t\x1f\x7f"), std::string("ação ∑ 𝄞"),
+                                    std::string("bad \xC3 \xFF\xFE end"), std::string("\xE2\x82"),
+                                    std::string(1, '\0') + "nul"}) {
+        auto pedido = std::make_shared<TXPedido>();
+        pedido->FId = 7;
+        pedido->FNumero = texto;
+        pedido->FValor = TDecimal::Parse("-0.05");
+        pedido->FData = Platform::Rtl::EncodeDateTime(2024, 2, 29, 23, 59, 58, 7);
+        if (!texto.empty())
+            pedido->FObs = texto;
+        auto cidade = std::make_shared<TXCidade>();
+        cidade->FId = 3;
+        cidade->FNome = texto;
+        pedido->FCidade.SetValue(cidade);
+        auto item = std::make_shared<TXPedidoItem>();
+        item->FDescricao = texto;
+        pedido->FItens.Add(item);
+        const TObjectRef ref = Platform::Orm::EntityRef(pedido);
+        EXPECT_EQ(serializer.ToJson(ref).ToString(), serializer.ToText(ref)) << texto;
+    }
+    EXPECT_EQ("null", serializer.ToText({}));
+}
+
 TEST(XDataSerializer, DateTimesReadBackAsWritten) {
     for (const char* text : {"1012-02-28T23:59:00", "1899-12-29T04:54:01.148", "1899-12-30T00:00:00",
                              "1899-12-30T12:00:00", "2024-03-06T14:30:15.250", "0001-01-01T00:00:01"}) {
