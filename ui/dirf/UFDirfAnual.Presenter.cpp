@@ -159,9 +159,10 @@ void TDirfAnualPresenter::GuardarConfiguracao(const RDirfEntrada& AEntrada) {
 bool TDirfAnualPresenter::Exportar(const RDirfEntrada& AEntrada) {
     if (FExportando)
         return false;
-    TExportacaoEmCurso emCurso(FExportando, FView);
+    // The checks first: a failed one puts the focus on a control, which must be enabled to take it.
     if (!Validar(AEntrada))
         return false;
+    TExportacaoEmCurso emCurso(FExportando, FView);
     GuardarConfiguracao(AEntrada);
     FAmbiente.VerificarPermissao(Permissao);
     return Gerar(AEntrada);
