@@ -90,6 +90,21 @@ private:
     IDirfAnualView& FView;
 };
 
+// The beneficiary of a row: a new one at the end of its block (made on first use) when the provider changed.
+template <class B>
+B& BeneficiarioDaLinha(std::unique_ptr<Zuv::Dirf::TDirfCodigoReceita>& ABloco, const char* ACodigo,
+                       std::vector<std::unique_ptr<B>> Zuv::Dirf::TDirfCodigoReceita::*ALista, B*& AAtual,
+                       bool ANovo, const RLinhaDirf& ALinha) {
+    if (ANovo || !AAtual) {
+        if (!ABloco)
+            ABloco = std::make_unique<Zuv::Dirf::TDirfCodigoReceita>(ACodigo);
+        auto& lista = (*ABloco).*ALista;
+        lista.push_back(std::make_unique<B>(ALinha.CpfCnpj, ALinha.Nome));
+        AAtual = lista.back().get();
+    }
+    return *AAtual;
+}
+
 bool SomenteDigitos(const std::string& ATexto) {
     return !ATexto.empty() && ATexto.size() <= 9 && TFuncoes::temSomenteNumeros(ATexto);
 }
@@ -208,8 +223,8 @@ bool TDirfAnualPresenter::Gerar(const RDirfEntrada& AEntrada) {
     dirf.DeclarantePj = std::make_unique<TDirfDeclarantePj>(TFuncoes::getSomenteNumeros(AEntrada.TomadorCnpj),
                                                             AEntrada.TomadorNome, cpf);
     std::unique_ptr<TDirfCodigoReceita> pessoas, empresas;
-    TDirfBeneficiarioPf* pessoa = nullptr;
-    TDirfBeneficiarioPj* empresa = nullptr;
+    TDirfBeneficiarioPf* pessoaAtual = nullptr;
+    TDirfBeneficiarioPj* empresaAtual = nullptr;
     int anterior = -1;
     int posicao = 0;
     for (const auto& l : linhas) {
@@ -217,24 +232,17 @@ bool TDirfAnualPresenter::Gerar(const RDirfEntrada& AEntrada) {
         const bool novo = l.IdContribuinte != anterior;
         anterior = l.IdContribuinte;
         if (l.Tipo == "F") {
-            if (novo || !pessoa) {
-                if (!pessoas)
-                    pessoas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaFisica);
-                pessoas->BeneficiariosPf.push_back(std::make_unique<TDirfBeneficiarioPf>(l.CpfCnpj, l.Nome));
-                pessoa = pessoas->BeneficiariosPf.back().get();
-            }
-            AdicionarMes(pessoa->RTRT, l.Mes, l.Rendimentos);
-            AdicionarMes(pessoa->RTPO, l.Mes, l.Inss);
-            AdicionarMes(pessoa->RTIRF, l.Mes, l.Ir);
+            auto& pessoa = BeneficiarioDaLinha(pessoas, TDirfCodigoReceita::PessoaFisica,
+                                               &TDirfCodigoReceita::BeneficiariosPf, pessoaAtual, novo, l);
+            AdicionarMes(pessoa.RTRT, l.Mes, l.Rendimentos);
+            AdicionarMes(pessoa.RTPO, l.Mes, l.Inss);
+            AdicionarMes(pessoa.RTIRF, l.Mes, l.Ir);
         } else {
-            if (novo || !empresa) {
-                if (!empresas)
-                    empresas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaJuridica);
-                empresas->BeneficiariosPj.push_back(std::make_unique<TDirfBeneficiarioPj>(l.CpfCnpj, l.Nome));
-                empresa = empresas->BeneficiariosPj.back().get();
-            }
-            AdicionarMes(empresa->RTRT, l.Mes, l.Rendimentos);
-            AdicionarMes(empresa->RTIRF, l.Mes, l.Ir);
+            // A company's social security is not declared.
+            auto& empresa = BeneficiarioDaLinha(empresas, TDirfCodigoReceita::PessoaJuridica,
+                                                &TDirfCodigoReceita::BeneficiariosPj, empresaAtual, novo, l);
+            AdicionarMes(empresa.RTRT, l.Mes, l.Rendimentos);
+            AdicionarMes(empresa.RTIRF, l.Mes, l.Ir);
         }
     }
     if (pessoas)

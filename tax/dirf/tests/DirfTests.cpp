@@ -24,53 +24,52 @@ std::string LerDados(const std::string& ANome) {
     return texto.str();
 }
 
+void Meses(TValoresMensais& AValores, const std::vector<std::pair<int, const char*>>& AMeses) {
+    for (const auto& [mes, valor] : AMeses)
+        AdicionarMes(AValores, mes, Valor(valor));
+}
+
+// The "0588" block with the person, then the "1708" block with the company.
+void Blocos(TDirfPj& ADirf, std::unique_ptr<TDirfBeneficiarioPf> APessoa, std::unique_ptr<TDirfBeneficiarioPj> AEmpresa) {
+    auto pessoas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaFisica);
+    pessoas->BeneficiariosPf.push_back(std::move(APessoa));
+    auto empresas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaJuridica);
+    empresas->BeneficiariosPj.push_back(std::move(AEmpresa));
+    ADirf.DeclarantePj->Receitas.push_back(std::move(pessoas));
+    ADirf.DeclarantePj->Receitas.push_back(std::move(empresas));
+}
+
 // The declaration of the worked example: one person and one company.
 std::unique_ptr<TDirfPj> Exemplo2025() {
     auto dirf = std::make_unique<TDirfPj2025>(RemoverAcentos);
     dirf->Responsavel = std::make_unique<TDirfResponsavel2025>("12345678909", "MARIA SOUZA", "11", "912345678");
     dirf->DeclarantePj = std::make_unique<TDirfDeclarantePj2025>("11222333000181", "MUNICIPIO DE EXEMPLO", "12345678909");
-    auto pessoas = std::make_unique<TDirfCodigoReceita2025>(TDirfCodigoReceita::PessoaFisica);
     auto joao = std::make_unique<TDirfBeneficiarioPf2025>("98765432100", "JOAO DA SILVA");
-    AdicionarMes(joao->RTRT, 1, Valor("1500.00"));
-    AdicionarMes(joao->RTRT, 2, Valor("2500.00"));
-    AdicionarMes(joao->RTPO, 1, Valor("165.00"));
-    AdicionarMes(joao->RTPO, 2, Valor("275.00"));
-    AdicionarMes(joao->RTIRF, 1, Valor("0.00"));
-    AdicionarMes(joao->RTIRF, 2, Valor("37.50"));
-    pessoas->BeneficiariosPf.push_back(std::move(joao));
-    auto empresas = std::make_unique<TDirfCodigoReceita2025>(TDirfCodigoReceita::PessoaJuridica);
+    Meses(joao->RTRT, {{1, "1500.00"}, {2, "2500.00"}});
+    Meses(joao->RTPO, {{1, "165.00"}, {2, "275.00"}});
+    Meses(joao->RTIRF, {{1, "0.00"}, {2, "37.50"}});
     auto oficina = std::make_unique<TDirfBeneficiarioPj2025>("44555666000199", "OFICINA EXEMPLO LTDA");
-    AdicionarMes(oficina->RTRT, 3, Valor("9000.00"));
-    AdicionarMes(oficina->RTIRF, 3, Valor("135.00"));
-    empresas->BeneficiariosPj.push_back(std::move(oficina));
-    dirf->DeclarantePj->Receitas.push_back(std::move(pessoas));
-    dirf->DeclarantePj->Receitas.push_back(std::move(empresas));
+    Meses(oficina->RTRT, {{3, "9000.00"}});
+    Meses(oficina->RTIRF, {{3, "135.00"}});
+    Blocos(*dirf, std::move(joao), std::move(oficina));
     return dirf;
 }
 
-// The fixture of every year: accented responsible and declarant names, a person whose withholding is zero in
-// one month, a company with "/", "-" and "." in its name.
+// The fixture of every year: accented responsible and declarant names, a person whose social security is zero
+// in every month and whose withholding is zero in one, a company with "/", "-" and "." in its name.
 std::unique_ptr<TDirfPj> Ficha(int AAno) {
     auto dirf = std::make_unique<TDirfPj>(AAno, RemoverAcentos);
     dirf->Responsavel = std::make_unique<TDirfResponsavel>("52998224725", "JOSÉ DA CONCEIÇÃO", "47", "33334444");
     dirf->DeclarantePj =
         std::make_unique<TDirfDeclarantePj>("11222333000181", "MUNICÍPIO DE SÃO JOÃO DO SUL", "52998224725");
-    auto pessoas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaFisica);
     auto pessoa = std::make_unique<TDirfBeneficiarioPf>("98765432100", "ANTÔNIO CARLOS GONÇALVES");
-    AdicionarMes(pessoa->RTRT, 4, Valor("1234.56"));
-    AdicionarMes(pessoa->RTRT, 11, Valor("800.00"));
-    AdicionarMes(pessoa->RTPO, 4, Valor("0.00"));
-    AdicionarMes(pessoa->RTPO, 11, Valor("0.00"));
-    AdicionarMes(pessoa->RTIRF, 4, Valor("18.52"));
-    AdicionarMes(pessoa->RTIRF, 11, Valor("0.00"));
-    pessoas->BeneficiariosPf.push_back(std::move(pessoa));
-    auto empresas = std::make_unique<TDirfCodigoReceita>(TDirfCodigoReceita::PessoaJuridica);
+    Meses(pessoa->RTRT, {{4, "1234.56"}, {11, "800.00"}});
+    Meses(pessoa->RTPO, {{4, "0.00"}, {11, "0.00"}});
+    Meses(pessoa->RTIRF, {{4, "18.52"}, {11, "0.00"}});
     auto empresa = std::make_unique<TDirfBeneficiarioPj>("44555666000199", "AÇOUGUE SÃO JORGE S/A - COM. E IND.");
-    AdicionarMes(empresa->RTRT, 7, Valor("10000.00"));
-    AdicionarMes(empresa->RTIRF, 7, Valor("150.00"));
-    empresas->BeneficiariosPj.push_back(std::move(empresa));
-    dirf->DeclarantePj->Receitas.push_back(std::move(pessoas));
-    dirf->DeclarantePj->Receitas.push_back(std::move(empresas));
+    Meses(empresa->RTRT, {{7, "10000.00"}});
+    Meses(empresa->RTIRF, {{7, "150.00"}});
+    Blocos(*dirf, std::move(pessoa), std::move(empresa));
     return dirf;
 }
 
