@@ -142,14 +142,18 @@ TEST_F(TJanelaDirf, ExportFromTheButtonAndTheStoredPersonOnTheNextOpening) {
         TFDirfAnual janela(nullptr, Ambiente("BETO"));
         janela.show();
         Preencher(janela);
-        bool desabilitado = false;
+        bool desabilitado = false, fechou = true;
         janela.DialogoSalvar = [&](const std::string& APasta, const std::string& ANome) -> std::optional<std::string> {
             desabilitado = !janela.bt_exportar->isEnabled() && !janela.ed_tomador->isEnabled();
+            // Nothing is freed under a running export.
+            fechou = janela.close();
             escolhido = APasta + ANome;
             return escolhido;
         };
         janela.bt_exportar->click();
         EXPECT_TRUE(desabilitado);
+        EXPECT_FALSE(fechou);
+        EXPECT_TRUE(janela.isVisible());
         EXPECT_TRUE(janela.bt_exportar->isEnabled());
         EXPECT_FALSE(janela.panel_progresso->isVisible());
         EXPECT_EQ(Mensagens(), std::vector<std::string>{"Arquivo gerado com sucesso!\rCaminho: " + escolhido});
