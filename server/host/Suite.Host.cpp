@@ -16,6 +16,7 @@
 #include "Compras.RestModule.h"
 #include "Config.Cifra.h"
 #include "Config.Entidades.h"
+#include "JuxSync.Registration.h"
 #include "JuxSync.RestModule.h"
 #include "Kuz.RestModule.h"
 #include "Legislacao.RestModule.h"
@@ -139,6 +140,7 @@ void RegisterSuiteClasses() {
         Suite::Acesso::RegisterAcessoEntities();
         Suite::Acesso::RegisterAcessoServices();
         Suite::Util::RegisterUtilClasses();
+        Suite::JuxSync::RegisterJuxSyncClasses();
         Suite::Instances::RegisterServerInstanceClasses();
         Vantrel::XData::RegisterXDataContracts();
         Vantrel::XData::RegisterAuditDataLogger();

@@ -132,6 +132,15 @@ TSuiteTestHost::Send(const std::string& AMethod, const std::string& AUrl, const 
     return Platform::Http::Testing::Send(request);
 }
 
+Platform::Http::Testing::TClientResponse
+TSuiteTestHost::PostJson(const std::string& AUrl, const std::string& ABody, const std::string& AToken) const {
+    Platform::Http::Testing::TClientRequest request("POST", AUrl, {{"Content-Type", "application/json"}}, ABody);
+    if (!AToken.empty())
+        request.Headers.emplace_back("Authorization", "Bearer " + AToken);
+    request.CaFile = CaFile();
+    return Platform::Http::Testing::Send(request);
+}
+
 const Platform::Db::Testing::TTempPostgresDatabase& TSuiteTestHost::Tenant(const std::string& ASlug) const {
     return *FTenants.at(ASlug);
 }

@@ -46,6 +46,9 @@ public:
     // The request with the bearer token and the certificate trusted.
     Platform::Http::Testing::TClientResponse Send(const std::string& AMethod, const std::string& AUrl,
                                                   const std::string& AToken = {}) const;
+    // A POST of a JSON body, with the bearer token when one is given.
+    Platform::Http::Testing::TClientResponse PostJson(const std::string& AUrl, const std::string& ABody,
+                                                      const std::string& AToken = {}) const;
 
     const Platform::Db::Testing::TTempPostgresDatabase& Acesso() const { return *FAcesso; }
     const Platform::Db::Testing::TTempPostgresDatabase& Log() const { return *FLog; }

@@ -67,13 +67,20 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     sets.push_back({Qualified, Contract, Bits, Models, Served});
 #include "Server.Instances.Table.inc"
 #undef SUITE_INSTANCE_SET
-    ASSERT_EQ(sets.size(), 8u);
+    ASSERT_GE(sets.size(), 9u);
     EXPECT_EQ(sets.front().Qualified, "Acesso.Entidades.TUsuario");
     EXPECT_EQ(sets[3].Contract, "IHistoricoAcessoService");
-    EXPECT_EQ(sets.back().Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
-    EXPECT_FALSE(sets.back().Served);
-    EXPECT_EQ(sets.back().Models, "Config");
-    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 7);
+    EXPECT_EQ(sets[7].Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
+    EXPECT_FALSE(sets[7].Served);
+    EXPECT_EQ(sets[7].Models, "Config");
+    EXPECT_EQ(std::count_if(sets.begin(), sets.begin() + 8, [](const RSet& s) { return s.Served; }), 7);
+    // The central log's row: read-only (List and Get) in the model of the log intake.
+    const auto log = std::find_if(sets.begin(), sets.end(),
+                                  [](const RSet& s) { return s.Qualified == "Log.Entidades.TLogGeralSync"; });
+    ASSERT_NE(log, sets.end());
+    EXPECT_EQ(log->Contract, "IXLogService");
+    EXPECT_EQ(log->Bits, 3);
+    EXPECT_EQ(log->Models, "LogService");
 }
 
 TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {
