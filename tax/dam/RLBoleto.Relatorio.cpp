@@ -42,6 +42,12 @@ private:
     std::vector<std::string>& F;
 };
 
+// What the bank credits for a title.
+TDecimal ValorCredito(const TRLBTitulo& ATitulo) {
+    return ATitulo.ValorDocumento - ATitulo.ValorDespesaCobranca - ATitulo.ValorAbatimento - ATitulo.ValorDesconto +
+           ATitulo.ValorMoraJuros + ATitulo.ValorOutrosCreditos - ATitulo.ValorOutrasDespesas;
+}
+
 // The person's document under the mask of its kind; any other kind as it stands.
 std::string DocumentoMascarado(const TrlPessoa& APessoa) {
     switch (APessoa.TipoInscricao) {
@@ -292,9 +298,7 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
         l.Numero("Outros acréscimos: ", t.ValorOutrosCreditos);
         l.Numero("Valor IOF        : ", t.ValorIOF);
         if (Presente(t.DataCredito))
-            l.Add("Valor do crédito : " + Valor(t.ValorDocumento - t.ValorDespesaCobranca - t.ValorAbatimento -
-                                               t.ValorDesconto + t.ValorMoraJuros + t.ValorOutrosCreditos -
-                                               t.ValorOutrasDespesas));
+            l.Add("Valor do crédito : " + Valor(ValorCredito(t)));
         l.Data("Protestar em     : ", t.DataProtesto);
         l.Data("Baixar em        : ", t.DataBaixa);
         l.Add("CEDENTE");
@@ -351,9 +355,7 @@ bool TRLBRemessa::CarregaDataset() {
         v.Numero("ValorOutrosCreditos", t.ValorOutrosCreditos);
         v.Numero("ValorIOF", t.ValorIOF);
         if (Presente(t.DataCredito))
-            v.Sempre("ValorCredito", TValue(t.ValorDocumento - t.ValorDespesaCobranca - t.ValorAbatimento -
-                                            t.ValorDesconto + t.ValorMoraJuros + t.ValorOutrosCreditos -
-                                            t.ValorOutrasDespesas));
+            v.Sempre("ValorCredito", TValue(ValorCredito(t)));
         v.Data("DataProtesto", t.DataProtesto);
         v.Data("DataBaixa", t.DataBaixa);
         PessoaDataset(v, "Cedente", t.Cedente);
