@@ -41,7 +41,7 @@ public:
                               const TDocumentOutput& AOutput) = 0;
     virtual void ImprimirHabite(int AIdHabite, bool AImprimirHabite, bool AImprimirDAM, bool AViasDAMSeparadas,
                                 const TDocumentOutput& AOutput) = 0;
-    // The tax clearance certificate (frxCertidaoNegativa).
+    // The tax clearance certificate (frxCertidaoNegativa); this print checks its own key, "LAN_CERT_EMI".
     virtual void ImprimirCertidaoNegativa(int AIdCertidao, const TDocumentOutput& AOutput) = 0;
     // The property registration card (frxBCI) and the IPTU exemption request (frxIsencao) of a property.
     virtual void ImprimirBCI(int AIdImovel, const TDocumentOutput& AOutput) = 0;

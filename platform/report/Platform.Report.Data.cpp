@@ -73,6 +73,32 @@ void TRowSet::AppendRow(std::vector<TValue> AValues) {
         FRows.back()[calculated.Index] = calculated.Calculate(ref);
 }
 
+void TRowSet::AppendNamedRow(const std::vector<std::pair<std::string, TValue>>& AValues) {
+    std::vector<TValue> values(FDataFields.size());
+    for (const auto& [name, value] : AValues) {
+        const std::size_t index = FieldIndex(name);
+        std::size_t position = 0;
+        while (position < FDataFields.size() && FDataFields[position] != index)
+            ++position;
+        if (position == FDataFields.size())
+            throw EReportError("Campo '" + name + "' de " + FName + " é calculado");
+        if (value.IsNull()) {
+            values[position] = TValue();
+            continue;
+        }
+        switch (FFields[index].Kind) {
+        case TFieldKind::Integer: values[position] = TValue(value.AsInt64()); break;
+        case TFieldKind::Decimal: values[position] = TValue(value.AsDecimal()); break;
+        case TFieldKind::Text: values[position] = TValue(value.AsString()); break;
+        case TFieldKind::Date:
+        case TFieldKind::DateTime: values[position] = TValue(value.AsDateTime()); break;
+        case TFieldKind::Blob: values[position] = TValue(value.AsBytes()); break;
+        case TFieldKind::Boolean: values[position] = TValue(value.AsBoolean()); break;
+        }
+    }
+    AppendRow(std::move(values));
+}
+
 void TRowSet::Load(Platform::Db::IDBQuery& AQuery) {
     auto& fields = AQuery.Fields();
     std::vector<std::size_t> target(static_cast<std::size_t>(fields.Count()));

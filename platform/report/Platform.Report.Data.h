@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Variant.h"
@@ -65,6 +66,12 @@ public:
 
     // One value per data field, in declaration order. EReportError when the count does not match.
     void AppendRow(std::vector<TValue> AValues);
+    // One row from values by field name (without regard to case): the fields not named stay null, and each value
+    // is converted to its field's kind as a variant converts. EReportError for a name the row set does not have
+    // or a calculated field; nothing is appended then.
+    void AppendNamedRow(const std::vector<std::pair<std::string, TValue>>& AValues);
+    // Removes every row; the fields stay.
+    void Clear() { FRows.clear(); }
     // Declares the query's columns as data fields (when none is declared yet; otherwise they must match by
     // name) and appends every row of the open query, which is closed afterwards.
     void Load(Platform::Db::IDBQuery& AQuery);

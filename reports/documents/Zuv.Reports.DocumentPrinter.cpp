@@ -73,7 +73,9 @@ void TDocumentPrinter::ImprimirHabite(int AIdHabite, bool AImprimirHabite, bool 
 }
 
 void TDocumentPrinter::ImprimirCertidaoNegativa(int AIdCertidao, const TDocumentOutput& AOutput) {
-    // A positive certificate is never printed: the result is read on the caller's connection first.
+    // The print's own key comes first; then a positive certificate is never printed: the result is read on the
+    // caller's connection.
+    Zuv::App::GlobalAccessControl()->VerificarPermissao("LAN_CERT_EMI");
     auto query = Zuv::App::GlobalDBConnection()->CreateQuery();
     query->SetSQLText("select resultado from tb_certidao_negativa where id_certidao = :id");
     query->Params().ParamByName("id").SetValue(TValue(AIdCertidao));

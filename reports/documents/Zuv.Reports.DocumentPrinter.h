@@ -6,8 +6,9 @@ namespace Zuv::Reports {
 
 // Each operation launches its template with the document's key and flags on the calling thread's connection, so
 // it reads what the caller's open transaction wrote; the caller checks permissions and changes the data. Slip
-// barcodes that are not 44 digits and Pix payloads beyond 500 characters raise before anything is shown. A
-// certificate whose result is "P" (debts found) is refused with the warning "Não é possível imprimir certidão
+// barcodes that are not 44 digits and Pix payloads beyond 500 characters raise before anything is shown. The
+// certificate is the one print that checks its own key, "LAN_CERT_EMI" (EPermissionDenied before anything is
+// read); one whose result is "P" (debts found) is refused with the warning "Não é possível imprimir certidão
 // positiva de débitos." and nothing is printed.
 class TDocumentPrinter : public Zuv::Model::IDocumentPrinter {
 public:

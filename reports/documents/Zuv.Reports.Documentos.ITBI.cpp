@@ -83,10 +83,36 @@ double BlocoPessoa(TBand& ABand, double ATop, double AWidth, const char* APrefix
     return ATop + 19;
 }
 
+// The other people named in the transfer (tb_itbi_contribuintes), under the buyer and the seller: their role
+// ("A" another buyer, "T" another seller, "C" a broker), name, document and, for a broker, the brokerage paid. The
+// caption prints only above rows.
+void AdicionarEnvolvidos(TReportPage& APage, double AWidth) {
+    TBand& envolvidos = APage.AddMasterData("MasterDataItbiEnvolvidos", 4.5, "frITBIContribuintes");
+    // One group over all the rows: its header is the caption.
+    TBand& cabecalho = envolvidos.AddGroup("GroupItbiEnvolvidos", 6, [](const TPrintContext&) { return std::string(); });
+    Secao(cabecalho, "mItbiEnvolvidosRot", 0.5, "OUTROS ENVOLVIDOS NA TRANSAÇÃO", AWidth, 8);
+    Linha(envolvidos, "mItbiEnvolvidoTipo", 0, 0, 28, {}).SetText([](const TPrintContext& c) {
+        const std::string tipo = Texto(c, "frITBIContribuintes.TIPO");
+        return std::string(tipo == "A" ? "ADQUIRENTE" : tipo == "T" ? "TRANSMITENTE" : tipo == "C" ? "CORRETOR" : "");
+    });
+    Linha(envolvidos, "mItbiEnvolvidoNome", 28, 0, 92, "[frITBIContribuintes.NOME]");
+    Linha(envolvidos, "mItbiEnvolvidoDocumento", 120, 0, 40, {}).SetText([](const TPrintContext& c) {
+        const std::string numero = Texto(c, "frITBIContribuintes.CPF_CNPJ");
+        return (numero.size() == 11 ? "CPF: " : "CNPJ: ") + Documento(numero.size() == 11 ? "F" : "J", numero);
+    });
+    Linha(envolvidos, "mItbiEnvolvidoCorretagem", 160, 0, AWidth - 160, {})
+        .Align(THAlign::Right)
+        .SetText([](const TPrintContext& c) {
+            const std::string valor = Numero(c, "frITBIContribuintes.VALOR_PAGO_CORRETAGEM", "#,0.00");
+            return Texto(c, "frITBIContribuintes.TIPO") == "C" && !valor.empty() ? "Corretagem: R$ " + valor
+                                                                                 : std::string();
+        });
+}
+
 void PaginaITBI(TReport& AReport) {
     TReportPage& page = AReport.AddPage("ITBI");
     const double width = page.PrintableWidth();
-    TBand& title = page.AddBand(TBandKind::ReportTitle, "ReportTitleITBI", 196);
+    TBand& title = page.AddBand(TBandKind::ReportTitle, "ReportTitleITBI", 66);
     title.AddPicture("logomarca1", 0, 0, 20, 20);
     title.AddPicture("logomarca2", width - 20, 0, 20, 20);
     title.AddText("mItbiEstado", 22, 0, 146, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(8, true).Align(THAlign::Center);
@@ -95,47 +121,51 @@ void PaginaITBI(TReport& AReport) {
     title.AddText("mItbiNumero", 150, 20, 40, 5, "Nº [frITBI.ID_ITBI|000000]").SetFont(9, true).Align(THAlign::Right);
 
     double top = BlocoPessoa(title, 26, width, "a", "ADQUIRENTE");
-    top = BlocoPessoa(title, top + 1, width, "t", "TRANSMITENTE");
+    BlocoPessoa(title, top + 1, width, "t", "TRANSMITENTE");
+    AdicionarEnvolvidos(page, width);
 
-    Secao(title, "mItbiImovelRot", top + 1, "IMÓVEL", width, 8);
+    // The rest of the declaration follows the parties.
+    TBand& resumo = page.AddBand(TBandKind::ReportSummary, "ReportSummaryITBI", 131);
+    top = 0;
+    Secao(resumo, "mItbiImovelRot", top + 1, "IMÓVEL", width, 8);
     top += 6;
-    Linha(title, "mItbiLocalizacao", 0, top, 95, "Inscrição: [frITBI.LOCALIZACAO]");
-    Linha(title, "mItbiCep", 95, top, 95, "CEP: [frITBI.I_CEP|99999-999;0]");
-    Linha(title, "mItbiImovelEndereco", 0, top + 4.5, width, {}).SetText([](const TPrintContext& c) {
+    Linha(resumo, "mItbiLocalizacao", 0, top, 95, "Inscrição: [frITBI.LOCALIZACAO]");
+    Linha(resumo, "mItbiCep", 95, top, 95, "CEP: [frITBI.I_CEP|99999-999;0]");
+    Linha(resumo, "mItbiImovelEndereco", 0, top + 4.5, width, {}).SetText([](const TPrintContext& c) {
         return "Endereço: " + Juntar({{"", Texto(c, I("I_ENDERECO"))},
                                       {", ", Texto(c, I("I_NUMERO"))},
                                       {" - ", Texto(c, I("I_COMPLEMENTO"))},
                                       {" - ", Texto(c, I("I_BAIRRO"))}});
     });
-    Linha(title, "mItbiAreaTerreno", 0, top + 9, 63, "Área do terreno: [frITBI.AREA_TERRENO|#,0.00] m²");
-    Linha(title, "mItbiAreaUnidade", 63, top + 9, 63, "Área da unidade: [frITBI.AREA_UNIDADE|#,0.00] m²");
-    Linha(title, "mItbiAreaEdificacao", 126, top + 9, 64, "Área edificada: [frITBI.AREA_TOTAL_EDIFICACAO|#,0.00] m²");
-    Linha(title, "mItbiFracao", 0, top + 13.5, 63, "Fração ideal: [frITBI.FRACAO_IDEAL|#,0.00]");
-    Linha(title, "mItbiUtilizacao", 63, top + 13.5, 63, "Utilização: [frITBI.UTILIZACAO_DESCRICAO]");
-    Linha(title, "mItbiOcupacao", 126, top + 13.5, 64, "Ocupação: [frITBI.OCUPACAO_DESCRICAO]");
-    Linha(title, "mItbiCaracterizacao", 0, top + 18, width, "Caracterização: [frITBI.CARACTERIZACAO_DESCRICAO]");
+    Linha(resumo, "mItbiAreaTerreno", 0, top + 9, 63, "Área do terreno: [frITBI.AREA_TERRENO|#,0.00] m²");
+    Linha(resumo, "mItbiAreaUnidade", 63, top + 9, 63, "Área da unidade: [frITBI.AREA_UNIDADE|#,0.00] m²");
+    Linha(resumo, "mItbiAreaEdificacao", 126, top + 9, 64, "Área edificada: [frITBI.AREA_TOTAL_EDIFICACAO|#,0.00] m²");
+    Linha(resumo, "mItbiFracao", 0, top + 13.5, 63, "Fração ideal: [frITBI.FRACAO_IDEAL|#,0.00]");
+    Linha(resumo, "mItbiUtilizacao", 63, top + 13.5, 63, "Utilização: [frITBI.UTILIZACAO_DESCRICAO]");
+    Linha(resumo, "mItbiOcupacao", 126, top + 13.5, 64, "Ocupação: [frITBI.OCUPACAO_DESCRICAO]");
+    Linha(resumo, "mItbiCaracterizacao", 0, top + 18, width, "Caracterização: [frITBI.CARACTERIZACAO_DESCRICAO]");
     top += 24;
 
-    Secao(title, "mItbiTransacaoRot", top, "TRANSAÇÃO", width, 8);
+    Secao(resumo, "mItbiTransacaoRot", top, "TRANSAÇÃO", width, 8);
     top += 5;
-    Linha(title, "mItbiValor", 0, top, 95, "Valor da transação: R$ [frITBI.VALOR_TRANSACAO|#,0.00]");
-    Linha(title, "mItbiNatureza", 95, top, 95, {}).SetText([](const TPrintContext& c) {
+    Linha(resumo, "mItbiValor", 0, top, 95, "Valor da transação: R$ [frITBI.VALOR_TRANSACAO|#,0.00]");
+    Linha(resumo, "mItbiNatureza", 95, top, 95, {}).SetText([](const TPrintContext& c) {
         return "Natureza: " + Juntar({{"", Texto(c, I("NATUREZA_TRANSACAO"))}, {" - ", Texto(c, I("NATUREZA_DESCRICAO"))}});
     });
-    Linha(title, "mItbiFinanciado", 0, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
+    Linha(resumo, "mItbiFinanciado", 0, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
         return "Valor financiado: " + (Texto(c, I("FINANCIADO")) == "S" ? "R$ " + Numero(c, I("VALOR_FINANCIADO"), "#,0.00")
                                                                         : std::string("###########"));
     });
-    Linha(title, "mItbiData", 95, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
+    Linha(resumo, "mItbiData", 95, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
         return "Data da transação: " + Data(c, I("DATA_TRANSACAO"), "dd/mm/yyyy", "##/##/####");
     });
-    Linha(title, "mItbiInstrumento", 0, top + 9, 95, {}).SetText([](const TPrintContext& c) {
+    Linha(resumo, "mItbiInstrumento", 0, top + 9, 95, {}).SetText([](const TPrintContext& c) {
         const TValue& instrumento = c.Field(I("TIPO_INSTRUMENTO"));
         if (instrumento.IsNull())
             return std::string("Instrumento: ");
         return std::string("Instrumento: ") + (instrumento.AsInteger() == 0 ? "PARTICULAR" : "PÚBLICO");
     });
-    Linha(title, "mItbiCartorio", 0, top + 13.5, width, {}).SetText([](const TPrintContext& c) {
+    Linha(resumo, "mItbiCartorio", 0, top + 13.5, width, {}).SetText([](const TPrintContext& c) {
         const TValue& instrumento = c.Field(I("TIPO_INSTRUMENTO"));
         if (instrumento.IsNull() || instrumento.AsInteger() != 1)
             return std::string("Cartório: ") + std::string(60, '#');
@@ -146,23 +176,23 @@ void PaginaITBI(TReport& AReport) {
     });
     top += 19;
 
-    Secao(title, "mItbiLegislacaoRot", top, "INFORMAÇÕES SOBRE A LEGISLAÇÃO DE ITBI", width, 8);
-    title.AddText("mItbiObservacao", 0, top + 5, width, 14, "[frITBI.OBSERVACAO]").SetFont(7);
+    Secao(resumo, "mItbiLegislacaoRot", top, "INFORMAÇÕES SOBRE A LEGISLAÇÃO DE ITBI", width, 8);
+    resumo.AddText("mItbiObservacao", 0, top + 5, width, 14, "[frITBI.OBSERVACAO]").SetFont(7);
     top += 21;
-    title.AddText("mItbiDeclaracao", 0, top, width, 5,
-                  "Declaro, sob as penas da lei, serem verdadeiras as informações e os documentos apresentados.")
+    resumo.AddText("mItbiDeclaracao", 0, top, width, 5,
+                   "Declaro, sob as penas da lei, serem verdadeiras as informações e os documentos apresentados.")
         .SetFont(7.5);
-    title.AddText("mItbiCidadeData", 0, top + 6, width, 5)
+    resumo.AddText("mItbiCidadeData", 0, top + 6, width, 5)
         .SetFont(7.5)
         .Align(THAlign::Right)
         .SetText([](const TPrintContext& c) {
             return Texto(c, "frParametros.CIDADE") + ", " + DataExtenso(c, I("DATA_TRANSACAO"));
         });
-    title.AddLine("lnItbiAdquirente", 50, top + 18, 90, 0);
-    title.AddText("mItbiAssinaturaAdquirente", 50, top + 18.5, 90, 4, "Assinatura do Adquirente ou Representante Legal")
+    resumo.AddLine("lnItbiAdquirente", 50, top + 18, 90, 0);
+    resumo.AddText("mItbiAssinaturaAdquirente", 50, top + 18.5, 90, 4, "Assinatura do Adquirente ou Representante Legal")
         .SetFont(7)
         .Align(THAlign::Center);
-    AdicionarAssinaturas(title, top + 32, "mAssinaturaItbi", "ASSINATURA_ITBI1", "ASSINATURA_ITBI2");
+    AdicionarAssinaturas(resumo, top + 32, "mAssinaturaItbi", "ASSINATURA_ITBI1", "ASSINATURA_ITBI2");
 
     AdicionarMarcaDagua(page, "IMP_ITBI_APOS_PAGAMENTO", "IMP_ITBI_APOS_PAGAMENTO_TE", "frITBIDAM");
 }

@@ -2,6 +2,7 @@
 // the refusal of a positive certificate, the body by report version and the placeholders of missing dates.
 #include <gtest/gtest.h>
 #include "DocumentSeed.h"
+#include "UExcecoes.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Registration.h"
@@ -18,6 +19,7 @@ class CertidaoDocument : public TDocumentTest {
 protected:
     void SetUp() override {
         TDocumentTest::SetUp();
+        T::LoginAs("FISCAL8", {"LAN_CERT_EMI"});
         FDialogs = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
         Vantrel::Core::TDialogUtils::SetDialogForm(FDialogs);
     }
@@ -100,4 +102,18 @@ TEST_F(CertidaoDocument, TheBodyFollowsTheReportVersionAndTheHeaderItsData) {
     EXPECT_EQ(Text(report, "mCertCorpo"), "Lei Complementar nº 10/2001.");
     // A certificate without a validity date prints the placeholder, never a date of 1899.
     EXPECT_EQ(Text(report, "mCertValidade").rfind("Validade: ##/##/#### - ", 0), 0u) << Text(report, "mCertValidade");
+}
+
+TEST_F(CertidaoDocument, WithoutItsKeyNothingIsReadOrShown) {
+    // Positive or not, a user without "LAN_CERT_EMI" gets the refusal and no warning about the result.
+    Insert(94031, "2026-03-01 14:30:00", "2026-03-30", "N", 1);
+    Insert(94032, "2026-03-01 14:30:00", "", "P", 1);
+    T::LoginAs("FISCAL8", {"LAN_CERT_INS"});
+    for (int id : {94031, 94032}) {
+        EXPECT_THROW(Print(id), Zuv::App::EPermissionDenied) << id;
+        EXPECT_TRUE(FShown.Reports.empty()) << id;
+    }
+    EXPECT_TRUE(FDialogs->Shown().empty());
+    T::LoginAs("FISCAL8", {"LAN_CERT_EMI"});
+    EXPECT_TRUE(Print(94031));
 }

@@ -2,6 +2,7 @@
 // the watermark before payment, the placeholders of missing values and the slip's origin line.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <tuple>
 #include "DocumentSeed.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Registration.h"
@@ -41,6 +42,17 @@ protected:
                         {TValue(id), TValue(Contribuinte), TValue(std::string(id == Itbi ? "N" : "S")),
                          TValue(id == Itbi ? 0 : 1)});
             T::Exec("update tb_itbi set valor_financiado = 100000 where id_itbi = :id", {TValue(ItbiPublico)});
+            // The other people named in the public deed: a second buyer, a second seller and the broker.
+            int parte = 93301;
+            for (const auto& [tipo, documento, nome, corretagem] :
+                 {std::tuple{"A", "52998224725", "Maria Antônia Gonçalves", ""},
+                  std::tuple{"T", "11444777000161", "Construtora São Tomé Ltda", ""},
+                  std::tuple{"C", "39053344705", "João Corretor de Imóveis", "7500.50"}})
+                T::Exec("insert into tb_itbi_contribuintes (id, id_itbi, tipo, cpf_cnpj, nome, valor_pago_corretagem) "
+                        "values (:id, :itbi, :tipo, :documento, :nome, :corretagem)",
+                        {TValue(parte++), TValue(ItbiPublico), TValue(std::string(tipo)),
+                         TValue(std::string(documento)), TValue(std::string(nome)),
+                         *corretagem ? TValue(std::string(corretagem)) : TValue()});
             for (int id : {Habite, HabiteAberto})
                 T::Exec("insert into tb_habite (id_habite, tipo, data_emissao, data_vencimento, obra_nome, "
                         "obra_area_total, obra_qtd_unidades, obra_data_inicial, obra_data_final, numero_alvara, "
@@ -155,4 +167,33 @@ TEST_F(TransferAndOccupancyDocuments, TheWatermarkShowsOnlyWhenTheFlagIsSetAndTh
             EXPECT_EQ(Flat(marks.front()->Text), "DOCUMENTO SEM VALOR");
         }
     }
+}
+
+TEST_F(TransferAndOccupancyDocuments, TheOtherPartiesPrintUnderTheSellerWithTheBrokerage) {
+    auto report = PrintItbi(ItbiPublico, true, false);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Count(report, "mItbiEnvolvidosRot"), 1u);
+    EXPECT_EQ(Texts(report, "mItbiEnvolvidoTipo"), (std::vector<std::string>{"ADQUIRENTE", "TRANSMITENTE", "CORRETOR"}));
+    EXPECT_EQ(Texts(report, "mItbiEnvolvidoNome"),
+              (std::vector<std::string>{"Maria Antônia Gonçalves", "Construtora São Tomé Ltda", "João Corretor de Imóveis"}));
+    EXPECT_EQ(Texts(report, "mItbiEnvolvidoDocumento"),
+              (std::vector<std::string>{"CPF: 529.982.247-25", "CNPJ: 11.444.777/0001-61", "CPF: 390.533.447-05"}));
+    EXPECT_EQ(Texts(report, "mItbiEnvolvidoCorretagem"),
+              (std::vector<std::string>{"", "", "Corretagem: R$ 7.500,50"}));
+    // Between the seller's block and the property, each row under the one before.
+    const auto seller = report->FindItems("mItbitCidade");
+    const auto rows = report->FindItems("mItbiEnvolvidoNome");
+    const auto property = report->FindItems("mItbiImovelRot");
+    ASSERT_EQ(seller.size(), 1u);
+    ASSERT_EQ(property.size(), 1u);
+    ASSERT_EQ(rows.size(), 3u);
+    EXPECT_LT(seller[0]->Top, rows[0]->Top);
+    EXPECT_LT(rows[0]->Top, rows[1]->Top);
+    EXPECT_LT(rows[1]->Top, rows[2]->Top);
+    EXPECT_LT(rows[2]->Top, property[0]->Top);
+    // A declaration without other parties prints neither the caption nor a row.
+    report = PrintItbi(Itbi, true, false);
+    EXPECT_EQ(Count(report, "mItbiEnvolvidosRot"), 0u);
+    EXPECT_EQ(Count(report, "mItbiEnvolvidoNome"), 0u);
+    EXPECT_EQ(Count(report, "mItbiImovelRot"), 1u);
 }

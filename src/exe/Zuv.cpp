@@ -12,6 +12,7 @@
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Ui.Dam.Registration.h"
 #include "Zuv.Ui.Dirf.Registration.h"
+#include "Zuv.Ui.Documents.Registration.h"
 #include "Zuv.Ui.Registration.h"
 
 int main(int argc, char** argv) {
@@ -37,6 +38,7 @@ int main(int argc, char** argv) {
     Ui::RegisterUiClasses();
     Ui::Dam::RegisterDamUiClasses();
     Ui::Dirf::RegisterDirfUiClasses();
+    Ui::Documents::RegisterDocumentsUiClasses();
     Ui::RegistrarTelasShell();
     Ui::InstalarJanelasLogin();
     shell->SetLoginWindow([] {

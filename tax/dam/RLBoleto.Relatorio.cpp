@@ -1,5 +1,7 @@
 // The text report of a remittance or return file: the file's head, then one block per title with the values it
 // holds, its beneficiary and its payer.
+#include <algorithm>
+#include "Platform.Report.Data.h"
 #include "Platform.Report.Format.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Format.h"
@@ -11,6 +13,7 @@ namespace Zuv::Dam {
 namespace {
 
 using Platform::Rtl::Trim;
+using Platform::Rtl::TValue;
 
 bool Presente(const std::string& AValor) { return !Trim(AValor).empty(); }
 bool Presente(TDateTime AData) { return AData.Value() != 0; }
@@ -39,19 +42,57 @@ private:
     std::vector<std::string>& F;
 };
 
-void Pessoa(TLinhas& ALinhas, const TrlPessoa& APessoa, const TrlCedente* ACedente) {
+// What the bank credits for a title.
+TDecimal ValorCredito(const TRLBTitulo& ATitulo) {
+    return ATitulo.ValorDocumento - ATitulo.ValorDespesaCobranca - ATitulo.ValorAbatimento - ATitulo.ValorDesconto +
+           ATitulo.ValorMoraJuros + ATitulo.ValorOutrosCreditos - ATitulo.ValorOutrasDespesas;
+}
+
+// The person's document under the mask of its kind; any other kind as it stands.
+std::string DocumentoMascarado(const TrlPessoa& APessoa) {
     switch (APessoa.TipoInscricao) {
     case TTipoInscricao::tiPessoaFisica:
         // Eleven digit places: a mask of fourteen would print a CPF behind blanks and a stray dot.
-        ALinhas.Add(" Nome / CPF      : " + APessoa.Nome + " / " +
-                    Platform::Report::FormatMaskText("!###\\.###\\.###\\-##;0; ", APessoa.NumeroCPFCGC));
+        return Platform::Report::FormatMaskText("!###\\.###\\.###\\-##;0; ", APessoa.NumeroCPFCGC);
+    case TTipoInscricao::tiPessoaJuridica:
+        return Platform::Report::FormatMaskText("!##\\.###\\.###\\/####\\-##;0; ", APessoa.NumeroCPFCGC);
+    default:
+        return APessoa.NumeroCPFCGC;
+    }
+}
+
+std::string CepMascarado(const TrlEndereco& AEndereco) {
+    return Platform::Report::FormatMaskText("#####\\-###;0; ", Trim(AEndereco.CEP));
+}
+
+// "code-digit - name" of the person's bank ("800" is Banco do Brasil's automatic debit); empty without a code.
+std::string BancoDaConta(const TRLContaBancaria& AConta, bool AItauPor040) {
+    const std::string& codigo = AConta.Banco.Codigo();
+    if (codigo == "800")
+        return "001-9 - BANCO DO BRASIL";
+    if (AItauPor040 && codigo == "040")
+        return "341-7 - BANCO ITAÚ";
+    if (codigo.empty())
+        return {};
+    std::string nome;
+    try {
+        nome = AConta.Banco.Nome();
+    } catch (const Platform::Rtl::Exception&) {
+        // A bank the kit has no class for is named by its code alone.
+    }
+    return codigo + "-" + AConta.Banco.Digito() + " - " + nome;
+}
+
+void Pessoa(TLinhas& ALinhas, const TrlPessoa& APessoa, const TrlCedente* ACedente) {
+    switch (APessoa.TipoInscricao) {
+    case TTipoInscricao::tiPessoaFisica:
+        ALinhas.Add(" Nome / CPF      : " + APessoa.Nome + " / " + DocumentoMascarado(APessoa));
         break;
     case TTipoInscricao::tiPessoaJuridica:
-        ALinhas.Add(" Nome / CNPJ     : " + APessoa.Nome + " / " +
-                    Platform::Report::FormatMaskText("!##\\.###\\.###\\/####\\-##;0; ", APessoa.NumeroCPFCGC));
+        ALinhas.Add(" Nome / CNPJ     : " + APessoa.Nome + " / " + DocumentoMascarado(APessoa));
         break;
     default:
-        ALinhas.Add(" Nome / Inscrição: " + APessoa.Nome + " / " + APessoa.NumeroCPFCGC);
+        ALinhas.Add(" Nome / Inscrição: " + APessoa.Nome + " / " + DocumentoMascarado(APessoa));
         break;
     }
     const TrlEndereco& e = APessoa.Endereco;
@@ -59,25 +100,72 @@ void Pessoa(TLinhas& ALinhas, const TrlPessoa& APessoa, const TrlCedente* ACeden
         Presente(e.Cidade) || Presente(e.Estado) || Presente(e.CEP))
         ALinhas.Add(" Endereço        : " + Trim(e.Rua) + " " + Trim(e.Numero) + " " + Trim(e.Complemento) +
                     " - " + Trim(e.Bairro) + " - " + Trim(e.Cidade) + " - " + Trim(e.Estado) + " - " +
-                    Platform::Report::FormatMaskText("#####\\-###;0; ", Trim(e.CEP)));
+                    CepMascarado(e));
     const TRLContaBancaria& conta = APessoa.ContaBancaria;
-    const std::string agenciaConta = " / " + Trim(conta.CodigoAgencia) + " / " + Trim(conta.NumeroConta) + "-" +
-                                     Trim(conta.DigitoConta);
-    if (conta.Banco.Codigo() == "800")
-        ALinhas.Add(" Banco/Ag./Conta : 001-9 - BANCO DO BRASIL" + agenciaConta);
-    else if (!conta.Banco.Codigo().empty()) {
-        std::string nome;
-        try {
-            nome = conta.Banco.Nome();
-        } catch (const Platform::Rtl::Exception&) {
-            // A bank the kit has no class for is named by its code alone.
-        }
-        ALinhas.Add(" Banco/Ag./Conta : " + conta.Banco.Codigo() + "-" + conta.Banco.Digito() + " - " + nome +
-                    agenciaConta);
-    }
+    const std::string banco = BancoDaConta(conta, false);
+    if (!banco.empty())
+        ALinhas.Add(" Banco/Ag./Conta : " + banco + " / " + Trim(conta.CodigoAgencia) + " / " +
+                    Trim(conta.NumeroConta) + "-" + Trim(conta.DigitoConta));
     if (ACedente && Presente(ACedente->CodigoCedente) && Presente(ACedente->DigitoCodigoCedente))
         ALinhas.Add(" Código cedente  : " + Trim(ACedente->CodigoCedente) + "-" +
                     Trim(ACedente->DigitoCodigoCedente));
+}
+
+// One dataset row of a title: the values it holds, by field name.
+class TValoresTitulo {
+public:
+    void Texto(const std::string& ACampo, const std::string& AValor) {
+        if (Presente(AValor))
+            F.emplace_back(ACampo, TValue(AValor));
+    }
+    void DataTexto(const std::string& ACampo, TDateTime AValor) {
+        if (Presente(AValor))
+            F.emplace_back(ACampo, TValue(Platform::Rtl::DateToStr(AValor)));
+    }
+    void Data(const std::string& ACampo, TDateTime AValor) {
+        if (Presente(AValor))
+            F.emplace_back(ACampo, TValue(AValor));
+    }
+    void Numero(const std::string& ACampo, const TDecimal& AValor) {
+        if (Presente(AValor))
+            F.emplace_back(ACampo, TValue(AValor));
+    }
+    void Sempre(const std::string& ACampo, TValue AValor) { F.emplace_back(ACampo, std::move(AValor)); }
+    // A field set twice keeps its last value.
+    std::vector<std::pair<std::string, TValue>> Valores() const {
+        std::vector<std::pair<std::string, TValue>> valores;
+        for (const auto& [campo, valor] : F) {
+            auto it = std::find_if(valores.begin(), valores.end(), [&](const auto& p) { return p.first == campo; });
+            if (it == valores.end())
+                valores.emplace_back(campo, valor);
+            else
+                it->second = valor;
+        }
+        return valores;
+    }
+
+private:
+    std::vector<std::pair<std::string, TValue>> F;
+};
+
+void PessoaDataset(TValoresTitulo& AValores, const std::string& APrefixo, const TrlPessoa& APessoa) {
+    const TrlEndereco& e = APessoa.Endereco;
+    AValores.Texto(APrefixo + "Nome", APessoa.Nome);
+    if (Presente(APessoa.NumeroCPFCGC))
+        AValores.Texto(APrefixo + "NumeroCPFCGC", DocumentoMascarado(APessoa));
+    if (Presente(e.Rua) || Presente(e.Numero))
+        AValores.Texto(APrefixo + "EndRua", Trim(e.Rua) + ", " + Trim(e.Numero));
+    AValores.Texto(APrefixo + "EndComplemento", e.Complemento);
+    AValores.Texto(APrefixo + "EndBairro", e.Bairro);
+    AValores.Texto(APrefixo + "EndCidade", e.Cidade);
+    AValores.Texto(APrefixo + "EndEstado", e.Estado);
+    if (Presente(e.CEP))
+        AValores.Texto(APrefixo + "EndCEP", CepMascarado(e));
+    const TRLContaBancaria& conta = APessoa.ContaBancaria;
+    AValores.Texto(APrefixo + "Banco", BancoDaConta(conta, true));
+    AValores.Texto(APrefixo + "Agencia", conta.CodigoAgencia);
+    if (Presente(conta.NumeroConta))
+        AValores.Texto(APrefixo + "Conta", Trim(conta.NumeroConta) + "-" + Trim(conta.DigitoConta));
 }
 
 } // namespace
@@ -210,9 +298,7 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
         l.Numero("Outros acréscimos: ", t.ValorOutrosCreditos);
         l.Numero("Valor IOF        : ", t.ValorIOF);
         if (Presente(t.DataCredito))
-            l.Add("Valor do crédito : " + Valor(t.ValorDocumento - t.ValorDespesaCobranca - t.ValorAbatimento -
-                                               t.ValorDesconto + t.ValorMoraJuros + t.ValorOutrosCreditos -
-                                               t.ValorOutrasDespesas));
+            l.Add("Valor do crédito : " + Valor(ValorCredito(t)));
         l.Data("Protestar em     : ", t.DataProtesto);
         l.Data("Baixar em        : ", t.DataBaixa);
         l.Add("CEDENTE");
@@ -228,6 +314,64 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
         l.Add(traco);
     }
     return linhas;
+}
+
+bool TRLBRemessa::CarregaDataset() {
+    const auto dataset = Dataset.lock();
+    if (!dataset)
+        throw Platform::Rtl::EInvalidOperation("Nenhum dataset informado para carregar os títulos do arquivo.");
+    // Every row is made before the dataset is touched: a field the dataset lacks leaves it as it was.
+    std::vector<std::vector<std::pair<std::string, TValue>>> linhas;
+    for (int i = 0; i < Titulos.Count(); ++i) {
+        const TRLBTitulo& t = Titulos[i];
+        TValoresTitulo v;
+        v.Sempre("TipoOcorrencia", TValue(TextoOcorrencia(t.TipoOcorrencia)));
+        if (Presente(t.OcorrenciaOriginal) || Presente(t.DescricaoOcorrenciaOriginal))
+            v.Texto("OcorrenciaOriginal",
+                    Presente(t.DescricaoOcorrenciaOriginal) ? t.DescricaoOcorrenciaOriginal : t.OcorrenciaOriginal);
+        v.Texto("MotivoRejeicaoComando", t.MotivoRejeicaoComando);
+        v.Texto("DescricaoMotivoRejeicaoComando", t.DescricaoMotivoRejeicaoComando);
+        v.Texto("SeuNumero", t.SeuNumero);
+        if (Presente(t.NossoNumero)) {
+            const std::string& banco = t.Cedente.ContaBancaria.Banco.Codigo();
+            const bool comoGuardado = banco == "800" || banco == "341" || banco == "040" || t.SemDigitoNossoNumero;
+            v.Texto("NossoNumero", comoGuardado ? t.NossoNumero : t.NossoNumero + "-" + t.DigitoNossoNumero());
+        }
+        v.Texto("Carteira", t.Carteira);
+        v.Texto("NumeroDocumento", t.NumeroDocumento);
+        v.DataTexto("DataDocumento", t.DataDocumento);
+        v.DataTexto("DataVencimento", t.DataVencimento);
+        v.DataTexto("DataOcorrencia", t.DataOcorrencia);
+        v.DataTexto("DataCredito", t.DataCredito);
+        v.Sempre("ValorDocumento", TValue(t.ValorDocumento));
+        v.Numero("ValorDespesaCobranca", t.ValorDespesaCobranca);
+        // The abatement has no columns of its own: it goes where the discount goes, and a discount replaces it.
+        v.Data("DataDesconto", t.DataAbatimento);
+        v.Numero("ValorDesconto", t.ValorAbatimento);
+        v.Numero("ValorDesconto", t.ValorDesconto);
+        v.Data("DataDesconto", t.DataDesconto);
+        v.Numero("ValorMoraJuros", t.ValorMoraJuros + t.ValorOutrosCreditos);
+        v.Data("DataMoraJuros", t.DataMoraJuros);
+        v.Numero("ValorOutrosCreditos", t.ValorOutrosCreditos);
+        v.Numero("ValorIOF", t.ValorIOF);
+        if (Presente(t.DataCredito))
+            v.Sempre("ValorCredito", TValue(ValorCredito(t)));
+        v.Data("DataProtesto", t.DataProtesto);
+        v.Data("DataBaixa", t.DataBaixa);
+        PessoaDataset(v, "Cedente", t.Cedente);
+        if (Presente(t.Cedente.CodigoCedente) || Presente(t.Cedente.DigitoCodigoCedente))
+            v.Texto("CedenteCodigoDig", Trim(t.Cedente.CodigoCedente) + "-" + Trim(t.Cedente.DigitoCodigoCedente));
+        PessoaDataset(v, "Sacado", t.Sacado);
+        v.Texto("Instrucoes", Platform::Rtl::JoinStrings(t.Instrucoes, "\n"));
+        linhas.push_back(v.Valores());
+    }
+    for (const auto& linha : linhas)
+        for (const auto& [campo, valor] : linha)
+            dataset->FieldIndex(campo);
+    dataset->Clear();
+    for (const auto& linha : linhas)
+        dataset->AppendNamedRow(linha);
+    return true;
 }
 
 } // namespace Zuv::Dam

@@ -5,10 +5,15 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
 #include "Platform.Rtl.Exceptions.h"
+
+namespace Platform::Report {
+class TRowSet;
+}
 
 namespace Zuv::Dam {
 
@@ -322,6 +327,12 @@ public:
 class TRLBTitulo {
 public:
     TRLBTitulo() = default;
+    // Polymorphic, so that a list finds the instances of a class (TRLTituloList::FindInstanceOf).
+    virtual ~TRLBTitulo() = default;
+    TRLBTitulo(const TRLBTitulo&) = default;
+    TRLBTitulo(TRLBTitulo&&) = default;
+    TRLBTitulo& operator=(const TRLBTitulo&) = default;
+    TRLBTitulo& operator=(TRLBTitulo&&) = default;
     // Copies every property except Versao and each person's SacadorAvalista text.
     void Assign(const TRLBTitulo& source);
 
@@ -385,6 +396,17 @@ public:
     TRLBTitulo& GetItem(int Index) { return (*this)[Index]; }
     void Clear() { FItems.clear(); }
     int Count() const { return static_cast<int>(FItems.size()); }
+    // The first index from AStartAt on whose title is exactly of class T (AExact) or of T or a class derived from
+    // it; -1 when there is none or AStartAt is past the end (a negative start counts from the first).
+    template <class T>
+    int FindInstanceOf(bool AExact = true, int AStartAt = 0) const {
+        for (int i = AStartAt < 0 ? 0 : AStartAt; i < Count(); ++i) {
+            const TRLBTitulo& item = *FItems[static_cast<std::size_t>(i)];
+            if (AExact ? typeid(item) == typeid(T) : dynamic_cast<const T*>(&item) != nullptr)
+                return i;
+        }
+        return -1;
+    }
     TRLBTitulo& operator[](int index) { return *FItems.at(static_cast<std::size_t>(index)); }
     const TRLBTitulo& operator[](int index) const { return *FItems.at(static_cast<std::size_t>(index)); }
 
@@ -415,6 +437,15 @@ public:
     bool LerRetorno(std::vector<std::string> linhas);
     // A new text report of the file and its titles (RLBoleto.Relatorio.cpp), one line an item.
     std::vector<std::string> Relatorio() const;
+
+    // A memory dataset of the caller's, which CarregaDataset fills; the driver holds it without owning it, so a
+    // dataset the caller has released is never touched.
+    std::weak_ptr<Platform::Report::TRowSet> Dataset;
+    // Empties Dataset and appends one row per title, by field name, with the values the title holds (as the
+    // text report shows them): the occurrence, "OcorrenciaOriginal", the numbers, dates as short-date texts,
+    // the amounts, and per person (prefix "Cedente" or "Sacado") name, document, address and bank account. True
+    // once it has run; without a dataset (none set, or released) it raises and changes nothing.
+    bool CarregaDataset();
 };
 
 // A bank class: a table of the operations that a bank offers; an empty operation is one the bank lacks.

@@ -189,6 +189,8 @@ TFArquivoRetorno::~TFArquivoRetorno() {
         AguardarPasso();
     if (FRegistrado)
         FManager->UnRegisterView(*FGrid);
+    // The grid goes while the window's own grid manager still lives (the members go before the children).
+    delete FGrid;
 }
 
 void TFArquivoRetorno::showEvent(QShowEvent* AEvent) {

@@ -136,6 +136,8 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
 TFDAMsIPTU::~TFDAMsIPTU() {
     if (FRegistrado)
         FManager->UnRegisterView(*FGrid);
+    // The grid goes while the window's own grid manager still lives (the members go before the children).
+    delete FGrid;
 }
 
 std::shared_ptr<Zuv::Model::IDamService> TFDAMsIPTU::Servico() {

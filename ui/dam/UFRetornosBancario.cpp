@@ -69,6 +69,8 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
 TFRetornosBancario::~TFRetornosBancario() {
     if (FRegistrado)
         FManager->UnRegisterView(*FGrid);
+    // The grid goes while the window's own grid manager still lives (the members go before the children).
+    delete FGrid;
 }
 
 void TFRetornosBancario::showEvent(QShowEvent* AEvent) {

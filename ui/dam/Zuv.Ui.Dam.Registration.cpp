@@ -1,11 +1,72 @@
 #include "Zuv.Ui.Dam.Registration.h"
 #include <mutex>
 #include <QFileDialog>
+#include "Entidades.Zuv.h"
+#include "UFAlterarVencimentoDAM.h"
+#include "UFArquivoRetorno.h"
+#include "UFBaixarDAM.h"
+#include "UFCadDAM.h"
 #include "UFDAMsIPTU.h"
+#include "UFRetornosBancario.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Zuv.Dam.Host.h"
 
 namespace Zuv::Ui::Dam {
+
+namespace {
+
+using Zuv::Ui::TFormCadastroEntry;
+using Zuv::Ui::TFormManager;
+
+// A modal window's run for a request: the before-show procedure, the run, the after-close procedure.
+QWidget* ExecutarModal(QDialog& AJanela, const TFormCadastroEntry& AEntry) {
+    if (AEntry.BeforeShowProc)
+        AEntry.BeforeShowProc(Zuv::Ui::TBeforeShowArgs(&AJanela));
+    AJanela.exec();
+    if (AEntry.AfterCloseProc)
+        AEntry.AfterCloseProc(Zuv::Ui::TAfterCloseArgs(&AJanela));
+    return nullptr;
+}
+
+// The request's slip; a request without one is refused before a window opens.
+std::shared_ptr<Zuv::Model::TDam> DamDoPedido(const TFormCadastroEntry& AEntry, const char* ATela) {
+    auto dam = AEntry.Entity.Assigned() ? AEntry.Entity.As<Zuv::Model::TDam>() : nullptr;
+    if (!dam)
+        throw Platform::Rtl::EArgumentException(std::string(ATela) + ": nenhum DAM informado.");
+    return dam;
+}
+
+void RegistrarTelasDam() {
+    auto& manager = Zuv::Ui::FormManager();
+    manager.RegistrarTela("TFCadDAM", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+        return AManager.ShowMDIChild<Zuv::Model::TDam, TFCadDAM>(AEntry);
+    });
+    manager.RegistrarTela("TFDAMsIPTU", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+        return AManager.ShowMDIChild<TFDAMsIPTU>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+    });
+    manager.RegistrarTela("TFBaixarDAM", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
+        TFBaixarDAM janela(DamDoPedido(AEntry, "TFBaixarDAM")->IdDam(), nullptr, AManager.MdiHostWindow());
+        return ExecutarModal(janela, AEntry);
+    });
+    manager.RegistrarTela("TFAlterarVencimentoDAM", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
+        const auto dam = DamDoPedido(AEntry, "TFAlterarVencimentoDAM");
+        const TDateTime vencimento = dam->DataVencimentoOriginal().HasValue() ? dam->DataVencimentoOriginal().Value()
+                                                                              : dam->DataVencimento().ValueOrDefault();
+        TFAlterarVencimentoDAM janela(vencimento, dam->ValorParcela().ValueOrDefault(), nullptr,
+                                      AManager.MdiHostWindow());
+        return ExecutarModal(janela, AEntry);
+    });
+    manager.RegistrarTela("TFRetornosBancario", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
+        TFRetornosBancario janela(AManager.MdiHostWindow());
+        return ExecutarModal(janela, AEntry);
+    });
+    manager.RegistrarTela("TFArquivoRetorno", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
+        TFArquivoRetorno janela(AManager.MdiHostWindow());
+        return ExecutarModal(janela, AEntry);
+    });
+}
+
+}
 
 void RegisterDamUiClasses() {
     static std::once_flag once;
@@ -34,6 +95,7 @@ void RegisterDamUiClasses() {
             });
         };
         Zuv::Dam::SetDamHost(std::move(host));
+        RegistrarTelasDam();
     });
 }
 

@@ -46,3 +46,33 @@ TEST(ReportRowSets, AQueryBecomesTypedRowsWithItsCalculatedFields) {
     EXPECT_THROW(rows.AppendRow({TValue(1)}), EReportError);
     EXPECT_THROW(rows.AddField("EXTRA", TFieldKind::Text), EReportError);
 }
+
+TEST(ReportRowSets, RowsByFieldNameTakeTheirFieldsKindsAndLeaveTheOthersNull) {
+    TRowSet rows("cdsTitulos");
+    rows.AddField("Numero", TFieldKind::Integer)
+        .AddField("Valor", TFieldKind::Decimal)
+        .AddField("Texto", TFieldKind::Text)
+        .AddField("Dia", TFieldKind::Date)
+        .AddCalculated("Dobro", TFieldKind::Decimal, [](const TRowRef& r) {
+            return r["Valor"].IsNull() ? TValue() : TValue(r["Valor"].AsDecimal() * Platform::Rtl::TDecimal(2));
+        });
+    rows.AppendNamedRow({{"valor", TValue("12.50")}, {"NUMERO", TValue("7")}, {"Dia", TValue("05/03/2024")},
+                         {"Texto", TValue(Platform::Rtl::TDecimal::Parse("1.5"))}});
+    rows.AppendNamedRow({{"Texto", TValue("só o texto")}});
+    ASSERT_EQ(rows.RowCount(), 2u);
+    EXPECT_EQ(rows.Value(0, "Numero").Type(), TValue(std::int64_t(7)).Type());
+    EXPECT_EQ(rows.Value(0, "Numero").AsInteger(), 7);
+    EXPECT_EQ(rows.Value(0, "Dobro").AsDecimal().ToString(), "25.00");
+    EXPECT_EQ(rows.Value(0, "Texto").AsString(), "1.5");
+    EXPECT_EQ(rows.Value(0, "Dia").AsDateTime(), Platform::Rtl::EncodeDate(2024, 3, 5));
+    for (const char* field : {"Numero", "Valor", "Dia", "Dobro"})
+        EXPECT_TRUE(rows.Value(1, field).IsNull()) << field;
+    // An unknown or calculated field appends nothing; Clear keeps the fields.
+    EXPECT_THROW(rows.AppendNamedRow({{"Texto", TValue("x")}, {"Nada", TValue(1)}}), EReportError);
+    EXPECT_THROW(rows.AppendNamedRow({{"Dobro", TValue(1)}}), EReportError);
+    EXPECT_EQ(rows.RowCount(), 2u);
+    rows.Clear();
+    EXPECT_TRUE(rows.IsEmpty());
+    rows.AppendNamedRow({{"Numero", TValue(1)}});
+    EXPECT_EQ(rows.RowCount(), 1u);
+}

@@ -2,6 +2,7 @@
 // its main action; the DAM register screen leaves its screenshot in the build folder (screenshots/), taken from
 // the X server's screen under Xvfb (ctest ui_dam_screen_xvfb) and from the widget elsewhere.
 #include <filesystem>
+#include <mutex>
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
@@ -14,7 +15,9 @@
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTest>
+#include <QTimer>
 #include "Platform.Db.Connection.h"
+#include "Platform.Di.Container.h"
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Threads.h"
@@ -28,7 +31,9 @@
 #include "UFRetornosBancario.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.FormManager.h"
 #include "Zuv.Dam.Testing.h"
+#include "Zuv.Ui.Dam.Registration.h"
 
 using namespace Zuv::Ui::Dam;
 using namespace Zuv::Dam::Testing;
@@ -327,3 +332,79 @@ TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
 }
 
 } // namespace
+
+TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
+    RegisterDamUiClasses();
+    auto& manager = Zuv::Ui::FormManager();
+    for (const char* tela : {"TFCadDAM", "TFDAMsIPTU", "TFBaixarDAM", "TFAlterarVencimentoDAM", "TFRetornosBancario",
+                             "TFArquivoRetorno"})
+        EXPECT_TRUE(manager.TelaRegistrada(tela)) << tela;
+    // Windows opened by name read on the calling thread's connection, as the program's container gives it.
+    static std::function<std::shared_ptr<Platform::Db::IDBConnection>()> conexao;
+    conexao = [this] { return Db.Connect(); };
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Platform::Di::GlobalContainer().RegisterFactory<Platform::Db::IDBConnection>([] { return conexao(); });
+        Platform::Di::GlobalContainer().Build();
+    });
+
+    // A modal window: the before-show procedure gets it, the run ends, the after-close procedure still reads it,
+    // and the window goes without leaving its grid behind (each list's own grid manager outlives its grid).
+    auto dam = NovoDam({.Valor = Zuv::Dam::Testing::D("100.00"), .Vencimento = EncodeDate(2024, 3, 10), .Pix = "N"});
+    dam->SetDataVencimentoOriginal(EncodeDate(2024, 3, 10));
+    dam->SetDataVencimento(EncodeDate(2024, 4, 10));
+    dam->SetValorParcela(Zuv::Dam::Testing::D("80.00"));
+    struct RCaso {
+        const char* Tela;
+        std::function<std::string(QWidget*)> Ler;
+        std::string Esperado;
+    };
+    const std::vector<RCaso> casos = {
+        {"TFBaixarDAM",
+         [](QWidget* w) { return qobject_cast<TFBaixarDAM*>(w)->lb_valor_dam->text().toStdString(); }, "100,00"},
+        {"TFAlterarVencimentoDAM",
+         [](QWidget* w) {
+             auto* d = qobject_cast<TFAlterarVencimentoDAM*>(w);
+             return d->lb_vencimento_original->text().toStdString() + " " + d->lb_valor_dam->text().toStdString();
+         },
+         "10/03/2024 80,00"},
+        {"TFRetornosBancario", [](QWidget* w) { return std::to_string(qobject_cast<TFRetornosBancario*>(w) != nullptr); },
+         "1"},
+        {"TFArquivoRetorno",
+         [](QWidget* w) { return std::to_string(qobject_cast<TFArquivoRetorno*>(w)->id_retorno); }, "77"},
+    };
+    for (const RCaso& c : casos) {
+        Zuv::Ui::TFormCadastroEntry entry;
+        entry.Entity = Platform::Orm::TObjectRef::Of(dam);
+        std::string lido, depois;
+        entry.BeforeShowProc = [&](const Zuv::Ui::TBeforeShowArgs& AArgs) {
+            QWidget* janela = AArgs.Form();
+            if (auto* arquivo = qobject_cast<TFArquivoRetorno*>(janela))
+                arquivo->id_retorno = 77;
+            QTimer::singleShot(0, janela, [&, janela] {
+                lido = c.Ler(janela);
+                qobject_cast<QDialog*>(janela)->reject();
+            });
+        };
+        entry.AfterCloseProc = [&](const Zuv::Ui::TAfterCloseArgs& AArgs) {
+            depois = std::to_string(qobject_cast<QDialog*>(AArgs.Form())->result());
+        };
+        EXPECT_EQ(manager.AbrirTela(c.Tela, entry), nullptr) << c.Tela;
+        EXPECT_EQ(lido, c.Esperado) << c.Tela;
+        EXPECT_EQ(depois, std::to_string(QDialog::Rejected)) << c.Tela;
+    }
+    // The slip dialogs need their slip: refused before a window opens.
+    EXPECT_THROW(manager.AbrirTela("TFBaixarDAM"), Platform::Rtl::EArgumentException);
+
+    // The register screen opens as a child with the request's slip and mode.
+    Zuv::Ui::TFormCadastroEntry entry;
+    entry.DAO = NovoDao();
+    entry.Entity = entry.DAO->Find(typeid(TDam), TValue(dam->IdDam()));
+    entry.Modo = {E::modoVisualizacao, E::pnlCadastro};
+    auto* cadastro = qobject_cast<TFCadDAM*>(manager.AbrirTela("TFCadDAM", entry));
+    ASSERT_NE(cadastro, nullptr);
+    QApplication::processEvents();
+    EXPECT_EQ(cadastro->ed_codigo->text().toStdString(), std::to_string(dam->IdDam()));
+    cadastro->close();
+    QApplication::processEvents();
+}
