@@ -194,6 +194,7 @@ TNotaFiscalDatabase::~TNotaFiscalDatabase() {
         std::lock_guard lock(GLock);
         GConexao.reset();
     }
+    FParametros.reset();
     FConexao.reset();
     FDb.reset();
 }
@@ -212,7 +213,10 @@ std::shared_ptr<TNotaFiscalService> TNotaFiscalDatabase::Servico() {
 }
 
 std::shared_ptr<TParametro> TNotaFiscalDatabase::Parametros() {
-    return Platform::Di::GlobalContainer().Resolve<IParametroService>()->getParametroFromDB();
+    // The service stays, so that the row's lazy references can still be read.
+    if (!FParametros)
+        FParametros = Platform::Di::GlobalContainer().Resolve<IParametroService>();
+    return FParametros->getParametroFromDB();
 }
 
 std::shared_ptr<Vantrel::Persistence::IDAO<void>> TNotaFiscalDatabase::Dao() {

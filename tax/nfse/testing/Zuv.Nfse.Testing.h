@@ -108,6 +108,7 @@ private:
     std::unique_ptr<Zuv::Migrations::Testing::TMigratedDatabase> FDb;
     std::shared_ptr<Platform::Db::IDBConnection> FConexao;
     std::shared_ptr<Vantrel::Core::THeadlessDialogForm> FDialogos;
+    std::shared_ptr<Zuv::Model::IParametroService> FParametros;
     std::size_t FVistas = 0;
     int FProximaNota = 1000;
     int FProximoDam = 9000;
