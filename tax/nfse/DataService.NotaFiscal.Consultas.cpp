@@ -137,7 +137,7 @@ void TNotaFiscalService::deletarServicos(int _id_nota_fiscal) {
     query->ExecSQL();
 }
 
-void TNotaFiscalService::Persistir(const std::shared_ptr<TNotaFiscal>&) {
+void TNotaFiscalService::GravarNota() {
     StartTransaction();
     try {
         Flush();
@@ -151,13 +151,13 @@ void TNotaFiscalService::Persistir(const std::shared_ptr<TNotaFiscal>&) {
 void TNotaFiscalService::IncrementarQtdEmissoes(int id_nota_fiscal) {
     auto nota = Nota(id_nota_fiscal);
     nota->SetQtdEmitida(nota->QtdEmitida() + 1);
-    Persistir(nota);
+    GravarNota();
 }
 
 void TNotaFiscalService::AlterarStatus(const std::string& status, int id_nota_fiscal) {
     auto nota = Nota(id_nota_fiscal);
     nota->SetStatus(status);
-    Persistir(nota);
+    GravarNota();
 }
 
 } // namespace Zuv::Nfse

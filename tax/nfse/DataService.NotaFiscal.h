@@ -110,7 +110,8 @@ private:
     std::shared_ptr<Zuv::Model::TNotaFiscal> Nota(int AId);
     int ContarNaLista(const std::string& _sql, const Zuv::Model::TParametrosSql& _params, const char* AStatus);
     bool ExisteNota(const Platform::Orm::TCriterion& ACondicao);
-    void Persistir(const std::shared_ptr<Zuv::Model::TNotaFiscal>& ANota);
+    // Writes the changes of the loaded invoices in a transaction, nested in the caller's when there is one.
+    void GravarNota();
     TDateTime DataServidor();
 
     std::shared_ptr<Zuv::Model::IParametroService> FParametros;

@@ -7,6 +7,7 @@
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
+#include "Vantrel.Persistence.Utils.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Vantrel.Utils.h"
 
@@ -78,6 +79,31 @@ int TGravacaoNotaFiscal::UltimoCodigoFaixa(int AInicioFaixa) {
                                        "BETWEEN :INICIO AND :FIM",
                                        {{"INICIO", TValue(AInicioFaixa)}, {"FIM", TValue(AInicioFaixa + 999)}});
     return maior.IsNull() ? 0 : maior.AsInteger();
+}
+
+RNotaEdicao TGravacaoNotaFiscal::Novo(int AIdNotaParaDuplicar) {
+    RNotaEdicao edicao;
+    edicao.Inserindo = true;
+    edicao.Serie = FParametros ? FParametros->NotaSerie() : std::string();
+    auto query = TFireDacQuery::New(FServico->Connection());
+    const TDateTime hoje = Vantrel::Persistence::TPersistenceUtils::getData(*query).DatePart();
+    edicao.DataEmissao = edicao.DataVencimento = hoje;
+    if (AIdNotaParaDuplicar > 0) {
+        const auto origem = FServico->Find(TValue(AIdNotaParaDuplicar));
+        if (!origem)
+            throw Vantrel::Core::EBusinessException("Nota fiscal " + std::to_string(AIdNotaParaDuplicar) +
+                                                    " não encontrada.");
+        edicao.Prestador = origem->Prestador();
+        edicao.Servico = origem->Servico();
+        edicao.Tomador = origem->Tomador();
+        edicao.TipoRecibo = origem->TipoRecibo();
+        edicao.Historico = origem->Historico().ValueOrDefault();
+        edicao.Itens = CarregarServicosDaNota(AIdNotaParaDuplicar);
+    }
+    edicao.CodigoHabilitado = KindNumeracao() == "N";
+    if (edicao.CodigoHabilitado)
+        edicao.Codigo = CodigoProposto(hoje);
+    return edicao;
 }
 
 bool TGravacaoNotaFiscal::ValidarCodigo(const RNotaEdicao& AEdicao) {

@@ -83,6 +83,11 @@ public:
     // The greatest stored code of a day's range, 0 when none.
     int UltimoCodigoFaixa(int AInicioFaixa);
 
+    // "Novo": the parameters' series, the database server's date as emission and due date and, with kind "N",
+    // the proposed code. With an invoice to duplicate (AIdNotaParaDuplicar above 0) its provider, service, taker,
+    // receipt type, history and items are copied; its code, construction work and charges are not.
+    RNotaEdicao Novo(int AIdNotaParaDuplicar = 0);
+
     // The typed code of kind "N": empty, existing or out of order (the user's answer decides).
     bool ValidarCodigo(const RNotaEdicao& AEdicao);
     // The checks of "Salvar", in order; AFoco names the field a refusal focuses.

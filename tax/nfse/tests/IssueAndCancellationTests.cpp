@@ -10,6 +10,8 @@
 #include "VantrelApiSettings.h"
 #include "Zuv.Nfse.Api.Exemplos.h"
 #include "Zuv.Nfse.Api.Testing.h"
+#include "Zuv.Dam.Host.h"
+#include "Zuv.Dam.Pix.Testing.h"
 #include "Zuv.Nfse.Testing.h"
 
 using namespace Zuv::Model;
@@ -329,4 +331,31 @@ TEST_F(CancelamentoAdn, ASharedInvoiceIsCancelledOnlyWhenTheAdnRegistersTheEvent
                                                      "cancelamento foi registrado no ADN!"}));
     EXPECT_EQ(Status(nota), "C");
     EXPECT_EQ(Dams(nota).at(0).Status, "C");
+}
+
+TEST_F(EmissaoNota, TheSlipOfAnIssueCarriesTheIssAgreementsBarcodeAndItsPixCode) {
+    Zuv::Dam::Testing::TPixServiceDouble pix;
+    auto host = Zuv::Dam::DamHost();
+    host.PixConfiguracao = [&pix] { return pix.Configuracao(); };
+    Zuv::Dam::SetDamHost(host);
+    Exec("UPDATE TB_PARAMETROS SET CNPJ = '12345678000199'");
+    Exec("UPDATE OR INSERT INTO TC_BANCO (ID_BANCO, CODIGO, DESCRICAO) VALUES (90, '001', 'BANCO DO BRASIL') "
+         "MATCHING (CODIGO)");
+    Exec("INSERT INTO TB_CONVENIO (ID_CONVENIO, DATA, TIPO, FEBRABAN_PRODUTO, FEBRABAN_SEGMENTO, FEBRABAN_VALOR, "
+         "FEBRABAN_EMPRESA, NUMERO_CONVENIO, ID_BANCO, PIX) VALUES (91, '2024-01-01', 'FEBRABAN', '8', '1', '6', "
+         "'0123', '123456', (SELECT ID_BANCO FROM TC_BANCO WHERE CODIGO = '001'), 'S')");
+    Exec("UPDATE TB_RECEITA SET ID_CONVENIO = 91 WHERE ID_RECEITA = ?", {TValue(ReceitaIss)});
+    const int nota = NovaNota();
+    Emitir(nota);
+    const auto linhas = Zuv::Migrations::Testing::Rows(
+        Sql(), "SELECT ID_CONVENIO, PIX, CODIGO_BARRAS, LINHA_DIGITAVEL, PIX_QRCODE FROM TB_DAM WHERE ID_DOCUMENTO = :N",
+        {TValue(nota)});
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0][0].AsInteger(), 91);
+    EXPECT_EQ(linhas[0][1].AsString(), "S");
+    EXPECT_EQ(linhas[0][2].AsString().size(), 44u);
+    EXPECT_NE(linhas[0][3].AsString().find("  "), std::string::npos);   // blocks separated by two blanks
+    EXPECT_FALSE(linhas[0][4].IsNull());
+    EXPECT_EQ(pix.Requisicoes().size(), 1u);
+    EXPECT_EQ(Status(nota), "E");
 }

@@ -301,3 +301,36 @@ TEST_F(GravacaoNota, AnInvoiceIssuedOrCancelledElsewhereIsNotOverwritten) {
         EXPECT_EQ(Valor("SELECT HISTORICO FROM TB_NOTA_FISCAL").AsString(), "Serviços de consultoria");
     }
 }
+
+TEST_F(GravacaoNota, ANewOrDuplicatedInvoiceStartsFromTodayWithTheCopiedParts) {
+    Numeracao("N");
+    auto e = Edicao(EncodeDate(2024, 3, 15), {"250.00"});
+    e.CodigoHabilitado = true;
+    e.Codigo = 41;
+    e.AbaObraVisivel = true;
+    e.ObraTipo = 2;
+    e.ObraCib = "12345678";
+    const auto origem = Salvar(e);
+    ASSERT_TRUE(origem);
+    TGravacaoNotaFiscal gravacao(FServico, Parametros());
+    const TDateTime hoje = Valor("SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
+
+    const auto nova = gravacao.Novo();
+    EXPECT_TRUE(nova.Inserindo);
+    EXPECT_EQ(nova.Serie, "A");
+    EXPECT_EQ(nova.DataEmissao->DatePart(), hoje);
+    EXPECT_TRUE(nova.CodigoHabilitado);
+    EXPECT_EQ(nova.Codigo, 42);
+    EXPECT_TRUE(nova.Itens.empty());
+
+    const auto copia = gravacao.Novo(origem->IdNotaFiscal());
+    EXPECT_EQ(copia.Prestador->IdContribuinte(), PrestadorF);
+    EXPECT_EQ(copia.Tomador->IdTomador(), TomadorPublico);
+    EXPECT_EQ(copia.TipoRecibo, "L");
+    EXPECT_EQ(copia.Historico, "Serviços de consultoria");
+    ASSERT_EQ(copia.Itens.size(), 1u);
+    EXPECT_EQ(copia.Itens[0].ValorTotal, D("250.00"));
+    EXPECT_EQ(copia.ObraTipo, 0);
+    EXPECT_EQ(copia.DataVencimento->DatePart(), hoje);
+    EXPECT_THROW(gravacao.Novo(424242), Vantrel::Core::EBusinessException);
+}
