@@ -205,9 +205,10 @@ public:
     virtual bool ExisteNotaComDataMenorECodigoMaior(TDateTime AData, int ACodigoAutomatico) = 0;
     virtual bool ExisteNotaComDataMaiorECodigoMenor(TDateTime AData, int ACodigoAutomatico) = 0;
     virtual int getIdTomador(int _id_nota_fiscal) = 0;
-    virtual int getQtdNotasEmitidas(const std::string& _sql) = 0;
-    virtual int getQtdNotasLancadas(const std::string& _sql) = 0;
-    virtual int getQtdNotasCanceladas(const std::string& _sql) = 0;
+    // _sql is the invoice list's statement and _params its bound values; its rows are counted by STATUS.
+    virtual int getQtdNotasEmitidas(const std::string& _sql, const TParametrosSql& _params = {}) = 0;
+    virtual int getQtdNotasLancadas(const std::string& _sql, const TParametrosSql& _params = {}) = 0;
+    virtual int getQtdNotasCanceladas(const std::string& _sql, const TParametrosSql& _params = {}) = 0;
     virtual void deletarServicos(int _id_nota_fiscal) = 0;
     virtual void EmitirNotaFiscal(int _id_nota, bool _imprimir_nota, bool _imprimir_op, bool _imprimir_dam,
                                   bool _vias_dam_separadas, const std::string& _imprimir_tipo_recibo) = 0;

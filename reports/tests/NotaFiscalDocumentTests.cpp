@@ -217,6 +217,35 @@ TEST_F(NotaFiscalDocument, ThePaymentOrderListsTheWithheldRevenuesAndTheNetOrGro
     }
 }
 
+TEST_F(NotaFiscalDocument, ThePaymentOrderDeductsTheWithheldInssOnceForEveryReceiptType) {
+    // ISS 50,00 and fee 10,00 on the slips, INSS 11,00 withheld on the invoice of 1.000,00.
+    T::Exec("update tb_dam set rec1_valor = 10, valor_total = 10 where id_dam = :id", {TValue(Dam2)});
+    T::Exec("update tb_nota_fiscal set inss_id = :r, inss_tipo_valor = 'I', inss_valor = 11 where id_nota_fiscal = :id",
+            {TValue(Receita1), TValue(Nota)});
+    struct Case {
+        const char* Recibo;
+        std::vector<std::string> Linhas;
+        std::string Liquido, Texto;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"L", {"ISS Próprio", "50,00", "INSS", "11,00", "Taxa de Expediente", "10,00"}, "929,00",
+              "a importância líquida de R$ 929,00 ("},
+             {"B", {"INSS", "11,00", "", "", "", ""}, "989,00", "a importância bruta de R$ 1.000,00 ("}}) {
+        auto report = Print(Nota, false, true, false, false, c.Recibo);
+        ASSERT_TRUE(report);
+        const std::vector<std::string> linhas = {Text(report, "nome_op1"), Text(report, "valor_op1"),
+                                                 Text(report, "nome_op2"), Text(report, "valor_op2"),
+                                                 Text(report, "nome_op3"), Text(report, "valor_op3")};
+        EXPECT_EQ(linhas, c.Linhas) << c.Recibo;
+        EXPECT_EQ(Text(report, "valor_liquido_ou_bruto"), c.Liquido) << c.Recibo;
+        EXPECT_NE(Text(report, "memo_texto_recibo").find(c.Texto), std::string::npos) << c.Recibo;
+    }
+    T::Exec("update tb_dam set rec1_valor = 25, valor_total = 25 where id_dam = :id", {TValue(Dam2)});
+    T::Exec("update tb_nota_fiscal set inss_id = null, inss_tipo_valor = null, inss_valor = null "
+            "where id_nota_fiscal = :id",
+            {TValue(Nota)});
+}
+
 TEST_F(NotaFiscalDocument, ThePdfOfTheInvoiceWithItsSlipReadsBackWithItsSymbols) {
     RequireTools();
     Zuv::Reports::TConfiguracaoDocumentos::SetPortalNfse("https://nfse.example");

@@ -3,8 +3,8 @@
 
 namespace Zuv::Nfse {
 
-// Declares the invoice data service to the class registry under its entity's data-service and data-access
-// contracts. Calling it again does nothing.
+// Declares the invoice data service to the class registry under INotaFiscalService and its entity's
+// data-service and data-access contracts. Calling it again does nothing.
 void RegisterNfseClasses();
 
 } // namespace Zuv::Nfse
