@@ -1,5 +1,5 @@
-// The general listings through their launchers on a small municipality seeded over the schema-58 copy: invoices,
-// withholding, DIRF and revenue; payment slips; permits, certificates, transfer tax and registers.
+// The general listings through their launchers on a small municipality seeded over the schema-58 copy:
+// invoices, withholding, DIRF and revenue; payment slips; permits, certificates, transfer tax and registers.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <mutex>
@@ -33,18 +33,20 @@ void Nota(int AId, const char* AData, const char* AStatus, int APrestador, int A
           const char* AIss, const char* AInss, const char* AIr) {
     const auto nullable = [](const char* v) { return v ? TValue(std::string(v)) : TValue(); };
     const auto slot = [](const char* v, int id) { return v ? TValue(id) : TValue(); };
-    T::Exec("insert into tb_nota_fiscal (id_nota_fiscal, codigo_automatico, data_lancamento, data_vencimento, "
-            "qtd_emitida, tipo_recibo, nota_serie, valor_total, status, id_prestador, id_tomador, id_servico, "
-            "iss_id, iss_tipo_valor, iss_referencia, iss_valor, inss_id, inss_tipo_valor, inss_referencia, "
-            "inss_base_calculo, inss_valor, ir_id, ir_tipo_valor, ir_referencia, ir_base_calculo, ir_valor, "
-            "cancelamento_data, cancelamento_motivo) values (:id, :codigo, cast(:data as date), cast(:data as date), "
-            "1, 'L', 'A', :total, :status, :prestador, :tomador, 94001, :issid, 'I', 5, :iss, :inssid, 'I', 11, "
-            ":total, :inss, :irid, 'I', 1.5, :total, :ir, :cancelamento, :motivo)",
-            {TValue(AId), TValue(AId - 94000), TValue(std::string(AData)), TValue(std::string(ATotal)),
-             TValue(std::string(AStatus)), TValue(APrestador), TValue(ATomador), slot(AIss, ISS), nullable(AIss),
-             slot(AInss, INSS), nullable(AInss), slot(AIr, IR), nullable(AIr),
-             std::string(AStatus) == "C" ? TValue(std::string("2031-03-28 10:00:00")) : TValue(),
-             std::string(AStatus) == "C" ? TValue(std::string("Serviço não prestado")) : TValue()});
+    T::Exec(
+        "insert into tb_nota_fiscal (id_nota_fiscal, codigo_automatico, data_lancamento, data_vencimento, "
+        "qtd_emitida, tipo_recibo, nota_serie, valor_total, status, id_prestador, id_tomador, id_servico, "
+        "iss_id, iss_tipo_valor, iss_referencia, iss_valor, inss_id, inss_tipo_valor, inss_referencia, "
+        "inss_base_calculo, inss_valor, ir_id, ir_tipo_valor, ir_referencia, ir_base_calculo, ir_valor, "
+        "cancelamento_data, cancelamento_motivo) values (:id, :codigo, cast(:data as date), cast(:data as "
+        "date), "
+        "1, 'L', 'A', :total, :status, :prestador, :tomador, 94001, :issid, 'I', 5, :iss, :inssid, 'I', 11, "
+        ":total, :inss, :irid, 'I', 1.5, :total, :ir, :cancelamento, :motivo)",
+        {TValue(AId), TValue(AId - 94000), TValue(std::string(AData)), TValue(std::string(ATotal)),
+         TValue(std::string(AStatus)), TValue(APrestador), TValue(ATomador), slot(AIss, ISS), nullable(AIss),
+         slot(AInss, INSS), nullable(AInss), slot(AIr, IR), nullable(AIr),
+         std::string(AStatus) == "C" ? TValue(std::string("2031-03-28 10:00:00")) : TValue(),
+         std::string(AStatus) == "C" ? TValue(std::string("Serviço não prestado")) : TValue()});
 }
 
 struct RSlot {
@@ -55,48 +57,55 @@ struct RSlot {
 void Dam(int AId, int ATipo, int ADocumento, const char* AStatus, const char* ALancamento, int AContribuinte,
          const char* ATotal, std::vector<RSlot> ASlots) {
     T::Exec("insert into tb_dam (id_dam, id_tipo_dam, id_documento, status, parcela_num, parcela_qtd, "
-            "base_calculo_valor, base_calculo_aliquota, valor_total, valor_parcela, id_contribuinte, data_lancamento, "
+            "base_calculo_valor, base_calculo_aliquota, valor_total, valor_parcela, id_contribuinte, "
+            "data_lancamento, "
             "data_vencimento, pix) values (:id, :tipo, :documento, :status, 0, 1, 0, 0, :total, :total, "
             ":contribuinte, cast(:data as date), cast(:data as date) + 10, 'N')",
-            {TValue(AId), TValue(ATipo), TValue(ADocumento), TValue(std::string(AStatus)), TValue(std::string(ATotal)),
-             TValue(AContribuinte), TValue(std::string(ALancamento))});
+            {TValue(AId), TValue(ATipo), TValue(ADocumento), TValue(std::string(AStatus)),
+             TValue(std::string(ATotal)), TValue(AContribuinte), TValue(std::string(ALancamento))});
     for (std::size_t i = 0; i < ASlots.size(); ++i) {
         const std::string p = "rec" + std::to_string(i + 1);
-        T::Exec("update tb_dam set " + p + "_id = :r, " + p + "_tipo_valor = 'V', " + p + "_valor = :v, " + p +
-                    "_base_calculo = :v where id_dam = :id",
+        T::Exec("update tb_dam set " + p + "_id = :r, " + p + "_tipo_valor = 'V', " + p + "_valor = :v, " +
+                    p + "_base_calculo = :v where id_dam = :id",
                 {TValue(ASlots[i].Receita), TValue(std::string(ASlots[i].Valor)), TValue(AId)});
     }
 }
 
 void Imovel(int AId, TValue ATopografia, TValue APiso, TValue ACobertura) {
-    T::Exec("insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
-            "inscricao_quadra, inscricao_lote, inscricao_unidade, id_proprietario, proprietario_tipo, "
-            "proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, logradouro_id_bairro, "
-            "correspondencia_id, correspondencia_id_bairro, su_calcamento, su_iluminacao, su_limpeza, su_agua, "
-            "su_coleta_lixo, su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, su_poco, "
-            "fator_topografia, fator_piso, fator_cobertura, data, usuario) values (:id, :id, 1, 'I', 'N', 1, 2, 3, "
-            ":lote, 1, 94001, 'J', 'ALFA SERVIÇOS LTDA', 94001, 1, '10', 1, 1, 1, 'S', 'S', 'S', 'S', 'S', 'S', "
-            "'S', 'S', 'S', 'N', 'N', :topo, :piso, :cob, timestamp '2031-01-01 08:00:00', 'CADASTRO')",
-            {TValue(AId), TValue(AId - 94000), ATopografia, APiso, ACobertura});
+    T::Exec(
+        "insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
+        "inscricao_quadra, inscricao_lote, inscricao_unidade, id_proprietario, proprietario_tipo, "
+        "proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, logradouro_id_bairro, "
+        "correspondencia_id, correspondencia_id_bairro, su_calcamento, su_iluminacao, su_limpeza, su_agua, "
+        "su_coleta_lixo, su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, su_poco, "
+        "fator_topografia, fator_piso, fator_cobertura, data, usuario) values (:id, :id, 1, 'I', 'N', 1, 2, "
+        "3, "
+        ":lote, 1, 94001, 'J', 'ALFA SERVIÇOS LTDA', 94001, 1, '10', 1, 1, 1, 'S', 'S', 'S', 'S', 'S', 'S', "
+        "'S', 'S', 'S', 'N', 'N', :topo, :piso, :cob, timestamp '2031-01-01 08:00:00', 'CADASTRO')",
+        {TValue(AId), TValue(AId - 94000), ATopografia, APiso, ACobertura});
 }
 
-// Once per process: the municipality, its people, invoices, slips, permits, certificates, declarations, streets
-// and properties.
+// Once per process: the municipality, its people, invoices, slips, permits, certificates, declarations,
+// streets and properties.
 void Seed() {
     static std::once_flag once;
     std::call_once(once, [] {
-        T::Exec("update tb_parametros set nome = 'PREFEITURA MUNICIPAL DE SÃO JOÃO', cnpj = '12345678000195', "
-                "id_logradouro = 1, id_bairro = 1, logomarca1 = null, logomarca2 = null, "
-                "assinatura_nota1 = 'Fiscal de Tributos', assinatura_nota2 = 'Secretário de Finanças'");
+        T::Exec(
+            "update tb_parametros set nome = 'PREFEITURA MUNICIPAL DE SÃO JOÃO', cnpj = '12345678000195', "
+            "id_logradouro = 1, id_bairro = 1, logomarca1 = null, logomarca2 = null, "
+            "assinatura_nota1 = 'Fiscal de Tributos', assinatura_nota2 = 'Secretário de Finanças'");
         T::Exec("update tc_cidade set uf = 'PR' where id_cidade = 1");
         const struct {
             int Id;
             const char *Codigo, *Descricao;
-        } receitas[] = {{ISS, "11180101", "ISS LISTAGEM"},       {INSS, "11210101", "INSS LISTAGEM"},
-                        {IR, "11130311", "IRRF LISTAGEM"},       {TAXA, "11220101", "TAXA LISTAGEM"},
+        } receitas[] = {{ISS, "11180101", "ISS LISTAGEM"},
+                        {INSS, "11210101", "INSS LISTAGEM"},
+                        {IR, "11130311", "IRRF LISTAGEM"},
+                        {TAXA, "11220101", "TAXA LISTAGEM"},
                         {FORA, "11990101", "RECEITA FORA DO PERÍODO"}};
         for (const auto& r : receitas)
-            T::Exec("insert into tb_receita (id_receita, codigo, descricao, valor, possui_teto) values (:id, :c, :d, "
+            T::Exec("insert into tb_receita (id_receita, codigo, descricao, valor, possui_teto) values (:id, "
+                    ":c, :d, "
                     "0, 'N')",
                     {TValue(r.Id), TValue(std::string(r.Codigo)), TValue(std::string(r.Descricao))});
         T::Exec("insert into tb_servico (id_servico, descricao, iss_aliquota, inss_cobranca, taxa_cobranca, "
@@ -108,17 +117,22 @@ void Seed() {
                        {Bruno, "F", "52998224725", "BRUNO D'ÁVILA", nullptr},
                        {Gama, "J", "22333444000105", "GAMA OBRAS LTDA", "N"}};
         for (const auto& p : pessoas)
-            T::Exec("insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, nome, cep, endereco_numero, "
-                    "id_logradouro, id_bairro, id_servico, regime_tributacao, simples_nacional, data_abertura, "
-                    "inscricao_municipal) values (:id, '02', :tipo, :doc, :nome, '85000000', '10', 1, 1, 94001, 1, "
-                    ":simples, date '2010-05-04', :im)",
-                    {TValue(p.Id), TValue(std::string(p.Tipo)), TValue(std::string(p.Documento)),
-                     TValue(std::string(p.Nome)), p.Simples ? TValue(std::string(p.Simples)) : TValue(),
-                     TValue(std::to_string(p.Id))});
-        T::Exec("insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values (94001, 'J', "
-                "'SECRETARIA MUNICIPAL DE SAÚDE', '33444555000181', 'S')");
-        T::Exec("insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values (94002, 'F', "
-                "'CARLOS PARTICULAR', '11144477735', 'N')");
+            T::Exec(
+                "insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, nome, cep, "
+                "endereco_numero, "
+                "id_logradouro, id_bairro, id_servico, regime_tributacao, simples_nacional, data_abertura, "
+                "inscricao_municipal) values (:id, '02', :tipo, :doc, :nome, '85000000', '10', 1, 1, 94001, "
+                "1, "
+                ":simples, date '2010-05-04', :im)",
+                {TValue(p.Id), TValue(std::string(p.Tipo)), TValue(std::string(p.Documento)),
+                 TValue(std::string(p.Nome)), p.Simples ? TValue(std::string(p.Simples)) : TValue(),
+                 TValue(std::to_string(p.Id))});
+        T::Exec(
+            "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values (94001, 'J', "
+            "'SECRETARIA MUNICIPAL DE SAÚDE', '33444555000181', 'S')");
+        T::Exec(
+            "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values (94002, 'F', "
+            "'CARLOS PARTICULAR', '11144477735', 'N')");
         Nota(94001, "2031-03-05", "E", Alfa, Saude, "1500", "75", "165", "22.50");
         Nota(94002, "2031-03-20", "E", Bruno, Privado, "800", "40", nullptr, nullptr);
         Nota(94003, "2031-04-10", "E", Alfa, Saude, "1000", "50", "110", nullptr);
@@ -126,11 +140,13 @@ void Seed() {
         Nota(94005, "2031-05-15", "E", Bruno, Saude, "600", "30", nullptr, nullptr);
 
         T::Exec("insert into ti_dam_tipo (cod_dam_tipo, descricao) values (94, 'TAXA D''ÁGUA')");
-        Dam(94001, 1, 94001, "L", "2031-06-02", Alfa, "60.50", {{ISS, "10.00"}, {TAXA, "20.00"}, {INSS, "30.50"}});
+        Dam(94001, 1, 94001, "L", "2031-06-02", Alfa, "60.50",
+            {{ISS, "10.00"}, {TAXA, "20.00"}, {INSS, "30.50"}});
         Dam(94002, 4, 0, "L", "2031-06-10", Bruno, "15.00", {{TAXA, "15.00"}});
         Dam(94003, 1, 94003, "P", "2031-06-05", Alfa, "100.00", {{ISS, "100.00"}});
-        T::Exec("update tb_dam set data_pagamento = date '2031-07-03', valor_pago = 103, juros = 1, multa = 2, "
-                "desconto = 0 where id_dam = 94003");
+        T::Exec(
+            "update tb_dam set data_pagamento = date '2031-07-03', valor_pago = 103, juros = 1, multa = 2, "
+            "desconto = 0 where id_dam = 94003");
         Dam(94004, 6, 94002, "C", "2031-06-07", Alfa, "45.00", {{TAXA, "45.00"}});
         T::Exec("update tb_dam set cancelamento_data = timestamp '2031-06-20 10:00:00', "
                 "cancelamento_motivo = 'Emitido em duplicidade' where id_dam = 94004");
@@ -138,77 +154,104 @@ void Seed() {
         Dam(94009, 94, 0, "L", "2031-06-12", Gama, "12.00", {{TAXA, "12.00"}});
 
         // Property tax: two batches, the slips of one assessment each.
-        T::Exec("insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (94001, 'ZONA LISTAGEM')");
-        T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) values (94001, 'FT_TOP', 941, "
-                "'PLANO LISTAGEM')");
-        T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) values (94002, 'FE_PIS', 942, "
-                "'CERÂMICA LISTAGEM')");
-        T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) values (94003, 'FE_COB', 943, "
-                "'TELHA LISTAGEM')");
+        T::Exec("insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (94001, 'ZONA "
+                "LISTAGEM')");
+        T::Exec(
+            "insert into ti_fator_itens (id_item, fator, cod_item, descricao) values (94001, 'FT_TOP', 941, "
+            "'PLANO LISTAGEM')");
+        T::Exec(
+            "insert into ti_fator_itens (id_item, fator, cod_item, descricao) values (94002, 'FE_PIS', 942, "
+            "'CERÂMICA LISTAGEM')");
+        T::Exec(
+            "insert into ti_fator_itens (id_item, fator, cod_item, descricao) values (94003, 'FE_COB', 943, "
+            "'TELHA LISTAGEM')");
         Imovel(94001, TValue(), TValue(94002), TValue(94003));
         Imovel(94002, TValue(94001), TValue(94002), TValue());
-        for (const auto& [lote, exercicio] : {std::pair{94001, "2031-01-01"}, std::pair{94002, "2030-01-01"}}) {
+        for (const auto& [lote, exercicio] :
+             {std::pair{94001, "2031-01-01"}, std::pair{94002, "2030-01-01"}}) {
             T::Exec("insert into tb_parametros_imovel_iptu (data_exercicio, data_vencimento_cota_unica, "
-                    "exercicio_encerrado, tipo_aliquota_iptu, formula_vvt, formula_vve, formula_vvi, formula_iptu, "
+                    "exercicio_encerrado, tipo_aliquota_iptu, formula_vvt, formula_vve, formula_vvi, "
+                    "formula_iptu, "
                     "formula_tcl, formula_tcc, formula_tip, formula_tlp) values (cast(:ex as date), "
                     "cast(:ex as date) + 60, 'N', 'F', '0', '0', '0', '0', '0', '0', '0', '0')",
                     {TValue(std::string(exercicio))});
-            T::Exec("insert into tb_iptu_lotes (id_lote, descricao, data_exercicio, data_lancamento, "
-                    "data_vencimento_cota_unica, faixa_inicial_distrito, faixa_final_distrito, status, "
-                    "status_datahora, status_usuario) values (:id, 'LOTE', cast(:ex as date), cast(:ex as date), "
-                    "cast(:ex as date) + 60, 1, 9, 'E', current_timestamp, 'TESTE')",
-                    {TValue(lote), TValue(std::string(exercicio))});
+            T::Exec(
+                "insert into tb_iptu_lotes (id_lote, descricao, data_exercicio, data_lancamento, "
+                "data_vencimento_cota_unica, faixa_inicial_distrito, faixa_final_distrito, status, "
+                "status_datahora, status_usuario) values (:id, 'LOTE', cast(:ex as date), cast(:ex as date), "
+                "cast(:ex as date) + 60, 1, 9, 'E', current_timestamp, 'TESTE')",
+                {TValue(lote), TValue(std::string(exercicio))});
             T::Exec("insert into tb_iptu_lancamentos (id_lancamento, id_lote, id_contribuinte, status, "
-                    "status_datahora, status_usuario, id_imovel, tcl_valor, tip_valor) values (:id, :id, 94001, 'E', "
+                    "status_datahora, status_usuario, id_imovel, tcl_valor, tip_valor) values (:id, :id, "
+                    "94001, 'E', "
                     "current_timestamp, 'TESTE', :imovel, 10, 5)",
                     {TValue(lote), TValue(lote == 94001 ? 94001 : 94002)});
         }
         Dam(94006, 3, 94001, "P", "2031-02-01", Alfa, "300.00", {});
         Dam(94007, 3, 94002, "P", "2030-02-01", Alfa, "280.00", {});
         Dam(94008, 3, 94001, "L", "2031-02-01", Alfa, "100.00", {});
-        T::Exec("update tb_dam set data_pagamento = date '2032-02-01', valor_pago = 300 where id_dam in (94006, 94007)");
+        T::Exec("update tb_dam set data_pagamento = date '2032-02-01', valor_pago = 300 where id_dam in "
+                "(94006, 94007)");
         T::Exec("update tb_dam set parcela_num = 2 where id_dam = 94008");
 
-        T::Exec("insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (94001, 'LOCALIZAÇÃO LISTAGEM')");
-        T::Exec("insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, status, "
-                "id_tipo_alvara, id_contribuinte, rec1_id, rec1_tipo_valor, rec1_valor, rec2_id, rec2_tipo_valor, "
-                "rec2_referencia, rec2_valor) values (94001, date '2031-06-03', date '2031-06-30', date '2031-06-03', "
+        T::Exec(
+            "insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (94001, 'LOCALIZAÇÃO LISTAGEM')");
+        T::Exec("insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, "
+                "status, "
+                "id_tipo_alvara, id_contribuinte, rec1_id, rec1_tipo_valor, rec1_valor, rec2_id, "
+                "rec2_tipo_valor, "
+                "rec2_referencia, rec2_valor) values (94001, date '2031-06-03', date '2031-06-30', date "
+                "'2031-06-03', "
                 "date '2031-12-31', 'E', 94001, 94001, 94004, 'V', 50, 94001, 'I', 2, 25)");
-        T::Exec("insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, status, "
-                "id_tipo_alvara, id_contribuinte, cancelamento_data, cancelamento_motivo) values (94002, "
-                "date '2031-01-05', date '2031-01-30', date '2031-01-05', date '2031-12-31', 'C', 94001, 94002, "
-                "date '2031-06-15', 'Encerrou as atividades')");
+        T::Exec(
+            "insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, "
+            "status, "
+            "id_tipo_alvara, id_contribuinte, cancelamento_data, cancelamento_motivo) values (94002, "
+            "date '2031-01-05', date '2031-01-30', date '2031-01-05', date '2031-12-31', 'C', 94001, 94002, "
+            "date '2031-06-15', 'Encerrou as atividades')");
         for (const auto& [id, status, emissao] :
              {std::tuple{94001, "C", "2031-06-04"}, std::tuple{94002, "E", "2031-06-06"}})
-            T::Exec("insert into tb_habite (id_habite, tipo, data_emissao, data_vencimento, obra_nome, "
-                    "obra_area_total, obra_qtd_unidades, obra_data_inicial, numero_alvara, id_logradouro, "
-                    "endereco_numero, id_bairro, cep, id_contribuinte, responsavel_tecnico, crea_num, crea_uf, "
-                    "especificacao, status, valor_total_receitas, rec1_id, rec1_tipo_valor, rec1_valor) values (:id, "
-                    "'T', cast(:e as date), cast(:e as date) + 30, 'OBRA LISTAGEM', 100, 1, date '2030-01-01', "
-                    "'12/2030', 1, '5', 1, '85000000', 94001, 'ENG. LISTAGEM', '555', 'PR', 'Residencial', :status, "
-                    "40, 94004, 'V', 40)",
-                    {TValue(id), TValue(std::string(emissao)), TValue(std::string(status))});
-        T::Exec("update tb_habite set cancelamento_data = date '2031-08-01', cancelamento_motivo = 'Obra embargada' "
+            T::Exec(
+                "insert into tb_habite (id_habite, tipo, data_emissao, data_vencimento, obra_nome, "
+                "obra_area_total, obra_qtd_unidades, obra_data_inicial, numero_alvara, id_logradouro, "
+                "endereco_numero, id_bairro, cep, id_contribuinte, responsavel_tecnico, crea_num, crea_uf, "
+                "especificacao, status, valor_total_receitas, rec1_id, rec1_tipo_valor, rec1_valor) values "
+                "(:id, "
+                "'T', cast(:e as date), cast(:e as date) + 30, 'OBRA LISTAGEM', 100, 1, date '2030-01-01', "
+                "'12/2030', 1, '5', 1, '85000000', 94001, 'ENG. LISTAGEM', '555', 'PR', 'Residencial', "
+                ":status, "
+                "40, 94004, 'V', 40)",
+                {TValue(id), TValue(std::string(emissao)), TValue(std::string(status))});
+        T::Exec("update tb_habite set cancelamento_data = date '2031-08-01', cancelamento_motivo = 'Obra "
+                "embargada' "
                 "where id_habite = 94001");
         T::Exec("insert into tb_cartorio (id_cartorio, nome) values (94001, 'CARTÓRIO LISTAGEM')");
-        T::Exec("insert into tb_itbi (id_itbi, data_transacao, data_vencimento, id_adquirente, id_transmitente, "
-                "natureza_transacao, financiado, tipo_instrumento, transmitida_totalidade, houve_corretagem, "
-                "id_cartorio, id_imovel, status, valor_total_receitas, rec1_id, rec1_tipo_valor, rec1_valor) values "
-                "(94001, date '2031-06-08', date '2031-07-08', 94001, 94002, '01', 'N', 0, 'S', 'N', 94001, 94001, "
-                "'E', 200, 94004, 'V', 200)");
+        T::Exec(
+            "insert into tb_itbi (id_itbi, data_transacao, data_vencimento, id_adquirente, id_transmitente, "
+            "natureza_transacao, financiado, tipo_instrumento, transmitida_totalidade, houve_corretagem, "
+            "id_cartorio, id_imovel, status, valor_total_receitas, rec1_id, rec1_tipo_valor, rec1_valor) "
+            "values "
+            "(94001, date '2031-06-08', date '2031-07-08', 94001, 94002, '01', 'N', 0, 'S', 'N', 94001, "
+            "94001, "
+            "'E', 200, 94004, 'V', 200)");
 
         T::Exec("insert into tb_bairro (id_bairro, descricao, id_cidade) values (94001, 'VILA LISTAGEM', 1)");
         T::Exec("insert into tb_logradouro_tipo (id_tipo_logradouro, descricao) values (94001, '')");
-        T::Exec("insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values (94001, "
+        T::Exec("insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
+                "(94001, "
                 "'beco do sol', 94001, 1)");
         // Enough streets for a second page.
         for (int i = 2; i <= 70; ++i)
-            T::Exec("insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values (:id, "
+            T::Exec("insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) "
+                    "values (:id, "
                     ":d, 1, 1)",
-                    {TValue(94000 + i), TValue("Listagem " + std::string(i < 10 ? "0" : "") + std::to_string(i))});
-        T::Exec("insert into tb_contribuinte_cnae (id, contribuinte_id, cnae, denominacao, principal) values (94001, "
+                    {TValue(94000 + i),
+                     TValue("Listagem " + std::string(i < 10 ? "0" : "") + std::to_string(i))});
+        T::Exec("insert into tb_contribuinte_cnae (id, contribuinte_id, cnae, denominacao, principal) values "
+                "(94001, "
                 "94001, '6920601', 'Atividades de contabilidade', 'S')");
-        T::Exec("insert into tb_contribuinte_representante (id, contribuinte_id, cpf_cnpj, nome_razao_social, tipo) "
+        T::Exec("insert into tb_contribuinte_representante (id, contribuinte_id, cpf_cnpj, "
+                "nome_razao_social, tipo) "
                 "values (94001, 94001, '52998224725', 'BRUNO D''ÁVILA', 'S')");
     });
 }
@@ -240,7 +283,7 @@ bool Contains(const std::vector<std::string>& AItems, const std::string& AText) 
     return std::find(AItems.begin(), AItems.end(), AText) != AItems.end();
 }
 
-}
+} // namespace ListingTests
 
 using namespace ListingTests;
 
@@ -258,11 +301,21 @@ TEST(ListingSql, ValuesAreBoundAndOnlyTheSixOperatorsPass) {
         std::vector<std::string> present, absent;
     };
     const std::vector<Case> cases = {
-        {0, 0, TOrdemNotas::Data, {"order by n.data_lancamento asc", ":data1", ":data2"},
+        {0,
+         0,
+         TOrdemNotas::Data,
+         {"order by n.data_lancamento asc", ":data1", ":data2"},
          {":id_contribuinte", ":id_tomador", ":valor"}},
-        {7, 0, TOrdemNotas::Prestador, {" c.id_contribuinte = :id_contribuinte and ", "order by c.nome asc"},
+        {7,
+         0,
+         TOrdemNotas::Prestador,
+         {" c.id_contribuinte = :id_contribuinte and ", "order by c.nome asc"},
          {":id_tomador"}},
-        {0, 9, TOrdemNotas::Tomador, {" t.id_tomador=:id_tomador and ", "order by t.nome asc"}, {":id_contribuinte"}},
+        {0,
+         9,
+         TOrdemNotas::Tomador,
+         {" t.id_tomador=:id_tomador and ", "order by t.nome asc"},
+         {":id_contribuinte"}},
     };
     for (const Case& c : cases) {
         const std::string sql = SqlNotasEmitidas(c.prestador, c.tomador, "", c.ordem);
@@ -292,7 +345,8 @@ TEST_F(Listings, IssuedInvoicesShowTheirRevenueLinesAndTheTotalsLargestFirst) {
     EXPECT_EQ(Texts(report, "mCodigo"), std::vector<std::string>{"3"});
     EXPECT_EQ(Texts(report, "mDocumento"), std::vector<std::string>{"11.444.777/0001-61"});
     EXPECT_EQ(Text(report, "mTomador"), "Tomador: 33.444.555/0001-81 - SECRETARIA MUNICIPAL DE SAÚDE");
-    EXPECT_EQ(Texts(report, "mNotaRecDescricao"), (std::vector<std::string>{"ISS LISTAGEM", "INSS LISTAGEM"}));
+    EXPECT_EQ(Texts(report, "mNotaRecDescricao"),
+              (std::vector<std::string>{"ISS LISTAGEM", "INSS LISTAGEM"}));
     EXPECT_EQ(Texts(report, "mNotaRecReferencia"), (std::vector<std::string>{"5,00 %", "11,00 %"}));
     EXPECT_EQ(Texts(report, "mTotDescricao"), (std::vector<std::string>{"INSS LISTAGEM", "ISS LISTAGEM"}));
     EXPECT_EQ(Texts(report, "mTotCodigo"), (std::vector<std::string>{"1121.01.01", "1118.01.01"}));
@@ -322,7 +376,8 @@ TEST_F(Listings, ProviderAndTakerListingsGroupAndFilter) {
     EXPECT_EQ(Texts(report, "mPrestadorGrupo"),
               (std::vector<std::string>{"ALFA SERVIÇOS LTDA (CNPJ: 11.444.777/0001-61)",
                                         "BRUNO D'ÁVILA (CPF: 529.982.247-25)"}));
-    EXPECT_EQ(Texts(report, "mMesGrupo"), (std::vector<std::string>{"03/2031", "04/2031", "03/2031", "05/2031"}));
+    EXPECT_EQ(Texts(report, "mMesGrupo"),
+              (std::vector<std::string>{"03/2031", "04/2031", "03/2031", "05/2031"}));
     EXPECT_EQ(Texts(report, "mTotalGrupo"),
               (std::vector<std::string>{"Total  ==>  2.500,00", "Total  ==>  1.400,00"}));
     EXPECT_EQ(Text(report, "mValorReceitasLancadas"), "VALOR TOTAL DAS RECEITAS LANÇADAS: 492,50");
@@ -337,8 +392,7 @@ TEST_F(Listings, ProviderAndTakerListingsGroupAndFilter) {
     EXPECT_EQ(Texts(report, "mTomadorGrupo"),
               std::vector<std::string>{"SECRETARIA MUNICIPAL DE SAÚDE (CNPJ: 33.444.555/0001-81)"});
     EXPECT_EQ(Texts(report, "mValor"), (std::vector<std::string>{"1.500,00", "1.000,00", "600,00"}));
-    EXPECT_EQ(Texts(report, "mLinhaPrestador")[0],
-              "DATA ABERTURA: 04/05/2010, OUTRO DOCUMENTO: , NIT/PIS: ");
+    EXPECT_EQ(Texts(report, "mLinhaPrestador")[0], "DATA ABERTURA: 04/05/2010, OUTRO DOCUMENTO: , NIT/PIS: ");
     EXPECT_EQ(Texts(report, "mLinhaPrestador")[2],
               "DATA NASCIMENTO: 04/05/2010, OUTRO DOCUMENTO: , NIT/PIS: ");
 }
@@ -384,7 +438,8 @@ TEST_F(Listings, DirfListsPublicBodyIncomeByMonthAndTheIncomeTaxFilterWorksPerMo
     TFuncoesRelatorios::ImprimirDIRFPorTomador(2031, Saude, false);
     report = Last();
     EXPECT_EQ(Text(report, "mTomador"), "Tomador: 33.444.555/0001-81 - SECRETARIA MUNICIPAL DE SAÚDE");
-    EXPECT_EQ(Texts(report, "mPrestadorNome"), (std::vector<std::string>{"ALFA SERVIÇOS LTDA", "BRUNO D'ÁVILA"}));
+    EXPECT_EQ(Texts(report, "mPrestadorNome"),
+              (std::vector<std::string>{"ALFA SERVIÇOS LTDA", "BRUNO D'ÁVILA"}));
     EXPECT_EQ(Texts(report, "mPrestadorDocumento")[1], "529.982.247-25");
     TFuncoesRelatorios::ImprimirDIRFPorTomador(2031, Privado, false);
     EXPECT_EQ(Count(Last(), "mMes"), 0u);
@@ -397,7 +452,8 @@ TEST_F(Listings, RevenueCollectedCountsSlotsOfThePeriodAndShowsZerosOutsideIt) {
     const auto linha = [&](const std::string& ADescricao, const char* AColuna) {
         const auto at = std::find(descricoes.begin(), descricoes.end(), ADescricao);
         EXPECT_NE(at, descricoes.end()) << ADescricao;
-        return at == descricoes.end() ? std::string() : Texts(report, AColuna)[std::size_t(at - descricoes.begin())];
+        return at == descricoes.end() ? std::string()
+                                      : Texts(report, AColuna)[std::size_t(at - descricoes.begin())];
     };
     // Issued and paid slips count as launched; the cancelled one does not.
     EXPECT_EQ(linha("TAXA LISTAGEM", "mQtdLancado"), "3");
@@ -553,7 +609,8 @@ TEST_F(Listings, RegistersFactorsAndTaxpayers) {
     const auto itens = Texts(report, "mItem");
     const auto quantidade = [&](const std::string& AItem) {
         const auto at = std::find(itens.begin(), itens.end(), AItem);
-        return at == itens.end() ? std::string("<none>") : Texts(report, "mQuantidade")[std::size_t(at - itens.begin())];
+        return at == itens.end() ? std::string("<none>")
+                                 : Texts(report, "mQuantidade")[std::size_t(at - itens.begin())];
     };
     EXPECT_EQ(quantidade("PLANO LISTAGEM"), "1");
     EXPECT_EQ(quantidade("CERÂMICA LISTAGEM"), "2");
@@ -564,7 +621,8 @@ TEST_F(Listings, RegistersFactorsAndTaxpayers) {
         std::string simples;
         bool alfa, bruno, gama;
     };
-    for (const Case& c : std::vector<Case>{{"", false, true, false}, {"S", true, false, false}, {"X", true, true, true}}) {
+    for (const Case& c :
+         std::vector<Case>{{"", false, true, false}, {"S", true, false, false}, {"X", true, true, true}}) {
         TFuncoesRelatorios::ImprimirContribuinteTipoRegime(c.simples);
         const auto nomes = Texts(Last(), "mNome");
         EXPECT_EQ(Contains(nomes, "ALFA SERVIÇOS LTDA"), c.alfa) << c.simples;

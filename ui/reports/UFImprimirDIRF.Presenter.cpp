@@ -17,7 +17,7 @@ std::optional<int> Numero(std::string_view ATexto) {
     return std::stoi(text);
 }
 
-}
+} // namespace
 
 TImprimirDIRFPresenter::TImprimirDIRFPresenter(TBuscaTomador ABusca) : FBusca(std::move(ABusca)) {}
 
@@ -103,4 +103,4 @@ std::optional<std::string> TomadorPublico(Platform::Db::IDBConnection& AConexao,
     return query->FieldByName("NOME").AsString();
 }
 
-}
+} // namespace Zuv::Ui::Reports

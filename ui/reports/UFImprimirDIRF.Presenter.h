@@ -1,5 +1,6 @@
-// The rules of the DIRF conference listing's filter dialog ("Imprimir DIRF"), free of widgets: the year proposed
-// and its range, the "all takers" box and the public-body taker, the Enter order and the launcher the answers call.
+// The rules of the DIRF conference listing's filter dialog ("Imprimir DIRF"), free of widgets: the year
+// proposed and its range, the "all takers" box and the public-body taker, the Enter order and the launcher
+// the answers call.
 #pragma once
 #include <functional>
 #include <optional>
@@ -17,12 +18,12 @@ namespace Zuv::Ui::Reports {
 enum class TCampoImprimirDIRF { ed_ano, ed_tomador, bt_ok };
 
 struct RImprimirDIRFCampos {
-    std::string Ano;                  // ed_ano ("Ano Calendário:")
-    bool SomenteComIR = true;         // ckImprimirSomenteContribuintesComImpostoRetidoNaFonte
-    bool IncluirTodos = true;         // ckIncluirTodosOsTomadores
-    std::string Tomador;              // ed_tomador: up to seven digits, the taker's id
-    std::string NomeTomador;          // lb_tomador
-    bool TomadorHabilitado = false;   // ed_tomador and lb_tomador
+    std::string Ano;                // ed_ano ("Ano Calendário:")
+    bool SomenteComIR = true;       // ckImprimirSomenteContribuintesComImpostoRetidoNaFonte
+    bool IncluirTodos = true;       // ckIncluirTodosOsTomadores
+    std::string Tomador;            // ed_tomador: up to seven digits, the taker's id
+    std::string NomeTomador;        // lb_tomador
+    bool TomadorHabilitado = false; // ed_tomador and lb_tomador
     TCampoImprimirDIRF Foco = TCampoImprimirDIRF::ed_ano;
 };
 
@@ -48,21 +49,21 @@ public:
     using TBuscaTomador = std::function<std::optional<std::string>(int)>;
     explicit TImprimirDIRFPresenter(TBuscaTomador ABusca);
 
-    // On show: the year before the server's (AHoje), the focus on the year; the taker edit and label disabled and
-    // empty while "all takers" is ticked.
+    // On show: the year before the server's (AHoje), the focus on the year; the taker edit and label disabled
+    // and empty while "all takers" is ticked.
     void AoMostrar(RImprimirDIRFCampos& ACampos, Platform::Rtl::TDateTime AHoje) const;
-    // "Incluir todos os tomadores de serviços" changed: the taker edit and label are enabled exactly when it is not
-    // ticked; ticking it clears both.
+    // "Incluir todos os tomadores de serviços" changed: the taker edit and label are enabled exactly when it
+    // is not ticked; ticking it clears both.
     void IncluirTodosMudou(RImprimirDIRFCampos& ACampos) const;
     // Enter (character 13) in the year or the taker edit moves the focus to "OK".
     void Enter(RImprimirDIRFCampos& ACampos) const;
     // What the taker edit keeps of a typed text: its digits, at most seven.
     static std::string FiltrarTomador(std::string_view ATexto);
-    // Leaving the taker edit: the taker's name in the label, or the label emptied and the not-found message (an
-    // empty edit finds nothing and says nothing).
+    // Leaving the taker edit: the taker's name in the label, or the label emptied and the not-found message
+    // (an empty edit finds nothing and says nothing).
     std::string SairTomador(RImprimirDIRFCampos& ACampos) const;
-    // "OK": empty when the dialog may close; else the message to show, with the focus back on the year (a year
-    // below 2000 or above 2100, or no year).
+    // "OK": empty when the dialog may close; else the message to show, with the focus back on the year (a
+    // year below 2000 or above 2100, or no year).
     std::string Ok(RImprimirDIRFCampos& ACampos) const;
     // After OK: one taker's listing when "all takers" is not ticked and a taker was typed, else all takers'.
     static RImpressaoDIRF Impressao(const RImprimirDIRFCampos& ACampos);
@@ -76,4 +77,4 @@ private:
 // The lookup of the dialog on a connection: the name of the public-body taker of an id, its value bound.
 std::optional<std::string> TomadorPublico(Platform::Db::IDBConnection& AConexao, int AId);
 
-}
+} // namespace Zuv::Ui::Reports

@@ -29,13 +29,15 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     if (!ABusca)
         ABusca = [](int AId) {
-            return TomadorPublico(*Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>(), AId);
+            return TomadorPublico(*Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>(),
+                                  AId);
         };
     FPresenter = std::make_unique<TImprimirDIRFPresenter>(std::move(ABusca));
 
     ed_ano = new QLineEdit(this);
     ed_ano->setObjectName(QStringLiteral("ed_ano"));
-    ed_ano->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), ed_ano));
+    ed_ano->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,4}")), ed_ano));
     ckImprimirSomenteContribuintesComImpostoRetidoNaFonte = new QCheckBox(
         QStringLiteral("Imprimir somente contribuintes com imposto de renda retido na fonte"), this);
     ckImprimirSomenteContribuintesComImpostoRetidoNaFonte->setObjectName(
@@ -45,11 +47,13 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
     grupoTomador->setObjectName(QStringLiteral("grupoTomador"));
     ed_tomador = new QLineEdit(grupoTomador);
     ed_tomador->setObjectName(QStringLiteral("ed_tomador"));
-    ed_tomador->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}")), ed_tomador));
+    ed_tomador->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}")), ed_tomador));
     ed_tomador->setToolTip(QString::fromUtf8(TImprimirDIRFPresenter::TituloBusca));
     lb_tomador = new QLabel(grupoTomador);
     lb_tomador->setObjectName(QStringLiteral("lb_tomador"));
-    ckIncluirTodosOsTomadores = new QCheckBox(QStringLiteral("Incluir todos os tomadores de serviços"), grupoTomador);
+    ckIncluirTodosOsTomadores =
+        new QCheckBox(QStringLiteral("Incluir todos os tomadores de serviços"), grupoTomador);
     ckIncluirTodosOsTomadores->setObjectName(QStringLiteral("ckIncluirTodosOsTomadores"));
     ckIncluirTodosOsTomadores->setChecked(true);
     bt_ok = new QPushButton(QStringLiteral("OK"), this);
@@ -142,9 +146,15 @@ void TFImprimirDIRF::Aplicar(const RImprimirDIRFCampos& ACampos) {
     ed_tomador->setEnabled(ACampos.TomadorHabilitado);
     lb_tomador->setEnabled(ACampos.TomadorHabilitado);
     switch (ACampos.Foco) {
-    case TCampoImprimirDIRF::ed_ano: ed_ano->setFocus(); break;
-    case TCampoImprimirDIRF::ed_tomador: ed_tomador->setFocus(); break;
-    case TCampoImprimirDIRF::bt_ok: bt_ok->setFocus(); break;
+    case TCampoImprimirDIRF::ed_ano:
+        ed_ano->setFocus();
+        break;
+    case TCampoImprimirDIRF::ed_tomador:
+        ed_tomador->setFocus();
+        break;
+    case TCampoImprimirDIRF::bt_ok:
+        bt_ok->setFocus();
+        break;
     }
 }
 
@@ -165,4 +175,4 @@ void ImprimirDIRFDoMenu(QWidget* AParent) {
         TImprimirDIRFPresenter::Imprimir(dialogo.Campos());
 }
 
-}
+} // namespace Zuv::Ui::Reports

@@ -1,4 +1,5 @@
-// "Imprimir DIRF": the modal dialog before the DIRF conference listings; its rules are TImprimirDIRFPresenter's.
+// "Imprimir DIRF": the modal dialog before the DIRF conference listings; its rules are
+// TImprimirDIRFPresenter's.
 #pragma once
 #include <functional>
 #include <memory>
@@ -16,9 +17,10 @@ namespace Zuv::Ui::Reports {
 class TFImprimirDIRF : public QDialog {
     Q_OBJECT
 public:
-    // AHoje: the database server's date (by default read on the calling thread's connection); ABusca: the taker
-    // lookup (by default TomadorPublico on that connection).
-    explicit TFImprimirDIRF(QWidget* AParent = nullptr, std::optional<Platform::Rtl::TDateTime> AHoje = std::nullopt,
+    // AHoje: the database server's date (by default read on the calling thread's connection); ABusca: the
+    // taker lookup (by default TomadorPublico on that connection).
+    explicit TFImprimirDIRF(QWidget* AParent = nullptr,
+                            std::optional<Platform::Rtl::TDateTime> AHoje = std::nullopt,
                             TImprimirDIRFPresenter::TBuscaTomador ABusca = nullptr);
     ~TFImprimirDIRF() override;
 
@@ -44,7 +46,8 @@ private:
     std::unique_ptr<TImprimirDIRFPresenter> FPresenter;
 };
 
-// The menu entry "Relatório Auxiliar da DIRF": the dialog, then on OK the listing it chose; nothing on "Cancelar".
+// The menu entry "Relatório Auxiliar da DIRF": the dialog, then on OK the listing it chose; nothing on
+// "Cancelar".
 void ImprimirDIRFDoMenu(QWidget* AParent);
 
-}
+} // namespace Zuv::Ui::Reports

@@ -31,7 +31,7 @@ RImprimirDIRFCampos Mostrado(const TImprimirDIRFPresenter& APresenter) {
     return campos;
 }
 
-}
+} // namespace
 
 TEST(ImprimirDIRFPresenter, ProposesLastYearAndRefusesYearsOutsideTheRange) {
     TImprimirDIRFPresenter presenter(Busca);
@@ -45,8 +45,12 @@ TEST(ImprimirDIRFPresenter, ProposesLastYearAndRefusesYearsOutsideTheRange) {
         std::string ano;
         bool aceito;
     };
-    for (const Case& c : std::vector<Case>{{"1999", false}, {"2000", true}, {"2100", true}, {"2101", false},
-                                           {"", false}, {"20x5", false}}) {
+    for (const Case& c : std::vector<Case>{{"1999", false},
+                                           {"2000", true},
+                                           {"2100", true},
+                                           {"2101", false},
+                                           {"", false},
+                                           {"20x5", false}}) {
         campos.Ano = c.ano;
         campos.Foco = TCampoImprimirDIRF::bt_ok;
         const std::string aviso = presenter.Ok(campos);
@@ -98,10 +102,12 @@ protected:
         Zuv::Reports::RegisterReportsClasses();
         static bool seeded = false;
         if (!seeded) {
-            T::Exec("update or insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values "
-                    "(95001, 'J', 'SECRETARIA DE OBRAS', '33444555000181', 'S') matching (id_tomador)");
-            T::Exec("update or insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values "
-                    "(95002, 'F', 'PARTICULAR', '11144477735', 'N') matching (id_tomador)");
+            T::Exec(
+                "update or insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values "
+                "(95001, 'J', 'SECRETARIA DE OBRAS', '33444555000181', 'S') matching (id_tomador)");
+            T::Exec(
+                "update or insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico) values "
+                "(95002, 'F', 'PARTICULAR', '11144477735', 'N') matching (id_tomador)");
             seeded = true;
         }
         T::LoginAs("DIRF1", {"REL_DIRF"});
