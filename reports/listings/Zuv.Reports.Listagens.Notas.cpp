@@ -161,15 +161,10 @@ TBand& RodapeNotas(RListagem& AListagem, double AAltura) {
     return summary;
 }
 
-std::unique_ptr<TReport> NotasEmitidas() {
-    RListagem l =
-        NovaListagem("frxNotasEmitidas", {std::string("Relatório de Notas Emitidas: ") + Periodo, true});
-    TReport& report = *l.Relatorio;
-    report.DeclareVariable("observacao", TValue(""));
-    l.Moldura.Cabecalho->AddText("mObservacao", l.Largura / 2, 31, l.Largura / 2, 4.5, "[observacao]")
-        .SetFont(7, true)
-        .Align(THAlign::Right);
-    TBand& columns = l.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
+// The column header of the issued and cancelled invoice listings and the first line of each invoice: date, code,
+// provider with the document, service and total; the band is kept together on one page.
+TBand& LinhaNota(RListagem& AListagem, double AAltura, const char* ADataSet) {
+    TBand& columns = AListagem.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
     Colunas(columns, 0,
             {{"mDataRot", 0, 20, "Data"},
              {"mCodigoRot", 20, 20, "Código"},
@@ -178,7 +173,7 @@ std::unique_ptr<TReport> NotasEmitidas() {
              {"mServicoRot", 170, 75, "Serviço"},
              {"mValorRot", 245, 32, "Valor", true}},
             true);
-    TBand& master = l.Pagina->AddMasterData("MasterData1", 9.5, "frxNotasEmitidas");
+    TBand& master = AListagem.Pagina->AddMasterData("MasterData1", AAltura, ADataSet);
     master.KeepTogether = true;
     Colunas(master, 0,
             {{"mData", 0, 20, "[DATA_LANCAMENTO|dd/mm/yyyy]"},
@@ -189,6 +184,18 @@ std::unique_ptr<TReport> NotasEmitidas() {
     Celula(master, "mDocumento", 135, 0, 35, {}).SetText([](const TPrintContext& c) {
         return DocumentoPessoa(c, "PRESTADOR_TIPO", "PRESTADOR_CPF_CNPJ");
     });
+    return master;
+}
+
+std::unique_ptr<TReport> NotasEmitidas() {
+    RListagem l =
+        NovaListagem("frxNotasEmitidas", {std::string("Relatório de Notas Emitidas: ") + Periodo, true});
+    TReport& report = *l.Relatorio;
+    report.DeclareVariable("observacao", TValue(""));
+    l.Moldura.Cabecalho->AddText("mObservacao", l.Largura / 2, 31, l.Largura / 2, 4.5, "[observacao]")
+        .SetFont(7, true)
+        .Align(THAlign::Right);
+    TBand& master = LinhaNota(l, 9.5, "frxNotasEmitidas");
     Celula(master, "mTomador", 20, 4.5, 200, {}).SetText([](const TPrintContext& c) {
         return "Tomador: " + DocumentoPessoa(c, "TOMADOR_TIPO", "TOMADOR_CPF_CNPJ") + " - " +
                Documentos::Texto(c, "TOMADOR_NOME");
@@ -313,28 +320,9 @@ std::unique_ptr<TReport> NotasCanceladas() {
     RListagem l =
         NovaListagem("frxNotasCanceladas", {std::string("Relatório de Notas Canceladas: ") + Periodo, true});
     TReport& report = *l.Relatorio;
-    TBand& columns = l.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
-    Colunas(columns, 0,
-            {{"mDataRot", 0, 20, "Data"},
-             {"mCodigoRot", 20, 20, "Código"},
-             {"mPrestadorRot", 40, 95, "Prestador"},
-             {"mDocumentoRot", 135, 35, "CPF/CNPJ"},
-             {"mServicoRot", 170, 75, "Serviço"},
-             {"mValorRot", 245, 32, "Valor", true}},
-            true);
-    TBand& master = l.Pagina->AddMasterData("MasterData1", 13.5, "frxNotasCanceladas");
-    master.KeepTogether = true;
-    Colunas(master, 0,
-            {{"mData", 0, 20, "[DATA_LANCAMENTO|dd/mm/yyyy]"},
-             {"mCodigo", 20, 20, "[CODIGO_AUTOMATICO]"},
-             {"mPrestador", 40, 95, "[PRESTADOR_NOME]"},
-             {"mServico", 170, 75, "[SERVICO]"},
-             {"mValor", 245, 32, "[VALOR_TOTAL|%2.2n]", true}});
+    TBand& master = LinhaNota(l, 13.5, "frxNotasCanceladas");
     Celula(master, "mCancelamentoData", 20, 4.5, 120, "Data de Cancelamento: [CANCELAMENTO_DATA|dd/mm/yyyy]");
     Celula(master, "mCancelamentoMotivo", 20, 9, 250, "Motivo: [CANCELAMENTO_MOTIVO]");
-    Celula(master, "mDocumento", 135, 0, 35, {}).SetText([](const TPrintContext& c) {
-        return DocumentoPessoa(c, "PRESTADOR_TIPO", "PRESTADOR_CPF_CNPJ");
-    });
     report.AddSum("sumValorNotas", "MasterData1", "VALOR_TOTAL");
     TBand& summary = l.Pagina->AddBand(TBandKind::ReportSummary, "ReportSummary1", 8);
     Celula(summary, "mValorTotalNotas", 0, 2, 200, {}).SetFont(7, true).SetText([](const TPrintContext& c) {
