@@ -3,11 +3,13 @@
 
 #include <array>
 #include "Entidades.Zuv.h"
+#include "UDialogUtils.h"
 #include "Platform.Report.Data.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "uGlobalConfig.h"
 #include "Zuv.Reports.Launch.h"
+#include "Zuv.Reports.Listagens.h"
 
 namespace Zuv::Reports {
 
@@ -43,8 +45,15 @@ const REstado* Estado(std::string_view UF) {
 
 TValue Data(TDateTime AData) { return TValue(AData); }
 
+// A period whose end precedes its start is refused before anything is read (the dialogs swap such dates).
+void VerificarPeriodo(TDateTime _D1, TDateTime _D2) {
+    if (_D2 < _D1)
+        throw Platform::Report::EReportError("Período inválido");
+}
+
 // A period listing: both dates as arguments and as variables, both logos.
 TReportLaunch Periodo(std::string ARelatorio, TDateTime _D1, TDateTime _D2) {
+    VerificarPeriodo(_D1, _D2);
     TReportLaunch launch(std::move(ARelatorio));
     launch.Argumento("data1", Data(_D1)).Argumento("data2", Data(_D2));
     launch.Variavel("data1", Data(_D1)).Variavel("data2", Data(_D2)).Logomarcas(2);
@@ -53,6 +62,7 @@ TReportLaunch Periodo(std::string ARelatorio, TDateTime _D1, TDateTime _D2) {
 
 // The template query period of the certificate and declaration listings: "dt_inicio" and "dt_fim".
 TReportLaunch PeriodoInicioFim(std::string ARelatorio, TDateTime _D1, TDateTime _D2) {
+    VerificarPeriodo(_D1, _D2);
     TReportLaunch launch(std::move(ARelatorio));
     launch.Argumento("dt_inicio", Data(_D1)).Argumento("dt_fim", Data(_D2));
     launch.Variavel("data1", Data(_D1)).Variavel("data2", Data(_D2)).Logomarcas(2);
@@ -60,6 +70,7 @@ TReportLaunch PeriodoInicioFim(std::string ARelatorio, TDateTime _D1, TDateTime 
 }
 
 TReportLaunch DAMsIPTU(std::string ARelatorio, TDateTime _D1, TDateTime _D2, const std::string& _status_dam) {
+    VerificarPeriodo(_D1, _D2);
     TReportLaunch launch(std::move(ARelatorio));
     launch.Argumento("status_dam", TValue(_status_dam)).Argumento("data1", Data(_D1)).Argumento("data2", Data(_D2));
     launch.Logomarcas(1);
@@ -180,10 +191,12 @@ void TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(TDateTime _D1, TDateTime
         relatorio = "frxDAMsCanceladoContribuinte";
     else
         return;
-    TReportLaunch launch = Periodo(relatorio, _D1, _D2);
-    if (!_contribuinte.empty())
-        launch.Argumento("contribuinte", TValue(_contribuinte));
-    launch.Executar();
+    // Without a taxpayer the listing would show whatever the query last held: the user is told instead.
+    if (Platform::Rtl::Trim(_contribuinte).empty()) {
+        Zuv::App::TDialogUtils::ShowMessage("Informe o contribuinte!", Vantrel::Core::TMsgDlgType::mtWarning);
+        return;
+    }
+    Periodo(relatorio, _D1, _D2).Argumento("contribuinte", TValue(_contribuinte)).Executar();
 }
 
 void TFuncoesRelatorios::ImprimirDIRF(int _Ano, bool _ImprimirSomenteContribuintesComIRRF) {
@@ -231,11 +244,7 @@ void TFuncoesRelatorios::ImprimirNotasEmitidas(TDateTime _D1, TDateTime _D2) {
 
 void TFuncoesRelatorios::ImprimirNotasEmitidasValor(TDateTime _D1, TDateTime _D2, const std::string& _Operador,
                                                     const TDecimal& _Valor) {
-    static const std::array<const char*, 6> operadores = {"=", "<>", "<", "<=", ">", ">="};
-    bool valido = false;
-    for (const char* operador : operadores)
-        valido = valido || _Operador == operador;
-    if (!valido)
+    if (!OperadorComparacaoValido(_Operador))
         throw Platform::Report::EReportError("Operador de comparação inválido: '" + _Operador + "'");
     Periodo("frxNotasEmitidas", _D1, _D2)
         .Argumento("operador", TValue(_Operador))

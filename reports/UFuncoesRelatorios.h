@@ -26,7 +26,8 @@ public:
     static std::string getPreposicaoEstado(std::string_view UF);
     static std::string getNomeEstado(std::string_view UF);
 
-    // Period launchers: the arguments "data1" and "data2" (dates) and the variables "data1" and "data2".
+    // Period launchers: the arguments "data1" and "data2" (dates) and the variables "data1" and "data2". Every
+    // launcher with a period refuses one whose end precedes its start ("Período inválido") before reading anything.
     static void ImprimirAlvarasCancelados(TDateTime _D1, TDateTime _D2);
     static void ImprimirAlvarasEmitidos(TDateTime _D1, TDateTime _D2);
     static void ImprimirDAMsCancelados(TDateTime _D1, TDateTime _D2);
@@ -43,7 +44,7 @@ public:
     static void ImprimirHabiteSeEmitidos(TDateTime _D1, TDateTime _D2);
     static void ImprimirITBIsCancelados(TDateTime _D1, TDateTime _D2);
     static void ImprimirITBIsEmitidos(TDateTime _D1, TDateTime _D2);
-    // The list "receitas" (revenue codes) besides the period.
+    // The list "receitas" (the chosen slip-type descriptions) besides the period.
     static void ImprimirDAMsEmitidosReceita(TDateTime _D1, TDateTime _D2, const std::vector<std::string>& _ListReceita);
     // "status_dam" (text) and the period; only "logomarca1"; the taxpayer ("contribuinte_id") or property
     // ("imovel_id") as text.
@@ -52,8 +53,8 @@ public:
                                              const std::string& _status_dam);
     static void ImprimirDAMsIPTUImovel(TDateTime _D1, TDateTime _D2, const std::string& _imovel_id,
                                        const std::string& _status_dam);
-    // By status: "L" issued, "P" paid, "C" cancelled slips of a taxpayer ("contribuinte", given only when not
-    // empty); any other status shows nothing.
+    // By status: "L" issued, "P" paid, "C" cancelled slips of a taxpayer ("contribuinte"); any other status shows
+    // nothing, and an empty taxpayer the warning "Informe o contribuinte!" and nothing else.
     static void ImprimirDAMsStatusContribuinte(TDateTime _D1, TDateTime _D2, const std::string& _contribuinte,
                                                const std::string& _status);
     // "REL_DIRF": "ano" (integer) and "somente_com_ir" (integer 1 or 0); the variables "ano" and "somente_com_ir"

@@ -7,6 +7,7 @@
 #include "UDMDocumentos.h"
 #include "UFuncoesRelatorios.h"
 #include "UExcecoes.h"
+#include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Reports.Catalog.h"
 #include "Zuv.Reports.Frame.h"
 #include "Zuv.Reports.Launch.h"
@@ -227,24 +228,30 @@ TEST_F(ReportLaunch, StatusAndOperatorChoicesAreCheckedBeforeAnyData) {
     const auto d1 = EncodeDate(2026, 1, 1), d2 = EncodeDate(2026, 1, 31);
     TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(d1, d2, "15", "X");
     EXPECT_TRUE(FShown.Reports.empty());
+    // An empty taxpayer is told to the user and reads nothing.
+    auto form = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
+    Vantrel::Core::TDialogUtils::SetDialogForm(form);
     TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(d1, d2, "", "L");
+    Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
+    ASSERT_EQ(form->Shown().size(), 1u);
+    EXPECT_EQ(form->Shown()[0].Message, "Informe o contribuinte!");
     TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(d1, d2, "15", "L");
-    ASSERT_EQ(status->Arguments.size(), 2u);
-    EXPECT_EQ(status->Arguments[0].size(), 2u);
-    EXPECT_EQ(status->Arguments[1].back(), (std::pair<std::string, TValue>{"contribuinte", TValue("15")}));
+    ASSERT_EQ(status->Arguments.size(), 1u);
+    EXPECT_EQ(status->Arguments[0].back(), (std::pair<std::string, TValue>{"contribuinte", TValue("15")}));
 
     EXPECT_THROW(TFuncoesRelatorios::ImprimirNotasEmitidasValor(d1, d2, "; drop table tb_dam",
                                                                  Platform::Rtl::TDecimal(1)),
                  Platform::Report::EReportError);
     EXPECT_TRUE(notas->Arguments.empty());
     TFuncoesRelatorios::ImprimirNotasEmitidasValor(d1, d2, ">=", Platform::Rtl::TDecimal::Parse("1234.5"));
-    ASSERT_EQ(FShown.Reports.size(), 3u);
-    EXPECT_EQ(Text(FShown.Reports[2], "mTitulo"), "Relatório de Notas Emitidas: *Valor da Nota >= 1.234,50 ");
+    ASSERT_EQ(FShown.Reports.size(), 2u);
+    EXPECT_EQ(Text(FShown.Reports[1], "mTitulo"), "Relatório de Notas Emitidas: *Valor da Nota >= 1.234,50 ");
     EXPECT_EQ(notas->Arguments[0][2], (std::pair<std::string, TValue>{"operador", TValue(">=")}));
 }
 
 TEST_F(ReportLaunch, AnUnregisteredReportRaisesAfterThePermissionAndAPdfOutputWritesTheFile) {
     T::LoginAs("FISCAL5", {"REL_IMO_FAT"});
+    TReportCatalog::Unregister("frxImovelPorFator");
     try {
         TFuncoesRelatorios::ImprimirImovelFator();
         ADD_FAILURE();
