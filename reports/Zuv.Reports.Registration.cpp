@@ -6,6 +6,7 @@
 #include "Platform.Di.Container.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Documentos.h"
+#include "UDMIPTU.h"
 
 namespace Zuv::Reports {
 
@@ -14,6 +15,7 @@ void RegisterReportsClasses() {
     std::call_once(once, [] {
         // The listings and documents register their templates here as they come.
         RegisterDocumentTemplates();
+        RegisterIptuTemplates();
         Platform::Di::ClassRegistry().Add<TDocumentPrinter>().Implements<Zuv::Model::IDocumentPrinter>();
         // The services below this module print through the container.
         if (!Platform::Di::GlobalContainer().IsRegistered<Zuv::Model::IDocumentPrinter>())
