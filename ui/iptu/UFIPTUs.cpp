@@ -9,6 +9,8 @@
 #include <QVBoxLayout>
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "UDMIPTU.h"
+#include "UFIPTUDialogos.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -113,6 +115,12 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     PintarSituacao(FLotes, "STATUS", &TIPTUsPresenter::EstiloLote);
     PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", &TIPTUsPresenter::EstiloLancamento);
     FPresenter = std::make_unique<TIPTUsPresenter>(*FLotes, *FLancamentos, *FManager);
+    FPresenter->DialogoNovoLote = &DialogoNovoLote;
+    FPresenter->AbrirProgresso = &DialogoProgresso;
+    FPresenter->DialogoImprimirDAMs = &DialogoImprimirDAMsIPTU;
+    FPresenter->ImprimirCarne = [](int ALote, int ALancamento, const RFiltroGrid& AFiltro) {
+        Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento, {AFiltro.Sql, AFiltro.Params, AFiltro.Ordem});
+    };
 
     auto* barra = new QHBoxLayout;
     auto botao = [this, barra](const char* nome, const char* texto) {
