@@ -165,6 +165,11 @@ std::string Mascara(const std::string& ADigitos, const char* AMascara) {
     }
     return r;
 }
+// "CNPJ: " and the municipality's CNPJ under its mask.
+std::string CnpjMunicipio(const TPrintContext& AContext) {
+    const TValue& v = AContext.Field("frParametros.CNPJ");
+    return "CNPJ: " + Mascara(v.IsNull() ? std::string() : v.AsString(), "99.999.999/9999-99");
+}
 std::string DocumentoProprietario(const TPrintContext& AContext) {
     const std::string doc = TextoCampo(AContext, "PROPRIETARIO_CPF_CNPJ");
     if (doc.find_first_not_of(' ') == std::string::npos)
@@ -207,10 +212,7 @@ void CabecalhoMunicipio(TBand& AHeader) {
     AHeader.AddText("mMunicipioNome", 22, 1, 146, 6, "[frParametros.NOME]").SetFont(11, true).Align(THAlign::Center);
     AHeader.AddText("mMunicipioCnpj", 22, 7, 146, 5)
         .Align(THAlign::Center)
-        .SetText([](const TPrintContext& c) {
-            const TValue& v = c.Field("frParametros.CNPJ");
-            return "CNPJ: " + Mascara(v.IsNull() ? std::string() : v.AsString(), "99.999.999/9999-99");
-        });
+        .SetText(&CnpjMunicipio);
     AHeader.AddText("mMunicipioSlogan", 22, 12, 146, 4, "[frParametros.SLOGAN_PREFEITO]").SetFont(7).Align(THAlign::Center);
     AHeader.AddText("mMunicipioEstado", 22, 16, 146, 4, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(7).Align(THAlign::Center);
 }
@@ -287,10 +289,7 @@ void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
     ABand.AddPicture("logomarca_dam", 61, 1, 10, 10);
     ABand.AddText("mViaBanco", 150, 1, 39, 4, "VIA DO BANCO").SetFont(6, true).Align(THAlign::Right);
     ABand.AddText("mDamNome", 72, 1, 78, 4, "[frParametros.NOME]").SetFont(7, true);
-    ABand.AddText("mDamCnpj", 72, 5, 78, 4).SetFont(6).SetText([](const TPrintContext& c) {
-        const TValue& v = c.Field("frParametros.CNPJ");
-        return "CNPJ: " + Mascara(v.IsNull() ? std::string() : v.AsString(), "99.999.999/9999-99");
-    });
+    ABand.AddText("mDamCnpj", 72, 5, 78, 4).SetFont(6).SetText(&CnpjMunicipio);
     ABand.AddText("mDamLinha1", 72, 9, 117, 4, "[DAM_LINHA1]").SetFont(6);
     ABand.AddText("mDamLocalizacao", 61, 13, 40, 4, "[LOCALIZACAO_CARTOGRAFICA]").SetFont(6);
     ABand.AddText("mDamDoc", 101, 13, 30, 4, "CÓD. DOC.: [ID_DAM]").SetFont(6);
@@ -365,10 +364,7 @@ std::unique_ptr<TReport> TemplateDAMs(bool ATresPorPagina) {
     header.AddPicture("logomarca2", 172, 0, 18, 18);
     header.AddText("mMunicipioEstado", 20, 0, 150, 4, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(7).Align(THAlign::Center);
     header.AddText("mMunicipioNome", 20, 4, 150, 5, "[frParametros.NOME]").SetFont(10, true).Align(THAlign::Center);
-    header.AddText("mMunicipioCnpj", 20, 9, 150, 4).SetFont(7).Align(THAlign::Center).SetText([](const TPrintContext& c) {
-        const TValue& v = c.Field("frParametros.CNPJ");
-        return "CNPJ: " + Mascara(v.IsNull() ? std::string() : v.AsString(), "99.999.999/9999-99");
-    });
+    header.AddText("mMunicipioCnpj", 20, 9, 150, 4).SetFont(7).Align(THAlign::Center).SetText(&CnpjMunicipio);
     header.AddText("mMunicipioEndereco", 20, 13, 150, 4,
                    "[frParametros.ENDERECO], [frParametros.ENDERECO_NUMERO] - [frParametros.BAIRRO] - [frParametros.CIDADE]/[frParametros.UF]")
         .SetFont(6)

@@ -1,5 +1,6 @@
 // The field rules of the property register window.
 #include "UFCadImovel.Presenter.h"
+#include "Common.ValidationUtils.h"
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Text.h"
@@ -81,33 +82,6 @@ TNulo<TDecimal> NuloDecimal(const std::optional<TDecimal>& AValor) {
 TNulo<std::string> NuloTexto(const std::string& ATexto) {
     return ATexto.empty() ? TNulo<std::string>() : TNulo<std::string>(ATexto);
 }
-bool CpfValido(const std::string& d) {
-    if (d.size() != 11 || d.find_first_not_of(d[0]) == std::string::npos)
-        return false;
-    for (int n = 9; n <= 10; ++n) {
-        int soma = 0;
-        for (int i = 0; i < n; ++i)
-            soma += (d[static_cast<std::size_t>(i)] - '0') * (n + 1 - i);
-        int dv = (soma * 10) % 11 % 10;
-        if (dv != d[static_cast<std::size_t>(n)] - '0')
-            return false;
-    }
-    return true;
-}
-bool CnpjValido(const std::string& d) {
-    if (d.size() != 14 || d.find_first_not_of(d[0]) == std::string::npos)
-        return false;
-    const int p1[] = {5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2}, p2[] = {6, 5, 4, 3, 2, 9, 8, 7, 6, 5, 4, 3, 2};
-    int soma = 0;
-    for (int i = 0; i < 12; ++i)
-        soma += (d[static_cast<std::size_t>(i)] - '0') * p1[i];
-    int dv1 = soma % 11 < 2 ? 0 : 11 - soma % 11;
-    soma = 0;
-    for (int i = 0; i < 13; ++i)
-        soma += (d[static_cast<std::size_t>(i)] - '0') * p2[i];
-    int dv2 = soma % 11 < 2 ? 0 : 11 - soma % 11;
-    return dv1 == d[12] - '0' && dv2 == d[13] - '0';
-}
 void AvisarImovel(const std::string& AMensagem) {
     TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtWarning);
 }
@@ -187,6 +161,19 @@ void TCadImovelPresenter::Escolher(const std::string& ALista, int APosicao, bool
 void TCadImovelPresenter::Entrar(const std::string& ALista) {
     if (ALista == "cb_ft_ise_iptu" || ALista == "cb_ft_ise_tsu" || ALista == "cb_ft_pat")
         RegraDetalhes(ALista, true);
+}
+
+bool TCadImovelPresenter::SairDocumento(bool AFocoEmCancelar) {
+    const std::string digitos = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
+    if (!Habilitado("ed_proprietario_cpf_cnpj") || AFocoEmCancelar || digitos.empty())
+        return true;
+    const bool pessoa = Letra(Campos["ed_proprietario_tipo"]) == "F";
+    if (pessoa ? Zof::TDocumentsUtils::IsValidCpf(digitos) : Zof::TDocumentsUtils::IsValidCnpj(digitos))
+        return true;
+    TDialogUtils::ShowMessage(pessoa ? "CPF inválido!" : "CNPJ inválido!", TMsgDlgType::mtError);
+    if (Focar)
+        Focar("ed_proprietario_cpf_cnpj");
+    return false;
 }
 
 void TCadImovelPresenter::Alterar(const std::string& ACampo, const std::string& ATexto) {

@@ -47,6 +47,8 @@ public:
     void Escolher(const std::string& ALista, int APosicao, bool AFoco = false);
     // Entering a detail-tab list: the page of the focused list becomes the active one.
     void Entrar(const std::string& ALista);
+    // Leaving the owner's number: its check digits by the owner type ("CPF inválido!", "CNPJ inválido!").
+    bool SairDocumento(bool AFocoEmCancelar);
     // A text field changed.
     void Alterar(const std::string& ACampo, const std::string& ATexto);
     // "Novo" / "Editar": owner, detail-tab, frontage and occupation rules, in that order.

@@ -20,6 +20,7 @@
 #include "UFIPTUNovoLote.Presenter.h"
 #include "UFIPTUProcessarLancamento.Presenter.h"
 #include "UFImprimirDAMsIPTU.Presenter.h"
+#include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -299,6 +300,118 @@ bool DialogoNovoLote() {
 void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir) {
     TFIPTUProgresso janela(AIdLote, AIdLancamento, AEmitir);
     janela.exec();
+}
+
+}
+
+namespace Zuv::Ui::Iptu {
+
+std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>& AAtual) {
+    QDialog dialogo;
+    dialogo.setWindowTitle(QD(TituloFaixa(ATipo)));
+    const auto rotulos = RotulosFaixa(ATipo);
+    std::vector<QLineEdit*> editores;
+    auto* form = new QFormLayout;
+    for (std::size_t i = 0; i < rotulos.size(); ++i) {
+        auto* e = new QLineEdit(&dialogo);
+        if (AAtual) {
+            const TDecimal valores[] = {AAtual->Minimo, AAtual->Maximo, AAtual->Terceiro};
+            e->setText(QD(TextoNumero(valores[i], ATipo == TTipoFaixa::Parcela && i == 2 ? 0 : 2)));
+        }
+        form->addRow(QD(rotulos[i]), e);
+        editores.push_back(e);
+    }
+    auto* salvar = new QPushButton(QStringLiteral("Salvar"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(salvar);
+    botoes->addWidget(cancelar);
+    auto* layout = new QVBoxLayout(&dialogo);
+    layout->addLayout(form);
+    layout->addLayout(botoes);
+    for (std::size_t i = 0; i < editores.size(); ++i) {
+        QWidget* proximo = i + 1 < editores.size() ? static_cast<QWidget*>(editores[i + 1]) : salvar;
+        QObject::connect(editores[i], &QLineEdit::returnPressed, proximo, [proximo] { proximo->setFocus(); });
+    }
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
+    std::optional<RFaixa> faixa;
+    QObject::connect(salvar, &QPushButton::clicked, &dialogo, [&] {
+        auto texto = [&](std::size_t i) { return i < editores.size() ? editores[i]->text().toStdString() : std::string(); };
+        if (const auto falha = ValidarFaixa(ATipo, texto(0), texto(1), texto(2))) {
+            Vantrel::Core::TDialogUtils::ShowMessage(falha->Mensagem, Vantrel::Core::TMsgDlgType::mtWarning);
+            editores[static_cast<std::size_t>(falha->Editor)]->setFocus();
+            return;
+        }
+        faixa = RFaixa{*LerNumero(texto(0)), *LerNumero(texto(1)), LerNumero(texto(2)).value_or(TDecimal())};
+        dialogo.accept();
+    });
+    dialogo.exec();
+    return faixa;
+}
+
+std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo) {
+    QDialog dialogo;
+    dialogo.setWindowTitle(QStringLiteral("Abrir Novo Exercício"));
+    auto* exercicio = new QLineEdit(QD(ADialogo.Exercicio), &dialogo);
+    auto* referencia = new QLineEdit(QD(ADialogo.Referencia), &dialogo);
+    auto* nota = new QLabel(QStringLiteral("* Usada como referência para a data de vencimento do DAM"), &dialogo);
+    nota->setStyleSheet(QStringLiteral("color: red"));
+    auto* anterior = new QRadioButton(QStringLiteral("Copiar configurações do exercício anterior"), &dialogo);
+    auto* outro = new QRadioButton(QStringLiteral("Copiar configurações de outro exercício"), &dialogo);
+    auto* lista = new QComboBox(&dialogo);
+    for (const auto& e : ADialogo.Lista)
+        lista->addItem(QD(e));
+    anterior->setChecked(true);
+    lista->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{anterior, outro, lista})
+        w->setVisible(ADialogo.OpcoesVisiveis);
+    auto* ok = new QPushButton(QStringLiteral("OK [ENTER]"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar [ESC]"), &dialogo);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Exercício:"), exercicio);
+    form->addRow(QStringLiteral("Data Referência:"), referencia);
+    auto* layout = new QVBoxLayout(&dialogo);
+    layout->addLayout(form);
+    layout->addWidget(nota);
+    layout->addWidget(anterior);
+    layout->addWidget(outro);
+    layout->addWidget(lista);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(ok);
+    botoes->addWidget(cancelar);
+    layout->addLayout(botoes);
+    dialogo.resize(420, ADialogo.Altura);
+    QObject::connect(outro, &QRadioButton::toggled, &dialogo, [&](bool AOutro) {
+        ADialogo.EscolherCopiarOutro(AOutro);
+        lista->setEnabled(AOutro);
+        if (AOutro)
+            lista->setFocus();
+    });
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
+    std::optional<RNovoExercicio> escolha;
+    QObject::connect(ok, &QPushButton::clicked, &dialogo, [&] {
+        ADialogo.Exercicio = exercicio->text().toStdString();
+        ADialogo.Referencia = referencia->text().toStdString();
+        ADialogo.Escolhido = lista->currentIndex();
+        auto servico = Servico<Zuv::Model::IParametroIptuService>();
+        std::optional<std::pair<std::string, int>> falha;
+        if (!RunGuarded([&] { falha = ADialogo.Validar([&](TDateTime d) { return servico->ExisteDataExercicio(d); }); }))
+            return;
+        if (falha) {
+            Vantrel::Core::TDialogUtils::ShowMessage(falha->first, Vantrel::Core::TMsgDlgType::mtInformation);
+            (falha->second == 0 ? exercicio : referencia)->setFocus();
+            return;
+        }
+        RNovoExercicio r{*LerData(ADialogo.Exercicio), *LerData(ADialogo.Referencia), std::nullopt};
+        if (ADialogo.copiar && lista->currentIndex() >= 0)
+            r.CopiarDe = LerExercicio(lista->currentText().toStdString());
+        escolha = r;
+        dialogo.accept();
+    });
+    dialogo.exec();
+    return escolha;
 }
 
 }

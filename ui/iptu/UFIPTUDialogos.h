@@ -15,3 +15,15 @@ bool DialogoNovoLote();
 void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir);
 
 }
+
+#include <optional>
+#include "UFParametrosImovelIPTU.Presenter.h"
+
+namespace Zuv::Ui::Iptu {
+
+// The band editors ("Alíquota de IPTU", "Regra de Parcelamento", ...): the values typed on "Salvar".
+std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>& AAtual);
+// "Abrir Novo Exercício": the dates and the exercise to copy from on OK.
+std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo);
+
+}

@@ -60,13 +60,7 @@ bool TIPTULancamentoPresenter::Carregar() {
 }
 
 bool TIPTULancamentoPresenter::ExercicioAberto() {
-    const TDateTime exercicio = FLinha["DATA_EXERCICIO"].AsDateTime();
-    if (!TFuncoesCalculoIPTU::ExercicioEncerrado(exercicio))
-        return true;
-    TDialogUtils::ShowMessage("O exercício " + Platform::Rtl::FormatDateTime("dd/mm/yyyy", exercicio) +
-                                  " já está encerrado!",
-                              TMsgDlgType::mtWarning);
-    return false;
+    return ExercicioAbertoOuAvisar(FLinha["DATA_EXERCICIO"].AsDateTime());
 }
 
 void TIPTULancamentoPresenter::Processar() {

@@ -14,12 +14,6 @@ using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 
 namespace {
-std::string AparadoLote(const std::string& ATexto) {
-    const auto ini = ATexto.find_first_not_of(' ');
-    if (ini == std::string::npos)
-        return {};
-    return ATexto.substr(ini, ATexto.find_last_not_of(' ') - ini + 1);
-}
 // The parts of a location text "d.s.q.l.u" as numbers written back (leading zeros dropped); nothing when it
 // does not split into five numbers (a register without properties).
 std::optional<std::array<std::string, 5>> PartesLocalizacao(const std::string& ATexto) {
@@ -29,7 +23,7 @@ std::optional<std::array<std::string, 5>> PartesLocalizacao(const std::string& A
         const auto fim = i < 4 ? ATexto.find('.', inicio) : ATexto.size();
         if (fim == std::string::npos)
             return std::nullopt;
-        const std::string parte = AparadoLote(ATexto.substr(inicio, fim - inicio));
+        const std::string parte = Aparar(ATexto.substr(inicio, fim - inicio));
         if (parte.empty() || parte.find_first_not_of("0123456789") != std::string::npos || parte.size() > 9)
             return std::nullopt;
         partes[static_cast<std::size_t>(i)] = std::to_string(std::stoi(parte));
@@ -94,7 +88,7 @@ void TIPTUNovoLotePresenter::Contar() {
 }
 
 bool TIPTUNovoLotePresenter::CriarLote() {
-    const std::string descricao = AparadoLote(Descricao);
+    const std::string descricao = Aparar(Descricao);
     if (descricao.empty()) {
         TDialogUtils::ShowMessage("Informe uma descrição para o lote!", TMsgDlgType::mtInformation);
         if (Focar)

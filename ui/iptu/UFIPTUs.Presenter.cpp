@@ -184,11 +184,7 @@ bool TIPTUsPresenter::ItensLancamentoHabilitados() const {
 }
 
 bool TIPTUsPresenter::VerificarExercicioAberto() {
-    const TDateTime exercicio = FLotes.FieldValue("DATA_EXERCICIO").AsDateTime();
-    if (!TFuncoesCalculoIPTU::ExercicioEncerrado(exercicio))
-        return true;
-    AvisarLotes("O exercício " + Platform::Rtl::FormatDateTime("dd/mm/yyyy", exercicio) + " já está encerrado!");
-    return false;
+    return ExercicioAbertoOuAvisar(FLotes.FieldValue("DATA_EXERCICIO").AsDateTime());
 }
 
 void TIPTUsPresenter::NovoLote() {

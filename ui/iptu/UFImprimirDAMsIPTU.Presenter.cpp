@@ -10,12 +10,6 @@ using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 
 namespace {
-std::string AparadoDam(const std::string& ATexto) {
-    const auto ini = ATexto.find_first_not_of(' ');
-    if (ini == std::string::npos)
-        return {};
-    return ATexto.substr(ini, ATexto.find_last_not_of(' ') - ini + 1);
-}
 // The first ACaracteres characters of a UTF-8 text.
 std::string Cortar(const std::string& ATexto, std::size_t ACaracteres) {
     std::size_t contados = 0, i = 0;
@@ -42,9 +36,9 @@ void TImprimirDAMsIPTUPresenter::Mostrar() {
         Itens.push_back({"LOTE: " + std::to_string(id) + " | EXERCÍCIO: " + TextoExercicio(l["DATA_EXERCICIO"].AsDateTime()),
                          TLote(id), true});
         auto lotes = Servico<Zuv::Model::IIptuLoteService>();
-        if (AparadoDam(Linha1).empty())
+        if (Aparar(Linha1).empty())
             SetLinha1(lotes->Linha1(id));
-        if (AparadoDam(Linha2).empty() || Linha2 == SLinha2Padrao)
+        if (Aparar(Linha2).empty() || Linha2 == SLinha2Padrao)
             SetLinha2(lotes->Linha2(id));
     }
 }
@@ -84,7 +78,7 @@ bool TImprimirDAMsIPTUPresenter::Imprimir() {
 }
 
 bool TEscolherPeriodoIPTUPresenter::SairDaData(const std::string& AControle, const std::string& ATexto) {
-    if (AparadoDam(ATexto).empty() || LerData(ATexto))
+    if (Aparar(ATexto).empty() || LerData(ATexto))
         return true;
     TDialogUtils::ShowMessage("Data Inválida!", TMsgDlgType::mtError);
     if (Focar)
@@ -93,7 +87,7 @@ bool TEscolherPeriodoIPTUPresenter::SairDaData(const std::string& AControle, con
 }
 
 bool TEscolherPeriodoIPTUPresenter::SituacaoValida(const std::string& ATexto) {
-    const std::string t = Platform::Rtl::AsciiUpperCase(AparadoDam(ATexto));
+    const std::string t = Platform::Rtl::AsciiUpperCase(Aparar(ATexto));
     return t.empty() || t == "L" || t == "P" || t == "C";
 }
 
@@ -105,7 +99,7 @@ bool TEscolherPeriodoIPTUPresenter::Confirmar() {
             Focar("ed_data1");
         return false;
     }
-    const std::string situacao = Platform::Rtl::AsciiUpperCase(AparadoDam(Situacao)).substr(0, 1);
+    const std::string situacao = Platform::Rtl::AsciiUpperCase(Aparar(Situacao)).substr(0, 1);
     if (situacao.empty() || !SituacaoValida(situacao)) {
         AvisarDam("Preencha o campo situação!");
         if (Focar)
@@ -114,18 +108,18 @@ bool TEscolherPeriodoIPTUPresenter::Confirmar() {
     }
     if (*d2 < *d1)
         std::swap(d1, d2);
-    if (Tipo == 0 && AparadoDam(Imovel).empty()) {
+    if (Tipo == 0 && Aparar(Imovel).empty()) {
         AvisarDam("Escolha um Imóvel!");
         return false;
     }
-    if (Tipo == 1 && AparadoDam(Contribuinte).empty()) {
+    if (Tipo == 1 && Aparar(Contribuinte).empty()) {
         AvisarDam("Escolha um Contribuinte!");
         return false;
     }
     data1 = *d1;
     data2 = *d2;
-    imovel = AparadoDam(Imovel);
-    contribuinte = AparadoDam(Contribuinte);
+    imovel = Aparar(Imovel);
+    contribuinte = Aparar(Contribuinte);
     status_dam = situacao;
     return true;
 }

@@ -36,13 +36,6 @@ const std::vector<std::pair<std::string, int>>& ListaFatoresParametros() {
 const char* const CamposDatas[] = {"ed_vencimento_cota_unica", "ed_vencimento_1a_parcela", "ed_vencimento_2a_parcela",
                                    "ed_vencimento_3a_parcela"};
 
-std::string AparadoParam(const std::string& ATexto) {
-    const auto ini = ATexto.find_first_not_of(' ');
-    if (ini == std::string::npos)
-        return {};
-    return ATexto.substr(ini, ATexto.find_last_not_of(' ') - ini + 1);
-}
-
 void Informar(const std::string& AMensagem) {
     TDialogUtils::ShowMessage(AMensagem, TMsgDlgType::mtInformation);
 }
@@ -642,7 +635,7 @@ void TParametrosImovelIPTUPresenter::SalvarSubtipo(const std::string& AFator, in
         return;
     }
     const auto valor = LerNumero(AValor);
-    if (!AparadoParam(AValor).empty() && !valor)
+    if (!Aparar(AValor).empty() && !valor)
         throw Vantrel::Core::EBusinessException("Valor inválido: " + AValor);
     VerificarEdicaoRegras();
     auto db = ConexaoPrincipal();
@@ -683,7 +676,7 @@ void TParametrosImovelIPTUPresenter::SalvarFatorLocalizacao(int AIdFator, const 
         return;
     }
     const auto valor = LerNumero(AValor);
-    if (!AparadoParam(AValor).empty() && !valor)
+    if (!Aparar(AValor).empty() && !valor)
         throw Vantrel::Core::EBusinessException("Valor inválido: " + AValor);
     VerificarEdicaoRegras();
     auto db = ConexaoPrincipal();
@@ -761,7 +754,7 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
     if (FTipoAliquota == "F" && FFatorAliquota.empty())
         return Falha("Informe qual o fator será usado na definição da alíquota do IPTU!", "Alíquotas IPTU",
                      "cb_fator_aliquota");
-    std::string encerrado = Platform::Rtl::AsciiUpperCase(AparadoParam(Campos["ed_exercicio_encerrado"]));
+    std::string encerrado = Platform::Rtl::AsciiUpperCase(Aparar(Campos["ed_exercicio_encerrado"]));
     if (encerrado != "S" && encerrado != "N")
         return Falha("Informe se o exercício está encerrado (S ou N)!", "Informações Gerais", "ed_exercicio_encerrado");
     // Every number editor must hold a number or nothing before anything is written.
@@ -777,7 +770,7 @@ bool TParametrosImovelIPTUPresenter::Salvar() {
     for (const auto& [nome, aba] : editores) {
         const std::string texto = Campos[nome];
         numeros[nome] = LerNumero(texto);
-        if (!AparadoParam(texto).empty() && !numeros[nome])
+        if (!Aparar(texto).empty() && !numeros[nome])
             return Falha("Valor inválido: " + texto, aba, nome);
     }
     Zuv::Iptu::TIptuShell::VerificarPermissao("PAR_IPTU_EDI");
@@ -937,7 +930,7 @@ std::string TParametrosImovelIPTUPresenter::ChaveFormula() const {
     if (!ExercicioSelecionado() || FFormulaIndice < 0)
         return {};
     const std::string& texto = ListaFormulas()[static_cast<std::size_t>(FFormulaIndice)];
-    return AparadoParam(texto.substr(0, texto.find_first_of("- ")));
+    return Aparar(texto.substr(0, texto.find_first_of("- ")));
 }
 
 void TParametrosImovelIPTUPresenter::SelecionarFormula(int AIndice) {

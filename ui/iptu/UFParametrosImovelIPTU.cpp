@@ -19,6 +19,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "UFIPTUDialogos.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -141,9 +142,13 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FLocalizacao = NovaTabela(paginas["Fator de Localização"], "gridFatorLocalizacao");
     (new QVBoxLayout(paginas["Fator de Localização"]))->addWidget(FLocalizacao);
     FGlebas = NovaTabela(paginas["Fator Gleba"], "gridFatorGleba");
-    (new QVBoxLayout(paginas["Fator Gleba"]))->addWidget(FGlebas);
+    auto* glebas = new QVBoxLayout(paginas["Fator Gleba"]);
+    glebas->addWidget(FGlebas);
+    BotoesFaixa(glebas, FGlebas, TTipoFaixa::Gleba, "Novo Fator");
     FPrevio = NovaTabela(paginas["Relatório Prévio"], "gridPrevio");
-    (new QVBoxLayout(paginas["Relatório Prévio"]))->addWidget(FPrevio);
+    auto* previo = new QVBoxLayout(paginas["Relatório Prévio"]);
+    previo->addWidget(FPrevio);
+    BotoesFaixa(previo, FPrevio, TTipoFaixa::Previo, "Nova Regra");
     {
         auto* pagina = paginas["Parcelamento"];
         auto* layout = new QVBoxLayout(pagina);
@@ -153,7 +158,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"), editor("ed_vencimento_3a_parcela", pagina));
         layout->addLayout(datas);
         FParcelas = NovaTabela(pagina, "gridParcelas");
-        layout->addWidget(FParcelas);
+        auto* parcelas = new QVBoxLayout;
+        parcelas->addWidget(FParcelas);
+        BotoesFaixa(parcelas, FParcelas, TTipoFaixa::Parcela, "Nova Regra");
+        layout->addLayout(parcelas);
     }
     {
         auto* pagina = paginas["Alíquotas IPTU"];
@@ -173,7 +181,9 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         auto* v = new QWidget(FPaginasAliquota);
         v->setObjectName(QStringLiteral("V"));
         FFaixasV = NovaTabela(v, "gridAliquotasVVI");
-        (new QVBoxLayout(v))->addWidget(FFaixasV);
+        auto* vl = new QVBoxLayout(v);
+        vl->addWidget(FFaixasV);
+        BotoesFaixa(vl, FFaixasV, TTipoFaixa::Aliquota, "Nova Alíquota");
         auto* f = new QWidget(FPaginasAliquota);
         f->setObjectName(QStringLiteral("F"));
         auto* fl = new QVBoxLayout(f);
@@ -181,7 +191,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         cb_fator_aliquota->setObjectName(QStringLiteral("cb_fator_aliquota"));
         fl->addWidget(cb_fator_aliquota);
         FFaixasF = NovaTabela(f, "gridAliquotasFator");
-        fl->addWidget(FFaixasF);
+        auto* faixasF = new QVBoxLayout;
+        faixasF->addWidget(FFaixasF);
+        BotoesFaixa(faixasF, FFaixasF, TTipoFaixa::Aliquota, "Nova Alíquota");
+        fl->addLayout(faixasF);
         for (auto* p : {u, v, f})
             FPaginasAliquota->addWidget(p);
         layout->addWidget(FPaginasAliquota, 1);
@@ -237,6 +250,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
             e->setFocus();
     };
     FPresenter.Fechar = [this] { close(); };
+    FPresenter.DialogoFaixa = &DialogoFaixa;
+    FPresenter.DialogoNovoExercicio = &DialogoNovoExercicio;
     connect(cb_data_exercicio, &QComboBox::currentTextChanged, this, [this](const QString& ATexto) {
         if (FAtualizando)
             return;
@@ -313,6 +328,45 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
 
 TFParametrosImovelIPTU::~TFParametrosImovelIPTU() = default;
 
+// "Nova", "Editar" and "Excluir" under a rule table; each stores at once and shows the lists again.
+void TFParametrosImovelIPTU::BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATabela, TTipoFaixa ATipo,
+                                         const char* ANovo) {
+    auto* linha = new QHBoxLayout;
+    auto* novo = new QPushButton(QString::fromUtf8(ANovo), this);
+    auto* editar = new QPushButton(QStringLiteral("Editar"), this);
+    auto* excluir = new QPushButton(QStringLiteral("Excluir"), this);
+    linha->addWidget(novo);
+    linha->addWidget(editar);
+    linha->addWidget(excluir);
+    linha->addStretch();
+    ALayout->insertLayout(0, linha);
+    auto idAtual = [ATabela] {
+        auto* item = ATabela->item(ATabela->currentRow(), 0);
+        return item ? item->data(Qt::UserRole).toInt() : 0;
+    };
+    connect(novo, &QPushButton::clicked, this, [this, ATipo] {
+        RunGuarded([&] { FPresenter.NovaFaixa(ATipo); });
+        Mostrar();
+    });
+    auto editarAtual = [this, ATipo, idAtual] {
+        RunGuarded([&] {
+            if (const int id = idAtual())
+                FPresenter.EditarFaixa(ATipo, id);
+        });
+        Mostrar();
+    };
+    connect(editar, &QPushButton::clicked, this, editarAtual);
+    connect(ATabela, &QTableWidget::cellDoubleClicked, this, editarAtual);
+    connect(excluir, &QPushButton::clicked, this, [this, ATipo, idAtual] {
+        RunGuarded([&] {
+            if (const int id = idAtual())
+                FPresenter.ExcluirFaixa(ATipo, id);
+        });
+        Mostrar();
+    });
+}
+
+
 QLineEdit* TFParametrosImovelIPTU::Editor(const std::string& ANome) const {
     auto it = FEditores.find(ANome);
     return it == FEditores.end() ? nullptr : it->second;
@@ -336,9 +390,12 @@ void TFParametrosImovelIPTU::MostrarLista(QTableWidget* ATabela, const std::vect
         for (int c = 0; c < static_cast<int>(AColunas.size()); ++c) {
             const auto& v = ALinhas[static_cast<std::size_t>(r)][AColunas[static_cast<std::size_t>(c)].first];
             const bool numero = !v.IsNull() && (v.Type() == Platform::Rtl::TVarType::Decimal);
-            ATabela->setItem(r, c, new QTableWidgetItem(v.IsNull() ? QString()
-                                                        : numero ? Q(TextoNumero(v.AsDecimal()))
-                                                                 : Q(v.AsString())));
+            auto* celula = new QTableWidgetItem(v.IsNull() ? QString()
+                                                : numero ? Q(TextoNumero(v.AsDecimal()))
+                                                         : Q(v.AsString()));
+            if (c == 0)
+                celula->setData(Qt::UserRole, ALinhas[static_cast<std::size_t>(r)].Inteiro("ID"));
+            ATabela->setItem(r, c, celula);
         }
 }
 

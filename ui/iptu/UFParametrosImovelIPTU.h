@@ -7,6 +7,7 @@
 #include <QWidget>
 #include "UFParametrosImovelIPTU.Presenter.h"
 
+class QBoxLayout;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
@@ -49,6 +50,7 @@ protected:
 
 private:
     void LerCampos();
+    void BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATabela, TTipoFaixa ATipo, const char* ANovo);
     void MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
                       const std::vector<std::pair<std::string, std::string>>& AColunas);
 

@@ -5,6 +5,8 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
+#include "UFuncoesImovel.h"
+#include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui::Iptu {
 
@@ -16,14 +18,15 @@ const TValue& NuloComum() {
 std::string Maiusculas(const std::string& ATexto) {
     return Platform::Rtl::AsciiUpperCase(ATexto);
 }
-std::string Aparado(const std::string& ATexto) {
+} // namespace
+
+std::string Aparar(const std::string& ATexto) {
     const auto ini = ATexto.find_first_not_of(" \t\r\n");
     if (ini == std::string::npos)
         return {};
     const auto fim = ATexto.find_last_not_of(" \t\r\n");
     return ATexto.substr(ini, fim - ini + 1);
 }
-} // namespace
 
 const TValue& TLinha::operator[](const std::string& AColuna) const {
     auto it = FCampos.find(Maiusculas(AColuna));
@@ -73,7 +76,7 @@ std::string TextoExercicio(TDateTime AData) {
     return Platform::Rtl::FormatDateTime("dd.mm.yyyy", AData);
 }
 std::optional<TDateTime> LerExercicio(const std::string& ATexto) {
-    std::string t = Aparado(ATexto);
+    std::string t = Aparar(ATexto);
     for (auto& c : t)
         if (c == '.')
             c = '/';
@@ -83,7 +86,7 @@ std::string TextoData(const std::optional<TDateTime>& AData) {
     return AData ? Platform::Rtl::FormatDateTime("dd/mm/yyyy", *AData) : std::string();
 }
 std::optional<TDateTime> LerData(const std::string& ATexto) {
-    const std::string t = Aparado(ATexto);
+    const std::string t = Aparar(ATexto);
     TDateTime d;
     if (t.size() != 10 || !Platform::Rtl::TryStrToDate(t, d))
         return std::nullopt;
@@ -93,14 +96,14 @@ std::string DataSql(TDateTime AData) {
     return Platform::Rtl::FormatDateTime("yyyy-mm-dd", AData);
 }
 std::optional<TDecimal> LerNumero(const std::string& ATexto) {
-    std::string t = Aparado(ATexto);
+    std::string t = Aparar(ATexto);
     // The editors show their formats' decorations; the value is what is left.
     for (const char* deco : {"R$", "%"}) {
         auto p = t.find(deco);
         if (p != std::string::npos)
             t.erase(p, std::string(deco).size());
     }
-    t = Aparado(t);
+    t = Aparar(t);
     if (t.empty())
         return std::nullopt;
     try {
@@ -135,6 +138,15 @@ std::string CaseStatusLancamento(const std::string& AColuna) {
     return "CASE " + AColuna +
            " WHEN 'N' THEN 'NOVO' WHEN 'C' THEN 'CANCELADO' WHEN 'P' THEN 'PROCESSADO' WHEN 'Z' THEN 'ISENTO' "
            "WHEN 'I' THEN 'INCONSISTENTE' WHEN 'E' THEN 'EMITIDO' END";
+}
+
+bool ExercicioAbertoOuAvisar(TDateTime AExercicio) {
+    if (!Zuv::Iptu::TFuncoesCalculoIPTU::ExercicioEncerrado(AExercicio))
+        return true;
+    Vantrel::Core::TDialogUtils::ShowMessage("O exercício " + Platform::Rtl::FormatDateTime("dd/mm/yyyy", AExercicio) +
+                                                 " já está encerrado!",
+                                             Vantrel::Core::TMsgDlgType::mtWarning);
+    return false;
 }
 
 template <class I>

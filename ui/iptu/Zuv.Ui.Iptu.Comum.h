@@ -39,6 +39,8 @@ std::vector<TLinha> Linhas(Platform::Db::IDBConnection& AConexao, const std::str
 // The calling thread's connection from the container (the user interface's shared one on the main thread).
 std::shared_ptr<Platform::Db::IDBConnection> ConexaoPrincipal();
 
+// The text without blanks, tabs and line breaks at both ends.
+std::string Aparar(const std::string& ATexto);
 // "dd.mm.yyyy", as exercises are shown, and back; nothing for a text that is no date.
 std::string TextoExercicio(TDateTime AData);
 std::optional<TDateTime> LerExercicio(const std::string& ATexto);
@@ -60,6 +62,9 @@ std::string Contador(long long AValor);
 std::string DescricaoStatusLancamento(const std::string& AStatus);
 // The SQL CASE of the same names over a status column.
 std::string CaseStatusLancamento(const std::string& AColuna);
+
+// Whether the fiscal year is open; a closed one gets the warning "O exercício dd/mm/yyyy já está encerrado!".
+bool ExercicioAbertoOuAvisar(TDateTime AExercicio);
 
 // A service of the container, one new object per request.
 template <class I>

@@ -87,7 +87,12 @@ TEST_F(CadImovel, TheDetailTabsAndTheOwnersDocumentFollowTheirRules) {
         EXPECT_TRUE(P.Obrigatorio(c)) << c;
 
     P.Alterar("ed_proprietario_tipo", "F");
+    P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-26";
+    EXPECT_FALSE(P.SairDocumento(false));
+    EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "CPF inválido!");
+    EXPECT_TRUE(P.SairDocumento(true));
     P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-25";
+    EXPECT_TRUE(P.SairDocumento(false));
     P.Alterar("ed_proprietario_tipo", "J");
     EXPECT_EQ(P.RotuloDocumento, "CNPJ:");
     EXPECT_EQ(P.MascaraDocumento, "!99.999.999/9999-99;1;_");
