@@ -323,13 +323,13 @@ void TParametrosImovelIPTUPresenter::Carregar() {
     }
     const auto& p = *FParametro;
     Campos["ed_exercicio_encerrado"] = p.ExercicioEncerrado();
-    Campos["ed_desconto_cota_unica"] = TextoNumero(DecimalOpcional(p.DescontoCotaUnica()));
-    Campos["ed_valor_m2_terreno"] = TextoNumero(DecimalOpcional(p.ValorM2Terreno()));
-    Campos["ed_valor_minimo_iptu"] = TextoNumero(DecimalOpcional(p.ValorMinimoIptu()));
+    Campos["ed_desconto_cota_unica"] = TextoNumeroInteiro(DecimalOpcional(p.DescontoCotaUnica()));
+    Campos["ed_valor_m2_terreno"] = TextoNumeroInteiro(DecimalOpcional(p.ValorM2Terreno()));
+    Campos["ed_valor_minimo_iptu"] = TextoNumeroInteiro(DecimalOpcional(p.ValorMinimoIptu()));
     Campos["ed_vencimento_cota_unica"] = TextoData(p.DataVencimentoCotaUnica());
-    Campos["ed_aliquota_tcc"] = TextoNumero(DecimalOpcional(p.ValorTcc()));
-    Campos["ed_aliquota_tip"] = TextoNumero(DecimalOpcional(p.ValorTip()));
-    Campos["ed_aliquota_tlp"] = TextoNumero(DecimalOpcional(p.ValorTlp()));
+    Campos["ed_aliquota_tcc"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTcc()));
+    Campos["ed_aliquota_tip"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTip()));
+    Campos["ed_aliquota_tlp"] = TextoNumeroInteiro(DecimalOpcional(p.ValorTlp()));
     std::map<int, std::optional<TDecimal>> valores;
     for (const auto& l : Linhas(*ConexaoPrincipal(), "SELECT ID_ITEM, VALOR_FATOR FROM TB_FATOR_VALORES WHERE DATA = :DATA",
                                 {{"DATA", TValue(DataSql(*data))}}))
@@ -339,7 +339,7 @@ void TParametrosImovelIPTUPresenter::Carregar() {
         for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n) {
             auto it = valores.find(ItemId(painel.Fator, n));
             Campos[NomeEditorFator(painel.Fator, n)] =
-                it == valores.end() ? std::string() : TextoNumero(it->second, painel.Casas);
+                it == valores.end() ? std::string() : TextoNumeroInteiro(it->second, painel.Casas);
         }
     FCarregado = true;
     FTipoAliquota = p.TipoAliquotaIptu().empty() ? "U" : p.TipoAliquotaIptu();

@@ -1,5 +1,6 @@
 // What the IPTU windows share.
 #include "Zuv.Ui.Iptu.Comum.h"
+#include <algorithm>
 #include "DataService.Interfaces.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Di.Container.h"
@@ -118,6 +119,20 @@ std::string TextoNumero(const std::optional<TDecimal>& AValor, int ACasas) {
     return Platform::Rtl::FormatFloat(ACasas <= 0 ? "0" : "0." + std::string(static_cast<std::size_t>(ACasas), '0'),
                                       *AValor);
 }
+std::string TextoNumeroInteiro(const std::optional<TDecimal>& AValor, int ACasas) {
+    if (!AValor)
+        return {};
+    std::string texto = TextoNumero(AValor, std::max(ACasas, AValor->Scale()));
+    const auto virgula = texto.find(',');
+    if (virgula == std::string::npos)
+        return texto;
+    while (texto.size() > virgula + 1 + static_cast<std::size_t>(ACasas) && texto.back() == '0')
+        texto.pop_back();
+    if (texto.back() == ',')
+        texto.pop_back();
+    return texto;
+}
+
 TValue Valor(const std::optional<TDecimal>& AValor) {
     return AValor ? TValue(*AValor) : TValue();
 }

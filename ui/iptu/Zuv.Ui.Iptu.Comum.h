@@ -52,6 +52,9 @@ std::string DataSql(TDateTime AData);
 // The number editors: "1.234,56" or "1234,56" (Brazilian), blank for none; nothing for blank or bad text.
 std::optional<TDecimal> LerNumero(const std::string& ATexto);
 std::string TextoNumero(const std::optional<TDecimal>& AValor, int ACasas = 2);
+// At least ACasas decimals and every further one the value holds (up to its scale), so that a value shown and
+// saved again is never cut to the display's decimals.
+std::string TextoNumeroInteiro(const std::optional<TDecimal>& AValor, int ACasas = 2);
 // An optional value as a bound parameter (null for none).
 TValue Valor(const std::optional<TDecimal>& AValor);
 TValue Valor(const std::optional<TDateTime>& AData);

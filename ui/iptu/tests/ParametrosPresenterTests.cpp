@@ -77,6 +77,9 @@ TEST_F(Parametros, TheSaveChainStopsAtTheFirstFailingCheckInOrderAndWritesNothin
     ASSERT_EQ(P.TextoSelecionado(), "01.01.2024");
     EXPECT_EQ(P.Campos["ed_vencimento_cota_unica"], "10/03/2024");
     EXPECT_EQ(P.Campos["ed_vencimento_3a_parcela"], "10/06/2024");
+    // Values with more decimals than the display keep them, so a save writes them back unchanged.
+    EXPECT_EQ(P.Campos[NomeEditorFator("FT_UTI", 1)], "0,0625");
+    EXPECT_EQ(P.Campos["ed_aliquota_tlp"], "0,75");
     const auto valido = P.Campos;
     struct Caso {
         std::map<std::string, std::string> Mudancas;
@@ -142,6 +145,9 @@ TEST_F(Parametros, TheSaveChainStopsAtTheFirstFailingCheckInOrderAndWritesNothin
     EXPECT_EQ(Texto("SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
                     "WHERE I.FATOR = 'FE_CAR' AND I.COD_ITEM = 2"),
               "1.2340");
+    EXPECT_EQ(Texto("SELECT V.VALOR_FATOR FROM TB_FATOR_VALORES V JOIN TI_FATOR_ITENS I ON I.ID_ITEM = V.ID_ITEM "
+                    "WHERE I.FATOR = 'FT_UTI' AND I.COD_ITEM = 1 AND V.DATA = '2024-01-01'"),
+              "0.0625");
     EXPECT_TRUE(P.PodeFechar());
 }
 
