@@ -7,6 +7,7 @@
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Documentos.h"
 #include "Zuv.Reports.Listagens.h"
+#include "UDMIPTU.h"
 
 namespace Zuv::Reports {
 
@@ -16,6 +17,7 @@ void RegisterReportsClasses() {
         // The listings and documents register their templates here as they come.
         RegisterDocumentTemplates();
         RegisterListingTemplates();
+        RegisterIptuTemplates();
         Platform::Di::ClassRegistry().Add<TDocumentPrinter>().Implements<Zuv::Model::IDocumentPrinter>();
         // The services below this module print through the container.
         if (!Platform::Di::GlobalContainer().IsRegistered<Zuv::Model::IDocumentPrinter>())

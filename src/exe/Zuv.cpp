@@ -13,6 +13,7 @@
 #include "Zuv.Ui.Dam.Registration.h"
 #include "Zuv.Ui.Dirf.Registration.h"
 #include "Zuv.Ui.Documents.Registration.h"
+#include "Zuv.Ui.Iptu.Registration.h"
 #include "Zuv.Ui.Registration.h"
 
 int main(int argc, char** argv) {
@@ -39,6 +40,7 @@ int main(int argc, char** argv) {
     Ui::Dam::RegisterDamUiClasses();
     Ui::Dirf::RegisterDirfUiClasses();
     Ui::Documents::RegisterDocumentsUiClasses();
+    Ui::Iptu::RegisterIptuUiClasses();
     Ui::RegistrarTelasShell();
     Ui::InstalarJanelasLogin();
     shell->SetLoginWindow([] {

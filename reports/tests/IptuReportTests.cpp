@@ -1,0 +1,216 @@
+// The IPTU booklet and payment slips on the test desktop's database: two issued assessments of one batch, at two
+// cartographic locations, with their slips; asserted on the prepared report, and the booklet's PDF read back.
+#include <filesystem>
+#include "DocumentSeed.h"
+#include "Platform.Report.Export.h"
+#include "UDMIPTU.h"
+
+using namespace DocumentSeed;
+using Platform::Rtl::TValue;
+using Zuv::Reports::RFiltroIptu;
+using Zuv::Reports::TdmIPTU;
+namespace T = Zuv::Reports::Testing;
+
+namespace {
+
+constexpr int Lote = 94001, LancA = 94001, LancB = 94002, ImovelA = 94001, ImovelB = 94002;
+const char* const Barras = "81690000000123456789012345678901234567890123";
+
+void InsertImovelIptu(int AId, int AQuadra) {
+    T::Exec("delete from tb_imovel where id = :id", {TValue(AId)});
+    T::Exec("insert into tb_imovel (id, codigo, sequencial, comando, gleba, inscricao_distrito, inscricao_setor, "
+            "inscricao_quadra, inscricao_lote, inscricao_unidade, proprietario_tipo, proprietario_cpf_cnpj, "
+            "proprietario_nome, id_fator_localizacao, logradouro_id, logradouro_numero, logradouro_id_bairro, "
+            "correspondencia_id, correspondencia_id_bairro, correspondencia_numero, correspondencia_cep, area_terreno, "
+            "area_unidade, testada_imovel, senha_web, su_calcamento, su_iluminacao, su_limpeza, su_agua, su_coleta_lixo, "
+            "su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, su_poco, fator_ocupacao, "
+            "fator_topografia, fator_situacao_terreno, fator_pedologia, fator_utilizacao, fator_patrimonio, "
+            "fator_isento_iptu, fator_isento_tsu, fator_uso_imovel, fator_limitacao, data, usuario) values (:id, :id, "
+            "1, 'I', 'N', 1, 1, :quadra, 1, 1, 'F', '52998224725', 'Maria José Simões', 94001, 1, '45', 1, 1, 1, "
+            "'12', '49010020', 300, 80, 12, 'AB12CD34EF', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', "
+            "94001, 94001, 94001, 94001, 94001, 94001, 94001, 94001, 94001, 94001, timestamp '2023-06-01 10:00:00', "
+            "'teste')",
+            {TValue(AId), TValue(AQuadra)});
+}
+
+void InsertLancamento(int AId, int AImovel) {
+    T::Exec("delete from tb_iptu_lancamentos where id_lancamento = :id", {TValue(AId)});
+    T::Exec("insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
+            "id_imovel, sequencial_processamento, qtd_parcelas, isento_iptu, isento_tsu, vvt_valor, vve_valor, "
+            "vvi_valor, iptu_valor, iptu_valor_original, tcl_valor, tcc_valor, tip_valor, tlp_valor, iptu_valor_total) "
+            "values (:id, 'E', timestamp '2024-02-01 09:00:00', 'teste', 94001, :imovel, 7, 3, 'N', 'S', 18000, "
+            "2399.44, 20399.44, 203.99, 203.99, 5, 12, 18, 9, 247.99)",
+            {TValue(AId), TValue(AImovel)});
+}
+
+void InsertSlip(int AId, int ALancamento, int AParcela, const std::string& ABarras, const std::string& AMulta = {}) {
+    RDam dam;
+    dam.Id = AId;
+    dam.Tipo = 3;
+    dam.Documento = ALancamento;
+    dam.Status = "L";
+    dam.CodigoBarras = ABarras;
+    dam.LinhaDigitavel = ABarras.empty() ? "" : "81690000000-1 23456789012-3 45678901234-5 67890123456-7";
+    dam.Parcela = AParcela;
+    dam.Parcelas = 3;
+    dam.Valor = AParcela == 0 ? "223.19" : "82.66";
+    dam.Multa = AMulta;
+    InsertDam(dam);
+    T::Exec("update tb_dam set valor_parcela = valor_total, codigo_imovel = (select i.codigo from tb_imovel i join "
+            "tb_iptu_lancamentos l on l.id_imovel = i.id where l.id_lancamento = :lanc) where id_dam = :id",
+            {TValue(ALancamento), TValue(AId)});
+}
+
+class IptuReports : public TDocumentTest {
+protected:
+    void SetUp() override {
+        TDocumentTest::SetUp();
+        static bool seeded = false;
+        if (!seeded) {
+            T::Exec("update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (94001, "
+                    "'ZONA IPTU') matching (id_fator_localizacao)");
+            T::Exec("delete from ti_fator_itens where id_item = 94001");
+            T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 94001, min(fator), 94001, "
+                    "'Residencial' from ti_fator");
+            T::Exec("update or insert into tb_parametros_imovel_iptu (data_exercicio, data_vencimento_cota_unica, "
+                    "exercicio_encerrado, desconto_cota_unica, tipo_aliquota_iptu, formula_vvt, formula_vve, formula_vvi, "
+                    "formula_iptu, formula_tcl, formula_tcc, formula_tip, formula_tlp) values (date '2024-01-01', "
+                    "date '2024-03-10', 'N', 10, 'U', '', '', '', '', '', '', '', '') matching (data_exercicio)");
+            T::Exec("delete from tb_iptu_lotes where id_lote = 94001");
+            T::Exec("insert into tb_iptu_lotes (id_lote, descricao, data_lancamento, data_vencimento_cota_unica, "
+                    "faixa_inicial_distrito, faixa_final_distrito, status, status_datahora, status_usuario, "
+                    "data_exercicio, dam_linha1, dam_linha2) values (94001, 'LOTE IPTU', date '2024-02-01', "
+                    "date '2024-03-10', 1, 1, 'N', timestamp '2024-02-01 09:00:00', 'teste', date '2024-01-01', "
+                    "'PREFEITURA DE SÃO JOÃO', 'Após o vencimento, procure a Prefeitura.')");
+            InsertImovelIptu(ImovelA, 1);
+            InsertImovelIptu(ImovelB, 2);
+            InsertLancamento(LancA, ImovelA);
+            InsertLancamento(LancB, ImovelB);
+            InsertSlip(94010, LancA, 0, Barras);
+            InsertSlip(94011, LancA, 1, Barras, "1.50");
+            InsertSlip(94012, LancA, 2, Barras);
+            InsertSlip(94013, LancA, 3, "");
+            InsertSlip(94020, LancB, 0, Barras);
+            InsertSlip(94021, LancB, 1, Barras);
+            seeded = true;
+        }
+        T::LoginAs("iptu_carne", {"LAN_IPTU_LANC_IMP_CARN"});
+        TdmIPTU::SetDialogoLinhas([this](int ALote) {
+            Dialogos.push_back(ALote);
+            return Responder;
+        });
+    }
+    void TearDown() override { TdmIPTU::SetDialogoLinhas(nullptr); }
+    // The pages (from 0) on which the items of that name printed.
+    static std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport, const std::string& ANome) {
+        std::vector<std::size_t> paginas;
+        for (std::size_t p = 0; p < AReport->Pages.size(); ++p)
+            for (const auto& item : AReport->Pages[p].Items)
+                if (item.Name == ANome)
+                    paginas.push_back(p);
+        return paginas;
+    }
+    std::vector<int> Dialogos;
+    bool Responder = true;
+};
+
+TEST_F(IptuReports, TheBookletGivesEachAssessmentAPageAndItsSlipsFromTheHighestInstallmentDown) {
+    TdmIPTU::ImprimirCarne(Lote, 0);
+    auto report = Last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Dialogos, std::vector<int>{Lote});
+    EXPECT_EQ(Texts(report, "mCanhotoParcela"),
+              (std::vector<std::string>{"PARCELA: 03", "PARCELA: 02", "PARCELA: 01", "PARCELA: ÚNICA", "PARCELA: 01",
+                                        "PARCELA: ÚNICA"}));
+    const auto notificacoes = Paginas(report, "mNotificacaoTitulo");
+    ASSERT_EQ(notificacoes.size(), 2u);
+    EXPECT_LT(notificacoes[0], notificacoes[1]);
+    EXPECT_EQ(Text(report, "mNotificacaoTitulo"), "Notificação de Lançamento - IPTU 2024");
+    EXPECT_EQ(Text(report, "mProprietarioDocumento"), "CPF: 529.982.247-25");
+    EXPECT_EQ(Text(report, "mValorTsu"), "**VALOR TSU (R$) 44,00");
+    // The slip without barcode hides it and reserves the typed line; a fine prints the charges; the single quota
+    // whose total is its installment prints the discount notice.
+    EXPECT_EQ(Texts(report, "mLinhaDigitavel")[0], "RESERVADO PARA O FISCO MUNICIPAL");
+    EXPECT_EQ(Count(report, "BarCode1"), 5u);
+    const auto observacoes = Texts(report, "mDamObservacao");
+    EXPECT_EQ(observacoes[2], "Juros de Mora: R$ 1,50    Juros: R$ 0,00    Multa Aplicada: R$ 0,00");
+    EXPECT_EQ(observacoes[3], "COTA ÚNICA JÁ DEDUZIDA DE 10,00%. Não receber esta cota após o vencimento.");
+    EXPECT_EQ(observacoes[1], "PAGÁVEL ATÉ O VENCIMENTO NA REDE CREDENCIADA PARA RECEBIMENTO.");
+    EXPECT_EQ(Text(report, "mDamLinha1"), "PREFEITURA DE SÃO JOÃO");
+
+    // One assessment of the batch; a cancelled dialog prints nothing.
+    TdmIPTU::ImprimirCarne(Lote, LancB);
+    EXPECT_EQ(Texts(Last(), "mCanhotoParcela"), (std::vector<std::string>{"PARCELA: 01", "PARCELA: ÚNICA"}));
+    Responder = false;
+    EXPECT_FALSE(TdmIPTU::ImprimirCarne(Lote, 0));
+    EXPECT_TRUE(FShown.Reports.empty());
+}
+
+TEST_F(IptuReports, TheBookletTakesTheScreensFilterBoundAndOnlyKnownColumnsForItsOrder) {
+    RFiltroIptu filtro;
+    filtro.Sql = "select id_lancamento from tb_iptu_lancamentos where id_imovel = :IMOVEL or status_usuario = :NOME";
+    filtro.Params = {{"IMOVEL", TValue(ImovelB)}, {"NOME", TValue("x' or '1' = '1")}};
+    filtro.Ordem = {{"PROPRIETARIO_NOME", true}, {"ID_LANCAMENTO; DELETE FROM TB_DAM", false}, {"NAO_EXISTE", false}};
+    TdmIPTU::ImprimirCarne(Lote, 0, filtro);
+    auto report = Last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Count(report, "mNotificacaoTitulo"), 1u);
+    EXPECT_EQ(Texts(report, "mCanhotoParcela"), (std::vector<std::string>{"PARCELA: 01", "PARCELA: ÚNICA"}));
+}
+
+TEST_F(IptuReports, TheSlipModelsFillPagesOrBreakPerLocationAndModelTwoIgnoresItsFlags) {
+    struct Caso {
+        int Modelo;
+        bool Quebrar;
+        std::vector<std::size_t> Paginas;
+    };
+    for (const auto& c : std::vector<Caso>{{0, false, {0, 0, 0, 0, 1, 1}},
+                                           {0, true, {0, 0, 0, 0, 1, 1}},
+                                           {1, false, {0, 0, 0, 1, 1, 1}},
+                                           {1, true, {0, 0, 0, 1, 2, 2}}}) {
+        TdmIPTU::ImprimirDAMsIPTU({Lote}, false, c.Quebrar, c.Modelo);
+        auto report = Last();
+        ASSERT_TRUE(report);
+        EXPECT_EQ(Paginas(report, "mDamDoc"), c.Paginas) << c.Modelo << " " << c.Quebrar;
+    }
+    TdmIPTU::ImprimirDAMsIPTU({Lote}, true, false, 0);
+    EXPECT_EQ(Texts(Last(), "mCanhotoParcela"), (std::vector<std::string>{"PARCELA: ÚNICA", "PARCELA: ÚNICA"}));
+
+    TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, 2);
+    auto dobravel = Last();
+    TdmIPTU::ImprimirDAMsIPTU({Lote}, true, true, 2);
+    auto outro = Last();
+    ASSERT_TRUE(dobravel && outro);
+    EXPECT_EQ(Texts(dobravel, "mCanhotoParcela"), Texts(outro, "mCanhotoParcela"));
+    EXPECT_EQ(Count(dobravel, "mObservacoesMailer"), 2u);
+    EXPECT_FALSE(TdmIPTU::ImprimirDAMsIPTU({Lote}, true, true, 3));
+    EXPECT_TRUE(FShown.Reports.empty());
+}
+
+TEST_F(IptuReports, ARefusedKeyStopsTheBookletBeforeTheDialog) {
+    T::LoginAs("iptu_sem_carne", {});
+    EXPECT_ANY_THROW(TdmIPTU::ImprimirCarne(Lote, 0));
+    EXPECT_TRUE(Dialogos.empty());
+    EXPECT_TRUE(FShown.Reports.empty());
+}
+
+TEST_F(IptuReports, TheBookletsPdfHoldsItsLinesAndTheBarcodesDigits) {
+    RequireTools();
+    TdmIPTU::ImprimirCarne(Lote, LancB);
+    auto report = Last();
+    ASSERT_TRUE(report);
+    const auto pdf = (std::filesystem::temp_directory_path() / "zuv-carne-iptu-teste.pdf").string();
+    Platform::Report::ExportPdf(*report, pdf);
+    const std::string texto = PdfText(pdf);
+    // The PDF text may join "fi" into its ligature.
+    EXPECT_NE(texto.find("de Lançamento - IPTU 2024"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("LOCALIZAÇÃO: 0001.0001.0002.0001.0001"), std::string::npos);
+    EXPECT_NE(texto.find("INSCRIÇÃO: 94.002"), std::string::npos);
+    EXPECT_NE(texto.find("VIA DO BANCO"), std::string::npos);
+    EXPECT_NE(texto.find("IPTU 2024 - COTA ÚNICA"), std::string::npos);
+    const auto simbolos = PdfSymbols(pdf);
+    EXPECT_NE(std::find(simbolos.begin(), simbolos.end(), std::string(Barras)), simbolos.end());
+    std::filesystem::remove(pdf);
+}
+
+} // namespace

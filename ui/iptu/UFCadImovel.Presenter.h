@@ -1,0 +1,76 @@
+// The field rules of the property register window, free of widgets: the factor lists, the occupation,
+// situation, frontage, detail-tab and owner rules, the owner's document mask, the save checks in order, the
+// controls-to-entity filling and the version a save writes.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+#include "Zuv.Ui.Iptu.Comum.h"
+
+namespace Zuv::Model {
+class TImovel;
+}
+
+namespace Zuv::Ui::Iptu {
+
+class TCadImovelPresenter {
+public:
+    // A choice list: its items (id attached, text) and the chosen position (-1 none).
+    struct RLista {
+        std::vector<std::pair<int, std::string>> Itens;
+        int Posicao = -1;
+    };
+    // The factor lists "cb_ft_ocu" .. "cb_fe_fac" in the window's order, the land ones first.
+    static const std::vector<std::string>& ListasTerreno();
+    static const std::vector<std::string>& ListasEdificacao();
+
+    std::function<void(const std::string& AControle)> Focar;
+
+    char Comando = '\0';
+    bool ManterSequencial = false;
+
+    // The factor lists from every item of TI_FATOR_ITENS in factor and item-code order; the fixed lists
+    // (paving, lighting, cleaning, land plot, the other services, aforamento owner type).
+    void CarregarListas();
+    std::map<std::string, RLista> Listas;
+    std::map<std::string, std::string> Campos;
+    bool Habilitado(const std::string& AControle) const;
+    bool Obrigatorio(const std::string& AControle) const;
+    bool PaginaEdificacao = false, PaginaIsencao = false, PaginaAforamento = false, AreaDetalhe = false;
+    std::string PaginaDetalheAtiva;
+    std::string RotuloDocumento = "CPF:", MascaraDocumento = "!999.999.999-99;1;_";
+    bool NotaItbiVisivel = false;
+
+    // A choice made in a list: the rules that follow it run (AFoco: the list has the focus).
+    void Escolher(const std::string& ALista, int APosicao, bool AFoco = false);
+    // Entering a detail-tab list: the page of the focused list becomes the active one.
+    void Entrar(const std::string& ALista);
+    // Leaving the owner's number: its check digits by the owner type ("CPF inválido!", "CNPJ inválido!").
+    bool SairDocumento(bool AFocoEmCancelar);
+    // A text field changed.
+    void Alterar(const std::string& ACampo, const std::string& ATexto);
+    // "Novo" / "Editar": owner, detail-tab, frontage and occupation rules, in that order.
+    void AposNovoOuEditar(const Zuv::Model::TImovel& AImovel);
+
+    // The save checks, in order; the first failure's warning (the control focused); true when all pass.
+    bool Validar(int ACodigoImovel);
+    void PreencherCampos(const Zuv::Model::TImovel& AImovel);
+    void PreencherObjeto(Zuv::Model::TImovel& AImovel);
+    // The checks, the filling and the save: a new version row (a new property for "I") unless ManterSequencial.
+    // False when a check stopped it.
+    bool Salvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel);
+
+private:
+    void RegraOcupacao();
+    void RegraSituacao();
+    void RegraTestadas();
+    void RegraDetalhes(const std::string& AFoco, bool ASoPagina);
+    void RegraProprietario(const Zuv::Model::TImovel& AImovel);
+    int Posicao(const std::string& ALista) const;
+    std::map<std::string, bool> FHabilitado, FObrigatorio;
+    int FIsencaoCarregada = 0;
+};
+
+}

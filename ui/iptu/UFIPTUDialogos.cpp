@@ -1,0 +1,417 @@
+// The small modal IPTU windows on Qt.
+#include "UFIPTUDialogos.h"
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QVBoxLayout>
+#include "DataService.Interfaces.h"
+#include "UDMIPTU.h"
+#include "UFIPTUNovoLote.Presenter.h"
+#include "UFIPTUProcessarLancamento.Presenter.h"
+#include "UFImprimirDAMsIPTU.Presenter.h"
+#include "Vantrel.Utils.Dialog.h"
+#include "uQtDesktopShell.h"
+
+namespace Zuv::Ui::Iptu {
+
+namespace {
+
+QString QD(const std::string& ATexto) {
+    return QString::fromStdString(ATexto);
+}
+
+// The progress window: closing is refused while its run is active; Esc acts as the button.
+class TFIPTUProgresso : public QDialog {
+public:
+    TFIPTUProgresso(int AIdLote, int AIdLancamento, bool AEmitir) : FPresenter(AEmitir) {
+        setObjectName(AEmitir ? QStringLiteral("FIPTUEmitirLancamentos") : QStringLiteral("FIPTUProcessarLancamento"));
+        setWindowTitle(QD(FPresenter.Titulo()));
+        setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint);
+        FPresenter.id_lote = AIdLote;
+        FPresenter.id_lancamento = AIdLancamento;
+        auto* form = new QFormLayout;
+        for (auto* l : {&lb_lote, &lb_exercicio, &lb_faixa1, &lb_faixa2, &lb_total, &lb_atual, &lb_erros, &lb_sucesso})
+            *l = new QLabel(this);
+        form->addRow(QStringLiteral("Lote:"), lb_lote);
+        form->addRow(QStringLiteral("Exercício:"), lb_exercicio);
+        form->addRow(QStringLiteral("Localização Inicial:"), lb_faixa1);
+        form->addRow(QStringLiteral("Localização Final:"), lb_faixa2);
+        form->addRow(QStringLiteral("Total de Imóveis:"), lb_total);
+        form->addRow(QStringLiteral("Processando:"), lb_atual);
+        form->addRow(QStringLiteral("Erros:"), lb_erros);
+        form->addRow(QD(FPresenter.RotuloSucesso()), lb_sucesso);
+        FBarra = new QProgressBar(this);
+        FAuto = new QCheckBox(QD(FPresenter.RotuloAutoFechar()), this);
+        FAuto->setChecked(true);
+        FLog = new QPlainTextEdit(this);
+        FLog->setReadOnly(true);
+        FLog->setLineWrapMode(QPlainTextEdit::NoWrap);
+        FBotao = new QPushButton(this);
+        FBotao->setObjectName(QStringLiteral("bt_ok_cancelar"));
+        auto* layout = new QVBoxLayout(this);
+        layout->addLayout(form);
+        layout->addWidget(FBarra);
+        layout->addWidget(FAuto);
+        layout->addWidget(FLog, 1);
+        layout->addWidget(FBotao);
+        connect(FAuto, &QCheckBox::toggled, this, [this](bool v) { FPresenter.FecharAutomaticamente = v; });
+        connect(FBotao, &QPushButton::clicked, this, [this] {
+            FPresenter.ClicarBotao();
+            Mostrar();
+        });
+        // The automatic close comes inside a notification; the window closes on its next look at the run.
+        FPresenter.Fechar = [this] { FFechar = true; };
+        resize(520, 520);
+    }
+    void showEvent(QShowEvent* AEvent) override {
+        QDialog::showEvent(AEvent);
+        if (FMostrado)
+            return;
+        FMostrado = true;
+        RunGuarded([this] { FPresenter.Mostrar(); });
+        // The notifications arrive through the dispatcher; the labels follow them.
+        startTimer(100);
+        Mostrar();
+    }
+    void timerEvent(QTimerEvent*) override { Mostrar(); }
+    void keyPressEvent(QKeyEvent* AEvent) override {
+        if (AEvent->key() == Qt::Key_Escape) {
+            FBotao->click();
+            return;
+        }
+        QDialog::keyPressEvent(AEvent);
+    }
+    void closeEvent(QCloseEvent* AEvent) override {
+        if (FPresenter.PodeFechar())
+            AEvent->accept();
+        else
+            AEvent->ignore();
+    }
+    void reject() override {
+        if (FPresenter.PodeFechar())
+            QDialog::reject();
+    }
+
+private:
+    void Mostrar() {
+        lb_lote->setText(QD(FPresenter.Lote));
+        lb_exercicio->setText(QD(FPresenter.Exercicio));
+        lb_faixa1->setText(QD(FPresenter.Faixa1));
+        lb_faixa2->setText(QD(FPresenter.Faixa2));
+        lb_total->setText(QD(FPresenter.TotalImoveis));
+        lb_atual->setText(QD(FPresenter.Atual));
+        lb_erros->setText(QD(FPresenter.Erros));
+        lb_sucesso->setText(QD(FPresenter.Sucesso));
+        FBarra->setMaximum(std::max(1, FPresenter.ProgressoMaximo));
+        FBarra->setValue(FPresenter.ProgressoPosicao);
+        FBotao->setText(QD(FPresenter.Botao));
+        FBotao->setEnabled(FPresenter.BotaoHabilitado);
+        const auto& log = FPresenter.Log();
+        while (FLinhas < log.size())
+            FLog->appendPlainText(QD(log[FLinhas++]));
+        if (FFechar && FPresenter.PodeFechar())
+            QDialog::accept();
+    }
+    TIPTUProgressoPresenter FPresenter;
+    QLabel *lb_lote, *lb_exercicio, *lb_faixa1, *lb_faixa2, *lb_total, *lb_atual, *lb_erros, *lb_sucesso;
+    QProgressBar* FBarra;
+    QCheckBox* FAuto;
+    QPlainTextEdit* FLog;
+    QPushButton* FBotao;
+    std::size_t FLinhas = 0;
+    bool FMostrado = false, FFechar = false;
+};
+
+} // namespace
+
+bool DialogoLinhasCarne(int ALoteId) {
+    auto lotes = Servico<Zuv::Model::IIptuLoteService>();
+    QDialog dialogo;
+    dialogo.setWindowTitle(QStringLiteral("Opções de Impressão"));
+    auto* linha1 = new QLineEdit(QD(lotes->Linha1(ALoteId)), &dialogo);
+    linha1->setObjectName(QStringLiteral("ed_dam_linha1"));
+    linha1->setMaxLength(40);
+    ForcarMaiusculas(linha1);
+    auto* linha2 = new QLineEdit(QD(lotes->Linha2(ALoteId)), &dialogo);
+    linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
+    linha2->setMaxLength(100);
+    auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    auto* form = new QFormLayout;
+    form->addRow(linha1);
+    form->addRow(linha2);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(imprimir);
+    botoes->addWidget(cancelar);
+    auto* layout = new QVBoxLayout(&dialogo);
+    layout->addWidget(new QLabel(QStringLiteral("Cabeçalho e observação para exibição no DAM"), &dialogo));
+    layout->addLayout(form);
+    layout->addLayout(botoes);
+    QObject::connect(linha1, &QLineEdit::returnPressed, linha2, [linha2] { linha2->setFocus(); });
+    QObject::connect(linha2, &QLineEdit::returnPressed, imprimir, [imprimir] { imprimir->setFocus(); });
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
+    QObject::connect(imprimir, &QPushButton::clicked, &dialogo, [&] {
+        if (RunGuarded([&] { lotes->AlterarLinhasDAM(ALoteId, linha1->text().toStdString(), linha2->text().toStdString()); }))
+            dialogo.accept();
+    });
+    return dialogo.exec() == QDialog::Accepted;
+}
+
+void DialogoImprimirDAMsIPTU() {
+    TImprimirDAMsIPTUPresenter p;
+    p.ImprimirDAMsIPTU = [](const std::vector<int>& ALotes, bool ACota, bool AQuebrar, int AModelo) {
+        Zuv::Reports::TdmIPTU::ImprimirDAMsIPTU(ALotes, ACota, AQuebrar, AModelo);
+    };
+    p.Mostrar();
+    QDialog dialogo;
+    dialogo.setWindowTitle(QStringLiteral("Opções de Impressão"));
+    auto* lista = new QListWidget(&dialogo);
+    lista->setObjectName(QStringLiteral("ed_lotes"));
+    for (const auto& item : p.Itens) {
+        auto* i = new QListWidgetItem(QD(item.Texto), lista);
+        i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
+        i->setCheckState(Qt::Checked);
+    }
+    auto* cota = new QCheckBox(QStringLiteral("Imprimir Somente Cota Única"), &dialogo);
+    auto* quebrar = new QCheckBox(QStringLiteral("Quebrar Página por Imóvel"), &dialogo);
+    quebrar->setChecked(true);
+    QRadioButton* modelos[] = {new QRadioButton(QStringLiteral("4 DAM's por página (Padrão)"), &dialogo),
+                               new QRadioButton(QStringLiteral("3 DAM's por página"), &dialogo),
+                               new QRadioButton(QStringLiteral("Impressão Dobrável (Cota Única)"), &dialogo)};
+    modelos[0]->setChecked(true);
+    auto* linha1 = new QLineEdit(QD(p.Linha1), &dialogo);
+    linha1->setMaxLength(40);
+    ForcarMaiusculas(linha1);
+    auto* linha2 = new QLineEdit(QD(p.Linha2), &dialogo);
+    linha2->setMaxLength(100);
+    auto* imprimir = new QPushButton(QStringLiteral("Imprimir DAMs de IPTU"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    auto* layout = new QVBoxLayout(&dialogo);
+    layout->addWidget(lista, 1);
+    layout->addWidget(cota);
+    for (auto* m : modelos)
+        layout->addWidget(m);
+    layout->addWidget(quebrar);
+    layout->addWidget(new QLabel(QStringLiteral("Cabeçalho e observação para exibição no DAM"), &dialogo));
+    layout->addWidget(linha1);
+    layout->addWidget(linha2);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(imprimir);
+    botoes->addWidget(cancelar);
+    layout->addLayout(botoes);
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
+    QObject::connect(imprimir, &QPushButton::clicked, &dialogo, [&] {
+        for (int i = 0; i < lista->count() && i < static_cast<int>(p.Itens.size()); ++i)
+            p.Itens[static_cast<std::size_t>(i)].Marcado = lista->item(i)->checkState() == Qt::Checked;
+        p.SomenteCotaUnica = cota->isChecked();
+        p.QuebrarPagina = quebrar->isChecked();
+        p.Modelo = modelos[1]->isChecked() ? 1 : modelos[2]->isChecked() ? 2 : 0;
+        p.SetLinha1(linha1->text().toStdString());
+        p.SetLinha2(linha2->text().toStdString());
+        imprimir->setEnabled(false);
+        RunGuarded([&] { p.Imprimir(); });
+        dialogo.accept();
+    });
+    dialogo.exec();
+}
+
+bool DialogoNovoLote() {
+    TIPTUNovoLotePresenter p;
+    QDialog dialogo;
+    dialogo.setWindowTitle(QStringLiteral("IPTU - Novo Lote"));
+    auto* exercicio = new QComboBox(&dialogo);
+    auto* descricao = new QLineEdit(&dialogo);
+    descricao->setMaxLength(100);
+    ForcarMaiusculas(descricao);
+    QLineEdit* faixa[10];
+    auto* inicial = new QHBoxLayout;
+    auto* final_ = new QHBoxLayout;
+    for (int i = 0; i < 10; ++i) {
+        faixa[i] = new QLineEdit(&dialogo);
+        faixa[i]->setObjectName(QString::fromLatin1(TIPTUNovoLotePresenter::NomesFaixa()[static_cast<std::size_t>(i)]));
+        faixa[i]->setMaxLength(4);
+        (i < 5 ? inicial : final_)->addWidget(faixa[i]);
+    }
+    auto* qtd = new QLabel(&dialogo);
+    auto* criar = new QPushButton(QStringLiteral("Criar Lote [ENTER]"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar [ESC]"), &dialogo);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Exercício:"), exercicio);
+    form->addRow(QStringLiteral("Descrição:"), descricao);
+    form->addRow(QStringLiteral("Localização Cartográfica Inicial:"), inicial);
+    form->addRow(QStringLiteral("Localização Cartográfica Final:"), final_);
+    form->addRow(QStringLiteral("Total de Imóveis:"), qtd);
+    auto* layout = new QVBoxLayout(&dialogo);
+    layout->addLayout(form);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(criar);
+    botoes->addWidget(cancelar);
+    layout->addLayout(botoes);
+    bool atualizando = false;
+    auto mostrar = [&] {
+        atualizando = true;
+        for (int i = 0; i < 10; ++i)
+            faixa[i]->setText(QD(p.Faixa[static_cast<std::size_t>(i)]));
+        qtd->setText(QD(p.QtdImoveis()));
+        atualizando = false;
+    };
+    if (!RunGuarded([&] { p.Mostrar(); }))
+        return false;
+    for (const auto& e : p.Exercicios())
+        exercicio->addItem(QD(e));
+    mostrar();
+    for (int i = 0; i < 10; ++i)
+        QObject::connect(faixa[i], &QLineEdit::textEdited, &dialogo, [&, i](const QString& ATexto) {
+            if (atualizando)
+                return;
+            RunGuarded([&] { p.AlterarFaixa(i, ATexto.toStdString()); });
+            mostrar();
+        });
+    bool criou = false;
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, [&] {
+        if (p.PodeFechar())
+            dialogo.reject();
+    });
+    QObject::connect(criar, &QPushButton::clicked, &dialogo, [&] {
+        p.Exercicio = exercicio->currentText().toStdString();
+        p.Descricao = descricao->text().toStdString();
+        RunGuarded([&] { criou = p.CriarLote(); });
+        if (criou)
+            dialogo.accept();
+    });
+    dialogo.exec();
+    return criou;
+}
+
+void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir) {
+    TFIPTUProgresso janela(AIdLote, AIdLancamento, AEmitir);
+    janela.exec();
+}
+
+}
+
+namespace Zuv::Ui::Iptu {
+
+std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>& AAtual) {
+    QDialog dialogo;
+    dialogo.setWindowTitle(QD(TituloFaixa(ATipo)));
+    const auto rotulos = RotulosFaixa(ATipo);
+    std::vector<QLineEdit*> editores;
+    auto* form = new QFormLayout;
+    for (std::size_t i = 0; i < rotulos.size(); ++i) {
+        auto* e = new QLineEdit(&dialogo);
+        if (AAtual) {
+            const TDecimal valores[] = {AAtual->Minimo, AAtual->Maximo, AAtual->Terceiro};
+            e->setText(QD(TextoNumero(valores[i], ATipo == TTipoFaixa::Parcela && i == 2 ? 0 : 2)));
+        }
+        form->addRow(QD(rotulos[i]), e);
+        editores.push_back(e);
+    }
+    auto* salvar = new QPushButton(QStringLiteral("Salvar"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(salvar);
+    botoes->addWidget(cancelar);
+    auto* layout = new QVBoxLayout(&dialogo);
+    layout->addLayout(form);
+    layout->addLayout(botoes);
+    for (std::size_t i = 0; i < editores.size(); ++i) {
+        QWidget* proximo = i + 1 < editores.size() ? static_cast<QWidget*>(editores[i + 1]) : salvar;
+        QObject::connect(editores[i], &QLineEdit::returnPressed, proximo, [proximo] { proximo->setFocus(); });
+    }
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
+    std::optional<RFaixa> faixa;
+    QObject::connect(salvar, &QPushButton::clicked, &dialogo, [&] {
+        auto texto = [&](std::size_t i) { return i < editores.size() ? editores[i]->text().toStdString() : std::string(); };
+        if (const auto falha = ValidarFaixa(ATipo, texto(0), texto(1), texto(2))) {
+            Vantrel::Core::TDialogUtils::ShowMessage(falha->Mensagem, Vantrel::Core::TMsgDlgType::mtWarning);
+            editores[static_cast<std::size_t>(falha->Editor)]->setFocus();
+            return;
+        }
+        faixa = RFaixa{*LerNumero(texto(0)), *LerNumero(texto(1)), LerNumero(texto(2)).value_or(TDecimal())};
+        dialogo.accept();
+    });
+    dialogo.exec();
+    return faixa;
+}
+
+std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo) {
+    QDialog dialogo;
+    dialogo.setWindowTitle(QStringLiteral("Abrir Novo Exercício"));
+    auto* exercicio = new QLineEdit(QD(ADialogo.Exercicio), &dialogo);
+    auto* referencia = new QLineEdit(QD(ADialogo.Referencia), &dialogo);
+    auto* nota = new QLabel(QStringLiteral("* Usada como referência para a data de vencimento do DAM"), &dialogo);
+    nota->setStyleSheet(QStringLiteral("color: red"));
+    auto* anterior = new QRadioButton(QStringLiteral("Copiar configurações do exercício anterior"), &dialogo);
+    auto* outro = new QRadioButton(QStringLiteral("Copiar configurações de outro exercício"), &dialogo);
+    auto* lista = new QComboBox(&dialogo);
+    for (const auto& e : ADialogo.Lista)
+        lista->addItem(QD(e));
+    anterior->setChecked(true);
+    lista->setEnabled(false);
+    for (QWidget* w : std::initializer_list<QWidget*>{anterior, outro, lista})
+        w->setVisible(ADialogo.OpcoesVisiveis);
+    auto* ok = new QPushButton(QStringLiteral("OK [ENTER]"), &dialogo);
+    auto* cancelar = new QPushButton(QStringLiteral("Cancelar [ESC]"), &dialogo);
+    auto* form = new QFormLayout;
+    form->addRow(QStringLiteral("Exercício:"), exercicio);
+    form->addRow(QStringLiteral("Data Referência:"), referencia);
+    auto* layout = new QVBoxLayout(&dialogo);
+    layout->addLayout(form);
+    layout->addWidget(nota);
+    layout->addWidget(anterior);
+    layout->addWidget(outro);
+    layout->addWidget(lista);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(ok);
+    botoes->addWidget(cancelar);
+    layout->addLayout(botoes);
+    dialogo.resize(420, ADialogo.Altura);
+    QObject::connect(outro, &QRadioButton::toggled, &dialogo, [&](bool AOutro) {
+        ADialogo.EscolherCopiarOutro(AOutro);
+        lista->setEnabled(AOutro);
+        if (AOutro)
+            lista->setFocus();
+    });
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
+    std::optional<RNovoExercicio> escolha;
+    QObject::connect(ok, &QPushButton::clicked, &dialogo, [&] {
+        ADialogo.Exercicio = exercicio->text().toStdString();
+        ADialogo.Referencia = referencia->text().toStdString();
+        ADialogo.Escolhido = lista->currentIndex();
+        auto servico = Servico<Zuv::Model::IParametroIptuService>();
+        std::optional<std::pair<std::string, int>> falha;
+        if (!RunGuarded([&] { falha = ADialogo.Validar([&](TDateTime d) { return servico->ExisteDataExercicio(d); }); }))
+            return;
+        if (falha) {
+            Vantrel::Core::TDialogUtils::ShowMessage(falha->first, Vantrel::Core::TMsgDlgType::mtInformation);
+            (falha->second == 0 ? exercicio : referencia)->setFocus();
+            return;
+        }
+        RNovoExercicio r{*LerData(ADialogo.Exercicio), *LerData(ADialogo.Referencia), std::nullopt};
+        if (ADialogo.copiar && lista->currentIndex() >= 0)
+            r.CopiarDe = LerExercicio(lista->currentText().toStdString());
+        escolha = r;
+        dialogo.accept();
+    });
+    dialogo.exec();
+    return escolha;
+}
+
+}

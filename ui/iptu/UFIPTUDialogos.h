@@ -1,0 +1,29 @@
+// The small modal IPTU windows on Qt: the slip-lines dialog of the booklet, the slip print options, the new batch
+// and the twin progress windows. Their rules are in the presenters; each window is made, shown and released by
+// one call.
+#pragma once
+
+namespace Zuv::Ui::Iptu {
+
+// "Opções de Impressão" of a batch's two slip lines; true when they were saved.
+bool DialogoLinhasCarne(int ALoteId);
+// "Opções de Impressão" of the slips of ticked batches.
+void DialogoImprimirDAMsIPTU();
+// "IPTU - Novo Lote"; true when a batch was created.
+bool DialogoNovoLote();
+// "Processamento de IPTU" / "Emissão de IPTU" for a batch or one assessment of it; returns once closed.
+void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir);
+
+}
+
+#include <optional>
+#include "UFParametrosImovelIPTU.Presenter.h"
+
+namespace Zuv::Ui::Iptu {
+
+// The band editors ("Alíquota de IPTU", "Regra de Parcelamento", ...): the values typed on "Salvar".
+std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>& AAtual);
+// "Abrir Novo Exercício": the dates and the exercise to copy from on OK.
+std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo);
+
+}

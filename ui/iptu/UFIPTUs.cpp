@@ -1,0 +1,228 @@
+// The IPTU batches and assessments window.
+#include "UFIPTUs.h"
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QSplitter>
+#include <QVBoxLayout>
+#include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "UDMIPTU.h"
+#include "UFIPTUDialogos.h"
+#include "uQtDesktopShell.h"
+
+namespace Zuv::Ui::Iptu {
+
+namespace {
+
+QColor CorEstilo(const std::string& AEstilo) {
+    static const std::map<std::string, QColor> cores{
+        {"stDocumentoCancelado", Qt::red},        {"stDocumentoLancado", QColor(0, 128, 192)},
+        {"stIPTUNovo", QColor(0, 128, 192)},       {"stIPTUProcessado", QColor(0, 128, 0)},
+        {"stIPTUEmitido", QColor(0, 255, 0)},      {"stIPTUIsento", QColor(255, 0, 255)},
+        {"stIPTUInconsistente", QColor(255, 255, 0)}, {"stIPTUCancelado", Qt::red}};
+    auto it = cores.find(AEstilo);
+    return it == cores.end() ? QColor() : it->second;
+}
+
+// The situation cell of a row takes its status's colour.
+void PintarSituacao(Zuv::Ui::TServerGridView* AGrid, const char* AColunaStatus,
+                    std::string (*AEstilo)(const std::string&)) {
+    AGrid->OnGetContentStyle = [AGrid, AColunaStatus, AEstilo](const std::string& ACampo, int ALinha,
+                                                               Platform::Widgets::TGridCellStyle& AStyle) {
+        if (ACampo != "STATUS_DESCRICAO")
+            return;
+        const auto& colunas = AGrid->Model().Columns();
+        const auto& linhas = AGrid->Model().Rows();
+        if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
+            return;
+        for (std::size_t c = 0; c < colunas.size(); ++c)
+            if (colunas[c].FieldName == AColunaStatus && c < linhas[static_cast<std::size_t>(ALinha)].size()) {
+                const auto& v = linhas[static_cast<std::size_t>(ALinha)][c];
+                const QColor cor = CorEstilo(AEstilo(v.IsNull() ? std::string() : v.AsString()));
+                if (cor.isValid()) {
+                    AStyle.Fill = cor;
+                    AStyle.Text = cor.lightness() > 160 ? QColor(Qt::black) : QColor(Qt::white);
+                }
+            }
+    };
+}
+
+} // namespace
+
+TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWidget(AParent) {
+    setObjectName(QStringLiteral("FIPTUs"));
+    setWindowTitle(QStringLiteral("IPTU - Imposto Predial e Territorial Urbano"));
+    if (!AGridManager) {
+        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
+        AGridManager = FManagerProprio.get();
+    }
+    FManager = AGridManager;
+    using K = Zuv::Ui::TGridFieldKind;
+    FLotes = new Zuv::Ui::TServerGridView(QStringLiteral("vLotes"), TIPTUsPresenter::SqlLotes(), nullptr, FManager, this);
+    FLotes->SetViewKey("FIPTUs.vLotes");
+    FLotes->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
+                           {"ID_LOTE", "LOTE", K::Numero},
+                           {"DATA_EXERCICIO", "EXERCÍCIO", K::Data},
+                           {"DATA_LANCAMENTO", "DATA LANÇAMENTO", K::Data},
+                           {"DATA_VENCIMENTO_COTA_UNICA", "VENCIMENTO COTA ÚNICA", K::Data},
+                           {"DATA_VENCIMENTO_1A_PARCELA", "VENCIMENTO 1A PARCELA", K::Data},
+                           {"DATA_VENCIMENTO_2A_PARCELA", "VENCIMENTO 2A PARCELA", K::Data},
+                           {"DATA_VENCIMENTO_3A_PARCELA", "VENCIMENTO 3A PARCELA", K::Data},
+                           {"STATUS_DATAHORA", "DATA/HORA", K::Data},
+                           {"STATUS_USUARIO", "USUÁRIO", K::Texto},
+                           {"DESCRICAO", "DESCRIÇÃO", K::Texto},
+                           {"FAIXA1", "FAIXA INICIAL", K::Texto},
+                           {"FAIXA2", "FAIXA FINAL", K::Texto},
+                           {"QTD_LANCAMENTOS", "QTD LANÇAMENTOS", K::Numero},
+                           {"VALOR_PROCESSADO", "VALOR PROCESSADO", K::Numero},
+                           {"VALOR_EMITIDO", "VALOR EMITIDO", K::Numero},
+                           {"VALOR_ISENTO", "VALOR ISENTO", K::Numero}});
+    FLancamentos = new Zuv::Ui::TServerGridView(QStringLiteral("vLancamentos"), TIPTUsPresenter::SqlLancamentos(),
+                                                nullptr, FManager, this);
+    FLancamentos->SetViewKey("FIPTUs.vLancamentos");
+    FLancamentos->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
+                                 {"ID_LANCAMENTO", "LANÇAMENTO", K::Numero},
+                                 {"CODIGO_IMOVEL", "INSCRIÇÃO", K::Numero},
+                                 {"IPTU_VALOR_TOTAL", "TOTAL IPTU", K::Numero},
+                                 {"TSU_VALOR", "TSU", K::Numero},
+                                 {"IPTU_VALOR", "IPTU", K::Numero},
+                                 {"OCUPACAO", "OCUPAÇÃO", K::Texto},
+                                 {"FATOR_LOCALIZACAO", "FATOR LOCALIZAÇÃO", K::Texto},
+                                 {"LOCALIZACAO_CARTOGRAFICA", "LOCALIZAÇÃO CARTOGRÁFICA", K::Texto},
+                                 {"PROPRIETARIO_NOME", "NOME DO PROPRIETÁRIO", K::Texto},
+                                 {"ISENTO_IPTU", "ISENTO IPTU", K::Texto},
+                                 {"ISENTO_TSU", "ISENTO TSU", K::Texto},
+                                 {"VVT_VALOR", "VVT", K::Numero},
+                                 {"VVE_VALOR", "VVE", K::Numero},
+                                 {"VVI_VALOR", "VVI", K::Numero},
+                                 {"TCL_VALOR", "TCL", K::Numero},
+                                 {"TCC_VALOR", "TCC", K::Numero},
+                                 {"TIP_VALOR", "TIP", K::Numero},
+                                 {"TLP_VALOR", "TLP", K::Numero},
+                                 {"LOGRADOURO_TIPO", "TIPO", K::Texto},
+                                 {"I_ENDERECO", "ENDEREÇO", K::Texto},
+                                 {"I_LOGRADOURO_NUMERO", "NÚMERO", K::Texto},
+                                 {"I_CEP", "CEP", K::Texto},
+                                 {"I_BAIRRO", "BAIRRO", K::Texto},
+                                 {"I_CIDADE", "CIDADE", K::Texto},
+                                 {"I_UF", "UF", K::Texto},
+                                 {"STATUS_DATAHORA", "DATA/HORA", K::Data},
+                                 {"STATUS_USUARIO", "USUÁRIO", K::Texto},
+                                 {"STATUS_MOTIVO", "MOTIVO", K::Texto}});
+    PintarSituacao(FLotes, "STATUS", &TIPTUsPresenter::EstiloLote);
+    PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", &TIPTUsPresenter::EstiloLancamento);
+    FPresenter = std::make_unique<TIPTUsPresenter>(*FLotes, *FLancamentos, *FManager);
+    FPresenter->DialogoNovoLote = &DialogoNovoLote;
+    FPresenter->AbrirProgresso = &DialogoProgresso;
+    FPresenter->DialogoImprimirDAMs = &DialogoImprimirDAMsIPTU;
+    FPresenter->ImprimirCarne = [](int ALote, int ALancamento, const RFiltroGrid& AFiltro) {
+        Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento, {AFiltro.Sql, AFiltro.Params, AFiltro.Ordem});
+    };
+
+    auto* barra = new QHBoxLayout;
+    auto botao = [this, barra](const char* nome, const char* texto) {
+        auto* b = new QPushButton(QString::fromUtf8(texto), this);
+        b->setObjectName(QString::fromLatin1(nome));
+        barra->addWidget(b);
+        return b;
+    };
+    btNovoLote = botao("btNovoLote", "&Novo Lote");
+    btCancelarLote = botao("btCancelarLote", "&Cancelar Lote");
+    btVerLancamento = botao("btVerLancamento", "&Ver Lançamento");
+    btProcessar = botao("btProcessar", "&Processar IPTU");
+    btEmitir = botao("btEmitir", "&Emitir IPTU");
+    btImprimir = botao("btImprimir", "&Imprimir IPTU");
+    btFiltrar = botao("btFiltrar", "&Filtrar Lançamentos");
+    btAtualizarVencimentos = botao("btAtualizarVencimentos", "&Atualizar Vencimentos do Lote");
+    btDAMs = botao("btDAMs", "DAMs de IPTU");
+    btCancelarEmissao = botao("btCancelarEmissao", "Cancelar Emissão");
+    barra->addStretch();
+    auto* menuImprimir = new QMenu(this);
+    menuImprimir->addAction(QStringLiteral("Carnês de IPTU"), this, [this] { RunGuarded([this] { FPresenter->Carnes(); }); });
+    menuImprimir->addSeparator();
+    menuImprimir->addAction(QStringLiteral("DAMs de IPTU"), this, [this] { RunGuarded([this] { FPresenter->ImprimirDAMs(); }); });
+    btImprimir->setMenu(menuImprimir);
+
+    auto* contadores = new QHBoxLayout;
+    for (const char* nome : {"Novo", "Processado", "Emitido", "Inconsistente", "Isento", "Cancelado"}) {
+        auto* l = new QLabel(QString::fromUtf8(nome) + QStringLiteral(" = 0"), this);
+        l->setObjectName(QStringLiteral("lb_") + QString::fromUtf8(nome).toLower());
+        Contadores.push_back(l);
+        contadores->addWidget(l);
+    }
+    contadores->addStretch();
+    auto* divisor = new QSplitter(Qt::Vertical, this);
+    divisor->addWidget(FLotes);
+    divisor->addWidget(FLancamentos);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(barra);
+    layout->addWidget(divisor, 1);
+    layout->addLayout(contadores);
+
+    auto acao = [this](QPushButton* b, void (TIPTUsPresenter::*AAcao)()) {
+        connect(b, &QPushButton::clicked, this, [this, AAcao] {
+            RunGuarded([this, AAcao] { ((*FPresenter).*AAcao)(); });
+            Atualizar();
+        });
+    };
+    acao(btNovoLote, &TIPTUsPresenter::NovoLote);
+    acao(btCancelarLote, &TIPTUsPresenter::CancelarLote);
+    acao(btVerLancamento, &TIPTUsPresenter::VerLancamento);
+    acao(btProcessar, &TIPTUsPresenter::Processar);
+    acao(btEmitir, &TIPTUsPresenter::Emitir);
+    acao(btAtualizarVencimentos, &TIPTUsPresenter::AtualizarVencimentos);
+    acao(btDAMs, &TIPTUsPresenter::DAMsIPTU);
+    acao(btCancelarEmissao, &TIPTUsPresenter::CancelarEmissao);
+    connect(btFiltrar, &QPushButton::clicked, this, [this] { FLancamentos->AbrirConstrutorFiltros(); });
+    FLancamentos->OnDblClick = [this] {
+        if (btVerLancamento->isEnabled())
+            btVerLancamento->click();
+    };
+    resize(1200, 760);
+}
+
+TFIPTUs::~TFIPTUs() {
+    FPresenter.reset();
+}
+
+void TFIPTUs::Atualizar() {
+    const auto textos = FPresenter->Contadores();
+    for (std::size_t i = 0; i < Contadores.size() && i < textos.size(); ++i)
+        Contadores[i]->setText(QString::fromStdString(textos[i]));
+    const bool lote = FPresenter->BotoesLoteHabilitados();
+    for (auto* b : {btCancelarLote, btProcessar, btEmitir, btImprimir, btCancelarEmissao, btAtualizarVencimentos})
+        b->setEnabled(lote);
+    btVerLancamento->setEnabled(FPresenter->VerLancamentoHabilitado() && FPresenter->ItensLancamentoHabilitados());
+}
+
+void TFIPTUs::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (FMostrado)
+        return;
+    FMostrado = true;
+    RunGuarded([this] { FPresenter->Abrir(); });
+    auto doPresenter = FLotes->AfterScroll();
+    FLotes->SetAfterScroll([this, doPresenter] {
+        if (doPresenter)
+            RunGuarded(doPresenter);
+        Atualizar();
+    });
+    Atualizar();
+}
+
+void TFIPTUs::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (AEvent->key() == Qt::Key_F && (AEvent->modifiers() & Qt::ControlModifier)) {
+        FLancamentos->AbrirConstrutorFiltros();
+        return;
+    }
+    QWidget::keyPressEvent(AEvent);
+}
+
+}

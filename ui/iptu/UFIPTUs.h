@@ -1,0 +1,47 @@
+// The IPTU batches and assessments window ("IPTU - Imposto Predial e Territorial Urbano"): the batches above,
+// the assessments of the current batch below, both through the grid manager, the counters with their legend
+// and the batch actions. Its rules are TIPTUsPresenter's.
+#pragma once
+#include <memory>
+#include <vector>
+#include <QWidget>
+#include "UFIPTUs.Presenter.h"
+
+class QLabel;
+class QPushButton;
+
+namespace Zuv::Ui {
+class TServerGridView;
+class TcxGridManager;
+}
+
+namespace Zuv::Ui::Iptu {
+
+class TFIPTUs : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFIPTUs(QWidget* AParent = nullptr, Zuv::Ui::TcxGridManager* AGridManager = nullptr);
+    ~TFIPTUs() override;
+
+    TIPTUsPresenter& Presenter() { return *FPresenter; }
+    Zuv::Ui::TServerGridView* GridLotes() const { return FLotes; }
+    Zuv::Ui::TServerGridView* GridLancamentos() const { return FLancamentos; }
+    void Atualizar();
+    std::vector<QLabel*> Contadores;
+    QPushButton *btNovoLote, *btCancelarLote, *btVerLancamento, *btProcessar, *btEmitir, *btImprimir, *btFiltrar,
+        *btAtualizarVencimentos, *btDAMs, *btCancelarEmissao;
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+
+private:
+    std::unique_ptr<Zuv::Ui::TcxGridManager> FManagerProprio;
+    Zuv::Ui::TcxGridManager* FManager;
+    Zuv::Ui::TServerGridView* FLotes;
+    Zuv::Ui::TServerGridView* FLancamentos;
+    std::unique_ptr<TIPTUsPresenter> FPresenter;
+    bool FMostrado = false;
+};
+
+}

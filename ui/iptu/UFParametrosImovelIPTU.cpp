@@ -1,0 +1,479 @@
+// The IPTU parameters window.
+#include "UFParametrosImovelIPTU.h"
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include "UFIPTUDialogos.h"
+#include "uQtDesktopShell.h"
+
+namespace Zuv::Ui::Iptu {
+
+namespace {
+
+QString Q(const std::string& ATexto) {
+    return QString::fromStdString(ATexto);
+}
+
+QTableWidget* NovaTabela(QWidget* AParent, const char* ANome) {
+    auto* t = new QTableWidget(AParent);
+    t->setObjectName(QString::fromLatin1(ANome));
+    t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->horizontalHeader()->setStretchLastSection(true);
+    t->verticalHeader()->hide();
+    return t;
+}
+
+} // namespace
+
+void TPascalHighlighter::highlightBlock(const QString& AText) {
+    static const QRegularExpression palavras(
+        QStringLiteral("\\b(begin|end|if|then|else|var|and|or|not|div|mod|while|do|for|to|downto|case|of|"
+                       "function|procedure|repeat|until|true|false)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression numeros(QStringLiteral("\\b\\d+(\\.\\d+)?\\b"));
+    static const QRegularExpression hexa(QStringLiteral("\\$[0-9A-Fa-f]+"));
+    static const QRegularExpression textos(QStringLiteral("'[^']*'"));
+    static const QRegularExpression comentarios(QStringLiteral("//[^\\n]*|\\{[^}]*\\}"));
+    QTextCharFormat negrito;
+    negrito.setFontWeight(QFont::Bold);
+    QTextCharFormat azul;
+    azul.setForeground(Qt::blue);
+    QTextCharFormat fucsia;
+    fucsia.setForeground(Qt::magenta);
+    QTextCharFormat verde;
+    verde.setForeground(Qt::darkGreen);
+    const std::pair<const QRegularExpression*, const QTextCharFormat*> regras[] = {
+        {&palavras, &negrito}, {&numeros, &azul}, {&hexa, &fucsia}, {&textos, &azul}, {&comentarios, &verde}};
+    for (const auto& [regra, formato] : regras) {
+        auto it = regra->globalMatch(AText);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            setFormat(static_cast<int>(m.capturedStart()), static_cast<int>(m.capturedLength()), *formato);
+        }
+    }
+}
+
+TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(AParent) {
+    setObjectName(QStringLiteral("FParametrosImovelIPTU"));
+    setWindowTitle(QStringLiteral("Parâmetros do Imóvel / IPTU"));
+    auto* topo = new QHBoxLayout;
+    topo->addWidget(new QLabel(QStringLiteral("Exercício:"), this));
+    cb_data_exercicio = new QComboBox(this);
+    cb_data_exercicio->setObjectName(QStringLiteral("cb_data_exercicio"));
+    topo->addWidget(cb_data_exercicio);
+    auto botao = [this, topo](const char* nome, const char* texto) {
+        auto* b = new QPushButton(QString::fromUtf8(texto), this);
+        b->setObjectName(QString::fromLatin1(nome));
+        topo->addWidget(b);
+        return b;
+    };
+    btSalvar = botao("btSalvar", "Salvar [F4]");
+    btImprimir = botao("btImprimir", "Imprimir Parâmetros");
+    btNovoExercicio = botao("btNovoExercicio", "Abrir Novo Exercício");
+    btExcluirExercicio = botao("btExcluirExercicio", "Excluir Exercício");
+    topo->addStretch();
+
+    FAbas = new QTabWidget(this);
+    FAbas->setObjectName(QStringLiteral("pcParametros"));
+    std::map<std::string, QWidget*> paginas;
+    for (const auto& aba : AbasParametros()) {
+        auto* pagina = new QWidget(FAbas);
+        FAbas->addTab(pagina, Q(aba));
+        paginas[aba] = pagina;
+    }
+    auto editor = [this](const std::string& nome, QWidget* pai) {
+        auto* e = new QLineEdit(pai);
+        e->setObjectName(Q(nome));
+        FEditores[nome] = e;
+        return e;
+    };
+    // General values.
+    {
+        auto* pagina = paginas["Informações Gerais"];
+        auto* grade = new QGridLayout(pagina);
+        auto* gerais = new QGroupBox(QStringLiteral("GERAIS:"), pagina);
+        auto* form = new QFormLayout(gerais);
+        const std::pair<const char*, const char*> campos[] = {
+            {"ed_exercicio_encerrado", "Exercício Encerrado.....:"}, {"ed_desconto_cota_unica", "Desconto na Cota Única..:"},
+            {"ed_valor_m2_terreno", "Valor do M² do Terreno..:"},    {"ed_valor_minimo_iptu", "Valor Mínimo do IPTU....:"},
+            {"ed_vencimento_cota_unica", "Vencimento da Cota Única:"}, {"ed_aliquota_tcc", "Alíquota TCC...........:"},
+            {"ed_aliquota_tip", "Alíquota TIP...........:"},        {"ed_aliquota_tlp", "Alíquota TLP...........:"}};
+        for (const auto& [nome, rotulo] : campos)
+            form->addRow(QString::fromUtf8(rotulo), editor(nome, gerais));
+        grade->addWidget(gerais, 0, 0, 2, 1);
+    }
+    // Factor item editors, by panel.
+    // Panels in rows of three beside the general values, in rows of four on the building tab.
+    std::map<std::string, int> paineisNaAba;
+    for (const auto& painel : PaineisFatores()) {
+        QWidget* pagina = paginas[painel.Aba];
+        QGridLayout* layout = qobject_cast<QGridLayout*>(pagina->layout());
+        if (!layout)
+            layout = new QGridLayout(pagina);
+        const bool gerais = painel.Aba == "Informações Gerais";
+        const int k = paineisNaAba[painel.Aba]++;
+        const int colunas = gerais ? 2 : 4;
+        auto* grupo = new QGroupBox(Q(painel.Titulo), pagina);
+        auto* form = new QFormLayout(grupo);
+        for (int n = 1; n <= static_cast<int>(painel.Itens.size()); ++n)
+            form->addRow(Q(painel.Itens[static_cast<std::size_t>(n - 1)]), editor(NomeEditorFator(painel.Fator, n), grupo));
+        layout->addWidget(grupo, k / colunas, k % colunas + (gerais ? 1 : 0));
+    }
+    // Lists.
+    FSubtipos = NovaTabela(paginas["Subtipos"], "gridSubtipos");
+    (new QVBoxLayout(paginas["Subtipos"]))->addWidget(FSubtipos);
+    FLocalizacao = NovaTabela(paginas["Fator de Localização"], "gridFatorLocalizacao");
+    (new QVBoxLayout(paginas["Fator de Localização"]))->addWidget(FLocalizacao);
+    FGlebas = NovaTabela(paginas["Fator Gleba"], "gridFatorGleba");
+    auto* glebas = new QVBoxLayout(paginas["Fator Gleba"]);
+    glebas->addWidget(FGlebas);
+    BotoesFaixa(glebas, FGlebas, TTipoFaixa::Gleba, "Novo Fator");
+    FPrevio = NovaTabela(paginas["Relatório Prévio"], "gridPrevio");
+    auto* previo = new QVBoxLayout(paginas["Relatório Prévio"]);
+    previo->addWidget(FPrevio);
+    BotoesFaixa(previo, FPrevio, TTipoFaixa::Previo, "Nova Regra");
+    {
+        auto* pagina = paginas["Parcelamento"];
+        auto* layout = new QVBoxLayout(pagina);
+        auto* datas = new QFormLayout;
+        datas->addRow(QStringLiteral("Vencimento da 1a Parcela:"), editor("ed_vencimento_1a_parcela", pagina));
+        datas->addRow(QStringLiteral("Vencimento da 2a Parcela:"), editor("ed_vencimento_2a_parcela", pagina));
+        datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"), editor("ed_vencimento_3a_parcela", pagina));
+        layout->addLayout(datas);
+        FParcelas = NovaTabela(pagina, "gridParcelas");
+        auto* parcelas = new QVBoxLayout;
+        parcelas->addWidget(FParcelas);
+        BotoesFaixa(parcelas, FParcelas, TTipoFaixa::Parcela, "Nova Regra");
+        layout->addLayout(parcelas);
+    }
+    {
+        auto* pagina = paginas["Alíquotas IPTU"];
+        auto* layout = new QVBoxLayout(pagina);
+        auto* grupo = new QGroupBox(QStringLiteral("Configurações da Alíquota"), pagina);
+        auto* radios = new QHBoxLayout(grupo);
+        rbUnica = new QRadioButton(QStringLiteral("Alíquota única"), grupo);
+        rbFaixas = new QRadioButton(QStringLiteral("Por faixas de VVI (valor venal do imóvel)"), grupo);
+        rbFator = new QRadioButton(QStringLiteral("Por faixas de VVI e informações do terreno"), grupo);
+        for (auto* r : {rbUnica, rbFaixas, rbFator})
+            radios->addWidget(r);
+        layout->addWidget(grupo);
+        FPaginasAliquota = new QStackedWidget(pagina);
+        auto* u = new QWidget(FPaginasAliquota);
+        u->setObjectName(QStringLiteral("U"));
+        (new QFormLayout(u))->addRow(QStringLiteral("Valor da Alíquota do IPTU:"), editor("ed_aliquota_unica", u));
+        auto* v = new QWidget(FPaginasAliquota);
+        v->setObjectName(QStringLiteral("V"));
+        FFaixasV = NovaTabela(v, "gridAliquotasVVI");
+        auto* vl = new QVBoxLayout(v);
+        vl->addWidget(FFaixasV);
+        BotoesFaixa(vl, FFaixasV, TTipoFaixa::Aliquota, "Nova Alíquota");
+        auto* f = new QWidget(FPaginasAliquota);
+        f->setObjectName(QStringLiteral("F"));
+        auto* fl = new QVBoxLayout(f);
+        cb_fator_aliquota = new QComboBox(f);
+        cb_fator_aliquota->setObjectName(QStringLiteral("cb_fator_aliquota"));
+        fl->addWidget(cb_fator_aliquota);
+        FFaixasF = NovaTabela(f, "gridAliquotasFator");
+        auto* faixasF = new QVBoxLayout;
+        faixasF->addWidget(FFaixasF);
+        BotoesFaixa(faixasF, FFaixasF, TTipoFaixa::Aliquota, "Nova Alíquota");
+        fl->addLayout(faixasF);
+        for (auto* p : {u, v, f})
+            FPaginasAliquota->addWidget(p);
+        layout->addWidget(FPaginasAliquota, 1);
+    }
+    {
+        auto* pagina = paginas["Fórmulas"];
+        auto* layout = new QHBoxLayout(pagina);
+        auto* esquerda = new QVBoxLayout;
+        esquerda->addWidget(new QLabel(QStringLiteral("Escolha a Fórmula:"), pagina));
+        cb_formula = new QComboBox(pagina);
+        cb_formula->setObjectName(QStringLiteral("cb_formula"));
+        for (const auto& f : TParametrosImovelIPTUPresenter::ListaFormulas())
+            cb_formula->addItem(Q(f));
+        esquerda->addWidget(cb_formula);
+        FFormula = new QPlainTextEdit(pagina);
+        FFormula->setObjectName(QStringLiteral("ed_formula"));
+        FFormula->setFont(QFont(QStringLiteral("DejaVu Sans Mono")));
+        new TPascalHighlighter(FFormula->document());
+        esquerda->addWidget(FFormula, 1);
+        auto* botoes = new QHBoxLayout;
+        auto* validar = new QPushButton(QStringLiteral("Validar/Testar Fórmula"), pagina);
+        auto* restaurar = new QPushButton(QStringLiteral("Restaurar Padrão"), pagina);
+        botoes->addWidget(validar);
+        botoes->addWidget(restaurar);
+        esquerda->addLayout(botoes);
+        layout->addLayout(esquerda, 2);
+        auto* direita = new QVBoxLayout;
+        direita->addWidget(new QLabel(QStringLiteral("Variáveis:"), pagina));
+        FVariaveis = new QListWidget(pagina);
+        direita->addWidget(FVariaveis, 1);
+        direita->addWidget(new QLabel(QStringLiteral("Especificação:"), pagina));
+        FEspecificacao = new QPlainTextEdit(pagina);
+        FEspecificacao->setReadOnly(true);
+        direita->addWidget(FEspecificacao);
+        layout->addLayout(direita, 1);
+        connect(validar, &QPushButton::clicked, this, [this] { RunGuarded([this] { FPresenter.ValidarFormula(); }); });
+        connect(restaurar, &QPushButton::clicked, this, [this] {
+            RunGuarded([this] {
+                FPresenter.RestaurarPadrao();
+                Mostrar();
+            });
+        });
+    }
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(topo);
+    layout->addWidget(FAbas, 1);
+
+    FPresenter.Focar = [this](const std::string& AAba, const std::string& AControle) {
+        for (int i = 0; i < FAbas->count(); ++i)
+            if (FAbas->tabText(i).toStdString() == AAba)
+                FAbas->setCurrentIndex(i);
+        if (auto* e = Editor(AControle))
+            e->setFocus();
+    };
+    FPresenter.Fechar = [this] { close(); };
+    FPresenter.DialogoFaixa = &DialogoFaixa;
+    FPresenter.DialogoNovoExercicio = &DialogoNovoExercicio;
+    connect(cb_data_exercicio, &QComboBox::currentTextChanged, this, [this](const QString& ATexto) {
+        if (FAtualizando)
+            return;
+        RunGuarded([&] {
+            FPresenter.Selecionar(ATexto.toStdString());
+            Mostrar();
+        });
+    });
+    for (auto& [nome, edit] : FEditores) {
+        const std::string campo = nome;
+        connect(edit, &QLineEdit::textEdited, this, [this, campo](const QString& ATexto) {
+            FPresenter.Campos[campo] = ATexto.toStdString();
+        });
+        if (campo.rfind("ed_vencimento", 0) == 0)
+            connect(edit, &QLineEdit::editingFinished, this, [this, campo] { FPresenter.SairDaData(campo); });
+    }
+    auto tipo = [this](const char* ATipo) {
+        return [this, ATipo](bool AMarcado) {
+            if (!AMarcado || FAtualizando)
+                return;
+            RunGuarded([&] {
+                FPresenter.EscolherTipoAliquota(ATipo);
+                Mostrar();
+            });
+        };
+    };
+    connect(rbUnica, &QRadioButton::toggled, this, tipo("U"));
+    connect(rbFaixas, &QRadioButton::toggled, this, tipo("V"));
+    connect(rbFator, &QRadioButton::toggled, this, tipo("F"));
+    connect(cb_fator_aliquota, &QComboBox::currentIndexChanged, this, [this](int) {
+        if (FAtualizando)
+            return;
+        RunGuarded([&] {
+            FPresenter.EscolherFator(cb_fator_aliquota->currentData().toString().toStdString());
+            Mostrar();
+        });
+    });
+    connect(cb_formula, &QComboBox::currentIndexChanged, this, [this](int AIndice) {
+        if (FAtualizando)
+            return;
+        RunGuarded([&] {
+            FPresenter.SelecionarFormula(AIndice);
+            Mostrar();
+        });
+    });
+    connect(FFormula, &QPlainTextEdit::textChanged, this, [this] {
+        if (!FAtualizando)
+            FPresenter.EditarFormula(FFormula->toPlainText().toStdString());
+    });
+    connect(FVariaveis, &QListWidget::currentTextChanged, this, [this](const QString& ANome) {
+        FEspecificacao->setPlainText(Q(FPresenter.Especificacao(ANome.toStdString())));
+    });
+    connect(btSalvar, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            LerCampos();
+            FPresenter.Salvar();
+        });
+    });
+    connect(btImprimir, &QPushButton::clicked, this, [this] { RunGuarded([this] { FPresenter.Imprimir(); }); });
+    connect(btNovoExercicio, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            FPresenter.NovoExercicio();
+            Mostrar();
+        });
+    });
+    connect(btExcluirExercicio, &QPushButton::clicked, this, [this] {
+        RunGuarded([this] {
+            FPresenter.ExcluirExercicio();
+            Mostrar();
+        });
+    });
+    resize(1180, 700);
+}
+
+TFParametrosImovelIPTU::~TFParametrosImovelIPTU() = default;
+
+// "Nova", "Editar" and "Excluir" under a rule table; each stores at once and shows the lists again.
+void TFParametrosImovelIPTU::BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATabela, TTipoFaixa ATipo,
+                                         const char* ANovo) {
+    auto* linha = new QHBoxLayout;
+    auto* novo = new QPushButton(QString::fromUtf8(ANovo), this);
+    auto* editar = new QPushButton(QStringLiteral("Editar"), this);
+    auto* excluir = new QPushButton(QStringLiteral("Excluir"), this);
+    linha->addWidget(novo);
+    linha->addWidget(editar);
+    linha->addWidget(excluir);
+    linha->addStretch();
+    ALayout->insertLayout(0, linha);
+    auto idAtual = [ATabela] {
+        auto* item = ATabela->item(ATabela->currentRow(), 0);
+        return item ? item->data(Qt::UserRole).toInt() : 0;
+    };
+    connect(novo, &QPushButton::clicked, this, [this, ATipo] {
+        RunGuarded([&] { FPresenter.NovaFaixa(ATipo); });
+        Mostrar();
+    });
+    auto editarAtual = [this, ATipo, idAtual] {
+        RunGuarded([&] {
+            if (const int id = idAtual())
+                FPresenter.EditarFaixa(ATipo, id);
+        });
+        Mostrar();
+    };
+    connect(editar, &QPushButton::clicked, this, editarAtual);
+    connect(ATabela, &QTableWidget::cellDoubleClicked, this, editarAtual);
+    connect(excluir, &QPushButton::clicked, this, [this, ATipo, idAtual] {
+        RunGuarded([&] {
+            if (const int id = idAtual())
+                FPresenter.ExcluirFaixa(ATipo, id);
+        });
+        Mostrar();
+    });
+}
+
+
+QLineEdit* TFParametrosImovelIPTU::Editor(const std::string& ANome) const {
+    auto it = FEditores.find(ANome);
+    return it == FEditores.end() ? nullptr : it->second;
+}
+
+void TFParametrosImovelIPTU::LerCampos() {
+    for (const auto& [nome, edit] : FEditores)
+        FPresenter.Campos[nome] = edit->text().toStdString();
+}
+
+void TFParametrosImovelIPTU::MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
+                                          const std::vector<std::pair<std::string, std::string>>& AColunas) {
+    ATabela->clear();
+    ATabela->setColumnCount(static_cast<int>(AColunas.size()));
+    ATabela->setRowCount(static_cast<int>(ALinhas.size()));
+    QStringList titulos;
+    for (const auto& c : AColunas)
+        titulos << Q(c.second);
+    ATabela->setHorizontalHeaderLabels(titulos);
+    for (int r = 0; r < static_cast<int>(ALinhas.size()); ++r)
+        for (int c = 0; c < static_cast<int>(AColunas.size()); ++c) {
+            const auto& v = ALinhas[static_cast<std::size_t>(r)][AColunas[static_cast<std::size_t>(c)].first];
+            const bool numero = !v.IsNull() && (v.Type() == Platform::Rtl::TVarType::Decimal);
+            auto* celula = new QTableWidgetItem(v.IsNull() ? QString()
+                                                : numero ? Q(TextoNumero(v.AsDecimal()))
+                                                         : Q(v.AsString()));
+            if (c == 0)
+                celula->setData(Qt::UserRole, ALinhas[static_cast<std::size_t>(r)].Inteiro("ID"));
+            ATabela->setItem(r, c, celula);
+        }
+}
+
+void TFParametrosImovelIPTU::Mostrar() {
+    FAtualizando = true;
+    cb_data_exercicio->clear();
+    for (const auto& e : FPresenter.Exercicios())
+        cb_data_exercicio->addItem(Q(e));
+    cb_data_exercicio->setCurrentText(Q(FPresenter.TextoSelecionado()));
+    for (int i = 0; i < FAbas->count(); ++i)
+        FAbas->setTabEnabled(i, FPresenter.AbaHabilitada(FAbas->tabText(i).toStdString()));
+    for (auto& [nome, edit] : FEditores) {
+        edit->setText(Q(FPresenter.Campos[nome]));
+        edit->setEnabled(FPresenter.Habilitado(nome));
+    }
+    const std::string& tipo = FPresenter.TipoAliquota();
+    rbUnica->setChecked(tipo == "U");
+    rbFaixas->setChecked(tipo == "V");
+    rbFator->setChecked(tipo == "F");
+    FPaginasAliquota->setCurrentIndex(tipo == "U" ? 0 : tipo == "V" ? 1 : 2);
+    cb_fator_aliquota->clear();
+    for (const auto& [codigo, descricao] : FPresenter.FatoresTerreno())
+        cb_fator_aliquota->addItem(Q(descricao), Q(codigo));
+    cb_fator_aliquota->setCurrentIndex(cb_fator_aliquota->findData(Q(FPresenter.FatorAliquota())));
+    const auto faixas = FPresenter.Faixas(TTipoFaixa::Aliquota);
+    const std::vector<std::pair<std::string, std::string>> colunasVvi{
+        {"VALOR_VENAL_MINIMO", "VVI MÍNIMO"}, {"VALOR_VENAL_MAXIMO", "VVI MÁXIMO"}, {"ALIQUOTA", "ALÍQUOTA"}};
+    MostrarLista(tipo == "F" ? FFaixasF : FFaixasV, faixas, colunasVvi);
+    MostrarLista(FParcelas, FPresenter.Faixas(TTipoFaixa::Parcela),
+                 {{"VALOR_IPTU_MINIMO", "IPTU MÍNIMO"}, {"VALOR_IPTU_MAXIMO", "IPTU MÁXIMO"}, {"QTD_PARCELAS", "QTD. PARCELAS"}});
+    MostrarLista(FPrevio, FPresenter.Faixas(TTipoFaixa::Previo), {{"VALOR_IPTU1", "IPTU MÍNIMO"}, {"VALOR_IPTU2", "IPTU MÁXIMO"}});
+    MostrarLista(FGlebas, FPresenter.Faixas(TTipoFaixa::Gleba),
+                 {{"AREA_TERRENO_MINIMO", "ÁREA MÍNIMA TERRENO"}, {"AREA_TERRENO_MAXIMO", "ÁREA MÁXIMA TERRENO"},
+                  {"VALOR_FATOR", "VALOR"}});
+    MostrarLista(FSubtipos, FPresenter.Subtipos(),
+                 {{"SUBTIPO", "SUBTIPO"}, {"COD_COMBINACAO", "COD. ITEM"}, {"COMBINACAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}});
+    MostrarLista(FLocalizacao, FPresenter.FatoresLocalizacao(),
+                 {{"ID_FATOR_LOCALIZACAO", "CÓDIGO"}, {"DESCRICAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}});
+    cb_formula->setCurrentIndex(FPresenter.FormulaSelecionada());
+    FFormula->setPlainText(Q(FPresenter.TextoFormula()));
+    FVariaveis->clear();
+    for (const auto& v : FPresenter.Variaveis())
+        FVariaveis->addItem(Q(v));
+    FEspecificacao->clear();
+    FAtualizando = false;
+}
+
+void TFParametrosImovelIPTU::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (FMostrado)
+        return;
+    FMostrado = true;
+    FAbas->setCurrentIndex(0);
+    RunGuarded([this] {
+        FPresenter.Abrir();
+        Mostrar();
+    });
+}
+
+void TFParametrosImovelIPTU::closeEvent(QCloseEvent* AEvent) {
+    bool pode = true;
+    RunGuarded([&] { pode = FPresenter.PodeFechar(); });
+    if (pode)
+        AEvent->accept();
+    else
+        AEvent->ignore();
+}
+
+void TFParametrosImovelIPTU::keyPressEvent(QKeyEvent* AEvent) {
+    if (AEvent->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (AEvent->key() == Qt::Key_F4 && btSalvar->isEnabled()) {
+        btSalvar->click();
+        return;
+    }
+    QWidget::keyPressEvent(AEvent);
+}
+
+}

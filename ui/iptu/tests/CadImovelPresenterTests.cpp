@@ -1,0 +1,140 @@
+// The property register window's field rules, driven without a display on a database of the current schema.
+#include <gtest/gtest.h>
+#include "Entidades.Zuv.h"
+#include "UFCadImovel.Presenter.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Zuv.Iptu.Sql.h"
+#include "Zuv.Iptu.Testing.h"
+
+using namespace Zuv::Ui::Iptu;
+using Platform::Rtl::TValue;
+using Zuv::Iptu::Testing::TIptuAmbiente;
+
+namespace {
+
+class CadImovel : public ::testing::Test {
+protected:
+    TIptuAmbiente Amb;
+    TCadImovelPresenter P;
+    void SetUp() override { P.CarregarListas(); }
+    std::string UltimaMensagem() {
+        auto caixas = Amb.Dialogos().Shown();
+        return caixas.empty() ? std::string() : caixas.back().Message;
+    }
+};
+
+TEST_F(CadImovel, TheOccupationSituationAndFrontageRulesFollowTheChoices) {
+    ASSERT_GE(P.Listas["cb_ft_ocu"].Itens.size(), 2u);
+    ASSERT_GE(P.Listas["cb_ft_sit"].Itens.size(), 3u);
+    // A built occupation enables and requires the building lists; the first item hides and clears them.
+    P.Escolher("cb_ft_ocu", 1);
+    EXPECT_TRUE(P.PaginaEdificacao);
+    EXPECT_TRUE(P.Obrigatorio("cb_fe_car"));
+    P.Escolher("cb_fe_car", 0);
+    P.Campos["ed_area_unidade"] = "80,00";
+    P.Escolher("cb_ft_ocu", 0);
+    EXPECT_FALSE(P.PaginaEdificacao);
+    EXPECT_FALSE(P.Habilitado("cb_fe_car"));
+    EXPECT_FALSE(P.Obrigatorio("ed_area_unidade"));
+    EXPECT_EQ(P.Listas["cb_fe_car"].Posicao, -1);
+    EXPECT_EQ(P.Campos["ed_area_unidade"], "");
+
+    // The frontage 12.5 fills the lighting frontage when lighting is chosen.
+    P.Alterar("ed_testada_imovel", "12,50");
+    P.Escolher("ed_iluminacao", 0);
+    EXPECT_TRUE(P.Obrigatorio("ed_iluminacao_testada"));
+    EXPECT_EQ(P.Campos["ed_iluminacao_testada"], "12,50");
+    // The third situation item: no paving, no lighting or cleaning frontage, a frontage of 0 allowed.
+    P.Escolher("ed_limpeza", 0);
+    P.Escolher("cb_ft_sit", 2);
+    EXPECT_FALSE(P.Habilitado("ed_calcamento_tipo"));
+    EXPECT_EQ(P.Listas["ed_calcamento_tipo"].Posicao, 0);
+    EXPECT_FALSE(P.Habilitado("ed_iluminacao_testada"));
+    EXPECT_FALSE(P.Habilitado("ed_limpeza_testada"));
+    EXPECT_EQ(P.Campos["ed_iluminacao_testada"], "");
+    P.Escolher("cb_ft_sit", 1);
+    EXPECT_TRUE(P.Habilitado("ed_calcamento_tipo"));
+    EXPECT_EQ(P.Listas["ed_calcamento_tipo"].Posicao, -1);
+    P.Escolher("ed_calcamento_tipo", 1);
+    EXPECT_TRUE(P.Habilitado("ed_calcamento_testada"));
+}
+
+TEST_F(CadImovel, TheDetailTabsAndTheOwnersDocumentFollowTheirRules) {
+    // The municipality's patrimony table with its fourth item (aforamento).
+    Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "INSERT INTO TI_FATOR_ITENS (ID_ITEM, FATOR, COD_ITEM, DESCRICAO) VALUES "
+                                             "(GEN_ID(TI_FATOR_ITENS_PK, 1), 'FT_PAT', 4, 'Aforado')");
+    P.CarregarListas();
+    ASSERT_GE(P.Listas["cb_ft_pat"].Itens.size(), 4u);
+    P.Escolher("cb_ft_ise_iptu", 1);
+    P.Escolher("cb_ft_ise_tsu", 1);
+    P.Escolher("cb_ft_pat", 0);
+    EXPECT_EQ(P.Listas["cb_ft_ise_iptu"].Posicao, 0);
+    EXPECT_EQ(P.Listas["cb_ft_ise_tsu"].Posicao, 0);
+    EXPECT_TRUE(P.PaginaIsencao);
+    EXPECT_TRUE(P.Obrigatorio("ed_isencao"));
+    EXPECT_FALSE(P.PaginaAforamento);
+    P.Campos["ed_isencao"] = "3";
+    P.Escolher("cb_ft_pat", 3, true);
+    P.Escolher("cb_ft_ise_iptu", 1, true);
+    EXPECT_TRUE(P.PaginaIsencao);
+    P.Escolher("cb_ft_ise_tsu", 1, true);
+    P.Entrar("cb_ft_pat");
+    EXPECT_FALSE(P.PaginaIsencao);
+    EXPECT_EQ(P.Campos["ed_isencao"], "");
+    EXPECT_TRUE(P.PaginaAforamento);
+    EXPECT_EQ(P.PaginaDetalheAtiva, "Aforamento");
+    for (const char* c : {"ed_foro_tipo_proprietario", "ed_foro_numero_livro", "ed_foro_numero_folha", "ed_foro_data_expedicao"})
+        EXPECT_TRUE(P.Obrigatorio(c)) << c;
+
+    P.Alterar("ed_proprietario_tipo", "F");
+    P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-26";
+    EXPECT_FALSE(P.SairDocumento(false));
+    EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "CPF inválido!");
+    EXPECT_TRUE(P.SairDocumento(true));
+    P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-25";
+    EXPECT_TRUE(P.SairDocumento(false));
+    P.Alterar("ed_proprietario_tipo", "J");
+    EXPECT_EQ(P.RotuloDocumento, "CNPJ:");
+    EXPECT_EQ(P.MascaraDocumento, "!99.999.999/9999-99;1;_");
+    EXPECT_EQ(P.Campos["ed_proprietario_cpf_cnpj"], "");
+}
+
+TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
+    Amb.CriarExercicio2024();
+    const int id = Amb.NovoImovel();
+    Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel> dao(true, Amb.Conexao());
+    auto imovel = dao.Find(TValue(id));
+    ASSERT_TRUE(imovel);
+    P.Comando = 'A';
+    P.PreencherCampos(*imovel);
+    P.AposNovoOuEditar(*imovel);
+    P.Campos["ed_unidade"] = "";
+    EXPECT_FALSE(P.Salvar(imovel));
+    EXPECT_EQ(UltimaMensagem(), "Localização cartográfica incompleta!");
+    P.Campos["ed_unidade"] = "1";
+    P.Escolher("ed_iluminacao", 0);
+    P.Campos["ed_iluminacao_testada"] = "99,00";
+    EXPECT_FALSE(P.Salvar(imovel));
+    EXPECT_EQ(UltimaMensagem(), "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!");
+    P.Campos["ed_iluminacao_testada"] = "12,00";
+    P.Campos["ed_area_total_edificacao"] = "10,00";
+    EXPECT_FALSE(P.Salvar(imovel));
+    EXPECT_EQ(UltimaMensagem(), "A área total da edificação deve ser maior ou igual a área da unidade!");
+    P.Campos["ed_area_total_edificacao"] = "90,00";
+    const int codigo = imovel->Codigo();
+    auto contar = [&] {
+        return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C",
+                                       {{"C", TValue(codigo)}});
+    };
+    ASSERT_TRUE(P.Salvar(imovel));
+    ASSERT_TRUE(P.Salvar(imovel));
+    EXPECT_EQ(contar(), 3);
+    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MAX(SEQUENCIAL) FROM TB_IMOVEL WHERE CODIGO = :C",
+                                      {{"C", TValue(codigo)}}),
+              3);
+    P.ManterSequencial = true;
+    ASSERT_TRUE(P.Salvar(imovel));
+    EXPECT_EQ(contar(), 3);
+}
+
+} // namespace
