@@ -323,7 +323,7 @@ void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
     };
 }
 
-std::unique_ptr<TReport> TemplateCarne(bool AMailer) {
+std::unique_ptr<TReport> TemplateCarneIPTU(bool AMailer) {
     const char* nome = AMailer ? "frxIPTUDobravel" : "frxCarneIPTU";
     const char* dados = AMailer ? "frIPTUDobravel" : "frCarneIPTU";
     auto report = std::make_unique<TReport>(nome);
@@ -354,7 +354,7 @@ std::unique_ptr<TReport> TemplateCarne(bool AMailer) {
     return report;
 }
 
-std::unique_ptr<TReport> TemplateDAMs(bool ATresPorPagina) {
+std::unique_ptr<TReport> TemplateDAMsIPTU(bool ATresPorPagina) {
     auto report = std::make_unique<TReport>(ATresPorPagina ? "frxDAMsIPTU_2" : "frxDAMsIPTU");
     report->DeclareVariable("quebrar_pagina", TValue(false));
     auto& page = report->AddPage("Page1");
@@ -406,7 +406,7 @@ std::unique_ptr<TReport> TemplateDAMs(bool ATresPorPagina) {
     return report;
 }
 
-void DadosCarne(TReportData& AData) {
+void DadosCarneIPTU(TReportData& AData) {
     std::string sql = SqlCarneIptu() + " WHERE ID_LOTE = :ID_LOTE";
     std::vector<std::pair<std::string, TValue>> params{{"ID_LOTE", AData.Argumento("id_lote")}};
     if (AData.Argumento("id_lancamento").AsInteger() > 0) {
@@ -417,7 +417,7 @@ void DadosCarne(TReportData& AData) {
     AData.AbrirConsulta(AData.Relatorio().Name() == "frxIPTUDobravel" ? "frIPTUDobravel" : "frCarneIPTU", sql, params);
 }
 
-void DadosDAMs(TReportData& AData) {
+void DadosSlipsLoteIPTU(TReportData& AData) {
     std::string sql = SqlCarneIptu() + " WHERE ((1 = 2)";
     std::vector<std::pair<std::string, TValue>> params;
     int k = 0;
@@ -494,10 +494,10 @@ Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirDAMsIPTU(const std::vector
 }
 
 void RegisterIptuTemplates() {
-    TReportCatalog::Register("frxCarneIPTU", {[] { return TemplateCarne(false); }, &DadosCarne});
-    TReportCatalog::Register("frxIPTUDobravel", {[] { return TemplateCarne(true); }, &DadosDAMs});
-    TReportCatalog::Register("frxDAMsIPTU", {[] { return TemplateDAMs(false); }, &DadosDAMs});
-    TReportCatalog::Register("frxDAMsIPTU_2", {[] { return TemplateDAMs(true); }, &DadosDAMs});
+    TReportCatalog::Register("frxCarneIPTU", {[] { return TemplateCarneIPTU(false); }, &DadosCarneIPTU});
+    TReportCatalog::Register("frxIPTUDobravel", {[] { return TemplateCarneIPTU(true); }, &DadosSlipsLoteIPTU});
+    TReportCatalog::Register("frxDAMsIPTU", {[] { return TemplateDAMsIPTU(false); }, &DadosSlipsLoteIPTU});
+    TReportCatalog::Register("frxDAMsIPTU_2", {[] { return TemplateDAMsIPTU(true); }, &DadosSlipsLoteIPTU});
 }
 
 }
