@@ -11,6 +11,7 @@
 #include "uQtDesktopShell.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Ui.Dam.Registration.h"
+#include "Zuv.Ui.Registers.Registration.h"
 #include "Zuv.Ui.Registration.h"
 
 int main(int argc, char** argv) {
@@ -35,6 +36,7 @@ int main(int argc, char** argv) {
     Reports::RegisterReportsClasses();
     Ui::RegisterUiClasses();
     Ui::Dam::RegisterDamUiClasses();
+    Ui::Registers::RegisterRegistersUiClasses();
     Ui::RegistrarTelasShell();
     Ui::InstalarJanelasLogin();
     shell->SetLoginWindow([] {

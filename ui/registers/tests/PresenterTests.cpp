@@ -6,6 +6,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Mapping.h"
 #include "UFCadRegistro.Presenter.h"
+#include "UFCancelarImovel.Presenter.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Zuv.Migrations.Testing.h"
 #include "Zuv.Model.Testing.h"
@@ -341,4 +342,19 @@ TEST_F(TTabelasDatadas, OneRowPerDateItsOwnKeyExcludedAndTheRowInForce) {
     EXPECT_EQ(r->getValorUFIR(EncodeDate(2026, 6, 30)), TDecimal::Parse("3.1234"));
     EXPECT_EQ(r->getValorUFIR(EncodeDate(2026, 7, 1)), TDecimal::Parse("3.5"));
     EXPECT_EQ(r->getValorUFIR(EncodeDate(2025, 12, 31)), TDecimal::Parse("0"));
+}
+
+TEST(CancelarImovelPresenter, TheReasonMustBeGivenAndNameAReason) {
+    TCancelarImovelPresenter p([](int AId) { return AId == 2; });
+    struct Case { const char* texto; const char* mensagem; int motivo; };
+    for (const Case& c : {Case{"", TCancelarImovelPresenter::MensagemVazio, 0},
+                          Case{"   ", TCancelarImovelPresenter::MensagemVazio, 0},
+                          Case{"7", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
+                          Case{"12345678", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
+                          Case{"2a", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
+                          Case{" 2 ", "", 2}}) {
+        const auto recusa = p.Ok(c.texto);
+        EXPECT_EQ(recusa ? *recusa : "", c.mensagem) << c.texto;
+        EXPECT_EQ(p.Motivo(), c.motivo) << c.texto;
+    }
 }
