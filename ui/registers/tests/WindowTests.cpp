@@ -303,6 +303,7 @@ TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
     form->Presenter().BtEditar();
     QApplication::processEvents();
     EXPECT_EQ(qobject_cast<QLineEdit*>(form->Controle("ed_febraban_empresa"))->text(), QStringLiteral("1234"));
+    QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-convenios").empty());
 }
 
@@ -331,5 +332,6 @@ TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
     EXPECT_TRUE(form.Painel()->isVisible());
     form.btFechar->click();
     EXPECT_FALSE(form.Painel()->isVisible());
+    QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-selic").empty());
 }
