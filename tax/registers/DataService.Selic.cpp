@@ -11,8 +11,7 @@ using Zuv::Model::TSelic;
 
 TTabelaSelic::TTabelaSelic(std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO) : FDAO(std::move(ADAO)) {}
 
-template <class F>
-void TTabelaSelic::EmTransacao(F&& AWork) {
+template <class F> void TTabelaSelic::EmTransacao(F&& AWork) {
     FDAO->StartTransaction();
     try {
         AWork();
@@ -44,7 +43,8 @@ int TTabelaSelic::CriarMesesFaltantes(int AAno) {
     return static_cast<int>(faltantes.size());
 }
 
-std::optional<RRecusa> TTabelaSelic::Gravar(int AAno, int AMes, const std::optional<Platform::Rtl::TDecimal>& AValor,
+std::optional<RRecusa> TTabelaSelic::Gravar(int AAno, int AMes,
+                                            const std::optional<Platform::Rtl::TDecimal>& AValor,
                                             Platform::Rtl::TDateTime AHoje) {
     if (auto recusa = TRegrasCadastro::RecusaSelic(AAno, AMes, AHoje))
         return recusa;

@@ -24,16 +24,15 @@ public:
 
     // Saves a row with a null value for each month of the year that has none; the count of rows written.
     int CriarMesesFaltantes(int AAno);
-    // Checks the month against the day (TRegrasCadastro::RecusaSelic) and, when accepted, writes the value (null
-    // clears it) into the month's row, made when missing. The refusal, with nothing written.
+    // Checks the month against the day (TRegrasCadastro::RecusaSelic) and, when accepted, writes the value
+    // (null clears it) into the month's row, made when missing. The refusal, with nothing written.
     std::optional<RRecusa> Gravar(int AAno, int AMes, const std::optional<Platform::Rtl::TDecimal>& AValor,
                                   Platform::Rtl::TDateTime AHoje);
     // Every row, as the table holds it now.
     std::vector<RMesSelic> Meses();
 
 private:
-    template <class F>
-    void EmTransacao(F&& AWork);
+    template <class F> void EmTransacao(F&& AWork);
     std::shared_ptr<Vantrel::Persistence::IDAO<>> FDAO;
 };
 

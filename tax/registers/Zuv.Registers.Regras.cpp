@@ -38,10 +38,16 @@ std::vector<std::string> TRegrasCadastro::CamposObrigatoriosConvenio(const std::
     return {};
 }
 
-int TRegrasCadastro::PaginaConvenio(const std::string& ATipo) { return ATipo == "BACEN" ? 1 : 0; }
+int TRegrasCadastro::PaginaConvenio(const std::string& ATipo) {
+    return ATipo == "BACEN" ? 1 : 0;
+}
+
+bool TRegrasCadastro::SomenteDigitos(const std::string& ATexto) {
+    return std::all_of(ATexto.begin(), ATexto.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
 
 bool TRegrasCadastro::CodigoTipoDamValido(const std::string& ACodigo) {
-    return ACodigo.size() == 1 && ACodigo[0] >= '0' && ACodigo[0] <= '9';
+    return ACodigo.size() == 1 && SomenteDigitos(ACodigo);
 }
 
 std::optional<RRecusa> TRegrasCadastro::RecusaSelic(int AAno, int AMes, Platform::Rtl::TDateTime AHoje) {

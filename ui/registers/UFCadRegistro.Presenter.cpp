@@ -15,12 +15,9 @@ using E = TStateOfVisualComponents;
 
 namespace {
 
-bool SoDigitos(const std::string& ATexto) {
-    return std::all_of(ATexto.begin(), ATexto.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The members of the edit buttons that a change of the table needs.
-constexpr E BotoesDeAlteracao[] = {E::btnNovoEnabled, E::btnEditarEnabled, E::btnDeletarEnabled, E::btnSalvarEnabled};
+constexpr E BotoesDeAlteracao[] = {E::btnNovoEnabled, E::btnEditarEnabled, E::btnDeletarEnabled,
+                                   E::btnSalvarEnabled};
 
 const TModo ModoSomenteBusca{E::modoSomenteBusca, E::pnlGrid};
 
@@ -52,7 +49,9 @@ std::optional<RCidadeMunicipio> TCadRegistroPresenter::FiltroInicial() const {
     return FServicos.CidadeMunicipio();
 }
 
-int TCadRegistroPresenter::ChaveAtual() const { return FEstado == TState::insert ? 0 : FChaveEditada; }
+int TCadRegistroPresenter::ChaveAtual() const {
+    return FEstado == TState::insert ? 0 : FChaveEditada;
+}
 
 void TCadRegistroPresenter::DepoisDeNovo() {
     FEstado = TState::insert;
@@ -97,7 +96,8 @@ void TCadRegistroPresenter::AoSair(const std::string& ACampo) {
             r->AoSair(*this, ACampo);
     // The dated tables: one row per date, warned as soon as the date is left.
     if (FDescritor.Familia == TFamilia::TabelaDatada && FServicos.ExisteData)
-        if (const auto* data = FDescritor.CampoDoMembro(FDescritor.MembroData); data && data->Nome == ACampo) {
+        if (const auto* data = FDescritor.CampoDoMembro(FDescritor.MembroData);
+            data && data->Nome == ACampo) {
             Platform::Rtl::TDateTime dia;
             if (Platform::Rtl::TryStrToDate(Platform::Rtl::Trim(Texto(ACampo)), dia) &&
                 FServicos.ExisteData(FDescritor.TabelaDatada, dia, ChaveAtual())) {
@@ -127,15 +127,18 @@ std::string TCadRegistroPresenter::TextoDecimal(const RCampoDescritor& ACampo, c
     return AValor.ToStringBR();
 }
 
-std::optional<RRecusa> TCadRegistroPresenter::RecusaCampo(const RCampoDescritor& ACampo, const std::string& ATexto) {
+std::optional<RRecusa> TCadRegistroPresenter::RecusaCampo(const RCampoDescritor& ACampo,
+                                                          const std::string& ATexto) {
     const std::string texto = Platform::Rtl::Trim(ATexto);
     if (texto.empty())
         return std::nullopt;
     const std::string nome = Platform::Rtl::Trim(ACampo.Rotulo.substr(0, ACampo.Rotulo.find_first_of(".:")));
     if (ACampo.Tamanho > 0 && static_cast<int>(Platform::Rtl::Utf8Length(texto)) > ACampo.Tamanho)
-        return RRecusa{"O campo " + nome + " aceita no máximo " + std::to_string(ACampo.Tamanho) + " caracteres.",
+        return RRecusa{"O campo " + nome + " aceita no máximo " + std::to_string(ACampo.Tamanho) +
+                           " caracteres.",
                        ACampo.Nome};
-    if ((ACampo.SomenteDigitos || ACampo.Tipo == TTipoCampo::Inteiro) && !SoDigitos(texto))
+    const bool digitos = ACampo.SomenteDigitos || ACampo.Tipo == TTipoCampo::Inteiro;
+    if (digitos && !Zuv::Registers::TRegrasCadastro::SomenteDigitos(texto))
         return RRecusa{"O campo " + nome + " aceita somente números.", ACampo.Nome};
     if (ACampo.Tipo == TTipoCampo::Data) {
         Platform::Rtl::TDateTime dia;
@@ -154,8 +157,9 @@ std::optional<RRecusa> TCadRegistroPresenter::RecusaCampo(const RCampoDescritor&
         if (acima && !ACampo.MensagemFaixa.empty())
             return RRecusa{ACampo.MensagemFaixa, ACampo.Nome};
         if (abaixo || acima)
-            return RRecusa{"O valor de " + nome + " deve estar entre " + TDecimal::Parse(ACampo.Minimo).ToStringBR() +
-                               " e " + TDecimal::Parse(ACampo.Maximo).ToStringBR() + ".",
+            return RRecusa{"O valor de " + nome + " deve estar entre " +
+                               TDecimal::Parse(ACampo.Minimo).ToStringBR() + " e " +
+                               TDecimal::Parse(ACampo.Maximo).ToStringBR() + ".",
                            ACampo.Nome};
     }
     return std::nullopt;

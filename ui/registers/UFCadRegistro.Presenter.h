@@ -1,7 +1,7 @@
-// The logic of the generic register form, free of Qt: what a descriptor's fields hold (texts, numbers in their
-// formats, dates, fixed lists, lookups), their copy to and from the entity through the mapping, the checks of the
-// typed values, the opening mode per user kind, and the named rules a descriptor lists. The Qt form
-// (UFCadRegistro) implements ICadRegistroView; a test drives the presenter with a view of its own.
+// The logic of the generic register form, free of Qt: what a descriptor's fields hold (texts, numbers in
+// their formats, dates, fixed lists, lookups), their copy to and from the entity through the mapping, the
+// checks of the typed values, the opening mode per user kind, and the named rules a descriptor lists. The Qt
+// form (UFCadRegistro) implements ICadRegistroView; a test drives the presenter with a view of its own.
 #pragma once
 #include <functional>
 #include <memory>
@@ -60,7 +60,8 @@ struct RServicosCadastro {
 
 class TCadRegistroPresenter {
 public:
-    TCadRegistroPresenter(const RDescritorCadastro& ADescritor, ICadRegistroView& AView, RServicosCadastro AServicos);
+    TCadRegistroPresenter(const RDescritorCadastro& ADescritor, ICadRegistroView& AView,
+                          RServicosCadastro AServicos);
 
     const RDescritorCadastro& Descritor() const { return FDescritor; }
     RServicosCadastro& Servicos() { return FServicos; }
@@ -76,8 +77,8 @@ public:
     // reference lists never offer their edit buttons; a table without permission prefix is changed only by
     // system users.
     TModo ModoEfetivo(TModo AModo) const;
-    // The default filter of the city family (CIDADE and UF of the municipality's city); none without that city
-    // or while iniciar_com_filtro is false.
+    // The default filter of the city family (CIDADE and UF of the municipality's city); none without that
+    // city or while iniciar_com_filtro is false.
     std::optional<RCidadeMunicipio> FiltroInicial() const;
 
     // The base form's steps.
@@ -89,11 +90,13 @@ public:
     // Checks every typed value and the rules; false after showing the refusal and focusing its field.
     bool ValidarAntesDeSalvar();
     // Controls into the entity and back; nothing for a reference list.
-    void PreencherObjeto(const Platform::Orm::TObjectRef& AObjeto, const Platform::Orm::TMappingExplorer& AExplorer);
-    void PreencherCampos(const Platform::Orm::TObjectRef& AObjeto, const Platform::Orm::TMappingExplorer& AExplorer);
+    void PreencherObjeto(const Platform::Orm::TObjectRef& AObjeto,
+                         const Platform::Orm::TMappingExplorer& AExplorer);
+    void PreencherCampos(const Platform::Orm::TObjectRef& AObjeto,
+                         const Platform::Orm::TMappingExplorer& AExplorer);
 
-    // A typed number under a field's format ("7,5000 %", "R$ 1.234,56", "5") as a decimal; EConvertError for text
-    // that is no number. The text a decimal shows in a field.
+    // A typed number under a field's format ("7,5000 %", "R$ 1.234,56", "5") as a decimal; EConvertError for
+    // text that is no number. The text a decimal shows in a field.
     static Platform::Rtl::TDecimal LerDecimal(const std::string& ATexto);
     static std::string TextoDecimal(const RCampoDescritor& ACampo, const Platform::Rtl::TDecimal& AValor);
     // The refusal of one field's typed text, by its kind and limits (nothing for an empty optional field).

@@ -27,10 +27,14 @@ namespace {
 
 using Platform::Widgets::TButtonEdit;
 
-QString QTexto(const std::string& A) { return QString::fromStdString(A); }
+QString QTexto(const std::string& A) {
+    return QString::fromStdString(A);
+}
 
 // A lookup without a mode of its own opens its screen in the binder's default mode.
-TModo ModoDoLookup(const RLookupDescritor& ALookup) { return ALookup.Modo.Empty() ? ModoPadraoLookup : ALookup.Modo; }
+TModo ModoDoLookup(const RLookupDescritor& ALookup) {
+    return ALookup.Modo.Empty() ? ModoPadraoLookup : ALookup.Modo;
+}
 
 // Binds a lookup edit to the screen that the lookup names, with that screen's entity class.
 using TVincularLookup = void (*)(TButtonEdit*, QLabel*, const RLookupDescritor&);
@@ -38,8 +42,8 @@ const std::map<std::string, TVincularLookup>& VinculadoresDeLookup() {
     static const std::map<std::string, TVincularLookup> tabela = {
 #define ZUV_TELA_CADASTRO(F, E)                                                                              \
     {#F, [](TButtonEdit* AEdit, QLabel* ALabel, const RLookupDescritor& L) {                                 \
-         ButtonEditManager().RegistrarButtonEdit<Zuv::Model::E, F>(AEdit, ALabel, L.Retorno, L.Descricao,    \
-                                                                  L.Titulo, L.Mensagem, ModoDoLookup(L), false); \
+         ButtonEditManager().RegistrarButtonEdit<Zuv::Model::E, F>(                                          \
+             AEdit, ALabel, L.Retorno, L.Descricao, L.Titulo, L.Mensagem, ModoDoLookup(L), false);           \
      }},
 #include "Zuv.Ui.Registers.Telas.inc"
 #undef ZUV_TELA_CADASTRO
@@ -49,10 +53,14 @@ const std::map<std::string, TVincularLookup>& VinculadoresDeLookup() {
 
 QColor CorDaColuna(TCorColuna ACor) {
     switch (ACor) {
-    case TCorColuna::Marrom: return QColor(128, 0, 0);
-    case TCorColuna::Azul: return QColor(0, 0, 255);
-    case TCorColuna::Preto: return QColor(0, 0, 0);
-    case TCorColuna::Padrao: break;
+    case TCorColuna::Marrom:
+        return QColor(128, 0, 0);
+    case TCorColuna::Azul:
+        return QColor(0, 0, 255);
+    case TCorColuna::Preto:
+        return QColor(0, 0, 0);
+    case TCorColuna::Padrao:
+        break;
     }
     return {};
 }
@@ -74,7 +82,9 @@ TFCadRegistro::TFCadRegistro(const std::string& AClasse, QWidget* AParent,
     };
     RServicosCadastro s;
     s.Hoje = [conexao] { return Zuv::App::TFuncoes::getDataCliente(conexao()); };
-    s.MaiorCodigoNatureza = [conexao] { return Zuv::Iptu::TFuncoesITBI::getUltimoCodigoNaturezaITBI(conexao()); };
+    s.MaiorCodigoNatureza = [conexao] {
+        return Zuv::Iptu::TFuncoesITBI::getUltimoCodigoNaturezaITBI(conexao());
+    };
     s.CidadeComCodigo = [conexao](const std::string& ACodigo, int AId) {
         return Zuv::App::TFuncoesCidade::existe(ACodigo, AId, conexao());
     };
@@ -150,7 +160,8 @@ void TFCadRegistro::CriarColunas() {
         if (c.Cor != TCorColuna::Padrao)
             cores[c.Campo] = CorDaColuna(c.Cor);
     if (!cores.empty())
-        Grid()->OnGetContentStyle = [cores](const std::string& AField, int, Platform::Widgets::TGridCellStyle& AStyle) {
+        Grid()->OnGetContentStyle = [cores](const std::string& AField, int,
+                                            Platform::Widgets::TGridCellStyle& AStyle) {
             if (const auto it = cores.find(AField); it != cores.end())
                 AStyle.Text = it->second;
         };
@@ -197,8 +208,12 @@ void TFCadRegistro::CriarCampos() {
             controle = combo;
             break;
         }
-        case TTipoCampo::Data: controle = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, parent); break;
-        case TTipoCampo::Memo: controle = new Platform::Widgets::TMemo(parent); break;
+        case TTipoCampo::Data:
+            controle = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, parent);
+            break;
+        case TTipoCampo::Memo:
+            controle = new Platform::Widgets::TMemo(parent);
+            break;
         case TTipoCampo::Lookup: {
             auto* edit = new TButtonEdit(parent);
             auto* rotulo = new QLabel(parent);
@@ -215,7 +230,9 @@ void TFCadRegistro::CriarCampos() {
             linha = caixa;
             break;
         }
-        default: controle = new Platform::Widgets::TEdit(parent); break;
+        default:
+            controle = new Platform::Widgets::TEdit(parent);
+            break;
         }
         controle->setObjectName(QTexto(c.Nome));
         if (auto* edit = qobject_cast<QLineEdit*>(controle); edit && c.Tipo != TTipoCampo::Data) {
@@ -225,7 +242,8 @@ void TFCadRegistro::CriarCampos() {
             if (c.Maiusculas)
                 ForcarMaiusculas(edit);
             if (c.SomenteDigitos || c.Tipo == TTipoCampo::Inteiro)
-                edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+                edit->setValidator(
+                    new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
             if (c.Tipo == TTipoCampo::Decimal)
                 edit->setValidator(new QRegularExpressionValidator(
                     QRegularExpression(QStringLiteral("(R\\$ ?)?[0-9.]*(,[0-9]*)?( ?%)?")), edit));
@@ -257,7 +275,8 @@ void TFCadRegistro::VincularLookups() {
             continue;
         const auto it = VinculadoresDeLookup().find(c.Lookup->Tela);
         if (it != VinculadoresDeLookup().end())
-            it->second(static_cast<TButtonEdit*>(FControles.at(c.Nome)), FRotulosLookup.at(c.Nome), *c.Lookup);
+            it->second(static_cast<TButtonEdit*>(FControles.at(c.Nome)), FRotulosLookup.at(c.Nome),
+                       *c.Lookup);
     }
 }
 
@@ -354,9 +373,13 @@ bool TFCadRegistro::ValidarAntesDeSalvar() {
     return FRegras->ValidarAntesDeSalvar();
 }
 
-void TFCadRegistro::DepoisDeNovo() { FRegras->DepoisDeNovo(); }
+void TFCadRegistro::DepoisDeNovo() {
+    FRegras->DepoisDeNovo();
+}
 
-void TFCadRegistro::DepoisDeEditar() { FRegras->DepoisDeEditar(); }
+void TFCadRegistro::DepoisDeEditar() {
+    FRegras->DepoisDeEditar();
+}
 
 void TFCadRegistro::showEvent(QShowEvent* AEvent) {
     if (!FPreparado) {
@@ -369,8 +392,9 @@ void TFCadRegistro::showEvent(QShowEvent* AEvent) {
                 if (c.SomenteSistema)
                     Grid()->SetColumnHidden(c.Campo, !sistema);
             if (const auto cidade = FRegras->FiltroInicial())
-                GridManager().AddFilter(*Grid(), {RFiltroInfo("CIDADE", cidade->Descricao, TOperadorCondicional::toIgual),
-                                                  RFiltroInfo("UF", cidade->Uf, TOperadorCondicional::toIgual)});
+                GridManager().AddFilter(
+                    *Grid(), {RFiltroInfo("CIDADE", cidade->Descricao, TOperadorCondicional::toIgual),
+                              RFiltroInfo("UF", cidade->Uf, TOperadorCondicional::toIgual)});
         });
     }
     TFVantrelUIBaseCadastro::showEvent(AEvent);

@@ -1,5 +1,5 @@
-// The generic register form: a TFVantrelUIBaseCadastro whose grid, edit controls, lookups and rules come from a
-// descriptor (Zuv.Ui.Registers.Descritor). Each small register is this form under its own class name
+// The generic register form: a TFVantrelUIBaseCadastro whose grid, edit controls, lookups and rules come from
+// a descriptor (Zuv.Ui.Registers.Descritor). Each small register is this form under its own class name
 // (UFCadRegistro.Telas.h), so the form manager and the lookups open it by that name.
 #pragma once
 #include <map>
@@ -67,12 +67,12 @@ private:
 };
 
 // The register screens, one class each, named as the main window and the lookups know them.
-#define ZUV_TELA_CADASTRO(F, E)                                                                      \
-    class F : public TFCadRegistro {                                                                 \
-    public:                                                                                          \
-        explicit F(QWidget* AParent = nullptr,                                                       \
-                   std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr) \
-            : TFCadRegistro(#F, AParent, std::move(AConnection)) {}                                  \
+#define ZUV_TELA_CADASTRO(F, E)                                                                              \
+    class F : public TFCadRegistro {                                                                         \
+    public:                                                                                                  \
+        explicit F(QWidget* AParent = nullptr,                                                               \
+                   std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr)      \
+            : TFCadRegistro(#F, AParent, std::move(AConnection)) {}                                          \
     };
 #include "Zuv.Ui.Registers.Telas.inc"
 #undef ZUV_TELA_CADASTRO

@@ -52,7 +52,7 @@ void TCadSelicPresenter::EscolherCelula(int ALinha, int AMes) {
 bool TCadSelicPresenter::Ok(const std::string& AAno, const std::string& AMes, const std::string& AValor) {
     auto inteiro = [](const std::string& ATexto) {
         const std::string t = Platform::Rtl::Trim(ATexto);
-        if (t.empty() || t.size() > 4 || !std::all_of(t.begin(), t.end(), [](char c) { return c >= '0' && c <= '9'; }))
+        if (t.empty() || t.size() > 4 || !Zuv::Registers::TRegrasCadastro::SomenteDigitos(t))
             return 0;
         return std::stoi(t);
     };

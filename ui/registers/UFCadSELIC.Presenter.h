@@ -17,7 +17,8 @@ public:
     virtual ~ISelicView() = default;
     virtual void MostrarPainel(bool AMostrar) = 0;
     virtual void HabilitarGrade(bool AHabilitar) = 0;
-    virtual void DefinirCampos(const std::string& AAno, const std::string& AMes, const std::string& AValor) = 0;
+    virtual void DefinirCampos(const std::string& AAno, const std::string& AMes,
+                               const std::string& AValor) = 0;
     // "ano", "mes", "valor" or "grade".
     virtual void Focar(const std::string& ACampo) = 0;
     virtual void Informar(const std::string& AMensagem) = 0;

@@ -58,7 +58,8 @@ private:
     const TCadSelicPresenter& FPresenter;
 };
 
-TFCadSELIC::TFCadSELIC(QWidget* AParent, TConexaoProvider AConexao, std::function<Platform::Rtl::TDateTime()> AHoje,
+TFCadSELIC::TFCadSELIC(QWidget* AParent, TConexaoProvider AConexao,
+                       std::function<Platform::Rtl::TDateTime()> AHoje,
                        std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer)
     : TFVantrelUIBase(AParent) {
     setObjectName(QStringLiteral("FCadSELIC"));
@@ -117,7 +118,8 @@ TFCadSELIC::TFCadSELIC(QWidget* AParent, TConexaoProvider AConexao, std::functio
     FPainel->hide();
     connect(btSalvar, &QPushButton::clicked, this, [this] {
         Guarded([&] {
-            FPresenter->Ok(ed_ano->text().toStdString(), ed_mes->text().toStdString(), ed_valor->text().toStdString());
+            FPresenter->Ok(ed_ano->text().toStdString(), ed_mes->text().toStdString(),
+                           ed_valor->text().toStdString());
         });
     });
     connect(btFechar, &QPushButton::clicked, this, [this] { Guarded([&] { FPresenter->Cancelar(); }); });
@@ -126,9 +128,13 @@ TFCadSELIC::TFCadSELIC(QWidget* AParent, TConexaoProvider AConexao, std::functio
 
 TFCadSELIC::~TFCadSELIC() = default;
 
-QAbstractTableModel* TFCadSELIC::Modelo() const { return FModelo; }
+QAbstractTableModel* TFCadSELIC::Modelo() const {
+    return FModelo;
+}
 
-void TFCadSELIC::Guarded(const std::function<void()>& AWork) { RunGuarded(AWork); }
+void TFCadSELIC::Guarded(const std::function<void()>& AWork) {
+    RunGuarded(AWork);
+}
 
 void TFCadSELIC::showEvent(QShowEvent* AEvent) {
     TFVantrelUIBase::showEvent(AEvent);
@@ -154,9 +160,13 @@ bool TFCadSELIC::FormKeyDown(QKeyEvent* AEvent) {
     return false;
 }
 
-void TFCadSELIC::MostrarPainel(bool AMostrar) { FPainel->setVisible(AMostrar); }
+void TFCadSELIC::MostrarPainel(bool AMostrar) {
+    FPainel->setVisible(AMostrar);
+}
 
-void TFCadSELIC::HabilitarGrade(bool AHabilitar) { FGrade->setEnabled(AHabilitar); }
+void TFCadSELIC::HabilitarGrade(bool AHabilitar) {
+    FGrade->setEnabled(AHabilitar);
+}
 
 void TFCadSELIC::DefinirCampos(const std::string& AAno, const std::string& AMes, const std::string& AValor) {
     ed_ano->setText(QString::fromStdString(AAno));
@@ -165,8 +175,8 @@ void TFCadSELIC::DefinirCampos(const std::string& AAno, const std::string& AMes,
 }
 
 void TFCadSELIC::Focar(const std::string& ACampo) {
-    QWidget* w = ACampo == "ano" ? static_cast<QWidget*>(ed_ano)
-                 : ACampo == "mes" ? static_cast<QWidget*>(ed_mes)
+    QWidget* w = ACampo == "ano"     ? static_cast<QWidget*>(ed_ano)
+                 : ACampo == "mes"   ? static_cast<QWidget*>(ed_mes)
                  : ACampo == "valor" ? static_cast<QWidget*>(ed_valor)
                                      : static_cast<QWidget*>(FGrade);
     w->setFocus();
@@ -176,6 +186,8 @@ void TFCadSELIC::Informar(const std::string& AMensagem) {
     Vantrel::Core::TDialogUtils::ShowMessage(AMensagem, Vantrel::Core::TMsgDlgType::mtInformation);
 }
 
-void TFCadSELIC::Recarregar() { FModelo->Recarregar(); }
+void TFCadSELIC::Recarregar() {
+    FModelo->Recarregar();
+}
 
 } // namespace Zuv::Ui::Registers

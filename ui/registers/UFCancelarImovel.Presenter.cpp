@@ -1,6 +1,7 @@
 #include "UFCancelarImovel.Presenter.h"
 #include <algorithm>
 #include "Platform.Rtl.Text.h"
+#include "Zuv.Registers.Regras.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -13,7 +14,7 @@ std::optional<std::string> TCancelarImovelPresenter::Ok(const std::string& AText
     if (texto.empty())
         return std::string(MensagemVazio);
     // A code that names no reason would cancel the property without one: refused like an unknown lookup code.
-    if (texto.size() > 7 || !std::all_of(texto.begin(), texto.end(), [](char c) { return c >= '0' && c <= '9'; }))
+    if (texto.size() > 7 || !Zuv::Registers::TRegrasCadastro::SomenteDigitos(texto))
         return std::string(MensagemNaoEncontrado);
     const int codigo = std::stoi(texto);
     if (!FMotivoExiste || !FMotivoExiste(codigo))

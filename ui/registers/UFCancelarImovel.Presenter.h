@@ -1,4 +1,5 @@
-// The property cancellation dialog's logic, free of Qt: the reason's code must be given and must name a reason.
+// The property cancellation dialog's logic, free of Qt: the reason's code must be given and must name a
+// reason.
 #pragma once
 #include <functional>
 #include <optional>
@@ -13,8 +14,8 @@ public:
 
     // Whether a reason has the key.
     explicit TCancelarImovelPresenter(std::function<bool(int)> AMotivoExiste);
-    // "OK" with the reason edit's text: the message of a refusal (blank, not a number, no such reason), or none
-    // and the reason's key in Motivo().
+    // "OK" with the reason edit's text: the message of a refusal (blank, not a number, no such reason), or
+    // none and the reason's key in Motivo().
     std::optional<std::string> Ok(const std::string& ATexto);
     int Motivo() const { return FMotivo; }
 

@@ -30,7 +30,8 @@ TFCancelarImovel::TFCancelarImovel(QWidget* AParent, TConexaoProvider AConexao)
     ed_motivo = new Platform::Widgets::TButtonEdit(this);
     ed_motivo->setObjectName(QStringLiteral("ed_motivo"));
     ed_motivo->setMaxLength(7);
-    ed_motivo->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed_motivo));
+    ed_motivo->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), ed_motivo));
     ed_motivo->installEventFilter(this);
     lb_motivo = new QLabel(this);
     lb_motivo->setObjectName(QStringLiteral("lb_motivo"));
@@ -56,7 +57,8 @@ TFCancelarImovel::~TFCancelarImovel() = default;
 void TFCancelarImovel::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TMotivoCancelamento, TFCadMotivoCancelamento>(
-        ed_motivo, lb_motivo, "", "Descricao", "", TCancelarImovelPresenter::MensagemNaoEncontrado, ModoPadraoLookup, false);
+        ed_motivo, lb_motivo, "", "Descricao", "", TCancelarImovelPresenter::MensagemNaoEncontrado,
+        ModoPadraoLookup, false);
     ed_motivo->setFocus();
 }
 

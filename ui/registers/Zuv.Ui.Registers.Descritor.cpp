@@ -61,13 +61,15 @@ RCampoDescritor Texto(std::string ANome, std::string ARotulo, std::string AMembr
 
 RCampoDescritor Digitos(std::string ANome, std::string ARotulo, std::string AMembro, int ATamanho,
                         bool AObrigatorio = true) {
-    RCampoDescritor c = Texto(std::move(ANome), std::move(ARotulo), std::move(AMembro), ATamanho, AObrigatorio, false);
+    RCampoDescritor c =
+        Texto(std::move(ANome), std::move(ARotulo), std::move(AMembro), ATamanho, AObrigatorio, false);
     c.SomenteDigitos = true;
     return c;
 }
 
 RCampoDescritor Numero(std::string ANome, std::string ARotulo, std::string AMembro, std::string AFormato,
-                       std::string AMinimo, std::string AMaximo, int ADecimais = 2, bool AObrigatorio = true) {
+                       std::string AMinimo, std::string AMaximo, int ADecimais = 2,
+                       bool AObrigatorio = true) {
     RCampoDescritor c;
     c.Nome = std::move(ANome);
     c.Rotulo = std::move(ARotulo);
@@ -91,8 +93,8 @@ RCampoDescritor Data(std::string ANome, std::string ARotulo, std::string AMembro
     return c;
 }
 
-RCampoDescritor Lista(std::string ANome, std::string ARotulo, std::string AMembro, std::vector<std::string> AItens,
-                      bool AObrigatorio = true) {
+RCampoDescritor Lista(std::string ANome, std::string ARotulo, std::string AMembro,
+                      std::vector<std::string> AItens, bool AObrigatorio = true) {
     RCampoDescritor c;
     c.Nome = std::move(ANome);
     c.Rotulo = std::move(ARotulo);
@@ -131,14 +133,18 @@ RColunaDescritor Oculta(std::string ACampo, std::string ATitulo) {
     return c;
 }
 
-ROrderInfo Asc(std::string AColuna) { return {std::move(AColuna), TOrderDirection::odAscending}; }
-ROrderInfo Desc(std::string AColuna) { return {std::move(AColuna), TOrderDirection::odDescending}; }
+ROrderInfo Asc(std::string AColuna) {
+    return {std::move(AColuna), TOrderDirection::odAscending};
+}
+ROrderInfo Desc(std::string AColuna) {
+    return {std::move(AColuna), TOrderDirection::odDescending};
+}
 
 // A generated key and one upper-case description: the simple family.
-RDescritorCadastro Simples(std::string AClasse, std::string ATitulo, std::type_index AEntidade, std::string ATabela,
-                           std::string AChave, std::string AColunaChave, int ATamanho, std::string APrefixo,
-                           std::string AOrdem, std::string ARotuloCodigo = "Código......:",
-                           std::string ARotuloDescricao = "Descrição...:") {
+RDescritorCadastro
+Simples(std::string AClasse, std::string ATitulo, std::type_index AEntidade, std::string ATabela,
+        std::string AChave, std::string AColunaChave, int ATamanho, std::string APrefixo, std::string AOrdem,
+        std::string ARotuloCodigo = "Código......:", std::string ARotuloDescricao = "Descrição...:") {
     RDescritorCadastro d;
     d.Classe = std::move(AClasse);
     d.Titulo = std::move(ATitulo);
@@ -155,8 +161,8 @@ RDescritorCadastro Simples(std::string AClasse, std::string ATitulo, std::type_i
 }
 
 // The read-only reference lists: a code and a description, never filled or saved.
-RDescritorCadastro Referencia(std::string AClasse, std::string ATitulo, std::type_index AEntidade, std::string ASql,
-                              int ATamanhoCodigo, int ATamanhoDescricao) {
+RDescritorCadastro Referencia(std::string AClasse, std::string ATitulo, std::type_index AEntidade,
+                              std::string ASql, int ATamanhoCodigo, int ATamanhoDescricao) {
     RDescritorCadastro d;
     d.Classe = std::move(AClasse);
     d.Titulo = std::move(ATitulo);
@@ -182,12 +188,30 @@ RDescritorCadastro CodigoDigitado(std::string AClasse, std::string ATitulo, std:
     d.Familia = TFamilia::ChaveDigitada;
     d.Chave = "Codigo";
     d.TipoChave = TTipoChave::Digitada;
-    d.Campos = {Texto("ed_codigo", "Código...:", "Codigo", 1), Texto("ed_descricao", "Descrição:", "Descricao", 50)};
+    d.Campos = {Texto("ed_codigo", "Código...:", "Codigo", 1),
+                Texto("ed_descricao", "Descrição:", "Descricao", 50)};
     RColunaDescritor codigo = Coluna("CODIGO", "CÓDIGO");
     codigo.Alinhamento = TAlinhamento::Direita;
     d.Colunas = {codigo, Coluna("DESCRICAO", "DESCRIÇÃO")};
     d.Ordem = {Asc(std::move(AOrdem))};
     d.Abertura = TAbertura::SistemaOuBusca;
+    return d;
+}
+
+// A dated tax table: one row per date, its key from the generator, asked about by its table name.
+RDescritorCadastro Datada(std::string AClasse, std::string ATitulo, std::type_index AEntidade,
+                          std::string ATabela, std::string AChave, std::string ATabelaDatada,
+                          std::string APrefixo) {
+    RDescritorCadastro d;
+    d.Classe = std::move(AClasse);
+    d.Titulo = std::move(ATitulo);
+    d.Entidade = AEntidade;
+    d.Sql = "select * from " + ATabela;
+    d.Familia = TFamilia::TabelaDatada;
+    d.Chave = std::move(AChave);
+    d.MembroData = "Data";
+    d.TabelaDatada = std::move(ATabelaDatada);
+    d.PermissaoRadical = std::move(APrefixo);
     return d;
 }
 
@@ -206,14 +230,15 @@ std::vector<RDescritorCadastro> Montar() {
 
     // Permits and ITBI.
     {
-        auto d = Simples("TFCadTipoAlvara", "Cadastro de Tipo de Alvará", typeid(TAlvaraTipo), "tb_alvara_tipo",
-                         "IdTipoAlvara", "ID_TIPO_ALVARA", 50, "TAB_TP_ALV", "DESCRICAO");
+        auto d = Simples("TFCadTipoAlvara", "Cadastro de Tipo de Alvará", typeid(TAlvaraTipo),
+                         "tb_alvara_tipo", "IdTipoAlvara", "ID_TIPO_ALVARA", 50, "TAB_TP_ALV", "DESCRICAO");
         d.Campos[0].Nome = "ed_id_tipo_alvara";
         todos.push_back(std::move(d));
     }
     {
-        auto d = Simples("TFCadCartorios", "Tabela de Cartórios", typeid(TCartorio), "tb_cartorio", "IdCartorio",
-                         "ID_CARTORIO", 100, "TAB_CART", "ID_CARTORIO", "Código...:", "Nome.....:");
+        auto d =
+            Simples("TFCadCartorios", "Tabela de Cartórios", typeid(TCartorio), "tb_cartorio", "IdCartorio",
+                    "ID_CARTORIO", 100, "TAB_CART", "ID_CARTORIO", "Código...:", "Nome.....:");
         d.Campos[1].Nome = "ed_nome";
         d.Campos[1].Membro = "Nome";
         d.Colunas = {Coluna("ID_CARTORIO", "CÓDIGO"), Coluna("NOME", "NOME")};
@@ -228,10 +253,12 @@ std::vector<RDescritorCadastro> Montar() {
         d.Familia = TFamilia::ChaveDigitada;
         d.Chave = "Codigo";
         d.TipoChave = TTipoChave::Proposta;
-        d.Campos = {Digitos("ed_codigo", "Código...:", "Codigo", 2), Texto("ed_descricao", "Descrição:", "Descricao", 100),
-                    Lista("ed_permitir_transmitente", "Permitir Transmitente...:", "PermitirTransmitente", SimNao),
-                    Numero("ed_fracao_valor_venal", "Fração Sobre Valor Venal:", "FracaoSobreValorVenal", Percentual,
-                           "0", "100")};
+        d.Campos = {
+            Digitos("ed_codigo", "Código...:", "Codigo", 2),
+            Texto("ed_descricao", "Descrição:", "Descricao", 100),
+            Lista("ed_permitir_transmitente", "Permitir Transmitente...:", "PermitirTransmitente", SimNao),
+            Numero("ed_fracao_valor_venal", "Fração Sobre Valor Venal:", "FracaoSobreValorVenal", Percentual,
+                   "0", "100")};
         d.Colunas = {Coluna("CODIGO", "CÓDIGO"), Coluna("DESCRICAO", "DESCRICAO"),
                      Coluna("FRACAO_SOBRE_VALOR_VENAL", "FRAÇÃO"),
                      Oculta("PERMITIR_TRANSMITENTE", "PERMITIR TRANSMITENTE")};
@@ -257,15 +284,17 @@ std::vector<RDescritorCadastro> Montar() {
                            "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"}),
                     Digitos("ed_cep", "CEP........:", "Cep", 5)};
         d.Colunas = {Coluna("ID_CIDADE", "CÓDIGO", TCorColuna::Marrom), Coluna("CODIGO", "IBGE"),
-                     Coluna("DESCRICAO", "CIDADE", TCorColuna::Azul), Coluna("UF", "UF"), Coluna("CEP", "CEP")};
+                     Coluna("DESCRICAO", "CIDADE", TCorColuna::Azul), Coluna("UF", "UF"),
+                     Coluna("CEP", "CEP")};
         d.Ordem = {Asc("UF"), Asc("DESCRICAO")};
         d.Abertura = TAbertura::SistemaOuBusca;
         d.Regras = {"cidade_unica"};
         todos.push_back(std::move(d));
     }
-    todos.push_back(Simples("TFCadTipoLogradouros", "Cadastro de Tipo de Logradouros", typeid(TLogradouroTipo),
-                            "tb_logradouro_tipo", "IdTipoLogradouro", "ID_TIPO_LOGRADOURO", 20, "TAB_TP_LOGR",
-                            "DESCRICAO", "Código...:", "Descrição:"));
+    todos.push_back(Simples("TFCadTipoLogradouros", "Cadastro de Tipo de Logradouros",
+                            typeid(TLogradouroTipo), "tb_logradouro_tipo", "IdTipoLogradouro",
+                            "ID_TIPO_LOGRADOURO", 20, "TAB_TP_LOGR", "DESCRICAO",
+                            "Código...:", "Descrição:"));
     {
         RDescritorCadastro d;
         d.Classe = "TFCadLogradouros";
@@ -304,17 +333,17 @@ std::vector<RDescritorCadastro> Montar() {
                     Texto("ed_bairro", "Nome do Bairro:", "Descricao", 100),
                     Lookup("ed_cidade", "Cód. Cidade...:", "Cidade", LookupCidade(TModo{}))};
         d.Colunas = {Coluna("ID_BAIRRO", "CÓDIGO", TCorColuna::Marrom),
-                     Coluna("DESCRICAO", "BAIRRO", TCorColuna::Azul), Coluna("CIDADE", "CIDADE", TCorColuna::Preto),
-                     Coluna("UF", "UF")};
+                     Coluna("DESCRICAO", "BAIRRO", TCorColuna::Azul),
+                     Coluna("CIDADE", "CIDADE", TCorColuna::Preto), Coluna("UF", "UF")};
         d.Ordem = {Asc("DESCRICAO")};
         d.PermissaoRadical = "TAB_BAI";
         todos.push_back(std::move(d));
     }
-    todos.push_back(Simples("TFCadFatorLocalizacao", "Cadastro de Fator de Localização", typeid(TFatorLocalizacao),
-                            "tb_fator_localizacao", "IdFatorLocalizacao", "ID_FATOR_LOCALIZACAO", 100, "TAB_LOC",
-                            "ID_FATOR_LOCALIZACAO"));
-    todos.push_back(Simples("TFCadIsencao", "Cadastro de Isenções", typeid(TIsencao), "tb_isencao", "IdIsencao",
-                            "ID_ISENCAO", 100, "TAB_ISENCAO", "ID_ISENCAO"));
+    todos.push_back(Simples("TFCadFatorLocalizacao", "Cadastro de Fator de Localização",
+                            typeid(TFatorLocalizacao), "tb_fator_localizacao", "IdFatorLocalizacao",
+                            "ID_FATOR_LOCALIZACAO", 100, "TAB_LOC", "ID_FATOR_LOCALIZACAO"));
+    todos.push_back(Simples("TFCadIsencao", "Cadastro de Isenções", typeid(TIsencao), "tb_isencao",
+                            "IdIsencao", "ID_ISENCAO", 100, "TAB_ISENCAO", "ID_ISENCAO"));
     todos.push_back(Simples("TFCadMotivoCancelamento", "Cadastro de Motivos de Cancelamento",
                             typeid(TMotivoCancelamento), "tb_motivo_cancelamento", "IdMotivoCancelamento",
                             "ID_MOTIVO_CANCELAMENTO", 100, "TAB_CAN", "ID_MOTIVO_CANCELAMENTO"));
@@ -337,8 +366,9 @@ std::vector<RDescritorCadastro> Montar() {
         auto lcpCampo = Lookup("ed_codigo_servico", "LC 116/2003.:", "Lcp116", lcp, 5);
         lcpCampo.SomenteDigitos = false;
         auto iss = Numero("ed_aliquota_iss", "Alíquota ISS:", "IssAliquota", Percentual, "0", "5");
-        iss.MensagemFaixa = "A Lei Complementar Nº 116/2003, em seu artigo 8º, regulamenta que a alíquota do ISSQN "
-                            "não pode ser maior que 5% (cinco porcento).";
+        iss.MensagemFaixa =
+            "A Lei Complementar Nº 116/2003, em seu artigo 8º, regulamenta que a alíquota do ISSQN "
+            "não pode ser maior que 5% (cinco porcento).";
         RCampoDescritor obs;
         obs.Nome = "ed_observacao";
         obs.Rotulo = "Observação";
@@ -352,15 +382,19 @@ std::vector<RDescritorCadastro> Montar() {
                     Numero("ed_reducao_base_calculo", "Redução Base de Cálculo.....:", "ReducaoBaseCalculo",
                            Percentual, "0", "100"),
                     Lista("ed_deduzir_inss", "Cobrar INSS.:", "InssCobranca", SimNao),
-                    Numero("ed_inss_deducao", "Redução Base de Cálculo INSS:", "InssDeducao", Percentual, "0", "100",
-                           2, false),
+                    Numero("ed_inss_deducao", "Redução Base de Cálculo INSS:", "InssDeducao", Percentual, "0",
+                           "100", 2, false),
                     Numero("ed_irrf_deducao", "Redução IRRF:", "IrDeducao", Percentual, "0", "100"),
                     Lista("ed_cobrar_taxa", "Cobrar Taxa.:", "TaxaCobranca", SimNao),
                     obs};
-        d.Colunas = {Coluna("ID_SERVICO", "CÓDIGO"), Coluna("DESCRICAO", "SERVIÇO"),
-                     Coluna("ISS_ALIQUOTA", "ALÍQUOTA ISS"), Coluna("INSS_COBRANCA", "COBRAR INSS"),
-                     Coluna("TAXA_COBRANCA", "COBRAR TAXA"), Coluna("LCP_DESCRICAO", "LCP 116/2003"),
-                     Oculta("INSS_DEDUCAO", "DEDUÇÃO INSS"), Oculta("IR_DEDUCAO", "DEDUÇÃO IR"),
+        d.Colunas = {Coluna("ID_SERVICO", "CÓDIGO"),
+                     Coluna("DESCRICAO", "SERVIÇO"),
+                     Coluna("ISS_ALIQUOTA", "ALÍQUOTA ISS"),
+                     Coluna("INSS_COBRANCA", "COBRAR INSS"),
+                     Coluna("TAXA_COBRANCA", "COBRAR TAXA"),
+                     Coluna("LCP_DESCRICAO", "LCP 116/2003"),
+                     Oculta("INSS_DEDUCAO", "DEDUÇÃO INSS"),
+                     Oculta("IR_DEDUCAO", "DEDUÇÃO IR"),
                      Oculta("REDUCAO_BASE_CALCULO", "REDUÇÃO BASE DE CÁLCULO")};
         d.Ordem = {Asc("DESCRICAO")};
         d.PermissaoRadical = "TAB_SERV";
@@ -387,17 +421,19 @@ std::vector<RDescritorCadastro> Montar() {
         d.Regras = {"banco_codigo"};
         todos.push_back(std::move(d));
     }
-    todos.push_back(CodigoDigitado("TFCadTISegmentos", "Tabela de Segmentos", typeid(TSegmento), "ti_segmentos",
-                                   "DESCRICAO"));
-    todos.push_back(CodigoDigitado("TFCadTIValores", "Tabela de Valores", typeid(TValor), "ti_valor", "CODIGO"));
+    todos.push_back(CodigoDigitado("TFCadTISegmentos", "Tabela de Segmentos", typeid(TSegmento),
+                                   "ti_segmentos", "DESCRICAO"));
+    todos.push_back(
+        CodigoDigitado("TFCadTIValores", "Tabela de Valores", typeid(TValor), "ti_valor", "CODIGO"));
     {
         RDescritorCadastro d;
         d.Classe = "TFCadConvenios";
         d.Titulo = "Tabela de Convênios";
         d.Entidade = typeid(TConvenio);
-        d.Sql = "select c.*, b.codigo || ' - ' || b.descricao as banco_codigo_nome, b.codigo as banco_codigo,\n"
-                "b.descricao as banco_descricao from tb_convenio c\n"
-                "inner join tc_banco b on (b.id_banco = c.id_banco)";
+        d.Sql =
+            "select c.*, b.codigo || ' - ' || b.descricao as banco_codigo_nome, b.codigo as banco_codigo,\n"
+            "b.descricao as banco_descricao from tb_convenio c\n"
+            "inner join tc_banco b on (b.id_banco = c.id_banco)";
         d.Chave = "IdConvenio";
         RLookupDescritor banco;
         banco.Tela = "TFCadBancos";
@@ -418,28 +454,30 @@ std::vector<RDescritorCadastro> Montar() {
             return c;
         };
         // The segment and value identifier columns hold one character: the edits take no more.
-        d.Campos = {CodigoGerado("ed_codigo", "Código.......:", "IdConvenio"),
-                    Data("ed_data", "Data:", "Data", true),
-                    tipo,
-                    Lookup("ed_banco", "Banco........:", "Banco", banco),
-                    Texto("ed_banco_agencia", "Local de Pagamento...:", "BancoAgencia", 100),
-                    Digitos("ed_numero_convenio", "Núm. Convênio:", "NumeroConvenio", 8),
-                    Lista("ed_pix", "Pix..........:", "Pix", SimNao),
-                    pagina(Lista("ed_febraban_produto", "Produto......:", "FebrabanProduto",
-                                 {"8 - Identificação do Produto"}), "tipo/FEBRABAN", true),
-                    pagina(Lookup("ed_febraban_segmento", "Segmento.....:", "FebrabanSegmento", segmento, 1),
-                           "tipo/FEBRABAN", true),
-                    pagina(Lookup("ed_febraban_valor", "Valor........:", "FebrabanValor", valor, 1), "tipo/FEBRABAN",
-                           true),
-                    pagina(Digitos("ed_febraban_empresa", "Empresa......:", "FebrabanEmpresa", 4), "tipo/FEBRABAN",
-                           true),
-                    pagina(Digitos("ed_bacen_agencia", "Agência......:", "BacenAgencia", 5), "tipo/BACEN"),
-                    pagina(Digitos("ed_bacen_agencia_dv", "Agência DV...:", "BacenAgenciaDv", 1), "tipo/BACEN"),
-                    pagina(Digitos("ed_bacen_conta", "Conta........:", "BacenConta", 8), "tipo/BACEN"),
-                    pagina(Digitos("ed_bacen_conta_dv", "Conta DV.....:", "BacenContaDv", 1), "tipo/BACEN"),
-                    pagina(Digitos("ed_bacen_cedente", "Cedente......:", "BacenCedente", 8), "tipo/BACEN"),
-                    pagina(Digitos("ed_bacen_cedente_dv", "Cedente DV...:", "BacenCedenteDv", 1), "tipo/BACEN"),
-                    pagina(Digitos("ed_bacen_carteira", "Carteira.....:", "BacenCarteira", 2), "tipo/BACEN")};
+        d.Campos = {
+            CodigoGerado("ed_codigo", "Código.......:", "IdConvenio"),
+            Data("ed_data", "Data:", "Data", true),
+            tipo,
+            Lookup("ed_banco", "Banco........:", "Banco", banco),
+            Texto("ed_banco_agencia", "Local de Pagamento...:", "BancoAgencia", 100),
+            Digitos("ed_numero_convenio", "Núm. Convênio:", "NumeroConvenio", 8),
+            Lista("ed_pix", "Pix..........:", "Pix", SimNao),
+            pagina(Lista("ed_febraban_produto", "Produto......:", "FebrabanProduto",
+                         {"8 - Identificação do Produto"}),
+                   "tipo/FEBRABAN", true),
+            pagina(Lookup("ed_febraban_segmento", "Segmento.....:", "FebrabanSegmento", segmento, 1),
+                   "tipo/FEBRABAN", true),
+            pagina(Lookup("ed_febraban_valor", "Valor........:", "FebrabanValor", valor, 1), "tipo/FEBRABAN",
+                   true),
+            pagina(Digitos("ed_febraban_empresa", "Empresa......:", "FebrabanEmpresa", 4), "tipo/FEBRABAN",
+                   true),
+            pagina(Digitos("ed_bacen_agencia", "Agência......:", "BacenAgencia", 5), "tipo/BACEN"),
+            pagina(Digitos("ed_bacen_agencia_dv", "Agência DV...:", "BacenAgenciaDv", 1), "tipo/BACEN"),
+            pagina(Digitos("ed_bacen_conta", "Conta........:", "BacenConta", 8), "tipo/BACEN"),
+            pagina(Digitos("ed_bacen_conta_dv", "Conta DV.....:", "BacenContaDv", 1), "tipo/BACEN"),
+            pagina(Digitos("ed_bacen_cedente", "Cedente......:", "BacenCedente", 8), "tipo/BACEN"),
+            pagina(Digitos("ed_bacen_cedente_dv", "Cedente DV...:", "BacenCedenteDv", 1), "tipo/BACEN"),
+            pagina(Digitos("ed_bacen_carteira", "Carteira.....:", "BacenCarteira", 2), "tipo/BACEN")};
         d.Colunas = {Coluna("ID_CONVENIO", "CÓDIGO"), Coluna("DATA", "DATA"), Coluna("TIPO", "TIPO"),
                      Coluna("NUMERO_CONVENIO", "NÚMERO DO CONVÊNIO"), Coluna("BANCO_CODIGO_NOME", "BANCO")};
         d.Ordem = {Asc("ID_CONVENIO")};
@@ -450,25 +488,20 @@ std::vector<RDescritorCadastro> Montar() {
 
     // Dated tax tables and payment-slip types.
     {
-        RDescritorCadastro d;
-        d.Classe = "TFCadIR";
-        d.Titulo = "Tabela de IR";
-        d.Entidade = typeid(TIr);
-        d.Sql = "select * from tb_ir";
-        d.Familia = TFamilia::TabelaDatada;
-        d.Chave = "IdIr";
-        d.MembroData = "Data";
-        d.TabelaDatada = "IR";
+        auto d = Datada("TFCadIR", "Tabela de IR", typeid(TIr), "tb_ir", "IdIr", "IR", "TAB_IR");
         d.Campos = {Data("ed_data", "Início da Vigência:", "Data", true),
-                    Numero("ed_deducao_simplificada", "Dedução Simplificada:", "DeducaoSimplificada", Dinheiro, "0",
-                           "9999999")};
+                    Numero("ed_deducao_simplificada", "Dedução Simplificada:", "DeducaoSimplificada",
+                           Dinheiro, "0", "9999999")};
         d.Colunas = {Coluna("ID_IR", "CÓDIGO"), Coluna("DATA", "DATA"),
                      Coluna("DEDUCAO_SIMPLIFICADA", "DEDUÇÃO SIMPLIFICADA")};
         for (int n = 1; n <= 4; ++n) {
             const std::string i = std::to_string(n);
-            d.Campos.push_back(Numero("ed_faixa" + i, i + "ª Faixa - Acima de:", "Faixa" + i, Dinheiro, "0", "9999999"));
-            d.Campos.push_back(Numero("ed_aliquota" + i, "Alíquota:", "Aliquota" + i, Percentual, "0", "100"));
-            d.Campos.push_back(Numero("ed_deducao" + i, "Valor a deduzir:", "Deducao" + i, Dinheiro, "0", "9999999"));
+            d.Campos.push_back(
+                Numero("ed_faixa" + i, i + "ª Faixa - Acima de:", "Faixa" + i, Dinheiro, "0", "9999999"));
+            d.Campos.push_back(
+                Numero("ed_aliquota" + i, "Alíquota:", "Aliquota" + i, Percentual, "0", "100"));
+            d.Campos.push_back(
+                Numero("ed_deducao" + i, "Valor a deduzir:", "Deducao" + i, Dinheiro, "0", "9999999"));
             d.Colunas.push_back(Coluna("FAIXA" + i, "FAIXA " + i));
             d.Colunas.push_back(Coluna("ALIQUOTA" + i, "ALÍQUOTA " + i));
             d.Colunas.push_back(Coluna("DEDUCAO" + i, "DEDUÇÃO " + i));
@@ -477,44 +510,26 @@ std::vector<RDescritorCadastro> Montar() {
                                   "AliquotaIrpj", Percentual, "0", "100"));
         d.Colunas.push_back(Coluna("ALIQUOTA_IRPJ", "ALÍQUOTA IRPJ"));
         d.Ordem = {Desc("DATA")};
-        d.PermissaoRadical = "TAB_IR";
         d.Regras = {"data_do_servidor"};
         todos.push_back(std::move(d));
     }
     {
-        RDescritorCadastro d;
-        d.Classe = "TFCadUFIR";
-        d.Titulo = "Tabela de UFM";
-        d.Entidade = typeid(TUfir);
-        d.Sql = "select * from tb_ufir";
-        d.Familia = TFamilia::TabelaDatada;
-        d.Chave = "IdUfir";
-        d.MembroData = "Data";
-        d.TabelaDatada = "UFIR";
+        auto d = Datada("TFCadUFIR", "Tabela de UFM", typeid(TUfir), "tb_ufir", "IdUfir", "UFIR", "TAB_UFIR");
         d.Campos = {Data("ed_data", "Data.........:", "Data", false),
                     Numero("ed_valor", "Valor da UFM.:", "Valor", "R$ ,0.0000", "0", "9999999", 4)};
         d.Colunas = {Coluna("ID_UFIR", "CÓDIGO"), Coluna("DATA", "DATA"), Coluna("VALOR", "VALOR")};
         d.Ordem = {Asc("DATA")};
-        d.PermissaoRadical = "TAB_UFIR";
         todos.push_back(std::move(d));
     }
     {
-        RDescritorCadastro d;
-        d.Classe = "TFCadINSS";
-        d.Titulo = "Tabela de INSS";
-        d.Entidade = typeid(TInss);
-        d.Sql = "select * from tb_inss";
-        d.Familia = TFamilia::TabelaDatada;
-        d.Chave = "IdInss";
-        d.MembroData = "Data";
-        d.TabelaDatada = "INSS";
+        auto d =
+            Datada("TFCadINSS", "Tabela de INSS", typeid(TInss), "tb_inss", "IdInss", "INSS", "TAB_INSS");
         d.Campos = {Data("ed_data", "Data.........:", "Data", false),
                     Numero("ed_aliquota", "Alíquota.....:", "Aliquota", ",0.0000 %", "0", "100", 4),
                     Numero("ed_valor_teto", "Valor do Teto:", "ValorTeto", Dinheiro, "0", "99999999")};
         d.Colunas = {Coluna("ID_INSS", "CÓDIGO"), Coluna("DATA", "DATA"), Coluna("ALIQUOTA", "ALÍQUOTA"),
                      Coluna("VALOR_TETO", "VALOR DO TETO")};
         d.Ordem = {Desc("DATA")};
-        d.PermissaoRadical = "TAB_INSS";
         todos.push_back(std::move(d));
     }
     {
@@ -537,18 +552,19 @@ std::vector<RDescritorCadastro> Montar() {
 
     // The reference lists the system reads and the user only consults.
     {
-        auto d = Referencia("TFCadTIGenerica", "Tabela Interna Genérica", typeid(TGenerica), "select * from ti_generica",
-                            1, 20);
+        auto d = Referencia("TFCadTIGenerica", "Tabela Interna Genérica", typeid(TGenerica),
+                            "select * from ti_generica", 1, 20);
         d.Chave = "Id";
         RColunaDescritor id = Coluna("ID", "ID"), tabela = Coluna("TABELA", "TABELA");
         id.SomenteSistema = tabela.SomenteSistema = true;
         d.Colunas.insert(d.Colunas.begin(), {id, tabela});
         todos.push_back(std::move(d));
     }
-    todos.push_back(Referencia("TFCadTISituacaoCadastral", "Escolha a Situação Cadastral", typeid(TSituacaoCadastral),
-                               "select * from ti_situacao_cadastral", 1, 20));
+    todos.push_back(Referencia("TFCadTISituacaoCadastral", "Escolha a Situação Cadastral",
+                               typeid(TSituacaoCadastral), "select * from ti_situacao_cadastral", 1, 20));
     todos.push_back(Referencia("TFCadTIMotivoSituacaoCadastral", "Escolha o motivo da situação cadastral",
-                               typeid(TMotivoSituacaoCadastral), "select * from ti_motivo_situacao_cadastral", 1, 20));
+                               typeid(TMotivoSituacaoCadastral), "select * from ti_motivo_situacao_cadastral",
+                               1, 20));
     {
         auto d = Referencia("TFCadTILCP116", "Lista de Serviços - Lei Complementar 116/2003", typeid(TLcp116),
                             "select * from ti_lcp116", 5, 100);
@@ -558,10 +574,16 @@ std::vector<RDescritorCadastro> Montar() {
     {
         auto d = Referencia("TFCadTICNAE", "Tabela do CNAE", typeid(TCnae),
                             "select * from ti_cnae where subclasse is not null", 9, 100);
-        d.Colunas = {Coluna("SUBCLASSE", "CÓDIGO"), Coluna("DENOMINACAO", "DENOMINAÇÃO"), Coluna("SESSAO", "S"),
-                     Coluna("DIVISAO", "D"), Coluna("GRUPO", "G"), Coluna("CLASSE", "CLASSE"),
-                     Coluna("VERSAO", "VERSAO"), Oculta("CODIGO", "CODIGO"),
-                     Oculta("NOTA_EXPLICATIVA", "NOTA_EXPLICATIVA"), Oculta("ATIVO", "ATIVO")};
+        d.Colunas = {Coluna("SUBCLASSE", "CÓDIGO"),
+                     Coluna("DENOMINACAO", "DENOMINAÇÃO"),
+                     Coluna("SESSAO", "S"),
+                     Coluna("DIVISAO", "D"),
+                     Coluna("GRUPO", "G"),
+                     Coluna("CLASSE", "CLASSE"),
+                     Coluna("VERSAO", "VERSAO"),
+                     Oculta("CODIGO", "CODIGO"),
+                     Oculta("NOTA_EXPLICATIVA", "NOTA_EXPLICATIVA"),
+                     Oculta("ATIVO", "ATIVO")};
         d.Ordem = {Asc("SUBCLASSE")};
         todos.push_back(std::move(d));
     }

@@ -11,15 +11,16 @@ void RegisterRegistersUiClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
         auto& manager = FormManager();
-#define ZUV_TELA_CADASTRO(F, E)                                                                        \
-    manager.RegistrarTela(#F, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* { \
-        return AManager.ShowMDIChild<Zuv::Model::E, F>(AEntry);                                        \
+#define ZUV_TELA_CADASTRO(F, E)                                                                              \
+    manager.RegistrarTela(#F, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {     \
+        return AManager.ShowMDIChild<Zuv::Model::E, F>(AEntry);                                              \
     });
 #include "Zuv.Ui.Registers.Telas.inc"
 #undef ZUV_TELA_CADASTRO
-        manager.RegistrarTela("TFCadSELIC", [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
-            return AManager.ShowMDIChild<TFCadSELIC>();
-        });
+        manager.RegistrarTela("TFCadSELIC",
+                              [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
+                                  return AManager.ShowMDIChild<TFCadSELIC>();
+                              });
     });
 }
 

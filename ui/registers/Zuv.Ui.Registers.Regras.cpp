@@ -47,8 +47,8 @@ RRegraCadastro CidadeUnica() {
     return r;
 }
 
-// The INSS reduction is enabled and required exactly while INSS is withheld; a new service starts without base
-// reduction; the LC 116 item is required with its own message.
+// The INSS reduction is enabled and required exactly while INSS is withheld; a new service starts without
+// base reduction; the LC 116 item is required with its own message.
 void ChaveInss(TCadRegistroPresenter& P) {
     const bool habilitado = P.Estado() != TState::browse && P.Texto("ed_deduzir_inss") == "S";
     P.View().Habilitar("ed_inss_deducao", habilitado);

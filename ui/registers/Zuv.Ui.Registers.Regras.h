@@ -1,5 +1,5 @@
-// The named rules of the small registers: pure steps over the generic form's presenter, each listed by name in
-// the descriptors that use it ("natureza_itbi", "cidade_unica", "servico", "banco_codigo", "convenio",
+// The named rules of the small registers: pure steps over the generic form's presenter, each listed by name
+// in the descriptors that use it ("natureza_itbi", "cidade_unica", "servico", "banco_codigo", "convenio",
 // "data_do_servidor").
 #pragma once
 #include <functional>

@@ -22,7 +22,10 @@ TEST(RegrasCadastro, NextNatureCodeIsTwoDigitsAndStopsAfterNinetyNine) {
 }
 
 TEST(RegrasCadastro, BankNumberIsZeroFilledToFour) {
-    struct Case { const char* typed; const char* stored; };
+    struct Case {
+        const char* typed;
+        const char* stored;
+    };
     for (const Case& c : {Case{"1", "0001"}, Case{"", "0000"}, Case{" 237 ", "0237"}, Case{"1234", "1234"}})
         EXPECT_EQ(TRegrasCadastro::CodigoBanco(c.typed), c.stored) << c.typed;
 }
@@ -37,7 +40,8 @@ TEST(RegrasCadastro, IssRateAboveFiveGetsTheComplementaryLawMessage) {
 
 TEST(RegrasCadastro, AgreementKindDecidesItsRequiredFieldsAndPage) {
     EXPECT_EQ(TRegrasCadastro::CamposObrigatoriosConvenio("FEBRABAN"),
-              (std::vector<std::string>{"FebrabanProduto", "FebrabanSegmento", "FebrabanValor", "FebrabanEmpresa"}));
+              (std::vector<std::string>{"FebrabanProduto", "FebrabanSegmento", "FebrabanValor",
+                                        "FebrabanEmpresa"}));
     EXPECT_EQ(TRegrasCadastro::CamposObrigatoriosConvenio("BACEN"),
               (std::vector<std::string>{"BacenAgencia", "BacenConta", "BacenCarteira"}));
     EXPECT_TRUE(TRegrasCadastro::CamposObrigatoriosConvenio("").empty());
@@ -54,7 +58,10 @@ TEST(RegrasCadastro, SlipTypeCodeIsOneDigit) {
 
 TEST(RegrasCadastro, SelicMonthChecks) {
     const auto hoje = EncodeDate(2026, 12, 16);
-    struct Case { int ano, mes; const char* campo; };
+    struct Case {
+        int ano, mes;
+        const char* campo;
+    };
     for (const Case& c : {Case{2026, 12, ""}, Case{1995, 1, ""}, Case{2025, 12, ""}, Case{1994, 6, "ano"},
                           Case{2027, 1, "ano"}, Case{2026, 13, "mes"}, Case{2026, 0, "mes"}}) {
         const auto recusa = TRegrasCadastro::RecusaSelic(c.ano, c.mes, hoje);
@@ -74,7 +81,8 @@ protected:
     Zuv::Migrations::Testing::TMigratedDatabase Db{58};
     std::shared_ptr<Platform::Orm::TMappingExplorer> Explorer = Zuv::Model::Testing::ModelExplorer();
     TTabelaSelic Tabela() {
-        return TTabelaSelic(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Db.Connect(), Explorer));
+        return TTabelaSelic(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Db.Connect(), Explorer));
     }
     long long Linhas(int AAno) {
         return Scalar(*Db.Connection(), "select count(*) from tc_selic where ano = :ano", {AAno}).AsInt64();
@@ -90,7 +98,8 @@ TEST_F(TSelicDatabase, AnEmptyYearGetsTwelveMonthsOnceAndAYearOfElevenTheMissing
     EXPECT_EQ(Linhas(2031), 12);
     Exec(*Db.Connection(), "delete from tc_selic where ano = 2031 and mes = 4");
     EXPECT_EQ(Tabela().CriarMesesFaltantes(2031), 1);
-    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tc_selic where ano = 2031 and mes = 4 and valor is null")
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "select count(*) from tc_selic where ano = 2031 and mes = 4 and valor is null")
                   .AsInt64(),
               1);
 }
@@ -100,9 +109,11 @@ TEST_F(TSelicDatabase, AMonthIsWrittenOnceAndAClearedValueIsStoredNull) {
     auto tabela = Tabela();
     tabela.CriarMesesFaltantes(2026);
     EXPECT_FALSE(tabela.Gravar(2026, 12, TDecimal::Parse("1.05"), hoje));
-    EXPECT_EQ(Scalar(*Db.Connection(), "select valor from tc_selic where ano = 2026 and mes = 12").AsString(), "1.05");
+    EXPECT_EQ(Scalar(*Db.Connection(), "select valor from tc_selic where ano = 2026 and mes = 12").AsString(),
+              "1.05");
     EXPECT_FALSE(tabela.Gravar(2026, 12, std::nullopt, hoje));
-    EXPECT_TRUE(Scalar(*Db.Connection(), "select valor from tc_selic where ano = 2026 and mes = 12").IsNull());
+    EXPECT_TRUE(
+        Scalar(*Db.Connection(), "select valor from tc_selic where ano = 2026 and mes = 12").IsNull());
     EXPECT_EQ(Linhas(2026), 12);
     // A month of a past year without a row gets one.
     EXPECT_FALSE(tabela.Gravar(1999, 3, TDecimal::Parse("2.50"), hoje));
@@ -111,5 +122,6 @@ TEST_F(TSelicDatabase, AMonthIsWrittenOnceAndAClearedValueIsStoredNull) {
     EXPECT_TRUE(Tabela().Gravar(1994, 3, TDecimal::Parse("2.50"), hoje));
     EXPECT_TRUE(Tabela().Gravar(2026, 12, TDecimal::Parse("2.50"), EncodeDate(2026, 11, 30)));
     EXPECT_EQ(Linhas(1994), 0);
-    EXPECT_TRUE(Scalar(*Db.Connection(), "select valor from tc_selic where ano = 2026 and mes = 12").IsNull());
+    EXPECT_TRUE(
+        Scalar(*Db.Connection(), "select valor from tc_selic where ano = 2026 and mes = 12").IsNull());
 }

@@ -1,5 +1,6 @@
-// Every register descriptor against a database of the current schema: its query runs and holds its grid columns,
-// its fields name mapped members, its rules and lookups exist, and its required set is the one the screen asks.
+// Every register descriptor against a database of the current schema: its query runs and holds its grid
+// columns, its fields name mapped members, its rules and lookups exist, and its required set is the one the
+// screen asks.
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -68,7 +69,8 @@ TEST_F(TDescritores, RequiredFieldsAreTheScreensOwn) {
     const std::map<std::string, std::vector<std::string>> esperados = {
         {"TFCadTipoAlvara", {"ed_descricao"}},
         {"TFCadCartorios", {"ed_nome"}},
-        {"TFCadNaturezaITBI", {"ed_codigo", "ed_descricao", "ed_permitir_transmitente", "ed_fracao_valor_venal"}},
+        {"TFCadNaturezaITBI",
+         {"ed_codigo", "ed_descricao", "ed_permitir_transmitente", "ed_fracao_valor_venal"}},
         {"TFCadTICidade", {"ed_codigo_ibge", "ed_cidade", "ed_uf", "ed_cep"}},
         {"TFCadTipoLogradouros", {"ed_descricao"}},
         {"TFCadLogradouros", {"ed_descricao", "ed_tipo", "ed_cidade"}},
@@ -77,8 +79,8 @@ TEST_F(TDescritores, RequiredFieldsAreTheScreensOwn) {
         {"TFCadIsencao", {"ed_descricao"}},
         {"TFCadMotivoCancelamento", {"ed_descricao"}},
         {"TFCadServicos",
-         {"ed_descricao", "ed_codigo_servico", "ed_aliquota_iss", "ed_reducao_base_calculo", "ed_deduzir_inss",
-          "ed_irrf_deducao", "ed_cobrar_taxa"}},
+         {"ed_descricao", "ed_codigo_servico", "ed_aliquota_iss", "ed_reducao_base_calculo",
+          "ed_deduzir_inss", "ed_irrf_deducao", "ed_cobrar_taxa"}},
         {"TFCadBancos", {"ed_codigo", "ed_descricao"}},
         {"TFCadTISegmentos", {"ed_codigo", "ed_descricao"}},
         {"TFCadTIValores", {"ed_codigo", "ed_descricao"}},
@@ -87,8 +89,8 @@ TEST_F(TDescritores, RequiredFieldsAreTheScreensOwn) {
           "ed_febraban_segmento", "ed_febraban_valor", "ed_febraban_empresa"}},
         {"TFCadIR",
          {"ed_data", "ed_deducao_simplificada", "ed_faixa1", "ed_aliquota1", "ed_deducao1", "ed_faixa2",
-          "ed_aliquota2", "ed_deducao2", "ed_faixa3", "ed_aliquota3", "ed_deducao3", "ed_faixa4", "ed_aliquota4",
-          "ed_deducao4", "ed_aliquota_irpj"}},
+          "ed_aliquota2", "ed_deducao2", "ed_faixa3", "ed_aliquota3", "ed_deducao3", "ed_faixa4",
+          "ed_aliquota4", "ed_deducao4", "ed_aliquota_irpj"}},
         {"TFCadUFIR", {"ed_valor"}},
         {"TFCadINSS", {"ed_aliquota", "ed_valor_teto"}},
         {"TFCadTIDAMTipo", {"ed_codigo", "ed_descricao"}},
@@ -106,7 +108,11 @@ TEST_F(TDescritores, RequiredFieldsAreTheScreensOwn) {
 }
 
 TEST_F(TDescritores, PrefixesAndOpeningModesFollowTheMenu) {
-    struct Case { const char* classe; const char* prefixo; TAbertura abertura; };
+    struct Case {
+        const char* classe;
+        const char* prefixo;
+        TAbertura abertura;
+    };
     for (const Case& c : {Case{"TFCadTICidade", "", TAbertura::SistemaOuBusca},
                           Case{"TFCadTISegmentos", "", TAbertura::SistemaOuBusca},
                           Case{"TFCadTIValores", "", TAbertura::SistemaOuBusca},
@@ -126,7 +132,10 @@ TEST_F(TDescritores, PrefixesAndOpeningModesFollowTheMenu) {
 TEST_F(TDescritores, TheActivityListShowsOnlySubclasses) {
     using Zuv::Migrations::Testing::Scalar;
     const std::string sql = Descritor("TFCadTICNAE").Sql;
-    EXPECT_EQ(Scalar(*Db().Connection(), "select count(*) from (" + sql + ") where subclasse is null").AsInt64(), 0);
+    EXPECT_EQ(
+        Scalar(*Db().Connection(), "select count(*) from (" + sql + ") where subclasse is null").AsInt64(),
+        0);
     EXPECT_GT(Scalar(*Db().Connection(), "select count(*) from (" + sql + ")").AsInt64(), 1000);
-    EXPECT_GT(Scalar(*Db().Connection(), "select count(*) from ti_cnae where subclasse is null").AsInt64(), 0);
+    EXPECT_GT(Scalar(*Db().Connection(), "select count(*) from ti_cnae where subclasse is null").AsInt64(),
+              0);
 }

@@ -1,5 +1,5 @@
-// The generic register form's presenter, headless: a view of the test's own holds the fields' texts, marks and
-// messages; the rules of the descriptors run as the screens run them.
+// The generic register form's presenter, headless: a view of the test's own holds the fields' texts, marks
+// and messages; the rules of the descriptors run as the screens run them.
 #include <gtest/gtest.h>
 #include <map>
 #include "DataService.Receita.h"
@@ -31,7 +31,9 @@ public:
         const auto it = Textos.find(ACampo);
         return it == Textos.end() ? "" : it->second;
     }
-    void DefinirTexto(const std::string& ACampo, const std::string& ATexto) override { Textos[ACampo] = ATexto; }
+    void DefinirTexto(const std::string& ACampo, const std::string& ATexto) override {
+        Textos[ACampo] = ATexto;
+    }
     void DefinirObrigatorio(const std::string& ACampo, bool A) override { Obrigatorios[ACampo] = A; }
     void Habilitar(const std::string& ACampo, bool A) override { Habilitados[ACampo] = A; }
     void Focar(const std::string& ACampo) override { Foco = ACampo; }
@@ -55,7 +57,11 @@ std::shared_ptr<Platform::Orm::TMappingExplorer> Explorador() {
 } // namespace
 
 TEST(CadRegistroPresenter, NextNatureCodeIsProposedAndRefusedAfterNinetyNine) {
-    struct Case { int maior; const char* codigo; bool recusado; };
+    struct Case {
+        int maior;
+        const char* codigo;
+        bool recusado;
+    };
     for (const Case& c : {Case{21, "22", false}, Case{0, "01", false}, Case{99, "", true}}) {
         RServicosCadastro s;
         s.MaiorCodigoNatureza = [&] { return c.maior; };
@@ -75,8 +81,8 @@ TEST(CadRegistroPresenter, NextNatureCodeIsProposedAndRefusedAfterNinetyNine) {
 TEST(CadRegistroPresenter, BankCodeIsZeroFilledWhenLeftAndBeforeSaving) {
     TTela t("TFCadBancos");
     t.P.DepoisDeNovo();
-    for (const auto& [digitado, guardado] : std::vector<std::pair<std::string, std::string>>{{"1", "0001"},
-                                                                                               {"", "0000"}}) {
+    for (const auto& [digitado, guardado] :
+         std::vector<std::pair<std::string, std::string>>{{"1", "0001"}, {"", "0000"}}) {
         t.V.Textos["ed_codigo"] = digitado;
         t.P.AoSair("ed_codigo");
         EXPECT_EQ(t.V.Texto("ed_codigo"), guardado);
@@ -87,19 +93,25 @@ TEST(CadRegistroPresenter, BankCodeIsZeroFilledWhenLeftAndBeforeSaving) {
 }
 
 TEST(CadRegistroPresenter, TypedValuesAreCheckedByKindAndRange) {
-    struct Case { const char* classe; const char* campo; const char* texto; const char* mensagem; };
+    struct Case {
+        const char* classe;
+        const char* campo;
+        const char* texto;
+        const char* mensagem;
+    };
     const std::string lc116 = Zuv::Registers::TRegrasCadastro::MensagemLC116;
     const std::string longo(101, 'A');
-    for (const Case& c : {Case{"TFCadServicos", "ed_aliquota_iss", "5,00 %", ""},
-                          Case{"TFCadServicos", "ed_aliquota_iss", "5,01", lc116.c_str()},
-                          Case{"TFCadServicos", "ed_reducao_base_calculo", "100,01 %",
-                               "O valor de Redução Base de Cálculo deve estar entre 0 e 100."},
-                          Case{"TFCadServicos", "ed_aliquota_iss", "cinco", "'cinco' não é um valor válido."},
-                          Case{"TFCadINSS", "ed_data", "31/02/2026", "'31/02/2026' não é uma data válida."},
-                          Case{"TFCadTIDAMTipo", "ed_codigo", "A", "O campo Código aceita somente números."},
-                          Case{"TFCadTICidade", "ed_codigo_ibge", "43A4", "O campo Código IBGE aceita somente números."},
-                          Case{"TFCadBancos", "ed_descricao", longo.c_str(),
-                               "O campo Descrição aceita no máximo 100 caracteres."}}) {
+    for (const Case& c :
+         {Case{"TFCadServicos", "ed_aliquota_iss", "5,00 %", ""},
+          Case{"TFCadServicos", "ed_aliquota_iss", "5,01", lc116.c_str()},
+          Case{"TFCadServicos", "ed_reducao_base_calculo", "100,01 %",
+               "O valor de Redução Base de Cálculo deve estar entre 0 e 100."},
+          Case{"TFCadServicos", "ed_aliquota_iss", "cinco", "'cinco' não é um valor válido."},
+          Case{"TFCadINSS", "ed_data", "31/02/2026", "'31/02/2026' não é uma data válida."},
+          Case{"TFCadTIDAMTipo", "ed_codigo", "A", "O campo Código aceita somente números."},
+          Case{"TFCadTICidade", "ed_codigo_ibge", "43A4", "O campo Código IBGE aceita somente números."},
+          Case{"TFCadBancos", "ed_descricao", longo.c_str(),
+               "O campo Descrição aceita no máximo 100 caracteres."}}) {
         const auto* campo = Descritor(c.classe).Campo(c.campo);
         ASSERT_NE(campo, nullptr) << c.campo;
         const auto recusa = TCadRegistroPresenter::RecusaCampo(*campo, c.texto);
@@ -137,8 +149,9 @@ TEST(CadRegistroPresenter, ServiceInssReductionIsRequiredOnlyWhileWithheld) {
     EXPECT_FALSE(t.V.Habilitados["ed_inss_deducao"]);
     EXPECT_FALSE(t.V.Obrigatorios["ed_inss_deducao"]);
     // The value shown in the disabled edit is still stored.
-    t.V.Textos = {{"ed_descricao", "CONSULTORIA"}, {"ed_aliquota_iss", "2,00 %"}, {"ed_reducao_base_calculo", "0"},
-                  {"ed_deduzir_inss", "N"}, {"ed_inss_deducao", "11,00 %"}, {"ed_irrf_deducao", "0"},
+    t.V.Textos = {{"ed_descricao", "CONSULTORIA"},  {"ed_aliquota_iss", "2,00 %"},
+                  {"ed_reducao_base_calculo", "0"}, {"ed_deduzir_inss", "N"},
+                  {"ed_inss_deducao", "11,00 %"},   {"ed_irrf_deducao", "0"},
                   {"ed_cobrar_taxa", "S"}};
     auto servico = std::make_shared<TServico>();
     t.P.PreencherObjeto(TObjectRef::Of(servico), *Explorador());
@@ -154,7 +167,8 @@ TEST(CadRegistroPresenter, AgreementKindSwitchesPageAndRequiredFields) {
     EXPECT_EQ(t.V.Texto("ed_tipo"), "FEBRABAN");
     EXPECT_EQ(t.V.Texto("ed_pix"), "N");
     EXPECT_EQ(t.V.Paginas["tipo"], 0);
-    for (const char* c : {"ed_febraban_produto", "ed_febraban_segmento", "ed_febraban_valor", "ed_febraban_empresa"})
+    for (const char* c :
+         {"ed_febraban_produto", "ed_febraban_segmento", "ed_febraban_valor", "ed_febraban_empresa"})
         EXPECT_TRUE(t.V.Obrigatorios[c]) << c;
     EXPECT_FALSE(t.V.Obrigatorios["ed_bacen_agencia"]);
     t.V.Textos["ed_tipo"] = "BACEN";
@@ -162,8 +176,8 @@ TEST(CadRegistroPresenter, AgreementKindSwitchesPageAndRequiredFields) {
     EXPECT_EQ(t.V.Paginas["tipo"], 1);
     for (const char* c : {"ed_bacen_agencia", "ed_bacen_conta", "ed_bacen_carteira"})
         EXPECT_TRUE(t.V.Obrigatorios[c]) << c;
-    for (const char* c : {"ed_bacen_agencia_dv", "ed_bacen_conta_dv", "ed_bacen_cedente", "ed_bacen_cedente_dv",
-                          "ed_febraban_empresa", "ed_tipo"})
+    for (const char* c : {"ed_bacen_agencia_dv", "ed_bacen_conta_dv", "ed_bacen_cedente",
+                          "ed_bacen_cedente_dv", "ed_febraban_empresa", "ed_tipo"})
         EXPECT_FALSE(t.V.Obrigatorios[c]) << c;
 }
 
@@ -294,8 +308,9 @@ protected:
         RServicosCadastro s;
         s.ExisteData = [this](const std::string& ATabela, Platform::Rtl::TDateTime AData, int AId) {
             auto r = Receitas();
-            return ATabela == "IR" ? r->ExisteTabelaIR(AData, AId)
-                   : ATabela == "INSS" ? r->ExisteTabelaINSS(AData, AId) : r->ExisteTabelaUFIR(AData, AId);
+            return ATabela == "IR"     ? r->ExisteTabelaIR(AData, AId)
+                   : ATabela == "INSS" ? r->ExisteTabelaINSS(AData, AId)
+                                       : r->ExisteTabelaUFIR(AData, AId);
         };
         return s;
     }
@@ -346,13 +361,17 @@ TEST_F(TTabelasDatadas, OneRowPerDateItsOwnKeyExcludedAndTheRowInForce) {
 
 TEST(CancelarImovelPresenter, TheReasonMustBeGivenAndNameAReason) {
     TCancelarImovelPresenter p([](int AId) { return AId == 2; });
-    struct Case { const char* texto; const char* mensagem; int motivo; };
-    for (const Case& c : {Case{"", TCancelarImovelPresenter::MensagemVazio, 0},
-                          Case{"   ", TCancelarImovelPresenter::MensagemVazio, 0},
-                          Case{"7", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
-                          Case{"12345678", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
-                          Case{"2a", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
-                          Case{" 2 ", "", 2}}) {
+    struct Case {
+        const char* texto;
+        const char* mensagem;
+        int motivo;
+    };
+    for (const Case& c :
+         {Case{"", TCancelarImovelPresenter::MensagemVazio, 0},
+          Case{"   ", TCancelarImovelPresenter::MensagemVazio, 0},
+          Case{"7", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
+          Case{"12345678", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
+          Case{"2a", TCancelarImovelPresenter::MensagemNaoEncontrado, 0}, Case{" 2 ", "", 2}}) {
         const auto recusa = p.Ok(c.texto);
         EXPECT_EQ(recusa ? *recusa : "", c.mensagem) << c.texto;
         EXPECT_EQ(p.Motivo(), c.motivo) << c.texto;

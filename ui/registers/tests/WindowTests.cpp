@@ -1,6 +1,7 @@
 // The register windows offscreen on a database of the current schema: the generic form built from its
-// descriptors, the lookups between them, the cancellation dialog and the SELIC pivot; the agreement register and
-// the SELIC table leave their screenshots in the build folder (screenshots/), under Xvfb from the X server's screen.
+// descriptors, the lookups between them, the cancellation dialog and the SELIC pivot; the agreement register
+// and the SELIC table leave their screenshots in the build folder (screenshots/), under Xvfb from the X
+// server's screen.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
@@ -62,10 +63,11 @@ protected:
         Vantrel::Core::TDialogUtils::SetDialogForm(Dialogos);
         auto& c = *Db.Connection();
         if (!Zuv::Migrations::Testing::TableExists(c, "LOG_TABELAS"))
-            Exec(c, "create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
-                    "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
-                    "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
-                    "USUARIO varchar(255))");
+            Exec(c,
+                 "create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
+                 "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
+                 "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
+                 "USUARIO varchar(255))");
         Exec(c, "insert into tc_cidade (id_cidade, codigo, descricao, uf, cep) values (9001, '4314902', "
                 "'PORTO ALEGRE', 'RS', '90000')");
         Exec(c, "insert into tc_cidade (id_cidade, codigo, descricao, uf, cep) values (9002, '4300406', "
@@ -75,11 +77,13 @@ protected:
                 "(9001, 'DOS ANDRADAS', 9001, 9001)");
         Exec(c, "insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
                 "(9002, 'GENERAL NETO', 9001, 9002)");
-        Exec(c, "insert into tc_banco (id_banco, codigo, descricao) values (9001, '0001', 'BANCO DO BRASIL')");
-        Exec(c, "insert into tb_convenio (id_convenio, data, id_banco, banco_agencia, tipo, febraban_produto, "
-                "febraban_segmento, febraban_valor, febraban_empresa, numero_convenio, pix) values "
-                "(9001, '2026-01-02', 9001, 'PAGÁVEL EM QUALQUER BANCO', 'FEBRABAN', '8', '1', '6', '1234', "
-                "'123456', 'S')");
+        Exec(c,
+             "insert into tc_banco (id_banco, codigo, descricao) values (9001, '0001', 'BANCO DO BRASIL')");
+        Exec(c,
+             "insert into tb_convenio (id_convenio, data, id_banco, banco_agencia, tipo, febraban_produto, "
+             "febraban_segmento, febraban_valor, febraban_empresa, numero_convenio, pix) values "
+             "(9001, '2026-01-02', 9001, 'PAGÁVEL EM QUALQUER BANCO', 'FEBRABAN', '8', '1', '6', '1234', "
+             "'123456', 'S')");
         FNovoDaoAnterior = ButtonEditManager().NovoDAO;
         ButtonEditManager().NovoDAO = [this] {
             return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer);
@@ -100,8 +104,7 @@ protected:
             FConexao = Db.Connect();
         return [this] { return FConexao; };
     }
-    template <class F>
-    std::unique_ptr<F> Abrir(Zuv::Ui::TModo AModo, bool ASistema) {
+    template <class F> std::unique_ptr<F> Abrir(Zuv::Ui::TModo AModo, bool ASistema) {
         auto form = std::make_unique<F>(nullptr, Provedor());
         form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
         form->SetModo(AModo);
@@ -200,7 +203,8 @@ TEST_F(TJanelas, ReferenceListsOpenWithoutButtonPanelAndTheActivityListHoldsOnly
     generica->show();
     QApplication::processEvents();
     EXPECT_FALSE(generica->btNovo()->isEnabled());
-    EXPECT_TRUE(generica->Grid()->ColumnIndex("ID") < 0 || !generica->Grid()->ColumnVisible(generica->Grid()->ColumnIndex("ID")));
+    EXPECT_TRUE(generica->Grid()->ColumnIndex("ID") < 0 ||
+                !generica->Grid()->ColumnVisible(generica->Grid()->ColumnIndex("ID")));
 }
 
 TEST_F(TJanelas, StreetsOpenOnTheMunicipalityCityOrOnTheCallersFilter) {
@@ -266,8 +270,9 @@ TEST_F(TJanelas, AgreementIsSavedWithTheRequiredSetOfItsKind) {
     Digitar(texto("ed_febraban_empresa"), QStringLiteral("4321"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_convenio where numero_convenio = '654321' and "
-                                      "pix = 'N' and tipo = 'FEBRABAN' and bacen_conta = '' and id_banco = 9001")
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "select count(*) from tb_convenio where numero_convenio = '654321' and "
+                     "pix = 'N' and tipo = 'FEBRABAN' and bacen_conta = '' and id_banco = 9001")
                   .AsInt64(),
               1);
 }
@@ -278,8 +283,12 @@ TEST_F(TJanelas, CancellationDialogRefusesABlankOrUnknownReason) {
     TFCancelarImovel dialogo(nullptr, Provedor());
     dialogo.show();
     QApplication::processEvents();
-    struct Case { const char* texto; const char* mensagem; };
-    for (const Case& c : {Case{"", "Informe o motivo do cancelamento!"}, Case{"8888", "Motivo de Cancelamento não encontrado!"}}) {
+    struct Case {
+        const char* texto;
+        const char* mensagem;
+    };
+    for (const Case& c : {Case{"", "Informe o motivo do cancelamento!"},
+                          Case{"8888", "Motivo de Cancelamento não encontrado!"}}) {
         dialogo.ed_motivo->setText(QString::fromLatin1(c.texto));
         dialogo.RzBitBtn1->click();
         EXPECT_TRUE(dialogo.isVisible()) << c.texto;
@@ -302,7 +311,8 @@ TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
     form->Presenter().SetVerificarPermissao([](const std::string&) {});
     form->Presenter().BtEditar();
     QApplication::processEvents();
-    EXPECT_EQ(qobject_cast<QLineEdit*>(form->Controle("ed_febraban_empresa"))->text(), QStringLiteral("1234"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->Controle("ed_febraban_empresa"))->text(),
+              QStringLiteral("1234"));
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-convenios").empty());
 }
@@ -310,7 +320,8 @@ TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
 TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
     const auto hoje = Platform::Rtl::EncodeDate(2026, 12, 16);
     Exec(*Db.Connection(), "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
-    TFCadSELIC form(nullptr, Provedor(), [hoje] { return hoje; }, Explorer);
+    TFCadSELIC form(
+        nullptr, Provedor(), [hoje] { return hoje; }, Explorer);
     form.show();
     QApplication::processEvents();
     EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tc_selic where ano = 2026").AsInt64(), 12);
