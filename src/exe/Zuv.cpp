@@ -14,6 +14,7 @@
 #include "Zuv.Ui.Dirf.Registration.h"
 #include "Zuv.Ui.Documents.Registration.h"
 #include "Zuv.Ui.Iptu.Registration.h"
+#include "Zuv.Ui.Registers.Registration.h"
 #include "Zuv.Ui.Registration.h"
 
 int main(int argc, char** argv) {
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     Ui::Dirf::RegisterDirfUiClasses();
     Ui::Documents::RegisterDocumentsUiClasses();
     Ui::Iptu::RegisterIptuUiClasses();
+    Ui::Registers::RegisterRegistersUiClasses();
     Ui::RegistrarTelasShell();
     Ui::InstalarJanelasLogin();
     shell->SetLoginWindow([] {

@@ -1,0 +1,80 @@
+// The generic register form: a TFVantrelUIBaseCadastro whose grid, edit controls, lookups and rules come from
+// a descriptor (Zuv.Ui.Registers.Descritor). Each small register is this form under its own class name
+// (UFCadRegistro.Telas.h), so the form manager and the lookups open it by that name.
+#pragma once
+#include <map>
+#include <memory>
+#include <string>
+#include "UFCadRegistro.Presenter.h"
+#include "Vantrel.UI.Base.Cadastro.h"
+
+class QLabel;
+class QTabWidget;
+
+namespace Zuv::Ui::Registers {
+
+class TFCadRegistro : public TFVantrelUIBaseCadastro, public ICadRegistroView {
+    Q_OBJECT
+public:
+    TFCadRegistro(const std::string& AClasse, QWidget* AParent = nullptr,
+                  std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr);
+    using TConexao = std::function<std::shared_ptr<Platform::Db::IDBConnection>()>;
+    ~TFCadRegistro() override;
+
+    TCadRegistroPresenter& Regras() { return *FRegras; }
+    // A field's control and its caption (null for an unknown name).
+    QWidget* Controle(const std::string& ACampo) const;
+    QLabel* Rotulo(const std::string& ACampo) const;
+    QLabel* RotuloLookup(const std::string& ACampo) const;
+    QTabWidget* Notebook(const std::string& ANome) const;
+
+    // The street and district registers' public fields.
+    std::string& ibge_cidade() { return FRegras->ibge_cidade; }
+    bool& iniciar_com_filtro() { return FRegras->iniciar_com_filtro; }
+
+    // ICadastroView
+    void PreencherObjeto() override;
+    void PreencherCampos() override;
+    bool ValidarAntesDeSalvar() override;
+    void DepoisDeNovo() override;
+    void DepoisDeEditar() override;
+    std::string NomeClasse() const override { return FRegras->Descritor().Classe; }
+
+    // ICadRegistroView
+    std::string Texto(const std::string& ACampo) const override;
+    void DefinirTexto(const std::string& ACampo, const std::string& ATexto) override;
+    void DefinirObrigatorio(const std::string& ACampo, bool AObrigatorio) override;
+    void Habilitar(const std::string& ACampo, bool AHabilitado) override;
+    void Focar(const std::string& ACampo) override;
+    void MostrarPagina(const std::string& ANotebook, int APagina) override;
+    void Informar(const std::string& AMensagem) override;
+    void Avisar(const std::string& AMensagem) override;
+
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+
+private:
+    void CriarCampos();
+    void CriarColunas();
+    void VincularLookups();
+    const Platform::Orm::TMappingExplorer& Explorer();
+    std::unique_ptr<TCadRegistroPresenter> FRegras;
+    std::map<std::string, QWidget*> FControles;
+    std::map<std::string, QLabel*> FRotulos, FRotulosLookup;
+    std::map<std::string, QTabWidget*> FNotebooks;
+    std::function<std::shared_ptr<Platform::Db::IDBConnection>()> FConexao;
+    bool FPreparado = false;
+};
+
+// The register screens, one class each, named as the main window and the lookups know them.
+#define ZUV_TELA_CADASTRO(F, E)                                                                              \
+    class F : public TFCadRegistro {                                                                         \
+    public:                                                                                                  \
+        explicit F(QWidget* AParent = nullptr,                                                               \
+                   std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr)      \
+            : TFCadRegistro(#F, AParent, std::move(AConnection)) {}                                          \
+    };
+#include "Zuv.Ui.Registers.Telas.inc"
+#undef ZUV_TELA_CADASTRO
+
+} // namespace Zuv::Ui::Registers

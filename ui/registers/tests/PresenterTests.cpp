@@ -1,0 +1,379 @@
+// The generic register form's presenter, headless: a view of the test's own holds the fields' texts, marks
+// and messages; the rules of the descriptors run as the screens run them.
+#include <gtest/gtest.h>
+#include <map>
+#include "DataService.Receita.h"
+#include "Entidades.Zuv.h"
+#include "Platform.Orm.Mapping.h"
+#include "UFCadRegistro.Presenter.h"
+#include "UFCancelarImovel.Presenter.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Zuv.Migrations.Testing.h"
+#include "Zuv.Model.Testing.h"
+
+using namespace Zuv::Ui::Registers;
+using namespace Zuv::Model;
+using Platform::Orm::TObjectRef;
+using Platform::Rtl::EncodeDate;
+using Platform::Rtl::TDecimal;
+using Zuv::Ui::TModo;
+using Zuv::Ui::TState;
+
+namespace {
+
+class TVisaoTeste : public ICadRegistroView {
+public:
+    std::map<std::string, std::string> Textos;
+    std::map<std::string, bool> Obrigatorios, Habilitados;
+    std::map<std::string, int> Paginas;
+    std::string Foco, Informacao, Aviso;
+    std::string Texto(const std::string& ACampo) const override {
+        const auto it = Textos.find(ACampo);
+        return it == Textos.end() ? "" : it->second;
+    }
+    void DefinirTexto(const std::string& ACampo, const std::string& ATexto) override {
+        Textos[ACampo] = ATexto;
+    }
+    void DefinirObrigatorio(const std::string& ACampo, bool A) override { Obrigatorios[ACampo] = A; }
+    void Habilitar(const std::string& ACampo, bool A) override { Habilitados[ACampo] = A; }
+    void Focar(const std::string& ACampo) override { Foco = ACampo; }
+    void MostrarPagina(const std::string& ANotebook, int APagina) override { Paginas[ANotebook] = APagina; }
+    void Informar(const std::string& AMensagem) override { Informacao = AMensagem; }
+    void Avisar(const std::string& AMensagem) override { Aviso = AMensagem; }
+};
+
+struct TTela {
+    explicit TTela(const std::string& AClasse, RServicosCadastro AServicos = {})
+        : P(Descritor(AClasse), V, std::move(AServicos)) {}
+    TVisaoTeste V;
+    TCadRegistroPresenter P;
+};
+
+std::shared_ptr<Platform::Orm::TMappingExplorer> Explorador() {
+    static auto explorer = Zuv::Model::Testing::ModelExplorer();
+    return explorer;
+}
+
+} // namespace
+
+TEST(CadRegistroPresenter, NextNatureCodeIsProposedAndRefusedAfterNinetyNine) {
+    struct Case {
+        int maior;
+        const char* codigo;
+        bool recusado;
+    };
+    for (const Case& c : {Case{21, "22", false}, Case{0, "01", false}, Case{99, "", true}}) {
+        RServicosCadastro s;
+        s.MaiorCodigoNatureza = [&] { return c.maior; };
+        TTela t("TFCadNaturezaITBI", s);
+        t.P.DepoisDeNovo();
+        EXPECT_EQ(t.V.Texto("ed_codigo"), c.codigo) << c.maior;
+        EXPECT_EQ(t.V.Informacao.empty(), !c.recusado) << c.maior;
+        EXPECT_EQ(t.V.Texto("ed_permitir_transmitente"), "S");
+        EXPECT_EQ(t.V.Texto("ed_fracao_valor_venal"), "100,00 %");
+        EXPECT_EQ(t.V.Foco, "ed_descricao");
+        EXPECT_TRUE(t.V.Habilitados["ed_codigo"]);
+        t.P.DepoisDeEditar();
+        EXPECT_FALSE(t.V.Habilitados["ed_codigo"]);
+    }
+}
+
+TEST(CadRegistroPresenter, BankCodeIsZeroFilledWhenLeftAndBeforeSaving) {
+    TTela t("TFCadBancos");
+    t.P.DepoisDeNovo();
+    for (const auto& [digitado, guardado] :
+         std::vector<std::pair<std::string, std::string>>{{"1", "0001"}, {"", "0000"}}) {
+        t.V.Textos["ed_codigo"] = digitado;
+        t.P.AoSair("ed_codigo");
+        EXPECT_EQ(t.V.Texto("ed_codigo"), guardado);
+    }
+    t.V.Textos["ed_codigo"] = "41";
+    EXPECT_TRUE(t.P.ValidarAntesDeSalvar());
+    EXPECT_EQ(t.V.Texto("ed_codigo"), "0041");
+}
+
+TEST(CadRegistroPresenter, TypedValuesAreCheckedByKindAndRange) {
+    struct Case {
+        const char* classe;
+        const char* campo;
+        const char* texto;
+        const char* mensagem;
+    };
+    const std::string lc116 = Zuv::Registers::TRegrasCadastro::MensagemLC116;
+    const std::string longo(101, 'A');
+    for (const Case& c :
+         {Case{"TFCadServicos", "ed_aliquota_iss", "5,00 %", ""},
+          Case{"TFCadServicos", "ed_aliquota_iss", "5,01", lc116.c_str()},
+          Case{"TFCadServicos", "ed_reducao_base_calculo", "100,01 %",
+               "O valor de Redução Base de Cálculo deve estar entre 0 e 100."},
+          Case{"TFCadServicos", "ed_aliquota_iss", "cinco", "'cinco' não é um valor válido."},
+          Case{"TFCadINSS", "ed_data", "31/02/2026", "'31/02/2026' não é uma data válida."},
+          Case{"TFCadTIDAMTipo", "ed_codigo", "A", "O campo Código aceita somente números."},
+          Case{"TFCadTICidade", "ed_codigo_ibge", "43A4", "O campo Código IBGE aceita somente números."},
+          Case{"TFCadBancos", "ed_descricao", longo.c_str(),
+               "O campo Descrição aceita no máximo 100 caracteres."}}) {
+        const auto* campo = Descritor(c.classe).Campo(c.campo);
+        ASSERT_NE(campo, nullptr) << c.campo;
+        const auto recusa = TCadRegistroPresenter::RecusaCampo(*campo, c.texto);
+        EXPECT_EQ(recusa ? recusa->Mensagem : "", c.mensagem) << c.classe << " " << c.texto;
+    }
+}
+
+TEST(CadRegistroPresenter, ARefusedValueIsShownFocusedAndNothingIsCopied) {
+    TTela t("TFCadServicos");
+    t.P.DepoisDeNovo();
+    t.V.Textos["ed_codigo_servico"] = "01.01";
+    t.V.Textos["ed_aliquota_iss"] = "5,01";
+    EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
+    EXPECT_EQ(t.V.Informacao, Zuv::Registers::TRegrasCadastro::MensagemLC116);
+    EXPECT_EQ(t.V.Foco, "ed_aliquota_iss");
+    // Without an LC 116 item the service is refused with its own message.
+    t.V.Textos["ed_aliquota_iss"] = "2,00 %";
+    t.V.Textos["ed_codigo_servico"] = "  ";
+    EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
+    EXPECT_EQ(t.V.Informacao, "É necessário informar um código de serviço da lei 116/2003!");
+}
+
+TEST(CadRegistroPresenter, ServiceInssReductionIsRequiredOnlyWhileWithheld) {
+    TTela t("TFCadServicos");
+    t.P.SetEstado(TState::browse);
+    t.V.Textos["ed_deduzir_inss"] = "S";
+    t.P.AoMudar("ed_deduzir_inss");
+    EXPECT_FALSE(t.V.Habilitados["ed_inss_deducao"]);
+    t.P.DepoisDeNovo();
+    EXPECT_EQ(t.V.Texto("ed_reducao_base_calculo"), "0,00 %");
+    EXPECT_TRUE(t.V.Habilitados["ed_inss_deducao"]);
+    EXPECT_TRUE(t.V.Obrigatorios["ed_inss_deducao"]);
+    t.V.Textos["ed_deduzir_inss"] = "N";
+    t.P.AoMudar("ed_deduzir_inss");
+    EXPECT_FALSE(t.V.Habilitados["ed_inss_deducao"]);
+    EXPECT_FALSE(t.V.Obrigatorios["ed_inss_deducao"]);
+    // The value shown in the disabled edit is still stored.
+    t.V.Textos = {{"ed_descricao", "CONSULTORIA"},  {"ed_aliquota_iss", "2,00 %"},
+                  {"ed_reducao_base_calculo", "0"}, {"ed_deduzir_inss", "N"},
+                  {"ed_inss_deducao", "11,00 %"},   {"ed_irrf_deducao", "0"},
+                  {"ed_cobrar_taxa", "S"}};
+    auto servico = std::make_shared<TServico>();
+    t.P.PreencherObjeto(TObjectRef::Of(servico), *Explorador());
+    ASSERT_TRUE(servico->InssDeducao().HasValue());
+    EXPECT_EQ(servico->InssDeducao().Value(), TDecimal::Parse("11"));
+    EXPECT_EQ(servico->IssAliquota(), TDecimal::Parse("2"));
+    EXPECT_EQ(servico->Observacao().HasValue() ? servico->Observacao().Value() : "-", "");
+}
+
+TEST(CadRegistroPresenter, AgreementKindSwitchesPageAndRequiredFields) {
+    TTela t("TFCadConvenios");
+    t.P.DepoisDeNovo();
+    EXPECT_EQ(t.V.Texto("ed_tipo"), "FEBRABAN");
+    EXPECT_EQ(t.V.Texto("ed_pix"), "N");
+    EXPECT_EQ(t.V.Paginas["tipo"], 0);
+    for (const char* c :
+         {"ed_febraban_produto", "ed_febraban_segmento", "ed_febraban_valor", "ed_febraban_empresa"})
+        EXPECT_TRUE(t.V.Obrigatorios[c]) << c;
+    EXPECT_FALSE(t.V.Obrigatorios["ed_bacen_agencia"]);
+    t.V.Textos["ed_tipo"] = "BACEN";
+    t.P.AoMudar("ed_tipo");
+    EXPECT_EQ(t.V.Paginas["tipo"], 1);
+    for (const char* c : {"ed_bacen_agencia", "ed_bacen_conta", "ed_bacen_carteira"})
+        EXPECT_TRUE(t.V.Obrigatorios[c]) << c;
+    for (const char* c : {"ed_bacen_agencia_dv", "ed_bacen_conta_dv", "ed_bacen_cedente",
+                          "ed_bacen_cedente_dv", "ed_febraban_empresa", "ed_tipo"})
+        EXPECT_FALSE(t.V.Obrigatorios[c]) << c;
+}
+
+TEST(CadRegistroPresenter, FieldsAndEntityRoundTripInTheirFormats) {
+    {
+        TTela t("TFCadINSS");
+        t.P.DepoisDeNovo();
+        auto inss = std::make_shared<TInss>();
+        inss->SetIdInss(4);
+        inss->SetAliquota(TDecimal::Parse("7.5"));
+        inss->SetValorTeto(TDecimal::Parse("7786.02"));
+        inss->SetData(EncodeDate(2026, 1, 1));
+        t.P.PreencherCampos(TObjectRef::Of(inss), *Explorador());
+        EXPECT_EQ(t.V.Texto("ed_aliquota"), "7,5000 %");
+        EXPECT_EQ(t.V.Texto("ed_valor_teto"), "R$ 7.786,02");
+        EXPECT_EQ(t.V.Texto("ed_data"), "01/01/2026");
+    }
+    {
+        TTela t("TFCadUFIR");
+        t.P.DepoisDeNovo();
+        t.V.Textos = {{"ed_data", "01/07/2026"}, {"ed_valor", "3,1234"}};
+        auto ufir = std::make_shared<TUfir>();
+        t.P.PreencherObjeto(TObjectRef::Of(ufir), *Explorador());
+        EXPECT_EQ(ufir->Valor(), TDecimal::Parse("3.1234"));
+        t.P.PreencherCampos(TObjectRef::Of(ufir), *Explorador());
+        EXPECT_EQ(t.V.Texto("ed_valor"), "R$ 3,1234");
+    }
+    {
+        // Blank agreement fields are stored as empty texts, never null; the city's CEP too.
+        TTela t("TFCadConvenios");
+        t.P.DepoisDeNovo();
+        t.V.Textos["ed_data"] = "16/12/2026";
+        auto convenio = std::make_shared<TConvenio>();
+        t.P.PreencherObjeto(TObjectRef::Of(convenio), *Explorador());
+        ASSERT_TRUE(convenio->BacenConta().HasValue());
+        EXPECT_EQ(convenio->BacenConta().Value(), "");
+        EXPECT_EQ(convenio->Tipo().Value(), "FEBRABAN");
+        EXPECT_EQ(convenio->Pix(), "N");
+        TTela c("TFCadTICidade");
+        c.P.DepoisDeNovo();
+        c.V.Textos = {{"ed_codigo_ibge", "431490"}, {"ed_cidade", "PORTO ALEGRE"}, {"ed_uf", "RS"}};
+        auto cidade = std::make_shared<TCidade>();
+        c.P.PreencherObjeto(TObjectRef::Of(cidade), *Explorador());
+        EXPECT_EQ(cidade->Codigo(), "431490");
+        ASSERT_TRUE(cidade->Cep().HasValue());
+        EXPECT_EQ(cidade->Cep().Value(), "");
+    }
+}
+
+TEST(CadRegistroPresenter, CityCodeMustBeUniqueExceptForTheCityEdited) {
+    std::vector<std::pair<std::string, int>> perguntas;
+    RServicosCadastro s;
+    s.CidadeComCodigo = [&](const std::string& ACodigo, int AExcluida) {
+        perguntas.emplace_back(ACodigo, AExcluida);
+        return ACodigo == "4314902" && AExcluida != 12;
+    };
+    TTela t("TFCadTICidade", s);
+    t.P.DepoisDeNovo();
+    t.V.Textos["ed_codigo_ibge"] = "4314902";
+    EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
+    EXPECT_EQ(t.V.Informacao, "Já existe uma cidade com o código IBGE informado!");
+    EXPECT_EQ(t.V.Foco, "ed_codigo_ibge");
+    auto cidade = std::make_shared<TCidade>();
+    cidade->SetIdCidade(12);
+    t.P.PreencherCampos(TObjectRef::Of(cidade), *Explorador());
+    t.P.DepoisDeEditar();
+    t.V.Textos["ed_codigo_ibge"] = "4314902";
+    EXPECT_TRUE(t.P.ValidarAntesDeSalvar());
+    EXPECT_EQ(perguntas, (std::vector<std::pair<std::string, int>>{{"4314902", -1}, {"4314902", 12}}));
+}
+
+TEST(CadRegistroPresenter, OpeningModeFollowsTheUserKind) {
+    using E = Zuv::Ui::TStateOfVisualComponents;
+    for (bool sistema : {false, true}) {
+        RServicosCadastro s;
+        s.UsuarioSistema = [&] { return sistema; };
+        TTela cidades("TFCadTICidade", s);
+        const TModo modo = cidades.P.ModoEfetivo(Zuv::Ui::ModoPadraoFormManager);
+        EXPECT_EQ(modo.Contains(E::pnlBotoes), sistema);
+        EXPECT_EQ(modo.Contains(E::modoSomenteBusca), !sistema);
+        // A lookup's popup keeps its buttons, but only a system user may change a table without prefix.
+        const TModo popup = cidades.P.ModoEfetivo(Zuv::Ui::ModoPadraoLookup);
+        EXPECT_TRUE(popup.Contains(E::btnNovoVisible));
+        EXPECT_EQ(popup.Contains(E::btnNovoEnabled), sistema);
+        // A table with a prefix leaves the checks to the prefix.
+        TTela bancos("TFCadBancos", s);
+        EXPECT_TRUE(bancos.P.ModoEfetivo(Zuv::Ui::ModoPadraoFormManager).Contains(E::btnNovoEnabled));
+        // Reference lists never offer their edit buttons.
+        TTela lcp("TFCadTILCP116", s);
+        EXPECT_FALSE(lcp.P.ModoEfetivo(Zuv::Ui::ModoPadraoLookup).Contains(E::btnNovoEnabled));
+        EXPECT_FALSE(lcp.P.ValidarAntesDeSalvar());
+    }
+}
+
+TEST(CadRegistroPresenter, StreetsOpenOnTheMunicipalityCityOrUnfilteredWithoutIt) {
+    std::optional<RCidadeMunicipio> propria = RCidadeMunicipio{"4314902", "PORTO ALEGRE", "RS"};
+    RServicosCadastro s;
+    s.CidadeMunicipio = [&] { return propria; };
+    TTela t("TFCadLogradouros", s);
+    ASSERT_TRUE(t.P.FiltroInicial());
+    EXPECT_EQ(t.P.FiltroInicial()->Descricao, "PORTO ALEGRE");
+    t.P.DepoisDeNovo();
+    EXPECT_EQ(t.V.Texto("ed_cidade"), "4314902");
+    // A caller's city wins, and a caller's filter replaces the default one.
+    t.P.ibge_cidade = "4300406";
+    t.P.iniciar_com_filtro = false;
+    EXPECT_FALSE(t.P.FiltroInicial());
+    t.P.DepoisDeNovo();
+    EXPECT_EQ(t.V.Texto("ed_cidade"), "4300406");
+    // Without a street in the parameters row: no filter and no city proposed.
+    propria.reset();
+    TTela b("TFCadBairros", s);
+    EXPECT_FALSE(b.P.FiltroInicial());
+    b.P.DepoisDeNovo();
+    EXPECT_EQ(b.V.Texto("ed_cidade"), "");
+}
+
+namespace {
+
+class TTabelasDatadas : public ::testing::Test {
+protected:
+    Zuv::Migrations::Testing::TMigratedDatabase Db{58};
+    std::shared_ptr<Zuv::Dam::TReceitaService> Receitas() {
+        return std::make_shared<Zuv::Dam::TReceitaService>(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<TReceita>>(true, Db.Connect(), Explorador()));
+    }
+    RServicosCadastro Servicos() {
+        RServicosCadastro s;
+        s.ExisteData = [this](const std::string& ATabela, Platform::Rtl::TDateTime AData, int AId) {
+            auto r = Receitas();
+            return ATabela == "IR"     ? r->ExisteTabelaIR(AData, AId)
+                   : ATabela == "INSS" ? r->ExisteTabelaINSS(AData, AId)
+                                       : r->ExisteTabelaUFIR(AData, AId);
+        };
+        return s;
+    }
+    // A UFM row typed on the screen and saved.
+    int NovaUfm(const char* AData, const char* AValor) {
+        TTela t("TFCadUFIR", Servicos());
+        t.P.DepoisDeNovo();
+        t.V.Textos = {{"ed_data", AData}, {"ed_valor", AValor}};
+        EXPECT_TRUE(t.P.ValidarAntesDeSalvar()) << t.V.Aviso;
+        auto ufir = std::make_shared<TUfir>();
+        t.P.PreencherObjeto(TObjectRef::Of(ufir), *Explorador());
+        Vantrel::Persistence::TGenericDAO<> dao(true, Db.Connect(), Explorador());
+        dao.StartTransaction();
+        dao.Save(TObjectRef::Of(ufir));
+        dao.Commit();
+        return ufir->IdUfir();
+    }
+};
+
+} // namespace
+
+TEST_F(TTabelasDatadas, OneRowPerDateItsOwnKeyExcludedAndTheRowInForce) {
+    const int janeiro = NovaUfm("01/01/2026", "3,1234");
+    NovaUfm("01/07/2026", "3,5000");
+    TTela t("TFCadUFIR", Servicos());
+    t.P.DepoisDeNovo();
+    t.V.Textos = {{"ed_data", "01/07/2026"}, {"ed_valor", "1"}};
+    t.P.AoSair("ed_data");
+    EXPECT_EQ(t.V.Aviso, "Já existe um registro com a data informada");
+    EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
+    // Editing the January row without moving its date passes; moving it onto July's date is refused.
+    auto ufir = std::make_shared<TUfir>();
+    ufir->SetIdUfir(janeiro);
+    ufir->SetData(EncodeDate(2026, 1, 1));
+    ufir->SetValor(TDecimal::Parse("3.1234"));
+    t.P.PreencherCampos(TObjectRef::Of(ufir), *Explorador());
+    t.P.DepoisDeEditar();
+    t.V.Aviso.clear();
+    EXPECT_TRUE(t.P.ValidarAntesDeSalvar());
+    t.V.Textos["ed_data"] = "01/07/2026";
+    EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
+    EXPECT_EQ(t.V.Foco, "ed_data");
+    auto r = Receitas();
+    EXPECT_EQ(r->getValorUFIR(EncodeDate(2026, 6, 30)), TDecimal::Parse("3.1234"));
+    EXPECT_EQ(r->getValorUFIR(EncodeDate(2026, 7, 1)), TDecimal::Parse("3.5"));
+    EXPECT_EQ(r->getValorUFIR(EncodeDate(2025, 12, 31)), TDecimal::Parse("0"));
+}
+
+TEST(CancelarImovelPresenter, TheReasonMustBeGivenAndNameAReason) {
+    TCancelarImovelPresenter p([](int AId) { return AId == 2; });
+    struct Case {
+        const char* texto;
+        const char* mensagem;
+        int motivo;
+    };
+    for (const Case& c :
+         {Case{"", TCancelarImovelPresenter::MensagemVazio, 0},
+          Case{"   ", TCancelarImovelPresenter::MensagemVazio, 0},
+          Case{"7", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
+          Case{"12345678", TCancelarImovelPresenter::MensagemNaoEncontrado, 0},
+          Case{"2a", TCancelarImovelPresenter::MensagemNaoEncontrado, 0}, Case{" 2 ", "", 2}}) {
+        const auto recusa = p.Ok(c.texto);
+        EXPECT_EQ(recusa ? *recusa : "", c.mensagem) << c.texto;
+        EXPECT_EQ(p.Motivo(), c.motivo) << c.texto;
+    }
+}

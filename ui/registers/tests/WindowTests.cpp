@@ -1,0 +1,348 @@
+// The register windows offscreen on a database of the current schema: the generic form built from its
+// descriptors, the lookups between them, the cancellation dialog and the SELIC pivot; the agreement register
+// and the SELIC table leave their screenshots in the build folder (screenshots/), under Xvfb from the X
+// server's screen.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTest>
+#include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Dialogs.h"
+#include "UFCadRegistro.h"
+#include "UFCadSELIC.h"
+#include "UFCancelarImovel.h"
+#include "UiScreenshot.h"
+#include "Vantrel.UI.Campos.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Migrations.Testing.h"
+#include "Zuv.Model.Testing.h"
+#include "Zuv.Ui.Registers.Registration.h"
+
+using namespace Zuv::Ui::Registers;
+using Zuv::Migrations::Testing::Exec;
+using Zuv::Migrations::Testing::Scalar;
+using E = Zuv::Ui::TStateOfVisualComponents;
+using Zuv::Ui::ButtonEditManager;
+using Zuv::Ui::EscolherCodigo;
+
+namespace {
+
+QApplication& Aplicacao() {
+    static int argc = 1;
+    static char nome[] = "ui_registers_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Zuv"));
+        Platform::Widgets::InstallMainThreadDispatcher();
+        Zuv::Ui::InstalarGridManager();
+        return a;
+    }();
+    return *app;
+}
+
+class TJanelas : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Aplicacao();
+        FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
+        Platform::Orm::TMappingExplorer::ReplaceDefault(Explorer);
+        Dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
+        Vantrel::Core::TDialogUtils::SetDialogForm(Dialogos);
+        auto& c = *Db.Connection();
+        if (!Zuv::Migrations::Testing::TableExists(c, "LOG_TABELAS"))
+            Exec(c,
+                 "create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
+                 "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
+                 "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
+                 "USUARIO varchar(255))");
+        Exec(c, "insert into tc_cidade (id_cidade, codigo, descricao, uf, cep) values (9001, '4314902', "
+                "'PORTO ALEGRE', 'RS', '90000')");
+        Exec(c, "insert into tc_cidade (id_cidade, codigo, descricao, uf, cep) values (9002, '4300406', "
+                "'ALEGRETE', 'RS', '97540')");
+        Exec(c, "insert into tb_logradouro_tipo (id_tipo_logradouro, descricao) values (9001, 'RUA')");
+        Exec(c, "insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
+                "(9001, 'DOS ANDRADAS', 9001, 9001)");
+        Exec(c, "insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
+                "(9002, 'GENERAL NETO', 9001, 9002)");
+        Exec(c,
+             "insert into tc_banco (id_banco, codigo, descricao) values (9001, '0001', 'BANCO DO BRASIL')");
+        Exec(c,
+             "insert into tb_convenio (id_convenio, data, id_banco, banco_agencia, tipo, febraban_produto, "
+             "febraban_segmento, febraban_valor, febraban_empresa, numero_convenio, pix) values "
+             "(9001, '2026-01-02', 9001, 'PAGÁVEL EM QUALQUER BANCO', 'FEBRABAN', '8', '1', '6', '1234', "
+             "'123456', 'S')");
+        FNovoDaoAnterior = ButtonEditManager().NovoDAO;
+        ButtonEditManager().NovoDAO = [this] {
+            return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer);
+        };
+        ButtonEditManager().MostrarModal = [this](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+            Popups.push_back({dynamic_cast<TFCadRegistro*>(&AForm) ? AForm.NomeClasse() : "",
+                              AForm.Presenter().Modo(), AForm.Presenter().PermissaoRadical()});
+        };
+    }
+    void TearDown() override {
+        ButtonEditManager().NovoDAO = FNovoDaoAnterior;
+        ButtonEditManager().MostrarModal = [](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { AForm.exec(); };
+        Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior);
+    }
+    // The screens share one connection, as the program's main thread does.
+    TFCadRegistro::TConexao Provedor() {
+        if (!FConexao)
+            FConexao = Db.Connect();
+        return [this] { return FConexao; };
+    }
+    template <class F> std::unique_ptr<F> Abrir(Zuv::Ui::TModo AModo, bool ASistema) {
+        auto form = std::make_unique<F>(nullptr, Provedor());
+        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
+        form->SetModo(AModo);
+        form->Regras().Servicos().UsuarioSistema = [ASistema] { return ASistema; };
+        form->Regras().Servicos().CidadeMunicipio = [] {
+            return std::optional<RCidadeMunicipio>(RCidadeMunicipio{"4314902", "PORTO ALEGRE", "RS"});
+        };
+        form->resize(900, 600);
+        return form;
+    }
+    struct RPopup {
+        std::string Classe;
+        Zuv::Ui::TModo Modo;
+        std::string Prefixo;
+    };
+    Zuv::Migrations::Testing::TMigratedDatabase Db{58};
+    std::shared_ptr<Platform::Orm::TMappingExplorer> Explorer = Zuv::Model::Testing::ModelExplorer();
+    std::shared_ptr<Vantrel::Core::THeadlessDialogForm> Dialogos;
+    std::vector<RPopup> Popups;
+    std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
+    std::shared_ptr<Platform::Db::IDBConnection> FConexao;
+    std::function<std::shared_ptr<Vantrel::Persistence::IDAO<>>()> FNovoDaoAnterior;
+};
+
+void Digitar(QLineEdit* AEdit, const QString& ATexto) {
+    AEdit->setFocus();
+    AEdit->setText(ATexto);
+    emit AEdit->editingFinished();
+}
+
+std::string UltimaMensagem(const Vantrel::Core::THeadlessDialogForm& ADialogos) {
+    const auto shown = ADialogos.Shown();
+    for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+        if (!it->IsQuestion)
+            return it->Message;
+    return {};
+}
+
+} // namespace
+
+TEST_F(TJanelas, EveryScreenIsRegisteredByItsClassNameAndBuildsItsFields) {
+    RegisterRegistersUiClasses();
+    for (const auto& d : Descritores()) {
+        EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada(d.Classe)) << d.Classe;
+    }
+    EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFCadSELIC"));
+    TFCadServicos servicos(nullptr, Provedor());
+    for (const auto& c : Descritor("TFCadServicos").Campos)
+        EXPECT_NE(servicos.findChild<QWidget*>(QString::fromStdString(c.Nome)), nullptr) << c.Nome;
+    EXPECT_EQ(servicos.windowTitle(), QStringLiteral("Cadastro de Serviços"));
+    EXPECT_EQ(servicos.NomeClasse(), "TFCadServicos");
+    // Overlong texts cannot be typed or pasted.
+    auto* descricao = qobject_cast<QLineEdit*>(servicos.Controle("ed_descricao"));
+    descricao->setText(QString(200, QLatin1Char('A')));
+    EXPECT_EQ(descricao->text(), QString(150, QLatin1Char('A')));
+    descricao->clear();
+    descricao->setEnabled(true);
+    QTest::keyClicks(descricao, QStringLiteral("consultoria"));
+    EXPECT_EQ(descricao->text(), QStringLiteral("CONSULTORIA"));
+    auto* aliquota = qobject_cast<QLineEdit*>(servicos.Controle("ed_aliquota_iss"));
+    aliquota->setText(QStringLiteral("5,00"));
+    EXPECT_EQ(aliquota->text(), QStringLiteral("5,00"));
+    TFCadTIDAMTipo tipos(nullptr, Provedor());
+    auto* codigo = qobject_cast<QLineEdit*>(tipos.Controle("ed_codigo"));
+    codigo->setEnabled(true);
+    QTest::keyClicks(codigo, QStringLiteral("A7"));
+    EXPECT_EQ(codigo->text(), QStringLiteral("7"));
+}
+
+TEST_F(TJanelas, ANonSystemUserSeesTheCityListWithoutButtons) {
+    for (bool sistema : {false, true}) {
+        auto form = Abrir<TFCadTICidade>(Zuv::Ui::ModoPadraoFormManager, sistema);
+        form->show();
+        QApplication::processEvents();
+        EXPECT_EQ(form->ButtonBarShown(), sistema);
+        EXPECT_GE(form->Grid()->RecordCount(), 2);
+        form->close();
+    }
+}
+
+TEST_F(TJanelas, ReferenceListsOpenWithoutButtonPanelAndTheActivityListHoldsOnlySubclasses) {
+    const Zuv::Ui::TModo busca{E::modoSomenteBusca, E::pnlGrid};
+    auto lcp = Abrir<TFCadTILCP116>(busca, false);
+    lcp->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(lcp->ButtonBarShown());
+    EXPECT_GT(lcp->Grid()->RecordCount(), 0);
+    auto cnae = Abrir<TFCadTICNAE>(busca, true);
+    cnae->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(cnae->ButtonBarShown());
+    ASSERT_GT(cnae->Grid()->RecordCount(), 0);
+    EXPECT_FALSE(cnae->Grid()->FieldValue("SUBCLASSE").IsNull());
+    // Even opened in the register mode a reference list offers no change.
+    auto generica = Abrir<TFCadTIGenerica>(Zuv::Ui::ModoPadraoFormManager, false);
+    generica->show();
+    QApplication::processEvents();
+    EXPECT_FALSE(generica->btNovo()->isEnabled());
+    EXPECT_TRUE(generica->Grid()->ColumnIndex("ID") < 0 ||
+                !generica->Grid()->ColumnVisible(generica->Grid()->ColumnIndex("ID")));
+}
+
+TEST_F(TJanelas, StreetsOpenOnTheMunicipalityCityOrOnTheCallersFilter) {
+    auto menu = Abrir<TFCadLogradouros>(Zuv::Ui::ModoPadraoFormManager, false);
+    menu->show();
+    QApplication::processEvents();
+    EXPECT_EQ(menu->Grid()->RecordCount(), 1);
+    EXPECT_EQ(menu->Grid()->FieldValue("CIDADE").AsString(), "PORTO ALEGRE");
+    EXPECT_EQ(menu->windowTitle(), QStringLiteral("Cadastro de Logradouros"));
+    menu->close();
+    // A taxpayer's lookup: its own city filter, no default one; "Novo" proposes its city.
+    auto lookup = Abrir<TFCadLogradouros>(Zuv::Ui::ModoPadraoLookup, false);
+    lookup->iniciar_com_filtro() = false;
+    lookup->ibge_cidade() = "4300406";
+    lookup->Presenter().SENTENCA_WHERE = "ID_CIDADE = 9002";
+    lookup->show();
+    QApplication::processEvents();
+    EXPECT_EQ(lookup->Grid()->RecordCount(), 1);
+    EXPECT_EQ(lookup->Grid()->FieldValue("CIDADE").AsString(), "ALEGRETE");
+    lookup->Presenter().SetVerificarPermissao([](const std::string&) {});
+    lookup->Presenter().BtNovo();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(lookup->Controle("ed_cidade"))->text(), QStringLiteral("4300406"));
+    EXPECT_EQ(lookup->RotuloLookup("ed_cidade")->text(), QStringLiteral("ALEGRETE"));
+}
+
+TEST_F(TJanelas, CityLookupsOfStreetsAndDistrictsAndThePopupsOwnPrefix) {
+    auto rua = Abrir<TFCadLogradouros>(Zuv::Ui::ModoPadraoFormManager, true);
+    auto bairro = Abrir<TFCadBairros>(Zuv::Ui::ModoPadraoFormManager, true);
+    static_cast<Platform::Widgets::TButtonEdit*>(rua->Controle("ed_cidade"))->ClickButton();
+    static_cast<Platform::Widgets::TButtonEdit*>(bairro->Controle("ed_cidade"))->ClickButton();
+    static_cast<Platform::Widgets::TButtonEdit*>(rua->Controle("ed_tipo"))->ClickButton();
+    ASSERT_EQ(Popups.size(), 3u);
+    EXPECT_EQ(Popups[0].Classe, "TFCadTICidade");
+    EXPECT_TRUE(Popups[0].Modo.Contains(E::modoSomenteBusca));
+    EXPECT_FALSE(Popups[0].Modo.Contains(E::btnNovoEnabled));
+    EXPECT_EQ(Popups[1].Classe, "TFCadTICidade");
+    EXPECT_TRUE(Popups[1].Modo.Contains(E::btnNovoEnabled));
+    EXPECT_EQ(Popups[2].Classe, "TFCadTipoLogradouros");
+    EXPECT_EQ(Popups[2].Prefixo, "TAB_TP_LOGR");
+}
+
+TEST_F(TJanelas, AgreementIsSavedWithTheRequiredSetOfItsKind) {
+    auto form = Abrir<TFCadConvenios>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    form->Presenter().BtNovo();
+    EXPECT_EQ(Platform::Widgets::Tag(form->Controle("ed_febraban_empresa")), 1);
+    EXPECT_EQ(form->Notebook("tipo")->currentIndex(), 0);
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    Digitar(texto("ed_data"), QStringLiteral("16/12/2026"));
+    Digitar(texto("ed_banco"), QStringLiteral("0001"));
+    EXPECT_EQ(form->RotuloLookup("ed_banco")->text(), QStringLiteral("BANCO DO BRASIL"));
+    Digitar(texto("ed_banco_agencia"), QStringLiteral("pagável em qualquer banco"));
+    Digitar(texto("ed_numero_convenio"), QStringLiteral("654321"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_febraban_produto")), "8");
+    Digitar(texto("ed_febraban_segmento"), QStringLiteral("1"));
+    Digitar(texto("ed_febraban_valor"), QStringLiteral("6"));
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_convenio").AsInt64(), 1);
+    Digitar(texto("ed_febraban_empresa"), QStringLiteral("4321"));
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Scalar(*Db.Connection(),
+                     "select count(*) from tb_convenio where numero_convenio = '654321' and "
+                     "pix = 'N' and tipo = 'FEBRABAN' and bacen_conta = '' and id_banco = 9001")
+                  .AsInt64(),
+              1);
+}
+
+TEST_F(TJanelas, CancellationDialogRefusesABlankOrUnknownReason) {
+    Exec(*Db.Connection(), "insert into tb_motivo_cancelamento (id_motivo_cancelamento, descricao) values "
+                           "(9001, 'ORDEM JUDICIAL TESTE')");
+    TFCancelarImovel dialogo(nullptr, Provedor());
+    dialogo.show();
+    QApplication::processEvents();
+    struct Case {
+        const char* texto;
+        const char* mensagem;
+    };
+    for (const Case& c : {Case{"", "Informe o motivo do cancelamento!"},
+                          Case{"8888", "Motivo de Cancelamento não encontrado!"}}) {
+        dialogo.ed_motivo->setText(QString::fromLatin1(c.texto));
+        dialogo.RzBitBtn1->click();
+        EXPECT_TRUE(dialogo.isVisible()) << c.texto;
+        EXPECT_EQ(UltimaMensagem(*Dialogos), c.mensagem) << c.texto;
+    }
+    dialogo.ed_motivo->setText(QStringLiteral("9001"));
+    EXPECT_EQ(dialogo.lb_motivo->text(), QStringLiteral("ORDEM JUDICIAL TESTE"));
+    dialogo.RzBitBtn1->click();
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogo.Motivo(), 9001);
+}
+
+using RegistersScreens = TJanelas;
+
+TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
+    auto form = Abrir<TFCadConvenios>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->show();
+    QApplication::processEvents();
+    ASSERT_GE(form->Grid()->RecordCount(), 1);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    EXPECT_EQ(qobject_cast<QLineEdit*>(form->Controle("ed_febraban_empresa"))->text(),
+              QStringLiteral("1234"));
+    QTest::qWait(100);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-convenios").empty());
+}
+
+TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
+    const auto hoje = Platform::Rtl::EncodeDate(2026, 12, 16);
+    Exec(*Db.Connection(), "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
+    TFCadSELIC form(
+        nullptr, Provedor(), [hoje] { return hoje; }, Explorer);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tc_selic where ano = 2026").AsInt64(), 12);
+    ASSERT_GE(form.Modelo()->rowCount(), 2);
+    EXPECT_EQ(form.Modelo()->headerData(0, Qt::Vertical, Qt::DisplayRole).toString(), QStringLiteral("2026"));
+    EXPECT_EQ(form.Modelo()->index(1, 2).data().toString(), QStringLiteral("1,05 %"));
+    form.Presenter().EscolherCelula(0, 12);
+    EXPECT_TRUE(form.Painel()->isVisible());
+    EXPECT_FALSE(form.Grade()->isEnabled());
+    form.ed_valor->setText(QStringLiteral("0,98"));
+    form.btSalvar->click();
+    EXPECT_FALSE(form.Painel()->isVisible());
+    EXPECT_EQ(form.Modelo()->index(0, 11).data().toString(), QStringLiteral("0,98 %"));
+    // A future month is refused and the panel stays.
+    form.Presenter().EscolherCelula(0, 12);
+    form.ed_mes->setText(QStringLiteral("13"));
+    form.btSalvar->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Mês inválido!");
+    EXPECT_TRUE(form.Painel()->isVisible());
+    form.btFechar->click();
+    EXPECT_FALSE(form.Painel()->isVisible());
+    QTest::qWait(100);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-selic").empty());
+}
