@@ -35,6 +35,7 @@
 #include "Vantrel.XData.Jwt.h"
 #include "Vantrel.XData.Server.h"
 #include "Wox.RestModule.h"
+#include "Wox.Registration.h"
 #include "Zuv.RestModule.h"
 
 namespace Suite::Host {
@@ -139,6 +140,7 @@ void RegisterSuiteClasses() {
         Suite::Acesso::RegisterAcessoEntities();
         Suite::Acesso::RegisterAcessoServices();
         Suite::Util::RegisterUtilClasses();
+        Suite::Wox::RegisterWoxClasses();
         Suite::Instances::RegisterServerInstanceClasses();
         Vantrel::XData::RegisterXDataContracts();
         Vantrel::XData::RegisterAuditDataLogger();
