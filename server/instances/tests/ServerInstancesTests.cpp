@@ -67,16 +67,17 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     sets.push_back({Qualified, Contract, Bits, Models, Served});
 #include "Server.Instances.Table.inc"
 #undef SUITE_INSTANCE_SET
-    ASSERT_EQ(sets.size(), 28u);
+    ASSERT_EQ(sets.size(), 69u);
     EXPECT_EQ(sets.front().Qualified, "Acesso.Entidades.TUsuario");
     EXPECT_EQ(sets[3].Contract, "IHistoricoAcessoService");
     EXPECT_EQ(sets[7].Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
     EXPECT_FALSE(sets[7].Served);
     EXPECT_EQ(sets[7].Models, "Config");
     EXPECT_EQ(sets[8].Contract, "IExercicioService");
-    EXPECT_EQ(sets.back().Qualified, "Wox.Entidades.TReceitaModelo2016");
-    EXPECT_EQ(sets.back().Models, "WoxGlobal");
-    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 14);
+    EXPECT_EQ(sets[27].Qualified, "Wox.Entidades.TReceitaModelo2016");
+    EXPECT_EQ(sets[27].Models, "WoxGlobal");
+    EXPECT_EQ(sets.back().Qualified, "Censo.Entidades.TFuncionario");
+    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 24);
 }
 
 TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {

@@ -16,6 +16,7 @@ written in double quotes.
   external <Class> <C++ name>        a class of another module that members refer to
   enum <Name> int <Value> ...        stored as the ordinal in an integer column
   enum <Name> text <Value>=<Text> ...    stored as the text in a text column
+  enum <Name>=<C++ name> ...         an enumeration another module declares, with its stored texts
   list <ListClass> <Item>            a named list class (TListEntidade<Item>)
   entity <Class> table=<TABLE>|table=- [schema=<s>] models=<M,...>|models=- [extends=<Base> join=<COLUMN>]
          [notaudit]
@@ -207,15 +208,18 @@ def parse(path, desktop=None):
                         raise DeclError("%s: external takes a class and its C++ name" % where)
                     mod.externals[w[1]] = w[2]
                 elif st == "enum":
-                    if len(w) < 4 or not NAME.match(w[1]) or w[2] not in ("int", "text"):
-                        raise DeclError("%s: enum takes a name, 'int' or 'text', and values" % where)
+                    enum_name, _, qualified = w[1].partition("=") if len(w) > 1 else ("", "", "")
+                    if len(w) < 4 or not NAME.match(enum_name) or w[2] not in ("int", "text") or \
+                            (qualified and not QUALIFIED.match(qualified)):
+                        raise DeclError("%s: enum takes a name (=its C++ name when another module declares "
+                                        "it), 'int' or 'text', and values" % where)
                     values = []
                     for v in w[3:]:
                         name, eq, stored = v.partition("=")
                         if not NAME.match(name) or (w[2] == "text") != bool(eq):
                             raise DeclError("%s: bad enumeration value '%s'" % (where, v))
                         values.append((name, stored))
-                    mod.enums[w[1]] = dict(kind=w[2], values=values)
+                    mod.enums[enum_name] = dict(kind=w[2], values=values, qualified=qualified or None)
                 elif st == "list":
                     if len(w) != 3 or not NAME.match(w[1]) or not NAME.match(w[2]):
                         raise DeclError("%s: list takes a list class and its item class" % where)
@@ -593,7 +597,10 @@ def header_text(stem, mod):
             out.append("using %s;" % qualified)
     out.append("")
     for name, en in mod.enums.items():
-        out.append("enum class %s { %s };" % (name, ", ".join(v for v, _ in en["values"])))
+        if en["qualified"]:
+            out.append("using %s;" % en["qualified"])
+        else:
+            out.append("enum class %s { %s };" % (name, ", ".join(v for v, _ in en["values"])))
     out.append("")
     out.append("class %s;" % ";\nclass ".join(e.name for e in mod.entities))
     for lc, item in mod.listclasses.items():
