@@ -36,6 +36,7 @@
 #include "Vantrel.XData.Server.h"
 #include "Wox.RestModule.h"
 #include "Wox.Registration.h"
+#include "Zuv.RestService.h"
 #include "Administracao.Registration.h"
 #include "Censo.Registration.h"
 #include "Compras.Registration.h"
@@ -147,6 +148,7 @@ void RegisterSuiteClasses() {
         Suite::Acesso::RegisterAcessoEntities();
         Suite::Acesso::RegisterAcessoServices();
         Suite::Util::RegisterUtilClasses();
+        Suite::Zuv::RegisterZuvClasses();
         Suite::Wox::RegisterWoxClasses();
         Suite::Administracao::RegisterAdministracaoClasses();
         Suite::Compras::RegisterComprasClasses();

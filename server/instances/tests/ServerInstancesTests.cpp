@@ -67,7 +67,7 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     sets.push_back({Qualified, Contract, Bits, Models, Served});
 #include "Server.Instances.Table.inc"
 #undef SUITE_INSTANCE_SET
-    ASSERT_EQ(sets.size(), 69u);
+    ASSERT_EQ(sets.size(), 71u);
     EXPECT_EQ(sets.front().Qualified, "Acesso.Entidades.TUsuario");
     EXPECT_EQ(sets[3].Contract, "IHistoricoAcessoService");
     EXPECT_EQ(sets[7].Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
@@ -76,8 +76,9 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     EXPECT_EQ(sets[8].Contract, "IExercicioService");
     EXPECT_EQ(sets[27].Qualified, "Wox.Entidades.TReceitaModelo2016");
     EXPECT_EQ(sets[27].Models, "WoxGlobal");
-    EXPECT_EQ(sets.back().Qualified, "Censo.Entidades.TFuncionario");
-    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 24);
+    EXPECT_EQ(sets[68].Qualified, "Censo.Entidades.TFuncionario");
+    EXPECT_EQ(sets.back().Qualified, "Zuv.Entidades.TConvenio");
+    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 26);
 }
 
 TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {

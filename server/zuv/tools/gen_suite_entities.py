@@ -32,9 +32,10 @@ written in double quotes.
   end
   from <Class> [table=..] [schema=..] models=.. [sequence-prefix=<p>]   (with --desktop) the desktop class
     drop <COLUMN>                    leave the column out
+    droplist <Property>              leave the detail list out
     width <COLUMN> <sqltype>         another SQL type for the column
     nullable <COLUMN> / notnull <COLUMN>
-    column/ref ...                   an extra member, at the end
+    column/ref ...                   the server's form of a desktop column in its place, or an extra member at the end
     key <Property> assigned          another key (the desktop key column is dropped when it is not the property)
     cascade <Property> <set>         other cascades for a reference
     lazy <COLUMN>                    read on first access
@@ -273,7 +274,12 @@ def parse(path, desktop=None):
                     raise DeclError("%s: unique takes one comma-separated column list" % where)
                 cur.unique.append(w[1].split(","))
             elif st in ("column", "ref"):
-                cur.members.append(parse_member(cur, w, where, mod.enums))
+                member = parse_member(cur, w, where, mod.enums)
+                same = [i for i, m in enumerate(cur.members) if m["column"].upper() == member["column"].upper()]
+                if cur.kind == "from" and same:
+                    cur.members[same[0]] = member   # the server's own form of a desktop column, in its place
+                else:
+                    cur.members.append(member)
             elif st == "detail":
                 if len(w) < 3:
                     raise DeclError("%s: detail needs property and item class" % where)
@@ -296,7 +302,7 @@ def parse(path, desktop=None):
                 if len(w) != 2:
                     raise DeclError("%s: init takes one quoted C++ statement" % where)
                 cur.init.append(w[1])
-            elif cur.kind == "from" and st in ("drop", "width", "nullable", "notnull", "cascade", "lazy"):
+            elif cur.kind == "from" and st in ("drop", "droplist", "width", "nullable", "notnull", "cascade", "lazy"):
                 override(cur, w, where)
             else:
                 raise DeclError("%s: unknown statement '%s'" % (where, st))
@@ -323,6 +329,10 @@ def override(e, w, where):
         m = member_by_column(e, w[1], where)
         e.members.remove(m)
         e.details = [d for d in e.details if d.get("foreign") != w[1]]
+    elif st == "droplist":
+        if len(w) != 2 or not [d for d in e.details if d["prop"] == w[1]]:
+            raise DeclError("%s: %s has no list %s" % (where, e.name, w[1] if len(w) > 1 else ""))
+        e.details = [d for d in e.details if d["prop"] != w[1]]
     elif st == "width":
         if len(w) != 3:
             raise DeclError("%s: width takes a column and an SQL type" % where)
@@ -362,7 +372,7 @@ def from_desktop(e, desktop, prefix, where):
                                   refcol=m["refcol"], unique=False, cascade=list(m["cascade"]), where=where))
     for l in d.lists:
         e.details.append(dict(prop=l["prop"], target=l["target"], mappedby=l["mappedby"], foreign=l["foreign"],
-                              listclass=None, cascade=list(l["cascade"]), where=where))
+                              listclass=None, cascade=list(l["cascade"]), orderby=l["orderby"], where=where))
     k = d.key
     kind = "sequence" if k["kind"] in ("sequence", "generator") else "assigned"
     seq = (prefix + k["generator"]) if k["kind"] == "sequence" else None
@@ -481,8 +491,9 @@ def class_decl(mod, e):
         out.append("    void Set%s(const %s& Value) { F%s = Value; }" % (p["prop"], t, p["prop"]))
     for c in e.code:
         out.append("    " + c)
-    out.append("")
-    out.append("    static void DeclareMapping(Platform::Orm::TEntityMap<%s>& m);" % e.name)
+    if e.table:
+        out.append("")
+        out.append("    static void DeclareMapping(Platform::Orm::TEntityMap<%s>& m);" % e.name)
     if e.members or e.details or e.plain:
         out.append("")
         out.append("private:")
@@ -563,6 +574,8 @@ def mapping_def(mod, e):
             line += ".MappedBy(%s)" % cpp_string(d["mappedby"])
         else:
             line += ".ForeignJoinColumn(%s)" % cpp_string(d["foreign"])
+        if d.get("orderby"):
+            line += ".OrderBy(%s)" % cpp_string(d["orderby"])
         if d["cascade"]:
             line += ".Cascade(%s)" % cascade_expr(d["cascade"])
         out.append(line + ";")
@@ -634,11 +647,13 @@ def source_text(stem, mod):
             out += ["    %s" % s for s in e.init]
             out.append("}")
     for e in mod.entities:
-        out.append("")
-        out.extend(mapping_def(mod, e))
+        if e.table:
+            out.append("")
+            out.extend(mapping_def(mod, e))
     out += ["", "void %s() {" % mod.register, "    static std::once_flag once;", "    std::call_once(once, [] {"]
     for e in mod.entities:
-        out.append("        Platform::Orm::TMappingRegistry::Register<%s>(%s);" % (e.name, cpp_string(e.name)))
+        if e.table:
+            out.append("        Platform::Orm::TMappingRegistry::Register<%s>(%s);" % (e.name, cpp_string(e.name)))
     out += ["    });", "}", "", "} // namespace %s" % mod.namespace, ""]
     return "\n".join(out)
 
