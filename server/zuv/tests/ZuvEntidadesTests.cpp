@@ -3,6 +3,9 @@
 // when the request expands references.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <fstream>
+#include "Platform.Db.Testing.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Orm.SchemaUpdate.h"
 #include "Suite.Modulos.Testing.h"
@@ -132,6 +135,45 @@ TEST(ZuvEntidades, TheServerClassesTakeTheDesktopMembersWithTheServerDifferences
               "1");
     const auto& parametro = explorer->GetClassMap(typeid(Suite::Zuv::TParametro));
     EXPECT_EQ(parametro.IdMembers, std::vector<std::string>{"Cnpj"});
+}
+
+} // namespace
+
+namespace {
+
+// The entity generator refuses a declaration it does not understand, naming the file and the line.
+TEST(SuiteEntitiesGenerator, RefusesWhatItDoesNotUnderstandNamingTheLine) {
+    Platform::Db::Testing::TTempFolder pasta("zuv-suite-decl");
+    const std::string cabecalho = "namespace Suite::Teste\nregister RegisterTeste\n";
+    const std::string entidade = "entity TA table=TB_A schema=s models=M\n  key Id guid\n"
+                                 "  column Id ID string varchar(36) required\n";
+    struct RCaso {
+        std::string Texto, Linha, Motivo;
+    };
+    for (const auto& c : std::vector<RCaso>{
+             {cabecalho + entidade + "  column Nome NOME texto varchar(10) required\nend\n", ":6:", "unknown property type"},
+             {cabecalho + entidade + "  column Nome NOME string varchar(x) required\nend\n", ":6:", "unknown SQL type"},
+             {cabecalho + entidade + "  ref B B_ID TB varchar(36) null\nend\n", ":6:", "unknown class TB"},
+             {cabecalho + entidade + "  column Nome NOME string varchar(10)\nend\n", ":6:", "exactly one of"},
+             {cabecalho + entidade + "end\nentity TA table=TB_B models=M\n  key Id guid\n  column Id ID string "
+                                     "varchar(36) required\nend\n", ":7:", "declared twice"},
+             {cabecalho + "enum E texto A=1\n", ":3:", "enum takes"},
+             {cabecalho + "from TAlvara schema=zuv models=Zuv\n  drop NAO_EXISTE\nend\n", ":4:", "maps no column"}}) {
+        const auto arquivo = pasta.Path() / "Teste.Entidades.decl";
+        std::ofstream(arquivo) << c.Texto;
+        const std::string saida = (pasta.Path() / "saida.txt").string();
+        const std::string comando = std::string(SUITE_PYTHON) + " " + SUITE_ENTITIES_TOOL + " " + arquivo.string() + " " +
+                                    pasta.Path().string() +
+                                    (c.Texto.find("from ") != std::string::npos
+                                         ? std::string(" --desktop ") + SUITE_DESKTOP_DECL
+                                         : std::string()) +
+                                    " 2> " + saida;
+        EXPECT_NE(std::system(comando.c_str()), 0) << c.Motivo;
+        std::ifstream erro(saida);
+        const std::string texto((std::istreambuf_iterator<char>(erro)), std::istreambuf_iterator<char>());
+        EXPECT_NE(texto.find("Teste.Entidades.decl" + c.Linha), std::string::npos) << c.Motivo << ": " << texto;
+        EXPECT_NE(texto.find(c.Motivo), std::string::npos) << texto;
+    }
 }
 
 } // namespace
