@@ -3,7 +3,6 @@
 // stays empty until the next start fills it, and that the build refuses a seed file of the wrong shape.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Testing.h"
@@ -187,13 +186,12 @@ TEST(WoxSeed, TheBuildRefusesASeedFileOfTheWrongShape) {
             if (caso.Arquivo == nome)
                 out << caso.Linha << "\r\n";
         }
-        const std::string saida = (pasta.Path() / "saida.txt").string();
-        const std::string comando = std::string(WOX_PYTHON) + " " + WOX_SEED_GENERATOR + " " + pasta.Path().string() +
-                                    " " + (pasta.Path() / "Wox.Seed.Data.cpp").string() + " 2> " + saida;
-        EXPECT_NE(std::system(comando.c_str()), 0) << caso.Arquivo;
-        std::ifstream erro(saida);
-        const std::string texto((std::istreambuf_iterator<char>(erro)), std::istreambuf_iterator<char>());
-        EXPECT_NE(texto.find(caso.Local), std::string::npos) << texto;
+        const auto r = Suite::Zuv::Testing::Rodar(std::string(WOX_PYTHON) + " " + WOX_SEED_GENERATOR + " " +
+                                                      pasta.Path().string() + " " +
+                                                      (pasta.Path() / "Wox.Seed.Data.cpp").string(),
+                                                  pasta.Path().string());
+        EXPECT_NE(r.Status, 0) << caso.Arquivo;
+        EXPECT_NE(r.Erro.find(caso.Local), std::string::npos) << r.Erro;
     }
 }
 

@@ -2,6 +2,9 @@
 #include "Suite.Modulos.Testing.h"
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <gtest/gtest.h>
 #include "Platform.Db.Query.h"
@@ -86,6 +89,13 @@ std::string Valor(Platform::Db::IDBConnection& AConnection, const std::string& A
 
 void Executar(Platform::Db::IDBConnection& AConnection, const std::string& ASql) {
     AConnection.CreateQuery()->ExecSQL(ASql);
+}
+
+RExecucao Rodar(const std::string& AComando, const std::string& APasta) {
+    const std::string saida = APasta + "/stderr.txt";
+    const int status = std::system((AComando + " 2> " + saida).c_str());
+    std::ifstream erro(saida);
+    return {status, std::string((std::istreambuf_iterator<char>(erro)), std::istreambuf_iterator<char>())};
 }
 
 std::string Mensagem(const Platform::Http::Testing::TClientResponse& AResponse) {

@@ -30,6 +30,14 @@ std::string Valor(Platform::Db::IDBConnection& AConnection, const std::string& A
 // The statement run outside any transaction.
 void Executar(Platform::Db::IDBConnection& AConnection, const std::string& ASql);
 
+// Runs the shell command in the folder and answers its exit status and what it wrote to standard error (a
+// generator's refusal).
+struct RExecucao {
+    int Status;
+    std::string Erro;
+};
+RExecucao Rodar(const std::string& AComando, const std::string& APasta);
+
 // The message of an error answer {"error": {"code": ..., "message": "..."}}; the body itself otherwise.
 std::string Mensagem(const Platform::Http::Testing::TClientResponse& AResponse);
 

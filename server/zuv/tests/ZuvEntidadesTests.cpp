@@ -3,7 +3,6 @@
 // when the request expands references.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <fstream>
 #include "Platform.Db.Testing.h"
 #include "Platform.Orm.Manager.h"
@@ -161,18 +160,15 @@ TEST(SuiteEntitiesGenerator, RefusesWhatItDoesNotUnderstandNamingTheLine) {
              {cabecalho + "from TAlvara schema=zuv models=Zuv\n  drop NAO_EXISTE\nend\n", ":4:", "maps no column"}}) {
         const auto arquivo = pasta.Path() / "Teste.Entidades.decl";
         std::ofstream(arquivo) << c.Texto;
-        const std::string saida = (pasta.Path() / "saida.txt").string();
-        const std::string comando = std::string(SUITE_PYTHON) + " " + SUITE_ENTITIES_TOOL + " " + arquivo.string() + " " +
-                                    pasta.Path().string() +
-                                    (c.Texto.find("from ") != std::string::npos
-                                         ? std::string(" --desktop ") + SUITE_DESKTOP_DECL
-                                         : std::string()) +
-                                    " 2> " + saida;
-        EXPECT_NE(std::system(comando.c_str()), 0) << c.Motivo;
-        std::ifstream erro(saida);
-        const std::string texto((std::istreambuf_iterator<char>(erro)), std::istreambuf_iterator<char>());
-        EXPECT_NE(texto.find("Teste.Entidades.decl" + c.Linha), std::string::npos) << c.Motivo << ": " << texto;
-        EXPECT_NE(texto.find(c.Motivo), std::string::npos) << texto;
+        const auto r = Suite::Zuv::Testing::Rodar(
+            std::string(SUITE_PYTHON) + " " + SUITE_ENTITIES_TOOL + " " + arquivo.string() + " " +
+                pasta.Path().string() +
+                (c.Texto.find("from ") != std::string::npos ? std::string(" --desktop ") + SUITE_DESKTOP_DECL
+                                                            : std::string()),
+            pasta.Path().string());
+        EXPECT_NE(r.Status, 0) << c.Motivo;
+        EXPECT_NE(r.Erro.find("Teste.Entidades.decl" + c.Linha), std::string::npos) << c.Motivo << ": " << r.Erro;
+        EXPECT_NE(r.Erro.find(c.Motivo), std::string::npos) << r.Erro;
     }
 }
 

@@ -51,6 +51,12 @@ import re
 import shlex
 import sys
 
+# The desktop generator: its reader of the desktop declarations and the helpers both generators share.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "domain", "model",
+                                "tools"))
+import gen_entities  # noqa: E402
+from gen_entities import DeclError, cascade_expr, cpp_string, write_if_changed  # noqa: E402
+
 TYPES = {"integer", "int64", "string", "decimal", "double", "date", "datetime", "time", "boolean", "blob"}
 SQL_TYPE = re.compile(r"^(integer|bigint|date|timestamp|double|boolean|text|memo|blob|varchar\((\d+)\)|"
                       r"numeric\((\d+),(\d+)\))$")
@@ -66,22 +72,8 @@ BY_VALUE = {"integer", "int64", "double", "boolean", "date", "datetime", "time"}
 INITIAL = {"integer": " = 0", "int64": " = 0", "double": " = 0", "boolean": " = false"}
 
 
-class DeclError(Exception):
-    pass
-
-
-def flags(words, allowed, where):
-    out = {}
-    for w in words:
-        k, eq, v = w.partition("=")
-        if k not in allowed:
-            raise DeclError("%s: unknown flag '%s'" % (where, w))
-        if k in out:
-            raise DeclError("%s: flag '%s' given twice" % (where, k))
-        if allowed[k] != bool(eq):
-            raise DeclError("%s: flag '%s' %s a value" % (where, k, "needs" if allowed[k] else "takes no"))
-        out[k] = v if eq else True
-    return out
+flags = gen_entities._flags
+nullability = gen_entities._nullability
 
 
 def cascade(value, where):
@@ -100,12 +92,6 @@ def sqltype(value, where):
     if not SQL_TYPE.match(value):
         raise DeclError("%s: unknown SQL type '%s'" % (where, value))
     return value
-
-
-def nullability(f, where):
-    if ("required" in f) == ("null" in f):
-        raise DeclError("%s: give exactly one of 'required' and 'null'" % where)
-    return "required" in f
 
 
 def column_name(value, where):
@@ -417,10 +403,6 @@ def check(path, mod):
                 raise DeclError("%s: %s is no list class of %s" % (d["where"], d["listclass"], d["target"]))
 
 
-def cpp_string(text):
-    return '"' + text.replace("\\", "\\\\").replace('"', '\\"') + '"'
-
-
 def value_type(m):
     t = m["enum"] if m.get("enum") else CPP[m["type"]]
     return "Nullable<%s>" % t if m["optional"] else t
@@ -433,12 +415,6 @@ def field_type(m):
     else:
         t = value_type(m)
     return "Lazy<%s>" % t if m["lazy"] else t
-
-
-def cascade_expr(c):
-    if c == CASCADES:
-        return "TCascadeTypes::All()"
-    return "{%s}" % ", ".join("TCascadeType::" + x for x in c)
 
 
 def list_type(mod, d):
@@ -658,21 +634,7 @@ def source_text(stem, mod):
     return "\n".join(out)
 
 
-def write_if_changed(path, text):
-    try:
-        with open(path, encoding="utf-8") as fh:
-            if fh.read() == text:
-                return
-    except FileNotFoundError:
-        pass
-    with open(path + ".tmp", "w", encoding="utf-8") as fh:
-        fh.write(text)
-    os.replace(path + ".tmp", path)
-
-
 def load_desktop(path):
-    sys.path.insert(0, os.path.dirname(os.path.abspath(path)) + "/tools")
-    import gen_entities  # noqa: E402  the desktop generator's own reader of its declarations
     return {e.name: e for e in gen_entities.parse(path)}
 
 
@@ -687,7 +649,7 @@ def main(argv):
         del args[i:i + 2]
         try:
             desktop = load_desktop(desktop_path)
-        except Exception as ex:  # the desktop reader's own error names its line
+        except (DeclError, OSError) as ex:
             print("gen_suite_entities: %s" % ex, file=sys.stderr)
             return 1
     if len(args) != 2:
