@@ -44,8 +44,9 @@ TEST(ComprasSuporte, OneRecordIsReadBySupportStaffOnlyAndListingIsOpen) {
              {"TipoRegularidadeFiscal/List", usuario, 200, ""}}) {
         const auto r = Enviar("GET", Url(c.Caminho), c.Token);
         EXPECT_EQ(r.Status, c.Status) << c.Caminho << " " << r.Body;
-        if (!c.Mensagem.empty())
+        if (!c.Mensagem.empty()) {
             EXPECT_EQ(Mensagem(r), c.Mensagem) << c.Caminho;
+        }
     }
     const auto put = Enviar("PUT", Url("ProfissionalTecnico/Put"), suporte,
                             R"({"Entity": {"Id": "tec-1", "Nome": "Outra", "Escolaridade": "Superior", )"

@@ -10,6 +10,7 @@
 #include "Suite.Modulos.Testing.h"
 #include "Wox.Entidades.h"
 #include "Wox.Registration.h"
+#include "Wox.RestModule.h"
 #include "Wox.Seed.h"
 
 namespace {
@@ -83,8 +84,13 @@ TEST(WoxSeed, AFreshTenantGetsTheBudgetClassificationAndASecondStartWritesNothin
     const std::string antes = Valor(*demo, digest + "TI_SUBFUNCAO_GOVERNO");
     const std::string receitaAntes =
         Valor(*host.Contabilidade().Connect(), "SELECT md5(string_agg(ID, '|' ORDER BY ID)) FROM wox.TB_RECEITA_MODELO");
-    host.Stop();
-    host.Start();
+    // A second construction of both modules over the same databases.
+    {
+        auto tenant = std::make_shared<Platform::Db::TDBConnectionPool>([&host] { return host.ConnectAsTenant("demo"); });
+        auto global = std::make_shared<Platform::Db::TDBConnectionPool>([&host] { return host.Contabilidade().Connect(); });
+        Suite::Wox::TWoxModule modulo("demo", tenant, {});
+        Suite::Wox::TWoxGlobalModule moduloGlobal(global, {});
+    }
     EXPECT_EQ(Valor(*demo, digest + "TI_SUBFUNCAO_GOVERNO"), antes);
     for (const auto& c : ContagensOrcamento())
         EXPECT_EQ(Contar(*demo, c.Tabela), std::to_string(c.Linhas)) << c.Tabela;

@@ -47,8 +47,9 @@ TEST(WoxExercicio, OpeningAYearWritesItAndTwelveOpenCompetencesAndAgainIsRefused
              {R"({"Ano": "dois mil"})", ""}}) {
         const auto refused = Enviar("POST", Url("Exercicio/AbrirNovoExercicio"), token, c.Corpo);
         EXPECT_EQ(refused.Status, 400) << c.Corpo << " " << refused.Body;
-        if (!c.Mensagem.empty())
+        if (!c.Mensagem.empty()) {
             EXPECT_EQ(Mensagem(refused), c.Mensagem);
+        }
         EXPECT_EQ(Exercicios(*banco), antes) << c.Corpo;
     }
 
@@ -92,8 +93,9 @@ TEST(WoxExercicio, TheReadOnlySetsRefuseWritesAndTheOrgansTakeThem) {
              {"GET", "TipoEntidade/List", "", 404}}) {
         const auto r = Enviar(c.Metodo, Url(c.Caminho), token, c.Corpo);
         EXPECT_EQ(r.Status, c.Status) << c.Metodo << " " << c.Caminho << " " << r.Body;
-        if (c.Status == 403)
+        if (c.Status == 403) {
             EXPECT_EQ(Mensagem(r), "Permissão negada.");
+        }
     }
 }
 
