@@ -36,6 +36,15 @@
 #include "Vantrel.XData.Jwt.h"
 #include "Vantrel.XData.Server.h"
 #include "Wox.RestModule.h"
+#include "Wox.Registration.h"
+#include "Zuv.RestService.h"
+#include "Administracao.Registration.h"
+#include "Censo.Registration.h"
+#include "Compras.Registration.h"
+#include "Kuz.Registration.h"
+#include "Legislacao.Registration.h"
+#include "Protocolo.Registration.h"
+#include "Quv.Registration.h"
 #include "Zuv.RestModule.h"
 
 namespace Suite::Host {
@@ -141,6 +150,15 @@ void RegisterSuiteClasses() {
         Suite::Acesso::RegisterAcessoServices();
         Suite::Util::RegisterUtilClasses();
         Suite::JuxSync::RegisterJuxSyncClasses();
+        Suite::Zuv::RegisterZuvClasses();
+        Suite::Wox::RegisterWoxClasses();
+        Suite::Administracao::RegisterAdministracaoClasses();
+        Suite::Compras::RegisterComprasClasses();
+        Suite::Kuz::RegisterKuzClasses();
+        Suite::Quv::RegisterQuvClasses();
+        Suite::Protocolo::RegisterProtocoloClasses();
+        Suite::Censo::RegisterCensoClasses();
+        Suite::Legislacao::RegisterLegislacaoClasses();
         Suite::Instances::RegisterServerInstanceClasses();
         Vantrel::XData::RegisterXDataContracts();
         Vantrel::XData::RegisterAuditDataLogger();

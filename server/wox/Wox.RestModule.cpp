@@ -1,6 +1,8 @@
 // The public-accounting modules.
 #include "Wox.RestModule.h"
 
+#include "Wox.Seed.h"
+
 namespace Suite::Wox {
 
 using Suite::Comum::TSuiteUrls;
@@ -12,6 +14,7 @@ TWoxModule::TWoxModule(const std::string& ASlug,
                               "Wox", ALogAppenders) {
     CreateSchemasIfNotExist({"wox"});
     UpdateDatabase();
+    SemearClassificacaoOrcamentaria(*ConnectionPool(), *Explorer());
     SetAccessControlAllowOrigin("*");
     AddTenantMiddleware(ASlug);
 }
@@ -22,6 +25,7 @@ TWoxGlobalModule::TWoxGlobalModule(std::shared_ptr<Platform::Db::IDBConnectionPo
                               "WoxGlobal", ALogAppenders) {
     CreateSchemasIfNotExist({"wox"});
     UpdateDatabase();
+    SemearReceitaModelo2016(*ConnectionPool(), *Explorer());
     SetAccessControlAllowOrigin("*");
     AddCorsMiddleware();
     AddJwtMiddleware();

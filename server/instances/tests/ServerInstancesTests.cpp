@@ -67,7 +67,7 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     sets.push_back({Qualified, Contract, Bits, Models, Served});
 #include "Server.Instances.Table.inc"
 #undef SUITE_INSTANCE_SET
-    ASSERT_GE(sets.size(), 9u);
+    ASSERT_EQ(sets.size(), 85u);
     EXPECT_EQ(sets.front().Qualified, "Acesso.Entidades.TUsuario");
     EXPECT_EQ(sets[3].Contract, "IHistoricoAcessoService");
     EXPECT_EQ(sets[7].Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
@@ -81,6 +81,17 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     EXPECT_EQ(log->Contract, "IXLogService");
     EXPECT_EQ(log->Bits, 3);
     EXPECT_EQ(log->Models, "LogService");
+    const auto named = [&sets](const std::string& AQualified) {
+        return std::find_if(sets.begin(), sets.end(), [&](const RSet& s) { return s.Qualified == AQualified; });
+    };
+    ASSERT_NE(named("Wox.Entidades.TExercicio"), sets.end());
+    EXPECT_EQ(named("Wox.Entidades.TExercicio")->Contract, "IExercicioService");
+    ASSERT_NE(named("Wox.Entidades.TReceitaModelo2016"), sets.end());
+    EXPECT_EQ(named("Wox.Entidades.TReceitaModelo2016")->Models, "WoxGlobal");
+    EXPECT_NE(named("Censo.Entidades.TFuncionario"), sets.end());
+    EXPECT_EQ(sets.back().Qualified, "Zuv.Entidades.TConvenio");
+    // The access sets, the central log, the thirteen payroll sets and the suite's data sets served.
+    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 26 + 14);
 }
 
 TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {

@@ -1,0 +1,31 @@
+// The administration module's data service of the administrative levels: whether a grade is taken.
+#pragma once
+#include <cstdint>
+#include "Administracao.Entidades.h"
+#include "Platform.Di.Types.h"
+#include "Vantrel.Persistence.DataService.h"
+
+namespace Suite::Administracao {
+
+using Vantrel::Persistence::IDataService;
+using Vantrel::Persistence::TGenericDataService;
+
+class INivelDataService : public virtual IDataService<TNivel> {
+public:
+    // Adds the condition that the level's grade is AGrau.
+    virtual void AdicionarFiltroGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) = 0;
+    virtual bool ExisteGrau(std::int32_t Grau) = 0;
+};
+
+class TNivelDataService : public TGenericDataService<TNivel>, public virtual INivelDataService {
+public:
+    using TGenericDataService::TGenericDataService;
+    void AdicionarFiltroGrau(Platform::Orm::TCriteria<>& ACriteria, std::int32_t Grau) override;
+    bool ExisteGrau(std::int32_t Grau) override;
+};
+
+} // namespace Suite::Administracao
+
+ZUV_DI_INTERFACE(Suite::Administracao::INivelDataService, "Administracao.DataService.INivelDataService",
+                 "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D701}")
+ZUV_DI_CLASS(Suite::Administracao::TNivelDataService, "Administracao.DataService.TNivelDataService")

@@ -1,0 +1,70 @@
+// The administration module over HTTP on the test host: a level's grade is unique, refused before anything is
+// written, and the legislation keeps its crossed columns.
+#include <gtest/gtest.h>
+
+#include "Suite.Modulos.Testing.h"
+#include "Vantrel.XData.Json.h"
+
+namespace {
+
+using Suite::Zuv::Testing::Enviar;
+using Suite::Zuv::Testing::Mensagem;
+using Suite::Zuv::Testing::Servidor;
+using Suite::Zuv::Testing::TokenDe;
+using Suite::Zuv::Testing::Valor;
+using Vantrel::XData::TJsonValue;
+
+std::string Url(const std::string& ACaminho) {
+    return Servidor().TenantUrl("demo", "administracao/" + ACaminho);
+}
+
+std::string Nivel(int AGrau, const std::string& ADescricao) {
+    return R"({"Entity": {"Descricao": ")" + ADescricao + R"(", "QtdDigito": 2, "GrauNivel": )" +
+           std::to_string(AGrau) + "}}";
+}
+
+TEST(AdministracaoNivel, ATakenGradeIsRefusedAndNothingIsSaved) {
+    auto banco = Servidor().ConnectAsTenant("demo");
+    const auto token = TokenDe("demo", "u-adm");
+    EXPECT_EQ(Enviar("GET", Url("Nivel/ExisteGrau?Grau=1"), token).Body, "false");
+    ASSERT_EQ(Enviar("POST", Url("Nivel/Post"), token, Nivel(1, "Secretaria")).Status, 200);
+    const auto segundo = Enviar("POST", Url("Nivel/Post"), token, Nivel(2, "Departamento"));
+    ASSERT_EQ(segundo.Status, 200) << segundo.Body;
+    const auto repetido = Enviar("POST", Url("Nivel/Post"), token, Nivel(2, "Divisão"));
+    EXPECT_EQ(repetido.Status, 400);
+    EXPECT_EQ(Mensagem(repetido), "Grau/Nivel  já cadastrodo, informe outro numero!");
+    EXPECT_EQ(Valor(*banco, "SELECT string_agg(GRAU_NIVEL || ':' || DESCRICAO, ' ' ORDER BY GRAU_NIVEL) "
+                            "FROM administracao.TB_NIVEL"),
+              "1:Secretaria 2:Departamento");
+    EXPECT_EQ(Enviar("GET", Url("Nivel/ExisteGrau?Grau=2"), token).Body, "true");
+    EXPECT_EQ(Enviar("GET", Url("Nivel/ExisteGrau?Grau=3"), token).Body, "false");
+
+    // A change to another level's grade is not checked by the rule: the unique column refuses it.
+    const std::string id = TJsonValue::Parse(segundo.Body).Find("Id")->Text();
+    const auto mudanca = Enviar("PUT", Url("Nivel/Put"), token,
+                                R"({"Entity": {"Id": ")" + id + R"(", "Descricao": "Departamento", "QtdDigito": 2, )"
+                                                                R"("GrauNivel": 1}})");
+    EXPECT_EQ(mudanca.Status, 409) << mudanca.Body;
+    EXPECT_EQ(Valor(*banco, "SELECT GRAU_NIVEL FROM administracao.TB_NIVEL WHERE ID = '" + id + "'"), "2");
+}
+
+TEST(AdministracaoLegislacao, TheNameIsKeptInTheNumberColumnAndTheNumberInTheNameColumn) {
+    auto banco = Servidor().ConnectAsTenant("demo");
+    const auto token = TokenDe("demo", "u-adm");
+    const auto tipo = Enviar("POST", Url("TipoLegislacao/Post"), token, R"({"Entity": {"Nome": "Lei Ordinária"}})");
+    ASSERT_EQ(tipo.Status, 200) << tipo.Body;
+    const std::string tipoId = TJsonValue::Parse(tipo.Body).Find("Id")->Text();
+    const auto lei = Enviar("POST", Url("Legislacao/Post"), token,
+                            R"({"Entity": {"Nome": "Código Tributário", "Numero": "1.234/2020", )"
+                            R"("Ementa": "Institui o código", "Texto": "Art. 1º", )"
+                            R"("DataPublicacao": "2020-03-05T00:00:00", "TipoLegislacao": {"Id": ")" + tipoId + R"("}}})");
+    ASSERT_EQ(lei.Status, 200) << lei.Body;
+    EXPECT_EQ(Valor(*banco, "SELECT NUMERO || '|' || NOME FROM administracao.TB_LEGISLACAO"),
+              "Código Tributário|1.234/2020");
+    const auto lida = TJsonValue::Parse(Enviar("GET", Url("Legislacao/List"), token).Body).Find("value")->Items();
+    ASSERT_EQ(lida.size(), 1u);
+    EXPECT_EQ(lida[0].Find("Nome")->Text(), "Código Tributário");
+    EXPECT_EQ(lida[0].Find("Numero")->Text(), "1.234/2020");
+}
+
+} // namespace

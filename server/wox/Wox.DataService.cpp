@@ -1,0 +1,92 @@
+// The public-accounting data services.
+#include "Wox.DataService.h"
+
+#include "Platform.Di.ClassRegistry.h"
+#include "Platform.Orm.Criteria.h"
+#include "Platform.Rtl.Variant.h"
+#include "Vantrel.Exceptions.h"
+
+namespace Suite::Wox {
+
+using Platform::Orm::Linq;
+using Platform::Rtl::TValue;
+using Vantrel::Core::EBusinessException;
+
+namespace {
+
+constexpr std::int32_t SPrimeiroAno = 1900;
+constexpr std::int32_t SUltimoAno = 2999;
+
+}
+
+void TExercicioDataService::AbrirNovoExercicio(std::int32_t Ano) {
+    if (Ano < SPrimeiroAno || Ano > SUltimoAno)
+        throw EBusinessException(Platform::Rtl::Format("Exercício %d inválido: informe um ano entre %d e %d.",
+                                                       {TValue(Ano), TValue(SPrimeiroAno), TValue(SUltimoAno)}));
+    if (ExisteExercicio(Ano))
+        throw EBusinessException(Platform::Rtl::Format("Exercício %d já existe.", {TValue(Ano)}));
+    StartTransaction();
+    try {
+        auto exercicio = std::make_shared<TExercicio>();
+        exercicio->SetAno(Ano);
+        exercicio->SetEncerrado(false);
+        Save(exercicio);
+        for (std::int32_t mes = 1; mes <= 12; ++mes) {
+            auto competencia = std::make_shared<TCompetencia>();
+            competencia->SetExercicio(exercicio);
+            competencia->SetMes(mes);
+            competencia->SetEncerrado(false);
+            // The exercise in memory lists its competences as a read of it would.
+            exercicio->Competencias().Add(competencia);
+            Save(competencia);
+        }
+        Commit();
+    } catch (...) {
+        Rollback();
+        throw;
+    }
+}
+
+bool TExercicioDataService::ExisteExercicio(std::int32_t Ano) {
+    auto criteria = CreateCriteria();
+    criteria.Add(Linq().Eq("Ano", TValue(Ano)));
+    return Count(criteria) > 0;
+}
+
+std::shared_ptr<TExercicio> TExercicioDataService::FindByAno(std::int32_t Ano) {
+    auto criteria = CreateCriteria();
+    criteria.Add(Linq().Eq("Ano", TValue(Ano)));
+    return criteria.UniqueResult();
+}
+
+std::shared_ptr<TUsuarioPreferencia> TUsuarioPreferenciaDataService::Preferencias(const std::string& UsuarioId) {
+    return Find(TValue(UsuarioId));
+}
+
+void TUsuarioPreferenciaDataService::AlterarCompetencia(const std::string& UsuarioId, std::int32_t Mes,
+                                                        std::int32_t Ano) {
+    auto preferencia = std::make_shared<TUsuarioPreferencia>();
+    preferencia->SetId(UsuarioId);
+    preferencia->SetExercicioAtual(Ano);
+    preferencia->SetCompetenciaAtual(Mes);
+    StartTransaction();
+    try {
+        Replicate(preferencia);
+        Flush();
+        Commit();
+    } catch (...) {
+        // The caller learns of the failure: reporting success for a value that was not stored would mislead.
+        Rollback();
+        throw;
+    }
+}
+
+ZUV_DI_REGISTRATION_FUNCTION(RegisterWoxDataServices) {
+    using Vantrel::Persistence::IDAO;
+    registry.Add<TExercicioDataService>()
+        .Implements<IExercicioDataService, IDataService<TExercicio>, IDAO<TExercicio>>();
+    registry.Add<TUsuarioPreferenciaDataService>()
+        .Implements<IUsuarioPreferenciaDataService, IDataService<TUsuarioPreferencia>, IDAO<TUsuarioPreferencia>>();
+}
+
+} // namespace Suite::Wox

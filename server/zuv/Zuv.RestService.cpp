@@ -1,0 +1,45 @@
+// The taxation module's REST services.
+#include "Zuv.RestService.h"
+
+#include "Platform.Orm.Criteria.h"
+#include "Vantrel.XData.Serializer.h"
+
+namespace Suite::Zuv {
+
+Platform::Orm::TCriteria<> TReceitaService::List() {
+    auto criteria = TAbstractRestDataService::List();
+    if (Vantrel::XData::TRequestHeaders::XDataExpandLevel() > 0) {
+        // The mapper's criteria have no eager joins: the agreements are read into the request's manager,
+        // where each code's reference finds its agreement.
+        auto convenios = GetDataService().CreateCriteria(typeid(TConvenio));
+        convenios.ListObjects();
+    }
+    return criteria;
+}
+
+std::shared_ptr<TReceita> TReceitaService::Get(const Platform::Rtl::TValue& Id) {
+    auto receita = TAbstractRestDataService::Get(Id);
+    if (receita)
+        receita->Convenio();
+    return receita;
+}
+
+void TReceitaService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
+                                       TZuvPermissionMark APermissions) {
+    Vantrel::XData::RestDataServiceContract<TReceitaService, TReceita>(std::move(AName), std::move(AGuid),
+                                                                       std::move(AModels), APermissions)
+        .Register();
+}
+
+void TConvenioService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
+                                        TZuvPermissionMark APermissions) {
+    Vantrel::XData::RestDataServiceContract<TConvenioService, TConvenio>(std::move(AName), std::move(AGuid),
+                                                                         std::move(AModels), APermissions)
+        .Register();
+}
+
+void RegisterZuvClasses() {
+    RegisterZuvEntities();
+}
+
+} // namespace Suite::Zuv
