@@ -15,6 +15,7 @@
 #include "Zuv.Ui.Documents.Registration.h"
 #include "Zuv.Ui.Iptu.Registration.h"
 #include "Zuv.Ui.Registers.Registration.h"
+#include "Zuv.Ui.Reports.Registration.h"
 #include "Zuv.Ui.Registration.h"
 
 int main(int argc, char** argv) {
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     Ui::Documents::RegisterDocumentsUiClasses();
     Ui::Iptu::RegisterIptuUiClasses();
     Ui::Registers::RegisterRegistersUiClasses();
+    Ui::Reports::RegisterReportsUiClasses();
     Ui::RegistrarTelasShell();
     Ui::InstalarJanelasLogin();
     shell->SetLoginWindow([] {

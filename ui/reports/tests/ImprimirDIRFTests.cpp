@@ -12,6 +12,8 @@
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
+#include "Vantrel.UI.FormManager.h"
+#include "Zuv.Ui.Reports.Registration.h"
 
 using namespace Zuv::Ui::Reports;
 using Platform::Rtl::EncodeDate;
@@ -168,4 +170,11 @@ TEST(ImprimirDIRFForm, TheControlsFollowThePresenterOffscreen) {
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(TImprimirDIRFPresenter::Impressao(dialogo.Campos()), (RImpressaoDIRF{false, 2100, 0, true}));
     Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
+}
+
+// The main window's "Relatório Auxiliar da DIRF" opens the dialog by this class name.
+TEST(ImprimirDIRFForm, IsRegisteredByClassNameForTheMainMenu) {
+    EXPECT_FALSE(Zuv::Ui::FormManager().TelaRegistrada("TFImprimirDIRF"));
+    Zuv::Ui::Reports::RegisterReportsUiClasses();
+    EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFImprimirDIRF"));
 }
