@@ -83,6 +83,29 @@ const RTabelaFaixa& TabelaFaixa(TTipoFaixa ATipo) {
     return tabelas[static_cast<int>(ATipo)];
 }
 
+// The three statements of one value of an exercise's table, by the key they share.
+struct RValorDoExercicio {
+    const char* Apagar;
+    const char* Alterar;
+    const char* Incluir;
+};
+
+// An empty value deletes its row; another changes the row or, when there is none, adds it; in one transaction.
+void GravarValorDoExercicio(const RValorDoExercicio& ASql, const TParametrosSql& AChave,
+                            const std::optional<TDecimal>& AValor) {
+    auto db = ConexaoPrincipal();
+    auto tr = db->BeginTransaction();
+    if (!AValor) {
+        Sql::Executar(*db, ASql.Apagar, AChave);
+    } else {
+        auto params = AChave;
+        params.emplace_back("VALOR", TValue(*AValor));
+        if (Sql::Executar(*db, ASql.Alterar, params) == 0)
+            Sql::Executar(*db, ASql.Incluir, params);
+    }
+    tr->Commit();
+}
+
 } // namespace
 
 const std::vector<RPainelFator>& PaineisFatores() {
@@ -638,25 +661,12 @@ void TParametrosImovelIPTUPresenter::SalvarSubtipo(const std::string& AFator, in
     if (!Aparar(AValor).empty() && !valor)
         throw Vantrel::Core::EBusinessException("Valor inválido: " + AValor);
     VerificarEdicaoRegras();
-    auto db = ConexaoPrincipal();
-    TParametrosSql chave{{"DATA", TValue(DataSql(*data))}, {"FATOR", TValue(AFator)}, {"COD", TValue(ACodCombinacao)}};
-    auto tr = db->BeginTransaction();
-    if (!valor) {
-        Sql::Executar(*db, "DELETE FROM TB_SUBTIPOS_VALORES WHERE DATA = :DATA AND FATOR = :FATOR AND COD_COMBINACAO = :COD",
-                      chave);
-    } else {
-        auto params = chave;
-        params.emplace_back("VALOR", TValue(*valor));
-        if (Sql::Executar(*db,
-                          "UPDATE TB_SUBTIPOS_VALORES SET VALOR = :VALOR WHERE DATA = :DATA AND FATOR = :FATOR "
-                          "AND COD_COMBINACAO = :COD",
-                          params) == 0)
-            Sql::Executar(*db,
-                          "INSERT INTO TB_SUBTIPOS_VALORES (ID, DATA, FATOR, COD_COMBINACAO, VALOR) VALUES "
-                          "(GEN_ID(TB_SUBTIPOS_VALORES_PK, 1), :DATA, :FATOR, :COD, :VALOR)",
-                          params);
-    }
-    tr->Commit();
+    GravarValorDoExercicio(
+        {"DELETE FROM TB_SUBTIPOS_VALORES WHERE DATA = :DATA AND FATOR = :FATOR AND COD_COMBINACAO = :COD",
+         "UPDATE TB_SUBTIPOS_VALORES SET VALOR = :VALOR WHERE DATA = :DATA AND FATOR = :FATOR AND COD_COMBINACAO = :COD",
+         "INSERT INTO TB_SUBTIPOS_VALORES (ID, DATA, FATOR, COD_COMBINACAO, VALOR) VALUES "
+         "(GEN_ID(TB_SUBTIPOS_VALORES_PK, 1), :DATA, :FATOR, :COD, :VALOR)"},
+        {{"DATA", TValue(DataSql(*data))}, {"FATOR", TValue(AFator)}, {"COD", TValue(ACodCombinacao)}}, valor);
 }
 
 bool TParametrosImovelIPTUPresenter::ExcluirSubtipo(const std::string& AFator, int ACodCombinacao) {
@@ -679,25 +689,12 @@ void TParametrosImovelIPTUPresenter::SalvarFatorLocalizacao(int AIdFator, const 
     if (!Aparar(AValor).empty() && !valor)
         throw Vantrel::Core::EBusinessException("Valor inválido: " + AValor);
     VerificarEdicaoRegras();
-    auto db = ConexaoPrincipal();
-    TParametrosSql chave{{"DATA", TValue(DataSql(*data))}, {"FATOR", TValue(AIdFator)}};
-    auto tr = db->BeginTransaction();
-    if (!valor) {
-        Sql::Executar(*db, "DELETE FROM TB_FATOR_LOCALIZACAO_VALORES WHERE DATA = :DATA AND ID_FATOR_LOCALIZACAO = :FATOR",
-                      chave);
-    } else {
-        auto params = chave;
-        params.emplace_back("VALOR", TValue(*valor));
-        if (Sql::Executar(*db,
-                          "UPDATE TB_FATOR_LOCALIZACAO_VALORES SET VALOR_FATOR = :VALOR WHERE DATA = :DATA AND "
-                          "ID_FATOR_LOCALIZACAO = :FATOR",
-                          params) == 0)
-            Sql::Executar(*db,
-                          "INSERT INTO TB_FATOR_LOCALIZACAO_VALORES (ID, DATA, ID_FATOR_LOCALIZACAO, VALOR_FATOR) "
-                          "VALUES (GEN_ID(TB_FATOR_LOCALIZACAO_VALORES_PK, 1), :DATA, :FATOR, :VALOR)",
-                          params);
-    }
-    tr->Commit();
+    GravarValorDoExercicio(
+        {"DELETE FROM TB_FATOR_LOCALIZACAO_VALORES WHERE DATA = :DATA AND ID_FATOR_LOCALIZACAO = :FATOR",
+         "UPDATE TB_FATOR_LOCALIZACAO_VALORES SET VALOR_FATOR = :VALOR WHERE DATA = :DATA AND ID_FATOR_LOCALIZACAO = :FATOR",
+         "INSERT INTO TB_FATOR_LOCALIZACAO_VALORES (ID, DATA, ID_FATOR_LOCALIZACAO, VALOR_FATOR) "
+         "VALUES (GEN_ID(TB_FATOR_LOCALIZACAO_VALORES_PK, 1), :DATA, :FATOR, :VALOR)"},
+        {{"DATA", TValue(DataSql(*data))}, {"FATOR", TValue(AIdFator)}}, valor);
 }
 
 bool TParametrosImovelIPTUPresenter::ExcluirFatorLocalizacao(int AIdFator) {
