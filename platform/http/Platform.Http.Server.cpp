@@ -2,6 +2,7 @@
 #include "Platform.Http.Server.h"
 
 #include <algorithm>
+#include <cctype>
 #include <atomic>
 #include <charconv>
 #include <condition_variable>
@@ -63,11 +64,18 @@ TUrlPrefix TUrlPrefix::Parse(const std::string& AUrl) {
     return result;
 }
 
+// Paths of a prefix compare without regard to ASCII case, as URL reservations of the system's web servers do:
+// the desktop reaches "/LogService" on a module mounted at "/logservice".
 bool TUrlPrefix::Matches(std::string_view APath) const {
     if (Path == "/")
         return true;
-    if (APath.size() < Path.size() || APath.compare(0, Path.size(), Path) != 0)
+    if (APath.size() < Path.size())
         return false;
+    for (std::size_t i = 0; i < Path.size(); ++i) {
+        const auto a = static_cast<unsigned char>(APath[i]), b = static_cast<unsigned char>(Path[i]);
+        if (a != b && std::tolower(a) != std::tolower(b))
+            return false;
+    }
     return APath.size() == Path.size() || APath[Path.size()] == '/';
 }
 

@@ -85,6 +85,9 @@ TEST(HttpServer, DispatchesByLongestPrefixOnWholeSegments) {
                                            {"/api/x?y=1", 200, "api /api/x"},
                                            {"/api/v2/z", 200, "v2 /api/v2/z"},
                                            {"/api/v20", 200, "api /api/v20"},
+                                           {"/API/V2/z", 200, "v2 /API/V2/z"},
+                                           {"/Api", 200, "api /Api"},
+                                           {"/APIX", 404, "Not Found"},
                                            {"/apix", 404, "Not Found"},
                                            {"/", 404, "Not Found"}}) {
         auto r = Send({"GET", Url(port, c.path)});

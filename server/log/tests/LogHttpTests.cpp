@@ -82,7 +82,9 @@ constexpr const char* SStoredColumns =
 
 TEST_F(LogHttp, StationRecordIsStoredCleanedAndStampedAlikeOnBothPorts) {
     for (const bool tls : {false, true}) {
-        const auto r = Host().PostJson(Url(tls, "Log"), "{\"ALog\":" + EstacaoRecord() + "}");
+        // The desktop writes the model's name, "LogService", into the address; the module is mounted in lower case.
+        const std::string url = tls ? Host().GlobalUrl("LogService/XLog/Log") : Url(false, "Log");
+        const auto r = Host().PostJson(url, "{\"ALog\":" + EstacaoRecord() + "}");
         ASSERT_EQ(r.Status, 200) << r.Body;
         EXPECT_EQ(r.Body, "true");
     }
