@@ -21,6 +21,7 @@
 #include "Kuz.RestModule.h"
 #include "Legislacao.RestModule.h"
 #include "Log.RestModule.h"
+#include "Vantrel.Logging.h"
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Orm.Criteria.h"
@@ -193,9 +194,13 @@ bool TSuiteHost::IsRunning() const {
 void TSuiteHost::Stop() {
     if (FManager && FManager->IsRunning())
         FManager->Stop();
+    // The modules' log events still pending are written while their databases and pools are there: a stopped
+    // host leaves nothing for the log writer to do after its pools or the process are gone.
+    Vantrel::Core::TVLogger::Shutdown();
     FManager.reset();
     Vantrel::XData::TGlobalServer::SetModuleFactories({});
     FState.reset();
+    Vantrel::Core::TVLogger::Shutdown();
 }
 
 void TSuiteHost::Start() {
