@@ -134,12 +134,13 @@ public:
     // A field set twice keeps its last value.
     std::vector<std::pair<std::string, TValue>> Valores() const {
         std::vector<std::pair<std::string, TValue>> valores;
-        for (const auto& [campo, valor] : F) {
+        for (const auto& par : F) {
+            const std::string& campo = par.first;
             auto it = std::find_if(valores.begin(), valores.end(), [&](const auto& p) { return p.first == campo; });
             if (it == valores.end())
-                valores.emplace_back(campo, valor);
+                valores.emplace_back(campo, par.second);
             else
-                it->second = valor;
+                it->second = par.second;
         }
         return valores;
     }
