@@ -532,7 +532,8 @@ TEST(XDataSerializer, TextIsTheTextOfTheTreeOfValues) {
         EXPECT_EQ(body.ToString(), serializer.ListToText(refs)) << "expand level " << level;
         // Every item's order is written whole once the level reaches it, also where the item holds its order
         // weakly (the order's list of items was read first).
-        for (const auto& item : TJsonValue::Parse(serializer.ListToText(refs)).Find("value")->Items())
+        const TJsonValue written = TJsonValue::Parse(serializer.ListToText(refs));
+        for (const auto& item : written.Find("value")->Items())
             EXPECT_EQ(level > 0, item.Find("Pedido")->Find("Numero") != nullptr) << item.ToString();
     }
 
