@@ -1,7 +1,8 @@
 // Times the formula interpreter and Lua 5.4 (the same process, the same work written in each language):
 // a numeric loop, recursive calls, and compiling a long formula text. Each case prints both times and the
-// ratio ours / Lua's; the answers of both are compared, so a case that computes something else fails the run.
-#include <chrono>
+// ratio ours / Lua's (processor time of the running thread, best of interleaved rounds); the answers of both are
+// compared, so a case that computes something else fails the run.
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -11,17 +12,25 @@
 
 using namespace Platform::Script;
 using Platform::Rtl::TValue;
-using TClock = std::chrono::steady_clock;
 
 namespace {
 
+constexpr int Rounds = 9;
+
+double ThreadSeconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
+// The processor time of this thread, so that time the machine gives to other work is not counted.
 template <class F>
 double Best(int runs, F&& run) {
     double best = 1e99;
     for (int i = 0; i < runs; ++i) {
-        auto start = TClock::now();
+        const double start = ThreadSeconds();
         run();
-        best = std::min(best, std::chrono::duration<double>(TClock::now() - start).count());
+        best = std::min(best, ThreadSeconds() - start);
     }
     return best;
 }
@@ -112,8 +121,12 @@ int main() {
         auto script = Prepare(c.Pascal);
         int ref = LoadLua(L, c.Lua);
         double ours = 0, theirs = 0;
-        double tOurs = Best(5, [&] { ours = RunOurs(*script); });
-        double tLua = Best(5, [&] { theirs = RunLua(L, ref); });
+        double tOurs = 1e99, tLua = 1e99;
+        // Interleaved, so that a change in the machine's load weighs on both alike; the best of each.
+        for (int round = 0; round < Rounds; ++round) {
+            tOurs = std::min(tOurs, Best(1, [&] { ours = RunOurs(*script); }));
+            tLua = std::min(tLua, Best(1, [&] { theirs = RunLua(L, ref); }));
+        }
         bool same = std::fabs(ours - theirs) <= 1e-6 * std::max(1.0, std::fabs(theirs));
         if (!same) ++failures;
         std::printf("%-46s ours %8.3f ms  Lua %8.3f ms  ratio %.2fx%s\n", c.Name, tOurs * 1e3, tLua * 1e3,
@@ -121,15 +134,18 @@ int main() {
     }
     std::string pascal, lua;
     LongTexts(2000, pascal, lua);
-    double tOurs = Best(5, [&] {
-        for (int i = 0; i < 10; ++i) Prepare(pascal);
-    });
-    double tLua = Best(5, [&] {
-        for (int i = 0; i < 10; ++i) {
-            if (luaL_loadbuffer(L, lua.data(), lua.size(), "long") != LUA_OK) std::exit(1);
-            lua_pop(L, 1);
-        }
-    });
+    double tOurs = 1e99, tLua = 1e99;
+    for (int round = 0; round < Rounds; ++round) {
+        tOurs = std::min(tOurs, Best(1, [&] {
+            for (int i = 0; i < 10; ++i) Prepare(pascal);
+        }));
+        tLua = std::min(tLua, Best(1, [&] {
+            for (int i = 0; i < 10; ++i) {
+                if (luaL_loadbuffer(L, lua.data(), lua.size(), "long") != LUA_OK) std::exit(1);
+                lua_pop(L, 1);
+            }
+        }));
+    }
     std::printf("%-46s ours %8.3f ms  Lua %8.3f ms  ratio %.2fx\n", "compiling 2,000 lines (10 times)", tOurs * 1e3,
                 tLua * 1e3, tOurs / tLua);
     auto longScript = Prepare(pascal);
