@@ -1,7 +1,7 @@
 // Generates a 50 MB document (records with attributes, text, references, CDATA and comments), then times our
 // pull reader, our event parser in pull and in push mode, and xmllint --stream --noout on the same file; then
 // loads the whole document into our DOM and into libxml2's tree, each in a child process of its own, and prints
-// the time and peak memory of each and their ratios.
+// the processor time and peak memory of each (best of three interleaved rounds) and their ratios.
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -79,11 +79,15 @@ TLoad LoadInChild(F&& load) {
         struct rusage before {};
         getrusage(RUSAGE_SELF, &before);
         TLoad result;
-        auto start = TClock::now();
         result.Elements = load();
-        result.Seconds = std::chrono::duration<double>(TClock::now() - start).count();
         struct rusage after {};
         getrusage(RUSAGE_SELF, &after);
+        // Processor time (user and system), so that time the machine gives to other work is not counted.
+        auto seconds = [](const struct rusage& r) {
+            return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+                   static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+        };
+        result.Seconds = seconds(after) - seconds(before);
         result.PeakMegabytes = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
         if (write(pipes[1], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(3);
         _exit(0);
@@ -97,15 +101,9 @@ TLoad LoadInChild(F&& load) {
     return result;
 }
 
-// Best of three runs for the time; the peak memory of the same run.
-template <class F>
-TLoad BestLoad(F&& load) {
-    TLoad best;
-    for (int i = 0; i < 3; ++i) {
-        TLoad run = LoadInChild(load);
-        if (i == 0 || run.Seconds < best.Seconds) best = run;
-    }
-    return best;
+// The best run's time, with the peak memory of that run.
+void Keep(TLoad& best, int round, const TLoad& run) {
+    if (round == 0 || run.Seconds < best.Seconds) best = run;
 }
 
 }
@@ -150,18 +148,24 @@ int main() {
         rc = std::system(command.c_str());
     });
     // The text is copied once here so that neither loader's numbers include reading the file.
-    TLoad dom = BestLoad([&] {
+    auto loadDom = [&] {
         Zof::Xml::TXDocument document;
         document.LoadXml(xml);
         return CountElements(&document);
-    });
-    TLoad libxml = BestLoad([&] {
+    };
+    auto loadLibxml = [&] {
         xmlDocPtr document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_HUGE);
         if (!document) return -1L;
         long count = CountElements(xmlDocGetRootElement(document));
         xmlFreeDoc(document);
         return count;
-    });
+    };
+    // Interleaved rounds, so that a change in the machine's load weighs on both alike.
+    TLoad dom, libxml;
+    for (int round = 0; round < 3; ++round) {
+        Keep(dom, round, LoadInChild(loadDom));
+        Keep(libxml, round, LoadInChild(loadLibxml));
+    }
     std::filesystem::remove(path);
     if (rc != 0) {
         std::cerr << "xmllint failed or is not installed (exit " << rc << ")\n";
