@@ -3,6 +3,7 @@
 #include "Entidades.Zuv.h"
 #include "UFCadRegistro.h"
 #include "UFCadSELIC.h"
+#include "UFCancelarImovel.h"
 #include "Vantrel.UI.FormManager.h"
 
 namespace Zuv::Ui::Registers {
@@ -20,6 +21,18 @@ void RegisterRegistersUiClasses() {
         manager.RegistrarTela("TFCadSELIC",
                               [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
                                   return AManager.ShowMDIChild<TFCadSELIC>();
+                              });
+        // The cancellation dialog runs modally: the caller's before-show procedure gets it before it shows,
+        // its after-close procedure after the run while it still lives (to read the result and the reason).
+        manager.RegistrarTela("TFCancelarImovel",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  TFCancelarImovel dialogo(AManager.MdiHostWindow());
+                                  if (AEntry.BeforeShowProc)
+                                      AEntry.BeforeShowProc(TBeforeShowArgs(&dialogo));
+                                  dialogo.exec();
+                                  if (AEntry.AfterCloseProc)
+                                      AEntry.AfterCloseProc(TAfterCloseArgs(&dialogo));
+                                  return nullptr;
                               });
     });
 }

@@ -6,6 +6,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Mapping.h"
 #include "UFCadRegistro.Presenter.h"
+#include "UFCadSELIC.Presenter.h"
 #include "UFCancelarImovel.Presenter.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Zuv.Migrations.Testing.h"
@@ -376,4 +377,88 @@ TEST(CancelarImovelPresenter, TheReasonMustBeGivenAndNameAReason) {
         EXPECT_EQ(recusa ? *recusa : "", c.mensagem) << c.texto;
         EXPECT_EQ(p.Motivo(), c.motivo) << c.texto;
     }
+}
+
+TEST(CadRegistroPresenter, EditMasksBecomeInputMasks) {
+    struct Case {
+        const char* mascara;
+        const char* entrada;
+    };
+    for (const Case& c : {Case{"99\\.99;1;_", "00\\.00;_"}, Case{"9999\\-9\\/99;1;_", "0000\\-0\\/00;_"},
+                          Case{"!99.999.999/9999-99;1;_", "00.000.000/0000-00;_"}, Case{"00/00/0000;0;*", "99/99/9999;*"},
+                          Case{">LL<ll<>aA", ">AA<aa!nN;_"}, Case{"CcX#", "Xx\\X#;_"}, Case{"99\\", "00;_"},
+                          Case{"", ""}})
+        EXPECT_EQ(TCadRegistroPresenter::MascaraEntrada(c.mascara), c.entrada) << c.mascara;
+}
+
+namespace {
+
+class TVisaoSelic : public ISelicView {
+public:
+    bool Painel = false, Grade = true;
+    std::string Ano, Mes, Valor, Foco, Informacao;
+    std::pair<int, int> Celula{-1, -1};
+    void MostrarPainel(bool A) override { Painel = A; }
+    void HabilitarGrade(bool A) override { Grade = A; }
+    void DefinirCampos(const std::string& AAno, const std::string& AMes, const std::string& AValor) override {
+        Ano = AAno;
+        Mes = AMes;
+        Valor = AValor;
+    }
+    void Focar(const std::string& ACampo) override { Foco = ACampo; }
+    void FocarCelula(int ALinha, int AMes) override {
+        Foco = "grade";
+        Celula = {ALinha, AMes};
+    }
+    void Informar(const std::string& AMensagem) override { Informacao = AMensagem; }
+    void Recarregar() override {}
+};
+
+} // namespace
+
+TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEachReload) {
+    Zuv::Migrations::Testing::TMigratedDatabase db{58};
+    Zuv::Migrations::Testing::Exec(*db.Connection(), "delete from tc_selic");
+    Zuv::Migrations::Testing::Exec(*db.Connection(),
+                                   "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
+    TVisaoSelic v;
+    TCadSelicPresenter p(v, std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, db.Connect(), Explorador()),
+                         [] { return EncodeDate(2026, 12, 16); });
+    p.Abrir();
+    ASSERT_EQ(p.Pivot().size(), 2u);
+    // Until a cell is chosen the first one is focused.
+    EXPECT_EQ(v.Celula, std::make_pair(0, 1));
+    struct Case {
+        int linha, mes;
+        const char *ano, *mesTexto, *valor, *foco;
+    };
+    for (const Case& c : {Case{1, 3, "2025", "03", "1,05", "valor"}, Case{0, 12, "2026", "12", "", "valor"},
+                          Case{-1, 0, "0000", "00", "", "ano"}, Case{1, 13, "0000", "00", "", "ano"}}) {
+        p.EscolherCelula(c.linha, c.mes);
+        EXPECT_TRUE(v.Painel);
+        EXPECT_FALSE(v.Grade);
+        EXPECT_EQ(v.Ano, c.ano) << c.linha << "/" << c.mes;
+        EXPECT_EQ(v.Mes, c.mesTexto) << c.linha << "/" << c.mes;
+        EXPECT_EQ(v.Valor, c.valor) << c.linha << "/" << c.mes;
+        EXPECT_EQ(v.Foco, c.foco) << c.linha << "/" << c.mes;
+        p.Cancelar();
+    }
+    // The last data cell chosen (December 2026) stays remembered; a month entered by hand for a year that is
+    // not in the pivot yet adds its row below and the focus goes back to that cell.
+    p.EscolherCelula(-1, 0);
+    ASSERT_TRUE(p.Ok("2024", "5", "0,87"));
+    ASSERT_EQ(p.Pivot().size(), 3u);
+    EXPECT_EQ(p.Pivot()[2].Ano, 2024);
+    EXPECT_EQ(v.Celula, std::make_pair(0, 12));
+    EXPECT_FALSE(v.Painel);
+    EXPECT_TRUE(v.Grade);
+    p.EscolherCelula(1, 3);
+    ASSERT_TRUE(p.Ok(v.Ano, v.Mes, "1,10"));
+    EXPECT_EQ(v.Celula, std::make_pair(1, 3));
+    EXPECT_EQ(TCadSelicPresenter::TextoCelula(p.Pivot()[1].Meses[2]), "1,10 %");
+    // A refused month stays in the entry with its field focused.
+    p.EscolherCelula(0, 12);
+    EXPECT_FALSE(p.Ok("2027", "1", "1"));
+    EXPECT_EQ(v.Foco, "ano");
+    EXPECT_TRUE(v.Painel);
 }

@@ -4,12 +4,15 @@
 // server's screen.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
+#include <QTimer>
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Orm.Mapping.h"
@@ -299,6 +302,212 @@ TEST_F(TJanelas, CancellationDialogRefusesABlankOrUnknownReason) {
     dialogo.RzBitBtn1->click();
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(dialogo.Motivo(), 9001);
+}
+
+// The text and the horizontal alignment of a grid cell, in the row whose key column shows the key.
+struct RCelulaGrade {
+    QString Texto;
+    Qt::Alignment Alinhamento;
+};
+RCelulaGrade CelulaGrade(Zuv::Ui::TServerGridView& AGrade, const std::string& AChave, const QString& AValor,
+                         const std::string& ACampo) {
+    auto& modelo = AGrade.Model();
+    modelo.FetchAll();
+    const int chave = AGrade.ColumnIndex(AChave), campo = AGrade.ColumnIndex(ACampo);
+    for (int linha = 0; chave >= 0 && campo >= 0 && linha < modelo.rowCount(); ++linha)
+        if (modelo.CellText(linha, chave) == AValor) {
+            const QVariant a = modelo.data(modelo.index(linha, campo), Qt::TextAlignmentRole);
+            return {modelo.data(modelo.index(linha, campo), Qt::DisplayRole).toString(),
+                    a.isValid() ? Qt::Alignment(a.toInt()) & Qt::AlignHorizontal_Mask : Qt::Alignment()};
+        }
+    ADD_FAILURE() << "no row " << AValor.toStdString() << " in " << AChave;
+    return {};
+}
+
+TEST_F(TJanelas, GridsWriteTheDescriptorsFormatsAndAlignments) {
+    auto& c = *Db.Connection();
+    Exec(c, "insert into tb_natureza_itbi (codigo, descricao, permitir_transmitente, fracao_sobre_valor_venal) "
+            "values ('90', 'NATUREZA TESTE', 'S', 1250.5)");
+    Exec(c, "insert into tb_servico (id_servico, descricao, iss_aliquota, reducao_base_calculo, inss_cobranca, "
+            "taxa_cobranca) values (9001, 'SERVIÇO TESTE', 2.5, 0, 'N', 'N')");
+    Exec(c, "insert into tb_ir (id_ir, data, deducao_simplificada, faixa1, aliquota1, deducao1, aliquota_irpj) "
+            "values (9001, '2031-07-01', 564.8, 2259.2, 7.5, 169.44, 1.5)");
+    Exec(c, "insert into ti_segmentos (codigo, descricao) values ('Z', 'SEGMENTO TESTE')");
+    struct Case {
+        std::function<std::unique_ptr<TFCadRegistro>()> abrir;
+        std::string chave;
+        QString valor;
+        std::string campo;
+        QString texto;
+        Qt::Alignment alinhamento;
+    };
+    const auto abrir = [this]<class F>(F*) {
+        return std::function<std::unique_ptr<TFCadRegistro>()>(
+            [this] { return std::unique_ptr<TFCadRegistro>(Abrir<F>(Zuv::Ui::ModoPadraoFormManager, true)); });
+    };
+    const Case casos[] = {
+        {abrir(static_cast<TFCadNaturezaITBI*>(nullptr)), "CODIGO", QStringLiteral("90"),
+         "FRACAO_SOBRE_VALOR_VENAL", QStringLiteral("1.250,50 %"), Qt::AlignRight},
+        {abrir(static_cast<TFCadServicos*>(nullptr)), "ID_SERVICO", QStringLiteral("9001"), "ISS_ALIQUOTA",
+         QStringLiteral("2,50"), Qt::AlignRight},
+        {abrir(static_cast<TFCadIR*>(nullptr)), "ID_IR", QStringLiteral("9001"), "DATA",
+         QStringLiteral("01/07/2031"), Qt::Alignment()},
+        // A text code stands at the right where its screen says so, and only there.
+        {abrir(static_cast<TFCadTISegmentos*>(nullptr)), "DESCRICAO", QStringLiteral("SEGMENTO TESTE"), "CODIGO",
+         QStringLiteral("Z"), Qt::AlignRight},
+        {abrir(static_cast<TFCadTISegmentos*>(nullptr)), "CODIGO", QStringLiteral("Z"), "DESCRICAO",
+         QStringLiteral("SEGMENTO TESTE"), Qt::Alignment()},
+    };
+    for (const auto& caso : casos) {
+        auto form = caso.abrir();
+        SCOPED_TRACE(form->NomeClasse() + " " + caso.campo);
+        form->show();
+        QApplication::processEvents();
+        const RCelulaGrade celula = CelulaGrade(*form->Grid(), caso.chave, caso.valor, caso.campo);
+        EXPECT_EQ(celula.Texto, caso.texto);
+        EXPECT_EQ(celula.Alinhamento, caso.alinhamento);
+        form->close();
+    }
+}
+
+TEST_F(TJanelas, ServiceListAndActivityCodesAreMaskedEdits) {
+    const QString item = QString::fromStdString(
+        Scalar(*Db.Connection(), "select min(codigo) from ti_lcp116 where codigo like '__.__'").AsString());
+    ASSERT_EQ(item.size(), 5);
+    QString digitos = item;
+    digitos.remove(QLatin1Char('.'));
+    auto servicos = Abrir<TFCadServicos>(Zuv::Ui::ModoPadraoFormManager, true);
+    auto cnae = Abrir<TFCadTICNAE>(Zuv::Ui::ModoPadraoFormManager, true);
+    auto* lcp = qobject_cast<QLineEdit*>(servicos->Controle("ed_codigo_servico"));
+    auto* atividade = qobject_cast<QLineEdit*>(cnae->Controle("ed_codigo"));
+    ASSERT_TRUE(lcp && atividade);
+    lcp->setEnabled(true);
+    atividade->setEnabled(true);
+    struct Case {
+        QLineEdit* edit;
+        QString digitado, colado, texto;
+    };
+    // Letters are refused where the mask wants digits; a pasted code, formatted or not, keeps its digits.
+    for (const Case& c : {Case{lcp, QStringLiteral("0x1.0y5"), {}, QStringLiteral("01.05")},
+                          Case{lcp, {}, QStringLiteral("14.01"), QStringLiteral("14.01")},
+                          Case{lcp, {}, QStringLiteral("1401"), QStringLiteral("14.01")},
+                          Case{lcp, {}, QStringLiteral("1a4b0c1"), QStringLiteral("14.01")},
+                          Case{atividade, QStringLiteral("6201501"), {}, QStringLiteral("6201-5/01")},
+                          Case{atividade, {}, QStringLiteral("6201-5/01"), QStringLiteral("6201-5/01")},
+                          Case{atividade, {}, QStringLiteral("62015019999"), QStringLiteral("6201-5/01")}}) {
+        c.edit->clear();
+        c.edit->setFocus();
+        c.edit->home(false);
+        if (!c.digitado.isEmpty())
+            QTest::keyClicks(c.edit, c.digitado);
+        else {
+            QApplication::clipboard()->setText(c.colado);
+            c.edit->paste();
+        }
+        EXPECT_EQ(c.edit->text(), c.texto) << (c.digitado + c.colado).toStdString();
+    }
+    // The service's item is found by its formatted code; an edit that holds only the mask's literals is empty.
+    lcp->clear();
+    EXPECT_EQ(servicos->Texto("ed_codigo_servico"), "");
+    lcp->home(false);
+    lcp->insert(digitos);
+    EXPECT_EQ(servicos->Texto("ed_codigo_servico"), item.toStdString());
+    EXPECT_FALSE(servicos->RotuloLookup("ed_codigo_servico")->text().isEmpty());
+    servicos->Presenter().SetVerificarPermissao([](const std::string&) {});
+    servicos->show();
+    QApplication::processEvents();
+    servicos->Presenter().BtNovo();
+    Digitar(qobject_cast<QLineEdit*>(servicos->Controle("ed_descricao")), QStringLiteral("SERVIÇO SEM ITEM"));
+    lcp->clear();
+    Dialogos->PushAnswer(true);
+    servicos->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "É necessário informar um código de serviço da lei 116/2003!");
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_servico where descricao = 'SERVIÇO SEM ITEM'")
+                  .AsInt64(),
+              0);
+}
+
+TEST_F(TJanelas, CancellationDialogOpensByClassNameAndGivesTheReasonBack) {
+    Exec(*Db.Connection(), "insert into tb_motivo_cancelamento (id_motivo_cancelamento, descricao) values "
+                           "(9002, 'DESAPROPRIAÇÃO TESTE')");
+    RegisterRegistersUiClasses();
+    auto& manager = Zuv::Ui::FormManager();
+    ASSERT_TRUE(manager.TelaRegistrada("TFCancelarImovel"));
+    struct Case {
+        QString codigo;
+        bool ok;
+        int resultado, motivo;
+    };
+    for (const Case& c : {Case{QStringLiteral("9002"), true, QDialog::Accepted, 9002},
+                          Case{QStringLiteral("9002"), false, QDialog::Rejected, 0}}) {
+        Zuv::Ui::TFormCadastroEntry entry;
+        QString rotulo;
+        entry.BeforeShowProc = [&](const Zuv::Ui::TBeforeShowArgs& AArgs) {
+            auto* dialogo = qobject_cast<TFCancelarImovel*>(AArgs.Form());
+            ASSERT_TRUE(dialogo);
+            // Once the modal run shows it: the code typed, then "OK" or "Cancelar".
+            QTimer::singleShot(0, dialogo, [dialogo, &rotulo, &c] {
+                dialogo->ed_motivo->setText(c.codigo);
+                rotulo = dialogo->lb_motivo->text();
+                (c.ok ? dialogo->RzBitBtn1 : dialogo->RzBitBtn2)->click();
+            });
+        };
+        int resultado = -1, motivo = -1;
+        entry.AfterCloseProc = [&](const Zuv::Ui::TAfterCloseArgs& AArgs) {
+            auto* dialogo = qobject_cast<TFCancelarImovel*>(AArgs.Form());
+            ASSERT_TRUE(dialogo);
+            resultado = dialogo->result();
+            motivo = dialogo->Motivo();
+        };
+        EXPECT_EQ(manager.AbrirTela("TFCancelarImovel", entry), nullptr);
+        EXPECT_EQ(rotulo, QStringLiteral("DESAPROPRIAÇÃO TESTE"));
+        EXPECT_EQ(resultado, c.resultado);
+        EXPECT_EQ(motivo, c.motivo);
+    }
+}
+
+TEST_F(TJanelas, SelicPivotHasItsFieldHeadersAndFocusesTheChosenCellAfterEachReload) {
+    Exec(*Db.Connection(), "delete from tc_selic");
+    Exec(*Db.Connection(), "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
+    TFCadSELIC form(
+        nullptr, Provedor(), [] { return Platform::Rtl::EncodeDate(2026, 12, 16); }, Explorer);
+    form.resize(760, 420);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_EQ(form.CabecalhoAno()->text(), QStringLiteral("Ano"));
+    EXPECT_EQ(form.CabecalhoMes()->text(), QStringLiteral("Mês"));
+    // "Ano" stands over the years, "Mês" over the months.
+    const QPoint anos = form.Grade()->verticalHeader()->mapTo(&form, QPoint(0, 0));
+    const QPoint meses = form.Grade()->horizontalHeader()->mapTo(&form, QPoint(0, 0));
+    EXPECT_LE(form.CabecalhoAno()->mapTo(&form, QPoint(0, 0)).x(), anos.x());
+    EXPECT_NEAR(form.CabecalhoMes()->mapTo(&form, QPoint(0, 0)).x(), meses.x(), 2);
+    EXPECT_LT(form.CabecalhoMes()->mapTo(&form, QPoint(0, 0)).y(), meses.y());
+    EXPECT_EQ(form.Modelo()->headerData(0, Qt::Horizontal, Qt::DisplayRole).toString(), QStringLiteral("1"));
+    EXPECT_EQ(form.Grade()->currentIndex(), form.Modelo()->index(0, 0));
+    // A double click on a data cell enters its rate; after "OK" the same cell is focused again.
+    const QModelIndex marco = form.Modelo()->index(1, 2);
+    const QRect r = form.Grade()->visualRect(marco);
+    // A double click is a press and a double-click press at one place.
+    QTest::mouseClick(form.Grade()->viewport(), Qt::LeftButton, {}, r.center());
+    QTest::mouseDClick(form.Grade()->viewport(), Qt::LeftButton, {}, r.center());
+    EXPECT_TRUE(form.Painel()->isVisible());
+    EXPECT_EQ(form.ed_ano->text(), QStringLiteral("2025"));
+    EXPECT_EQ(form.ed_mes->text(), QStringLiteral("03"));
+    EXPECT_EQ(form.ed_valor->text(), QStringLiteral("1,05"));
+    EXPECT_EQ(QApplication::focusWidget(), form.ed_valor);
+    form.ed_valor->setText(QStringLiteral("1,15"));
+    form.btSalvar->click();
+    EXPECT_FALSE(form.Painel()->isVisible());
+    EXPECT_EQ(form.Grade()->currentIndex(), marco);
+    EXPECT_EQ(marco.data().toString(), QStringLiteral("1,15 %"));
+    // A double click below the rows enters a month by hand, from the year on.
+    QTest::mouseDClick(form.Grade()->viewport(), Qt::LeftButton, {},
+                       QPoint(r.center().x(), form.Grade()->viewport()->height() - 3));
+    EXPECT_TRUE(form.Painel()->isVisible());
+    EXPECT_EQ(form.ed_ano->text(), QStringLiteral("0000"));
+    EXPECT_EQ(QApplication::focusWidget(), form.ed_ano);
+    form.btFechar->click();
+    EXPECT_FALSE(form.Painel()->isVisible());
 }
 
 using RegistersScreens = TJanelas;
