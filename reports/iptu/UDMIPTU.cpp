@@ -11,6 +11,7 @@
 #include "uGlobalConfig.h"
 #include "Zuv.Reports.Catalog.h"
 #include "Zuv.Reports.Frame.h"
+#include "Zuv.Reports.Iptu.h"
 #include "Zuv.Reports.Launch.h"
 
 namespace Zuv::Reports {
@@ -498,6 +499,7 @@ void RegisterIptuTemplates() {
     TReportCatalog::Register("frxIPTUDobravel", {[] { return TemplateCarneIPTU(true); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register("frxDAMsIPTU", {[] { return TemplateDAMsIPTU(false); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register("frxDAMsIPTU_2", {[] { return TemplateDAMsIPTU(true); }, &DadosSlipsLoteIPTU});
+    Iptu::RegistrarListagensLote();
 }
 
 }
