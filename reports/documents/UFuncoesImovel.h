@@ -2,6 +2,7 @@
 // "LAN_IMO_BCI") and the IPTU exemption request (frxIsencao, "LAN_IMO_ISE"). A refused key raises
 // Zuv::App::EPermissionDenied before anything is read; the document opens in the preview.
 #pragma once
+#include "Platform.Rtl.DateTime.h"
 
 namespace Zuv::Reports {
 
@@ -20,6 +21,11 @@ public:
     static void ImprimirRelatorioProprietario(int id_lote);
     static void ImprimirImoveisIsentos(int id_lote);
     static void ImprimirRelatorioBaixas(int id_lote);
+    // The calculation record of an assessment ("LAN_IPTU_LANC_IMP_MEMO"), the parameters of the fiscal year of
+    // that date ("PAR_IPTU_IMP") and its preview report ("LAN_IPTU_IMP_PREV").
+    static void ImprimirMemoriaCalculoIPTU(int id_lancamento);
+    static void ImprimirParametrosIPTU(Platform::Rtl::TDateTime data);
+    static void ImprimirRelatorioPrevio(Platform::Rtl::TDateTime data);
 };
 
 }

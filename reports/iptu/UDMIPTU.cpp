@@ -500,6 +500,7 @@ void RegisterIptuTemplates() {
     TReportCatalog::Register("frxDAMsIPTU", {[] { return TemplateDAMsIPTU(false); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register("frxDAMsIPTU_2", {[] { return TemplateDAMsIPTU(true); }, &DadosSlipsLoteIPTU});
     Iptu::RegistrarListagensLote();
+    Iptu::RegistrarRelatoriosExercicio();
 }
 
 }

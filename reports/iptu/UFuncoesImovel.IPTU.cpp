@@ -61,4 +61,30 @@ void TFuncoesImovel::ImprimirRelatorioBaixas(int id_lote) {
     ListagemLote("frxRolBaixa", "LAN_IPTU_LOTE_IMP_BAIX", id_lote);
 }
 
+void TFuncoesImovel::ImprimirMemoriaCalculoIPTU(int id_lancamento) {
+    TReportLaunch("frxMemoriaCalculo")
+        .Permissao("LAN_IPTU_LANC_IMP_MEMO")
+        .Argumento("id_lancamento", TValue(id_lancamento))
+        .Logomarcas(2)
+        .Executar();
+}
+
+void TFuncoesImovel::ImprimirParametrosIPTU(Platform::Rtl::TDateTime data) {
+    TReportLaunch("frxParametrosIPTU")
+        .Permissao("PAR_IPTU_IMP")
+        .Argumento("data", TValue(data.DatePart()))
+        .Logomarcas(2)
+        .Executar();
+}
+
+void TFuncoesImovel::ImprimirRelatorioPrevio(Platform::Rtl::TDateTime data) {
+    const TValue dia(data.DatePart());
+    TReportLaunch("frxPrevio")
+        .Permissao("LAN_IPTU_IMP_PREV")
+        .Argumento("data", dia)
+        .Variavel("data", dia)
+        .Logomarcas(2)
+        .Executar();
+}
+
 }

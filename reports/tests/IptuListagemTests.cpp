@@ -1,6 +1,7 @@
 // The IPTU batch listings, calculation record, exercise parameters and preview through their launchers, on a
 // small fiscal year seeded over the schema-58 copy: six properties in two district.sector.block groups, their
 // assessments in every status, slips, rule tables and factor values.
+#include <algorithm>
 #include <filesystem>
 #include "DocumentSeed.h"
 #include "Platform.Report.Export.h"
@@ -106,6 +107,31 @@ void SeedIptu() {
                  TValue(std::string(k == 1 ? "30" : "15")), TValue(std::string(k == 1 ? "15" : "15")),
                  TValue(std::string(k == 1 ? "56" : "41"))});
     }
+    // A newer assessment of the processed property in the other batch: only it counts in the preview's summary.
+    T::Exec("insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
+            "id_imovel) values (95007, 'N', timestamp '2022-02-03 08:00:00', 'teste', 95002, 95006)");
+    // The exercise's rule tables and factor values.
+    T::Exec("delete from tb_iptu_regra_previo where data = date '2022-01-01'");
+    T::Exec("insert into tb_iptu_regra_previo (id, data, valor_iptu1, valor_iptu2) values (95001, date "
+            "'2022-01-01', 0, 45)");
+    T::Exec("insert into tb_iptu_regra_previo (id, data, valor_iptu1, valor_iptu2) values (95002, date "
+            "'2022-01-01', 45.01, 100)");
+    T::Exec("delete from tb_iptu_regra_aliquota where data = date '2022-01-01'");
+    T::Exec("insert into tb_iptu_regra_aliquota (id, data, id_item, aliquota, valor_venal_minimo, "
+            "valor_venal_maximo) values (95001, date '2022-01-01', -1, 1.5, 0, 9999999999999.99)");
+    T::Exec("insert into tb_iptu_regra_aliquota (id, data, id_item, aliquota, valor_venal_minimo, "
+            "valor_venal_maximo) values (95002, date '2022-01-01', 95100, 2.5, 0, 50000)");
+    T::Exec("delete from tb_iptu_regra_parcelas where data = date '2022-01-01'");
+    T::Exec("insert into tb_iptu_regra_parcelas (id, data, qtd_parcelas, valor_iptu_minimo, valor_iptu_maximo) "
+            "values (95001, date '2022-01-01', 2, 100.01, 9999999)");
+    T::Exec("insert into tb_iptu_regra_parcelas (id, data, qtd_parcelas, valor_iptu_minimo, valor_iptu_maximo) "
+            "values (95002, date '2022-01-01', 1, 0, 100)");
+    T::Exec("delete from tb_fator_valores where data = date '2022-01-01'");
+    T::Exec("insert into tb_fator_valores (id, id_item, data, valor_fator) values (95001, 95100, date "
+            "'2022-01-01', 1.2345)");
+    T::Exec("delete from tb_fator_localizacao_valores where data = date '2022-01-01'");
+    T::Exec("insert into tb_fator_localizacao_valores (id, id_fator_localizacao, data, valor_fator) values "
+            "(95001, 95001, date '2022-01-01', 1.1)");
     // Slips of the issued assessments: the cancelled one stays out of the roll.
     const struct {
         int Id, Lancamento, Parcela;
@@ -255,6 +281,133 @@ TEST_F(IptuListagens, TheReceiptsPdfHoldsItsLines) {
     EXPECT_NE(texto.find("0001.0001.0001.0002.0001"), std::string::npos);
     EXPECT_NE(texto.find("Assinatura do Recebedor"), std::string::npos);
     EXPECT_NE(texto.find("Elisa Rocha"), std::string::npos);
+}
+
+TEST_F(IptuListagens, TheCalculationRecordShowsTheAssessmentItsFactorsServicesAndStoredFormulas) {
+    TFuncoesImovel::ImprimirMemoriaCalculoIPTU(95001);
+    auto report = Last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Text(report, "mTitulo"), "MEMÓRIA DE CÁLCULO DO IPTU");
+    EXPECT_EQ(Text(report, "mLancamento5"), "Processado em: 02/02/2022 às 14:30:15");
+    EXPECT_EQ(Text(report, "mLancamento4"), "Status: EMITIDO");
+    EXPECT_EQ(Text(report, "mLancamento6"), "Localização: 1.1.1.1.1");
+    EXPECT_EQ(Text(report, "mProprietarioDocumento"), "CPF: 529.982.247-25");
+    EXPECT_EQ(Text(report, "mMotivoIsencao"), "Motivo da Isenção de IPTU / TSU: #############");
+    EXPECT_EQ(Text(report, "mServico1"), "Calçamento: SIM");
+    EXPECT_EQ(Text(report, "mServico2"), "Iluminação Pública: NÃO");
+    EXPECT_EQ(Text(report, "mFinais6"), "Total a Cobrar: 56,00");
+    EXPECT_EQ(Text(report, "mSecaoDetalhamentoVVE"), "DETALHAMENTO DO CÁLCULO: VVE");
+    EXPECT_EQ(Text(report, "mFormulaIPTU"), "IPTU := VVI * 0.01;");
+    EXPECT_EQ(Text(report, "mVariaveisVVI"), "VVT=1000 VVE=500");
+    // The calculation record has no footer line.
+    EXPECT_EQ(Count(report, "mProduto"), 0u);
+
+    TFuncoesImovel::ImprimirMemoriaCalculoIPTU(95002);
+    auto semEdificacao = Last();
+    ASSERT_TRUE(semEdificacao);
+    EXPECT_EQ(Text(semEdificacao, "mEdificacao1"), "Caracterização: #######");
+    TFuncoesImovel::ImprimirMemoriaCalculoIPTU(95003);
+    EXPECT_EQ(Text(Last(), "mMotivoIsencao"), "Motivo da Isenção de IPTU / TSU: 2 - TEMPLO RELIGIOSO");
+}
+
+TEST_F(IptuListagens, TheParametersPrintTheGeneralRatesAndUnsetDueDatesAsHashes) {
+    TFuncoesImovel::ImprimirParametrosIPTU(Platform::Rtl::EncodeDateTime(2022, 1, 1, 15, 30, 0, 0));
+    auto report = Last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Text(report, "mDescontoCotaUnica"), "Desconto Cota Única: 10,00 %");
+    EXPECT_EQ(Texts(report, "mVencimento1"), std::vector<std::string>{"Vencimento 1a parcela: 10/04/2022"});
+    EXPECT_EQ(Text(report, "mVencimento2"), "Vencimento 2a parcela: ##/##/####");
+    EXPECT_EQ(Text(report, "mVencimento3"), "Vencimento 3a parcela: ##/##/####");
+    // Rate kind "U": only the general rate prints, without the factor column.
+    EXPECT_EQ(Texts(report, "mAliquota"), std::vector<std::string>{"1,50 %"});
+    EXPECT_EQ(Count(report, "mFatorAliquota"), 0u);
+    EXPECT_EQ(Count(report, "mFatorAliquotaRot"), 0u);
+    EXPECT_EQ(Texts(report, "mParcelas"), (std::vector<std::string>{"1", "2"}));
+    const auto tipos = Texts(report, "mSecaoTipoFator");
+    EXPECT_EQ(tipos, (std::vector<std::string>{"INFORMAÇÕES GERAIS DO TERRENO", "INFORMAÇÕES SOBRE A EDIFICAÇÃO"}));
+    EXPECT_NE(std::find(Texts(report, "mValorFator").begin(), Texts(report, "mValorFator").end(), "1,2345"),
+              Texts(report, "mValorFator").end());
+    EXPECT_EQ(Text(report, "mFormulaTLP"), "TLP := 8;");
+    EXPECT_NE(std::find(Texts(report, "mLocalizacaoValor").begin(), Texts(report, "mLocalizacaoValor").end(),
+                        "1,1000"),
+              Texts(report, "mLocalizacaoValor").end());
+
+    // Rate kind "F": the rates per factor item, with the factor.
+    T::Exec("update tb_parametros_imovel_iptu set tipo_aliquota_iptu = 'F' where data_exercicio = date '2022-01-01'");
+    TFuncoesImovel::ImprimirParametrosIPTU(Platform::Rtl::EncodeDate(2022, 1, 1));
+    auto porFator = Last();
+    T::Exec("update tb_parametros_imovel_iptu set tipo_aliquota_iptu = 'U' where data_exercicio = date '2022-01-01'");
+    ASSERT_TRUE(porFator);
+    EXPECT_EQ(Texts(porFator, "mAliquota"), std::vector<std::string>{"2,50 %"});
+    EXPECT_EQ(Text(porFator, "mFatorAliquota").find(": Item FT_OCU") != std::string::npos, true)
+        << Text(porFator, "mFatorAliquota");
+}
+
+TEST_F(IptuListagens, ThePreviewAlwaysHasSixStatusAndFourFeeRowsAndCountsTheLatestAssessment) {
+    TFuncoesImovel::ImprimirRelatorioPrevio(Platform::Rtl::EncodeDate(2022, 1, 1));
+    auto report = Last();
+    ASSERT_TRUE(report);
+    EXPECT_EQ(Text(report, "mTitulo"), "RELATÓRIO PRÉVIO DE IPTU - EXERCÍCIO: 2022");
+    EXPECT_EQ(Texts(report, "mChavePrevioResumo"),
+              (std::vector<std::string>{"EMITIDO", "PROCESSADO", "ISENTO", "INCONSISTENTE", "CANCELADO",
+                                        "SEM PROCESSAMENTO"}));
+    // The processed property's newer assessment (new) replaces it in the summary. Counts are "%2.0n": two
+    // places wide.
+    EXPECT_EQ(Texts(report, "mQtdPrevioResumo"), (std::vector<std::string>{" 3", " 0", " 1", " 0", " 1", " 1"}));
+    EXPECT_EQ(Text(report, "mTotalPrevioResumo"), "138,00");
+    EXPECT_EQ(Texts(report, "mChavePrevioFaixa"), (std::vector<std::string>{"0,00 - 45,00", "45,01 - 100,00"}));
+    EXPECT_EQ(Texts(report, "mQtdPrevioFaixa"), (std::vector<std::string>{" 3", " 1"}));
+    EXPECT_EQ(Text(report, "mSomaTotalPrevioFaixa"), "179,00");
+    EXPECT_EQ(Texts(report, "mChavePrevioTSU"),
+              (std::vector<std::string>{"TSU  - TCL", "TSU  - TCC", "TSU  - TIP", "TSU  - TLP"}));
+    EXPECT_EQ(Texts(report, "mMediaPrevioTSU"), (std::vector<std::string>{"5,00", "6,00", "7,00", "8,00"}));
+    EXPECT_EQ(Text(report, "mChavePrevioOcupacao"), "IPTU - Item FT_OCU");
+    EXPECT_EQ(Text(report, "mMediaPrevioOcupacao"), "18,75");
+    EXPECT_EQ(Text(report, "mValorIptuTsu"), "179,00");
+    EXPECT_EQ(Text(report, "mMediaIptuTsu"), "44,75");
+    EXPECT_EQ(Text(report, "mQtdIptuMinimo"), " 1");
+    EXPECT_EQ(Text(report, "mValorIptuMinimo"), "41,00");
+    EXPECT_EQ(Texts(report, "mChavePrevioParcela"), (std::vector<std::string>{"COTA ÚNICA", "2 parcelas"}));
+    EXPECT_EQ(Texts(report, "mChavePrevioQuadra"), (std::vector<std::string>{"1.1.1", "1.1.2"}));
+    EXPECT_EQ(Texts(report, "mQtdPrevioQuadra"), (std::vector<std::string>{" 2", " 2"}));
+    EXPECT_EQ(Text(report, "mChavePrevioLocalizacao"), "ZONA NORTE");
+    // The installments section starts a page.
+    const auto parcela = Paginas(report, "mSecaoMasterPrevioParcela");
+    const auto tsu = Paginas(report, "mSecaoMasterPrevioTSU");
+    ASSERT_EQ(parcela.size(), 1u);
+    ASSERT_EQ(tsu.size(), 1u);
+    EXPECT_GT(parcela[0], tsu[0]);
+
+    // An exercise without assessments: still six and four rows, zeros, averages 0.
+    TFuncoesImovel::ImprimirRelatorioPrevio(Platform::Rtl::EncodeDate(2021, 1, 1));
+    auto vazio = Last();
+    ASSERT_TRUE(vazio);
+    EXPECT_EQ(Texts(vazio, "mQtdPrevioResumo"), (std::vector<std::string>(6, " 0")));
+    EXPECT_EQ(Texts(vazio, "mMediaPrevioTSU"), (std::vector<std::string>(4, "0,00")));
+    EXPECT_EQ(Text(vazio, "mMediaIptuTsu"), "0,00");
+}
+
+TEST_F(IptuListagens, TheExerciseReportsCheckTheirKeysFirst) {
+    T::LoginAs("iptu_sem_exercicio", {"LAN_IPTU_LOTE_IMP_PROT"});
+    EXPECT_ANY_THROW(TFuncoesImovel::ImprimirMemoriaCalculoIPTU(95001));
+    EXPECT_ANY_THROW(TFuncoesImovel::ImprimirParametrosIPTU(Platform::Rtl::EncodeDate(2022, 1, 1)));
+    EXPECT_ANY_THROW(TFuncoesImovel::ImprimirRelatorioPrevio(Platform::Rtl::EncodeDate(2022, 1, 1)));
+    EXPECT_TRUE(FShown.Reports.empty());
+}
+
+TEST_F(IptuListagens, ThePreviewsPdfHoldsItsSections) {
+    RequireTools();
+    TFuncoesImovel::ImprimirRelatorioPrevio(Platform::Rtl::EncodeDate(2022, 1, 1));
+    auto report = Last();
+    ASSERT_TRUE(report);
+    const auto pdf = (std::filesystem::temp_directory_path() / "zuv-previo-iptu-teste.pdf").string();
+    Platform::Report::ExportPdf(*report, pdf);
+    const std::string texto = PdfText(pdf);
+    std::filesystem::remove(pdf);
+    EXPECT_NE(texto.find("RESUMO GERAL DO EXERCÍCIO"), std::string::npos) << texto;
+    EXPECT_NE(texto.find("SEM PROCESSAMENTO"), std::string::npos);
+    EXPECT_NE(texto.find("TOTAL (IPTU + TSU)"), std::string::npos);
+    EXPECT_NE(texto.find("LANÇAMENTOS POR LOGRADOURO"), std::string::npos);
 }
 
 } // namespace IptuListagemTests
