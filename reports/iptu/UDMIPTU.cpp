@@ -220,42 +220,43 @@ void CabecalhoMunicipio(TBand& AHeader) {
 
 // The notification of an assessment (booklet and mailer); the mailer's observation shows the web password
 // instead of the fee detail.
-void Notificacao(TBand& ABand, bool AMailer) {
-    ABand.AddText("mNotificacaoTitulo", 0, 0, 190, 6).SetFont(10, true).Align(THAlign::Center).SetText(
+void Notificacao(TBand& ABand, bool AMailer, const std::string& ASufixo = {}) {
+    const auto n = [&ASufixo](const char* ANome) { return ANome + ASufixo; };
+    ABand.AddText(n("mNotificacaoTitulo"), 0, 0, 190, 6).SetFont(10, true).Align(THAlign::Center).SetText(
         [](const TPrintContext& c) { return "Notificação de Lançamento - IPTU " + AnoExercicio(c); });
-    ABand.AddText("mProprietarioDocumento", 0, 7, 90, 5).SetText(&DocumentoProprietario);
-    ABand.AddText("mProprietarioNome", 90, 7, 100, 5).SetText([](const TPrintContext& c) {
+    ABand.AddText(n("mProprietarioDocumento"), 0, 7, 90, 5).SetText(&DocumentoProprietario);
+    ABand.AddText(n("mProprietarioNome"), 90, 7, 100, 5).SetText([](const TPrintContext& c) {
         const std::string nome = TextoCampo(c, "PROPRIETARIO_NOME");
         return nome.empty() ? std::string("CONTRIBUINTE NÃO INFORMADO") : nome;
     });
-    ABand.AddText("mEnderecoCorrespondencia", 0, 12, 190, 5,
+    ABand.AddText(n("mEnderecoCorrespondencia"), 0, 12, 190, 5,
                   "LOGRADOURO: [C_ENDERECO], [C_LOGRADOURO_NUMERO]   BAIRRO: [C_BAIRRO]   CEP: [C_CEP]");
-    ABand.AddText("mLocalizacao", 0, 17, 75, 5, "LOCALIZAÇÃO: [LOCALIZACAO_CARTOGRAFICA]");
-    ABand.AddText("mInscricao", 75, 17, 40, 5, "INSCRIÇÃO: [CODIGO_IMOVEL|#,0]");
-    ABand.AddText("mExercicio", 115, 17, 30, 5, "EXERCÍCIO: [DATA_EXERCICIO|yyyy]");
-    ABand.AddText("mDataLancamento", 145, 17, 45, 5, "DATA: [DATA_LANCAMENTO|dd/mm/yyyy]");
-    ABand.AddText("mSequencial", 0, 22, 60, 5, "SEQUENCIAL: [SEQUENCIAL_PROCESSAMENTO|#,0]");
-    ABand.AddText("mLancamento", 60, 22, 60, 5, "LANÇAMENTO Nº: [ID_LANCAMENTO|#,0]");
-    ABand.AddText("mLote", 120, 22, 70, 5, "LOTE: [ID_LOTE|#,0]");
-    ABand.AddText("mOcupacao", 0, 27, 95, 5, "OCUPAÇÃO: [FT_OCU]");
-    ABand.AddText("mUtilizacao", 95, 27, 95, 5, "UTILIZAÇÃO: [FT_UTI]");
-    ABand.AddText("mAreas", 0, 32, 95, 5, "ÁREA TERRENO: [AREA_TERRENO|#,0.00] m²   ÁREA UNIDADE: [AREA_UNIDADE|#,0.00] m²");
-    ABand.AddText("mValoresVenais", 95, 32, 95, 5, "VVT: [VVT_VALOR|#,0.00]   VVE: [VVE_VALOR|#,0.00]   VVI: [VVI_VALOR|#,0.00]");
-    ABand.AddText("mFatores", 0, 37, 190, 5, "PEDOLOGIA: [FT_PED]   TOPOGRAFIA: [FT_TOP]   CARACTERIZAÇÃO: [FE_CAR]   SITUAÇÃO: [FT_SIT]");
-    ABand.AddText("mValorIptu", 0, 42, 63, 5).SetText([](const TPrintContext& c) {
+    ABand.AddText(n("mLocalizacao"), 0, 17, 75, 5, "LOCALIZAÇÃO: [LOCALIZACAO_CARTOGRAFICA]");
+    ABand.AddText(n("mInscricao"), 75, 17, 40, 5, "INSCRIÇÃO: [CODIGO_IMOVEL|#,0]");
+    ABand.AddText(n("mExercicio"), 115, 17, 30, 5, "EXERCÍCIO: [DATA_EXERCICIO|yyyy]");
+    ABand.AddText(n("mDataLancamento"), 145, 17, 45, 5, "DATA: [DATA_LANCAMENTO|dd/mm/yyyy]");
+    ABand.AddText(n("mSequencial"), 0, 22, 60, 5, "SEQUENCIAL: [SEQUENCIAL_PROCESSAMENTO|#,0]");
+    ABand.AddText(n("mLancamento"), 60, 22, 60, 5, "LANÇAMENTO Nº: [ID_LANCAMENTO|#,0]");
+    ABand.AddText(n("mLote"), 120, 22, 70, 5, "LOTE: [ID_LOTE|#,0]");
+    ABand.AddText(n("mOcupacao"), 0, 27, 95, 5, "OCUPAÇÃO: [FT_OCU]");
+    ABand.AddText(n("mUtilizacao"), 95, 27, 95, 5, "UTILIZAÇÃO: [FT_UTI]");
+    ABand.AddText(n("mAreas"), 0, 32, 95, 5, "ÁREA TERRENO: [AREA_TERRENO|#,0.00] m²   ÁREA UNIDADE: [AREA_UNIDADE|#,0.00] m²");
+    ABand.AddText(n("mValoresVenais"), 95, 32, 95, 5, "VVT: [VVT_VALOR|#,0.00]   VVE: [VVE_VALOR|#,0.00]   VVI: [VVI_VALOR|#,0.00]");
+    ABand.AddText(n("mFatores"), 0, 37, 190, 5, "PEDOLOGIA: [FT_PED]   TOPOGRAFIA: [FT_TOP]   CARACTERIZAÇÃO: [FE_CAR]   SITUAÇÃO: [FT_SIT]");
+    ABand.AddText(n("mValorIptu"), 0, 42, 63, 5).SetText([](const TPrintContext& c) {
         return std::string(TextoCampo(c, "ISENTO_IPTU") == "S" ? "**" : "") + "VALOR IPTU (R$) " + NumeroCampo(c, "IPTU_VALOR");
     });
-    ABand.AddText("mValorTsu", 63, 42, 63, 5).SetText([](const TPrintContext& c) {
+    ABand.AddText(n("mValorTsu"), 63, 42, 63, 5).SetText([](const TPrintContext& c) {
         return std::string(TextoCampo(c, "ISENTO_TSU") == "S" ? "**" : "") + "VALOR TSU (R$) " + NumeroCampo(c, "TSU_VALOR");
     });
-    ABand.AddText("mValorTotal", 126, 42, 64, 5, "VALOR TOTAL IPTU (R$) [IPTU_VALOR_TOTAL|#,0.00]").SetFont(8, true);
+    ABand.AddText(n("mValorTotal"), 126, 42, 64, 5, "VALOR TOTAL IPTU (R$) [IPTU_VALOR_TOTAL|#,0.00]").SetFont(8, true);
     if (AMailer) {
-        ABand.AddText("mObservacoesMailer", 0, 48, 190, 10, "OBSERVAÇÕES: SENHA WEB: [SENHA_WEB] (emissão de 2ª via, extrato e demais consultas on-line diretamente no site da Prefeitura)");
+        ABand.AddText(n("mObservacoesMailer"), 0, 48, 190, 10, "OBSERVAÇÕES: SENHA WEB: [SENHA_WEB] (emissão de 2ª via, extrato e demais consultas on-line diretamente no site da Prefeitura)");
     } else {
-        ABand.AddText("mTaxaLixo", 0, 48, 95, 5, "Taxa Coleta de Lixo  R$ [TCL_VALOR|#,0.00]");
-        ABand.AddText("mTaxaLimpeza", 95, 48, 95, 5, "Taxa Limpeza Pública R$ [TLP_VALOR|#,0.00]");
-        ABand.AddText("mTaxaCalcamento", 0, 53, 95, 5, "Taxa Conservação de Calçamento R$ [TCC_VALOR|#,0.00]");
-        ABand.AddText("mTaxaIluminacao", 95, 53, 95, 5, "Taxa Iluminação Pública        R$ [TIP_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaLixo"), 0, 48, 95, 5, "Taxa Coleta de Lixo  R$ [TCL_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaLimpeza"), 95, 48, 95, 5, "Taxa Limpeza Pública R$ [TLP_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaCalcamento"), 0, 53, 95, 5, "Taxa Conservação de Calçamento R$ [TCC_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaIluminacao"), 95, 53, 95, 5, "Taxa Iluminação Pública        R$ [TIP_VALOR|#,0.00]");
     }
 }
 
@@ -352,6 +353,19 @@ std::unique_ptr<TReport> TemplateCarneIPTU(bool AMailer) {
     grupo.StartNewPage = true;
     Notificacao(grupo, AMailer);
     Slip(*report, slips, false, false);
+    // A page that the slips of one assessment overflow onto repeats its notification under the page header: the
+    // assessment whose notification printed last is the one of the slip that moved on.
+    auto& repetida = page.AddBand(TBandKind::Child, "ChildNotificacaoContinuacao", 60);
+    Notificacao(repetida, AMailer, "Continuacao");
+    auto atual = std::make_shared<TValue>();
+    report->OnStartReport = [atual](TReport&) { *atual = TValue(); };
+    grupo.OnAfterPrint = [atual](TBandContext& c) { *atual = c.Field("ID_LANCAMENTO"); };
+    const std::string campo = std::string(dados) + ".ID_LANCAMENTO";
+    header.OnAfterPrint = [atual, campo, &repetida](TBandContext& c) {
+        const TValue& lancamento = c.Field(campo);
+        if (!atual->IsNull() && !lancamento.IsNull() && lancamento.AsInt64() == atual->AsInt64())
+            c.ShowBand(repetida);
+    };
     return report;
 }
 
