@@ -243,7 +243,7 @@ std::unique_ptr<TReport> ParametrosIPTU() {
     RListagem l = NovaListagem("frxParametrosIPTU", {"PARÂMETROS DO IPTU", false, false, false, false});
     TReport& report = *l.Relatorio;
     {
-        TBand& m = SecaoDados(l, "MasterParametros", "frParametrosIPTU", 32, "PARÂMETROS GERAIS");
+        TBand& m = SecaoDados(l, "MasterParametros", "frParametrosIPTU", 24, "PARÂMETROS GERAIS");
         Colunas(m, 0,
                 {{"mExercicioEncerrado", 0, 95, "Exercício Encerrado: [EXERCICIO_ENCERRADO]"},
                  {"mDataExercicio", 95, 95, "Data do Exercício: [DATA_EXERCICIO|dd/mm/yyyy]"},
@@ -256,7 +256,6 @@ std::unique_ptr<TReport> ParametrosIPTU() {
         Celula(m, "mValorM2Edificacao", 0, 13.5, 190,
                "Valor do m² da Edificação: Com base no fator de CARACTERIZAÇÃO da edificação.");
         Celula(m, "mValorMinimo", 0, 18, 190, "Valor Mínimo do IPTU: R$ [VALOR_MINIMO_IPTU|#,0.00]");
-        Celula(m, "mTipoAliquota", 0, 22.5, 190, "Tipo de Alíquota do IPTU: [TIPO_ALIQUOTA_IPTU]");
     }
     {
         TBand& m = l.Pagina->AddMasterData("MasterFatores", 4.5, "frFatores");

@@ -198,8 +198,8 @@ std::unique_ptr<TReport> ProtocoloEntrega() {
     TReport& report = *l.Relatorio;
     TBand& columns = CabecalhoLote(l, 11, false);
     Colunas(columns, 6,
-            {{"mLocalizacaoRot", 0, 35, "Localização"},
-             {"mProprietarioRot", 35, 42, "Proprietário"},
+            {{"mLocalizacaoRot", 0, 37, "Localização"},
+             {"mProprietarioRot", 37, 40, "Proprietário"},
              {"mEnderecoRot", 77, 42, "Endereço"},
              {"mBairroRot", 119, 24, "Bairro"},
              {"mDataRot", 143, 17, "Data"},
@@ -208,8 +208,8 @@ std::unique_ptr<TReport> ProtocoloEntrega() {
     TBand& master = l.Pagina->AddMasterData("MasterData1", 7, "frProtocoloEntrega");
     TBand& grupo = GrupoQuebra(report, master);
     Colunas(master, 1,
-            {{"mLocalizacao", 0, 35, "[LOCALIZACAO_CARTOGRAFICA]"},
-             {"mProprietario", 35, 42, "[PROPRIETARIO_NOME]"},
+            {{"mLocalizacao", 0, 37, "[LOCALIZACAO_CARTOGRAFICA]"},
+             {"mProprietario", 37, 40, "[PROPRIETARIO_NOME]"},
              {"mEnderecoImovel", 77, 42, "[I_ENDERECO], [I_LOGRADOURO_NUMERO]"},
              {"mBairro", 119, 24, "[I_BAIRRO]"},
              {"mData", 143, 17, "___/___/______"},
@@ -244,8 +244,8 @@ std::unique_ptr<TReport> CadastroOuIsentos(bool AIsentos) {
         top += 4.5;
     }
     Colunas(columns, top,
-            {{"mLocalizacaoRot", 0, 35, "Localização"},
-             {"mLogradouroRot", 35, 67, "Logradouro"},
+            {{"mLocalizacaoRot", 0, 37, "Localização"},
+             {"mLogradouroRot", 37, 65, "Logradouro"},
              {"mNumeroRot", 102, 12, "Nº"},
              {"mBairroRot", 114, 35, "Bairro"},
              {"mProprietarioRot", 149, 68, "Proprietário"},
@@ -256,8 +256,8 @@ std::unique_ptr<TReport> CadastroOuIsentos(bool AIsentos) {
     TBand& master = l.Pagina->AddMasterData("MasterData1", 14, AIsentos ? "frImoveisIsentos" : "frCadastroImobiliario");
     master.KeepTogether = true;
     Colunas(master, 0.5,
-            {{"mLocalizacao", 0, 35, "[LOCALIZACAO_CARTOGRAFICA]"},
-             {"mLogradouro", 35, 67, "[LOGRADOURO_ID] - [I_ENDERECO]"},
+            {{"mLocalizacao", 0, 37, "[LOCALIZACAO_CARTOGRAFICA]"},
+             {"mLogradouro", 37, 65, "[LOGRADOURO_ID] - [I_ENDERECO]"},
              {"mNumero", 102, 12, "[I_LOGRADOURO_NUMERO]"},
              {"mBairro", 114, 35, "[I_BAIRRO]"},
              {"mProprietario", 149, 68, "[PROPRIETARIO_NOME]"},
@@ -300,8 +300,8 @@ std::unique_ptr<TReport> Proprietarios() {
         };
         const std::string s = ARotulo ? "Rot" : "";
         Colunas(ABand, ATop,
-                {{"mLocalizacao" + s, 0, 35, t("Localização", "[LOCALIZACAO_CARTOGRAFICA]")},
-                 {"mProprietario" + s, 35, 67, t("Proprietário", "[PROPRIETARIO_NOME]")},
+                {{"mLocalizacao" + s, 0, 37, t("Localização", "[LOCALIZACAO_CARTOGRAFICA]")},
+                 {"mProprietario" + s, 37, 65, t("Proprietário", "[PROPRIETARIO_NOME]")},
                  {"mLogradouro" + s, 102, 60, t("Logradouro", "[I_ENDERECO]")},
                  {"mNumero" + s, 162, 12, t("Nº", "[I_LOGRADOURO_NUMERO]")},
                  {"mBairro" + s, 174, 35, t("Bairro", "[I_BAIRRO]")},
@@ -326,8 +326,8 @@ std::unique_ptr<TReport> RolBaixa() {
     TBand& lancamento = master.AddGroup("GroupHeaderLancamento", 11, "ID_LANCAMENTO");
     lancamento.KeepTogether = true;
     Colunas(lancamento, 1,
-            {{"mLocalizacao", 0, 35, "[LOCALIZACAO_CARTOGRAFICA]"},
-             {"mProprietario", 35, 57, "[PROPRIETARIO_NOME]"},
+            {{"mLocalizacao", 0, 40, "[LOCALIZACAO_CARTOGRAFICA]"},
+             {"mProprietario", 40, 52, "[PROPRIETARIO_NOME]"},
              {"mEnderecoImovel", 92, 63, "[I_ENDERECO], [I_LOGRADOURO_NUMERO]"},
              {"mBairro", 155, 35, "[I_BAIRRO]"}},
             true);

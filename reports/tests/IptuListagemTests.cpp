@@ -148,6 +148,7 @@ void SeedIptu() {
         dam.Parcelas = 2;
         dam.Valor = s.Parcela == 0 ? "50.40" : "28.00";
         InsertDam(dam);
+        T::Exec("update tb_dam set valor_parcela = valor_total where id_dam = :id", {TValue(s.Id)});
     }
 }
 
@@ -249,6 +250,8 @@ TEST_F(IptuListagens, TheReceiptAndTheRollRestartPageNumbersPerBlockAndCountThei
     EXPECT_EQ(Texts(rol, "mIdDam"),
               (std::vector<std::string>{"095101", "095102", "095104", "095105", "095106"}));
     EXPECT_EQ(Text(rol, "mTotalLancado"), "TOTAL LANÇADO: 56,00");
+    EXPECT_EQ(Texts(rol, "mValorCota"),
+              (std::vector<std::string>{"50,40", "28,00", "50,40", "50,40", "28,00"}));
 }
 
 TEST_F(IptuListagens, RefusalsWarningsAndUnknownBatchesPrintNothing) {
