@@ -57,21 +57,12 @@ const std::string& SqlCarneIptu() {
             "CO.NUMERO_CONVENIO AS CONVENIO_NUMERO, CO.BANCO_AGENCIA AS CONVENIO_BANCO_AGENCIA, "
             "I.AREA_TERRENO, I.AREA_UNIDADE, I.TESTADA_IMOVEL, I.SENHA_WEB, FT_OCU.DESCRICAO AS OCUPACAO, "
             "FL.DESCRICAO AS FATOR_LOCALIZACAO, ";
-        const char* obrigatorios[][2] = {{"FT_OCU", "FATOR_OCUPACAO"},       {"FT_TOP", "FATOR_TOPOGRAFIA"},
-                                         {"FT_SIT", "FATOR_SITUACAO_TERRENO"}, {"FT_PED", "FATOR_PEDOLOGIA"},
-                                         {"FT_UTI", "FATOR_UTILIZACAO"},      {"FT_PAT", "FATOR_PATRIMONIO"},
-                                         {"FT_ISE_IPTU", "FATOR_ISENTO_IPTU"}, {"FT_ISE_TSU", "FATOR_ISENTO_TSU"},
-                                         {"FT_USO", "FATOR_USO_IMOVEL"},      {"FT_LIM", "FATOR_LIMITACAO"}};
-        const char* edificacao[][2] = {{"FE_CAR", "FATOR_CARACTERIZACAO"},     {"FE_REV", "FATOR_REVESTIMENTO_EXTERNO"},
-                                       {"FE_PIS", "FATOR_PISO"},               {"FE_FOR", "FATOR_FORRO"},
-                                       {"FE_COB", "FATOR_COBERTURA"},          {"FE_SAN", "FATOR_INSTALACAO_SANITARIA"},
-                                       {"FE_POS", "FATOR_POSICAO"},            {"FE_TIP", "FATOR_TIPO_CONSTRUCAO"},
-                                       {"FE_EST", "FATOR_ESTRUTURA"},          {"FE_CON", "FATOR_ESTADO_CONSERVACAO"},
-                                       {"FE_ELE", "FATOR_INSTALACAO_ELETRICA"}, {"FE_FAC", "FATOR_FACHADA"}};
-        for (const auto& f : obrigatorios)
-            s += std::string(f[0]) + ".DESCRICAO AS " + f[0] + ", ";
-        for (const auto& f : edificacao)
-            s += std::string("COALESCE(") + f[0] + ".DESCRICAO, '#######') AS " + f[0] + ", ";
+        const auto& fatores = Iptu::FatoresImovel;
+        for (std::size_t k = 0; k < std::size(fatores); ++k)
+            s += k < Iptu::QtdFatoresTerreno
+                     ? std::string(fatores[k].Alias) + ".DESCRICAO AS " + fatores[k].Alias + ", "
+                     : std::string("COALESCE(") + fatores[k].Alias + ".DESCRICAO, '#######') AS " + fatores[k].Alias +
+                           ", ";
         s += "I.PROPRIETARIO_TIPO, I.PROPRIETARIO_CPF_CNPJ, I.PROPRIETARIO_NOME, I.LOGRADOURO_ID, "
              "UPPER(I_LT.DESCRICAO) AS LOGRADOURO_TIPO, I_L.DESCRICAO AS I_ENDERECO, "
              "I.LOGRADOURO_NUMERO AS I_LOGRADOURO_NUMERO, I.LOGRADOURO_CEP AS I_CEP, I_B.DESCRICAO AS I_BAIRRO, "
@@ -84,10 +75,9 @@ const std::string& SqlCarneIptu() {
              "JOIN TB_PARAMETROS_IMOVEL_IPTU P ON P.DATA_EXERCICIO = LO.DATA_EXERCICIO "
              "JOIN TB_IMOVEL I ON I.ID = L.ID_IMOVEL "
              "JOIN TB_FATOR_LOCALIZACAO FL ON FL.ID_FATOR_LOCALIZACAO = I.ID_FATOR_LOCALIZACAO ";
-        for (const auto& f : obrigatorios)
-            s += std::string("JOIN TI_FATOR_ITENS ") + f[0] + " ON " + f[0] + ".ID_ITEM = I." + f[1] + " ";
-        for (const auto& f : edificacao)
-            s += std::string("LEFT JOIN TI_FATOR_ITENS ") + f[0] + " ON " + f[0] + ".ID_ITEM = I." + f[1] + " ";
+        for (std::size_t k = 0; k < std::size(fatores); ++k)
+            s += std::string(k < Iptu::QtdFatoresTerreno ? "JOIN" : "LEFT JOIN") + " TI_FATOR_ITENS " +
+                 fatores[k].Alias + " ON " + fatores[k].Alias + ".ID_ITEM = I." + fatores[k].Coluna + " ";
         s += "JOIN TB_LOGRADOURO I_L ON I_L.ID_LOGRADOURO = I.LOGRADOURO_ID "
              "JOIN TB_LOGRADOURO_TIPO I_LT ON I_LT.ID_TIPO_LOGRADOURO = I_L.ID_LOGRADOURO_TIPO "
              "JOIN TC_CIDADE I_C ON I_C.ID_CIDADE = I_L.ID_CIDADE "

@@ -24,28 +24,6 @@ struct RRotulado {
     const char* Campo;
     const char* Rotulo;
 };
-constexpr RRotulado FatoresTerrenoMemoria[] = {
-    {"FT_OCU", "Ocupação"},          {"FT_TOP", "Topografia"},      {"FT_SIT", "Situação"},
-    {"FT_PED", "Pedologia"},         {"FT_UTI", "Utilização"},      {"FT_PAT", "Patrimônio"},
-    {"FT_ISE_IPTU", "Isento IPTU"}, {"FT_ISE_TSU", "Isento TSU"},  {"FT_USO", "Uso do Imóvel"},
-    {"FT_LIM", "Limitação"}};
-constexpr RRotulado FatoresEdificacaoMemoria[] = {
-    {"FE_CAR", "Caracterização"},     {"FE_REV", "Revestimento Externo"}, {"FE_PIS", "Piso"},
-    {"FE_FOR", "Forro"},              {"FE_COB", "Cobertura"},            {"FE_SAN", "Instalação Sanitária"},
-    {"FE_POS", "Posição"},            {"FE_TIP", "Tipo Construção"},      {"FE_EST", "Estrutura"},
-    {"FE_CON", "Estado de Conservação"}, {"FE_ELE", "Instalação Elétrica"}, {"FE_FAC", "Fachada"}};
-constexpr const char* ColunasFatorMemoria[][2] = {
-    {"FT_OCU", "FATOR_OCUPACAO"},       {"FT_TOP", "FATOR_TOPOGRAFIA"},
-    {"FT_SIT", "FATOR_SITUACAO_TERRENO"}, {"FT_PED", "FATOR_PEDOLOGIA"},
-    {"FT_UTI", "FATOR_UTILIZACAO"},     {"FT_PAT", "FATOR_PATRIMONIO"},
-    {"FT_ISE_IPTU", "FATOR_ISENTO_IPTU"}, {"FT_ISE_TSU", "FATOR_ISENTO_TSU"},
-    {"FT_USO", "FATOR_USO_IMOVEL"},     {"FT_LIM", "FATOR_LIMITACAO"},
-    {"FE_CAR", "FATOR_CARACTERIZACAO"}, {"FE_REV", "FATOR_REVESTIMENTO_EXTERNO"},
-    {"FE_PIS", "FATOR_PISO"},           {"FE_FOR", "FATOR_FORRO"},
-    {"FE_COB", "FATOR_COBERTURA"},      {"FE_SAN", "FATOR_INSTALACAO_SANITARIA"},
-    {"FE_POS", "FATOR_POSICAO"},        {"FE_TIP", "FATOR_TIPO_CONSTRUCAO"},
-    {"FE_EST", "FATOR_ESTRUTURA"},      {"FE_CON", "FATOR_ESTADO_CONSERVACAO"},
-    {"FE_ELE", "FATOR_INSTALACAO_ELETRICA"}, {"FE_FAC", "FATOR_FACHADA"}};
 constexpr RRotulado ServicosUrbanos[] = {
     {"SU_CALCAMENTO", "Calçamento"},      {"SU_ILUMINACAO", "Iluminação Pública"},
     {"SU_LIMPEZA", "Limpeza Pública"},    {"SU_AGUA", "Água"},
@@ -54,13 +32,13 @@ constexpr RRotulado ServicosUrbanos[] = {
 
 std::string SqlMemoriaCalculo() {
     std::string colunas, juncoes;
-    for (std::size_t i = 0; i < std::size(ColunasFatorMemoria); ++i) {
-        const std::string alias = ColunasFatorMemoria[i][0];
-        const bool edificacao = i >= 10;
+    for (std::size_t i = 0; i < std::size(FatoresImovel); ++i) {
+        const std::string alias = FatoresImovel[i].Alias;
+        const bool edificacao = i >= QtdFatoresTerreno;
         colunas += edificacao ? ",\n  coalesce(" + alias + ".descricao, '#######') as " + alias
                               : ",\n  " + alias + ".descricao as " + alias;
         juncoes += std::string(edificacao ? "left" : "inner") + " join ti_fator_itens " + alias + " on " + alias +
-                   ".id_item = i." + ColunasFatorMemoria[i][1] + "\n";
+                   ".id_item = i." + FatoresImovel[i].Coluna + "\n";
     }
     return "select lo.id_lote, lo.data_exercicio, lan.id_lancamento, lan.status,\n"
            "  case lan.status when 'N' then 'NOVO' when 'C' then 'CANCELADO' when 'P' then 'PROCESSADO'\n"
@@ -165,8 +143,8 @@ std::unique_ptr<TReport> MemoriaCalculo() {
                 "mEnderecamento");
     secao("mSecaoInformacoesGerais", "INFORMAÇÕES GERAIS");
     std::vector<std::pair<std::string, std::string>> pares;
-    for (const auto& f : FatoresTerrenoMemoria)
-        pares.emplace_back(f.Rotulo, std::string("[") + f.Campo + "]");
+    for (std::size_t i = 0; i < QtdFatoresTerreno; ++i)
+        pares.emplace_back(FatoresImovel[i].Rotulo, std::string("[") + FatoresImovel[i].Alias + "]");
     top = Pares(master, top, pares, "mTerreno");
     Celula(master, "mMotivoIsencao", 0, top - 1, 190, {}).SetText([](const TPrintContext& c) {
         const TValue& id = c.Field("ID_ISENCAO");
@@ -178,8 +156,8 @@ std::unique_ptr<TReport> MemoriaCalculo() {
     top += 4.5;
     secao("mSecaoEdificacao", "INFORMAÇÕES SOBRE A EDIFICAÇÃO");
     pares.clear();
-    for (const auto& f : FatoresEdificacaoMemoria)
-        pares.emplace_back(f.Rotulo, std::string("[") + f.Campo + "]");
+    for (std::size_t i = QtdFatoresTerreno; i < std::size(FatoresImovel); ++i)
+        pares.emplace_back(FatoresImovel[i].Rotulo, std::string("[") + FatoresImovel[i].Alias + "]");
     top = Pares(master, top, pares, "mEdificacao");
     secao("mSecaoServicos", "SERVIÇOS URBANOS");
     for (std::size_t i = 0; i < std::size(ServicosUrbanos); ++i) {

@@ -29,34 +29,30 @@ std::string LocalizacaoFaixa(const TValue& ADistrito, const TValue& ASetor, cons
            ParteLocalizacao(ALote) + "." + ParteLocalizacao(AUnidade);
 }
 
-namespace {
+const RFatorImovel FatoresImovel[22] = {{"FT_OCU", "FATOR_OCUPACAO", "Ocupação"},
+                                        {"FT_TOP", "FATOR_TOPOGRAFIA", "Topografia"},
+                                        {"FT_SIT", "FATOR_SITUACAO_TERRENO", "Situação"},
+                                        {"FT_PED", "FATOR_PEDOLOGIA", "Pedologia"},
+                                        {"FT_UTI", "FATOR_UTILIZACAO", "Utilização"},
+                                        {"FT_PAT", "FATOR_PATRIMONIO", "Patrimônio"},
+                                        {"FT_ISE_IPTU", "FATOR_ISENTO_IPTU", "Isento IPTU"},
+                                        {"FT_ISE_TSU", "FATOR_ISENTO_TSU", "Isento TSU"},
+                                        {"FT_USO", "FATOR_USO_IMOVEL", "Uso do Imóvel"},
+                                        {"FT_LIM", "FATOR_LIMITACAO", "Limitação"},
+                                        {"FE_CAR", "FATOR_CARACTERIZACAO", "Caracterização"},
+                                        {"FE_REV", "FATOR_REVESTIMENTO_EXTERNO", "Revestimento Externo"},
+                                        {"FE_PIS", "FATOR_PISO", "Piso"},
+                                        {"FE_FOR", "FATOR_FORRO", "Forro"},
+                                        {"FE_COB", "FATOR_COBERTURA", "Cobertura"},
+                                        {"FE_SAN", "FATOR_INSTALACAO_SANITARIA", "Instalação Sanitária"},
+                                        {"FE_POS", "FATOR_POSICAO", "Posição"},
+                                        {"FE_TIP", "FATOR_TIPO_CONSTRUCAO", "Tipo Construção"},
+                                        {"FE_EST", "FATOR_ESTRUTURA", "Estrutura"},
+                                        {"FE_CON", "FATOR_ESTADO_CONSERVACAO", "Conservação"},
+                                        {"FE_ELE", "FATOR_INSTALACAO_ELETRICA", "Instalação Elétrica"},
+                                        {"FE_FAC", "FATOR_FACHADA", "Fachada"}};
 
-// The ten mandatory land factors and the twelve building factors, in the register's column order, with the
-// property's column of each and the caption of the legend.
-struct RFatorLote {
-    const char* Alias;
-    const char* Coluna;
-    const char* Legenda;
-};
-constexpr RFatorLote FatoresTerreno[] = {
-    {"FT_OCU", "FATOR_OCUPACAO", "Ocupação"},       {"FT_TOP", "FATOR_TOPOGRAFIA", "Topografia"},
-    {"FT_SIT", "FATOR_SITUACAO_TERRENO", "Situação"}, {"FT_PED", "FATOR_PEDOLOGIA", "Pedologia"},
-    {"FT_UTI", "FATOR_UTILIZACAO", "Utilização"},    {"FT_PAT", "FATOR_PATRIMONIO", "Patrimônio"},
-    {"FT_ISE_IPTU", "FATOR_ISENTO_IPTU", "Isento IPTU"}, {"FT_ISE_TSU", "FATOR_ISENTO_TSU", "Isento TSU"},
-    {"FT_USO", "FATOR_USO_IMOVEL", "Uso do Imóvel"}, {"FT_LIM", "FATOR_LIMITACAO", "Limitação"}};
-constexpr RFatorLote FatoresEdificacao[] = {
-    {"FE_CAR", "FATOR_CARACTERIZACAO", "Caracterização"},
-    {"FE_REV", "FATOR_REVESTIMENTO_EXTERNO", "Revestimento Externo"},
-    {"FE_PIS", "FATOR_PISO", "Piso"},
-    {"FE_FOR", "FATOR_FORRO", "Forro"},
-    {"FE_COB", "FATOR_COBERTURA", "Cobertura"},
-    {"FE_SAN", "FATOR_INSTALACAO_SANITARIA", "Instalação Sanitária"},
-    {"FE_POS", "FATOR_POSICAO", "Posição"},
-    {"FE_TIP", "FATOR_TIPO_CONSTRUCAO", "Tipo Construção"},
-    {"FE_EST", "FATOR_ESTRUTURA", "Estrutura"},
-    {"FE_CON", "FATOR_ESTADO_CONSERVACAO", "Conservação"},
-    {"FE_ELE", "FATOR_INSTALACAO_ELETRICA", "Instalação Elétrica"},
-    {"FE_FAC", "FATOR_FACHADA", "Fachada"}};
+namespace {
 
 // The columns every batch listing reads: the location, the group key district.sector.block, the batch's dates,
 // the assessment, the inscription, the owner, the property's address and the four fees' sum.
@@ -105,15 +101,12 @@ std::string SqlListagemLote(TListagemLote AListagem) {
     }
     if (AListagem == TListagemLote::Cadastro || AListagem == TListagemLote::Isentos) {
         // Item codes of any width: a code of two digits does not fit a one-character cast.
-        for (const auto& f : FatoresTerreno) {
-            colunas += std::string(",\n  cast(") + f.Alias + ".cod_item as varchar(10)) as " + f.Alias;
-            juncoes += std::string("inner join ti_fator_itens ") + f.Alias + " on " + f.Alias + ".id_item = i." +
-                       f.Coluna + "\n";
-        }
-        for (const auto& f : FatoresEdificacao) {
-            colunas += std::string(",\n  coalesce(cast(") + f.Alias + ".cod_item as varchar(10)), '#') as " + f.Alias;
-            juncoes += std::string("left join ti_fator_itens ") + f.Alias + " on " + f.Alias + ".id_item = i." +
-                       f.Coluna + "\n";
+        for (std::size_t k = 0; k < std::size(FatoresImovel); ++k) {
+            const RFatorImovel& f = FatoresImovel[k];
+            const std::string codigo = std::string("cast(") + f.Alias + ".cod_item as varchar(10))";
+            colunas += ",\n  " + (k < QtdFatoresTerreno ? codigo : "coalesce(" + codigo + ", '#')") + " as " + f.Alias;
+            juncoes += std::string(k < QtdFatoresTerreno ? "inner" : "left") + " join ti_fator_itens " + f.Alias +
+                       " on " + f.Alias + ".id_item = i." + f.Coluna + "\n";
         }
     }
     if (AListagem == TListagemLote::Isentos) {
@@ -230,12 +223,10 @@ std::unique_ptr<TReport> CadastroOuIsentos(bool AIsentos) {
     if (!AIsentos) {
         std::string legenda;
         int n = 0;
-        for (const auto& f : FatoresTerreno) {
+        for (const auto& f : FatoresImovel) {
             legenda += n ? "   " : "";
-            legenda += std::to_string(++n) + " - " + f.Legenda;
+            legenda += std::to_string(++n) + " - " + f.Rotulo;
         }
-        for (const auto& f : FatoresEdificacao)
-            legenda += "   " + std::to_string(++n) + " - " + f.Legenda;
         columns.AddText("mLegendaFatores", 0, top, l.Largura, 8, legenda).SetFont(6);
         top += 8;
         Celula(columns, "mLegendaStatus", 0, top, l.Largura,
@@ -281,9 +272,7 @@ std::unique_ptr<TReport> CadastroOuIsentos(bool AIsentos) {
         Celula(master, "mFatores", 0, 9.5, l.Largura, {}).SetText([](const TPrintContext& c) {
             std::string codigos = "Fatores:";
             int n = 0;
-            for (const auto& f : FatoresTerreno)
-                codigos += " " + std::to_string(++n) + ")" + Documentos::Texto(c, f.Alias);
-            for (const auto& f : FatoresEdificacao)
+            for (const auto& f : FatoresImovel)
                 codigos += " " + std::to_string(++n) + ")" + Documentos::Texto(c, f.Alias);
             return codigos;
         });

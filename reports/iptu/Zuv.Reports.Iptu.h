@@ -1,9 +1,20 @@
 // What the IPTU report units share: the registration of each group of templates and the batch's range text.
 #pragma once
+#include <cstddef>
 #include <string>
 #include "Platform.Rtl.Variant.h"
 
 namespace Zuv::Reports::Iptu {
+
+// The 22 factors of a property, the ten of the land first, then the twelve of the building: the alias of the
+// factor item in the statements ("FT_OCU"), the property's column ("FATOR_OCUPACAO") and the caption.
+struct RFatorImovel {
+    const char* Alias;
+    const char* Coluna;
+    const char* Rotulo;
+};
+inline constexpr std::size_t QtdFatoresTerreno = 10;
+extern const RFatorImovel FatoresImovel[22];
 
 // A part of a cartographic location as the procedure LOCALIZACAO_CARTOGRAFICA writes it (four digits with
 // leading zeros); an unset part is empty.

@@ -165,16 +165,6 @@ protected:
                                       "LAN_IPTU_LOTE_IMP_BAIX", "LAN_IPTU_LANC_IMP_MEMO", "PAR_IPTU_IMP",
                                       "LAN_IPTU_IMP_PREV"});
     }
-    // The pages (from 0) on which the items of that name printed.
-    static std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport,
-                                            const std::string& ANome) {
-        std::vector<std::size_t> paginas;
-        for (std::size_t p = 0; p < AReport->Pages.size(); ++p)
-            for (const auto& item : AReport->Pages[p].Items)
-                if (item.Name == ANome)
-                    paginas.push_back(p);
-        return paginas;
-    }
 };
 
 TEST_F(IptuListagens, EachBatchListingReadsItsStatusesAndPrintsTheRangeWithUnsetPartsEmpty) {

@@ -101,15 +101,6 @@ protected:
         });
     }
     void TearDown() override { TdmIPTU::SetDialogoLinhas(nullptr); }
-    // The pages (from 0) on which the items of that name printed.
-    static std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport, const std::string& ANome) {
-        std::vector<std::size_t> paginas;
-        for (std::size_t p = 0; p < AReport->Pages.size(); ++p)
-            for (const auto& item : AReport->Pages[p].Items)
-                if (item.Name == ANome)
-                    paginas.push_back(p);
-        return paginas;
-    }
     std::vector<int> Dialogos;
     bool Responder = true;
 };
