@@ -1,6 +1,8 @@
 // The rules of the service invoices' print-options dialog and report filters.
 #include "UFNotaFiscalDialogos.Presenter.h"
 #include "DataService.Interfaces.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
 #include "UFuncoes.h"
@@ -164,6 +166,15 @@ int TEscolherPeriodoNotasEmitidasPresenter::CodigoDoTexto(const std::string& ACo
     if (t.size() > 7 || t.find_first_not_of("0123456789") != std::string::npos)
         throw Vantrel::Core::EBusinessException("Código inválido: " + t);
     return std::stoi(t);
+}
+
+std::string TEscolherPeriodoNotasEmitidasPresenter::Nome(int ACodigo) const {
+    auto query = Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>()->CreateQuery();
+    query->SetSQLText(quebra == TQuebraRelatorio::qrTomador ? "SELECT NOME FROM TB_TOMADOR WHERE ID_TOMADOR = :ID"
+                                                            : "SELECT NOME FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = :ID");
+    query->ParamByName("ID").SetValue(Platform::Rtl::TValue(ACodigo));
+    query->Open();
+    return query->IsEmpty() ? std::string() : query->Fields()[0].AsString();
 }
 
 void TEscolherPeriodoNotasEmitidasPresenter::Imprimir(const std::string& ACodigo) const {

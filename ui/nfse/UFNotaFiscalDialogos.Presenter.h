@@ -72,6 +72,8 @@ public:
     bool Confirmar(const std::string& AData1, const std::string& AData2, TCampoPeriodo* AFoco = nullptr);
     // After OK: the report for the lookup's text (0 for an empty one). A text that is not a code is refused.
     void Imprimir(const std::string& ACodigo) const;
+    // The taker's or provider's name of a code ("" when none has it).
+    std::string Nome(int ACodigo) const;
     // The code the report gets from the lookup's text.
     static int CodigoDoTexto(const std::string& ACodigo);
 
