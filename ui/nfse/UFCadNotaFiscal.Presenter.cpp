@@ -162,34 +162,27 @@ void TCadNotaFiscalPresenter::LimparImpostos() { FCalculo->LimparImpostos(!Visua
 // ---- lookups ----
 
 template <class T>
-static std::shared_ptr<T> LerCadastroNota(Zuv::Nfse::TNotaFiscalService& AServico, int AId) {
-    return AServico.Find(typeid(T), TValue(AId)).template As<T>();
+bool TCadNotaFiscalPresenter::InformarCadastro(const std::string& ACodigo,
+                                               void (TCadNotaFiscalPresenter::*AAlterado)(std::shared_ptr<T>),
+                                               const char* ANaoEncontrado) {
+    if (ApararCadastro(ACodigo).empty()) {
+        (this->*AAlterado)(nullptr);
+        return true;
+    }
+    const auto codigo = CodigoLookup(ACodigo);
+    auto achado = codigo ? FServico->Find(typeid(T), TValue(*codigo)).template As<T>() : nullptr;
+    (this->*AAlterado)(achado);
+    if (!achado)
+        TDialogUtils::ShowMessage(ANaoEncontrado, TMsgDlgType::mtInformation);
+    return achado != nullptr;
 }
 
 bool TCadNotaFiscalPresenter::InformarPrestador(const std::string& ACodigo) {
-    if (ApararCadastro(ACodigo).empty()) {
-        PrestadorAlterado(nullptr);
-        return true;
-    }
-    const auto codigo = CodigoLookup(ACodigo);
-    auto prestador = codigo ? LerCadastroNota<TContribuinte>(*FServico, *codigo) : nullptr;
-    PrestadorAlterado(prestador);
-    if (!prestador)
-        TDialogUtils::ShowMessage("Prestador não encontrado!", TMsgDlgType::mtInformation);
-    return prestador != nullptr;
+    return InformarCadastro<TContribuinte>(ACodigo, &TCadNotaFiscalPresenter::PrestadorAlterado, "Prestador não encontrado!");
 }
 
 bool TCadNotaFiscalPresenter::InformarServico(const std::string& ACodigo) {
-    if (ApararCadastro(ACodigo).empty()) {
-        ServicoAlterado(nullptr);
-        return true;
-    }
-    const auto codigo = CodigoLookup(ACodigo);
-    auto servico = codigo ? LerCadastroNota<TServico>(*FServico, *codigo) : nullptr;
-    ServicoAlterado(servico);
-    if (!servico)
-        TDialogUtils::ShowMessage("Serviço não encontrado!", TMsgDlgType::mtInformation);
-    return servico != nullptr;
+    return InformarCadastro<TServico>(ACodigo, &TCadNotaFiscalPresenter::ServicoAlterado, "Serviço não encontrado!");
 }
 
 bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo) {
@@ -210,16 +203,7 @@ bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo) {
 }
 
 bool TCadNotaFiscalPresenter::InformarTomador(const std::string& ACodigo) {
-    if (ApararCadastro(ACodigo).empty()) {
-        TomadorAlterado(nullptr);
-        return true;
-    }
-    const auto codigo = CodigoLookup(ACodigo);
-    auto tomador = codigo ? LerCadastroNota<TTomador>(*FServico, *codigo) : nullptr;
-    TomadorAlterado(tomador);
-    if (!tomador)
-        TDialogUtils::ShowMessage("Tomador não encontrado!", TMsgDlgType::mtInformation);
-    return tomador != nullptr;
+    return InformarCadastro<TTomador>(ACodigo, &TCadNotaFiscalPresenter::TomadorAlterado, "Tomador não encontrado!");
 }
 
 void TCadNotaFiscalPresenter::PrestadorAlterado(std::shared_ptr<TContribuinte> APrestador) {

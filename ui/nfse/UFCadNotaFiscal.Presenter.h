@@ -116,6 +116,10 @@ private:
     void ConsultarDebito(int AIdContribuinte);
     void MostrarNota();
     void MostrarPrestador();
+    // A code typed in a lookup: the record by its id, or none with the not-found message.
+    template <class T>
+    bool InformarCadastro(const std::string& ACodigo, void (TCadNotaFiscalPresenter::*AAlterado)(std::shared_ptr<T>),
+                          const char* ANaoEncontrado);
     std::shared_ptr<Zuv::Model::IParametroService> FServicoParametros;
     std::shared_ptr<Zuv::Model::TParametro> FParametros;
     std::shared_ptr<Zuv::Nfse::TNotaFiscalService> FServico;

@@ -21,6 +21,7 @@
 #include "Platform.Widgets.DataGrid.h"
 #include "Platform.Widgets.GridSource.h"
 #include "UFCadNotaFiscal.Presenter.h"
+#include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Nfse {
@@ -177,8 +178,17 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     gridImpostos->SetColumns(std::move(colunas));
     gridImpostos->SetNavigatorVisible(false);
     lbImpostosNaoAdicionados = Rotulo(gbImpostos, "lbImpostosNaoAdicionados",
-                                      QStringLiteral("Visualizar Impostos não adicionados"));
-    lbImpostosNaoAdicionados->setStyleSheet(QStringLiteral("color: red;"));
+                                      QStringLiteral("<a href=\"#\" style=\"color: red; text-decoration: none;\">"
+                                                     "Visualizar Impostos não adicionados</a>"));
+    lbImpostosNaoAdicionados->setCursor(Qt::PointingHandCursor);
+    connect(lbImpostosNaoAdicionados, &QLabel::linkActivated, this, [this] {
+        if (!FPresenter)
+            return;
+        std::string texto;
+        for (const auto& linha : FPresenter->Calculo().ImpostosNaoAdicionados())
+            texto += linha + "\r\n";
+        RunGuarded([&] { Vantrel::Core::TDialogUtils::ShowMessage(texto, Vantrel::Core::TMsgDlgType::mtInformation); });
+    });
     auto* gi = new QVBoxLayout(gbImpostos);
     gi->addWidget(gridImpostos);
     gi->addWidget(lbImpostosNaoAdicionados);

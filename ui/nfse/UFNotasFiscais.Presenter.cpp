@@ -269,6 +269,16 @@ void TNotasFiscaisPresenter::Editar() {
         AbrirCadastro(pedido);
 }
 
+int TNotasFiscaisPresenter::IdParaAcao(const char* AChave) {
+    if (!TemLinha())
+        return 0;
+    Zuv::Dam::VerificarPermissao(AChave);
+    const int id = IdAtualExistente();
+    if (id)
+        FIdDocumento = id;
+    return id;
+}
+
 void TNotasFiscaisPresenter::CancelarOuDesfazer() {
     if (!TemLinha())
         return;
@@ -276,11 +286,9 @@ void TNotasFiscaisPresenter::CancelarOuDesfazer() {
         Cancelar();
         return;
     }
-    Zuv::Dam::VerificarPermissao("LAN_NF_CAN");
-    const int id = IdAtualExistente();
+    const int id = IdParaAcao("LAN_NF_CAN");
     if (!id)
         return;
-    FIdDocumento = id;
     if (ServicoNotas<Zuv::Model::INotaFiscalService>()->DesfazerCancelamentoNota(id)) {
         Recarregar();
         TDialogUtils::ShowMessage("Cancelamento da Nota Fiscal desfeito!", TMsgDlgType::mtInformation);
@@ -288,13 +296,9 @@ void TNotasFiscaisPresenter::CancelarOuDesfazer() {
 }
 
 void TNotasFiscaisPresenter::Cancelar() {
-    if (!TemLinha())
-        return;
-    Zuv::Dam::VerificarPermissao("LAN_NF_CAN");
-    const int id = IdAtualExistente();
+    const int id = IdParaAcao("LAN_NF_CAN");
     if (!id)
         return;
-    FIdDocumento = id;
     if (ServicoNotas<Zuv::Model::INotaFiscalService>()->CancelarNota(id)) {
         Recarregar();
         TDialogUtils::ShowMessage("Nota Fiscal Cancelada!", TMsgDlgType::mtInformation);
@@ -302,26 +306,18 @@ void TNotasFiscaisPresenter::Cancelar() {
 }
 
 void TNotasFiscaisPresenter::Emitir(bool ARecarregar) {
-    if (!TemLinha())
-        return;
-    Zuv::Dam::VerificarPermissao("LAN_NF_EMI");
-    const int id = IdAtualExistente();
+    const int id = IdParaAcao("LAN_NF_EMI");
     if (!id)
         return;
-    FIdDocumento = id;
     ServicoNotas<Zuv::Model::INotaFiscalService>()->DialogoEmissao(id, true);
     if (ARecarregar)
         Recarregar();
 }
 
 void TNotasFiscaisPresenter::Transmitir() {
-    if (!TemLinha())
-        return;
-    Zuv::Dam::VerificarPermissao("LAN_NF_EMI");
-    const int id = IdAtualExistente();
+    const int id = IdParaAcao("LAN_NF_EMI");
     if (!id)
         return;
-    FIdDocumento = id;
     ServicoNotas<Zuv::Model::INotaFiscalService>()->AdnTransmitirNota(id, true);
     Recarregar();
 }

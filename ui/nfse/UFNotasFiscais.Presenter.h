@@ -77,6 +77,8 @@ private:
     std::string StatusAtual() const;
     // The current row's invoice as stored now; 0 after the message and a reload when it is gone.
     int IdAtualExistente();
+    // The permission, then the current row's invoice as stored now, noted for the next reload (0: none).
+    int IdParaAcao(const char* AChave);
     void AbrirNova(int AIdParaDuplicar);
     bool ReceitaIssExiste();
     void Commit();
