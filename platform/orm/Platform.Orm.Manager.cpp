@@ -18,29 +18,92 @@ using Platform::Rtl::TVarType;
 
 namespace {
 
-// The key text of the identity map: the class and the key values as their column types read them, so that
-// an integer key given as 5 and read back as a 64-bit 5 meet.
-std::string KeyText(const TClassMap& map, const std::vector<TValue>& values) {
-    std::string text = map.ClassName;
-    const bool direct = map.IdColumnIndexes.size() == map.IdMembers.size();
-    const std::vector<const TColumnMap*> columns = direct ? std::vector<const TColumnMap*>{} : map.IdColumns();
-    const std::size_t idCount = direct ? map.IdColumnIndexes.size() : columns.size();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const TValue& v = values[i];
-        text += '\x1f';
-        if (v.IsNull()) {
-            text += "\x01";
-            continue;
-        }
-        const TColumnMap* column = i >= idCount ? nullptr : direct ? &map.Columns[map.IdColumnIndexes[i]] : columns[i];
-        switch (column ? column->Type : TColumnType::Text) {
-        case TColumnType::Integer: case TColumnType::Int64: text += std::to_string(v.AsInt64()); break;
-        case TColumnType::Date: case TColumnType::DateTime: text += std::to_string(v.AsDateTime().Value()); break;
-        case TColumnType::Decimal: text += v.AsDecimal().ToString(); break;
-        default: text += v.AsString(); break;
+// One key value as its column's type reads it, so that an integer key given as 5 and read back as a 64-bit 5
+// meet: integers and dates as numbers, decimals and text as text.
+struct RKeyPart {
+    enum class TKind : unsigned char { Null, Number, Time, Text };
+    TKind Kind = TKind::Null;
+    std::int64_t Number = 0;
+    double Time = 0;
+    std::string Text;
+    friend bool operator==(const RKeyPart&, const RKeyPart&) = default;
+};
+
+RKeyPart KeyPart(const TColumnMap* column, const TValue& v) {
+    RKeyPart p;
+    if (v.IsNull())
+        return p;
+    switch (column ? column->Type : TColumnType::Text) {
+    case TColumnType::Integer: case TColumnType::Int64:
+        p.Kind = RKeyPart::TKind::Number;
+        p.Number = v.AsInt64();
+        break;
+    case TColumnType::Date: case TColumnType::DateTime:
+        p.Kind = RKeyPart::TKind::Time;
+        p.Time = v.AsDateTime().Value();
+        break;
+    case TColumnType::Decimal:
+        p.Kind = RKeyPart::TKind::Text;
+        p.Text = v.AsDecimal().ToString();
+        break;
+    default:
+        p.Kind = RKeyPart::TKind::Text;
+        if (const std::string* text = std::get_if<std::string>(&v.Data()))
+            p.Text = *text;
+        else
+            p.Text = v.AsString();
+        break;
+    }
+    return p;
+}
+
+// The identity of an entity in the identity map: the root class of its hierarchy and its key, typed; a
+// composite key has its further values in More.
+struct RIdentity {
+    const TClassMap* Root = nullptr;
+    RKeyPart First;
+    std::vector<RKeyPart> More;
+    friend bool operator==(const RIdentity&, const RIdentity&) = default;
+};
+
+struct RIdentityHash {
+    static std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+    static std::size_t Of(const RKeyPart& p) {
+        switch (p.Kind) {
+        case RKeyPart::TKind::Number: return std::hash<std::int64_t>()(p.Number);
+        case RKeyPart::TKind::Time: return std::hash<double>()(p.Time);
+        case RKeyPart::TKind::Text: return std::hash<std::string>()(p.Text);
+        default: return 0x51;
         }
     }
-    return text;
+    std::size_t operator()(const RIdentity& k) const {
+        std::size_t h = Mix(std::hash<const void*>()(k.Root), Of(k.First));
+        for (const auto& p : k.More)
+            h = Mix(h, Of(p));
+        return h;
+    }
+};
+
+// The identity of the key values of a class whose root is root; value(i) gives the i-th key value.
+template <class F>
+RIdentity IdentityOf(const TClassMap& root, std::size_t count, F&& value) {
+    RIdentity k;
+    k.Root = &root;
+    const bool direct = root.IdColumnIndexes.size() == root.IdMembers.size();
+    const std::vector<const TColumnMap*> columns = direct ? std::vector<const TColumnMap*>{} : root.IdColumns();
+    const std::size_t idCount = direct ? root.IdColumnIndexes.size() : columns.size();
+    auto columnAt = [&](std::size_t i) -> const TColumnMap* {
+        return i >= idCount ? nullptr : direct ? &root.Columns[root.IdColumnIndexes[i]] : columns[i];
+    };
+    if (count == 0)
+        return k;
+    k.First = KeyPart(columnAt(0), value(0));
+    if (count > 1) {
+        k.More.reserve(count - 1);
+        for (std::size_t i = 1; i < count; ++i)
+            k.More.push_back(KeyPart(columnAt(i), value(i)));
+    }
+    return k;
 }
 
 // The value as the column's parameter carries it.
@@ -61,7 +124,7 @@ TValue ParamValue(const TColumnMap& column, const TValue& value) {
 struct TEntry {
     TObjectRef Object;
     const TClassMap* Map = nullptr;
-    std::string Key;
+    RIdentity Key;
     std::vector<TValue> Snapshot;   // empty: every column is written at the next Flush
 };
 
@@ -91,7 +154,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    std::unordered_map<std::string, TEntry*> ByKey;
+    std::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey;
     std::unordered_map<const void*, TEntry*> ByInstance;
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
@@ -111,11 +174,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // The identity of an entity is its root class and key, so that a read through any class of a hierarchy
     // finds the one instance.
-    static std::string KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
+    static const TClassMap& RootOf(const TClassMap& map) {
         const TClassMap* root = &map;
         while (root->Parent)
             root = root->Parent.get();
-        return KeyText(*root, key);
+        return *root;
+    }
+    static RIdentity KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
+        return IdentityOf(RootOf(map), key.size(), [&](std::size_t i) -> const TValue& { return key[i]; });
     }
 
     const std::vector<RSlot>& Slots(const TClassMap& map) {
@@ -561,25 +627,35 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         state.Baseline = std::move(items);
     }
 
-    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false,
-                   std::string key = {}) {
-        if (key.empty())
-            key = KeyOf(map, map.GetIdValues(o.Instance.get()));
-        if (ByKey.count(key))
+    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false) {
+        return Attach(o, map, withSnapshot, fromDatabase, KeyOf(map, map.GetIdValues(o.Instance.get())));
+    }
+    // As Attach, with the key known; a snapshot given is the entity's values in snapshot order.
+    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase, RIdentity key,
+                   std::vector<TValue>* snapshot = nullptr) {
+        auto [slot, added] = ByKey.try_emplace(std::move(key), nullptr);
+        if (!added)
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
-        Bind(o, map, fromDatabase);
-        auto entry = std::make_unique<TEntry>();
-        entry->Object = o;
-        entry->Map = &map;
-        if (withSnapshot)
-            entry->Snapshot = Values(map, o.Instance.get());
-        TEntry* raw = entry.get();
-        Entries.push_back(std::move(entry));
-        ByKey[key] = raw;
-        raw->Key = std::move(key);
-        ByInstance[o.Instance.get()] = raw;
-        return *raw;
+        try {
+            Bind(o, map, fromDatabase);
+            auto entry = std::make_unique<TEntry>();
+            entry->Object = o;
+            entry->Map = &map;
+            if (snapshot)
+                entry->Snapshot = std::move(*snapshot);
+            else if (withSnapshot)
+                entry->Snapshot = Values(map, o.Instance.get());
+            entry->Key = slot->first;
+            TEntry* raw = entry.get();
+            Entries.push_back(std::move(entry));
+            ByInstance[o.Instance.get()] = raw;
+            slot->second = raw;
+            return *raw;
+        } catch (...) {
+            ByKey.erase(slot);
+            throw;
+        }
     }
 
     void Detach(TEntry* entry) {
@@ -654,22 +730,29 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
     TObjectRef Materialize(const TClassMap& map, std::vector<TValue>&& row) {
         auto own = Expand(map, std::move(row));
+        RIdentity key = IdentityOf(RootOf(map), map.IdColumnIndexes.size(),
+                                   [&](std::size_t i) -> const TValue& { return own[map.IdColumnIndexes[i]]; });
+        auto it = ByKey.find(key);
+        if (it != ByKey.end())
+            return it->second->Object;
+        // A class of one table with no subclasses: the row is all there is to read, and the values it holds
+        // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
+        if (!map.Parent && !Explorer->HasSubclasses(map.Class)) {
+            auto instance = map.Create();
+            for (std::size_t i = 0; i < map.Columns.size(); ++i) {
+                const TColumnMap& c = map.Columns[i];
+                if (c.LazyState)
+                    continue;
+                c.Set(instance.get(), own[i]);
+                if (!c.Equals(instance.get(), own[i]))
+                    own[i] = c.Get(instance.get());
+            }
+            return Attach({instance, map.Class}, map, true, true, std::move(key), &own).Object;
+        }
         std::vector<TValue> id;
         id.reserve(map.IdColumnIndexes.size());
         for (auto i : map.IdColumnIndexes)
             id.push_back(own[i]);
-        std::string key = KeyOf(map, id);
-        auto it = ByKey.find(key);
-        if (it != ByKey.end())
-            return it->second->Object;
-        // A class of one table with no subclasses: the row is all there is to read.
-        if (!map.Parent && !Explorer->HasSubclasses(map.Class)) {
-            auto instance = map.Create();
-            for (std::size_t i = 0; i < map.Columns.size(); ++i)
-                if (!map.Columns[i].LazyState)
-                    map.Columns[i].Set(instance.get(), own[i]);
-            return Attach({instance, map.Class}, map, true, true, std::move(key)).Object;
-        }
         std::map<const TClassMap*, std::vector<TValue>> rows{{&map, std::move(own)}};
         const TClassMap* actual = ReadHierarchy(map, id, rows);
         auto instance = actual->Create();
@@ -732,22 +815,58 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     TValue GenerateKey(const TObjectRef& o, const TClassMap& map);
 
+    // The columns of a managed entity that differ from its snapshot, with their current values, in snapshot
+    // order; Full when the entity has no snapshot (attached for update), and then every column is in it.
+    struct RChanges {
+        bool Full = false;
+        std::vector<std::pair<std::size_t, TValue>> Slots;
+        bool Empty() const { return !Full && Slots.empty(); }
+    };
+    // Only what differs is read out of the entity: the members are compared with the snapshot in place.
+    RChanges Changes(const TEntry& entry) {
+        const TClassMap& map = *entry.Map;
+        const auto& slots = Slots(map);
+        RChanges result;
+        result.Full = entry.Snapshot.empty();
+        const void* instance = entry.Object.Instance.get();
+        for (std::size_t n = 0; n < slots.size(); ++n) {
+            const auto& c = slots[n].Column();
+            const void* part = map.PartOf(*slots[n].Level, instance);
+            const bool lazyUnread = c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
+            if (result.Full)
+                result.Slots.emplace_back(n, lazyUnread ? TValue() : c.Get(part));
+            else if (!c.Equals(part, entry.Snapshot[n]))
+                result.Slots.emplace_back(n, lazyUnread ? TValue() : c.Get(part));
+            else if (c.LazyState && !lazyUnread && c.LazyState(const_cast<void*>(part))->Modified)
+                result.Slots.emplace_back(n, c.Get(part));   // written again, though to the value it had
+        }
+        return result;
+    }
+
     // The UPDATEs of the entity's changed columns, one per table; none when nothing changed. Validates first.
-    std::vector<RSqlStatement> PrepareUpdate(const TEntry& entry, const std::vector<TValue>& current) {
+    std::vector<RSqlStatement> PrepareUpdate(const TEntry& entry, const RChanges& changes) {
         const TClassMap& map = *entry.Map;
         const auto& slots = Slots(map);
         std::vector<RSqlStatement> result;
+        if (changes.Empty())
+            return result;
         std::vector<TValue> key;
         for (auto i : map.IdColumnIndexes) {
             std::size_t at = slots.size() - map.Columns.size() + i;
-            key.push_back(entry.Snapshot.empty() ? current[at] : entry.Snapshot[at]);
+            if (!entry.Snapshot.empty()) {
+                key.push_back(entry.Snapshot[at]);
+                continue;
+            }
+            auto found = std::find_if(changes.Slots.begin(), changes.Slots.end(),
+                                      [&](const auto& p) { return p.first == at; });
+            key.push_back(found != changes.Slots.end() ? found->second : TValue());
         }
         bool validated = false;
         for (const TClassMap* level : map.Chain()) {
             RSqlStatement s;
             std::string set;
             void* part = map.PartOf(*level, entry.Object.Instance.get());
-            for (std::size_t n = 0; n < slots.size(); ++n) {
+            for (const auto& [n, value] : changes.Slots) {
                 if (slots[n].Level != level)
                     continue;
                 const auto& c = slots[n].Column();
@@ -755,12 +874,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     continue;
                 if (c.LazyState) {
                     const TLazyValueState* st = c.LazyState(part);
-                    if (!st->Loaded || (!entry.Snapshot.empty() && !st->Modified))
+                    if (!st->Loaded || (!changes.Full && !st->Modified))
                         continue;
-                } else if (!entry.Snapshot.empty() && current[n] == entry.Snapshot[n]) {
-                    continue;
                 }
-                s.Params.push_back(Param(c, current[n], s.Params.size() + 1));
+                s.Params.push_back(Param(c, value, s.Params.size() + 1));
                 set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
             }
             if (set.empty())
@@ -774,6 +891,19 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             result.push_back(std::move(s));
         }
         return result;
+    }
+
+    // The snapshot once the changes are written.
+    static void Apply(TEntry& entry, RChanges&& changes) {
+        if (changes.Full) {
+            entry.Snapshot.clear();
+            entry.Snapshot.reserve(changes.Slots.size());
+            for (auto& [n, value] : changes.Slots)
+                entry.Snapshot.push_back(std::move(value));
+            return;
+        }
+        for (auto& [n, value] : changes.Slots)
+            entry.Snapshot[n] = std::move(value);
     }
 
     TColumnValueMap ValueMap(const TClassMap& map, const std::vector<TValue>& values, const void* instance) {
@@ -1110,18 +1240,18 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     auto inScope = [&](const TEntry& e) { return !scope || scope->count(e.Object.Instance.get()); };
     // Changed entities are validated before the first statement, and the snapshots move only after the
     // commit, so a failed flush leaves both the rows and the pending changes as they were.
-    // The values read here serve the writing below as long as nothing can have changed them in between: no
+    // The changes found here serve the writing below as long as nothing can have changed them in between: no
     // handler subscribes to any event and no cascade runs.
     bool reuse = !Explorer->Events().HasHandlers();
-    std::unordered_map<const void*, std::vector<TValue>> read;
+    std::unordered_map<const void*, RChanges> read;
     for (auto& entry : Entries) {
         if (!inScope(*entry) || entry->Snapshot.empty())
             continue;
-        auto values = Values(*entry->Map, entry->Object.Instance.get());
-        if (values != entry->Snapshot)
+        auto changes = Changes(*entry);
+        if (!changes.Empty())
             Validate(*entry->Map, entry->Object.Instance.get());
         if (reuse)
-            read.emplace(entry->Object.Instance.get(), std::move(values));
+            read.emplace(entry->Object.Instance.get(), std::move(changes));
     }
     // The entities are kept by instance and their entries looked up again at each use: the orphan pass and
     // the event handlers may detach any of them.
@@ -1129,7 +1259,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     for (auto& entry : Entries)
         if (inScope(*entry))
             existing.push_back(entry->Object);
-    std::vector<std::pair<TObjectRef, std::vector<TValue>>> changed;
+    std::vector<std::pair<TObjectRef, RChanges>> changed;
     std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
     InTransaction([&] {
         std::set<const void*> visiting;
@@ -1166,12 +1296,14 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
         }
         // ... then the changed columns ...
         for (const TObjectRef& o : existing) {
-            const TEntry* entry = EntryOf(o);
+            TEntry* entry = EntryOf(o);
             if (!entry)
                 continue;
             auto kept = reuse ? read.find(o.Instance.get()) : read.end();
-            auto current = kept != read.end() ? std::move(kept->second) : Values(*entry->Map, o.Instance.get());
-            auto statements = PrepareUpdate(*entry, current);
+            auto changes = kept != read.end() ? std::move(kept->second) : Changes(*entry);
+            if (changes.Empty())
+                continue;
+            auto statements = PrepareUpdate(*entry, changes);
             if (!statements.empty()) {
                 for (const auto& statement : statements)
                     Run(statement, false);
@@ -1179,11 +1311,12 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                     RUpdatedArgs args;
                     static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
                     args.OldColumnValues = ValueMap(*entry->Map, entry->Snapshot, o.Instance.get());
-                    args.NewColumnValues = ValueMap(*entry->Map, current, o.Instance.get());
+                    args.NewColumnValues =
+                        ValueMap(*entry->Map, Values(*entry->Map, o.Instance.get()), o.Instance.get());
                     Explorer->Events().RaiseUpdated(args);
                 }
             }
-            changed.emplace_back(o, std::move(current));
+            changed.emplace_back(o, std::move(changes));
         }
         // ... and last the orphans, whose rows nothing refers to any more.
         std::set<const void*> removing;
@@ -1193,11 +1326,11 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
             Explorer->Events().RaiseCollectionItemRemoved(args);
         }
     });
-    for (auto& [o, values] : changed) {
+    for (auto& [o, changes] : changed) {
         TEntry* entry = EntryOf(o);
         if (!entry)
             continue;
-        entry->Snapshot = std::move(values);
+        Apply(*entry, std::move(changes));
         ClearModified(*entry->Map, o.Instance.get());
     }
     for (auto& [st, items] : baselines)

@@ -332,10 +332,10 @@ void TEntityDeclaration::SetParent(std::type_index parentClass, std::vector<std:
         // The key of this table is the parent's key member, reached through the parent part of the instance.
         TColumnMap c = *keys[i];
         c.ColumnName = primaryJoinColumns[i];
-        auto get = keys[i]->Get;
-        auto set = keys[i]->Set;
-        c.Get = [get, upCast](const void* o) { return get(upCast(const_cast<void*>(o))); };
-        c.Set = [set, upCast](void* o, const TValue& v) { set(upCast(o), v); };
+        auto key = std::make_shared<const TColumnMap>(*keys[i]);
+        c.Access = {};
+        c.GetFunction = [key, upCast](const void* o) { return key->Get(upCast(const_cast<void*>(o))); };
+        c.SetFunction = [key, upCast](void* o, const TValue& v) { key->Set(upCast(o), v); };
         if (FMap->FindColumnByMember(c.MemberName))
             throw EMappingError("Member " + FMap->ClassName + "." + c.MemberName + " is declared twice");
         FMap->Columns.push_back(std::move(c));
