@@ -566,7 +566,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // "A.ID DESC" from "ID DESC"; only columns of the detail class are taken.
-    static std::string OrderText(const TDetailListMap& list, const TClassMap& detail) {
+    static std::string OrderText(const TDetailListMap& list, const TClassMap& detail, const char* alias = "A.") {
         std::string text;
         std::size_t pos = 0;
         while (pos <= list.OrderBy.size() && !list.OrderBy.empty()) {
@@ -588,7 +588,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             if (words.empty() || words.size() > 2 || !detail.FindColumnByName(words[0]) ||
                 (direction != "ASC" && direction != "DESC"))
                 throw EMappingError("Detail list " + list.MemberName + " has an invalid order \"" + list.OrderBy + "\"");
-            text += (text.empty() ? "" : ", ") + std::string("A.") + detail.FindColumnByName(words[0])->ColumnName +
+            text += (text.empty() ? "" : ", ") + std::string(alias) + detail.FindColumnByName(words[0])->ColumnName +
                     " " + direction;
             if (comma == std::string::npos)
                 break;
@@ -615,17 +615,31 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         items.reserve(rows.size());
         for (auto& row : rows)
             items.push_back(Materialize(detail, std::move(row)));
+        FillList(list, state, owner, ownerKey.at(0), std::move(items));
+    }
+
+    // Puts the items read for the owner into its list; their references back to the owner (not read yet) are
+    // the owner.
+    void FillList(const TDetailListMap& list, TDetailListState& state, const TObjectRef& owner,
+                  const TValue& ownerKey, std::vector<TObjectRef> items) const {
         for (const auto& item : items) {
             TProxyState* back = BackReference(list, item);
             if (back && !back->IsLoaded() && owner.Assigned()) {
                 back->Hold(owner);
                 back->Loaded = true;
             }
-            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey.at(0));
+            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey);
         }
+        state.Loaded = true;
         state.Items = items;
         state.Baseline = std::move(items);
     }
+
+    // Reads the named detail lists of the owners at once: one statement per list gives the items of every
+    // owner whose list is not read yet, found by ownerKeys (the criteria that gave the owners, selecting their
+    // keys). An owner whose list was read before keeps it as it is.
+    void FetchLists(const TClassMap& map, const std::vector<TObjectRef>& owners, const std::vector<std::string>& names,
+                    const RSqlStatement& ownerKeys);
 
     TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false) {
         return Attach(o, map, withSnapshot, fromDatabase, KeyOf(map, map.GetIdValues(o.Instance.get())));
@@ -1337,6 +1351,70 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
         st->Baseline = std::move(items);
 }
 
+void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef>& owners,
+                              const std::vector<std::string>& names, const RSqlStatement& ownerKeys) {
+    if (owners.empty())
+        return;
+    if (map.IdMembers.size() != 1)
+        throw EOrmException("The detail lists of class " + map.ClassName +
+                            " cannot be read at once: its key has more than one member");
+    const TColumnMap* keyColumn = map.IdColumns().at(0);
+    for (const std::string& name : names) {
+        const TClassMap* level = nullptr;
+        const TDetailListMap* list = nullptr;
+        for (const TClassMap* l : map.Chain())
+            if ((list = l->FindDetailList(name))) {
+                level = l;
+                break;
+            }
+        if (!list)
+            throw EMappingError("Detail list \"" + name + "\" not found in class \"" + map.ClassName + "\"");
+        // The owners whose list is still to be read, by key.
+        struct ROwner {
+            TObjectRef Object;
+            TDetailListState* State;
+            TValue Key;
+            std::vector<TObjectRef> Items;
+        };
+        std::vector<ROwner> pending;
+        std::unordered_map<RIdentity, std::size_t, RIdentityHash> byKey;
+        for (const TObjectRef& o : owners) {
+            const TClassMap& actual = MapOf(o);
+            TDetailListState* st = list->State(actual.PartOf(*level, o.Instance.get()));
+            if (st->Loaded)
+                continue;
+            TValue key = keyColumn->Get(actual.PartOf(map, o.Instance.get()));
+            RIdentity id;
+            id.First = KeyPart(keyColumn, key);
+            if (byKey.emplace(std::move(id), pending.size()).second)
+                pending.push_back({o, st, std::move(key), {}});
+        }
+        if (pending.empty())
+            continue;
+        const TClassMap& detail = Explorer->GetClassMap(list->Target);
+        std::string column = DetailJoinColumn(*list, detail);
+        RSqlStatement s;
+        s.Sql = "SELECT " + SelectList(detail, "D.") + ", D." + column + " FROM " + detail.QualifiedTable() +
+                " D WHERE D." + column + " IN (" + ownerKeys.Sql + ")";
+        s.Params = ownerKeys.Params;
+        std::string order = OrderText(*list, detail, "D.");
+        if (!order.empty())
+            s.Sql += " ORDER BY " + order;
+        for (auto& row : Rows(s)) {
+            RIdentity id;
+            id.First = KeyPart(keyColumn, row.back());
+            row.pop_back();
+            auto at = byKey.find(id);
+            // An item of an owner the criteria no longer gives (a row another session changed in between).
+            if (at == byKey.end())
+                continue;
+            pending[at->second].Items.push_back(Materialize(detail, std::move(row)));
+        }
+        for (auto& owner : pending)
+            FillList(*list, *owner.State, owner.Object, owner.Key, std::move(owner.Items));
+    }
+}
+
 TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection, std::shared_ptr<TMappingExplorer> explorer)
     : FCore(std::make_shared<TManagerCore>()) {
     if (!connection)
@@ -1538,6 +1616,14 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
         TObjectRef o = core->Materialize(map, std::move(row));
         if (seen.insert(o.Instance.get()).second)
             result.push_back(std::move(o));
+    }
+    if (FFetchAllLists || !FFetchLists.empty()) {
+        std::vector<std::string> names = FFetchLists;
+        if (FFetchAllLists)
+            for (const TDetailListMap* l : FExplorer->GetDetailLists(map.Class))
+                if (std::find(names.begin(), names.end(), l->MemberName) == names.end())
+                    names.push_back(l->MemberName);
+        core->FetchLists(map, result, names, BuildSql(core->Dialect, true));
     }
     return result;
 }
