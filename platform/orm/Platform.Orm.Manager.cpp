@@ -228,11 +228,51 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return a;
     }
 
-    std::unique_ptr<Platform::Db::IDBQuery> Run(const RSqlStatement& statement, bool select) {
+    // While an operation runs, the queries it made, by text: a statement run again within it (a key, an insert
+    // per detail, an update per entity) binds its new values instead of making a query anew. They are freed
+    // when the outermost operation ends, so no statement stays prepared after it (one would keep its tables in
+    // use on Firebird).
+    std::unordered_map<std::string, std::unique_ptr<Platform::Db::IDBQuery>> OperationQueries;
+    int Operations = 0;
+    struct ROperation {
+        TManagerCore& Core;
+        explicit ROperation(TManagerCore& core) : Core(core) { ++Core.Operations; }
+        ~ROperation() {
+            if (--Core.Operations == 0)
+                Core.OperationQueries.clear();
+        }
+        ROperation(const ROperation&) = delete;
+        ROperation& operator=(const ROperation&) = delete;
+    };
+
+    // A query that ran: owned by the caller outside an operation, by the operation within one.
+    struct RRan {
+        std::unique_ptr<Platform::Db::IDBQuery> Owned;
+        Platform::Db::IDBQuery* Query = nullptr;
+        Platform::Db::IDBQuery* operator->() const { return Query; }
+    };
+
+    // keep: the query may be kept for the operation (the mapper's own statements; not a text a plug-in wrote,
+    // which may change metadata).
+    RRan Run(const RSqlStatement& statement, bool select, bool keep = true) {
         if (Explorer->Events().HasSqlExecutingHandlers())
             Explorer->Events().RaiseSqlExecuting({statement.Sql, statement.Params});
-        auto query = Connection->CreateQuery();
-        query->SetSQLText(statement.Sql);
+        RRan ran;
+        if (Operations > 0 && keep) {
+            auto& kept = OperationQueries[statement.Sql];
+            if (!kept) {
+                kept = Connection->CreateQuery();
+                kept->SetSQLText(statement.Sql);
+            } else if (kept->Active()) {
+                kept->Close();
+            }
+            ran.Query = kept.get();
+        } else {
+            ran.Owned = Connection->CreateQuery();
+            ran.Owned->SetSQLText(statement.Sql);
+            ran.Query = ran.Owned.get();
+        }
+        auto* query = ran.Query;
         auto& params = query->Params();
         for (std::size_t i = 0; i < statement.Params.size(); ++i) {
             const auto& p = statement.Params[i];
@@ -246,7 +286,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             query->Open();
         else
             query->ExecSQL();
-        return query;
+        return ran;
     }
 
     std::vector<std::vector<TValue>> Rows(const RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
@@ -692,6 +732,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         Befores.push_back(&before);
         std::vector<std::unique_ptr<TEntry>> detached;
         auto* outer = std::exchange(Detached, &detached);
+        ROperation operation(*this);
         try {
             auto tx = Connection->BeginTransaction();
             body();
@@ -1174,7 +1215,7 @@ public:
         auto rows = FCore.Rows({sql, {}});
         return rows.empty() || rows[0].empty() ? TValue() : rows[0][0];
     }
-    void Execute(const std::string& sql) override { FCore.Run({sql, {}}, false); }
+    void Execute(const std::string& sql) override { FCore.Run({sql, {}}, false, false); }
 private:
     TManagerCore& FCore;
 };
@@ -1608,6 +1649,7 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
     auto core = Core();
     const TClassMap& map = ClassMap();
     std::vector<TObjectRef> result;
+    TManagerCore::ROperation operation(*core);
     auto rows = core->Rows(BuildSql(core->Dialect));
     result.reserve(rows.size());
     std::unordered_set<const void*> seen;
