@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <set>
 #include <thread>
 
@@ -50,6 +51,8 @@ bool ParseSqlType(std::string_view text, std::string& name, std::vector<int>& ar
 struct TRegistry {
     std::mutex Lock;
     std::vector<std::shared_ptr<const TClassMap>> Classes;
+    // The same classes by class, for the lookups of every reference read or written.
+    std::unordered_map<std::type_index, std::shared_ptr<const TClassMap>> ByClass;
     std::shared_ptr<TMappingExplorer> Default;
     std::map<std::string, std::shared_ptr<TMappingExplorer>> ByModel;
 };
@@ -397,9 +400,9 @@ std::shared_ptr<const TClassMap> TMappingRegistry::Add(std::shared_ptr<TClassMap
                                 " needs either the member that refers back to the owner or a join column");
     auto& r = Registry();
     std::lock_guard lock(r.Lock);
-    for (const auto& c : r.Classes)
-        if (c->Class == map->Class)
-            return c;
+    auto [at, added] = r.ByClass.emplace(map->Class, map);
+    if (!added)
+        return at->second;
     r.Classes.push_back(map);
     return map;
 }
@@ -411,10 +414,10 @@ std::vector<std::shared_ptr<const TClassMap>> TMappingRegistry::Classes() {
 }
 
 std::shared_ptr<const TClassMap> TMappingRegistry::FindClass(std::type_index cls) {
-    for (const auto& c : Classes())
-        if (c->Class == cls)
-            return c;
-    return nullptr;
+    auto& r = Registry();
+    std::lock_guard lock(r.Lock);
+    auto at = r.ByClass.find(cls);
+    return at == r.ByClass.end() ? nullptr : at->second;
 }
 
 std::shared_ptr<const TClassMap> TMappingRegistry::FindClass(std::string_view className) {
