@@ -435,7 +435,16 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (!HasLoaders(map))
             return;
         std::weak_ptr<TManagerCore> weak = weak_from_this();
-        auto key = map.GetIdValues(o.Instance.get());
+        // The key is needed by the loaders of large values and lists only.
+        std::vector<TValue> key;
+        bool keyRead = false;
+        auto keyOf = [&]() -> const std::vector<TValue>& {
+            if (!keyRead) {
+                key = map.GetIdValues(o.Instance.get());
+                keyRead = true;
+            }
+            return key;
+        };
         for (const TClassMap* level : map.Chain()) {
             void* part = map.PartOf(*level, o.Instance.get());
             for (const auto& c : level->Columns) {
@@ -445,7 +454,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 st->Loaded = false;
                 st->Modified = false;
                 std::string column = c.ColumnName;
-                st->Loader = [weak, level, column, key] { return Alive(weak)->LoadValue(*level, column, key); };
+                st->Loader = [weak, level, column, key = keyOf()] {
+                    return Alive(weak)->LoadValue(*level, column, key);
+                };
             }
             for (const auto& a : level->Associations) {
                 if (!a.State)
@@ -463,7 +474,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 // The owner holds its list, so the loader refers to the owner weakly.
                 std::weak_ptr<void> owner = o.Instance;
                 std::type_index ownerClass = o.Class;
-                st->Loader = [weak, list, key, owner, ownerClass](TDetailListState& state) {
+                st->Loader = [weak, list, key = keyOf(), owner, ownerClass](TDetailListState& state) {
                     Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
                 };
                 if (fromDatabase) {

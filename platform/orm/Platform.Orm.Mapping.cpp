@@ -111,13 +111,6 @@ const TDetailListMap* TClassMap::FindDetailList(std::string_view memberName) con
     return nullptr;
 }
 
-std::vector<const TClassMap*> TClassMap::Chain() const {
-    std::vector<const TClassMap*> chain;
-    for (const TClassMap* m = this; m; m = m->Parent.get())
-        chain.insert(chain.begin(), m);
-    return chain;
-}
-
 void* TClassMap::PartOf(const TClassMap& level, void* instance) const {
     const TClassMap* m = this;
     while (m && m->Class != level.Class) {
@@ -403,6 +396,8 @@ std::shared_ptr<const TClassMap> TMappingRegistry::Add(std::shared_ptr<TClassMap
     auto [at, added] = r.ByClass.emplace(map->Class, map);
     if (!added)
         return at->second;
+    for (const TClassMap* m = map.get(); m; m = m->Parent.get())
+        map->FChain.insert(map->FChain.begin(), m);
     r.Classes.push_back(map);
     return map;
 }

@@ -396,8 +396,8 @@ public:
     const TColumnMap* FindColumnByName(std::string_view columnName) const;
     const TAssociationMap* FindAssociation(std::string_view memberName) const;
     const TDetailListMap* FindDetailList(std::string_view memberName) const;
-    // The class and its mapped ancestors, the root first.
-    std::vector<const TClassMap*> Chain() const;
+    // The class and its mapped ancestors, the root first (listed once, at registration).
+    const std::vector<const TClassMap*>& Chain() const { return FChain; }
     // The address of the part of instance (of this class) that the ancestor level maps.
     void* PartOf(const TClassMap& level, void* instance) const;
     const void* PartOf(const TClassMap& level, const void* instance) const {
@@ -422,6 +422,10 @@ public:
     void SetIdValues(void* instance, const std::vector<TValue>& values) const;
     // Whether every key member holds a value (not Null, not 0 for integers, not "" for text, not 0 for dates).
     bool HasIdValue(const void* instance) const;
+
+private:
+    friend class TMappingRegistry;
+    std::vector<const TClassMap*> FChain;
 };
 
 // Conversions between member types and TValue, for the member types the declarations use.
