@@ -591,7 +591,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // TProxyState); an item taken out of the list holds its owner strongly again.
     void HoldOwnerWeakly(const TDetailListMap& list, const TObjectRef& item, const void* owner,
                          const TValue& ownerKey) const {
-        TProxyState* s = BackReference(list, item);
+        HoldOwnerWeakly(BackReference(list, item), owner, ownerKey);
+    }
+    static void HoldOwnerWeakly(TProxyState* s, const void* owner, const TValue& ownerKey) {
         if (!s || !s->IsLoaded() || s->Current().Instance.get() != owner)
             return;
         if (s->HeldWeakly())
@@ -679,7 +681,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 back->Hold(owner);
                 back->Loaded = true;
             }
-            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey);
+            HoldOwnerWeakly(back, owner.Instance.get(), ownerKey);
         }
         state.Loaded = true;
         state.Items = items;
@@ -721,6 +723,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             ByKey.erase(slot);
             throw;
         }
+    }
+
+    // Room for count more entries, so that a large read does not grow the maps step by step.
+    // Growth stays geometric, so that many small reads do not rebuild the maps each time.
+    void Reserve(std::size_t count) {
+        const std::size_t wanted = Entries.size() + count;
+        if (wanted <= Entries.capacity())
+            return;
+        const std::size_t room = std::max(wanted, 2 * Entries.size());
+        Entries.reserve(room);
+        ByKey.reserve(room);
+        ByInstance.reserve(room);
     }
 
     void Detach(TEntry* entry) {
@@ -1452,7 +1466,9 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
         std::string order = OrderText(*list, detail, "D.");
         if (!order.empty())
             s.Sql += " ORDER BY " + order;
-        for (auto& row : Rows(s)) {
+        auto rows = Rows(s);
+        Reserve(rows.size());
+        for (auto& row : rows) {
             RIdentity id;
             id.First = KeyPart(keyColumn, row.back());
             row.pop_back();
@@ -1663,12 +1679,22 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
     TManagerCore::ROperation operation(*core);
     auto rows = core->Rows(BuildSql(core->Dialect));
     result.reserve(rows.size());
+    core->Reserve(rows.size());
+    // An entity made for a row is new to the result; one already managed may have come in an earlier row.
     std::unordered_set<const void*> seen;
-    seen.reserve(rows.size());
     for (auto& row : rows) {
+        const std::size_t managed = core->Entries.size();
         TObjectRef o = core->Materialize(map, std::move(row));
-        if (seen.insert(o.Instance.get()).second)
-            result.push_back(std::move(o));
+        if (core->Entries.size() == managed) {
+            if (seen.empty())
+                for (const auto& r : result)
+                    seen.insert(r.Instance.get());
+            if (!seen.insert(o.Instance.get()).second)
+                continue;
+        } else if (!seen.empty()) {
+            seen.insert(o.Instance.get());
+        }
+        result.push_back(std::move(o));
     }
     if (FFetchAllLists || !FFetchLists.empty()) {
         std::vector<std::string> names = FFetchLists;
