@@ -2,7 +2,6 @@
 #include "MasterDetailBench.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -73,14 +72,7 @@ ZUV_ORM_ENTITY(TBenchItemBare)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Platform::Db::IDBConnection;
-
-double Elapsed(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 // The bare path's rows in memory.
 struct RBareItem {
@@ -194,7 +186,7 @@ private:
     }
 
     double InsertBare() {
-        return Elapsed([&] {
+        return Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             auto ownerKey = FConnection->CreateQuery();
             ownerKey->SetSQLText(Sequence("BENCH_OWNER_B_SEQ"));
@@ -240,7 +232,7 @@ private:
     }
 
     double InsertMapper() {
-        return Elapsed([&] {
+        return Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             Platform::Orm::TObjectManager manager(FConnection, FExplorer);
             for (int i = 0; i < FOwners; ++i) {
@@ -262,7 +254,7 @@ private:
     // All owners with their items: one statement per owner, or the two-query join.
     double LoadBare(bool atOnce) {
         std::size_t items = 0;
-        const double t = Elapsed([&] {
+        const double t = Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             std::vector<RBareOwner> owners;
             auto q = FConnection->CreateQuery();
@@ -300,7 +292,7 @@ private:
 
     double LoadMapper(bool atOnce) {
         std::size_t items = 0;
-        const double t = Elapsed([&] {
+        const double t = Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             Platform::Orm::TObjectManager manager(FConnection, FExplorer);
             auto criteria = manager.CreateCriteria<TBenchOwner>();
@@ -318,7 +310,7 @@ private:
     static constexpr int Slices = 10;
     double CriteriaBare() {
         std::size_t n = 0;
-        const double t = Elapsed([&] {
+        const double t = Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             auto q = FConnection->CreateQuery();
             q->SetSQLText(std::string("SELECT ") + OwnerColumns +
@@ -340,7 +332,7 @@ private:
 
     double CriteriaMapper() {
         std::size_t n = 0;
-        const double t = Elapsed([&] {
+        const double t = Seconds([&] {
             auto tx = FConnection->BeginTransaction();
             for (int s = 0; s < Slices; ++s) {
                 Platform::Orm::TObjectManager manager(FConnection, FExplorer);
@@ -370,7 +362,7 @@ private:
             for (read->Open(); !read->Eof() && static_cast<int>(items.size()) < Updates(); read->Next())
                 items.push_back(ReadItem(*read));
         }
-        const double t = Elapsed([&] {
+        const double t = Seconds([&] {
             auto q = FConnection->CreateQuery();
             q->SetSQLText("UPDATE BENCH_ITEM_B SET CONTADOR = :CONTADOR WHERE ID = :ID");
             for (std::size_t i = 0; i < items.size(); ++i) {
@@ -389,7 +381,7 @@ private:
         Platform::Orm::TObjectManager manager(FConnection, FExplorer);
         auto items = manager.CreateCriteria<TBenchItem>().OrderBy("Id").Take(Updates()).List();
         Check(items.size(), static_cast<std::size_t>(Updates()), "mapper update");
-        const double t = Elapsed([&] {
+        const double t = Seconds([&] {
             for (std::size_t i = 0; i < items.size(); ++i) items[i]->FContador = static_cast<int>(i) + 7;
             manager.Flush();
         });

@@ -1,10 +1,19 @@
 // The master-detail workload of bench_orm: owners with their items through the mapper and bare statements.
 #pragma once
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace Platform::Db {
 class IDBConnection;
+}
+
+// The time work takes, in seconds.
+inline double Seconds(const std::function<void()>& work) {
+    const auto start = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
 // One figure of a workload: the best time of each path, in seconds.

@@ -7,7 +7,6 @@
 // rounds; the ratio is bare time / mapper time (1.0 = as fast as bare). Then the master-detail workload
 // (MasterDetailBench.cpp): owners with ten items each, best of three rounds.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -65,14 +64,7 @@ ZUV_ORM_ENTITY(TBenchBare)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Platform::Db::IDBConnection;
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 template <class T>
 void FillItem(T& e, int i) {
