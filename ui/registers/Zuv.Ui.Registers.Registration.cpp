@@ -2,7 +2,9 @@
 #include <mutex>
 #include "Entidades.Zuv.h"
 #include "UFCadRegistro.h"
+#include "UFCadReceitas.h"
 #include "UFCadSELIC.h"
+#include "UFCadTomadores.h"
 #include "Vantrel.UI.FormManager.h"
 
 namespace Zuv::Ui::Registers {
@@ -21,6 +23,12 @@ void RegisterRegistersUiClasses() {
                               [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
                                   return AManager.ShowMDIChild<TFCadSELIC>();
                               });
+        manager.RegistrarTela("TFCadReceitas", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TReceita, TFCadReceitas>(AEntry);
+        });
+        manager.RegistrarTela("TFCadTomadores", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);
+        });
     });
 }
 

@@ -16,9 +16,12 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
+#include "UFCadReceitas.h"
 #include "UFCadRegistro.h"
 #include "UFCadSELIC.h"
+#include "UFCadTomadores.h"
 #include "UFCancelarImovel.h"
+#include "Zuv.Ui.Registers.Tributarios.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -299,6 +302,82 @@ TEST_F(TJanelas, CancellationDialogRefusesABlankOrUnknownReason) {
     dialogo.RzBitBtn1->click();
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(dialogo.Motivo(), 9001);
+}
+
+TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
+    auto form = Abrir<TFCadReceitas>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    form->Presenter().BtNovo();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    QTest::keyClicks(texto("ed_codigo_orcamento"), QStringLiteral("11120200"));
+    EXPECT_EQ(texto("ed_codigo_orcamento")->text(), QStringLiteral("1112.02.00"));
+    Digitar(texto("ed_convenio"), QStringLiteral("9001"));
+    EXPECT_EQ(form->RotuloLookup("ed_convenio")->text(),
+              QStringLiteral("Empresa: 1234, Banco: PAGÁVEL EM QUALQUER BANCO"));
+    Digitar(texto("ed_descricao"), QStringLiteral("taxa de licença"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_tipo")), "U");
+    Digitar(texto("ed_aliquota"), QStringLiteral("3,5"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_possui_teto")), "S");
+    EXPECT_TRUE(texto("ed_teto")->isEnabled());
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!");
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_possui_teto")), "N");
+    EXPECT_FALSE(texto("ed_teto")->isEnabled());
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_receita where codigo = '11120200' and "
+                                       "valor_teto is null and id_convenio = 9001 and valor_tipo = 'U'")
+                  .AsInt64(),
+              1);
+}
+
+TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt) {
+    Exec(*Db.Connection(), "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9001, 'CENTRO', 9001)");
+    Exec(*Db.Connection(),
+         "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico, id_logradouro, id_bairro, "
+         "endereco_numero, cep) values (9001, 'J', 'CAMARA MUNICIPAL', '11222333000181', 'S', 9001, 9001, '10', "
+         "'90010000')");
+    struct TRestaurar {
+        RServicosTomador Antes = ServicosTomador();
+        ~TRestaurar() { ServicosTomador() = Antes; }
+    } restaurar;
+    ServicosTomador() = {[](const std::string&, int) { return false; }, [] { return std::string(); }};
+    auto form = Abrir<TFCadTomadores>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    ASSERT_EQ(form->Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    auto* uf = qobject_cast<QComboBox*>(form->Controle("ed_uf"));
+    EXPECT_EQ(Zuv::Ui::CodigoEscolhido(uf), "RS");
+    EXPECT_EQ(texto("ed_cidade")->text(), QStringLiteral("4314902"));
+    EXPECT_EQ(texto("ed_logradouro")->text(), QStringLiteral("9001"));
+    EXPECT_EQ(form->RotuloLookup("ed_logradouro")->text(), QStringLiteral("DOS ANDRADAS"));
+    EXPECT_EQ(texto("ed_bairro")->text(), QStringLiteral("9001"));
+    EXPECT_TRUE(texto("ed_logradouro")->isEnabled());
+    EXPECT_EQ(form->Rotulo("ed_cpf_cnpj")->text(), QStringLiteral("CNPJ..:"));
+    EXPECT_EQ(texto("ed_cpf_cnpj")->text(), QStringLiteral("11222333000181"));
+    // The street lookup opens filtered by the city, its popup told the city.
+    static_cast<Platform::Widgets::TButtonEdit*>(form->Controle("ed_logradouro"))->ClickButton();
+    ASSERT_EQ(Popups.size(), 1u);
+    EXPECT_EQ(Popups[0].Classe, "TFCadLogradouros");
+    EXPECT_EQ(ButtonEditManager().Parametros(form->Controle("ed_logradouro")).GetTitulo(),
+              "Selecione o Logradouro   [Filtro: Cidade = PORTO ALEGRE]");
+    // Another state empties the city, and street and district with it.
+    Zuv::Ui::EscolherCodigo(uf, "SC");
+    EXPECT_EQ(texto("ed_cidade")->text(), QString());
+    EXPECT_FALSE(texto("ed_logradouro")->isEnabled());
+    EXPECT_EQ(texto("ed_logradouro")->text(), QString());
+    // Kind "E": no document, the foreign address page.
+    Zuv::Ui::EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_tipo")), "E");
+    EXPECT_FALSE(texto("ed_cpf_cnpj")->isEnabled());
+    EXPECT_EQ(texto("ed_cpf_cnpj")->text(), QString());
+    EXPECT_EQ(form->Notebook("endereco")->currentIndex(), 1);
 }
 
 using RegistersScreens = TJanelas;
