@@ -2,6 +2,7 @@
 #include <mutex>
 #include "Entidades.Zuv.h"
 #include "UFCadRegistro.h"
+#include "UFCadContribuintes.h"
 #include "UFCadReceitas.h"
 #include "UFCadSELIC.h"
 #include "UFCadTomadores.h"
@@ -23,6 +24,9 @@ void RegisterRegistersUiClasses() {
                               [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
                                   return AManager.ShowMDIChild<TFCadSELIC>();
                               });
+        manager.RegistrarTela("TFCadContribuintes", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TContribuinte, TFCadContribuintes>(AEntry);
+        });
         manager.RegistrarTela("TFCadReceitas", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::TReceita, TFCadReceitas>(AEntry);
         });
