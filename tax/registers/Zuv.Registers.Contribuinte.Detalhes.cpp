@@ -1,30 +1,11 @@
 #include "Zuv.Registers.Contribuinte.Detalhes.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Text.h"
+#include "Zuv.Registers.Tributarios.h"
 
 namespace Zuv::Registers {
 
 using namespace Zuv::Model;
-
-namespace {
-
-std::string SomenteDigitosDetalhe(const std::string& ATexto) {
-    std::string out;
-    for (char c : ATexto)
-        if (c >= '0' && c <= '9')
-            out += c;
-    return out;
-}
-
-std::string MoldeDetalhe(const std::string& ADigitos, const char* AMolde) {
-    std::string texto;
-    std::size_t i = 0;
-    for (const char* m = AMolde; *m && i < ADigitos.size(); ++m)
-        texto += *m == '9' ? ADigitos[i++] : *m;
-    return texto;
-}
-
-} // namespace
 
 TSituacoesCadastrais::TSituacoesCadastrais(std::shared_ptr<TContribuinte> AContribuinte)
     : FContribuinte(std::move(AContribuinte)) {}
@@ -150,8 +131,8 @@ TRepresentantesContribuinte::TRepresentantesContribuinte(std::shared_ptr<TContri
     : FContribuinte(std::move(AContribuinte)) {}
 
 std::string TRepresentantesContribuinte::Formatado(const std::string& ADigitos) {
-    const std::string d = SomenteDigitosDetalhe(ADigitos);
-    return d.size() == 11 ? MoldeDetalhe(d, "999.999.999-99") : MoldeDetalhe(d, "99.999.999/9999-99");
+    const std::string d = DigitosDoTexto(ADigitos);
+    return d.size() == 11 ? NoMolde(d, "999.999.999-99") : NoMolde(d, "99.999.999/9999-99");
 }
 
 void TRepresentantesContribuinte::Carregar() {
@@ -169,7 +150,7 @@ std::optional<RRecusa> TRepresentantesContribuinte::Recusa(const std::string& AT
         return RRecusa{MensagemRepresentante, "ed_representante_tipo"};
     if (ATipoPessoa.empty())
         return RRecusa{MensagemRepresentante, "ed_representante_tipo_pessoa"};
-    if (SomenteDigitosDetalhe(ANumero).empty())
+    if (DigitosDoTexto(ANumero).empty())
         return RRecusa{MensagemRepresentante, "ed_representante_cpf_cnpj"};
     if (Platform::Rtl::Trim(ANome).empty())
         return RRecusa{MensagemRepresentante, "ed_representante_nome_razao_social"};
@@ -178,7 +159,7 @@ std::optional<RRecusa> TRepresentantesContribuinte::Recusa(const std::string& AT
 
 void TRepresentantesContribuinte::Adicionar(const std::string& ATipo, const std::string& ANomeRazaoSocial,
                                             const std::string& ANumero) {
-    const std::string digitos = SomenteDigitosDetalhe(ANumero);
+    const std::string digitos = DigitosDoTexto(ANumero);
     FLinhas.push_back({0, ATipo, Formatado(digitos), ANomeRazaoSocial});
     auto entrada = std::make_shared<TContribuinteRepresentante>();
     entrada->SetContribuinte(FContribuinte);

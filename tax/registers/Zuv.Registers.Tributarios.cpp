@@ -7,14 +7,6 @@ namespace Zuv::Registers {
 
 namespace {
 
-std::string DigitosTributario(const std::string& ATexto) {
-    std::string digitos;
-    for (char c : ATexto)
-        if (c >= '0' && c <= '9')
-            digitos += c;
-    return digitos;
-}
-
 // The taker's national address and document; the foreign address alone stands for all of them.
 const std::vector<std::string> EnderecoNacionalTomador{"ed_cpf_cnpj", "ed_uf",     "ed_cidade", "ed_bairro",
                                                 "ed_logradouro", "ed_numero", "ed_cep"};
@@ -26,15 +18,23 @@ const std::set<std::string>& EstadosTomador() {
     return estados;
 }
 
-std::string MoldeTributario(const std::string& ADigitos, const char* AMolde) {
+} // namespace
+
+std::string DigitosDoTexto(const std::string& ATexto) {
+    std::string digitos;
+    for (char c : ATexto)
+        if (c >= '0' && c <= '9')
+            digitos += c;
+    return digitos;
+}
+
+std::string NoMolde(const std::string& ADigitos, const char* AMolde) {
     std::string texto;
     std::size_t i = 0;
     for (const char* m = AMolde; *m && i < ADigitos.size(); ++m)
         texto += *m == '9' ? ADigitos[i++] : *m;
     return texto;
 }
-
-} // namespace
 
 std::string TRegrasReceita::FormatoValor(const std::string& ATipo) {
     if (ATipo == "V")
@@ -49,7 +49,7 @@ bool TRegrasReceita::TetoHabilitado(const std::string& APossuiTeto) {
 }
 
 std::string TRegrasReceita::CodigoOrcamento(const std::string& ATexto) {
-    return DigitosTributario(ATexto);
+    return DigitosDoTexto(ATexto);
 }
 
 std::optional<RRecusa> TRegrasReceita::RecusaCodigoOrcamento(const std::string& ATexto) {
@@ -97,7 +97,7 @@ RTipoTomador TRegrasTomador::Tipo(const std::string& ATipo) {
 
 bool TRegrasTomador::Duplicado(bool AExisteOutro, const std::string& ADigitos,
                                const std::string& ACnpjMunicipio) {
-    return AExisteOutro && ADigitos != DigitosTributario(ACnpjMunicipio);
+    return AExisteOutro && ADigitos != DigitosDoTexto(ACnpjMunicipio);
 }
 
 bool TRegrasTomador::GestorHabilitado(const std::string& AOrgaoPublico) {
@@ -119,17 +119,17 @@ std::string TRegrasTomador::TituloComCidade(const std::string& ATitulo, const st
 }
 
 std::string TRegrasTomador::DocumentoFormatado(const std::string& ATexto) {
-    const std::string digitos = DigitosTributario(ATexto);
+    const std::string digitos = DigitosDoTexto(ATexto);
     if (digitos.size() == 11)
-        return MoldeTributario(digitos, "999.999.999-99");
+        return NoMolde(digitos, "999.999.999-99");
     if (digitos.size() == 14)
-        return MoldeTributario(digitos, "99.999.999/9999-99");
+        return NoMolde(digitos, "99.999.999/9999-99");
     return ATexto;
 }
 
 void TRegrasTomador::AjustarParaGravar(Zuv::Model::TTomador& ATomador) {
-    ATomador.SetCpfCnpj(DigitosTributario(ATomador.CpfCnpj()));
-    ATomador.SetCep(DigitosTributario(ATomador.Cep()));
+    ATomador.SetCpfCnpj(DigitosDoTexto(ATomador.CpfCnpj()));
+    ATomador.SetCep(DigitosDoTexto(ATomador.Cep()));
     if (Platform::Rtl::Trim(ATomador.Email().ValueOrDefault()).empty())
         ATomador.SetEmail(nullptr);
     if (!GestorHabilitado(ATomador.OrgaoPublico())) {

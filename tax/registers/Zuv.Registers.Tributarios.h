@@ -16,6 +16,10 @@ class TConvenio;
 
 namespace Zuv::Registers {
 
+// The digits 0-9 of a text, in order; digits written into a mould where it has "9" ("999.999.999-99").
+std::string DigitosDoTexto(const std::string& ATexto);
+std::string NoMolde(const std::string& ADigitos, const char* AMolde);
+
 class TRegrasReceita {
 public:
     TRegrasReceita() = delete;

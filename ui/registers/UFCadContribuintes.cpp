@@ -19,7 +19,6 @@
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Registers.Contribuinte.Detalhes.h"
-#include "Zuv.Registers.Tributarios.h"
 #include "uInstallationSettings.h"
 
 namespace Zuv::Ui::Registers {
@@ -27,7 +26,6 @@ namespace Zuv::Ui::Registers {
 using Platform::Widgets::TButtonEdit;
 using Platform::Widgets::TMaskEdit;
 using Platform::Widgets::TMaskKind;
-using Zuv::Registers::TRegrasTomador;
 
 namespace {
 
@@ -236,51 +234,17 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false,
         "(TABELA = 'PORTE_EMPRESA')",
         [this](const TObjectRef&, bool) { Guarded([this] { AtualizarTipoPessoa(); }); });
-    QLabel* lbCidade = FRotulos["lb_cidade"];
-    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TCidade, TFCadTICidade>(
-        cidade, false,
-        [this, lbCidade](std::string& ATitulo, std::string& AMensagem, TModo& AModo, std::string& ASqlWhere,
-                         QLabel*& ALabel, std::string& ARetorno, std::string& ADescricao) {
-            ATitulo = "Selecione a Cidade";
-            AMensagem = "Cidade não encontrada!";
-            AModo = TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid};
-            ASqlWhere = TRegrasTomador::FiltroCidadesDoEstado(CodigoEscolhido(static_cast<QComboBox*>(Controle("ed_uf"))));
-            ALabel = lbCidade;
-            ARetorno = "Codigo";
-            ADescricao = "Descricao";
-        },
-        [this](const TObjectRef& ACidade, bool AEncontrou) {
-            const auto c = AEncontrou ? ACidade.As<Zuv::Model::TCidade>() : nullptr;
-            FIdCidade = c ? std::optional<int>(c->IdCidade()) : std::nullopt;
-            FNomeCidade = c ? std::optional<std::string>(c->Descricao()) : std::nullopt;
-            for (const char* campo : {"ed_logradouro", "ed_bairro"}) {
-                Controle(campo)->setEnabled(c != nullptr && Editando());
-                if (!FCarregando)
-                    static_cast<QLineEdit*>(Controle(campo))->clear();
-            }
-        });
-    auto porCidade = [this](const char* ATitulo, const char* AMensagem, QLabel* ARotulo) {
-        return [this, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&, std::string& ASql,
-                                                   QLabel*& ALabel, std::string&, std::string& ADesc) {
-            ATit = TRegrasTomador::TituloComCidade(ATitulo, FNomeCidade);
-            AMsg = AMensagem;
-            ASql = TRegrasTomador::FiltroDaCidade(FIdCidade);
-            ALabel = ARotulo;
-            ADesc = "Descricao";
-        };
-    };
-    auto antesDoPopup = [this](const TObjectRef&, TFVantrelUIBaseCadastro& APopup) {
-        if (auto* registro = dynamic_cast<TFCadRegistro*>(&APopup)) {
-            registro->ibge_cidade() = static_cast<QLineEdit*>(Controle("ed_cidade"))->text().toStdString();
-            registro->iniciar_com_filtro() = false;
-        }
-    };
-    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TLogradouro, TFCadLogradouros>(
-        logradouro, false, porCidade("Selecione o Logradouro", "Logradouro não encontrado!", FRotulos["lb_logradouro"]),
-        nullptr, antesDoPopup);
-    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TBairro, TFCadBairros>(
-        bairro, false, porCidade("Selecione o Bairro", "Bairro não encontrado!", FRotulos["lb_bairro"]), nullptr,
-        antesDoPopup);
+    REnderecoLookups endereco{cidade, logradouro, bairro, FRotulos["lb_cidade"], FRotulos["lb_logradouro"],
+                              FRotulos["lb_bairro"],
+                              [this] { return CodigoEscolhido(static_cast<QComboBox*>(Controle("ed_uf"))); },
+                              [this](bool AEncontrada) {
+                                  for (const char* campo : {"ed_logradouro", "ed_bairro"}) {
+                                      Controle(campo)->setEnabled(AEncontrada && Editando());
+                                      if (!FCarregando)
+                                          static_cast<QLineEdit*>(Controle(campo))->clear();
+                                  }
+                              }};
+    VincularEndereco(endereco, FCidade);
 
     connect(tipo, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
     connect(simples, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
@@ -428,8 +392,7 @@ void TFCadContribuintes::PreencherCampos() {
     TCamposContribuinte c = TContribuinteModelo::PreencherCampos(*contribuinte);
     const auto logradouro = contribuinte->Logradouro();
     const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
-    FIdCidade = cidade ? std::optional<int>(cidade->IdCidade()) : std::nullopt;
-    FNomeCidade = cidade ? std::optional<std::string>(cidade->Descricao()) : std::nullopt;
+    FCidade.Definir(cidade);
     // State, then city, then street and district: each step empties the next unless a row is being shown.
     FCarregando = true;
     TCamposContribuinte endereco;

@@ -8,6 +8,7 @@
 #include <string>
 #include "UFCadContribuintes.Modelo.h"
 #include "Vantrel.UI.Base.Cadastro.h"
+#include "Zuv.Ui.Registers.Endereco.h"
 
 class QLabel;
 class QTableWidget;
@@ -62,8 +63,7 @@ private:
     std::unique_ptr<Zuv::Registers::TSituacoesCadastrais> FSituacoes;
     std::unique_ptr<Zuv::Registers::TCnaesContribuinte> FCnaes;
     std::unique_ptr<Zuv::Registers::TRepresentantesContribuinte> FRepresentantes;
-    std::optional<int> FIdCidade;
-    std::optional<std::string> FNomeCidade;
+    RCidadeDoEndereco FCidade;
     QWidget* FPaginaOutras = nullptr;
     TConexao FConexao;
     bool FCarregando = false;

@@ -4,6 +4,7 @@
 #pragma once
 #include <optional>
 #include "UFCadRegistro.h"
+#include "Zuv.Ui.Registers.Endereco.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -19,9 +20,7 @@ public:
 
 private:
     void VincularEndereco();
-    // The city the typed code found (its key and name), for the street and district lookups.
-    std::optional<int> FIdCidade;
-    std::optional<std::string> FNomeCidade;
+    RCidadeDoEndereco FCidade;
 };
 
 } // namespace Zuv::Ui::Registers
