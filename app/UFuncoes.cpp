@@ -93,7 +93,10 @@ std::string Grupo(const std::string& digits) {
     return words;
 }
 
+// The all-zero number satisfies the check digits but names no company: refused like any other invalid one.
 bool CnpjDigitsValid(const std::string& d) {
+    if (d.find_first_not_of('0') == std::string::npos)
+        return false;
     auto check = [&](int count, const int* weights) {
         int sum = 0;
         for (int i = 0; i < count; ++i)

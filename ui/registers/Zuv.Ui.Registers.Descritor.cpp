@@ -1,6 +1,7 @@
 #include "Zuv.Ui.Registers.Descritor.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Zuv.Ui.Registers.Tributarios.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -596,6 +597,10 @@ std::vector<RDescritorCadastro> Montar() {
         d.Ordem = {Asc("SUBCLASSE")};
         todos.push_back(std::move(d));
     }
+
+    // Revenue codes and service takers.
+    todos.push_back(DescritorReceitas());
+    todos.push_back(DescritorTomadores());
     return todos;
 }
 

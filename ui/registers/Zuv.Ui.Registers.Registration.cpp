@@ -2,8 +2,11 @@
 #include <mutex>
 #include "Entidades.Zuv.h"
 #include "UFCadRegistro.h"
+#include "UFCadContribuintes.h"
+#include "UFCadReceitas.h"
 #include "UFCadSELIC.h"
 #include "UFCancelarImovel.h"
+#include "UFCadTomadores.h"
 #include "Vantrel.UI.FormManager.h"
 
 namespace Zuv::Ui::Registers {
@@ -34,6 +37,15 @@ void RegisterRegistersUiClasses() {
                                       AEntry.AfterCloseProc(TAfterCloseArgs(&dialogo));
                                   return nullptr;
                               });
+        manager.RegistrarTela("TFCadContribuintes", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TContribuinte, TFCadContribuintes>(AEntry);
+        });
+        manager.RegistrarTela("TFCadReceitas", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TReceita, TFCadReceitas>(AEntry);
+        });
+        manager.RegistrarTela("TFCadTomadores", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);
+        });
     });
 }
 

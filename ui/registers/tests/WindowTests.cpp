@@ -19,9 +19,13 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
+#include "UFCadContribuintes.h"
+#include "UFCadReceitas.h"
 #include "UFCadRegistro.h"
 #include "UFCadSELIC.h"
+#include "UFCadTomadores.h"
 #include "UFCancelarImovel.h"
+#include "Zuv.Ui.Registers.Tributarios.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -508,6 +512,138 @@ TEST_F(TJanelas, SelicPivotHasItsFieldHeadersAndFocusesTheChosenCellAfterEachRel
     EXPECT_EQ(QApplication::focusWidget(), form.ed_ano);
     form.btFechar->click();
     EXPECT_FALSE(form.Painel()->isVisible());
+TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
+    auto form = Abrir<TFCadReceitas>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    form->Presenter().BtNovo();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    QTest::keyClicks(texto("ed_codigo_orcamento"), QStringLiteral("11120200"));
+    EXPECT_EQ(texto("ed_codigo_orcamento")->text(), QStringLiteral("1112.02.00"));
+    Digitar(texto("ed_convenio"), QStringLiteral("9001"));
+    EXPECT_EQ(form->RotuloLookup("ed_convenio")->text(),
+              QStringLiteral("Empresa: 1234, Banco: PAGÁVEL EM QUALQUER BANCO"));
+    Digitar(texto("ed_descricao"), QStringLiteral("taxa de licença"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_tipo")), "U");
+    Digitar(texto("ed_aliquota"), QStringLiteral("3,5"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_possui_teto")), "S");
+    EXPECT_TRUE(texto("ed_teto")->isEnabled());
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!");
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_possui_teto")), "N");
+    EXPECT_FALSE(texto("ed_teto")->isEnabled());
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_receita where codigo = '11120200' and "
+                                       "valor_teto is null and id_convenio = 9001 and valor_tipo = 'U'")
+                  .AsInt64(),
+              1);
+}
+
+TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt) {
+    Exec(*Db.Connection(), "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9001, 'CENTRO', 9001)");
+    Exec(*Db.Connection(),
+         "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico, id_logradouro, id_bairro, "
+         "endereco_numero, cep) values (9001, 'J', 'CAMARA MUNICIPAL', '11222333000181', 'S', 9001, 9001, '10', "
+         "'90010000')");
+    struct TRestaurar {
+        RServicosTomador Antes = ServicosTomador();
+        ~TRestaurar() { ServicosTomador() = Antes; }
+    } restaurar;
+    ServicosTomador() = {[](const std::string&, int) { return false; }, [] { return std::string(); }};
+    auto form = Abrir<TFCadTomadores>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    ASSERT_EQ(form->Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    auto* uf = qobject_cast<QComboBox*>(form->Controle("ed_uf"));
+    EXPECT_EQ(Zuv::Ui::CodigoEscolhido(uf), "RS");
+    EXPECT_EQ(texto("ed_cidade")->text(), QStringLiteral("4314902"));
+    EXPECT_EQ(texto("ed_logradouro")->text(), QStringLiteral("9001"));
+    EXPECT_EQ(form->RotuloLookup("ed_logradouro")->text(), QStringLiteral("DOS ANDRADAS"));
+    EXPECT_EQ(texto("ed_bairro")->text(), QStringLiteral("9001"));
+    EXPECT_TRUE(texto("ed_logradouro")->isEnabled());
+    EXPECT_EQ(form->Rotulo("ed_cpf_cnpj")->text(), QStringLiteral("CNPJ..:"));
+    EXPECT_EQ(texto("ed_cpf_cnpj")->text(), QStringLiteral("11222333000181"));
+    // The street lookup opens filtered by the city, its popup told the city.
+    static_cast<Platform::Widgets::TButtonEdit*>(form->Controle("ed_logradouro"))->ClickButton();
+    ASSERT_EQ(Popups.size(), 1u);
+    EXPECT_EQ(Popups[0].Classe, "TFCadLogradouros");
+    EXPECT_EQ(ButtonEditManager().Parametros(form->Controle("ed_logradouro")).GetTitulo(),
+              "Selecione o Logradouro   [Filtro: Cidade = PORTO ALEGRE]");
+    // Another state empties the city, and street and district with it.
+    Zuv::Ui::EscolherCodigo(uf, "SC");
+    EXPECT_EQ(texto("ed_cidade")->text(), QString());
+    EXPECT_FALSE(texto("ed_logradouro")->isEnabled());
+    EXPECT_EQ(texto("ed_logradouro")->text(), QString());
+    // Kind "E": no document, the foreign address page.
+    Zuv::Ui::EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_tipo")), "E");
+    EXPECT_FALSE(texto("ed_cpf_cnpj")->isEnabled());
+    EXPECT_EQ(texto("ed_cpf_cnpj")->text(), QString());
+    EXPECT_EQ(form->Notebook("endereco")->currentIndex(), 1);
+}
+
+namespace {
+
+// A company on the first street of Porto Alegre, its district and a service.
+void NovoContribuinteDeTela(Platform::Db::IDBConnection& AConexao) {
+    Exec(AConexao, "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9101, 'MOINHOS', 9001)");
+    Exec(AConexao, "insert into tb_servico (id_servico, descricao, iss_aliquota, inss_cobranca, taxa_cobranca, "
+                   "reducao_base_calculo) values (9001, 'CONSULTORIA', 2, 'N', 'N', 0)");
+    Exec(AConexao, "insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, regime_tributacao, nome, cep, "
+                   "endereco_numero, id_logradouro, id_bairro, id_servico, regime_especial_tributacao, simples_nacional, "
+                   "porte_empresa) values (9001, '02', 'J', '11222333000181', 0, 'EMPRESA DE TELA', '90010000', '10', "
+                   "9001, 9101, 9001, 0, 'S', 1)");
+}
+
+} // namespace
+
+TEST_F(TJanelas, TaxpayerCascadeKeepsTheLoadedStreetAndTheSimplesQueryOpensItsAddress) {
+    NovoContribuinteDeTela(*Db.Connection());
+    std::vector<std::string> abertos;
+    TContribuinteModelo::RServicos servicos{[](const std::string&, int) { return false; },
+                                            [&](const std::string& AUrl) {
+                                                abertos.push_back(AUrl);
+                                                return true;
+                                            },
+                                            "https://simples.example/consulta"};
+    TFCadContribuintes form(nullptr, Provedor(), servicos);
+    form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
+    form.SetModo(Zuv::Ui::ModoPadraoFormManager);
+    form.Presenter().SetVerificarPermissao([](const std::string&) {});
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_EQ(form.Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
+    form.Presenter().BtEditar();
+    QApplication::processEvents();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form.Controle(ACampo)); };
+    EXPECT_EQ(Zuv::Ui::CodigoEscolhido(qobject_cast<QComboBox*>(form.Controle("ed_uf"))), "RS");
+    EXPECT_EQ(texto("ed_cidade")->text(), QStringLiteral("4314902"));
+    EXPECT_EQ(texto("ed_logradouro")->text(), QStringLiteral("9001"));
+    EXPECT_EQ(form.Rotulo("lb_logradouro")->text(), QStringLiteral("DOS ANDRADAS"));
+    EXPECT_EQ(texto("ed_bairro")->text(), QStringLiteral("9101"));
+    EXPECT_EQ(form.Rotulo("lb_bairro")->text(), QStringLiteral("MOINHOS"));
+    EXPECT_EQ(form.ObjetoAs<Zuv::Model::TContribuinte>()->Logradouro()->IdLogradouro(), 9001);
+    EXPECT_EQ(form.Rotulo("ed_cpf_cnpj")->text(), QStringLiteral("CNPJ:"));
+    EXPECT_TRUE(form.Controle("ed_reg_ap_trib_sn")->isEnabled());
+    // The Simples question answered Yes opens the query page's address.
+    Dialogos->PushAnswer(true);
+    form.ed_simplesExit();
+    EXPECT_EQ(abertos, (std::vector<std::string>{"https://simples.example/consulta"}));
+    // J to F relabels the date and empties the CNPJ.
+    Zuv::Ui::EscolherCodigo(qobject_cast<QComboBox*>(form.Controle("ed_tipo")), "F");
+    EXPECT_EQ(form.Rotulo("ed_data_abertura")->text(), QStringLiteral("Data Nascimento:"));
+    EXPECT_EQ(form.Rotulo("ed_cpf_cnpj")->text(), QStringLiteral("CPF.:"));
+    EXPECT_TRUE(qobject_cast<Platform::Widgets::TMaskEdit*>(texto("ed_cpf_cnpj"))->Digits().isEmpty());
+    // Another state empties the city and, with it, street and district.
+    Zuv::Ui::EscolherCodigo(qobject_cast<QComboBox*>(form.Controle("ed_uf")), "SC");
+    EXPECT_EQ(texto("ed_cidade")->text(), QString());
 }
 
 using RegistersScreens = TJanelas;
@@ -554,4 +690,21 @@ TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
     EXPECT_FALSE(form.Painel()->isVisible());
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-selic").empty());
+}
+
+TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
+    NovoContribuinteDeTela(*Db.Connection());
+    TFCadContribuintes form(nullptr, Provedor(),
+                            TContribuinteModelo::RServicos{[](const std::string&, int) { return false; }, nullptr, ""});
+    form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
+    form.SetModo(Zuv::Ui::ModoPadraoFormManager);
+    form.Presenter().SetVerificarPermissao([](const std::string&) {});
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    ASSERT_GE(form.Grid()->RecordCount(), 1);
+    form.Presenter().BtEditar();
+    QApplication::processEvents();
+    QTest::qWait(100);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-contribuintes").empty());
 }
