@@ -1,6 +1,7 @@
 #include "Zuv.Ui.Documents.Registration.h"
 #include <mutex>
 #include <QComboBox>
+#include "UFCadCertidaoNegativa.h"
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
 #include "UFImprimirITBI.h"
@@ -12,7 +13,7 @@ namespace Zuv::Ui::Documents {
 namespace {
 
 template <class F>
-void RegistrarImprimir(const char* ANome) {
+void RegistrarDialogoDocumento(const char* ANome) {
     FormManager().RegistrarTela(ANome, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) {
         F dialogo(AManager.MdiHostWindow());
         if (AEntry.BeforeShowProc)
@@ -48,9 +49,10 @@ std::optional<Zuv::Documents::ROpcoesImpressao> PedirImpressaoDocumento(const Zu
 void RegisterDocumentsUiClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
-        RegistrarImprimir<TFImprimirAlvara>("TFImprimirAlvara");
-        RegistrarImprimir<TFImprimirITBI>("TFImprimirITBI");
-        RegistrarImprimir<TFImprimirHabite>("TFImprimirHabite");
+        RegistrarDialogoDocumento<TFImprimirAlvara>("TFImprimirAlvara");
+        RegistrarDialogoDocumento<TFImprimirITBI>("TFImprimirITBI");
+        RegistrarDialogoDocumento<TFImprimirHabite>("TFImprimirHabite");
+        RegistrarDialogoDocumento<TFCadCertidaoNegativa>("TFCadCertidaoNegativa");
         Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
     });
 }

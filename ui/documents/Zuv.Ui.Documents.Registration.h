@@ -1,5 +1,6 @@
-// The registration of the document windows: "TFImprimirAlvara", "TFImprimirITBI" and "TFImprimirHabite" open by
-// class name through the form manager, and the document services' print options are asked through them.
+// The registration of the document windows: "TFImprimirAlvara", "TFImprimirITBI", "TFImprimirHabite" and the
+// clearance certificate's "TFCadCertidaoNegativa" open by class name through the form manager, and the document
+// services' print options are asked through the first three.
 #pragma once
 
 namespace Zuv::Ui::Documents {
