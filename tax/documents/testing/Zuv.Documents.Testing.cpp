@@ -5,6 +5,7 @@
 #include <set>
 #include "DataService.Dam.h"
 #include "DataService.Imovel.h"
+#include "DataService.Parametro.h"
 #include "DataService.Receita.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Di.ClassRegistry.h"
@@ -21,6 +22,7 @@
 #include "Zuv.Iptu.Shell.h"
 #include "Zuv.Model.Registration.h"
 #include "Zuv.Model.Testing.h"
+#include "Zuv.Registers.Registration.h"
 #include "Zuv.Documents.Impressao.h"
 
 namespace Zuv::Documents::Testing {
@@ -62,6 +64,7 @@ void PrepararProcessoDocumentos() {
         Zuv::Model::RegisterModelClasses();
         Zuv::Dam::RegisterDamClasses();
         Zuv::Iptu::RegisterIptuClasses();
+        Zuv::Registers::RegisterRegistersClasses();
         Zuv::Documents::RegisterDocumentsClasses();
         Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
         auto& container = Platform::Di::GlobalContainer();
@@ -78,6 +81,7 @@ void PrepararProcessoDocumentos() {
         VincularDocumentos<IDamService, Zuv::Dam::TDamService>(container);
         VincularDocumentos<IReceitaService, Zuv::Dam::TReceitaService>(container);
         VincularDocumentos<IImovelService, Zuv::Iptu::TImovelService>(container);
+        VincularDocumentos<IParametroService, Zuv::Registers::TParametroService>(container);
         VincularDocumentos<IAlvaraService, TAlvaraService>(container);
         VincularDocumentos<IItbiService, TItbiService>(container);
         VincularDocumentos<IHabiteService, THabiteService>(container);
