@@ -2,7 +2,9 @@
 // printed document, the cancellation's refusals and its effects, the counters of a list, permissions, unknown
 // documents and the print-options request.
 #include <gtest/gtest.h>
+#include <chrono>
 #include <functional>
+#include <thread>
 #include "UFuncoes.h"
 #include "Vantrel.Exceptions.h"
 #include "Zuv.Documents.Impressao.h"
@@ -157,6 +159,45 @@ TEST_F(DocumentServices, TheFirstIssueWritesOneSlipAndTheNextOnlyCountsAnotherPr
         EXPECT_TRUE(Impressora().Impressoes[1].Vias);
         Impressora().Impressoes.clear();
     }
+}
+
+TEST_F(DocumentServices, AStationThatFindsTheDocumentLockedWritesNoSecondSlip) {
+    const int id = NovoAlvara(LinhasUmETres());
+    // The other station has locked the permit and written its slip, not yet committed.
+    auto outra = Db().Connect();
+    auto transacao = outra->BeginTransaction();
+    Zuv::Migrations::Testing::Rows(*outra, "SELECT ID_ALVARA FROM TB_ALVARA WHERE ID_ALVARA = :ID WITH LOCK",
+                                   {TValue(id)});
+    Zuv::Migrations::Testing::Exec(*outra,
+                                   "INSERT INTO TB_DAM (ID_DAM, ID_TIPO_DAM, ID_DOCUMENTO, STATUS, PARCELA_NUM, "
+                                   "PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX) VALUES "
+                                   "(GEN_ID(TB_DAM_PK, 1), 2, :D, 'L', 0, 1, 1000, 100, 'N')",
+                                   {TValue(id)});
+    auto servico = Alvaras();
+    std::exception_ptr erro;
+    std::thread estacao([&servico, &erro, id] {
+        try {
+            servico->SalvarDAM(id);
+        } catch (...) {
+            erro = std::current_exception();
+        }
+    });
+    // Until this station's lock request waits on the other's.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (Valor("SELECT COUNT(*) FROM MON$STATEMENTS WHERE MON$STATE = 1 AND MON$SQL_TEXT CONTAINING 'with lock' "
+                 "AND MON$ATTACHMENT_ID <> CURRENT_CONNECTION")
+               .AsInteger() == 0 &&
+           std::chrono::steady_clock::now() < limite)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    transacao->Commit();
+    estacao.join();
+    // Refused as a conflict or finding the committed slip: either way the permit keeps one slip.
+    EXPECT_EQ(Linhas("SELECT COUNT(*) FROM TB_DAM WHERE ID_TIPO_DAM = 2 AND ID_DOCUMENTO = :D", {TValue(id)})[0][0]
+                  .AsInteger(),
+              1);
+    servico->SalvarDAM(id);
+    EXPECT_EQ(Dams(Tipos()[0], id).size(), 1u);
+    (void)erro;
 }
 
 TEST_F(DocumentServices, TheSlipTakesPixAndBarcodeFromTheAgreementOfItsFirstLineThatHasOne) {
