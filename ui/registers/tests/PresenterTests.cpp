@@ -491,6 +491,8 @@ TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEac
     EXPECT_FALSE(p.Ok("2027", "1", "1"));
     EXPECT_EQ(v.Foco, "ano");
     EXPECT_TRUE(v.Painel);
+}
+
 TEST(CadReceitas, ValueTypeSetsTheDisplayFormatAndTheFlagTheCeiling) {
     TTela t("TFCadReceitas");
     t.P.DepoisDeNovo();

@@ -512,6 +512,8 @@ TEST_F(TJanelas, SelicPivotHasItsFieldHeadersAndFocusesTheChosenCellAfterEachRel
     EXPECT_EQ(QApplication::focusWidget(), form.ed_ano);
     form.btFechar->click();
     EXPECT_FALSE(form.Painel()->isVisible());
+}
+
 TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
     auto form = Abrir<TFCadReceitas>(Zuv::Ui::ModoPadraoFormManager, false);
     form->Presenter().SetVerificarPermissao([](const std::string&) {});
