@@ -13,7 +13,7 @@ namespace T = Zuv::Reports::Testing;
 
 namespace {
 
-constexpr int Lote = 94001, LancA = 94001, LancB = 94002, ImovelA = 94001, ImovelB = 94002;
+constexpr int Lote = 97001, LancA = 97001, LancB = 97002, ImovelA = 97001, ImovelB = 97002;
 const char* const Barras = "81690000000123456789012345678901234567890123";
 
 void InsertImovelIptu(int AId, int AQuadra) {
@@ -26,9 +26,9 @@ void InsertImovelIptu(int AId, int AQuadra) {
             "su_esgoto, su_sarjeta, su_galeria_pluvial, su_telefone, su_fossa, su_poco, fator_ocupacao, "
             "fator_topografia, fator_situacao_terreno, fator_pedologia, fator_utilizacao, fator_patrimonio, "
             "fator_isento_iptu, fator_isento_tsu, fator_uso_imovel, fator_limitacao, data, usuario) values (:id, :id, "
-            "1, 'I', 'N', 1, 1, :quadra, 1, 1, 'F', '52998224725', 'Maria José Simões', 94001, 1, '45', 1, 1, 1, "
+            "1, 'I', 'N', 1, 1, :quadra, 1, 1, 'F', '52998224725', 'Maria José Simões', 97001, 1, '45', 1, 1, 1, "
             "'12', '49010020', 300, 80, 12, 'AB12CD34EF', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', 'S', "
-            "94001, 94001, 94001, 94001, 94001, 94001, 94001, 94001, 94001, 94001, timestamp '2023-06-01 10:00:00', "
+            "97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, 97001, timestamp '2023-06-01 10:00:00', "
             "'teste')",
             {TValue(AId), TValue(AQuadra)});
 }
@@ -38,7 +38,7 @@ void InsertLancamento(int AId, int AImovel) {
     T::Exec("insert into tb_iptu_lancamentos (id_lancamento, status, status_datahora, status_usuario, id_lote, "
             "id_imovel, sequencial_processamento, qtd_parcelas, isento_iptu, isento_tsu, vvt_valor, vve_valor, "
             "vvi_valor, iptu_valor, iptu_valor_original, tcl_valor, tcc_valor, tip_valor, tlp_valor, iptu_valor_total) "
-            "values (:id, 'E', timestamp '2024-02-01 09:00:00', 'teste', 94001, :imovel, 7, 3, 'N', 'S', 18000, "
+            "values (:id, 'E', timestamp '2024-02-01 09:00:00', 'teste', 97001, :imovel, 7, 3, 'N', 'S', 18000, "
             "2399.44, 20399.44, 203.99, 203.99, 5, 12, 18, 9, 247.99)",
             {TValue(AId), TValue(AImovel)});
 }
@@ -67,31 +67,31 @@ protected:
         TDocumentTest::SetUp();
         static bool seeded = false;
         if (!seeded) {
-            T::Exec("update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (94001, "
+            T::Exec("update or insert into tb_fator_localizacao (id_fator_localizacao, descricao) values (97001, "
                     "'ZONA IPTU') matching (id_fator_localizacao)");
-            T::Exec("delete from ti_fator_itens where id_item = 94001");
-            T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 94001, min(fator), 94001, "
+            T::Exec("delete from ti_fator_itens where id_item = 97001");
+            T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 97001, min(fator), 97001, "
                     "'Residencial' from ti_fator");
             T::Exec("update or insert into tb_parametros_imovel_iptu (data_exercicio, data_vencimento_cota_unica, "
                     "exercicio_encerrado, desconto_cota_unica, tipo_aliquota_iptu, formula_vvt, formula_vve, formula_vvi, "
                     "formula_iptu, formula_tcl, formula_tcc, formula_tip, formula_tlp) values (date '2024-01-01', "
                     "date '2024-03-10', 'N', 10, 'U', '', '', '', '', '', '', '', '') matching (data_exercicio)");
-            T::Exec("delete from tb_iptu_lotes where id_lote = 94001");
+            T::Exec("delete from tb_iptu_lotes where id_lote = 97001");
             T::Exec("insert into tb_iptu_lotes (id_lote, descricao, data_lancamento, data_vencimento_cota_unica, "
                     "faixa_inicial_distrito, faixa_final_distrito, status, status_datahora, status_usuario, "
-                    "data_exercicio, dam_linha1, dam_linha2) values (94001, 'LOTE IPTU', date '2024-02-01', "
+                    "data_exercicio, dam_linha1, dam_linha2) values (97001, 'LOTE IPTU', date '2024-02-01', "
                     "date '2024-03-10', 1, 1, 'N', timestamp '2024-02-01 09:00:00', 'teste', date '2024-01-01', "
                     "'PREFEITURA DE SÃO JOÃO', 'Após o vencimento, procure a Prefeitura.')");
             InsertImovelIptu(ImovelA, 1);
             InsertImovelIptu(ImovelB, 2);
             InsertLancamento(LancA, ImovelA);
             InsertLancamento(LancB, ImovelB);
-            InsertSlip(94010, LancA, 0, Barras);
-            InsertSlip(94011, LancA, 1, Barras, "1.50");
-            InsertSlip(94012, LancA, 2, Barras);
-            InsertSlip(94013, LancA, 3, "");
-            InsertSlip(94020, LancB, 0, Barras);
-            InsertSlip(94021, LancB, 1, Barras);
+            InsertSlip(97010, LancA, 0, Barras);
+            InsertSlip(97011, LancA, 1, Barras, "1.50");
+            InsertSlip(97012, LancA, 2, Barras);
+            InsertSlip(97013, LancA, 3, "");
+            InsertSlip(97020, LancB, 0, Barras);
+            InsertSlip(97021, LancB, 1, Barras);
             seeded = true;
         }
         T::LoginAs("iptu_carne", {"LAN_IPTU_LANC_IMP_CARN"});
@@ -131,7 +131,7 @@ TEST_F(IptuReports, TheBookletGivesEachAssessmentAPageAndItsSlipsFromTheHighestI
     // The four slips of the first assessment overflow its page: the next page repeats its notification, and the
     // second assessment's page carries only its own.
     EXPECT_EQ(Paginas(report, "mNotificacaoTituloContinuacao"), std::vector<std::size_t>{notificacoes[0] + 1});
-    EXPECT_EQ(Text(report, "mLancamentoContinuacao"), "LANÇAMENTO Nº: 94.001");
+    EXPECT_EQ(Text(report, "mLancamentoContinuacao"), "LANÇAMENTO Nº: 97.001");
     EXPECT_EQ(Paginas(report, "mCanhotoParcela")[3], notificacoes[0] + 1);
     EXPECT_EQ(notificacoes[1], notificacoes[0] + 2);
 
@@ -202,7 +202,7 @@ TEST_F(IptuReports, TheBookletsPdfHoldsItsLinesAndTheBarcodesDigits) {
     // The PDF text may join "fi" into its ligature.
     EXPECT_NE(texto.find("de Lançamento - IPTU 2024"), std::string::npos) << texto;
     EXPECT_NE(texto.find("LOCALIZAÇÃO: 0001.0001.0002.0001.0001"), std::string::npos);
-    EXPECT_NE(texto.find("INSCRIÇÃO: 94.002"), std::string::npos);
+    EXPECT_NE(texto.find("INSCRIÇÃO: 97.002"), std::string::npos);
     EXPECT_NE(texto.find("VIA DO BANCO"), std::string::npos);
     EXPECT_NE(texto.find("IPTU 2024 - COTA ÚNICA"), std::string::npos);
     const auto simbolos = PdfSymbols(pdf);
