@@ -272,12 +272,12 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
                 const std::string where = row.Stem + "/" + SOps[op] + " by " + SCallers[caller];
                 EXPECT_EQ(r.Status, expected.Status) << where << ": " << r.Body;
                 // A refused call builds no data service and no DAO (every data service builds its DAO); a
-                // served one does, so the count is seen to move.
+                // served one builds one data service with one DAO.
                 if (expected.Status == 401 || expected.Status == 403) {
                     EXPECT_EQ(Vantrel::Persistence::ContextDAOsBuilt(), built) << where << " built a DAO";
                     ++refused;
                 } else if (expected.Status == 200) {
-                    EXPECT_GT(Vantrel::Persistence::ContextDAOsBuilt(), built) << where;
+                    EXPECT_EQ(Vantrel::Persistence::ContextDAOsBuilt() - built, 1u) << where;
                 }
                 if (!expected.Message.empty()) {
                     EXPECT_EQ(Mensagem(r), expected.Message) << where;
