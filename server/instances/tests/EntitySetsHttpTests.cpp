@@ -314,8 +314,8 @@ TEST(EntitySetsHttp, AReplacementWhoseCascadeFailsWritesNoneOfItsRows) {
                           R"("}, "Permissoes": [)" + APermissoes + "]}}");
     };
 
-    // The profile's row and the first new permission are written before the second breaks the profile's
-    // unique key: the whole replacement is rolled back.
+    // The new description, the old permission's removal and the first new permission go with the second new
+    // permission, which breaks the unique key of the profile's permissions: none of them stays.
     r = put("Depois", R"({"Permissao": "b"}, {"Permissao": "b"})");
     EXPECT_EQ(r.Status, 409) << r.Body;
     EXPECT_EQ(stored(), "Antes:a");
