@@ -169,7 +169,9 @@ def traits(units, sets):
     out.append("""
 namespace Suite::Instances {
 
-// What the catalogue says of the set of entity T. An entity without a row has no contract.
+// What the catalogue says of the set of entity T. The specialisation of a listed entity gives Qualified, Short,
+// HasContract, Contract, QualifiedContract, Guid, Bits (List 0, Get 1, Insert 2, Modify 3, Delete 4; -1 for a
+// contract without the mark), Models and ModelCount. An entity without a row has no contract.
 template <class T>
 struct TEntitySetTraits {
     static constexpr bool Listed = false;
@@ -195,7 +197,6 @@ struct TServedSetTraits : TEntitySetTraits<T> {
         out.append('    static constexpr const char* Contract = "%s";\n' % (s["contract"] if served else ""))
         out.append('    static constexpr const char* QualifiedContract = "%s";\n' % (s["interface"] if served else ""))
         out.append('    static constexpr const char* Guid = "%s";\n' % (s["guid"] if served else ""))
-        out.append("    // The permission bits (List 0, Get 1, Insert 2, Modify 3, Delete 4); -1 without the mark.\n")
         out.append("    static constexpr int Bits = %d;\n" % (s["bits"] if served else 0))
         out.append("    static constexpr const char* Models[] = {%s};\n" % models)
         out.append("    static constexpr std::size_t ModelCount = %d;\n" % len(s["models"]))
