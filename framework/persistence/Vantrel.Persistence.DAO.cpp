@@ -1,6 +1,7 @@
 // The untyped generic DAO: the choice of manager and connection, the transaction stack and the operations.
 #include "Vantrel.Persistence.DAO.h"
 
+#include <atomic>
 #include <iostream>
 #include <set>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include "Platform.Orm.Manager.h"
 #include "Vantrel.Core.Interfaces.h"
 #include "Vantrel.Core.PersistenceExceptions.h"
+#include "Vantrel.Persistence.DAO.Counter.h"
 #include "Vantrel.Persistence.OperationContext.h"
 #include "Vantrel.Persistence.Reflection.h"
 #include "Vantrel.XData.Server.Job.h"
@@ -63,6 +65,8 @@ void LoadReferences(const TMappingExplorer& explorer, const TObjectRef& entity, 
     }
 }
 
+std::atomic<std::uint64_t> ContextDAOCount{0};
+
 int UniqueCount(const TCriteria<>& criteria) {
     auto row = criteria.UniqueValue();
     return row ? row->Values(0).AsInteger() : 0;
@@ -70,7 +74,10 @@ int UniqueCount(const TCriteria<>& criteria) {
 
 }
 
+std::uint64_t ContextDAOsBuilt() { return ContextDAOCount.load(std::memory_order_relaxed); }
+
 TGenericDAO<void>::TGenericDAO() {
+    ContextDAOCount.fetch_add(1, std::memory_order_relaxed);
     if (auto* manager = ContextManager())
         InternalCreate(true, nullptr, manager, nullptr);
     else

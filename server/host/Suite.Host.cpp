@@ -34,6 +34,7 @@
 #include "Suite.Host.Bootstrap.h"
 #include "Util.RestModule.h"
 #include "Util.RestService.h"
+#include "Vantrel.Core.Interfaces.h"
 #include "Vantrel.XData.Jwt.h"
 #include "Vantrel.XData.Server.h"
 #include "Wox.RestModule.h"
@@ -63,6 +64,17 @@ public:
 
 private:
     std::string FSecret;
+};
+
+// The server's own answer to what the program is: a data-access object outside any request and any job has no
+// connection to take and fails ("AConnection not defined in TGenericDAO.InternalCreate").
+class TSuiteApplicationController : public Vantrel::Core::IApplicationController {
+public:
+    bool Initialize() override { return true; }
+    Vantrel::Core::TApplicationType GetApplicationType() override {
+        return Vantrel::Core::TApplicationType::atXDataServer;
+    }
+    void Terminate() override {}
 };
 
 std::shared_ptr<Platform::Db::IDBConnection> Connect(const Platform::Db::TConnectionParams& AParams) {
@@ -146,6 +158,12 @@ void AddTenantFactories(std::vector<TGlobalModuleFactory>& AFactories, const std
 void RegisterSuiteClasses() {
     static std::once_flag once;
     std::call_once(once, [] {
+        auto& container = Platform::Di::GlobalContainer();
+        if (!container.IsRegistered<Vantrel::Core::IApplicationController>()) {
+            container.RegisterFactory<Vantrel::Core::IApplicationController>(
+                [] { return std::make_shared<TSuiteApplicationController>(); }, Platform::Di::TLifetime::Singleton);
+            container.Build();
+        }
         Suite::Comum::RegisterComumClasses();
         Suite::Acesso::RegisterAcessoEntities();
         Suite::Acesso::RegisterAcessoServices();

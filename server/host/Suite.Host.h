@@ -14,9 +14,10 @@ class TXDataServerManager;
 
 namespace Suite::Host {
 
-// Calls the registration functions of the suite's modules in dependency order (shared registers, access
-// entities and services, the utility service, entity-set instances, the framework's own contracts). Calling it
-// again does nothing.
+// Registers the server's application controller (atXDataServer) unless the container has one, then calls the
+// registration functions of the suite's modules in dependency order (shared registers, access entities and
+// services, the utility service, entity-set instances, the framework's own contracts). Calling it again does
+// nothing.
 void RegisterSuiteClasses();
 
 // A tenant to register in the access database: its company and the database its modules use.

@@ -1,6 +1,7 @@
 // The entity sets of the catalogue over HTTP on the test host: sets of one class name in two modules each served
 // by its own module, the generic entity sets bounded by the contracts, the permission matrix of the access, log
-// and payroll contracts for every kind of caller, and writes that run whole or not at all.
+// and payroll contracts for every kind of caller (a refused call building nothing), and writes that run whole or
+// not at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "Legislacao.Entidades.h"
 #include "Platform.Db.Query.h"
 #include "Suite.Modulos.Testing.h"
+#include "Vantrel.Persistence.DAO.Counter.h"
 #include "Vantrel.XData.Json.h"
 #include "Vantrel.XData.Jwt.h"
 #include "Vantrel.XData.Reflection.h"
@@ -237,7 +239,7 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
     };
     const auto before = snapshot();
 
-    int cells = 0;
+    int cells = 0, refused = 0;
     for (const auto& row : rows) {
         const auto url = [&](const std::string& AOp) {
             const std::string path = row.Url + row.Stem + "/" + AOp;
@@ -265,9 +267,18 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
                 case Delete: method = "DELETE"; target += "?Id=" + row.MissingId; break;
                 default: break;
                 }
+                const auto built = Vantrel::Persistence::ContextDAOsBuilt();
                 const auto r = Enviar(method, target, tokens[caller], body);
                 const std::string where = row.Stem + "/" + SOps[op] + " by " + SCallers[caller];
                 EXPECT_EQ(r.Status, expected.Status) << where << ": " << r.Body;
+                // A refused call builds no data service and no DAO (every data service builds its DAO); a
+                // served one builds one data service with one DAO.
+                if (expected.Status == 401 || expected.Status == 403) {
+                    EXPECT_EQ(Vantrel::Persistence::ContextDAOsBuilt(), built) << where << " built a DAO";
+                    ++refused;
+                } else if (expected.Status == 200) {
+                    EXPECT_EQ(Vantrel::Persistence::ContextDAOsBuilt() - built, 1u) << where;
+                }
                 if (!expected.Message.empty()) {
                     EXPECT_EQ(Mensagem(r), expected.Message) << where;
                 }
@@ -276,7 +287,45 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
         }
     }
     EXPECT_EQ(cells, 21 * OpCount * CallerCount);
+    EXPECT_GT(refused, cells / 2);
     EXPECT_EQ(snapshot(), before) << "a refused or failing call wrote something";
+}
+
+TEST(EntitySetsHttp, AReplacementWhoseCascadeFailsWritesNoneOfItsRows) {
+    auto& h = Servidor();
+    auto acesso = h.Acesso().Connect();
+    const std::string demo = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
+    const auto admin = Token(demo, "demo", true, false);
+    auto r = Enviar("POST", h.GlobalUrl("acesso/Perfil/Post"), admin,
+                    R"({"Entity": {"Perfil": "cascata", "Descricao": "Antes", "Administrativo": false, )"
+                    R"("Permissoes": [{"Permissao": "a"}]}})");
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    const std::string id = TJsonValue::Parse(r.Body).Find("Id")->Text();
+    const auto stored = [&] {
+        return Valor(*acesso, "SELECT p.DESCRICAO || ':' || coalesce((SELECT string_agg(x.PERMISSAO, ',' ORDER BY "
+                              "x.PERMISSAO) FROM acesso.TB_PERFIL_PERMISSAO x WHERE x.PERFIL_ID = p.ID), '') "
+                              "FROM acesso.TB_PERFIL p WHERE p.ID = '" + id + "'");
+    };
+    ASSERT_EQ(stored(), "Antes:a");
+    const auto put = [&](const std::string& ADescricao, const std::string& APermissoes) {
+        return Enviar("PUT", h.GlobalUrl("acesso/Perfil/Put"), admin,
+                      R"({"Entity": {"Id": ")" + id + R"(", "Perfil": "cascata", "Descricao": ")" + ADescricao +
+                          R"(", "Administrativo": false, "EmpresaLicenciada": {"Id": ")" + demo +
+                          R"("}, "Permissoes": [)" + APermissoes + "]}}");
+    };
+
+    // The new description, the old permission's removal and the first new permission go with the second new
+    // permission, which breaks the unique key of the profile's permissions: none of them stays.
+    r = put("Depois", R"({"Permissao": "b"}, {"Permissao": "b"})");
+    EXPECT_EQ(r.Status, 409) << r.Body;
+    EXPECT_EQ(stored(), "Antes:a");
+
+    // The connection the failed call used serves the next one.
+    r = put("Depois", R"({"Permissao": "b"})");
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(stored(), "Depois:b");
+    r = Enviar("DELETE", h.GlobalUrl("acesso/Perfil/Delete?Id=" + id), admin);
+    EXPECT_EQ(r.Status, 204) << r.Body;
 }
 
 } // namespace

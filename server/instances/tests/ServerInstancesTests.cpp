@@ -3,10 +3,12 @@
 
 #include <cstdio>
 #include <fstream>
+#include <string_view>
 #include "Acesso.Entidades.h"
 #include "Config.Entidades.h"
 #include "Platform.Db.Testing.h"
 #include "Server.Instances.h"
+#include "Server.Instances.Traits.h"
 #include "Vantrel.XData.Reflection.h"
 
 namespace {
@@ -103,6 +105,49 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
             EXPECT_EQ(s.Bits, 3) << s.Qualified;
         }
     }
+}
+
+// The trait type of one set against the contract that the registration declared from it.
+template <class T>
+void ExpectContractOfTraits(const std::string& AModels) {
+    using Traits = Suite::Instances::TServedSetTraits<T>;
+    const auto contract = TServiceContractRegistry::Find(Traits::QualifiedContract);
+    ASSERT_TRUE(contract) << Traits::Qualified;
+    EXPECT_EQ(contract->Name, Traits::Contract);
+    EXPECT_EQ(contract->Guid, Traits::Guid);
+    EXPECT_EQ(contract->Entity, std::type_index(typeid(T)));
+    std::string models;
+    for (std::size_t i = 0; i < Traits::ModelCount; ++i)
+        models += (i ? "," : "") + std::string(Traits::Models[i]);
+    EXPECT_EQ(models, AModels) << Traits::Qualified;
+    if (Traits::Bits < 0) {
+        EXPECT_FALSE(contract->Permissions) << Traits::Qualified;
+    } else {
+        ASSERT_TRUE(contract->Permissions) << Traits::Qualified;
+        EXPECT_EQ(contract->Permissions->Bits(), Traits::Bits) << Traits::Qualified;
+    }
+}
+
+TEST(ServerInstances, EachSetHasATraitTypeAndItsContractIsDeclaredFromIt) {
+    using Suite::Instances::TEntitySetTraits;
+    using Suite::Acesso::TEmpresaLicenciadaConfig;
+    using Suite::Acesso::TPerfil;
+    static_assert(TEntitySetTraits<TPerfil>::Listed && TEntitySetTraits<TPerfil>::HasContract);
+    static_assert(TEntitySetTraits<TPerfil>::Bits == 31);
+    static_assert(std::string_view(TEntitySetTraits<TPerfil>::Qualified) == "Acesso.Entidades.TPerfil");
+    static_assert(std::string_view(TEntitySetTraits<TPerfil>::Short) == "TPerfil");
+    // Listed but never published; and a type the catalogue does not list.
+    static_assert(TEntitySetTraits<TEmpresaLicenciadaConfig>::Listed);
+    static_assert(!TEntitySetTraits<TEmpresaLicenciadaConfig>::HasContract);
+    static_assert(!TEntitySetTraits<int>::Listed && !TEntitySetTraits<int>::HasContract);
+    static_assert(std::string_view(TEntitySetTraits<TEmpresaLicenciadaConfig>::Models[0]) == "Config");
+
+    Register();
+    ExpectContractOfTraits<TPerfil>("Acesso");
+    ExpectContractOfTraits<Suite::Acesso::THistoricoAcesso>("Acesso");
+    ExpectContractOfTraits<Suite::Log::TLogGeralSync>("LogService");
+    ExpectContractOfTraits<Suite::JuxSync::TJuxSyncFuncionario>("JuxSync");
+    EXPECT_STREQ(TEntitySetTraits<Suite::Log::TLogGeralSync>::QualifiedContract, "Log.Interfaces.IXLogService");
 }
 
 TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {

@@ -6,6 +6,9 @@ Usage: gen_server_instances.py <Server.Instances.decl> <output folder>
 Writes, only where the text changed (so that an unchanged table rebuilds nothing):
   Server.Instances.Declarations.h  one explicit instantiation declaration per instance, so that no includer
                                    compiles an instance again
+  Server.Instances.Traits.h        one trait type per set, TEntitySetTraits<Entity> (qualified name, short name,
+                                   contract, GUID, permission bits, models), and TServedSetTraits<Entity>, which
+                                   does not compile for an entity whose set has no contract
   Server.Instances.Table.inc       the sets as X-macros: SUITE_INSTANCE_SET(Entity, Qualified, Short, Contract,
                                    Guid, Bits, Models, Served), Bits -1 for a contract without the mark
   Server.Instances.cpp             the explicit instantiations, the registration of the contracts and the
@@ -159,6 +162,49 @@ def restservice_header(s):
     return s["unit"].rsplit(".", 1)[0] + ".RestService.h"
 
 
+def traits(units, sets):
+    name = "Server.Instances.Traits.h"
+    out = [HEADER.format(name=name), "#pragma once\n", "#include <cstddef>\n"]
+    out += ['#include "%s"\n' % h for h in sorted({units[s["unit"]]["header"] for s in sets})]
+    out.append("""
+namespace Suite::Instances {
+
+// What the catalogue says of the set of entity T. The specialisation of a listed entity gives Qualified, Short,
+// HasContract, Contract, QualifiedContract, Guid, Bits (List 0, Get 1, Insert 2, Modify 3, Delete 4; -1 for a
+// contract without the mark), Models and ModelCount. An entity without a row has no contract.
+template <class T>
+struct TEntitySetTraits {
+    static constexpr bool Listed = false;
+    static constexpr bool HasContract = false;
+};
+
+// The traits of a set published over REST: an entity whose set has no contract stops the build here.
+template <class T>
+struct TServedSetTraits : TEntitySetTraits<T> {
+    static_assert(TEntitySetTraits<T>::HasContract, "an entity set published over REST needs a contract");
+};
+
+""")
+    for s in sets:
+        t = types(units, s)
+        served = s["served"]
+        models = ", ".join('"%s"' % m for m in s["models"])
+        out.append("template <>\nstruct TEntitySetTraits<%s> {\n" % t["t"])
+        out.append("    static constexpr bool Listed = true;\n")
+        out.append('    static constexpr const char* Qualified = "%s";\n' % s["qualified"])
+        out.append('    static constexpr const char* Short = "%s";\n' % s["short"])
+        out.append("    static constexpr bool HasContract = %s;\n" % ("true" if served else "false"))
+        out.append('    static constexpr const char* Contract = "%s";\n' % (s["contract"] if served else ""))
+        out.append('    static constexpr const char* QualifiedContract = "%s";\n' % (s["interface"] if served else ""))
+        out.append('    static constexpr const char* Guid = "%s";\n' % (s["guid"] if served else ""))
+        out.append("    static constexpr int Bits = %d;\n" % (s["bits"] if served else 0))
+        out.append("    static constexpr const char* Models[] = {%s};\n" % models)
+        out.append("    static constexpr std::size_t ModelCount = %d;\n" % len(s["models"]))
+        out.append("};\n\n")
+    out.append("}\n")
+    return name, "".join(out)
+
+
 def table(units, sets):
     name = "Server.Instances.Table.inc"
     out = [HEADER.format(name=name),
@@ -178,7 +224,7 @@ def table(units, sets):
 def instances(units, sets):
     name = "Server.Instances.cpp"
     out = [HEADER.format(name=name), '#include "Server.Instances.h"\n\n', "#include <mutex>\n",
-           '#include "Server.Instances.Declarations.h"\n']
+           '#include "Server.Instances.Declarations.h"\n', '#include "Server.Instances.Traits.h"\n']
     out += ['#include "%s"\n' % h for h in sorted({restservice_header(s) for s in sets if s["impl"]})]
     out.append("\n")
     for s in sets:
@@ -188,24 +234,48 @@ def instances(units, sets):
         if s["served"]:
             out.append("template class %s;\n" % t["rest"])
     out.append("\nnamespace Suite::Instances {\n\n"
+               "namespace {\n\n"
+               "// The permission mark and the models of a served set, from its traits.\n"
+               "template <class T>\n"
+               "std::optional<Vantrel::XData::TEntitySetPermissions> PermissionsOf() {\n"
+               "    using Traits = TServedSetTraits<T>;\n"
+               "    if constexpr (Traits::Bits < 0)\n"
+               "        return std::nullopt;\n"
+               "    else\n"
+               "        return Vantrel::XData::TEntitySetPermissions::FromBits(static_cast<std::uint8_t>(Traits::Bits));\n"
+               "}\n\n"
+               "template <class T>\n"
+               "std::vector<std::string> ModelsOf() {\n"
+               "    using Traits = TServedSetTraits<T>;\n"
+               "    return std::vector<std::string>(Traits::Models, Traits::Models + Traits::ModelCount);\n"
+               "}\n\n"
+               "// A set served by the generic REST data service: its six operations.\n"
+               "template <class TRest, class T>\n"
+               "void RegisterServedSet() {\n"
+               "    Vantrel::XData::RestDataServiceContract<TRest, T>(TServedSetTraits<T>::QualifiedContract,\n"
+               "                                                      TServedSetTraits<T>::Guid, ModelsOf<T>(),\n"
+               "                                                      PermissionsOf<T>())\n"
+               "        .Register();\n"
+               "}\n\n"
+               "// A set served by a REST service of its own, which declares its contract with its own operations.\n"
+               "template <class TRest, class T>\n"
+               "void RegisterOwnContract() {\n"
+               "    TRest::RegisterContract(TServedSetTraits<T>::QualifiedContract, TServedSetTraits<T>::Guid,\n"
+               "                            ModelsOf<T>(), PermissionsOf<T>());\n"
+               "}\n\n"
+               "}\n\n"
                "void RegisterServerInstanceClasses() {\n"
                "    static std::once_flag once;\n"
-               "    std::call_once(once, [] {\n"
-               "        using Vantrel::XData::TEntitySetPermissions;\n")
+               "    std::call_once(once, [] {\n")
     for s in sets:
         if not s["served"]:
             continue
         t = types(units, s)
-        perms = "std::nullopt" if s["bits"] == -1 else "TEntitySetPermissions::FromBits(%d)" % s["bits"]
-        models = ", ".join('"%s"' % m for m in s["models"])
         if s["impl"]:
             ns = units[s["unit"]]["ns"]
-            out.append('        %s::%s::RegisterContract("%s", "%s", {%s}, %s);\n' % (
-                ns, s["impl"], s["interface"], s["guid"], models, perms))
+            out.append("        RegisterOwnContract<%s::%s, %s>();\n" % (ns, s["impl"], t["t"]))
             continue
-        out.append('        Vantrel::XData::RestDataServiceContract<%s, %s>(\n'
-                   '            "%s", "%s", {%s}, %s)\n'
-                   '            .Register();\n' % (t["rest"], t["t"], s["interface"], s["guid"], models, perms))
+        out.append("        RegisterServedSet<%s, %s>();\n" % (t["rest"], t["t"]))
     out.append("    });\n}\n\n"
                "void RegisterServerDataServices() {\n"
                "    static std::once_flag once;\n"
@@ -227,7 +297,7 @@ def main():
         sys.exit("gen_server_instances: %s" % e)
     folder = sys.argv[2]
     os.makedirs(folder, exist_ok=True)
-    for name, text in (declarations(units, sets), table(units, sets), instances(units, sets)):
+    for name, text in (declarations(units, sets), traits(units, sets), table(units, sets), instances(units, sets)):
         write(folder, name, text)
 
 
