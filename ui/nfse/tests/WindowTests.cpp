@@ -15,6 +15,7 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.DataGrid.h"
+#include "Platform.Widgets.GridBands.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "UFCadNotaFiscal.h"
 #include "UFCadNotaFiscal.Presenter.h"
@@ -137,6 +138,20 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
     EXPECT_EQ(janela.lb_qtd_notas_lancadas->text(), QStringLiteral("Notas Lançadas = 1"));
     EXPECT_EQ(janela.lb_qtd_notas_canceladas->text(), QStringLiteral("Notas Canceladas = 1"));
     EXPECT_TRUE(janela.btNova->isEnabled());
+    // The banded header: the bands in the list's order over their shown columns.
+    std::vector<std::string> bandas;
+    for (const auto& celula : janela.Bandas()->Cells())
+        bandas.push_back(celula.Caption.toStdString());
+    EXPECT_EQ(bandas, (std::vector<std::string>{"NOTA FISCAL", "PRESTADOR DE SERVIÇO", "SERVIÇO", "TOMADOR DO SERVIÇO",
+                                                "ISSQN", "IMPOSTO DE RENDA", "INSS", "TAXA DE EXPEDIENTE"}));
+    EXPECT_EQ(janela.Bandas()->BandOf("INSS_COMPLEMENTO"), QStringLiteral("INSS"));
+    // The invoice's own hidden fields stay hidden after the reloads, the current row still reads them.
+    for (const char* oculta : {"STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "CANCELAMENTO_MOTIVO", "ISS_ID", "TAXA_ID"})
+        EXPECT_FALSE(janela.Grid()->ColumnVisible(janela.Grid()->ColumnIndex(oculta))) << oculta;
+    EXPECT_TRUE(janela.Grid()->ColumnVisible(janela.Grid()->ColumnIndex("INSS_COMPLEMENTO")));
+    EXPECT_EQ(janela.Grid()->Model().Columns()[static_cast<std::size_t>(janela.Grid()->ColumnIndex("ID_TOMADOR"))]
+                  .Caption,
+              QStringLiteral("CÓDIGO"));
     ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(cancelada)));
     janela.Atualizar();
     EXPECT_EQ(janela.btCancelar->text(), QStringLiteral("Desfazer Cancelamento"));
