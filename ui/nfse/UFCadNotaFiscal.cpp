@@ -37,8 +37,10 @@ namespace Zuv::Ui::Nfse {
 
 namespace {
 
-QLineEdit* EditCadastro(QWidget* APai, const char* ANome, const char* AValidador, int AMax) {
-    auto* e = new QLineEdit(APai);
+// A line edit or lookup editor of the window, named, with its validator and length.
+template <class E = QLineEdit>
+E* EditCadastro(QWidget* APai, const char* ANome, const char* AValidador, int AMax) {
+    auto* e = new E(APai);
     e->setObjectName(QString::fromLatin1(ANome));
     if (AValidador)
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AValidador)), e));
@@ -56,15 +58,6 @@ void Obrigatorio(QWidget* AControle, bool AObrigatorio) {
     Platform::Widgets::SetTag(AControle, AObrigatorio ? 1 : 0);
     Platform::Widgets::SetColors(AControle, AObrigatorio ? QColor(255, 0, 0) : QColor(),
                                  AObrigatorio ? QColor(255, 255, 225) : QColor());
-}
-
-Platform::Widgets::TButtonEdit* EditLookup(QWidget* APai, const char* ANome, const char* AValidador, int AMax) {
-    auto* e = new Platform::Widgets::TButtonEdit(APai);
-    e->setObjectName(QString::fromLatin1(ANome));
-    if (AValidador)
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AValidador)), e));
-    e->setMaxLength(AMax);
-    return e;
 }
 
 // The colours of "Visualizar Impostos não adicionados": red and plain, blue and underlined under the mouse.
@@ -128,13 +121,13 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     datas->addStretch();
 
     gbPrestador = new QGroupBox(QStringLiteral("Prestador do Serviço"), this);
-    ed_prestador = EditLookup(gbPrestador, "ed_prestador", "[0-9]{0,7}", 7);
+    ed_prestador = EditCadastro<Platform::Widgets::TButtonEdit>(gbPrestador, "ed_prestador", "[0-9]{0,7}", 7);
     lb_prestador = Rotulo(gbPrestador, "lb_prestador");
     lb_cpf_cnpj_prestador = Rotulo(gbPrestador, "lb_cpf_cnpj_prestador");
-    ed_servico = EditLookup(gbPrestador, "ed_servico", "[0-9]{0,7}", 7);
+    ed_servico = EditCadastro<Platform::Widgets::TButtonEdit>(gbPrestador, "ed_servico", "[0-9]{0,7}", 7);
     lb_servico = Rotulo(gbPrestador, "lb_servico");
     lb_prestador_obs = Rotulo(gbPrestador, "lb_prestador_obs");
-    ed_lcp116 = EditLookup(gbPrestador, "ed_lcp116", nullptr, 5);
+    ed_lcp116 = EditCadastro<Platform::Widgets::TButtonEdit>(gbPrestador, "ed_lcp116", nullptr, 5);
     ed_lcp116->setInputMask(QStringLiteral("99.99;_"));
     lb_lcp116 = Rotulo(gbPrestador, "lb_lcp116");
     lbLcp116 = Rotulo(gbPrestador, "lbLcp116", QStringLiteral("LC 116/03:"));
@@ -155,7 +148,7 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     gp->setColumnStretch(2, 1);
 
     gbTomador = new QGroupBox(QStringLiteral("Tomador do Serviço"), this);
-    ed_tomador = EditLookup(gbTomador, "ed_tomador", "[0-9]{0,7}", 7);
+    ed_tomador = EditCadastro<Platform::Widgets::TButtonEdit>(gbTomador, "ed_tomador", "[0-9]{0,7}", 7);
     lb_tomador = Rotulo(gbTomador, "lb_tomador");
     lb_cpf_cnpj_tomador = Rotulo(gbTomador, "lb_cpf_cnpj_tomador");
     lb_orgao_publico = Rotulo(gbTomador, "lb_orgao_publico");
