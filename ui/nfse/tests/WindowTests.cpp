@@ -301,13 +301,15 @@ TEST_F(NfseScreens, AProviderWithDebtsOpensTheSlipListByItsClassName) {
     struct RAberta {
         QVariant Contribuinte, Vencimento, ConsultaDebito;
     };
-    std::vector<RAberta> abertas;
+    // (Shared with the opener, which stays registered after the test.)
+    auto vistas = std::make_shared<std::vector<RAberta>>();
+    auto& abertas = *vistas;
     Zuv::Ui::FormManager().RegistrarTela(
-        "TFDAMs", [&abertas](Zuv::Ui::TFormManager&, const Zuv::Ui::TFormCadastroEntry& AEntry) -> QWidget* {
+        "TFDAMs", [vistas](Zuv::Ui::TFormManager&, const Zuv::Ui::TFormCadastroEntry& AEntry) -> QWidget* {
             QWidget lista;
             if (AEntry.BeforeShowProc)
                 AEntry.BeforeShowProc(Zuv::Ui::TBeforeShowArgs(&lista));
-            abertas.push_back({lista.property("id_contribuinte"), lista.property("data_vencimento"),
+            vistas->push_back({lista.property("id_contribuinte"), lista.property("data_vencimento"),
                                lista.property("consulta_debito")});
             return nullptr;
         });
