@@ -10,12 +10,14 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include <QVBoxLayout>
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.DataGrid.h"
 #include "Platform.Widgets.GridBands.h"
+#include "Platform.Widgets.Pages.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "UFCadNotaFiscal.h"
 #include "UFCadNotaFiscal.Presenter.h"
@@ -289,6 +291,34 @@ TEST_F(NfseScreens, TwoOpenRegisterWindowsKeepTheirOwnLookups) {
     EXPECT_EQ(primeira.lb_orgao_publico->text(), QStringLiteral("SIM"));
     EXPECT_EQ(segunda.lb_orgao_publico->text(), QStringLiteral("NÃO"));
     EXPECT_EQ(primeira.Presenter()->Edicao().Tomador->IdTomador(), TomadorPublico);
+}
+
+TEST_F(NfseScreens, ALookupOfAnMdiChildKeepsItsBindingBesideAnotherChildsEditorOfTheSameName) {
+    QWidget principal;
+    principal.setObjectName(QStringLiteral("FPrincipal"));
+    auto* host = new Platform::Widgets::TMdiHost(&principal);
+    (new QVBoxLayout(&principal))->addWidget(host);
+    auto* janela = new TFCadNotaFiscal;
+    janela->Iniciar(RPedidoCadastroNota{});
+    host->AddChild(janela);
+    auto* outra = new QWidget;
+    outra->setObjectName(QStringLiteral("FOutra"));
+    auto* edit = new Platform::Widgets::TButtonEdit(outra);
+    edit->setObjectName(QStringLiteral("ed_tomador"));
+    auto* rotulo = new QLabel(outra);
+    host->AddChild(outra);
+    principal.resize(1200, 900);
+    principal.show();
+    QApplication::processEvents();
+    Zuv::Ui::ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
+        edit, rotulo, "Nome", "Tomadores", "Tomador não encontrado!", Zuv::Ui::ModoPadraoLookup, true);
+    janela->ed_tomador->setText(QString::number(TomadorPublico));
+    EXPECT_EQ(janela->lb_orgao_publico->text(), QStringLiteral("SIM"));
+    EXPECT_EQ(rotulo->text(), QString());
+    edit->setText(QString::number(TomadorPrivado));
+    EXPECT_FALSE(rotulo->text().isEmpty());
+    EXPECT_EQ(janela->Presenter()->Edicao().Tomador->IdTomador(), TomadorPublico);
+    EXPECT_EQ(janela->lb_orgao_publico->text(), QStringLiteral("SIM"));
 }
 
 TEST_F(NfseScreens, AProviderWithDebtsOpensTheSlipListByItsClassName) {
