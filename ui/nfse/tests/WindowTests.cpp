@@ -1,6 +1,7 @@
 // The invoice windows offscreen on a version-58 database: the register window computes the charges of what is
-// typed and saves, the list shows its situations, counters and buttons, the print options dialog presets its
-// boxes, and the register window with charges and the list leave their screenshots in the build folder
+// typed and saves, its lookups open their registers' search windows and its debt question the slip list, the
+// list shows its situations, counters, buttons and bands, the print options dialog presets its boxes, the report
+// filter's lookup opens its register, and the register window with charges and the list leave their screenshots in the build folder
 // (screenshots/), from the X server's screen under Xvfb (ctest ui_nfse_screens_xvfb) and from the widget elsewhere.
 #include <gtest/gtest.h>
 #include <QApplication>
@@ -378,5 +379,49 @@ TEST_F(NfseScreens, TheLinkToTheChargesNotAddedTurnsBlueUnderlinedWithAHandUnder
         EXPECT_EQ(link->styleSheet().contains(QStringLiteral("underline")), sobre);
         EXPECT_EQ(link->styleSheet().contains(QStringLiteral("rgb(0, 0, 255)")), sobre);
         EXPECT_EQ(link->styleSheet().contains(QStringLiteral("rgb(255, 0, 0)")), !sobre);
+    }
+}
+
+TEST_F(NfseScreens, TheReportFiltersLookupShowsTheNameAndOpensItsRegistersSearchWindow) {
+    struct Caso {
+        TQuebraRelatorio Quebra;
+        int Codigo;
+        QString Nome;
+        std::string Titulo;
+        bool (*DaTela)(Zuv::Ui::TFVantrelUIBaseCadastro&);
+    };
+    namespace R = Zuv::Ui::Registers;
+    const std::vector<Caso> casos{
+        {TQuebraRelatorio::qrTomador, TomadorPublico, QStringLiteral("Prefeitura Municipal"),
+         "Escolha o Tomador do Serviço", &Tela<R::TFCadTomadores>},
+        {TQuebraRelatorio::qrPrestador, PrestadorJ, QStringLiteral("Empresa Normal Ltda"),
+         "Escolha o Prestador do Serviço", &Tela<R::TFCadContribuintes>}};
+    Zuv::Ui::TFVantrelUIBaseCadastro* aberta = nullptr;
+    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { aberta = &AForm; };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Titulo);
+        TFEscolherPeriodoNotasEmitidas janela(c.Quebra);
+        janela.show();
+        QApplication::processEvents();
+        janela.ed_quebra->setText(QString::number(c.Codigo));
+        EXPECT_EQ(janela.lb_quebra->text(), c.Nome);
+        // A code nobody has: the message when the field is left.
+        Mensagens();
+        janela.ed_quebra->setText(QStringLiteral("9999"));
+        janela.ed_quebra->OnExit();
+        EXPECT_EQ(janela.lb_quebra->text(), QString());
+        EXPECT_EQ(Mensagens().size(), 1u);
+        for (const bool tecla : {false, true}) {
+            aberta = nullptr;
+            if (tecla)
+                QTest::keyClick(janela.ed_quebra, Qt::Key_F8);
+            else
+                janela.ed_quebra->ClickButton();
+            ASSERT_NE(aberta, nullptr);
+            EXPECT_TRUE(c.DaTela(*aberta));
+            EXPECT_EQ(aberta->windowTitle().toStdString(), c.Titulo);
+            aberta->Presenter().FormClose();
+            QApplication::processEvents();
+        }
     }
 }
