@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QPointer>
 #include <QScreen>
 #include <QTableView>
@@ -22,6 +23,7 @@
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uGlobalConfig.h"
+#include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
 
@@ -50,9 +52,12 @@ TFVantrelUIBaseCadastro* TButtonEditManager::PopupAberto() const { return FImpl-
 
 namespace {
 
+// The form that holds the editor: a window, a register screen, or a child window of the MDI host (so that two
+// child windows with editors of one name never share a binding).
 QWidget* NearestForm(const QWidget* AWidget) {
     for (QWidget* w = AWidget ? AWidget->parentWidget() : nullptr; w; w = w->parentWidget())
-        if (w->isWindow() || dynamic_cast<TFVantrelUIBaseCadastro*>(w))
+        if (w->isWindow() || dynamic_cast<TFVantrelUIBaseCadastro*>(w) ||
+            qobject_cast<QMdiSubWindow*>(w->parentWidget()))
             return w;
     return nullptr;
 }
@@ -202,7 +207,7 @@ void Guard(QWidget* AEdit, F&& AWork) {
     if (auto* screen = NearestScreen(AEdit))
         screen->Guarded(AWork);
     else
-        AWork();
+        RunGuarded(AWork);
 }
 } // namespace
 

@@ -8,18 +8,32 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include "Entidades.Zuv.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "UFCadContribuintes.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Documents {
 
 namespace {
 
-QLineEdit* CodigoCertidao(QWidget* AParent, const char* ANome) {
-    auto* edit = new QLineEdit(AParent);
+Platform::Widgets::TButtonEdit* CodigoCertidao(QWidget* AParent, const char* ANome) {
+    auto* edit = new Platform::Widgets::TButtonEdit(AParent);
     edit->setObjectName(QString::fromLatin1(ANome));
     edit->setMaxLength(7);
     edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), edit));
     return edit;
+}
+
+TVinculoModeloCertidao& VinculoModeloCertidao() {
+    static TVinculoModeloCertidao vinculo = [](Platform::Widgets::TButtonEdit* AEdit, TProcButtonEditRegister ARegistro,
+                                               TProcButtonEditOnChange AOnChange) {
+        ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, TFModelosCertidaoNegativaBusca>(
+            AEdit, true, std::move(ARegistro), std::move(AOnChange));
+    };
+    return vinculo;
 }
 
 int CodigoDe(const QLineEdit* AEdit) {
@@ -28,6 +42,14 @@ int CodigoDe(const QLineEdit* AEdit) {
     return ok ? valor : 0;
 }
 
+}
+
+void SetVinculoModeloCertidao(TVinculoModeloCertidao AVinculo) { VinculoModeloCertidao() = std::move(AVinculo); }
+
+TFModelosCertidaoNegativaBusca::TFModelosCertidaoNegativaBusca(QWidget* AParent)
+    : TFVantrelUIBaseCadastro("FModelosCertidaoNegativaBusca", "select * from tb_modelo_certidao_negativa", AParent) {
+    setWindowTitle(QString::fromUtf8("Modelos de Certidão Negativa"));
+    FormCreate();
 }
 
 TFCadCertidaoNegativa::TFCadCertidaoNegativa(QWidget* AParent, std::shared_ptr<Platform::Db::IDBConnection> AConexao)
@@ -70,16 +92,48 @@ TFCadCertidaoNegativa::TFCadCertidaoNegativa(QWidget* AParent, std::shared_ptr<P
     layout->addLayout(botoes);
     ed_modelo_certidao->installEventFilter(this);
     ed_contribuinte->installEventFilter(this);
-    connect(ed_modelo_certidao, &QLineEdit::textChanged, this, &TFCadCertidaoNegativa::ModeloAlterado);
-    connect(ed_contribuinte, &QLineEdit::textChanged, this, &TFCadCertidaoNegativa::ContribuinteAlterado);
     connect(bt_emitir, &QPushButton::clicked, this, &TFCadCertidaoNegativa::bt_emitirClick);
     connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFCadCertidaoNegativa::~TFCadCertidaoNegativa() = default;
+TFCadCertidaoNegativa::~TFCadCertidaoNegativa() {
+    // The edits closing with the dialog report nothing to it any more.
+    for (auto* edit : {ed_modelo_certidao, ed_contribuinte}) {
+        edit->OnButtonClick = nullptr;
+        edit->OnChange = nullptr;
+        edit->OnExit = nullptr;
+    }
+}
+
+void TFCadCertidaoNegativa::RegistrarButtonEdits() {
+    // The binder shows the name of the code typed (the change procedures show the presenter's own reading) and,
+    // when the field is left with a code that names nothing, its message.
+    const auto textos = [](QLabel* ALabel, const char* ATitulo, const char* AMensagem, const char* ADescricao) {
+        return [=](std::string& ATit, std::string& AMsg, TModo&, std::string&, QLabel*& ALab, std::string&,
+                   std::string& ADesc) {
+            ATit = ATitulo;
+            AMsg = AMensagem;
+            ALab = ALabel;
+            ADesc = ADescricao;
+        };
+    };
+    VinculoModeloCertidao()(ed_modelo_certidao,
+                            textos(lb_modelo_certidao, "Escolha o Modelo de Certidão Negativa",
+                                   TCertidaoNegativaPresenter::SModeloNaoEncontrado, "Titulo"),
+                            [this](const TObjectRef&, bool) { ModeloAlterado(); });
+    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
+        ed_contribuinte, true,
+        textos(lb_contribuinte, "Escolha o Contribuinte", TCertidaoNegativaPresenter::SContribuinteNaoEncontrado,
+               "Nome"),
+        [this](const TObjectRef&, bool) { ContribuinteAlterado(); });
+}
 
 void TFCadCertidaoNegativa::showEvent(QShowEvent* AEvent) {
     QDialog::showEvent(AEvent);
+    if (!FButtonEditsRegistrados) {
+        FButtonEditsRegistrados = true;
+        RunGuarded([this] { RegistrarButtonEdits(); });
+    }
     const int modelo = FPresenter.ModeloPadrao();
     ed_modelo_certidao->setText(modelo > 0 ? QString::number(modelo) : QString());
     ed_contribuinte->setFocus(Qt::OtherFocusReason);
@@ -90,6 +144,11 @@ bool TFCadCertidaoNegativa::eventFilter(QObject* AWatched, QEvent* AEvent) {
         const int key = static_cast<QKeyEvent*>(AEvent)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             bt_emitir->click();
+            return true;
+        }
+        // F8 in either edit opens the taxpayers' search window.
+        if (key == Qt::Key_F8 && FButtonEditsRegistrados) {
+            ed_contribuinte->ClickButton();
             return true;
         }
     }

@@ -2,15 +2,36 @@
 // taxpayer by code with their names shown, "Emitir Certidão" and "Cancelar". Its rules are
 // TCertidaoNegativaPresenter's; it closes after an issue.
 #pragma once
+#include <functional>
 #include <memory>
 #include <QDialog>
 #include "UFCadCertidaoNegativa.Presenter.h"
+#include "Vantrel.UI.Base.Cadastro.h"
+#include "Vantrel.UI.ButtonEdit.Types.h"
 
 class QLabel;
-class QLineEdit;
 class QPushButton;
 
+namespace Platform::Widgets {
+class TButtonEdit;
+}
+
 namespace Zuv::Ui::Documents {
+
+// The lookup binding of the template edit: TModeloCertidaoNegativa with a register screen as its search window.
+using TVinculoModeloCertidao = std::function<void(Platform::Widgets::TButtonEdit*, TProcButtonEditRegister,
+                                                  TProcButtonEditOnChange)>;
+// The binding every new dialog uses; by default TFModelosCertidaoNegativaBusca, until the templates' register
+// screen is given (ButtonEditManager().RegistrarButtonEdit<TModeloCertidaoNegativa, F>(edit, true, registro,
+// onChange)).
+void SetVinculoModeloCertidao(TVinculoModeloCertidao AVinculo);
+
+// The certificate templates, search only: the template lookup's search window until their register exists.
+class TFModelosCertidaoNegativaBusca : public TFVantrelUIBaseCadastro {
+    Q_OBJECT
+public:
+    explicit TFModelosCertidaoNegativaBusca(QWidget* AParent = nullptr);
+};
 
 class TFCadCertidaoNegativa : public QDialog {
     Q_OBJECT
@@ -25,7 +46,9 @@ public:
 
     void bt_emitirClick();
 
-    QLineEdit *ed_modelo_certidao, *ed_contribuinte;
+    // The lookups: a code typed, or chosen in the register's search window (the button; F8 in either edit opens
+    // the taxpayers').
+    Platform::Widgets::TButtonEdit *ed_modelo_certidao, *ed_contribuinte;
     QLabel *lb_modelo_certidao, *lb_contribuinte, *lb_cpf_cnpj_contribuinte;
     QPushButton *bt_emitir, *bt_cancelar;
 
@@ -34,10 +57,12 @@ protected:
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
+    void RegistrarButtonEdits();
     void ModeloAlterado();
     void ContribuinteAlterado();
 
     TCertidaoNegativaPresenter FPresenter;
+    bool FButtonEditsRegistrados = false;
 };
 
 }

@@ -164,7 +164,7 @@ void TCadNotaFiscalPresenter::LimparImpostos() { FCalculo->LimparImpostos(!Visua
 template <class T>
 bool TCadNotaFiscalPresenter::InformarCadastro(const std::string& ACodigo,
                                                void (TCadNotaFiscalPresenter::*AAlterado)(std::shared_ptr<T>),
-                                               const char* ANaoEncontrado) {
+                                               const char* ANaoEncontrado, bool AAvisar) {
     if (ApararCadastro(ACodigo).empty()) {
         (this->*AAlterado)(nullptr);
         return true;
@@ -172,20 +172,22 @@ bool TCadNotaFiscalPresenter::InformarCadastro(const std::string& ACodigo,
     const auto codigo = CodigoLookup(ACodigo);
     auto achado = codigo ? FServico->Find(typeid(T), TValue(*codigo)).template As<T>() : nullptr;
     (this->*AAlterado)(achado);
-    if (!achado)
+    if (!achado && AAvisar)
         TDialogUtils::ShowMessage(ANaoEncontrado, TMsgDlgType::mtInformation);
     return achado != nullptr;
 }
 
-bool TCadNotaFiscalPresenter::InformarPrestador(const std::string& ACodigo) {
-    return InformarCadastro<TContribuinte>(ACodigo, &TCadNotaFiscalPresenter::PrestadorAlterado, "Prestador não encontrado!");
+bool TCadNotaFiscalPresenter::InformarPrestador(const std::string& ACodigo, bool AAvisar) {
+    return InformarCadastro<TContribuinte>(ACodigo, &TCadNotaFiscalPresenter::PrestadorAlterado,
+                                           "Prestador não encontrado!", AAvisar);
 }
 
-bool TCadNotaFiscalPresenter::InformarServico(const std::string& ACodigo) {
-    return InformarCadastro<TServico>(ACodigo, &TCadNotaFiscalPresenter::ServicoAlterado, "Serviço não encontrado!");
+bool TCadNotaFiscalPresenter::InformarServico(const std::string& ACodigo, bool AAvisar) {
+    return InformarCadastro<TServico>(ACodigo, &TCadNotaFiscalPresenter::ServicoAlterado, "Serviço não encontrado!",
+                                      AAvisar);
 }
 
-bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo) {
+bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo, bool AAvisar) {
     const std::string codigo = ApararCadastro(ACodigo);
     std::shared_ptr<TLcp116> item;
     // "99.99": two digits, a dot, two digits.
@@ -195,15 +197,18 @@ bool TCadNotaFiscalPresenter::InformarLcp116(const std::string& ACodigo) {
         item = FServico->Find(typeid(TLcp116), TValue(codigo)).As<TLcp116>();
     if (!item) {
         lb_lcp116.clear();
-        TDialogUtils::ShowMessage("Serviço da Lei Complementar 116/2003 não encontrado!", TMsgDlgType::mtInformation);
+        if (AAvisar)
+            TDialogUtils::ShowMessage("Serviço da Lei Complementar 116/2003 não encontrado!",
+                                      TMsgDlgType::mtInformation);
         return false;
     }
     Lcp116Alterado(item);
     return true;
 }
 
-bool TCadNotaFiscalPresenter::InformarTomador(const std::string& ACodigo) {
-    return InformarCadastro<TTomador>(ACodigo, &TCadNotaFiscalPresenter::TomadorAlterado, "Tomador não encontrado!");
+bool TCadNotaFiscalPresenter::InformarTomador(const std::string& ACodigo, bool AAvisar) {
+    return InformarCadastro<TTomador>(ACodigo, &TCadNotaFiscalPresenter::TomadorAlterado, "Tomador não encontrado!",
+                                      AAvisar);
 }
 
 void TCadNotaFiscalPresenter::PrestadorAlterado(std::shared_ptr<TContribuinte> APrestador) {

@@ -73,10 +73,11 @@ public:
 
     // ---- what the user does ----
     // Codes typed in the lookups (an empty text clears): the not-found message, the focus kept in the field.
-    bool InformarPrestador(const std::string& ACodigo);
-    bool InformarServico(const std::string& ACodigo);
-    bool InformarLcp116(const std::string& ACodigo);
-    bool InformarTomador(const std::string& ACodigo);
+    // Without AAvisar the message is left to the caller (the lookup binder shows its own on leaving the field).
+    bool InformarPrestador(const std::string& ACodigo, bool AAvisar = true);
+    bool InformarServico(const std::string& ACodigo, bool AAvisar = true);
+    bool InformarLcp116(const std::string& ACodigo, bool AAvisar = true);
+    bool InformarTomador(const std::string& ACodigo, bool AAvisar = true);
     // The records a lookup's search window chose (null: none).
     void PrestadorAlterado(std::shared_ptr<Zuv::Model::TContribuinte> APrestador);
     void ServicoAlterado(std::shared_ptr<Zuv::Model::TServico> AServico);
@@ -119,7 +120,7 @@ private:
     // A code typed in a lookup: the record by its id, or none with the not-found message.
     template <class T>
     bool InformarCadastro(const std::string& ACodigo, void (TCadNotaFiscalPresenter::*AAlterado)(std::shared_ptr<T>),
-                          const char* ANaoEncontrado);
+                          const char* ANaoEncontrado, bool AAvisar);
     std::shared_ptr<Zuv::Model::IParametroService> FServicoParametros;
     std::shared_ptr<Zuv::Model::TParametro> FParametros;
     std::shared_ptr<Zuv::Nfse::TNotaFiscalService> FServico;

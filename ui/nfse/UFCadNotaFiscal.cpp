@@ -6,6 +6,8 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -16,11 +18,18 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.DataGrid.h"
 #include "Platform.Widgets.GridSource.h"
+#include "UFCadContribuintes.h"
 #include "UFCadNotaFiscal.Presenter.h"
+#include "UFCadRegistro.h"
+#include "UFCadTomadores.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.FormManager.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
 
@@ -28,8 +37,10 @@ namespace Zuv::Ui::Nfse {
 
 namespace {
 
-QLineEdit* EditCadastro(QWidget* APai, const char* ANome, const char* AValidador, int AMax) {
-    auto* e = new QLineEdit(APai);
+// A line edit or lookup editor of the window, named, with its validator and length.
+template <class E = QLineEdit>
+E* EditCadastro(QWidget* APai, const char* ANome, const char* AValidador, int AMax) {
+    auto* e = new E(APai);
     e->setObjectName(QString::fromLatin1(ANome));
     if (AValidador)
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AValidador)), e));
@@ -49,6 +60,35 @@ void Obrigatorio(QWidget* AControle, bool AObrigatorio) {
                                  AObrigatorio ? QColor(255, 255, 225) : QColor());
 }
 
+// The colours of "Visualizar Impostos não adicionados": red and plain, blue and underlined under the mouse.
+void RealcarLink(QLabel* ALabel, bool ASobre) {
+    ALabel->setStyleSheet(ASobre ? QStringLiteral("color: rgb(0, 0, 255); text-decoration: underline;")
+                                 : QStringLiteral("color: rgb(255, 0, 0); text-decoration: none;"));
+    if (ASobre)
+        ALabel->setCursor(Qt::PointingHandCursor);
+    else
+        ALabel->unsetCursor();
+}
+
+// The payment-slip list of a provider with debts, opened by its class name with the provider, the server's
+// date as due date and the debt query set before it shows.
+void AbrirDebitosPrestador(int AIdContribuinte, const std::string& AData) {
+    Zuv::Ui::TFormCadastroEntry pedido;
+    pedido.BeforeShowProc = [AIdContribuinte, AData](const Zuv::Ui::TBeforeShowArgs& AArgs) {
+        QWidget* tela = AArgs.Form();
+        tela->setProperty("id_contribuinte", AIdContribuinte);
+        tela->setProperty("data_vencimento", QString::fromStdString(AData));
+        tela->setProperty("consulta_debito", true);
+    };
+    Zuv::Ui::FormManager().AbrirTela("TFDAMs", pedido);
+}
+
+// Every open register window has a name of its own, so the lookups of two windows never share a binding.
+QString NomeJanelaNota() {
+    static int janelas = 0;
+    return ++janelas == 1 ? QStringLiteral("FCadNotaFiscal") : QStringLiteral("FCadNotaFiscal_%1").arg(janelas);
+}
+
 void Definir(QLineEdit* AEdit, const std::string& ATexto) {
     if (AEdit->hasFocus())
         return;
@@ -59,7 +99,7 @@ void Definir(QLineEdit* AEdit, const std::string& ATexto) {
 }
 
 TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
-    setObjectName(QStringLiteral("FCadNotaFiscal"));
+    setObjectName(NomeJanelaNota());
     setWindowTitle(QStringLiteral("Cadastro de Nota Fiscal Avulsa"));
     using Platform::Widgets::TMaskEdit;
     using Platform::Widgets::TMaskKind;
@@ -81,13 +121,13 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     datas->addStretch();
 
     gbPrestador = new QGroupBox(QStringLiteral("Prestador do Serviço"), this);
-    ed_prestador = EditCadastro(gbPrestador, "ed_prestador", "[0-9]{0,7}", 7);
+    ed_prestador = EditCadastro<Platform::Widgets::TButtonEdit>(gbPrestador, "ed_prestador", "[0-9]{0,7}", 7);
     lb_prestador = Rotulo(gbPrestador, "lb_prestador");
     lb_cpf_cnpj_prestador = Rotulo(gbPrestador, "lb_cpf_cnpj_prestador");
-    ed_servico = EditCadastro(gbPrestador, "ed_servico", "[0-9]{0,7}", 7);
+    ed_servico = EditCadastro<Platform::Widgets::TButtonEdit>(gbPrestador, "ed_servico", "[0-9]{0,7}", 7);
     lb_servico = Rotulo(gbPrestador, "lb_servico");
     lb_prestador_obs = Rotulo(gbPrestador, "lb_prestador_obs");
-    ed_lcp116 = EditCadastro(gbPrestador, "ed_lcp116", nullptr, 5);
+    ed_lcp116 = EditCadastro<Platform::Widgets::TButtonEdit>(gbPrestador, "ed_lcp116", nullptr, 5);
     ed_lcp116->setInputMask(QStringLiteral("99.99;_"));
     lb_lcp116 = Rotulo(gbPrestador, "lb_lcp116");
     lbLcp116 = Rotulo(gbPrestador, "lbLcp116", QStringLiteral("LC 116/03:"));
@@ -108,7 +148,7 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     gp->setColumnStretch(2, 1);
 
     gbTomador = new QGroupBox(QStringLiteral("Tomador do Serviço"), this);
-    ed_tomador = EditCadastro(gbTomador, "ed_tomador", "[0-9]{0,7}", 7);
+    ed_tomador = EditCadastro<Platform::Widgets::TButtonEdit>(gbTomador, "ed_tomador", "[0-9]{0,7}", 7);
     lb_tomador = Rotulo(gbTomador, "lb_tomador");
     lb_cpf_cnpj_tomador = Rotulo(gbTomador, "lb_cpf_cnpj_tomador");
     lb_orgao_publico = Rotulo(gbTomador, "lb_orgao_publico");
@@ -177,18 +217,11 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     }
     gridImpostos->SetColumns(std::move(colunas));
     gridImpostos->SetNavigatorVisible(false);
-    lbImpostosNaoAdicionados = Rotulo(gbImpostos, "lbImpostosNaoAdicionados",
-                                      QStringLiteral("<a href=\"#\" style=\"color: red; text-decoration: none;\">"
-                                                     "Visualizar Impostos não adicionados</a>"));
-    lbImpostosNaoAdicionados->setCursor(Qt::PointingHandCursor);
-    connect(lbImpostosNaoAdicionados, &QLabel::linkActivated, this, [this] {
-        if (!FPresenter)
-            return;
-        std::string texto;
-        for (const auto& linha : FPresenter->Calculo().ImpostosNaoAdicionados())
-            texto += linha + "\r\n";
-        RunGuarded([&] { Vantrel::Core::TDialogUtils::ShowMessage(texto, Vantrel::Core::TMsgDlgType::mtInformation); });
-    });
+    lbImpostosNaoAdicionados =
+        Rotulo(gbImpostos, "lbImpostosNaoAdicionados", QStringLiteral("Visualizar Impostos não adicionados"));
+    lbImpostosNaoAdicionados->setTextFormat(Qt::PlainText);
+    RealcarLink(lbImpostosNaoAdicionados, false);
+    lbImpostosNaoAdicionados->installEventFilter(this);
     auto* gi = new QVBoxLayout(gbImpostos);
     gi->addWidget(gridImpostos);
     gi->addWidget(lbImpostosNaoAdicionados);
@@ -277,31 +310,13 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     layout->addWidget(pcPaginas);
     layout->addLayout(botoes);
 
-    // What the user does goes to the presenter; the window then shows its state again.
-    const auto lookup = [this](QLineEdit* AEdit, bool (TCadNotaFiscalPresenter::*AInformar)(const std::string&),
-                               TCampoCadastroNota ACampo) {
-        connect(AEdit, &QLineEdit::editingFinished, this, [this, AEdit, AInformar, ACampo] {
-            if (!FPresenter)
-                return;
-            bool achou = true;
-            const std::string codigo = AEdit->text().toStdString();
-            Acao([&] {
-                // The provider's debts are asked about for the code typed, before its lookup runs.
-                if (AEdit == ed_prestador)
-                    FPresenter->SairPrestador(codigo);
-                achou = ((*FPresenter).*AInformar)(codigo);
-            });
-            if (!achou)
-                Focar(static_cast<int>(ACampo));
-        });
+    // What the user does goes to the presenter; the window then shows its state again. The lookups' codes come
+    // through the lookup binder (RegistrarButtonEdits); the provider's debts are asked about for the code typed
+    // when the field is left, before the binder's own check.
+    ed_prestador->OnExit = [this] {
+        if (FPresenter)
+            Acao([this] { FPresenter->SairPrestador(ed_prestador->text().toStdString()); });
     };
-    lookup(ed_prestador, &TCadNotaFiscalPresenter::InformarPrestador, TCampoCadastroNota::Prestador);
-    lookup(ed_servico, &TCadNotaFiscalPresenter::InformarServico, TCampoCadastroNota::Servico);
-    lookup(ed_tomador, &TCadNotaFiscalPresenter::InformarTomador, TCampoCadastroNota::Tomador);
-    connect(ed_lcp116, &QLineEdit::editingFinished, this, [this] {
-        if (FPresenter && ed_lcp116->hasAcceptableInput())
-            Acao([this] { FPresenter->InformarLcp116(ed_lcp116->text().toStdString()); });
-    });
     connect(ed_codigo, &QLineEdit::editingFinished, this, [this] {
         if (!FPresenter || btFechar->hasFocus())
             return;
@@ -387,7 +402,101 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     resize(968, 702);
 }
 
-TFCadNotaFiscal::~TFCadNotaFiscal() = default;
+TFCadNotaFiscal::~TFCadNotaFiscal() {
+    // The widgets closing with the window (a field losing the focus) report nothing to it any more.
+    for (QObject* filho : findChildren<QObject*>())
+        filho->disconnect(this);
+    for (auto* edit : {ed_prestador, ed_servico, ed_lcp116, ed_tomador}) {
+        edit->OnButtonClick = nullptr;
+        edit->OnChange = nullptr;
+        edit->OnExit = nullptr;
+    }
+    lbImpostosNaoAdicionados->removeEventFilter(this);
+}
+
+void TFCadNotaFiscal::RegistrarButtonEdits() {
+    using Zuv::Ui::ButtonEditManager;
+    using Zuv::Ui::TObjectRef;
+    namespace R = Zuv::Ui::Registers;
+    namespace M = Zuv::Model;
+    using E = Zuv::Ui::TStateOfVisualComponents;
+    // The binder finds the record in the register's own list; the presenter then takes it by its code from the
+    // invoice's data-access object, whose save writes it.
+    const auto alterado = [this](Platform::Widgets::TButtonEdit* AEdit,
+                                 bool (TCadNotaFiscalPresenter::*AInformar)(const std::string&, bool)) {
+        return [this, AEdit, AInformar](const TObjectRef&, bool) {
+            if (FPresenter)
+                Acao([&] { ((*FPresenter).*AInformar)(AEdit->text().toStdString(), false); });
+        };
+    };
+    auto& binder = ButtonEditManager();
+    binder.RegistrarButtonEdit<M::TContribuinte, R::TFCadContribuintes>(
+        ed_prestador, lb_prestador, "", "Nome", "Escolha o Prestador do Serviço", "Prestador não encontrado!",
+        Zuv::Ui::ModoPadraoLookup, true, "", alterado(ed_prestador, &TCadNotaFiscalPresenter::InformarPrestador));
+    binder.RegistrarButtonEdit<M::TServico, R::TFCadServicos>(
+        ed_servico, lb_servico, "", "Descricao", "Escolha o Serviço do Prestador do Serviço",
+        "Serviço não encontrado!", Zuv::Ui::ModoPadraoLookup, true, "",
+        alterado(ed_servico, &TCadNotaFiscalPresenter::InformarServico));
+    binder.RegistrarButtonEdit<M::TLcp116, R::TFCadTILCP116>(
+        ed_lcp116, lb_lcp116, "", "Descricao", "Escolha o Serviço da Lei Complementar 116/2003",
+        "Serviço da Lei Complementar 116/2003 não encontrado!", Zuv::Ui::TModo{E::modoSomenteBusca, E::pnlGrid},
+        true, "", [this](const TObjectRef&, bool AEncontrou) {
+            // A partly typed code clears the item's label; a whole one found becomes the service's item.
+            if (FPresenter)
+                Acao([&] {
+                    if (AEncontrou)
+                        FPresenter->InformarLcp116(ed_lcp116->text().toStdString(), false);
+                    else
+                        FPresenter->lb_lcp116.clear();
+                });
+        });
+    binder.RegistrarButtonEdit<M::TTomador, R::TFCadTomadores>(
+        ed_tomador, lb_tomador, "", "Nome", "Escolha o Tomador do Serviço", "Tomador não encontrado!",
+        Zuv::Ui::ModoPadraoLookup, true, "", alterado(ed_tomador, &TCadNotaFiscalPresenter::InformarTomador));
+}
+
+void TFCadNotaFiscal::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    // Bound once the window sits where it stays (an MDI child only once the host took it).
+    if (!FButtonEditsRegistrados) {
+        FButtonEditsRegistrados = true;
+        RunGuarded([this] { RegistrarButtonEdits(); });
+    }
+}
+
+void TFCadNotaFiscal::keyPressEvent(QKeyEvent* AEvento) {
+    // F8 in a lookup opens its search window, as its button does.
+    if (AEvento->key() == Qt::Key_F8) {
+        for (auto* edit : {ed_prestador, ed_servico, ed_lcp116, ed_tomador})
+            if (edit == focusWidget() && edit->isEnabled() && edit->isVisible() && FButtonEditsRegistrados) {
+                edit->ClickButton();
+                return;
+            }
+    }
+    QWidget::keyPressEvent(AEvento);
+}
+
+bool TFCadNotaFiscal::eventFilter(QObject* AObjeto, QEvent* AEvento) {
+    if (AObjeto == lbImpostosNaoAdicionados) {
+        switch (AEvento->type()) {
+        case QEvent::Enter: RealcarLink(lbImpostosNaoAdicionados, true); break;
+        case QEvent::Leave: RealcarLink(lbImpostosNaoAdicionados, false); break;
+        case QEvent::MouseButtonRelease:
+            if (static_cast<QMouseEvent*>(AEvento)->button() == Qt::LeftButton && FPresenter) {
+                std::string texto;
+                for (const auto& linha : FPresenter->Calculo().ImpostosNaoAdicionados())
+                    texto += linha + "\r\n";
+                RunGuarded([&] {
+                    Vantrel::Core::TDialogUtils::ShowMessage(texto, Vantrel::Core::TMsgDlgType::mtInformation);
+                });
+                return true;
+            }
+            break;
+        default: break;
+        }
+    }
+    return QWidget::eventFilter(AObjeto, AEvento);
+}
 
 void TFCadNotaFiscal::Iniciar(const RPedidoCadastroNota& APedido) {
     if (!APedido.Titulo.empty())
@@ -395,6 +504,8 @@ void TFCadNotaFiscal::Iniciar(const RPedidoCadastroNota& APedido) {
     RunGuarded([&] {
         FPresenter = std::make_unique<TCadNotaFiscalPresenter>(APedido.Modo, APedido.IdNota, APedido.IdNotaParaDuplicar);
     });
+    if (FPresenter)
+        FPresenter->AbrirDebitos = &AbrirDebitosPrestador;
     if (FPresenter && FPresenter->Visualizando()) {
         // An issued or cancelled invoice is only looked at.
         for (QWidget* w : {static_cast<QWidget*>(gbDatas), static_cast<QWidget*>(gbPrestador),
@@ -453,9 +564,11 @@ void TFCadNotaFiscal::Mostrar() {
     Obrigatorio(ed_codigo, p.CodigoHabilitado());
     Definir(ed_data_emissao, p.TextoDataEmissao());
     Definir(ed_data_vencimento, p.TextoDataVencimento());
-    Definir(ed_prestador, p.CodigoPrestador);
-    Definir(ed_servico, p.CodigoServico);
-    Definir(ed_tomador, p.CodigoTomador);
+    // A lookup keeps a code that found nothing, so that the binder's message names it when the field is left.
+    for (auto [edit, codigo] : std::initializer_list<std::pair<QLineEdit*, const std::string*>>{
+             {ed_prestador, &p.CodigoPrestador}, {ed_servico, &p.CodigoServico}, {ed_tomador, &p.CodigoTomador}})
+        if (!codigo->empty())
+            Definir(edit, *codigo);
     for (auto [l, t] : std::initializer_list<std::pair<QLabel*, const std::string*>>{
              {lb_prestador, &p.lb_prestador}, {lb_cpf_cnpj_prestador, &p.lb_cpf_cnpj_prestador},
              {lb_servico, &p.lb_servico}, {lb_prestador_obs, &p.lb_prestador_obs}, {lb_lcp116, &p.lb_lcp116},

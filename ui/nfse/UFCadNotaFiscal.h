@@ -17,6 +17,7 @@ class QTableWidget;
 class QTabWidget;
 
 namespace Platform::Widgets {
+class TButtonEdit;
 class TDataGrid;
 class TMaskEdit;
 }
@@ -38,7 +39,9 @@ public:
     // Shows what the presenter holds.
     void Mostrar();
 
-    QLineEdit *ed_codigo, *ed_prestador, *ed_servico, *ed_tomador, *ed_lcp116;
+    QLineEdit* ed_codigo;
+    // The lookups: a code typed, or chosen in the register's search window (the button or F8).
+    Platform::Widgets::TButtonEdit *ed_prestador, *ed_servico, *ed_tomador, *ed_lcp116;
     Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_obra_cep;
     QLabel *lbNotaSerie, *lb_prestador, *lb_cpf_cnpj_prestador, *lb_servico, *lb_prestador_obs, *lb_lcp116,
         *lb_tomador, *lb_cpf_cnpj_tomador, *lb_orgao_publico, *lbTotalServicos, *lbTotalImpostos, *lbTotalNota,
@@ -54,11 +57,18 @@ public:
     QTabWidget* pcPaginas;
     QStackedWidget* pcObra;
 
+protected:
+    void showEvent(QShowEvent* AEvent) override;
+    void keyPressEvent(QKeyEvent* AEvent) override;
+    bool eventFilter(QObject* AObjeto, QEvent* AEvento) override;
+
 private:
+    void RegistrarButtonEdits();
     void Focar(int ACampo);
     void Acao(const std::function<void()>& AAcao);
     std::unique_ptr<TCadNotaFiscalPresenter> FPresenter;
     QWidget *FPaginaHistorico, *FPaginaObra;
+    bool FButtonEditsRegistrados = false;
 };
 
 } // namespace Zuv::Ui::Nfse

@@ -11,7 +11,12 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
+#include "Entidades.Zuv.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
+#include "UFCadContribuintes.h"
+#include "UFCadTomadores.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
 
@@ -156,7 +161,7 @@ TFEscolherPeriodoNotasEmitidas::TFEscolherPeriodoNotasEmitidas(TQuebraRelatorio 
     ed_data1 = EditData(this, "ed_data1");
     ed_data2 = EditData(this, "ed_data2");
     gbQuebra = new QGroupBox(QString::fromStdString(FPresenter.TituloGrupo()), this);
-    ed_quebra = new QLineEdit(gbQuebra);
+    ed_quebra = new Platform::Widgets::TButtonEdit(gbQuebra);
     ed_quebra->setObjectName(QStringLiteral("ed_quebra"));
     ed_quebra->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), ed_quebra));
     lb_quebra = new QLabel(gbQuebra);
@@ -175,19 +180,17 @@ TFEscolherPeriodoNotasEmitidas::TFEscolherPeriodoNotasEmitidas(TQuebraRelatorio 
     layout->addWidget(btOk, 0, Qt::AlignRight);
     for (QWidget* w : {static_cast<QWidget*>(ed_data1), static_cast<QWidget*>(ed_data2), static_cast<QWidget*>(ed_quebra)})
         w->installEventFilter(this);
-    // The person's name beside the code, read by the id bound.
-    connect(ed_quebra, &QLineEdit::editingFinished, this, [this] {
-        RunGuarded([this] {
-            lb_quebra->clear();
-            const int codigo = TEscolherPeriodoNotasEmitidasPresenter::CodigoDoTexto(ed_quebra->text().toStdString());
-            if (!codigo)
-                return;
-            const std::string nome = FPresenter.Nome(codigo);
-            if (nome.empty())
-                Vantrel::Core::TDialogUtils::ShowMessage(FPresenter.MensagemNaoEncontrado(),
-                                                        Vantrel::Core::TMsgDlgType::mtInformation);
-            lb_quebra->setText(QString::fromStdString(nome));
-        });
+    // The person's name beside the code and the not-found message when the field is left come from the lookup
+    // binder, which also opens the register's search window.
+    const std::string titulo = FPresenter.TituloBusca(), mensagem = FPresenter.MensagemNaoEncontrado();
+    RunGuarded([&] {
+        if (AQuebra == TQuebraRelatorio::qrTomador)
+            Zuv::Ui::ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
+                ed_quebra, lb_quebra, "Nome", titulo, mensagem, Zuv::Ui::ModoPadraoLookup, true);
+        else
+            Zuv::Ui::ButtonEditManager()
+                .RegistrarButtonEdit<Zuv::Model::TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
+                    ed_quebra, lb_quebra, "Nome", titulo, mensagem, Zuv::Ui::ModoPadraoLookup, true);
     });
     connect(btOk, &QPushButton::clicked, this, [this] {
         TCampoPeriodo foco = TCampoPeriodo::Nenhum;
@@ -199,7 +202,20 @@ TFEscolherPeriodoNotasEmitidas::TFEscolherPeriodoNotasEmitidas(TQuebraRelatorio 
     ed_data1->setFocus();
 }
 
+TFEscolherPeriodoNotasEmitidas::~TFEscolherPeriodoNotasEmitidas() {
+    // The lookup closing with the dialog reports nothing any more.
+    ed_quebra->OnButtonClick = nullptr;
+    ed_quebra->OnChange = nullptr;
+    ed_quebra->OnExit = nullptr;
+}
+
 bool TFEscolherPeriodoNotasEmitidas::eventFilter(QObject* AObject, QEvent* AEvent) {
+    // F8 in the lookup acts as its button.
+    if (AObject == ed_quebra && AEvent->type() == QEvent::KeyPress &&
+        static_cast<QKeyEvent*>(AEvent)->key() == Qt::Key_F8) {
+        ed_quebra->ClickButton();
+        return true;
+    }
     if (AEvent->type() == QEvent::FocusOut && (AObject == ed_data1 || AObject == ed_data2)) {
         auto* edit = static_cast<QLineEdit*>(AObject);
         if (!FPresenter.ValidarData(edit->text().toStdString()))

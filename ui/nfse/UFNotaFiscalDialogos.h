@@ -13,6 +13,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace Platform::Widgets {
+class TButtonEdit;
 class TMaskEdit;
 }
 
@@ -45,9 +46,11 @@ class TFEscolherPeriodoNotasEmitidas : public QDialog {
     Q_OBJECT
 public:
     explicit TFEscolherPeriodoNotasEmitidas(TQuebraRelatorio AQuebra, QWidget* AParent = nullptr);
+    ~TFEscolherPeriodoNotasEmitidas() override;
     TEscolherPeriodoNotasEmitidasPresenter& Presenter() { return FPresenter; }
     Platform::Widgets::TMaskEdit *ed_data1, *ed_data2;
-    QLineEdit* ed_quebra;
+    // The taker or provider: a code typed, or chosen in its register's search window (the button or F8).
+    Platform::Widgets::TButtonEdit* ed_quebra;
     QLabel* lb_quebra;
     QGroupBox* gbQuebra;
     QPushButton* btOk;

@@ -1,11 +1,13 @@
 // "Notas Fiscais".
 #include "UFNotasFiscais.h"
+#include <algorithm>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include "Platform.Widgets.GridBands.h"
 #include "UDialogUtils.Grid.h"
 #include "UFCadNotaFiscal.h"
 #include "UFFiltroSimples.h"
@@ -58,7 +60,6 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("vNotas"), TNotasFiscaisPresenter::SqlNotas(), nullptr, FManager,
                                          this);
     FGrid->SetViewKey("FNotasFiscais.vNotas");
-    // The bands' captions lead their columns: nota fiscal, provider, service, taker and the four charges.
     std::vector<Zuv::Ui::RGridColumnInfo> colunas = {
         {"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
         {"CODIGO_AUTOMATICO", "CÓDIGO", K::Numero},
@@ -74,32 +75,56 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
         {"VALOR_BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, M::Moeda},
         {"CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data},
         {"CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto},
-        {"ID_PRESTADOR", "PRESTADOR DE SERVIÇO - CÓDIGO", K::Numero},
+        {"ID_PRESTADOR", "CÓDIGO", K::Numero},
         {"PRESTADOR_TIPO", "TIPO", K::Texto},
         {"PRESTADOR_CPF_CNPJ", "CPF/CNPJ", K::Texto},
         {"PRESTADOR_NOME", "NOME DO PRESTADOR", K::Texto},
-        {"ID_SERVICO", "SERVIÇO - CÓDIGO", K::Numero},
+        {"ID_SERVICO", "CÓDIGO", K::Numero},
         {"SERVICO", "NOME DA ATIVIDADE", K::Texto},
-        {"ID_TOMADOR", "TOMADOR DO SERVIÇO - CÓDIGO", K::Numero},
+        {"ID_TOMADOR", "CÓDIGO", K::Numero},
         {"TOMADOR_TIPO", "TIPO", K::Texto},
         {"TOMADOR_CPF_CNPJ", "CPF/CNPJ", K::Texto},
         {"TOMADOR_NOME", "NOME DO TOMADOR", K::Texto},
         {"TOMADOR_ORGAO_PUBLICO", "ÓRGÃO PÚBLICO", K::Texto}};
+    // The bands over the columns: nota fiscal, provider, service, taker and the four charges.
+    std::vector<Platform::Widgets::TGridBand> bandas = {
+        {QStringLiteral("NOTA FISCAL"),
+         {"STATUS_DESCRICAO", "CODIGO_AUTOMATICO", "NOTA_SERIE", "DATA_LANCAMENTO", "DATA_VENCIMENTO", "VALOR_TOTAL",
+          "STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA", "ALIQUOTA_BASE_CALCULO", "VALOR_BASE_CALCULO",
+          "CANCELAMENTO_DATA", "CANCELAMENTO_MOTIVO"}},
+        {QStringLiteral("PRESTADOR DE SERVIÇO"), {"ID_PRESTADOR", "PRESTADOR_TIPO", "PRESTADOR_CPF_CNPJ", "PRESTADOR_NOME"}},
+        {QStringLiteral("SERVIÇO"), {"ID_SERVICO", "SERVICO"}},
+        {QStringLiteral("TOMADOR DO SERVIÇO"),
+         {"ID_TOMADOR", "TOMADOR_TIPO", "TOMADOR_CPF_CNPJ", "TOMADOR_NOME", "TOMADOR_ORGAO_PUBLICO"}}};
     for (const auto& [prefixo, banda] : std::vector<std::pair<std::string, std::string>>{
              {"ISS_", "ISSQN"}, {"IR_", "IMPOSTO DE RENDA"}, {"INSS_", "INSS"}, {"TAXA_", "TAXA DE EXPEDIENTE"}}) {
-        colunas.push_back({prefixo + "ID", banda + " - CÓDIGO", K::Numero});
-        colunas.push_back({prefixo + "TIPO_VALOR", banda + " - TIPO", K::Texto});
+        Platform::Widgets::TGridBand b{QString::fromStdString(banda), {}};
+        for (const char* campo : {"ID", "TIPO_VALOR", "BASE_CALCULO", "REFERENCIA", "VALOR"})
+            b.Fields.push_back(prefixo + campo);
+        if (prefixo == "INSS_")
+            b.Fields.push_back("INSS_COMPLEMENTO");
+        bandas.push_back(std::move(b));
+        colunas.push_back({prefixo + "ID", "CÓDIGO", K::Numero});
+        colunas.push_back({prefixo + "TIPO_VALOR", "TIPO", K::Texto});
         colunas.push_back({prefixo + "BASE_CALCULO", "BASE", K::Numero, M::Moeda});
         colunas.push_back({prefixo + "REFERENCIA", "REF.", K::Numero});
         colunas.push_back({prefixo + "VALOR", "VALOR", K::Numero, M::Moeda});
         if (prefixo == "INSS_")
             colunas.push_back({"INSS_COMPLEMENTO", "COMPL.", K::Texto});
     }
+    // The hidden fields are left to the grid, which keeps every field of the result it does not show as a hidden
+    // column, on every reload (a defined column hidden by hand would show again when the columns are rebuilt).
+    const std::vector<std::string> ocultas = {"STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA",
+                                              "ALIQUOTA_BASE_CALCULO", "VALOR_BASE_CALCULO", "CANCELAMENTO_DATA",
+                                              "CANCELAMENTO_MOTIVO", "ISS_ID", "IR_ID", "INSS_ID", "TAXA_ID"};
+    colunas.erase(std::remove_if(colunas.begin(), colunas.end(),
+                                 [&ocultas](const Zuv::Ui::RGridColumnInfo& c) {
+                                     return std::find(ocultas.begin(), ocultas.end(), c.FieldName) != ocultas.end();
+                                 }),
+                  colunas.end());
     FGrid->DefineColumns(colunas);
-    for (const char* oculta : {"STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA", "ALIQUOTA_BASE_CALCULO",
-                               "VALOR_BASE_CALCULO", "CANCELAMENTO_DATA", "CANCELAMENTO_MOTIVO", "ISS_ID", "IR_ID",
-                               "INSS_ID", "TAXA_ID"})
-        FGrid->SetColumnHidden(oculta, true);
+    FBandas = new Platform::Widgets::TGridBands(*FGrid);
+    FBandas->SetBands(std::move(bandas));
     FGrid->OnGetContentStyle = [this](const std::string& ACampo, int ALinha, Platform::Widgets::TGridCellStyle& AStyle) {
         if (ACampo != "STATUS_DESCRICAO")
             return;

@@ -9,6 +9,10 @@ class QLabel;
 class QMenu;
 class QPushButton;
 
+namespace Platform::Widgets {
+class TGridBands;
+}
+
 namespace Zuv::Ui {
 class TServerGridView;
 class TcxGridManager;
@@ -24,6 +28,8 @@ public:
 
     TNotasFiscaisPresenter& Presenter() { return *FPresenter; }
     Zuv::Ui::TServerGridView* Grid() const { return FGrid; }
+    // The captions above the grid's columns: nota fiscal, provider, service, taker and the four charges.
+    Platform::Widgets::TGridBands* Bandas() const { return FBandas; }
     void Atualizar();
     QLabel *lb_qtd_notas_emitidas, *lb_qtd_notas_lancadas, *lb_qtd_notas_canceladas;
     QPushButton *btNova, *btDuplicar, *btEditar, *btCancelar, *btFiltrar, *btEmitir, *btExportar, *btTransmitir;
@@ -38,6 +44,7 @@ private:
     std::unique_ptr<Zuv::Ui::TcxGridManager> FManagerProprio;
     Zuv::Ui::TcxGridManager* FManager;
     Zuv::Ui::TServerGridView* FGrid;
+    Platform::Widgets::TGridBands* FBandas;
     std::unique_ptr<TNotasFiscaisPresenter> FPresenter;
     bool FMostrado = false;
 };

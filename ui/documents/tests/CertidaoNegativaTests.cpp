@@ -8,8 +8,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
+#include "Entidades.Zuv.h"
+#include "Platform.Orm.Manager.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "UFCadCertidaoNegativa.h"
+#include "UFCadContribuintes.h"
 #include "Vantrel.Exceptions.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Zuv.Documents.Testing.h"
 
 using namespace Zuv::Ui::Documents;
@@ -39,7 +45,17 @@ protected:
         Exec("INSERT INTO TB_MODELO_CERTIDAO_NEGATIVA (ID, TITULO, LEGISLACAO) VALUES (9002, 'CERTIDÃO ESPECIAL', "
              "'Texto fixo')");
         Exec("UPDATE TB_PARAMETROS SET MODELO_CERTIDAO_NEGATIVA_ID = 9001");
+        // The dialog's lookups read on the test's database.
+        FNovoDaoAnterior = Zuv::Ui::ButtonEditManager().NovoDAO;
+        Zuv::Ui::ButtonEditManager().NovoDAO = [this] {
+            return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao());
+        };
     }
+    ~CertidaoNegativa() override {
+        Zuv::Ui::ButtonEditManager().NovoDAO = FNovoDaoAnterior;
+        Zuv::Ui::ButtonEditManager().AoAbrirPopup = nullptr;
+    }
+    std::function<std::shared_ptr<Vantrel::Persistence::IDAO<>>()> FNovoDaoAnterior;
     // An issued slip of the buyer, due ADias days from the server's today.
     void Dam(int ADocumento, int ADias, const char* AStatus) {
         Exec("INSERT INTO TB_DAM (ID_DAM, ID_TIPO_DAM, ID_DOCUMENTO, STATUS, PARCELA_NUM, PARCELA_QTD, "
@@ -207,4 +223,63 @@ TEST_F(CertidaoNegativa, TheDialogShowsTheLookupsAndIssuesOnEnter) {
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     ASSERT_TRUE(dialogo.Emitida);
     EXPECT_EQ(dialogo.Emitida->Resultado, "N");
+}
+
+TEST_F(CertidaoNegativa, TheLookupsOpenTheirSearchWindowsAndF8InEitherEditOpensTheTaxpayers) {
+    AplicacaoCertidao();
+    TFCadCertidaoNegativa dialogo(nullptr, Conexao());
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    Zuv::Ui::TFVantrelUIBaseCadastro* aberta = nullptr;
+    Zuv::Ui::ButtonEditManager().AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { aberta = &AForm; };
+    auto dao = Zuv::Ui::ButtonEditManager().NovoDAO();
+    // The chosen row closes the search window: its code in the edit, the labels from the dialog's own reading.
+    const auto escolher = [&](std::type_index AClasse, int AId) {
+        ASSERT_NE(aberta, nullptr);
+        aberta->SetObjeto(dao->Manager().Find(AClasse, TValue(AId)));
+        aberta->Presenter().Escolheu = true;
+        aberta->Presenter().FormClose();
+        QApplication::processEvents();
+        aberta = nullptr;
+    };
+    struct Case {
+        const char* Nome;
+        std::function<void()> Abrir;
+        bool Contribuintes;
+        std::string Titulo;
+    };
+    const std::vector<Case> casos{
+        {"template button", [&] { dialogo.ed_modelo_certidao->ClickButton(); }, false,
+         "Escolha o Modelo de Certidão Negativa"},
+        {"taxpayer button", [&] { dialogo.ed_contribuinte->ClickButton(); }, true, "Escolha o Contribuinte"},
+        {"F8 in the template", [&] { QTest::keyClick(dialogo.ed_modelo_certidao, Qt::Key_F8); }, true,
+         "Escolha o Contribuinte"},
+        {"F8 in the taxpayer", [&] { QTest::keyClick(dialogo.ed_contribuinte, Qt::Key_F8); }, true,
+         "Escolha o Contribuinte"},
+    };
+    for (const Case& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        c.Abrir();
+        ASSERT_NE(aberta, nullptr);
+        EXPECT_EQ(aberta->windowTitle().toStdString(), c.Titulo);
+        if (c.Contribuintes) {
+            EXPECT_NE(dynamic_cast<Zuv::Ui::Registers::TFCadContribuintes*>(aberta), nullptr);
+            escolher(typeid(Zuv::Model::TContribuinte), 502);
+            EXPECT_EQ(dialogo.ed_contribuinte->text(), QStringLiteral("502"));
+            EXPECT_EQ(dialogo.lb_contribuinte->text(), QStringLiteral("MARIA VENDEDORA"));
+            EXPECT_EQ(dialogo.lb_cpf_cnpj_contribuinte->text(), QStringLiteral("529.982.247-25"));
+            dialogo.ed_contribuinte->clear();
+        } else {
+            EXPECT_NE(dynamic_cast<TFModelosCertidaoNegativaBusca*>(aberta), nullptr);
+            escolher(typeid(Zuv::Model::TModeloCertidaoNegativa), ModeloEspecial);
+            EXPECT_EQ(dialogo.ed_modelo_certidao->text(), QStringLiteral("9002"));
+            EXPECT_EQ(dialogo.lb_modelo_certidao->text(), QString::fromUtf8("CERTIDÃO ESPECIAL"));
+        }
+    }
+    // A code that names nothing: the lookup's message when the edit is left.
+    Mensagens();
+    dialogo.ed_modelo_certidao->setText(QStringLiteral("777"));
+    dialogo.ed_modelo_certidao->OnExit();
+    EXPECT_EQ(dialogo.lb_modelo_certidao->text(), QString());
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Modelo de Certidão Negativa não encontrado!"});
 }

@@ -1,0 +1,99 @@
+#include "Platform.Widgets.GridBands.h"
+#include <QBoxLayout>
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QStyleOptionHeader>
+#include <QTableView>
+#include "Platform.Widgets.DataGrid.h"
+
+namespace Platform::Widgets {
+
+TGridBands::TGridBands(TDataGrid& AGrid) : QWidget(&AGrid), FGrid(AGrid) {
+    setObjectName(QStringLiteral("Bands"));
+    QTableView& table = AGrid.Table();
+    QHeaderView* header = table.horizontalHeader();
+    setFixedHeight(header->sizeHint().height());
+    if (auto* layout = qobject_cast<QBoxLayout*>(AGrid.layout()))
+        layout->insertWidget(layout->indexOf(&table), this);
+    hide();
+    // Any change of where the columns stand is painted again.
+    const auto repaint = [this] { update(); };
+    connect(header, &QHeaderView::sectionResized, this, repaint);
+    connect(header, &QHeaderView::sectionMoved, this, repaint);
+    connect(header, &QHeaderView::geometriesChanged, this, repaint);
+    connect(table.horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
+    connect(&AGrid.Model(), &QAbstractItemModel::modelReset, this, repaint);
+    connect(&AGrid.Model(), &QAbstractItemModel::headerDataChanged, this, repaint);
+}
+
+void TGridBands::SetBands(std::vector<TGridBand> ABands) {
+    FBands = std::move(ABands);
+    setVisible(!FBands.empty());
+    update();
+}
+
+int TGridBands::BandIndex(int AColumn) const {
+    const auto& columns = FGrid.Model().Columns();
+    if (AColumn < 0 || AColumn >= static_cast<int>(columns.size()))
+        return -1;
+    const std::string& field = columns[static_cast<std::size_t>(AColumn)].FieldName;
+    for (std::size_t b = 0; b < FBands.size(); ++b)
+        for (const auto& f : FBands[b].Fields)
+            if (f == field)
+                return static_cast<int>(b);
+    return -1;
+}
+
+QString TGridBands::BandOf(const std::string& AFieldName) const {
+    const int b = BandIndex(FGrid.ColumnIndex(AFieldName));
+    return b < 0 ? QString() : FBands[static_cast<std::size_t>(b)].Caption;
+}
+
+std::vector<RGridBandCell> TGridBands::Cells() const {
+    std::vector<RGridBandCell> cells;
+    const QTableView& table = FGrid.Table();
+    const QHeaderView* header = table.horizontalHeader();
+    // The header's left edge in this row's coordinates.
+    const int offset = header->mapTo(&FGrid, QPoint(0, 0)).x() - mapTo(&FGrid, QPoint(0, 0)).x();
+    int previous = -2;
+    for (int v = 0; v < header->count(); ++v) {
+        const int logical = header->logicalIndex(v);
+        if (header->isSectionHidden(logical) || header->sectionSize(logical) <= 0)
+            continue;
+        const int band = BandIndex(logical);
+        const int x = header->sectionViewportPosition(logical) + offset;
+        const int width = header->sectionSize(logical);
+        if (band == previous && !cells.empty() && cells.back().X + cells.back().Width == x) {
+            cells.back().Width += width;
+            continue;
+        }
+        cells.push_back({band < 0 ? QString() : FBands[static_cast<std::size_t>(band)].Caption, x, width});
+        previous = band;
+    }
+    return cells;
+}
+
+void TGridBands::paintEvent(QPaintEvent*) {
+    QPainter painter(this);
+    const QHeaderView* header = FGrid.Table().horizontalHeader();
+    // Only over the header's visible part, so that a wide band's caption stays in sight.
+    const int left = header->mapTo(&FGrid, QPoint(0, 0)).x() - mapTo(&FGrid, QPoint(0, 0)).x();
+    const QRect visible(left, 0, header->viewport()->width(), height());
+    for (const auto& cell : Cells()) {
+        const QRect rect = QRect(cell.X, 0, cell.Width, height()).intersected(visible);
+        if (rect.isEmpty())
+            continue;
+        // Drawn as a header section, so the bands look like the header below them.
+        QStyleOptionHeader option;
+        option.initFrom(header);
+        option.rect = rect;
+        option.text = cell.Caption;
+        option.textAlignment = Qt::AlignCenter;
+        option.position = QStyleOptionHeader::Middle;
+        option.orientation = Qt::Horizontal;
+        style()->drawControl(QStyle::CE_Header, &option, &painter, header);
+    }
+}
+
+} // namespace Platform::Widgets

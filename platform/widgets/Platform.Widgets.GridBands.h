@@ -1,0 +1,48 @@
+// The bands of a data grid: a row of captions above the column headers, each over the columns it groups (a
+// list's "NOTA FISCAL", "PRESTADOR DE SERVIÇO", ...). The row follows the header: column widths, moved and hidden
+// columns and the sideways scroll; the consecutive shown columns of one band make one caption cell, so a column
+// moved out of its band splits it.
+#pragma once
+#include <string>
+#include <vector>
+#include <QString>
+#include <QWidget>
+
+namespace Platform::Widgets {
+
+class TDataGrid;
+
+struct TGridBand {
+    QString Caption;
+    // The fields of the band's columns.
+    std::vector<std::string> Fields;
+};
+
+// One caption cell as painted, in the band row's coordinates (a run of columns without band: empty caption).
+struct RGridBandCell {
+    QString Caption;
+    int X = 0;
+    int Width = 0;
+};
+
+class TGridBands : public QWidget {
+public:
+    // Placed in the grid's own layout, right above its table.
+    explicit TGridBands(TDataGrid& AGrid);
+    void SetBands(std::vector<TGridBand> ABands);
+    const std::vector<TGridBand>& Bands() const { return FBands; }
+    // The band of a field's column ("" none).
+    QString BandOf(const std::string& AFieldName) const;
+    // The cells in the header's visual order.
+    std::vector<RGridBandCell> Cells() const;
+
+protected:
+    void paintEvent(QPaintEvent* AEvent) override;
+
+private:
+    int BandIndex(int AColumn) const;
+    TDataGrid& FGrid;
+    std::vector<TGridBand> FBands;
+};
+
+} // namespace Platform::Widgets

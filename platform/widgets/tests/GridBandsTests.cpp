@@ -1,0 +1,87 @@
+// The bands above a data grid's header offscreen: one caption cell over the shown columns of each band, which
+// follows widths, hidden and moved columns and the sideways scroll.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QHeaderView>
+#include <QScrollBar>
+#include <QTableView>
+#include "Platform.Widgets.DataGrid.h"
+#include "Platform.Widgets.GridBands.h"
+
+using namespace Platform::Widgets;
+
+namespace {
+
+void EnsureBandsApp() {
+    static int argc = 1;
+    static char name[] = "platform_widgets_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+}
+
+std::vector<std::pair<std::string, int>> CaptionsAndWidths(const TGridBands& ABands) {
+    std::vector<std::pair<std::string, int>> out;
+    for (const auto& c : ABands.Cells())
+        out.emplace_back(c.Caption.toStdString(), c.Width);
+    return out;
+}
+
+} // namespace
+
+TEST(GridBands, OneCellPerBandOverItsShownColumnsFollowingTheHeader) {
+    EnsureBandsApp();
+    TDataGrid grid;
+    std::vector<TGridColumn> columns;
+    for (const char* f : {"A1", "A2", "B1", "B2", "LIVRE"})
+        columns.push_back({f, QString::fromLatin1(f), TGridValueKind::Text, true});
+    grid.SetColumns(columns);
+    TGridBands bands(grid);
+    EXPECT_FALSE(bands.isVisibleTo(&grid));
+    bands.SetBands({{QStringLiteral("BANDA A"), {"A1", "A2"}}, {QStringLiteral("BANDA B"), {"B1", "B2"}}});
+    grid.resize(400, 200);
+    grid.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(bands.isVisible());
+    auto* header = grid.Table().horizontalHeader();
+    for (int c = 0; c < 5; ++c)
+        header->resizeSection(c, 50 + 10 * c);
+    // The band row sits right above the header: a band's cell starts where its first column does.
+    ASSERT_EQ(bands.Cells().size(), 3u);
+    EXPECT_EQ(bands.mapTo(&grid, QPoint(bands.Cells()[1].X, 0)).x(),
+              header->mapTo(&grid, QPoint(header->sectionViewportPosition(2), 0)).x());
+    EXPECT_LT(bands.geometry().bottom(), grid.Table().geometry().top() + 1);
+    EXPECT_EQ(bands.BandOf("B2"), QStringLiteral("BANDA B"));
+    EXPECT_EQ(bands.BandOf("LIVRE"), QString());
+
+    using W = std::vector<std::pair<std::string, int>>;
+    struct Case {
+        const char* Name;
+        std::function<void()> Change;
+        W Expected;
+    };
+    const std::vector<Case> cases{
+        {"widths", [] {}, W{{"BANDA A", 110}, {"BANDA B", 150}, {"", 90}}},
+        {"a hidden column", [&] { grid.SetColumnVisible(1, false); }, W{{"BANDA A", 50}, {"BANDA B", 150}, {"", 90}}},
+        {"shown again and resized", [&] { grid.SetColumnVisible(1, true), header->resizeSection(1, 100); },
+         W{{"BANDA A", 150}, {"BANDA B", 150}, {"", 90}}},
+        // A column moved out of its band splits it.
+        {"moved", [&] { header->moveSection(header->visualIndex(3), 0); },
+         W{{"BANDA B", 80}, {"BANDA A", 150}, {"BANDA B", 70}, {"", 90}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        c.Change();
+        QApplication::processEvents();
+        EXPECT_EQ(CaptionsAndWidths(bands), c.Expected);
+    }
+
+    // The sideways scroll moves the cells with the columns.
+    grid.resize(200, 200);
+    QApplication::processEvents();
+    const int before = bands.Cells().front().X;
+    grid.Table().horizontalScrollBar()->setValue(60);
+    QApplication::processEvents();
+    EXPECT_EQ(bands.Cells().front().X, before - (header->offset()));
+    EXPECT_GT(header->offset(), 0);
+}
