@@ -128,6 +128,10 @@ TDecimal TRevenueLines::Total() const {
     return total;
 }
 
+std::shared_ptr<TReceita> TRevenueLines::Receita(int AIdReceita) const {
+    return FFontes.Receita ? FFontes.Receita(AIdReceita) : nullptr;
+}
+
 int TRevenueLines::Indice(int AIdReceita) const {
     for (std::size_t i = 0; i < FLinhas.size(); ++i)
         if (FLinhas[i].id_receita == AIdReceita)

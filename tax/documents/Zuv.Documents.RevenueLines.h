@@ -95,6 +95,8 @@ public:
     const std::vector<RRevenueLine>& Linhas() const { return FLinhas; }
     TDecimal Total() const;
     void Limpar() { FLinhas.clear(); }
+    // The revenue of an id through the model's source (none for an unknown id).
+    std::shared_ptr<Zuv::Model::TReceita> Receita(int AIdReceita) const;
 
     // "Adicionar": the refusal of a sixth line.
     std::optional<RRevenueRefusal> PodeAdicionar() const;

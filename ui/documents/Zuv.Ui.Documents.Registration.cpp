@@ -1,6 +1,8 @@
 #include "Zuv.Ui.Documents.Registration.h"
 #include <mutex>
 #include <QComboBox>
+#include "Entidades.Zuv.h"
+#include "UFCadAlvara.h"
 #include "UFCadCertidaoNegativa.h"
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
@@ -53,6 +55,9 @@ void RegisterDocumentsUiClasses() {
         RegistrarDialogoDocumento<TFImprimirITBI>("TFImprimirITBI");
         RegistrarDialogoDocumento<TFImprimirHabite>("TFImprimirHabite");
         RegistrarDialogoDocumento<TFCadCertidaoNegativa>("TFCadCertidaoNegativa");
+        FormManager().RegistrarTela("TFCadAlvara", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TAlvara, TFCadAlvara>(AEntry);
+        });
         Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
     });
 }
