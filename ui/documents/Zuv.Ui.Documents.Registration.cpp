@@ -58,8 +58,9 @@ void RegisterDocumentsUiClasses() {
         FormManager().RegistrarTela("TFCadAlvara", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::TAlvara, TFCadAlvara>(AEntry);
         });
-        Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
     });
+    // The services' print request is installed on every call, so a caller that cleared it gets it back.
+    Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
 }
 
 }
