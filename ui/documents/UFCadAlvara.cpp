@@ -7,12 +7,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
-#include "DataService.Receita.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Widgets.Controls.h"
@@ -40,27 +40,6 @@ using EAlvara = Zuv::Ui::TStateOfVisualComponents;
 namespace {
 
 const char* const DiasHorario[] = {"semana", "sabado", "domingo"};
-
-// The form's revenue sources: revenue codes and the fiscal unit's value on the form's connection.
-TRevenueLines::RFontes FontesDocumento(const TConexaoDocumento& AConexao) {
-    TRevenueLines::RFontes fontes;
-    fontes.Receita = [AConexao](int AId) {
-        Vantrel::Persistence::TGenericDAO<TReceita> dao(true, AConexao());
-        return dao.Find(TValue(AId));
-    };
-    fontes.ValorUFIR = [AConexao](Platform::Rtl::TDateTime AData) {
-        Zuv::Dam::TReceitaService receitas(std::make_shared<Vantrel::Persistence::TGenericDAO<TReceita>>(true, AConexao()));
-        return receitas.getValorUFIR(AData);
-    };
-    return fontes;
-}
-
-// The municipality's parameters row as it is now (an empty row when there is none).
-std::shared_ptr<TParametro> ParametrosDocumento(const TConexaoDocumento& AConexao) {
-    Vantrel::Persistence::TGenericDAO<TParametro> dao(true, AConexao());
-    const auto todos = dao.FindAll();
-    return todos.empty() ? std::make_shared<TParametro>() : todos.front();
-}
 
 } // namespace
 
@@ -264,7 +243,11 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     FormCreate();
 }
 
-TFCadAlvara::~TFCadAlvara() = default;
+TFCadAlvara::~TFCadAlvara() {
+    // Closing moves the focus out of an edit: its handlers must not run on a form being destroyed.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->blockSignals(true);
+}
 
 void TFCadAlvara::showEvent(QShowEvent* AEvent) {
     TFVantrelUIBaseCadastro::showEvent(AEvent);

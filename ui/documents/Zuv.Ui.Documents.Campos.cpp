@@ -1,4 +1,5 @@
 #include "Zuv.Ui.Documents.Campos.h"
+#include "DataService.Receita.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
@@ -7,11 +8,32 @@
 #include "Platform.Rtl.Text.h"
 #include "Platform.Widgets.Controls.h"
 #include "UStringUtils.h"
+#include "Vantrel.Persistence.DAO.h"
 
 namespace Zuv::Ui::Documents {
 
 std::shared_ptr<Platform::Db::IDBConnection> ConexaoDocumento() {
     return Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
+}
+
+Zuv::Documents::TRevenueLines::RFontes FontesDocumento(const TConexaoDocumento& AConexao) {
+    Zuv::Documents::TRevenueLines::RFontes fontes;
+    fontes.Receita = [AConexao](int AId) {
+        Vantrel::Persistence::TGenericDAO<Zuv::Model::TReceita> dao(true, AConexao());
+        return dao.Find(Platform::Rtl::TValue(AId));
+    };
+    fontes.ValorUFIR = [AConexao](Platform::Rtl::TDateTime AData) {
+        Zuv::Dam::TReceitaService receitas(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<Zuv::Model::TReceita>>(true, AConexao()));
+        return receitas.getValorUFIR(AData);
+    };
+    return fontes;
+}
+
+std::shared_ptr<Zuv::Model::TParametro> ParametrosDocumento(const TConexaoDocumento& AConexao) {
+    Vantrel::Persistence::TGenericDAO<Zuv::Model::TParametro> dao(true, AConexao());
+    const auto todos = dao.FindAll();
+    return todos.empty() ? std::make_shared<Zuv::Model::TParametro>() : todos.front();
 }
 
 std::string StatusNoBanco(Platform::Db::IDBConnection& AConexao, const char* ATabela, const char* AChave, int AId) {

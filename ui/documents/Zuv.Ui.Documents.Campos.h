@@ -8,6 +8,7 @@
 #include <QString>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
+#include "Zuv.Documents.RevenueLines.h"
 
 namespace Platform::Db {
 class IDBConnection;
@@ -18,13 +19,19 @@ class TCurrencyEdit;
 } // namespace Platform::Widgets
 namespace Zuv::Model {
 class TContribuinte;
-}
+class TParametro;
+} // namespace Zuv::Model
 
 namespace Zuv::Ui::Documents {
 
 using TConexaoDocumento = std::function<std::shared_ptr<Platform::Db::IDBConnection>()>;
 // The container's connection of the calling thread.
 std::shared_ptr<Platform::Db::IDBConnection> ConexaoDocumento();
+
+// The document forms' revenue sources: revenue codes and the fiscal unit's value on the form's connection.
+Zuv::Documents::TRevenueLines::RFontes FontesDocumento(const TConexaoDocumento& AConexao);
+// The municipality's parameters row as it is now (an empty row when there is none).
+std::shared_ptr<Zuv::Model::TParametro> ParametrosDocumento(const TConexaoDocumento& AConexao);
 
 inline QString QTexto(const std::string& ATexto) {
     return QString::fromStdString(ATexto);

@@ -4,6 +4,7 @@
 #include "Entidades.Zuv.h"
 #include "UFCadAlvara.h"
 #include "UFCadCertidaoNegativa.h"
+#include "UFCadITBI.h"
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
 #include "UFImprimirITBI.h"
@@ -57,6 +58,9 @@ void RegisterDocumentsUiClasses() {
         RegistrarDialogoDocumento<TFCadCertidaoNegativa>("TFCadCertidaoNegativa");
         FormManager().RegistrarTela("TFCadAlvara", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::TAlvara, TFCadAlvara>(AEntry);
+        });
+        FormManager().RegistrarTela("TFCadITBI", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TItbi, TFCadITBI>(AEntry);
         });
     });
     // The services' print request is installed on every call, so a caller that cleared it gets it back.
