@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include "Entidades.Zuv.h"
+#include "Zuv.Documents.Habite.Modelo.h"
 #include "Zuv.Documents.RevenueLines.h"
 
 namespace {
@@ -293,6 +294,40 @@ TEST(RevenueLines, GroupsRoundTripAndAnEmptyListClearsThem) {
     for (auto id : {alvara.Rec1Id(), alvara.Rec2Id(), alvara.Rec4Id()})
         EXPECT_TRUE(id.IsNull());
     EXPECT_EQ(alvara.ValorTotalReceitas().Value(), D("0"));
+}
+
+} // namespace
+
+namespace {
+
+TEST(HabiteModelo, TheOccupancyRevenueMustBeAmongTheLines) {
+    TRegistros registros({{30, "I", "2"}, {31, "V", "2.50"}, {11, "V", "15"}});
+    for (int receitaHabite : {30, 31}) {
+        Zuv::Documents::TCadHabiteModelo m(
+            RRevenuePolicy::Habite(*Parametros(std::nullopt, 11, std::nullopt, receitaHabite)), registros.Fontes(),
+            receitaHabite);
+        m.Inserindo = true;
+        m.DataEmissao = m.DataVencimento = EncodeDate(2024, 3, 15);
+        m.Area = D("120");
+        m.AtualizarImpostos();
+        const auto recusa = m.ValidarHabite();
+        if (receitaHabite == 30) {
+            // An "I" occupancy revenue adds no line: the save wants it by hand.
+            ASSERT_TRUE(recusa);
+            EXPECT_EQ(recusa->Mensagem, "Faltou informar a receita de Habite-se!");
+            EXPECT_FALSE(m.Impostos().AdicionarImposto(30, "V", D("2")));
+            EXPECT_FALSE(m.ValidarHabite());
+        } else {
+            EXPECT_FALSE(recusa);
+            EXPECT_EQ(Resumo(m.Impostos()), "HABITE:300.00 TAXA:15.00");
+        }
+        m.DataVencimento = EncodeDate(2024, 3, 14);
+        EXPECT_EQ(m.ValidarHabite()->Foco, "ed_data_vencimento");
+        m.DataVencimento = m.DataEmissao;
+        m.EditorImpostoAberto = true;
+        EXPECT_EQ(m.ValidarHabite()->Mensagem, "Imposto/Taxa ainda não salvo!");
+    }
+    EXPECT_EQ(Zuv::Documents::TCadHabiteModelo::CepDigitos("49000-123"), "49000123");
 }
 
 } // namespace
