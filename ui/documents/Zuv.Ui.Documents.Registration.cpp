@@ -4,6 +4,7 @@
 #include "Entidades.Zuv.h"
 #include "UFCadAlvara.h"
 #include "UFCadCertidaoNegativa.h"
+#include "UFCadHabite.h"
 #include "UFCadITBI.h"
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
@@ -61,6 +62,9 @@ void RegisterDocumentsUiClasses() {
         });
         FormManager().RegistrarTela("TFCadITBI", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::TItbi, TFCadITBI>(AEntry);
+        });
+        FormManager().RegistrarTela("TFCadHabite", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::THabite, TFCadHabite>(AEntry);
         });
     });
     // The services' print request is installed on every call, so a caller that cleared it gets it back.
