@@ -193,7 +193,19 @@ TEST_F(CadAlvara, AnEditedPermitIssuedMeanwhileIsRefusedAndAnIssuedOneOpensReadO
     EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "50,00");
 }
 
-TEST_F(CadAlvara, TheFormOpensByClassName) {
+TEST_F(CadAlvara, TheDocumentFormsOpenByClassNameAndRefuseASaveWithTheLineEditorOpen) {
     RegisterDocumentsUiClasses();
-    EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFCadAlvara"));
+    for (const char* tela : {"TFCadAlvara", "TFCadITBI", "TFCadHabite"})
+        EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada(tela)) << tela;
+    auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao());
+    form->Impostos->btInserirImposto->click();
+    EXPECT_TRUE(form->Impostos->EditorAberto());
+    EXPECT_FALSE(form->Impostos->btInserirImposto->isVisibleTo(form.get()));
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagens().back(), "Informação: Imposto/Taxa ainda não salvo!");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ALVARA").AsInteger(), 0);
+    // The required marks of the permit's header.
+    for (QWidget* w : std::initializer_list<QWidget*>{form->ed_data_emissao, form->ed_tipo_alvara, form->ed_contribuinte,
+                                                      form->ed_valor_base_calculo})
+        EXPECT_EQ(Platform::Widgets::Tag(w), 1) << w->objectName().toStdString();
 }
