@@ -384,11 +384,13 @@ void TFCadITBI::TransmitenteAlterado() {
     if (contribuinte) {
         lb_transmitente->setText(QTexto(contribuinte->Nome()));
         lb_cpf_cnpj_transmitente->setText(QTexto(DocumentoContribuinte(*contribuinte)));
+        // The seller's lookup enables its parties' button only: the dependent controls follow the nature, so a
+        // stored seller shown before its nature is not cleared.
+        bt_outros_transmitentes->setEnabled(!Presenter().Modo().Contains(EItbi::modoVisualizacao));
     } else if (!ed_transmitente->text().trimmed().isEmpty() && ed_transmitente->isEnabled()) {
         TDialogUtils::ShowMessage("Transmitente não encontrado!", TMsgDlgType::mtInformation);
         ed_transmitente->setFocus();
     }
-    AtualizarDependentes();
 }
 
 void TFCadITBI::ImovelAlterado() {

@@ -222,3 +222,33 @@ TEST(ItbiScreen, LeavesItsScreenshot) {
     }
     Platform::Orm::TMappingExplorer::ReplaceDefault(explorer);
 }
+
+TEST_F(CadITBI, AnEditedDeclarationIssuedMeanwhileIsNotSaved) {
+    Zuv::Documents::Testing::RNovoDocumento documento;
+    documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{801, "I", "2.00", "5000.00"};
+    documento.Total = "5000.00";
+    const int id = NovoItbi(documento, Valor("SELECT MAX(ID) FROM TB_IMOVEL").AsInteger());
+    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(), Zuv::Model::Testing::ModelExplorer());
+    auto itbi = dao->Find(typeid(Zuv::Model::TItbi), TValue(id)).As<Zuv::Model::TItbi>();
+    auto form = std::make_unique<TFCadITBI>(nullptr, [this] { return Conexao(); });
+    form->SetDAO(dao);
+    form->SetModo({EModoItbi::modoEdicao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes, EModoItbi::btnSalvarVisible,
+                   EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible, EModoItbi::btnCancelarEnabled});
+    form->SetObjeto(Platform::Orm::TObjectRef::Of(itbi));
+    form->show();
+    QApplication::processEvents();
+    // The stored line is shown as stored, not recomputed on loading.
+    ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 1);
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "5.000,00");
+    Exec("UPDATE TB_ITBI SET STATUS = 'E' WHERE ID_ITBI = :ID", {TValue(id)});
+    form->ed_cartorio_matricula->setText(QStringLiteral("OUTRA"));
+    Dialogos().PushAnswer(true);
+    form->btSalvar()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(Valor("SELECT MATRICULA_CARTORIO FROM TB_ITBI WHERE ID_ITBI = :ID", {TValue(id)}).IsNull());
+    bool recusado = false;
+    for (const auto& m : Mensagens()) {
+        recusado |= m.find("Esse ITBI já foi emitido por outro usuário!") != std::string::npos;
+    }
+    EXPECT_TRUE(recusado);
+}
