@@ -190,11 +190,11 @@ std::optional<RRecusaCampo> TCadAlvaraModelo::ValidarAntesDeSalvar() const {
     return std::nullopt;
 }
 
-void TCadAlvaraModelo::VerificarStatusAtual(const std::string& AStatus) {
+void VerificarStatusDocumento(const std::string& AStatus, const std::string& ADocumento) {
     if (AStatus == "E")
-        throw Vantrel::Core::EBusinessException(ErroEmitido);
+        throw Vantrel::Core::EBusinessException(ADocumento + " já foi emitido por outro usuário!");
     if (AStatus == "C")
-        throw Vantrel::Core::EBusinessException(ErroCancelado);
+        throw Vantrel::Core::EBusinessException(ADocumento + " já foi cancelado por outro usuário!");
 }
 
 void TCadAlvaraModelo::PreencherObjeto(TAlvara& AAlvara, const std::string& AObservacao,

@@ -62,11 +62,12 @@ std::string HorarioParaTexto(const THorarioDia& AHorario);
 // The stored column back; none when it is not in that shape (the caller loads the day empty).
 std::optional<THorarioDia> HorarioDeTexto(const std::string& ATexto);
 
+// The status the database now holds for an edited document ("Esse alvará", "Esse ITBI", ...): one issued or
+// cancelled meanwhile by another station is refused with EBusinessException.
+void VerificarStatusDocumento(const std::string& AStatus, const std::string& ADocumento);
+
 class TCadAlvaraModelo {
 public:
-    static constexpr const char* ErroEmitido = "Esse alvará já foi emitido por outro usuário!";
-    static constexpr const char* ErroCancelado = "Esse alvará já foi cancelado por outro usuário!";
-
     TCadAlvaraModelo(RRevenuePolicy APolitica, TRevenueLines::RFontes AFontes);
 
     // The form's values.
@@ -91,8 +92,6 @@ public:
     std::optional<RRevenueRefusal> SairEmissao();
     // "Salvar": the refusals in order; none when the permit may be saved.
     std::optional<RRecusaCampo> ValidarAntesDeSalvar() const;
-    // The status the database now holds for an edited permit: issued or cancelled meanwhile is refused.
-    static void VerificarStatusAtual(const std::string& AStatus);
     // The form into the permit (dates, base, lines with the total, hours; the insert-only columns).
     void PreencherObjeto(Zuv::Model::TAlvara& AAlvara, const std::string& AObservacao,
                          const std::array<THorarioDia, 3>& AHorarios) const;

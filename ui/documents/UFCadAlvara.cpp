@@ -44,11 +44,10 @@ const char* const DiasHorario[] = {"semana", "sabado", "domingo"};
 } // namespace
 
 TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
-    : TFVantrelUIBaseCadastro(QStringLiteral("FCadAlvara"),
+    : TFCadDocumento(QStringLiteral("FCadAlvara"),
                               "SELECT ID_ALVARA, DATA_LANCAMENTO, DATA_VENCIMENTO, VALOR_TOTAL_RECEITAS, STATUS FROM "
                               "TB_ALVARA",
-                              AParent, AConexao),
-      FConexao(AConexao ? AConexao : TConexaoDocumento(&ConexaoDocumento)) {
+                              AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de Alvará");
     SetClazz(typeid(TAlvara));
     FModelo = std::make_unique<TCadAlvaraModelo>(RRevenuePolicy::Alvara(*ParametrosDocumento(FConexao)),
@@ -243,27 +242,8 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     FormCreate();
 }
 
-TFCadAlvara::~TFCadAlvara() {
-    // Closing moves the focus out of an edit: its handlers must not run on a form being destroyed.
-    for (QLineEdit* e : findChildren<QLineEdit*>())
-        e->blockSignals(true);
-}
 
-void TFCadAlvara::showEvent(QShowEvent* AEvent) {
-    TFVantrelUIBaseCadastro::showEvent(AEvent);
-    if (FMostrado)
-        return;
-    FMostrado = true;
-    Guarded([this] {
-        if (Inserindo())
-            Novo();
-        MostrarModo();
-    });
-}
 
-bool TFCadAlvara::Inserindo() {
-    return Presenter().State() == Zuv::Ui::TState::insert;
-}
 
 QWidget* TFCadAlvara::Controle(const std::string& ANome) {
     return findChild<QWidget*>(QTexto(ANome));
@@ -526,7 +506,7 @@ void TFCadAlvara::PreencherObjeto() {
     LerCampos(false);
     if (!Inserindo() && alvara->IdAlvara() != 0) {
         // Another station may have issued or cancelled the permit since it was opened.
-        TCadAlvaraModelo::VerificarStatusAtual(StatusNoBanco(*FConexao(), "TB_ALVARA", "ID_ALVARA", alvara->IdAlvara()));
+        VerificarStatus("TB_ALVARA", "ID_ALVARA", alvara->IdAlvara(), "Esse alvará");
     }
     FModelo->PreencherObjeto(*alvara, ed_observacao->toPlainText().toStdString(), Horarios());
 }

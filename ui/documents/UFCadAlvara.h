@@ -4,9 +4,8 @@
 #pragma once
 #include <array>
 #include <memory>
-#include "Vantrel.UI.Base.Cadastro.h"
 #include "Zuv.Documents.Alvara.Modelo.h"
-#include "Zuv.Ui.Documents.Campos.h"
+#include "Zuv.Ui.Documents.Cadastro.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -28,11 +27,10 @@ namespace Zuv::Ui::Documents {
 
 class TPainelImpostos;
 
-class TFCadAlvara : public Zuv::Ui::TFVantrelUIBaseCadastro {
+class TFCadAlvara : public TFCadDocumento {
     Q_OBJECT
 public:
     explicit TFCadAlvara(QWidget* AParent = nullptr, TConexaoDocumento AConexao = nullptr);
-    ~TFCadAlvara() override;
 
     // The permit to copy when the form opens for a new one (0: none).
     int id_alvara_para_duplicar = 0;
@@ -45,7 +43,7 @@ public:
     bool ValidarAntesDeSalvar() override;
 
     // The form's own actions, reachable without the mouse.
-    void Novo();
+    void Novo() override;
     void Salvar();
     void ContribuinteAlterado();
     void TipoAlterado();
@@ -54,7 +52,7 @@ public:
     void CancelarCnae();
     void DefinirCnaePrincipal();
     void RemoverCnae();
-    void MostrarModo();
+    void MostrarModo() override;
 
     Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_data_inicio, *ed_data_fim;
     Platform::Widgets::TEdit *ed_tipo_alvara, *ed_contribuinte;
@@ -73,24 +71,18 @@ public:
     // Weekdays, Saturday, Sunday; each morning, afternoon and night from and to.
     std::array<std::array<QLineEdit*, 6>, 3> ed_horario;
 
-protected:
-    void showEvent(QShowEvent* AEvent) override;
-
 private:
     bool LerCampos(bool AAvisar);
     void MostrarDatas();
     void MostrarCnaes();
     void MostrarRecusa(const std::optional<Zuv::Documents::RRevenueRefusal>& ARecusa);
     void AtualizarImpostos();
-    bool Inserindo();
     std::array<Zuv::Documents::THorarioDia, 3> Horarios() const;
     QWidget* Controle(const std::string& ANome);
 
-    TConexaoDocumento FConexao;
     std::unique_ptr<Zuv::Documents::TCadAlvaraModelo> FModelo;
     std::unique_ptr<Zuv::Documents::TCnaesAlvara> FCnaes;
     std::shared_ptr<Zuv::Model::TContribuinte> FContribuinte;
-    bool FMostrado = false;
     bool FBaseLigada = false;
     bool FCarregando = false;
 };

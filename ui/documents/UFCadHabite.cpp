@@ -42,8 +42,7 @@ std::optional<int> CidadeDoMunicipio(Platform::Db::IDBConnection& AConexao) {
 } // namespace
 
 TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
-    : TFVantrelUIBaseCadastro(QStringLiteral("FCadHabite"), "select * from tb_habite", AParent, AConexao),
-      FConexao(AConexao ? AConexao : TConexaoDocumento(&ConexaoDocumento)) {
+    : TFCadDocumento(QStringLiteral("FCadHabite"), "select * from tb_habite", AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de Habite-se");
     SetClazz(typeid(THabite));
     const auto parametros = ParametrosDocumento(FConexao);
@@ -176,10 +175,7 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
 
     Impostos = new TPainelImpostos(FModelo->Impostos(), pagina);
     Impostos->LerDocumento = [this] { LerCampos(false); };
-    Impostos->Focar = [this](const std::string& ANome) {
-        if (auto* w = findChild<QWidget*>(QTexto(ANome)))
-            setarFoco(w);
-    };
+    Impostos->Focar = [this](const std::string& ANome) { FocarControle(ANome); };
 
     auto* layout = new QVBoxLayout(pagina);
     layout->addLayout(topo);
@@ -199,27 +195,8 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
     FormCreate();
 }
 
-TFCadHabite::~TFCadHabite() {
-    // Closing moves the focus out of an edit: its handlers must not run on a form being destroyed.
-    for (QLineEdit* e : findChildren<QLineEdit*>())
-        e->blockSignals(true);
-}
 
-void TFCadHabite::showEvent(QShowEvent* AEvent) {
-    TFVantrelUIBaseCadastro::showEvent(AEvent);
-    if (FMostrado)
-        return;
-    FMostrado = true;
-    Guarded([this] {
-        if (Inserindo())
-            Novo();
-        MostrarModo();
-    });
-}
 
-bool TFCadHabite::Inserindo() {
-    return Presenter().State() == Zuv::Ui::TState::insert;
-}
 
 bool TFCadHabite::LerCampos(bool AAvisar) {
     for (auto* edit : {ed_data_emissao, ed_data_vencimento, ed_data_inicial, ed_data_final}) {
@@ -403,11 +380,7 @@ void TFCadHabite::PreencherObjeto() {
     LerCampos(false);
     if (!Inserindo() && habite->IdHabite() != 0) {
         // As the permit does: a certificate issued or cancelled meanwhile by another station is not overwritten.
-        const std::string status = StatusNoBanco(*FConexao(), "TB_HABITE", "ID_HABITE", habite->IdHabite());
-        if (status == "E")
-            throw Vantrel::Core::EBusinessException("Esse habite-se já foi emitido por outro usuário!");
-        if (status == "C")
-            throw Vantrel::Core::EBusinessException("Esse habite-se já foi cancelado por outro usuário!");
+        VerificarStatus("TB_HABITE", "ID_HABITE", habite->IdHabite(), "Esse habite-se");
     }
     if (FModelo->DataEmissao)
         habite->SetDataEmissao(*FModelo->DataEmissao);

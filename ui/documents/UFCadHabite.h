@@ -4,9 +4,8 @@
 // register form runs the edit cycle and the save.
 #pragma once
 #include <memory>
-#include "Vantrel.UI.Base.Cadastro.h"
 #include "Zuv.Documents.Habite.Modelo.h"
-#include "Zuv.Ui.Documents.Campos.h"
+#include "Zuv.Ui.Documents.Cadastro.h"
 
 class QComboBox;
 class QGroupBox;
@@ -24,11 +23,10 @@ namespace Zuv::Ui::Documents {
 
 class TPainelImpostos;
 
-class TFCadHabite : public Zuv::Ui::TFVantrelUIBaseCadastro {
+class TFCadHabite : public TFCadDocumento {
     Q_OBJECT
 public:
     explicit TFCadHabite(QWidget* AParent = nullptr, TConexaoDocumento AConexao = nullptr);
-    ~TFCadHabite() override;
 
     // The certificate to copy when the form opens for a new one (0: none).
     int id_habite_para_duplicar = 0;
@@ -39,7 +37,7 @@ public:
     void PreencherCampos() override;
     bool ValidarAntesDeSalvar() override;
 
-    void Novo();
+    void Novo() override;
     void ContribuinteAlterado();
     void LogradouroAlterado();
     void BairroAlterado();
@@ -56,19 +54,13 @@ public:
     QGroupBox *gbContribuinte, *gbObra, *gbResponsavel, *gbEspecificacao, *gbObservacao;
     TPainelImpostos* Impostos;
 
-protected:
-    void showEvent(QShowEvent* AEvent) override;
-
 private:
     bool LerCampos(bool AAvisar);
-    bool Inserindo();
-    void MostrarModo();
+    void MostrarModo() override;
     void Recalcular();
 
-    TConexaoDocumento FConexao;
     std::unique_ptr<Zuv::Documents::TCadHabiteModelo> FModelo;
     std::optional<int> FCidade;   // of the municipality's street: streets and districts are of this city
-    bool FMostrado = false;
 };
 
 } // namespace Zuv::Ui::Documents

@@ -46,10 +46,9 @@ std::string TextoDe(const QLineEdit* AEdit) {
 } // namespace
 
 TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
-    : TFVantrelUIBaseCadastro(QStringLiteral("FCadITBI"),
+    : TFCadDocumento(QStringLiteral("FCadITBI"),
                               "SELECT ID_ITBI, DATA_TRANSACAO, DATA_VENCIMENTO, VALOR_TOTAL_RECEITAS, STATUS FROM TB_ITBI",
-                              AParent, AConexao),
-      FConexao(AConexao ? AConexao : TConexaoDocumento(&ConexaoDocumento)) {
+                              AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de ITBI");
     SetClazz(typeid(TItbi));
     FModelo = std::make_unique<TCadItbiModelo>(RRevenuePolicy::Itbi(*ParametrosDocumento(FConexao)), FontesDocumento(FConexao));
@@ -200,10 +199,7 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     Impostos = new TPainelImpostos(FModelo->Impostos(), pagina);
     Impostos->LerDocumento = [this] { LerCampos(false); };
     Impostos->AntesDeAdicionar = [this](const std::string& ATipo) { return FModelo->AntesDeAdicionar(ATipo); };
-    Impostos->Focar = [this](const std::string& ANome) {
-        if (auto* w = findChild<QWidget*>(QTexto(ANome)))
-            setarFoco(w);
-    };
+    Impostos->Focar = [this](const std::string& ANome) { FocarControle(ANome); };
 
     auto* layout = new QVBoxLayout(pagina);
     layout->addLayout(topo);
@@ -245,27 +241,8 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     FormCreate();
 }
 
-TFCadITBI::~TFCadITBI() {
-    // Closing moves the focus out of an edit: its handlers must not run on a form being destroyed.
-    for (QLineEdit* e : findChildren<QLineEdit*>())
-        e->blockSignals(true);
-}
 
-void TFCadITBI::showEvent(QShowEvent* AEvent) {
-    TFVantrelUIBaseCadastro::showEvent(AEvent);
-    if (FMostrado)
-        return;
-    FMostrado = true;
-    Guarded([this] {
-        if (Inserindo())
-            Novo();
-        MostrarModo();
-    });
-}
 
-bool TFCadITBI::Inserindo() {
-    return Presenter().State() == Zuv::Ui::TState::insert;
-}
 
 bool TFCadITBI::LerCampos(bool AAvisar) {
     for (auto* edit : {ed_data_transacao, ed_data_vencimento}) {
@@ -566,8 +543,7 @@ bool TFCadITBI::ValidarAntesDeSalvar() {
     if (auto recusa = FModelo->ValidarAntesDeSalvar(TextoDe(ed_adquirente), TextoDe(ed_transmitente),
                                                     ed_transmitente->isEnabled(), FProprietario)) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);
-        if (auto* w = findChild<QWidget*>(QTexto(recusa->Foco)))
-            setarFoco(w);
+        FocarControle(recusa->Foco);
         return false;
     }
     return true;
@@ -578,11 +554,7 @@ void TFCadITBI::PreencherObjeto() {
     LerCampos(false);
     if (!Inserindo() && itbi->IdItbi() != 0) {
         // As the permit does: a declaration issued or cancelled meanwhile by another station is not overwritten.
-        const std::string status = StatusNoBanco(*FConexao(), "TB_ITBI", "ID_ITBI", itbi->IdItbi());
-        if (status == "E")
-            throw Vantrel::Core::EBusinessException("Esse ITBI já foi emitido por outro usuário!");
-        if (status == "C")
-            throw Vantrel::Core::EBusinessException("Esse ITBI já foi cancelado por outro usuário!");
+        VerificarStatus("TB_ITBI", "ID_ITBI", itbi->IdItbi(), "Esse ITBI");
     }
     if (FModelo->DataTransacao)
         itbi->SetDataTransacao(*FModelo->DataTransacao);

@@ -4,9 +4,8 @@
 // and the parties are stored after it inside the same transaction.
 #pragma once
 #include <memory>
-#include "Vantrel.UI.Base.Cadastro.h"
 #include "Zuv.Documents.Itbi.Modelo.h"
-#include "Zuv.Ui.Documents.Campos.h"
+#include "Zuv.Ui.Documents.Cadastro.h"
 
 class QComboBox;
 class QGroupBox;
@@ -25,11 +24,10 @@ namespace Zuv::Ui::Documents {
 
 class TPainelImpostos;
 
-class TFCadITBI : public Zuv::Ui::TFVantrelUIBaseCadastro {
+class TFCadITBI : public TFCadDocumento {
     Q_OBJECT
 public:
     explicit TFCadITBI(QWidget* AParent = nullptr, TConexaoDocumento AConexao = nullptr);
-    ~TFCadITBI() override;
 
     // The declaration to copy when the form opens for a new one (0: none).
     int id_itbi_para_duplicar = 0;
@@ -43,7 +41,7 @@ public:
     bool ValidarAntesDeSalvar() override;
     void DepoisDeSalvar() override;
 
-    void Novo();
+    void Novo() override;
     void NaturezaAlterada();
     void AdquirenteAlterado();
     void TransmitenteAlterado();
@@ -68,20 +66,14 @@ public:
     QGroupBox *gbImovel, *gbAdquirente, *gbTransmitente, *gbValores, *gbOutras;
     TPainelImpostos* Impostos;
 
-protected:
-    void showEvent(QShowEvent* AEvent) override;
-
 private:
     bool LerCampos(bool AAvisar);
     void AtualizarImpostos();
-    bool Inserindo();
     void CarregarPartes(int AIdItbi);
-    void MostrarModo();
+    void MostrarModo() override;
 
-    TConexaoDocumento FConexao;
     std::unique_ptr<Zuv::Documents::TCadItbiModelo> FModelo;
     std::optional<int> FProprietario;
-    bool FMostrado = false;
 };
 
 } // namespace Zuv::Ui::Documents

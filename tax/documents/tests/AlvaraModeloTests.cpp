@@ -64,9 +64,14 @@ TEST(AlvaraModelo, ChecksBeforeSavingComeInOrder) {
     auto m = NovoModelo();
     m.DataEmissao = m.DataVencimento = m.DataInicio = m.DataFim = EncodeDate(2008, 1, 1);
     EXPECT_EQ(m.ValidarAntesDeSalvar()->Mensagem, "A data de emissão tem que ser maior que 01/01/2008!");
-    EXPECT_THROW(TCadAlvaraModelo::VerificarStatusAtual("E"), Vantrel::Core::EBusinessException);
-    EXPECT_THROW(TCadAlvaraModelo::VerificarStatusAtual("C"), Vantrel::Core::EBusinessException);
-    EXPECT_NO_THROW(TCadAlvaraModelo::VerificarStatusAtual("L"));
+    for (const char* status : {"E", "C"})
+        EXPECT_THROW(VerificarStatusDocumento(status, "Esse alvará"), Vantrel::Core::EBusinessException) << status;
+    EXPECT_NO_THROW(VerificarStatusDocumento("L", "Esse alvará"));
+    try {
+        VerificarStatusDocumento("E", "Esse alvará");
+    } catch (const Vantrel::Core::EBusinessException& e) {
+        EXPECT_STREQ(e.what(), "Esse alvará já foi emitido por outro usuário!");
+    }
 }
 
 TEST(AlvaraModelo, OpeningHoursKeepTheirThirtyOneCharacters) {
