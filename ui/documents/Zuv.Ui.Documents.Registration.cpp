@@ -61,7 +61,9 @@ void RegisterDocumentsUiClasses() {
             return AManager.ShowMDIChild<Zuv::Model::TAlvara, TFCadAlvara>(AEntry);
         });
         FormManager().RegistrarTela("TFCadITBI", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
-            return AManager.ShowMDIChild<Zuv::Model::TItbi, TFCadITBI>(AEntry);
+            // The ITBI list runs its form modally.
+            return AManager.ShowModal<Zuv::Model::TItbi, TFCadITBI>(
+                [&AEntry](TFormCadastroEntry& APedido) { APedido = AEntry; });
         });
         FormManager().RegistrarTela("TFCadHabite", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::THabite, TFCadHabite>(AEntry);
