@@ -1,6 +1,7 @@
 #include "Zuv.Dam.Receitas.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Format.h"
 
 namespace Zuv::Dam {
 
@@ -49,6 +50,63 @@ RLinhaReceita LinhaReceita(const TDam& ADam, int ALinha) {
 
 void SetLinhaReceita(TDam& ADam, int ALinha, const RLinhaReceita& AValor) {
     Acessar(ADam, &ADam, ALinha, AValor, false);
+}
+
+using Platform::Rtl::FormatFloat;
+using Platform::Rtl::TDecimal;
+
+TDecimal Centavos(const TDecimal& AValor) {
+    return AValor.Round(2, Platform::Rtl::TRoundingMode::HalfEven);
+}
+
+std::optional<RValoracaoLinha> ValorarLinha(const std::string& ATipo, const TDecimal& AReferencia, const TDecimal& ABase,
+                                            const Zuv::Model::TReceita& AReceita, const TDecimal& AValorUfm,
+                                            const char* AFormatoUnidades, const TDecimal& AQuantidade) {
+    RValoracaoLinha linha;
+    if (ATipo == "I") {
+        TDecimal base = ABase;
+        // A ceiling flag without a ceiling value lowers nothing.
+        if (AReceita.PossuiTeto() == "S" && AReceita.ValorTeto().HasValue() && AReceita.ValorTeto().Value() < base)
+            base = AReceita.ValorTeto().Value();
+        linha.BaseCalculo = base;
+        linha.Valor = Centavos(base * AReferencia / TDecimal(100));
+        linha.BaseDescricao = FormatFloat("R$ ###,###,##0.00", base);
+        linha.ReferenciaDescricao = FormatFloat("###,##0.00 %", AReferencia);
+    } else if (ATipo == "V") {
+        linha.Valor = Centavos(AReferencia * AQuantidade);
+        linha.BaseDescricao = linha.ReferenciaDescricao = "------";
+    } else if (ATipo == "U") {
+        linha.Valor = Centavos(AReferencia * AQuantidade * AValorUfm);
+        linha.BaseDescricao = "------";
+        linha.ReferenciaDescricao = FormatFloat(AFormatoUnidades, AReferencia);
+    } else {
+        return std::nullopt;
+    }
+    return linha;
+}
+
+RValoracaoLinha RecalcularIndice(const TDecimal& AReferencia, const TDecimal& ABase) {
+    RValoracaoLinha linha;
+    linha.BaseCalculo = ABase;
+    linha.Valor = Centavos(ABase * AReferencia / TDecimal(100));
+    linha.BaseDescricao = FormatFloat("#,0.00", ABase);
+    linha.ReferenciaDescricao = FormatFloat("#,0.00 %", AReferencia);
+    return linha;
+}
+
+void DescricoesGravadas(const std::string& ATipo, const TDecimal& ABase, const TDecimal& AReferencia,
+                        std::string& ABaseDescricao, std::string& AReferenciaDescricao) {
+    ABaseDescricao.clear();
+    AReferenciaDescricao.clear();
+    if (ATipo == "I") {
+        ABaseDescricao = FormatFloat("#,0.00", ABase);
+        AReferenciaDescricao = FormatFloat("#,0.00 %", AReferencia);
+    } else if (ATipo == "V") {
+        ABaseDescricao = AReferenciaDescricao = "------";
+    } else if (ATipo == "U") {
+        ABaseDescricao = "------";
+        AReferenciaDescricao = FormatFloat("#,0.00", AReferencia);
+    }
 }
 
 } // namespace Zuv::Dam

@@ -7,17 +7,13 @@
 
 namespace Zuv::Ui::Dam {
 
-using Platform::Rtl::FormatFloat;
-using Platform::Rtl::TRoundingMode;
 using Platform::Rtl::TValue;
 using Zuv::Dam::RLinhaReceita;
 using Zuv::Model::TDam;
 
-namespace {
+using Zuv::Dam::Centavos;
 
-TDecimal Centavos(const TDecimal& AValor) {
-    return AValor.Round(2, TRoundingMode::HalfEven);
-}
+namespace {
 
 const TDateTime LimiteEmissao = Platform::Rtl::EncodeDate(2008, 1, 1);
 
@@ -64,27 +60,16 @@ std::string TCadDAMPresenter::AdicionarImposto(int id_receita, const std::string
     linha.codigo_receita = receita->Codigo().ValueOrDefault();
     linha.descricao = receita->Descricao();
     linha.tipo_valor = tipo;
-    if (tipo == "V") {
-        linha.base_calculo = TDecimal(0);
-        linha.referencia = linha.valor = referencia;
-        linha.base_calculo_descricao = linha.referencia_descricao = "------";
-    } else if (tipo == "U") {
-        linha.base_calculo = TDecimal(0);
-        linha.referencia = referencia;
-        linha.valor = referencia * FFontes.ValorUFIR(DataEmissao.value_or(TDateTime()));
-        linha.base_calculo_descricao = "------";
-        linha.referencia_descricao = FormatFloat("###,##0.00", referencia);
-    } else {
-        TDecimal base = BaseCalculo;
-        if (receita->PossuiTeto() == "S" && receita->ValorTeto().HasValue() && receita->ValorTeto().Value() < base)
-            base = receita->ValorTeto().Value();
-        linha.base_calculo = base;
-        linha.referencia = referencia;
-        linha.valor = base * referencia / TDecimal(100);
-        linha.base_calculo_descricao = FormatFloat("R$ ###,###,##0.00", base);
-        linha.referencia_descricao = FormatFloat("###,##0.00 %", referencia);
-    }
-    linha.valor = Centavos(linha.valor);
+    // The slip values any type other than "V" and "U" as a rate.
+    const auto valor = *Zuv::Dam::ValorarLinha(tipo == "V" || tipo == "U" ? tipo : std::string("I"), referencia,
+                                               BaseCalculo, *receita,
+                                               tipo == "U" ? FFontes.ValorUFIR(DataEmissao.value_or(TDateTime()))
+                                                           : TDecimal(0));
+    linha.referencia = referencia;
+    linha.base_calculo = valor.BaseCalculo;
+    linha.valor = valor.Valor;
+    linha.base_calculo_descricao = valor.BaseDescricao;
+    linha.referencia_descricao = valor.ReferenciaDescricao;
     FImpostos.push_back(std::move(linha));
     Renumerar();
     return {};
@@ -139,10 +124,11 @@ void TCadDAMPresenter::RecalcularImpostos(bool APodeRecalcular) {
     for (auto& linha : FImpostos) {
         if (linha.tipo_valor != "I")
             continue;
-        linha.base_calculo = BaseCalculo;
-        linha.valor = Centavos(BaseCalculo * linha.referencia / TDecimal(100));
-        linha.base_calculo_descricao = FormatFloat("#,0.00", BaseCalculo);
-        linha.referencia_descricao = FormatFloat("#,0.00 %", linha.referencia);
+        const auto valor = Zuv::Dam::RecalcularIndice(linha.referencia, BaseCalculo);
+        linha.base_calculo = valor.BaseCalculo;
+        linha.valor = valor.Valor;
+        linha.base_calculo_descricao = valor.BaseDescricao;
+        linha.referencia_descricao = valor.ReferenciaDescricao;
     }
 }
 
@@ -175,15 +161,10 @@ void TCadDAMPresenter::CarregarImpostos(const TDam& ADam) {
         linha.referencia = receitaLinha.Referencia.ValueOrDefault();
         linha.base_calculo = receitaLinha.BaseCalculo.ValueOrDefault();
         linha.valor = receitaLinha.Valor.ValueOrDefault();
-        if (linha.tipo_valor == "I") {
-            linha.base_calculo_descricao = FormatFloat("#,0.00", linha.base_calculo);
-            linha.referencia_descricao = FormatFloat("#,0.00 %", linha.referencia);
-        } else if (linha.tipo_valor == "U") {
-            linha.base_calculo_descricao = "------";
-            linha.referencia_descricao = FormatFloat("#,0.00", linha.referencia);
-        } else {
-            linha.base_calculo_descricao = linha.referencia_descricao = "------";
-        }
+        Zuv::Dam::DescricoesGravadas(linha.tipo_valor == "I" || linha.tipo_valor == "U" ? linha.tipo_valor
+                                                                                           : std::string("V"),
+                                     linha.base_calculo, linha.referencia, linha.base_calculo_descricao,
+                                     linha.referencia_descricao);
         FImpostos.push_back(std::move(linha));
     }
     Renumerar();

@@ -1,7 +1,11 @@
 #include "Zuv.Ui.Documents.Registration.h"
 #include <mutex>
 #include <QComboBox>
+#include "Entidades.Zuv.h"
+#include "UFCadAlvara.h"
 #include "UFCadCertidaoNegativa.h"
+#include "UFCadHabite.h"
+#include "UFCadITBI.h"
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
 #include "UFImprimirITBI.h"
@@ -53,8 +57,20 @@ void RegisterDocumentsUiClasses() {
         RegistrarDialogoDocumento<TFImprimirITBI>("TFImprimirITBI");
         RegistrarDialogoDocumento<TFImprimirHabite>("TFImprimirHabite");
         RegistrarDialogoDocumento<TFCadCertidaoNegativa>("TFCadCertidaoNegativa");
-        Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
+        FormManager().RegistrarTela("TFCadAlvara", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TAlvara, TFCadAlvara>(AEntry);
+        });
+        FormManager().RegistrarTela("TFCadITBI", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            // The ITBI list runs its form modally.
+            return AManager.ShowModal<Zuv::Model::TItbi, TFCadITBI>(
+                [&AEntry](TFormCadastroEntry& APedido) { APedido = AEntry; });
+        });
+        FormManager().RegistrarTela("TFCadHabite", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::THabite, TFCadHabite>(AEntry);
+        });
     });
+    // The services' print request is installed on every call, so a caller that cleared it gets it back.
+    Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
 }
 
 }

@@ -1,0 +1,66 @@
+// The register form of one occupancy certificate ("Cadastro de Habite-se"): dates and kind, the taxpayer, the
+// technical responsible, the works and its address (streets and districts of the municipality's city), the
+// specification and observation, and up to five revenue lines. Its rules are TCadHabiteModelo's; the base
+// register form runs the edit cycle and the save.
+#pragma once
+#include <memory>
+#include "Zuv.Documents.Habite.Modelo.h"
+#include "Zuv.Ui.Documents.Cadastro.h"
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+
+namespace Platform::Widgets {
+class TEdit;
+class TMaskEdit;
+class TCurrencyEdit;
+class TMemo;
+} // namespace Platform::Widgets
+
+namespace Zuv::Ui::Documents {
+
+class TPainelImpostos;
+
+class TFCadHabite : public TFCadDocumento {
+    Q_OBJECT
+public:
+    explicit TFCadHabite(QWidget* AParent = nullptr, TConexaoDocumento AConexao = nullptr);
+
+    // The certificate to copy when the form opens for a new one (0: none).
+    int id_habite_para_duplicar = 0;
+
+    Zuv::Documents::TCadHabiteModelo& Modelo() { return *FModelo; }
+
+    void PreencherObjeto() override;
+    void PreencherCampos() override;
+    bool ValidarAntesDeSalvar() override;
+
+    void Novo() override;
+    void ContribuinteAlterado();
+    void LogradouroAlterado();
+    void BairroAlterado();
+    void AreaAlterada();
+
+    Platform::Widgets::TEdit *ed_codigo, *ed_contribuinte, *ed_logradouro, *ed_bairro;
+    Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_data_inicial, *ed_data_final, *ed_cep;
+    QComboBox *ed_tipo_habite, *ed_crea_uf;
+    QLineEdit *ed_responsavel_tecnico, *ed_crea_numero, *ed_nome_obra, *ed_alvara, *ed_numero, *ed_complemento,
+        *ed_art, *ed_qtd_unidades;
+    Platform::Widgets::TCurrencyEdit* ed_area_total;
+    Platform::Widgets::TMemo *ed_especificacao, *ed_observacao;
+    QLabel *lb_contribuinte, *lb_cpf_cnpj_contribuinte, *lb_endereco_contribuinte, *lb_logradouro, *lb_bairro;
+    QGroupBox *gbContribuinte, *gbObra, *gbResponsavel, *gbEspecificacao, *gbObservacao;
+    TPainelImpostos* Impostos;
+
+private:
+    bool LerCampos(bool AAvisar);
+    void MostrarModo() override;
+    void Recalcular();
+
+    std::unique_ptr<Zuv::Documents::TCadHabiteModelo> FModelo;
+    std::optional<int> FCidade;   // of the municipality's street: streets and districts are of this city
+};
+
+} // namespace Zuv::Ui::Documents

@@ -1,0 +1,48 @@
+#include "Zuv.Ui.Documents.Cadastro.h"
+#include <QLineEdit>
+#include "Zuv.Documents.Alvara.Modelo.h"
+
+namespace Zuv::Ui::Documents {
+
+TFCadDocumento::TFCadDocumento(const QString& AName, std::string ADesignSQL, QWidget* AParent,
+                               TConexaoDocumento AConexao)
+    : TFVantrelUIBaseCadastro(AName, std::move(ADesignSQL), AParent, AConexao),
+      FConexao(AConexao ? AConexao : TConexaoDocumento(&ConexaoDocumento)) {}
+
+TFCadDocumento::~TFCadDocumento() {
+    // Closing moves the focus out of an edit: its handlers must not run on a form being destroyed.
+    for (QLineEdit* e : findChildren<QLineEdit*>())
+        e->blockSignals(true);
+}
+
+void TFCadDocumento::showEvent(QShowEvent* AEvent) {
+    TFVantrelUIBaseCadastro::showEvent(AEvent);
+    if (FMostrado)
+        return;
+    FMostrado = true;
+    // Opened for a new document the base has started the entry: the form's part of it, then the mode's controls.
+    Guarded([this] {
+        if (Inserindo())
+            Novo();
+        MostrarModo();
+    });
+}
+
+bool TFCadDocumento::Inserindo() {
+    return Presenter().State() == Zuv::Ui::TState::insert;
+}
+
+bool TFCadDocumento::Visualizacao() {
+    return Presenter().Modo().Contains(Zuv::Ui::TStateOfVisualComponents::modoVisualizacao);
+}
+
+void TFCadDocumento::VerificarStatus(const char* ATabela, const char* AChave, int AId, const std::string& ADocumento) {
+    Zuv::Documents::VerificarStatusDocumento(StatusNoBanco(*FConexao(), ATabela, AChave, AId), ADocumento);
+}
+
+void TFCadDocumento::FocarControle(const std::string& ANome) {
+    if (auto* w = findChild<QWidget*>(QTexto(ANome)))
+        setarFoco(w);
+}
+
+} // namespace Zuv::Ui::Documents

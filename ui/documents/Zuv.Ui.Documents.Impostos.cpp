@@ -1,0 +1,274 @@
+#include "Zuv.Ui.Documents.Impostos.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include "Entidades.Zuv.h"
+#include "Platform.Report.Format.h"
+#include "Platform.Rtl.Format.h"
+#include "Platform.Rtl.Text.h"
+#include "Platform.Widgets.Controls.h"
+#include "Vantrel.Utils.Dialog.h"
+
+namespace Zuv::Ui::Documents {
+
+using Vantrel::Core::TDialogUtils;
+using Vantrel::Core::TMsgDlgType;
+using Zuv::Documents::RRevenueRefusal;
+
+namespace {
+
+QString QImposto(const std::string& ATexto) {
+    return QString::fromStdString(ATexto);
+}
+
+} // namespace
+
+TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent)
+    : QGroupBox(QStringLiteral("Impostos"), AParent), FLinhas(ALinhas) {
+    setObjectName(QStringLiteral("gbImpostos"));
+    auto* layout = new QVBoxLayout(this);
+    notebookImpostos = new QStackedWidget(this);
+    notebookImpostos->setObjectName(QStringLiteral("notebookImpostos"));
+
+    auto* paginaGrid = new QWidget;
+    paginaGrid->setObjectName(QStringLiteral("pagina_grid"));
+    auto* grid = new QVBoxLayout(paginaGrid);
+    grid->setContentsMargins(0, 0, 0, 0);
+    viewImpostos = new QTableWidget(0, 5, paginaGrid);
+    viewImpostos->setObjectName(QStringLiteral("viewImpostos"));
+    viewImpostos->setHorizontalHeaderLabels({QStringLiteral("CÓDIGO"), QStringLiteral("IMPOSTO / TAXA"),
+                                             QStringLiteral("BASE CÁLCULO"), QStringLiteral("REFERÊNCIA"),
+                                             QStringLiteral("VALOR")});
+    viewImpostos->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    viewImpostos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    viewImpostos->setSelectionMode(QAbstractItemView::SingleSelection);
+    viewImpostos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    lb_total = new QLabel(paginaGrid);
+    lb_total->setObjectName(QStringLiteral("lb_total"));
+    lb_total->setAlignment(Qt::AlignRight);
+    btInserirImposto = new QPushButton(QStringLiteral("Inserir Imposto/Taxa"), paginaGrid);
+    btEditarImposto = new QPushButton(QStringLiteral("Editar Imposto/Taxa"), paginaGrid);
+    btDeletarImposto = new QPushButton(QStringLiteral("Deletar Imposto/Taxa"), paginaGrid);
+    auto* botoes = new QHBoxLayout;
+    botoes->addWidget(btInserirImposto);
+    botoes->addWidget(btEditarImposto);
+    botoes->addWidget(btDeletarImposto);
+    botoes->addStretch();
+    botoes->addWidget(lb_total);
+    grid->addWidget(viewImpostos);
+    grid->addLayout(botoes);
+
+    auto* paginaEdicao = new QWidget;
+    paginaEdicao->setObjectName(QStringLiteral("pagina_edicao"));
+    auto* edicao = new QFormLayout(paginaEdicao);
+    ed_imposto = new Platform::Widgets::TEdit(paginaEdicao);
+    ed_imposto->setObjectName(QStringLiteral("ed_imposto"));
+    ed_imposto->setMaxLength(7);
+    lb_imposto = new QLabel(paginaEdicao);
+    lb_imposto->setObjectName(QStringLiteral("lb_imposto"));
+    ed_tipo = new QComboBox(paginaEdicao);
+    ed_tipo->setObjectName(QStringLiteral("ed_tipo"));
+    for (char tipo : FLinhas.Politica().TiposOferecidos) {
+        const QString codigo(QChar::fromLatin1(tipo));
+        const char* texto = tipo == 'I' ? " - Índice" : tipo == 'V' ? " - Valor" : " - UFM/UFIR";
+        ed_tipo->addItem(codigo + QString::fromUtf8(texto), codigo);
+    }
+    ed_tipo->setCurrentIndex(-1);
+    ed_aliquota = new Platform::Widgets::TCurrencyEdit(paginaEdicao);
+    ed_aliquota->setObjectName(QStringLiteral("ed_aliquota"));
+    auto* receita = new QHBoxLayout;
+    receita->addWidget(ed_imposto);
+    receita->addWidget(lb_imposto, 1);
+    edicao->addRow(QStringLiteral("Imposto/Taxa..:"), receita);
+    edicao->addRow(QStringLiteral("Tipo..........:"), ed_tipo);
+    edicao->addRow(QStringLiteral("Alíquota/Valor:"), ed_aliquota);
+    btOkImposto = new QPushButton(QStringLiteral("OK"), paginaEdicao);
+    btCancelarImposto = new QPushButton(QStringLiteral("Cancelar"), paginaEdicao);
+    auto* botoesEdicao = new QHBoxLayout;
+    botoesEdicao->addStretch();
+    botoesEdicao->addWidget(btOkImposto);
+    botoesEdicao->addWidget(btCancelarImposto);
+    edicao->addRow(botoesEdicao);
+    notebookImpostos->addWidget(paginaGrid);
+    notebookImpostos->addWidget(paginaEdicao);
+    layout->addWidget(notebookImpostos);
+
+    connect(btInserirImposto, &QPushButton::clicked, this, [this] { Adicionar(); });
+    connect(btEditarImposto, &QPushButton::clicked, this, [this] { Editar(); });
+    connect(btDeletarImposto, &QPushButton::clicked, this, [this] { RemoverLinha(); });
+    connect(btOkImposto, &QPushButton::clicked, this, [this] { Confirmar(); });
+    connect(btCancelarImposto, &QPushButton::clicked, this, [this] { Cancelar(); });
+    connect(viewImpostos, &QTableWidget::cellDoubleClicked, this, [this] { Editar(); });
+    connect(viewImpostos, &QTableWidget::currentCellChanged, this,
+            [this](int ALinha) { FLinhas.Atual = ALinha < 0 ? 0 : ALinha; });
+    connect(ed_imposto, &QLineEdit::editingFinished, this, [this] { BuscarReceita(); });
+    Mostrar();
+}
+
+bool TPainelImpostos::EditorAberto() const {
+    return notebookImpostos->currentIndex() == 1;
+}
+
+void TPainelImpostos::MostrarBotoes(bool AVisiveis) {
+    for (QPushButton* b : {btInserirImposto, btEditarImposto, btDeletarImposto})
+        b->setVisible(AVisiveis && !FSomenteLeitura);
+}
+
+void TPainelImpostos::SomenteLeitura(bool AVisualizacao) {
+    FSomenteLeitura = AVisualizacao;
+    viewImpostos->setEnabled(!AVisualizacao);
+    for (QPushButton* b : {btInserirImposto, btEditarImposto, btDeletarImposto})
+        b->setVisible(!AVisualizacao);
+}
+
+void TPainelImpostos::Mostrar() {
+    const auto& linhas = FLinhas.Linhas();
+    viewImpostos->setRowCount(static_cast<int>(linhas.size()));
+    for (int r = 0; r < static_cast<int>(linhas.size()); ++r) {
+        const auto& l = linhas[static_cast<std::size_t>(r)];
+        const QString textos[] = {QImposto(Platform::Report::FormatMaskText("LLLL\\.LL\\.LL;0;_", l.codigo_receita)),
+                                  QImposto(l.descricao), QImposto(l.base_calculo_descricao),
+                                  QImposto(l.referencia_descricao),
+                                  QImposto(Platform::Rtl::FormatFloat("#,0.00", l.valor))};
+        for (int c = 0; c < 5; ++c) {
+            auto* item = new QTableWidgetItem(textos[c]);
+            if (c >= 2)
+                item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            viewImpostos->setItem(r, c, item);
+        }
+    }
+    lb_total->setText(QImposto("Total: " + Platform::Rtl::FormatFloat("#,0.00", FLinhas.Total())));
+}
+
+void TPainelImpostos::Recusar(const RRevenueRefusal& ARecusa) {
+    const TMsgDlgType tipo = ARecusa.Kind == RRevenueRefusal::TKind::Erro     ? TMsgDlgType::mtError
+                             : ARecusa.Kind == RRevenueRefusal::TKind::Alerta ? TMsgDlgType::mtWarning
+                                                                              : TMsgDlgType::mtInformation;
+    TDialogUtils::ShowMessage(ARecusa.Mensagem, tipo);
+    if (ARecusa.Foco == "ed_imposto")
+        ed_imposto->setFocus();
+    else if (ARecusa.Foco == "ed_tipo")
+        ed_tipo->setFocus();
+    else if (ARecusa.Foco == "ed_aliquota")
+        ed_aliquota->setFocus();
+    else if (!ARecusa.Foco.empty() && Focar)
+        Focar(ARecusa.Foco);
+}
+
+void TPainelImpostos::Adicionar() {
+    if (auto recusa = FLinhas.PodeAdicionar()) {
+        Recusar(*recusa);
+        return;
+    }
+    ed_imposto->setEnabled(true);
+    ed_imposto->clear();
+    lb_imposto->clear();
+    ed_tipo->setCurrentIndex(-1);
+    ed_aliquota->clear();
+    notebookImpostos->setCurrentIndex(1);
+    MostrarBotoes(false);
+    ed_imposto->setFocus();
+}
+
+void TPainelImpostos::Editar() {
+    const int linha = viewImpostos->currentRow();
+    if (auto recusa = FLinhas.PodeEditar(linha)) {
+        Recusar(*recusa);
+        return;
+    }
+    const auto& l = FLinhas.Linhas()[static_cast<std::size_t>(linha)];
+    ed_imposto->setText(QString::number(l.id_receita));
+    ed_imposto->setEnabled(false);
+    lb_imposto->setText(QImposto(l.descricao));
+    ed_tipo->setCurrentIndex(ed_tipo->findData(QImposto(l.tipo_valor)));
+    ed_aliquota->SetValue(l.referencia);
+    notebookImpostos->setCurrentIndex(1);
+    MostrarBotoes(false);
+    ed_aliquota->setFocus();
+}
+
+void TPainelImpostos::RemoverLinha() {
+    const int linha = viewImpostos->currentRow();
+    const std::string pergunta = FLinhas.PerguntaRemover(linha);
+    if (pergunta.empty()) {
+        TDialogUtils::ShowMessage("Nenhum imposto/taxa selecionado!", TMsgDlgType::mtInformation);
+        return;
+    }
+    if (!TDialogUtils::Confirmation("Confirmação", pergunta, Vantrel::Core::TDialogButton::bYes))
+        return;
+    if (auto recusa = FLinhas.Remover(linha))
+        Recusar(*recusa);
+    Mostrar();
+}
+
+void TPainelImpostos::Confirmar() {
+    if (!EditorAberto())
+        return;
+    const std::string tipo = ed_tipo->currentData().toString().toStdString();
+    std::optional<Platform::Rtl::TDecimal> valor;
+    if (!ed_aliquota->text().trimmed().isEmpty()) {
+        if (!ed_aliquota->ValidationError().isEmpty() || ed_aliquota->Value() < Platform::Rtl::TDecimal(0)) {
+            Recusar({"Informe o valor do imposto!", RRevenueRefusal::TKind::Informacao, "ed_aliquota"});
+            return;
+        }
+        valor = ed_aliquota->Value();
+    }
+    if (auto recusa = Zuv::Documents::TRevenueLines::ValidarEditor(lb_imposto->text().toStdString(), tipo, valor)) {
+        Recusar(*recusa);
+        return;
+    }
+    if (LerDocumento)
+        LerDocumento();
+    if (AntesDeAdicionar)
+        if (auto recusa = AntesDeAdicionar(tipo)) {
+            Recusar(*recusa);
+            return;
+        }
+    long long id = 0;
+    Platform::Rtl::TryStrToInt(ed_imposto->text().trimmed().toStdString(), id);
+    auto recusa = FLinhas.AdicionarImposto(static_cast<int>(id), tipo, *valor);
+    if (recusa) {
+        Recusar(*recusa);
+        // A refused type keeps the editor open to choose another; the other refusals close it.
+        if (recusa->Foco == "ed_tipo")
+            return;
+    }
+    Cancelar();
+    Mostrar();
+}
+
+void TPainelImpostos::Cancelar() {
+    notebookImpostos->setCurrentIndex(0);
+    MostrarBotoes(true);
+}
+
+void TPainelImpostos::BuscarReceita() {
+    if (!ed_imposto->isEnabled())
+        return;
+    lb_imposto->clear();
+    ed_tipo->setCurrentIndex(-1);
+    ed_aliquota->clear();
+    const std::string codigo = ed_imposto->text().trimmed().toStdString();
+    if (codigo.empty())
+        return;
+    long long id = 0;
+    auto receita = Platform::Rtl::TryStrToInt(codigo, id) && id > 0 && id <= 0x7fffffff
+                       ? FLinhas.Receita(static_cast<int>(id))
+                       : nullptr;
+    if (!receita) {
+        TDialogUtils::ShowMessage("Receita não encontrada!", TMsgDlgType::mtInformation);
+        ed_imposto->setFocus();
+        return;
+    }
+    lb_imposto->setText(QImposto(receita->Descricao()));
+    ed_tipo->setCurrentIndex(ed_tipo->findData(QImposto(receita->ValorTipo().ValueOrDefault())));
+    ed_aliquota->SetValue(receita->Valor());
+}
+
+} // namespace Zuv::Ui::Documents

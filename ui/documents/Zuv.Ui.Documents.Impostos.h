@@ -1,0 +1,66 @@
+// The revenue-line area of the document forms: the read-only grid of up to five lines with its total, the
+// buttons and the line editor page, bound to the document's TRevenueLines; the form tells it what to add.
+#pragma once
+#include <functional>
+#include <optional>
+#include <string>
+#include <QGroupBox>
+#include "Zuv.Documents.RevenueLines.h"
+
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+
+namespace Platform::Widgets {
+class TEdit;
+class TCurrencyEdit;
+} // namespace Platform::Widgets
+
+namespace Zuv::Ui::Documents {
+
+class TPainelImpostos : public QGroupBox {
+    Q_OBJECT
+public:
+    // ALinhas lives as long as the panel. AItens: the editor's value types ("I - Índice", ...).
+    TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent);
+
+    // Before a line typed by hand is written: a refusal of the document's own (the ITBI's rate without nature).
+    std::function<std::optional<Zuv::Documents::RRevenueRefusal>(const std::string& ATipo)> AntesDeAdicionar;
+    // Before any change of the lines: the form copies its values into the model.
+    std::function<void()> LerDocumento;
+    // A refusal naming a control of the form.
+    std::function<void(const std::string& AControle)> Focar;
+
+    // The lines shown again; the editor page closed.
+    void Mostrar();
+    bool EditorAberto() const;
+    // Shows a refusal in its box and focuses its control.
+    void Recusar(const Zuv::Documents::RRevenueRefusal& ARecusa);
+    // Read-only: the grid disabled, the buttons hidden.
+    void SomenteLeitura(bool AVisualizacao);
+
+    void Adicionar();
+    void Editar();
+    void RemoverLinha();
+    void Confirmar();
+    void Cancelar();
+    void BuscarReceita();
+
+    QStackedWidget* notebookImpostos;
+    QTableWidget* viewImpostos;
+    QLabel *lb_total, *lb_imposto;
+    Platform::Widgets::TEdit* ed_imposto;
+    QComboBox* ed_tipo;
+    Platform::Widgets::TCurrencyEdit* ed_aliquota;
+    QPushButton *btInserirImposto, *btEditarImposto, *btDeletarImposto, *btOkImposto, *btCancelarImposto;
+
+private:
+    void MostrarBotoes(bool AVisiveis);
+
+    Zuv::Documents::TRevenueLines& FLinhas;
+    bool FSomenteLeitura = false;
+};
+
+} // namespace Zuv::Ui::Documents

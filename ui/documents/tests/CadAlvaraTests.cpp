@@ -1,0 +1,211 @@
+// The business permit's register form offscreen on a migrated database: the automatic TLL and fee lines, the
+// activities copied from the taxpayer, the opening hours stored in their shape, the refusal of a permit another
+// station issued meanwhile, the read-only view of an issued permit, and the opening by class name.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include "Entidades.Zuv.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Widgets.Controls.h"
+#include "UFCadAlvara.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.FormManager.h"
+#include "Zuv.Documents.Testing.h"
+#include "Zuv.Model.Testing.h"
+#include "Zuv.Ui.Documents.Impostos.h"
+#include "Zuv.Ui.Documents.Registration.h"
+
+using namespace Zuv::Ui::Documents;
+using Platform::Rtl::TValue;
+using EModo = Zuv::Ui::TStateOfVisualComponents;
+
+namespace {
+
+QApplication& AplicacaoAlvara() {
+    static int argc = 1;
+    static char nome[] = "ui_documents_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void DigitarAlvara(QLineEdit* AEdit, const QString& ATexto) {
+    AEdit->setFocus();
+    AEdit->setText(ATexto);
+    emit AEdit->editingFinished();
+}
+
+class CadAlvara : public Zuv::Documents::Testing::TDocumentosDatabase {
+protected:
+    CadAlvara() {
+        AplicacaoAlvara();
+        FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
+        Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
+        Exec("UPDATE TB_RECEITA SET POSSUI_TETO = 'S', VALOR_TETO = 800 WHERE ID_RECEITA = 804");
+        Exec("UPDATE TB_PARAMETROS SET ID_RECEITA_TLL = 804, ID_RECEITA_TAXA = 802, ALVARA_COBRAR_TAXA = 'S'");
+        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999901, 'G', '9999-9/01', "
+             "'COMÉRCIO VAREJISTA')");
+        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999902, 'J', '9999-9/02', "
+             "'DESENVOLVIMENTO DE PROGRAMAS')");
+        Exec("INSERT INTO TB_CONTRIBUINTE_CNAE (ID, CNAE, DENOMINACAO, PRINCIPAL, CONTRIBUINTE_ID) VALUES "
+             "(GEN_ID(TB_CONTRIBUINTE_CNAE_PK, 1), '9999-9/01', 'COMÉRCIO VAREJISTA', 'S', 501)");
+        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() == 0)
+            Exec("create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
+                 "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
+                 "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
+                 "USUARIO varchar(255))");
+    }
+    ~CadAlvara() override { Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior); }
+
+    TConexaoDocumento Provedor() {
+        return [this] { return Conexao(); };
+    }
+    std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> NovoDao() {
+        return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(), Zuv::Model::Testing::ModelExplorer());
+    }
+    std::unique_ptr<TFCadAlvara> Abrir(Zuv::Ui::TModo AModo, std::shared_ptr<Zuv::Model::TAlvara> AAlvara,
+                                       std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> ADao) {
+        auto form = std::make_unique<TFCadAlvara>(nullptr, Provedor());
+        form->SetDAO(ADao);
+        form->SetModo(AModo);
+        form->SetObjeto(Platform::Orm::TObjectRef::Of(AAlvara));
+        form->resize(1000, 760);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    static Zuv::Ui::TModo ModoInsercao() {
+        return {EModo::modoInsercao, EModo::pnlCadastro, EModo::pnlBotoes, EModo::btnSalvarVisible,
+                EModo::btnSalvarEnabled, EModo::btnCancelarVisible, EModo::btnCancelarEnabled};
+    }
+    std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
+};
+
+} // namespace
+
+TEST_F(CadAlvara, ANewPermitGetsItsAutomaticLinesActivitiesAndHoursAndIsSaved) {
+    auto alvara = std::make_shared<Zuv::Model::TAlvara>();
+    auto form = Abrir(ModoInsercao(), alvara, NovoDao());
+    const auto hoje = Valor("SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
+    const int ano = Platform::Rtl::YearOf(hoje);
+    EXPECT_EQ(form->ed_data_emissao->text().toStdString(), Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
+    EXPECT_EQ(form->ed_data_inicio->text().toStdString(), "01/01/" + std::to_string(ano));
+    EXPECT_EQ(form->ed_data_fim->text().toStdString(), "31/12/" + std::to_string(ano));
+
+    // The add button of the activities wants the taxpayer first.
+    ASSERT_TRUE(form->spdAdicionarCNAE->isEnabled());
+    form->spdAdicionarCNAE->click();
+    const auto avisos = Mensagens();
+    ASSERT_FALSE(avisos.empty());
+    EXPECT_EQ(avisos.back(), "Informação: Escolha o contribuinte!");
+
+    DigitarAlvara(form->ed_tipo_alvara, QStringLiteral("1"));
+    EXPECT_EQ(form->lb_tipo_alvara->text().toStdString(), "LOCALIZAÇÃO");
+    DigitarAlvara(form->ed_contribuinte, QStringLiteral("501"));
+    EXPECT_EQ(form->lb_cpf_cnpj_contribuinte->text().toStdString(), "11.222.333/0001-81");
+    ASSERT_EQ(form->viewCnaes->rowCount(), 1);
+    EXPECT_EQ(form->viewCnaes->item(0, 0)->text().toStdString(), "PRINCIPAL");
+    EXPECT_EQ(form->Impostos->viewImpostos->rowCount(), 0);   // no base yet
+    DigitarAlvara(form->ed_valor_base_calculo, QStringLiteral("1.000,00"));
+    ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 2);
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 2)->text().toStdString(), "R$ 800,00");
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "40,00");
+    EXPECT_EQ(form->Impostos->viewImpostos->item(1, 4)->text().toStdString(), "15,00");
+
+    // A second activity taken as the principal one.
+    form->spdAdicionarCNAE->click();
+    DigitarAlvara(form->ed_cnae, QStringLiteral("9999-9/02"));
+    form->ed_cnae_principal->setChecked(true);
+    form->btAdicionarCnaeOK->click();
+    ASSERT_EQ(form->viewCnaes->rowCount(), 2);
+    EXPECT_EQ(form->viewCnaes->item(0, 0)->text().toStdString(), "");
+    EXPECT_EQ(form->viewCnaes->item(1, 0)->text().toStdString(), "PRINCIPAL");
+
+    form->ed_horario[0][0]->setText(QStringLiteral("08:00"));
+    form->ed_horario[0][1]->setText(QStringLiteral("12:00"));
+    Dialogos().PushAnswer(true);
+    form->btSalvar()->click();
+    QApplication::processEvents();
+    alvara = form->ObjetoAs<Zuv::Model::TAlvara>();
+    const auto caixas = Mensagens();
+    ASSERT_GT(alvara->IdAlvara(), 0) << (caixas.empty() ? std::string() : caixas.back());
+    const auto linha = Linhas("SELECT REC1_ID, REC1_TIPO_RECEITA, REC1_BASE_CALCULO, REC1_VALOR, REC2_ID, REC2_VALOR, "
+                              "REC3_ID, VALOR_TOTAL_RECEITAS, HORARIO_FUNCIONAMENTO_SEM, HORARIO_FUNCIONAMENTO_SAB, STATUS, "
+                              "QTD_IMPRESSAO, BASE_CALCULO FROM TB_ALVARA WHERE ID_ALVARA = :ID",
+                              {TValue(alvara->IdAlvara())})
+                          .at(0);
+    EXPECT_EQ(linha[0].AsInteger(), 804);
+    EXPECT_EQ(linha[1].AsString(), "TLL");
+    EXPECT_EQ(linha[2].AsString(), "800.00");
+    EXPECT_EQ(linha[3].AsString(), "40.00");
+    EXPECT_EQ(linha[4].AsInteger(), 802);
+    EXPECT_EQ(linha[5].AsString(), "15.00");
+    EXPECT_TRUE(linha[6].IsNull());
+    EXPECT_EQ(linha[7].AsString(), "55.00");
+    EXPECT_EQ(linha[8].AsString(), "|0800|1200|    |    |    |    |");
+    EXPECT_EQ(linha[9].AsString(), "|    |    |    |    |    |    |");
+    EXPECT_EQ(linha[10].AsString(), "L");
+    EXPECT_EQ(linha[11].AsInteger(), 0);
+    EXPECT_EQ(linha[12].AsString(), "1000.00");
+    const auto cnaes = Linhas("SELECT CNAE, PRINCIPAL FROM TB_ALVARA_CNAE WHERE ALVARA_ID = :ID ORDER BY CNAE",
+                              {TValue(alvara->IdAlvara())});
+    ASSERT_EQ(cnaes.size(), 2u);
+    EXPECT_EQ(cnaes[0][0].AsString() + cnaes[0][1].AsString() + " " + cnaes[1][0].AsString() + cnaes[1][1].AsString(),
+              "9999-9/01N 9999-9/02S");
+}
+
+TEST_F(CadAlvara, AnEditedPermitIssuedMeanwhileIsRefusedAndAnIssuedOneOpensReadOnly) {
+    Zuv::Documents::Testing::RNovoDocumento documento;
+    documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{804, "I", "5.00", "50.00"};
+    documento.Total = "50.00";
+    const int id = NovoAlvara(documento);
+    Exec("UPDATE TB_ALVARA SET HORARIO_FUNCIONAMENTO_SEM = 'quebrado' WHERE ID_ALVARA = :ID", {TValue(id)});
+    {
+        auto dao = NovoDao();
+        auto alvara = dao->Find(typeid(Zuv::Model::TAlvara), TValue(id)).As<Zuv::Model::TAlvara>();
+        auto form = Abrir({EModo::modoEdicao, EModo::pnlCadastro, EModo::pnlBotoes, EModo::btnSalvarVisible,
+                           EModo::btnSalvarEnabled, EModo::btnCancelarVisible, EModo::btnCancelarEnabled},
+                          alvara, dao);
+        ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 1);
+        // A stored hours column not in its shape loads empty.
+        EXPECT_EQ(form->ed_horario[0][0]->text().toStdString(), ":");
+        Exec("UPDATE TB_ALVARA SET STATUS = 'E' WHERE ID_ALVARA = :ID", {TValue(id)});
+        form->ed_observacao->setPlainText(QStringLiteral("MUDOU"));
+        Dialogos().PushAnswer(true);
+        form->btSalvar()->click();
+        QApplication::processEvents();
+        EXPECT_TRUE(Valor("SELECT OBSERVACAO FROM TB_ALVARA WHERE ID_ALVARA = :ID", {TValue(id)}).IsNull());
+        form->close();
+    }
+    // Issued: the view mode disables the inputs and never recomputes the lines.
+    auto dao = NovoDao();
+    auto alvara = dao->Find(typeid(Zuv::Model::TAlvara), TValue(id)).As<Zuv::Model::TAlvara>();
+    auto form = Abrir({EModo::modoVisualizacao, EModo::pnlCadastro}, alvara, dao);
+    EXPECT_FALSE(form->ed_data_emissao->isEnabled());
+    EXPECT_FALSE(form->ed_horario[2][5]->isEnabled());
+    EXPECT_FALSE(form->Impostos->btInserirImposto->isVisibleTo(form.get()));
+    form->ed_valor_base_calculo->SetValue(Platform::Rtl::TDecimal(99999));
+    emit form->ed_valor_base_calculo->editingFinished();
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "50,00");
+}
+
+TEST_F(CadAlvara, TheDocumentFormsOpenByClassNameAndRefuseASaveWithTheLineEditorOpen) {
+    RegisterDocumentsUiClasses();
+    for (const char* tela : {"TFCadAlvara", "TFCadITBI", "TFCadHabite"})
+        EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada(tela)) << tela;
+    auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao());
+    form->Impostos->btInserirImposto->click();
+    EXPECT_TRUE(form->Impostos->EditorAberto());
+    EXPECT_FALSE(form->Impostos->btInserirImposto->isVisibleTo(form.get()));
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagens().back(), "Informação: Imposto/Taxa ainda não salvo!");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ALVARA").AsInteger(), 0);
+    // The required marks of the permit's header.
+    for (QWidget* w : std::initializer_list<QWidget*>{form->ed_data_emissao, form->ed_tipo_alvara, form->ed_contribuinte,
+                                                      form->ed_valor_base_calculo})
+        EXPECT_EQ(Platform::Widgets::Tag(w), 1) << w->objectName().toStdString();
+}

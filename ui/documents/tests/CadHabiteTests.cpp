@@ -1,0 +1,158 @@
+// The occupancy certificate's register form offscreen on a migrated database: the automatic occupancy and fee
+// lines on the area, the save with the postal code's digits, the refusal without the occupancy line, and the
+// duplicate without the taxpayer.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include "Entidades.Zuv.h"
+#include "Platform.Widgets.Controls.h"
+#include "UFCadHabite.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Campos.h"
+#include "Zuv.Documents.Testing.h"
+#include "Zuv.Model.Testing.h"
+#include "Zuv.Ui.Documents.Impostos.h"
+
+using namespace Zuv::Ui::Documents;
+using Platform::Rtl::TValue;
+using EModoHabite = Zuv::Ui::TStateOfVisualComponents;
+
+namespace {
+
+QApplication& AplicacaoHabite() {
+    static int argc = 1;
+    static char nome[] = "ui_documents_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void DigitarHabite(QLineEdit* AEdit, const QString& ATexto) {
+    AEdit->setFocus();
+    AEdit->setText(ATexto);
+    emit AEdit->editingFinished();
+}
+
+class CadHabite : public Zuv::Documents::Testing::TDocumentosDatabase {
+protected:
+    CadHabite() {
+        AplicacaoHabite();
+        FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
+        Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
+        Exec("INSERT INTO TB_RECEITA (ID_RECEITA, CODIGO, DESCRICAO, VALOR_TIPO, VALOR, POSSUI_TETO) "
+             "VALUES (805, '11210300', 'Habite-se', 'V', 2.5, 'N')");
+        Exec("UPDATE TB_PARAMETROS SET ID_RECEITA_HABITE = 805, ID_RECEITA_TAXA = 802, HABITE_TIPO_CALCULO = 'A', "
+             "HABITE_COBRAR_TX_EXPEDIENTE = 'S', ID_LOGRADOURO = 1");
+        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() == 0)
+            Exec("create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
+                 "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
+                 "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
+                 "USUARIO varchar(255))");
+    }
+    ~CadHabite() override { Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior); }
+
+    std::unique_ptr<TFCadHabite> Abrir(int ADuplicar = 0) {
+        auto form = std::make_unique<TFCadHabite>(nullptr, [this] { return Conexao(); });
+        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                          Zuv::Model::Testing::ModelExplorer()));
+        form->SetModo({EModoHabite::modoInsercao, EModoHabite::pnlCadastro, EModoHabite::pnlBotoes,
+                       EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled, EModoHabite::btnCancelarVisible,
+                       EModoHabite::btnCancelarEnabled});
+        form->SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::THabite>()));
+        form->id_habite_para_duplicar = ADuplicar;
+        form->resize(1100, 900);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    std::string LinhasDoPainel(TFCadHabite& AForm) {
+        std::string s;
+        for (int r = 0; r < AForm.Impostos->viewImpostos->rowCount(); ++r)
+            s += AForm.Impostos->viewImpostos->item(r, 1)->text().toStdString() + "=" +
+                 AForm.Impostos->viewImpostos->item(r, 4)->text().toStdString() + " ";
+        return s;
+    }
+    std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
+};
+
+} // namespace
+
+TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
+    auto form = Abrir();
+    Zuv::Ui::EscolherCodigo(form->ed_tipo_habite, "T");
+    DigitarHabite(form->ed_contribuinte, QStringLiteral("501"));
+    // The taxpayer's address fills the works' empty one.
+    EXPECT_EQ(form->ed_logradouro->text().toStdString(), "1");
+    EXPECT_EQ(form->ed_numero->text().toStdString(), "20");
+    form->ed_responsavel_tecnico->setText(QStringLiteral("ENG. PAULO"));
+    form->ed_crea_numero->setText(QStringLiteral("5544"));
+    form->ed_crea_uf->setCurrentIndex(form->ed_crea_uf->findText(QStringLiteral("SE")));
+    form->ed_nome_obra->setText(QStringLiteral("RESIDENCIAL AURORA"));
+    form->ed_alvara->setText(QStringLiteral("12/2024"));
+    form->ed_cep->setText(QStringLiteral("49000-123"));
+    form->ed_data_inicial->setText(QStringLiteral("10/01/2024"));
+    form->ed_art->setText(QStringLiteral("ART-9"));
+    form->ed_qtd_unidades->setText(QStringLiteral("12"));
+    form->ed_especificacao->setPlainText(QStringLiteral("Residencial"));
+    DigitarHabite(form->ed_area_total, QStringLiteral("120,00"));
+    EXPECT_EQ(LinhasDoPainel(*form), "Habite-se=300,00 Taxa de Expediente=15,00 ");
+    DigitarHabite(form->ed_area_total, QStringLiteral("100,00"));
+    EXPECT_EQ(LinhasDoPainel(*form), "Habite-se=250,00 Taxa de Expediente=15,00 ");
+    // An automatic line is not removed.
+    form->Impostos->viewImpostos->setCurrentCell(0, 0);
+    Dialogos().PushAnswer(true);
+    form->Impostos->btDeletarImposto->click();
+    EXPECT_EQ(Mensagens().back(), "Informação: O imposto/taxa Habite-se não pode ser removido, pois foi adicionado "
+                                  "automaticamente pelo sistema!");
+
+    Dialogos().PushAnswer(true);
+    form->btSalvar()->click();
+    QApplication::processEvents();
+    const int id = form->ObjetoAs<Zuv::Model::THabite>()->IdHabite();
+    const auto caixas = Mensagens();
+    ASSERT_GT(id, 0) << (caixas.empty() ? std::string() : caixas.back());
+    const auto linha = Linhas("SELECT CEP, REC1_ID, REC1_TIPO_RECEITA, REC1_VALOR, REC2_TIPO_RECEITA, "
+                              "VALOR_TOTAL_RECEITAS, OBRA_QTD_UNIDADES, STATUS, ID_CONTRIBUINTE FROM TB_HABITE WHERE "
+                              "ID_HABITE = :ID",
+                              {TValue(id)})
+                          .at(0);
+    EXPECT_EQ(linha[0].AsString(), "49000123");
+    EXPECT_EQ(linha[1].AsInteger(), 805);
+    EXPECT_EQ(linha[2].AsString(), "HABITE");
+    EXPECT_EQ(linha[3].AsString(), "250.00");
+    EXPECT_EQ(linha[4].AsString(), "TAXA");
+    EXPECT_EQ(linha[5].AsString(), "265.00");
+    EXPECT_EQ(linha[6].AsInteger(), 12);
+    EXPECT_EQ(linha[7].AsString(), "L");
+    EXPECT_EQ(linha[8].AsInteger(), 501);
+
+    // The duplicate keeps the works' data and lines, not the taxpayer.
+    auto copia = Abrir(id);
+    EXPECT_TRUE(copia->ed_contribuinte->text().isEmpty());
+    EXPECT_EQ(copia->ed_nome_obra->text().toStdString(), "RESIDENCIAL AURORA");
+    EXPECT_EQ(copia->ed_cep->Digits().toStdString(), "49000123");
+    EXPECT_EQ(LinhasDoPainel(*copia), "Habite-se=250,00 Taxa de Expediente=15,00 ");
+}
+
+TEST_F(CadHabite, WithoutTheOccupancyLineTheSaveIsRefused) {
+    Exec("UPDATE TB_PARAMETROS SET HABITE_TIPO_CALCULO = 'M'");
+    auto form = Abrir();
+    DigitarHabite(form->ed_area_total, QStringLiteral("100,00"));
+    EXPECT_EQ(LinhasDoPainel(*form), "Taxa de Expediente=15,00 ");
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagens().back(), "Informação: Faltou informar a receita de Habite-se!");
+    // The occupancy line by hand (the editor offers "V" and "U" only).
+    form->Impostos->btInserirImposto->click();
+    DigitarHabite(form->Impostos->ed_imposto, QStringLiteral("805"));
+    Zuv::Ui::EscolherCodigo(form->Impostos->ed_tipo, "V");
+    form->Impostos->ed_aliquota->SetValue(Platform::Rtl::TDecimal(40));
+    form->Impostos->btOkImposto->click();
+    EXPECT_EQ(LinhasDoPainel(*form), "Taxa de Expediente=15,00 Habite-se=40,00 ");
+    form->btSalvar()->click();
+    for (const auto& m : Mensagens())
+        EXPECT_EQ(m.find("Faltou informar"), std::string::npos) << m;
+}

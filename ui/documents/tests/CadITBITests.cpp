@@ -1,0 +1,254 @@
+// The ITBI declaration's register form offscreen on a migrated database: the dependent controls, the checks before
+// saving, the tax line, the parties stored after the save with their summary, the duplicate, and its screenshot.
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <iostream>
+#include <QApplication>
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+#include "Entidades.Zuv.h"
+#include "Platform.Widgets.Controls.h"
+#include "UFCadITBI.h"
+#include "UFCadITBIContribuintes.h"
+#include "UiScreenshot.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Campos.h"
+#include "Zuv.Documents.Testing.h"
+#include "Zuv.Model.Testing.h"
+#include "Zuv.Ui.Documents.Impostos.h"
+
+using namespace Zuv::Ui::Documents;
+using Platform::Rtl::TValue;
+using EModoItbi = Zuv::Ui::TStateOfVisualComponents;
+
+namespace {
+
+QApplication& AplicacaoItbi() {
+    static int argc = 1;
+    static char nome[] = "ui_documents_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+void DigitarItbi(QLineEdit* AEdit, const QString& ATexto) {
+    AEdit->setFocus();
+    AEdit->setText(ATexto);
+    emit AEdit->editingFinished();
+}
+
+class CadITBI : public Zuv::Documents::Testing::TDocumentosDatabase {
+protected:
+    CadITBI() {
+        AplicacaoItbi();
+        FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
+        Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
+        Exec("UPDATE TB_PARAMETROS SET ID_RECEITA_ITBI = 801");
+        Exec("UPDATE TB_RECEITA SET VALOR = 2 WHERE ID_RECEITA = 801");
+        Exec("UPDATE TB_NATUREZA_ITBI SET FRACAO_SOBRE_VALOR_VENAL = 100 WHERE CODIGO = '99'");
+        Exec("INSERT INTO TB_NATUREZA_ITBI (CODIGO, DESCRICAO, PERMITIR_TRANSMITENTE, FRACAO_SOBRE_VALOR_VENAL) "
+             "VALUES ('98', 'USUCAPIÃO', 'N', 50)");
+        if (Valor("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'LOG_TABELAS'").AsInteger() == 0)
+            Exec("create table LOG_TABELAS (ID_LOG_TABELA integer not null primary key, TIPO_ACAO integer, "
+                 "TABELA varchar(255), CHAVE varchar(255), TABELA_ASSOCIADA varchar(255), "
+                 "REGISTRO_ASSOCIADO_CHAVE varchar(255), DATA_HORA timestamp, DADOS blob sub_type text, "
+                 "USUARIO varchar(255))");
+        NovoImovel(7001, 1);
+    }
+    ~CadITBI() override { Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior); }
+
+    std::unique_ptr<TFCadITBI> Abrir(Zuv::Ui::TModo AModo, std::shared_ptr<Zuv::Model::TItbi> AItbi,
+                                     int ADuplicar = 0) {
+        auto form = std::make_unique<TFCadITBI>(nullptr, [this] { return Conexao(); });
+        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                          Zuv::Model::Testing::ModelExplorer()));
+        form->SetModo(AModo);
+        form->SetObjeto(Platform::Orm::TObjectRef::Of(AItbi));
+        form->id_itbi_para_duplicar = ADuplicar;
+        form->resize(1100, 860);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    static Zuv::Ui::TModo Insercao() {
+        return {EModoItbi::modoInsercao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes, EModoItbi::btnSalvarVisible,
+                EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible, EModoItbi::btnCancelarEnabled};
+    }
+    // A declaration of the buyer on property 7001 with every required field.
+    void Preencher(TFCadITBI& AForm) {
+        DigitarItbi(AForm.ed_natureza_transacao, QStringLiteral("99"));
+        DigitarItbi(AForm.ed_inscricao, QStringLiteral("7001"));
+        DigitarItbi(AForm.ed_adquirente, QStringLiteral("501"));
+        Zuv::Ui::EscolherCodigo(AForm.ed_tipo_instrumento, "2");
+        AForm.ed_cartorio_notas->setText(QStringLiteral("2º TABELIONATO"));
+        AForm.ed_cartorio_notas_uf->setCurrentIndex(AForm.ed_cartorio_notas_uf->findText(QStringLiteral("SE")));
+        AForm.ed_cartorio_notas_municipio->setText(QStringLiteral("ARACAJU"));
+        Zuv::Ui::EscolherCodigo(AForm.ed_transmitindo_totalidade_imovel, "S");
+        DigitarItbi(AForm.ed_cartorio, QStringLiteral("1"));
+        AForm.ed_cartorio_matricula->setText(QStringLiteral("M-123"));
+        Zuv::Ui::EscolherCodigo(AForm.ed_houve_corretagem, "N");
+        AForm.ed_valor_transacao->SetValue(Platform::Rtl::TDecimal(200000));
+        emit AForm.ed_valor_transacao->editingFinished();
+    }
+    std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
+};
+
+} // namespace
+
+TEST_F(CadITBI, ANewDeclarationIsValuedCheckedAndSavedWithItsParties) {
+    auto form = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>());
+    Preencher(*form);
+    // The property fills the seller with its owner; the public instrument makes the notary data required.
+    EXPECT_EQ(form->ed_transmitente->text().toStdString(), "502");
+    EXPECT_EQ(form->lb_transmitente->text().toStdString(), "MARIA VENDEDORA");
+    EXPECT_TRUE(form->ed_cartorio_notas->isEnabled());
+    EXPECT_EQ(Platform::Widgets::Tag(form->ed_cartorio_notas), 1);
+    EXPECT_FALSE(form->ed_valor_financiado->isEnabled());
+    ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 1);
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "4.000,00");
+
+    // Two other sellers through their dialog.
+    form->AoMostrarPartes = [](TFCadITBIContribuintes& ADialogo) {
+        EXPECT_EQ(ADialogo.windowTitle().toStdString(), "Cadastro de Outros Transmitentes");
+        ADialogo.Modelo().Linhas = {{"T", "52998224725", "JOÃO", {}}, {"T", "11222333000181", "EMPRESA LTDA", {}}};
+    };
+    form->bt_outros_transmitentes->click();
+    EXPECT_EQ(form->bt_outros_transmitentes->text().toStdString(), "Outros transmitentes (2)");
+
+    // The buyer who owns the property is refused before anything is asked.
+    DigitarItbi(form->ed_adquirente, QStringLiteral("502"));
+    DigitarItbi(form->ed_transmitente, QStringLiteral("501"));
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagens().back(), "Informação: O adquirente não pode ser o proprietário atual do imóvel!");
+    DigitarItbi(form->ed_adquirente, QStringLiteral("501"));
+    DigitarItbi(form->ed_transmitente, QStringLiteral("502"));
+    Dialogos().PushAnswer(true);
+    form->btSalvar()->click();
+    QApplication::processEvents();
+    auto itbi = form->ObjetoAs<Zuv::Model::TItbi>();
+    const auto caixas = Mensagens();
+    ASSERT_GT(itbi->IdItbi(), 0) << (caixas.empty() ? std::string() : caixas.back());
+    const auto linha = Linhas("SELECT TIPO_INSTRUMENTO, CARTORIO_NOTAS, BASE_CALCULO, REC1_ID, REC1_TIPO_RECEITA, "
+                              "REC1_VALOR, VALOR_TOTAL_RECEITAS, OBSERVACAO, FINANCIADO, TIPO_FINANCIAMENTO, ID_TRANSMITENTE "
+                              "FROM TB_ITBI WHERE ID_ITBI = :ID",
+                              {TValue(itbi->IdItbi())})
+                          .at(0);
+    EXPECT_EQ(linha[0].AsInteger(), 1);
+    EXPECT_EQ(linha[1].AsString(), "2º TABELIONATO");
+    EXPECT_EQ(linha[2].AsString(), "200000.00");
+    EXPECT_EQ(linha[3].AsInteger(), 801);
+    EXPECT_EQ(linha[4].AsString(), "ITBI");
+    EXPECT_EQ(linha[5].AsString(), "4000.00");
+    EXPECT_EQ(linha[6].AsString(), "4000.00");
+    EXPECT_EQ(linha[7].AsString(), "\r\nOutros Transmitentes: 529.982.247-25 - JOÃO, 11.222.333/0001-81 - EMPRESA LTDA");
+    EXPECT_EQ(linha[8].AsString(), "N");
+    EXPECT_TRUE(linha[9].IsNull());
+    EXPECT_EQ(linha[10].AsInteger(), 502);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :ID AND TIPO = 'T'",
+                    {TValue(itbi->IdItbi())})
+                  .AsInteger(),
+              2);
+
+    // The duplicate: today's date, the line recomputed, the parties as new rows, no observation.
+    const int origem = itbi->IdItbi();
+    auto copia = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>(), origem);
+    const auto hoje = Valor("SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
+    EXPECT_EQ(copia->ed_data_transacao->text().toStdString(), Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
+    EXPECT_EQ(copia->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "4.000,00");
+    EXPECT_TRUE(copia->ed_observacao->toPlainText().isEmpty());
+    EXPECT_EQ(copia->bt_outros_transmitentes->text().toStdString(), "Outros transmitentes (2)");
+    Dialogos().PushAnswer(true);
+    copia->btSalvar()->click();
+    QApplication::processEvents();
+    const int nova = copia->ObjetoAs<Zuv::Model::TItbi>()->IdItbi();
+    ASSERT_GT(nova, origem);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :ID", {TValue(nova)}).AsInteger(), 2);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ITBI_CONTRIBUINTES WHERE ID_ITBI = :ID", {TValue(origem)}).AsInteger(), 2);
+}
+
+TEST_F(CadITBI, ANatureWithoutSellerClearsItAndEmptyPartiesStopAtTheirCheck) {
+    auto form = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>());
+    // With the seller enabled and both empty, the save stops at the equality check before the required fields.
+    DigitarItbi(form->ed_natureza_transacao, QStringLiteral("99"));
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagens().back(), "Informação: O adquirente e o transmitente não podem ser iguais!");
+    DigitarItbi(form->ed_inscricao, QStringLiteral("7001"));
+    EXPECT_TRUE(form->ed_transmitente->isEnabled());
+    DigitarItbi(form->ed_natureza_transacao, QStringLiteral("98"));
+    EXPECT_FALSE(form->ed_transmitente->isEnabled());
+    EXPECT_TRUE(form->ed_transmitente->text().isEmpty());
+    EXPECT_EQ(Platform::Widgets::Tag(form->ed_transmitente), 0);
+    // Nature fraction 50 halves the base and the line.
+    form->ed_valor_transacao->SetValue(Platform::Rtl::TDecimal(200000));
+    emit form->ed_valor_transacao->editingFinished();
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 2)->text().toStdString(), "R$ 100.000,00");
+    // "Outros transmitentes" wants its main seller.
+    form->Partes("T");
+    EXPECT_EQ(Mensagens().back(), "Informação: Escolha o Transmitente principal!");
+}
+
+TEST(ItbiScreen, LeavesItsScreenshot) {
+    AplicacaoItbi();
+    class TBanco : public Zuv::Documents::Testing::TDocumentosDatabase {
+    public:
+        void TestBody() override {}
+        std::shared_ptr<Platform::Db::IDBConnection> C() { return Conexao(); }
+    } banco;
+    auto explorer = Platform::Orm::TMappingExplorer::Default();
+    Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
+    {
+        TFCadITBI form(nullptr, [&banco] { return banco.C(); });
+        form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, banco.C(),
+                                                                         Zuv::Model::Testing::ModelExplorer()));
+        form.SetModo({EModoItbi::modoInsercao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes,
+                      EModoItbi::btnSalvarVisible, EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible,
+                      EModoItbi::btnCancelarEnabled});
+        form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TItbi>()));
+        form.resize(1100, 760);
+        form.show();
+        form.move(20, 20);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+        DigitarItbi(form.ed_natureza_transacao, QStringLiteral("99"));
+        DigitarItbi(form.ed_adquirente, QStringLiteral("501"));
+        QApplication::processEvents();
+        const auto arquivo = Zuv::Ui::Testing::SaveScreenshot(form, "cad_itbi");
+        ASSERT_FALSE(arquivo.empty());
+        EXPECT_GT(std::filesystem::file_size(arquivo), 1000u);
+        std::cout << "screenshot: " << arquivo.string() << '\n';
+    }
+    Platform::Orm::TMappingExplorer::ReplaceDefault(explorer);
+}
+
+TEST_F(CadITBI, AnEditedDeclarationIssuedMeanwhileIsNotSaved) {
+    Zuv::Documents::Testing::RNovoDocumento documento;
+    documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{801, "I", "2.00", "5000.00"};
+    documento.Total = "5000.00";
+    const int id = NovoItbi(documento, Valor("SELECT MAX(ID) FROM TB_IMOVEL").AsInteger());
+    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(), Zuv::Model::Testing::ModelExplorer());
+    auto itbi = dao->Find(typeid(Zuv::Model::TItbi), TValue(id)).As<Zuv::Model::TItbi>();
+    auto form = std::make_unique<TFCadITBI>(nullptr, [this] { return Conexao(); });
+    form->SetDAO(dao);
+    form->SetModo({EModoItbi::modoEdicao, EModoItbi::pnlCadastro, EModoItbi::pnlBotoes, EModoItbi::btnSalvarVisible,
+                   EModoItbi::btnSalvarEnabled, EModoItbi::btnCancelarVisible, EModoItbi::btnCancelarEnabled});
+    form->SetObjeto(Platform::Orm::TObjectRef::Of(itbi));
+    form->show();
+    QApplication::processEvents();
+    // The stored line is shown as stored, not recomputed on loading.
+    ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 1);
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "5.000,00");
+    Exec("UPDATE TB_ITBI SET STATUS = 'E' WHERE ID_ITBI = :ID", {TValue(id)});
+    form->ed_cartorio_matricula->setText(QStringLiteral("OUTRA"));
+    Dialogos().PushAnswer(true);
+    form->btSalvar()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(Valor("SELECT MATRICULA_CARTORIO FROM TB_ITBI WHERE ID_ITBI = :ID", {TValue(id)}).IsNull());
+    bool recusado = false;
+    for (const auto& m : Mensagens()) {
+        recusado |= m.find("Esse ITBI já foi emitido por outro usuário!") != std::string::npos;
+    }
+    EXPECT_TRUE(recusado);
+}
