@@ -5,6 +5,7 @@
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
 #include "UFImprimirITBI.h"
+#include "UFListasDocumentos.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Zuv.Documents.Impressao.h"
 
@@ -22,6 +23,14 @@ void RegistrarDialogoDocumento(const char* ANome) {
         if (AEntry.AfterCloseProc)
             AEntry.AfterCloseProc(TAfterCloseArgs(&dialogo));
         return static_cast<QWidget*>(nullptr);
+    });
+}
+
+// A list as MDI child with the request's procedures.
+template <class F>
+void RegistrarListaDocumentos(const char* ANome) {
+    FormManager().RegistrarTela(ANome, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+        return AManager.ShowMDIChild<F>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
     });
 }
 
@@ -54,6 +63,11 @@ void RegisterDocumentsUiClasses() {
         RegistrarDialogoDocumento<TFImprimirHabite>("TFImprimirHabite");
         RegistrarDialogoDocumento<TFCadCertidaoNegativa>("TFCadCertidaoNegativa");
         Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);
+        RegistrarListaDocumentos<TFAlvaras>("TFAlvaras");
+        RegistrarListaDocumentos<TFITBIs>("TFITBIs");
+        RegistrarListaDocumentos<TFHabites>("TFHabites");
+        RegistrarListaDocumentos<TFDAMs>("TFDAMs");
+        RegistrarListaDocumentos<TFCertidoesNegativas>("TFCertidoesNegativas");
     });
 }
 
