@@ -215,17 +215,34 @@ void TListaBasePresenter::Executar(const std::string& AAcao) {
         executar();
 }
 
+void TListaBasePresenter::ExecutarMenu(const RItemMenuLista& AItem) {
+    const RAcaoLista* a = Acao(AItem.Acao);
+    if (!a || !MenuHabilitado(AItem))
+        return;
+    const auto executar = a->Executar;
+    if (!a->Chave.empty())
+        Zuv::Dam::VerificarPermissao(a->Chave);
+    if (executar)
+        executar();
+}
+
 void TListaBasePresenter::DuploClique() {
     if (TemLinha())
         Executar(FDescritor.AcaoDuploClique);
+}
+
+void TListaBasePresenter::Enter() {
+    if (TemLinha())
+        Executar(FDescritor.AcaoEnter.empty() ? FDescritor.AcaoDuploClique : FDescritor.AcaoEnter);
 }
 
 int TListaBasePresenter::IdAtual() const {
     return TemLinha() ? Linha().Inteiro(FDescritor.CampoFoco) : 0;
 }
 
-int TListaBasePresenter::IdExistente(const std::string& ATabela, const std::string& AChave) {
-    const int id = IdAtual();
+int TListaBasePresenter::IdExistente(const std::string& ATabela, const std::string& AChave,
+                                     const std::string& ACampo) {
+    const int id = ACampo.empty() ? IdAtual() : (TemLinha() ? Linha().Inteiro(ACampo) : 0);
     if (!id)
         return 0;
     auto query = ConexaoLista()->CreateQuery();

@@ -126,6 +126,8 @@ struct RDescritorLista {
     std::string CampoFoco;
     // Double click and Enter run this action when it is enabled.
     std::string AcaoDuploClique = "Editar";
+    // Enter in the grid runs this action ("" the double click's).
+    std::string AcaoEnter;
 };
 
 // The style of a status letter by the descriptor ("" for an unknown letter).
@@ -190,7 +192,10 @@ public:
     bool MenuHabilitado(const RItemMenuLista& AItem) const;
     // Runs the action when it is enabled: its key first, then its run.
     void Executar(const std::string& AAcao);
+    // A pop-up item: enabled by its own rule, then its action's key and run.
+    void ExecutarMenu(const RItemMenuLista& AItem);
     void DuploClique();
+    void Enter();
 
     // The id to locate after the next reload (-1: the first row).
     void Focar(int AId) { FFoco = AId; }
@@ -198,8 +203,9 @@ public:
     // The focused row's value of the focus field (0 without a row).
     int IdAtual() const;
     // The focused row's id when the row still exists in the table; otherwise the message, a reload and 0.
-    // ATabela and AChave name the table and its key column (constants of the list).
-    int IdExistente(const std::string& ATabela, const std::string& AChave);
+    // ATabela and AChave name the table and its key column (constants of the list); ACampo the row's field
+    // holding the key ("" the focus field).
+    int IdExistente(const std::string& ATabela, const std::string& AChave, const std::string& ACampo = {});
 
     // "ALVARÁS - <municipality>".
     std::string TituloExportacao() const;

@@ -176,9 +176,8 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
             continue;
         }
         QAction* acao = FMenu->addAction(QLista(item.Caption));
-        const std::string nome = item.Acao;
-        connect(acao, &QAction::triggered, this, [this, nome] {
-            RunGuarded([this, nome] { FLista->Executar(nome); });
+        connect(acao, &QAction::triggered, this, [this, item] {
+            RunGuarded([this, item] { FLista->ExecutarMenu(item); });
             Atualizar();
         });
     }

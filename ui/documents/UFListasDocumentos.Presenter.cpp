@@ -937,10 +937,13 @@ TCertidoesNegativasPresenter::TCertidoesNegativasPresenter(IGridView& AGrid, Tcx
     d.Ordem = {{"DATA_HORA_EMISSAO", TOrderDirection::odDescending}, {"ID_CERTIDAO", TOrderDirection::odDescending}};
     d.CampoFoco = "ID_CERTIDAO";
     d.AcaoDuploClique = "Imprimir";
+    // Enter prints any row, so a positive certificate gets its warning.
+    d.AcaoEnter = "ImprimirQualquer";
     d.PalavraExportacao = "CERTIDÕES NEGATIVAS";
     d.Acoes = {{"Nova", "Nova Certidão", "LAN_CERT_INS", [this] { Nova(); }},
                {"Imprimir", "Imprimir Certidão", "LAN_CERT_EMI", [this] { Reimprimir(); }, CertidaoPodeReimprimir,
                 true},
+               {"ImprimirQualquer", "", "LAN_CERT_EMI", [this] { Reimprimir(); }, ComLinha},
                {"Filtrar", "Filtrar Certidões", "",
                 [this] {
                     if (FLista->AbrirFiltro)

@@ -282,7 +282,7 @@ TEST_F(ListasDocumentos, PermitsOpenOnTheServersMonthNewestFirstAndCountWithinTh
     EXPECT_EQ(Grid.FieldValue("CONTRIBUINTE_CPF_CNPJ").AsString(), "11.222.333/0001-81");
 
     // A user filter with a quote reaches the counters as a literal, never as statement text.
-    Gerente.AddFilter(Grid, {RFiltroInfo("CONTRIBUINTE_NOME", TValue(std::string("O'BRIEN")),
+    Gerente.AddFilter(Grid, {RFiltroInfo("CONTRIBUINTE_NOME", TValue(std::string("%O'BRIEN%")),
                                          TOperadorCondicional::toContem)});
     p->Lista().Recarregar();
     EXPECT_EQ(Grid.RecordCount(), 0);
