@@ -647,7 +647,9 @@ RDescritorLista TDAMsPresenter::Descritor() {
         }
         return {RFiltroInfo("ID_CONTRIBUINTE", TValue(id_contribuinte), TOperadorCondicional::toIgual),
                 RFiltroInfo("STATUS", TValue(std::string("L")), TOperadorCondicional::toIgual),
-                RFiltroInfo("DATA_VENCIMENTO", TValue(data_vencimento), TOperadorCondicional::toMenor)};
+                // The opener hands the date as short date text; it is read as a date here, not passed on as text.
+                RFiltroInfo("DATA_VENCIMENTO", TValue(Platform::Rtl::StrToDate(data_vencimento)),
+                            TOperadorCondicional::toMenor)};
     };
     d.CampoFoco = "ID_DAM";
     d.PalavraExportacao = "DAMS";

@@ -11,6 +11,9 @@
 #include "UFListasDocumentos.Presenter.h"
 #include "Vantrel.UI.Grid.Basic.h"
 #include "Zuv.Documents.Impressao.h"
+#include "Platform.Rtl.Format.h"
+#include "Zuv.Dam.Host.h"
+#include "Zuv.Dam.Pix.Testing.h"
 #include "Zuv.Documents.Testing.h"
 
 using namespace Zuv::Ui;
@@ -229,12 +232,12 @@ protected:
     TcxGridManager Gerente;
     TQueryGridData Grid{"FAlvaras.view", "", [this] { return Conexao(); }};
     std::vector<RPedidoTela> Pedidos;
-    std::vector<int> Dialogos;
+    std::vector<int> Emissoes;
 
     ListasDocumentos() {
         Zuv::Documents::SetDialogoImpressao(
             [this](const Zuv::Documents::RPedidoImpressao& APedido) -> std::optional<Zuv::Documents::ROpcoesImpressao> {
-                Dialogos.push_back(APedido.IdDocumento);
+                Emissoes.push_back(APedido.IdDocumento);
                 return std::nullopt;
             });
         Exec("UPDATE TB_PARAMETROS SET NOME = 'Prefeitura de Itaúna', ID_RECEITA_TLL = 802, ID_RECEITA_ITBI = 801, "
@@ -305,7 +308,7 @@ TEST_F(ListasDocumentos, SavedInsertFocusesAndIssuesClosedUnsavedGoesToTheFirstR
     // Closed without saving: the first row.
     Pedidos[0].AoFechar();
     EXPECT_EQ(Grid.FieldValue("ID_ALVARA").AsInteger(), fonte);
-    EXPECT_TRUE(Dialogos.empty());
+    EXPECT_TRUE(Emissoes.empty());
 
     // Saved: the new permit is focused and its issue dialog opens.
     ASSERT_TRUE(Grid.Locate("ID_ALVARA", TValue(antigo)));
@@ -313,7 +316,7 @@ TEST_F(ListasDocumentos, SavedInsertFocusesAndIssuesClosedUnsavedGoesToTheFirstR
     const int novo = Alvara("L", -1);
     Pedidos[1].Entidade.As<Zuv::Model::TAlvara>()->SetIdAlvara(novo);
     Pedidos[1].AoFechar();
-    EXPECT_EQ(Dialogos, std::vector<int>{novo});
+    EXPECT_EQ(Emissoes, std::vector<int>{novo});
     EXPECT_EQ(Grid.FieldValue("ID_ALVARA").AsInteger(), novo);
 
     // A duplicate closed unsaved returns to its source.
@@ -384,4 +387,110 @@ TEST_F(ListasDocumentos, ItbiListOpensByTransactionDateAndRefusesCancellingAReTr
     EXPECT_EQ(Mensagens(), V{"Informação: Não é possível cancelar esse ITBI, pois o adquirente é diferente do "
                              "proprietário atual do imóvel."});
     EXPECT_EQ(Valor("SELECT STATUS FROM TB_ITBI WHERE ID_ITBI = :ID", {TValue(itbi)}).AsString(), "L");
+}
+
+namespace {
+
+class ListaDams : public ListasDocumentos {
+protected:
+    Zuv::Dam::Testing::TPixServiceDouble Pix;
+    int Recargas = 0;
+
+    ListaDams() {
+        auto host = Zuv::Dam::DamHost();
+        host.PixConfiguracao = [this] { return Pix.Configuracao(); };
+        Zuv::Dam::SetDamHost(std::move(host));
+        Exec("UPDATE OR INSERT INTO TI_DAM_TIPO (COD_DAM_TIPO, DESCRICAO) VALUES (5, 'DAM/TAXAS') "
+             "MATCHING (COD_DAM_TIPO)");
+        Grid.SetViewKey("FDAMs.view");
+    }
+    int Dam(const char* AStatus, int ATipo, const char* APixReferencia = nullptr) {
+        static int proximo = 8000;
+        const TValue convenio = Valor("SELECT ID_CONVENIO FROM TB_RECEITA WHERE ID_RECEITA = 801");
+        Exec("INSERT INTO TB_DAM (ID_DAM, PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, PIX, "
+             "PIX_REFERENCIA, ID_CONVENIO, ID_TIPO_DAM, ID_DOCUMENTO, ID_CONTRIBUINTE, STATUS, DATA_LANCAMENTO, "
+             "DATA_VENCIMENTO, VALOR_TOTAL, VALOR_PARCELA, QTD_IMPRESSAO) VALUES (:ID, 1, 1, 0, 0, :PIX, :REF, :CONV, "
+             ":TIPO, 0, 501, :STATUS, CURRENT_DATE, DATEADD(DAY, 10, CURRENT_DATE), 10, 10, 0)",
+             {TValue(++proximo), TValue(std::string(APixReferencia ? "S" : "N")),
+              APixReferencia ? TValue(std::string(APixReferencia)) : TValue(), convenio, TValue(ATipo),
+              TValue(std::string(AStatus))});
+        return proximo;
+    }
+    std::unique_ptr<TDAMsPresenter> AbrirDams() {
+        auto p = std::make_unique<TDAMsPresenter>(Grid, Gerente);
+        p->Lista().AbrirTela = [this](const RPedidoTela& APedido) { Pedidos.push_back(APedido); };
+        p->Lista().AoRecarregar = [this] { ++Recargas; };
+        p->Lista().Abrir();
+        return p;
+    }
+};
+
+}
+
+TEST_F(ListaDams, IssueQuestionNoStillReloadsAndAnUnconfirmedPixFallsBackToTheManualQuestion) {
+    const int livre = Dam("L", 5), pix = Dam("L", 5, "REF123"), iptu = Dam("L", 3);
+    (void)iptu;
+    auto p = AbrirDams();
+    EXPECT_EQ(Grid.RecordCount(), 2);   // IPTU slips have their own list
+    EXPECT_EQ(p->Lista().Contadores(), (V{"DAMs Pagos = 0", "DAMs Lançados = 2", "DAMs Cancelados = 0"}));
+
+    ASSERT_TRUE(Grid.Locate("ID_DAM", TValue(livre)));
+    Dialogos().PushAnswer(false);
+    const int antes = Recargas;
+    p->Lista().Executar("Emitir");
+    EXPECT_EQ(Recargas, antes + 1);
+    EXPECT_EQ(Grid.FieldValue("ID_DAM").AsInteger(), livre);
+
+    // Not yet paid at the Pix provider: the manual question; No stops there.
+    Pix.SetEstado("REF123", "ATIVA");
+    ASSERT_TRUE(Grid.Locate("ID_DAM", TValue(pix)));
+    Mensagens();
+    Dialogos().PushAnswer(false);
+    p->Lista().Executar("Baixar");
+    EXPECT_EQ(Mensagens(), V{"Confirmação: Pagamento ainda não realizado. Deseja realizar baixa manual?"});
+    EXPECT_TRUE(Pedidos.empty());
+    Dialogos().PushAnswer(true);
+    p->Lista().Executar("Baixar");
+    ASSERT_EQ(Pedidos.size(), 1u);
+    EXPECT_EQ(Pedidos[0].Classe, "TFBaixarDAM");
+    EXPECT_EQ(Pedidos[0].Entidade.As<Zuv::Model::TDam>()->IdDam(), pix);
+
+    // Paid: settled without the manual dialog.
+    Pix.SetEstado("REF123", "CONCLUIDA", Platform::Rtl::TDecimal::Parse("10.00"));
+    Mensagens();
+    ASSERT_TRUE(Grid.Locate("ID_DAM", TValue(pix)));
+    p->Lista().Executar("Baixar");
+    EXPECT_EQ(Mensagens(), V{"Informação: Baixa realizada!"});
+    EXPECT_EQ(Pedidos.size(), 1u);
+    EXPECT_EQ(Valor("SELECT STATUS FROM TB_DAM WHERE ID_DAM = :ID", {TValue(pix)}).AsString(), "P");
+    EXPECT_EQ(p->Lista().Contadores(), (V{"DAMs Pagos = 1", "DAMs Lançados = 1", "DAMs Cancelados = 0"}));
+}
+
+TEST_F(ListaDams, CancelNeedsAReasonOfFifteenCharactersAndDebtModeShowsOnlyOverdueEnteredSlips) {
+    const int livre = Dam("L", 5);
+    auto p = AbrirDams();
+    ASSERT_TRUE(Grid.Locate("ID_DAM", TValue(livre)));
+    Mensagens();
+    Dialogos().PushInput("   curto    ");
+    p->Lista().Executar("Cancelar");
+    EXPECT_EQ(Mensagens().back(), "Informação: O motivo deve conter, no mínimo, 15 caracteres!");
+    EXPECT_EQ(Valor("SELECT STATUS FROM TB_DAM WHERE ID_DAM = :ID", {TValue(livre)}).AsString(), "L");
+    Dialogos().PushInput("emitido por engano");
+    p->Lista().Executar("Cancelar");
+    EXPECT_EQ(Mensagens().back(), "Informação: DAM Cancelado!");
+    EXPECT_EQ(Valor("SELECT STATUS FROM TB_DAM WHERE ID_DAM = :ID", {TValue(livre)}).AsString(), "C");
+    p.reset();
+
+    const int vencido = Dam("L", 5), pago = Dam("P", 5);
+    Exec("UPDATE TB_DAM SET DATA_VENCIMENTO = DATEADD(DAY, -3, CURRENT_DATE) WHERE ID_DAM IN (:A, :B)",
+         {TValue(vencido), TValue(pago)});
+    Dam("L", 5);   // not yet due
+    TcxGridManager outro;
+    TDAMsPresenter debitos(Grid, outro);
+    debitos.consulta_debito = true;
+    debitos.id_contribuinte = 501;
+    debitos.data_vencimento = Platform::Rtl::FormatDateTime("dd/mm/yyyy", Platform::Rtl::Today());
+    debitos.Lista().Abrir();
+    EXPECT_EQ(Grid.RecordCount(), 1);
+    EXPECT_EQ(Grid.FieldValue("ID_DAM").AsInteger(), vencido);
 }
