@@ -68,7 +68,10 @@ TFListaBase::TFListaBase(QWidget* AParent, TcxGridManager* AManager) : TFVantrel
     FGrid = new TServerGridView(QStringLiteral("view"), std::string(), nullptr, FManager, this);
 }
 
-TFListaBase::~TFListaBase() = default;
+TFListaBase::~TFListaBase() {
+    // The grid goes before the grid manager it may own (a child would otherwise outlive it).
+    delete FGrid;
+}
 
 void TFListaBase::Montar(TListaBasePresenter& ALista) {
     FLista = &ALista;
@@ -78,8 +81,12 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
     FGrid->SetQueryText(d.Sql);
     FGrid->SetViewKey(d.Nome + ".view");
     std::vector<RGridColumnInfo> colunas;
-    for (const auto& c : d.Colunas)
+    for (const auto& c : d.Colunas) {
         colunas.push_back(c.Coluna);
+        // The status text is centred in its coloured cell.
+        if (c.Coluna.FieldName == d.CampoDescricao)
+            colunas.back().Alignment = Platform::Widgets::TGridAlignment::Center;
+    }
     FGrid->DefineColumns(colunas);
     for (const auto& c : d.Colunas)
         if (c.Oculta)
@@ -201,6 +208,10 @@ void TFListaBase::showEvent(QShowEvent* AEvent) {
         return;
     FMostrado = true;
     RunGuarded([this] { FLista->Abrir(); });
+    // The first open sets the grid's columns from the result: the hidden ones are hidden again over it.
+    for (const auto& c : FLista->Descritor().Colunas)
+        if (c.Oculta)
+            FGrid->SetColumnHidden(c.Coluna.FieldName, true);
     FGrid->SetAfterScroll([this] { Atualizar(); });
     Atualizar();
 }
