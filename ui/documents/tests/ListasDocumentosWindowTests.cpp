@@ -22,6 +22,7 @@
 #include "Vantrel.UI.Grid.Server.h"
 #include "Zuv.Documents.Impressao.h"
 #include "Zuv.Documents.Testing.h"
+#include "Zuv.Ui.Documents.Registration.h"
 #include "uDMControles.h"
 
 using namespace Zuv::Ui;
@@ -31,6 +32,8 @@ using Platform::Rtl::TValue;
 namespace {
 
 QApplication& AplicacaoListas() {
+    if (auto* existente = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existente;
     static int argc = 1;
     static char nome[] = "ui_documents_tests";
     static char* argv[] = {nome, nullptr};
@@ -213,4 +216,11 @@ TEST_F(ListasJanelas, TheStatusCellsTakeTheirColoursAndTheListLeavesItsScreensho
     ASSERT_FALSE(arquivo.empty());
     EXPECT_GT(std::filesystem::file_size(arquivo), 1000u);
     std::cout << "screenshot: " << arquivo.string() << '\n';
+}
+
+TEST(ListasRegistro, TheMainWindowFindsTheListsByClassName) {
+    AplicacaoListas();
+    RegisterDocumentsUiClasses();
+    for (const char* tela : {"TFAlvaras", "TFITBIs", "TFHabites", "TFDAMs", "TFCertidoesNegativas"})
+        EXPECT_TRUE(FormManager().TelaRegistrada(tela)) << tela;
 }
