@@ -494,3 +494,55 @@ TEST_F(ListaDams, CancelNeedsAReasonOfFifteenCharactersAndDebtModeShowsOnlyOverd
     EXPECT_EQ(Grid.RecordCount(), 1);
     EXPECT_EQ(Grid.FieldValue("ID_DAM").AsInteger(), vencido);
 }
+
+TEST_F(ListasDocumentos, OccupancyCertificatesOpenByIssueDateAndClearanceCodesShowInFourGroups) {
+    Zuv::Documents::Testing::RNovoDocumento d;
+    const int atual = NovoHabite(d), antigo = NovoHabite(d);
+    Exec("UPDATE TB_HABITE SET DATA_EMISSAO = CURRENT_DATE, DATA_VENCIMENTO = DATEADD(YEAR, -3, CURRENT_DATE) "
+         "WHERE ID_HABITE = :ID",
+         {TValue(atual)});
+    Exec("UPDATE TB_HABITE SET DATA_EMISSAO = DATEADD(YEAR, -1, CURRENT_DATE), DATA_VENCIMENTO = CURRENT_DATE "
+         "WHERE ID_HABITE = :ID",
+         {TValue(antigo)});
+    Grid.SetViewKey("FHabites.view");
+    auto p = Abrir(TTipoDocumentoLista::Habite);
+    ASSERT_EQ(Grid.RecordCount(), 1);
+    EXPECT_EQ(Grid.FieldValue("ID_HABITE").AsInteger(), atual);
+    EXPECT_EQ(Grid.FieldValue("LOGRADOURO").AsString().empty(), false);
+    EXPECT_EQ(p->Lista().Contadores(),
+              (V{"Habite-se Emitidos = 0", "Habite-se Lançados = 1", "Habite-se Cancelados = 0"}));
+    EXPECT_EQ(p->Lista().TituloExportacao(), "HABITE - Prefeitura de Itaúna");
+    p.reset();
+
+    Exec("INSERT INTO TB_CERTIDAO_NEGATIVA (ID_CERTIDAO, NUMERO_CERTIDAO, VALIDADE, RESULTADO, CODIGO_AUTENTICIDADE, "
+         "DATA_HORA_EMISSAO, USUARIO, ID_CONTRIBUINTE, VERSAO_RELATORIO) VALUES (1, 10, CURRENT_DATE, 'N', "
+         "'ABCD1234EFGH5678', "
+         "TIMESTAMP '2026-01-02 10:00:00', 'teste', 502, 1)");
+    Exec("INSERT INTO TB_CERTIDAO_NEGATIVA (ID_CERTIDAO, NUMERO_CERTIDAO, VALIDADE, RESULTADO, CODIGO_AUTENTICIDADE, "
+         "DATA_HORA_EMISSAO, USUARIO, ID_CONTRIBUINTE, VERSAO_RELATORIO) VALUES (2, 11, CURRENT_DATE, 'P', "
+         "'0000111122223333', "
+         "TIMESTAMP '2026-01-03 10:00:00', 'teste', 501, 1)");
+    TcxGridManager outro;
+    TQueryGridData certidoes{"FCertidoesNegativas.view", "", [this] { return Conexao(); }};
+    TCertidoesNegativasPresenter c(certidoes, outro);
+    c.Lista().AbrirTela = [this](const RPedidoTela& APedido) { Pedidos.push_back(APedido); };
+    c.Lista().Abrir();
+    ASSERT_EQ(certidoes.RecordCount(), 2);
+    // The newest first: the positive one, which cannot be reprinted by the button or the double click.
+    EXPECT_EQ(certidoes.FieldValue("RESULTADO_DESCRICAO").AsString(), "POSITIVA");
+    EXPECT_EQ(certidoes.FieldValue("CODIGO_AUTENTICIDADE_DESCRICAO").AsString(), "0000-1111-2222-3333");
+    EXPECT_FALSE(c.Lista().Habilitada("Imprimir"));
+    Mensagens();
+    c.Lista().Enter();
+    EXPECT_EQ(Mensagens(), V{"Atenção: Não é possível imprimir certidão positiva de débitos."});
+    ASSERT_TRUE(certidoes.Locate("ID_CERTIDAO", TValue(1)));
+    EXPECT_EQ(certidoes.FieldValue("CONTRIBUINTE_CPF_CNPJ").AsString(), "529.982.247-25");
+    EXPECT_TRUE(c.Lista().Habilitada("Imprimir"));
+    c.Lista().DuploClique();
+    ASSERT_FALSE(Impressora().Impressoes.empty());
+    EXPECT_EQ(Impressora().Impressoes.back().Documento, "CERTIDAO");
+    EXPECT_EQ(Impressora().Impressoes.back().Id, 1);
+    c.Lista().Executar("Nova");
+    ASSERT_EQ(Pedidos.size(), 1u);
+    EXPECT_EQ(Pedidos[0].Classe, "TFCadCertidaoNegativa");
+}
