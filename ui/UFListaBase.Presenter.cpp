@@ -203,27 +203,23 @@ bool TListaBasePresenter::MenuHabilitado(const RItemMenuLista& AItem) const {
     return Habilitada(AItem.Acao);
 }
 
-void TListaBasePresenter::Executar(const std::string& AAcao) {
-    const RAcaoLista* a = Acao(AAcao);
-    if (!a || !Habilitada(AAcao))
-        return;
-    // The run may replace the descriptor's actions (a reload does not), so it is copied first.
-    const auto executar = a->Executar;
-    if (!a->Chave.empty())
-        Zuv::Dam::VerificarPermissao(a->Chave);
+void TListaBasePresenter::Rodar(const RAcaoLista& AAcao) {
+    // The run is copied first: it outlives anything it does to the presenter.
+    const auto executar = AAcao.Executar;
+    if (!AAcao.Chave.empty())
+        Zuv::Dam::VerificarPermissao(AAcao.Chave);
     if (executar)
         executar();
 }
 
+void TListaBasePresenter::Executar(const std::string& AAcao) {
+    if (const RAcaoLista* a = Acao(AAcao); a && Habilitada(AAcao))
+        Rodar(*a);
+}
+
 void TListaBasePresenter::ExecutarMenu(const RItemMenuLista& AItem) {
-    const RAcaoLista* a = Acao(AItem.Acao);
-    if (!a || !MenuHabilitado(AItem))
-        return;
-    const auto executar = a->Executar;
-    if (!a->Chave.empty())
-        Zuv::Dam::VerificarPermissao(a->Chave);
-    if (executar)
-        executar();
+    if (const RAcaoLista* a = Acao(AItem.Acao); a && MenuHabilitado(AItem))
+        Rodar(*a);
 }
 
 void TListaBasePresenter::DuploClique() {

@@ -214,6 +214,7 @@ public:
 
 private:
     const RAcaoLista* Acao(const std::string& ANome) const;
+    void Rodar(const RAcaoLista& AAcao);
 
     IGridView& FGrid;
     TcxGridManager& FManager;
