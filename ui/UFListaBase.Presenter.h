@@ -120,7 +120,7 @@ struct RDescritorLista {
     std::vector<RAcaoLista> Acoes;
     std::vector<RItemMenuLista> Menu;
     std::vector<RItemFiltroLista> ItensFiltro;
-    // The export's title is this word, " - " and the municipality's name.
+    // The export's title is this word, " - " and the municipality's name ("": the list has no export).
     std::string PalavraExportacao;
     // The field a reload locates the kept id in.
     std::string CampoFoco;

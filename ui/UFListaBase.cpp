@@ -145,10 +145,12 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
     for (const auto& a : d.Acoes)
         if (a.Servico && !a.Caption.empty())
             botao(a);
-    FExportar = new QPushButton(QStringLiteral("Exportar"), this);
-    FExportar->setObjectName(QStringLiteral("RzToolButton1"));
-    painel->addWidget(FExportar);
-    connect(FExportar, &QPushButton::clicked, this, [this] { RunGuarded([this] { Exportar(); }); });
+    if (!d.PalavraExportacao.empty()) {
+        FExportar = new QPushButton(QStringLiteral("Exportar"), this);
+        FExportar->setObjectName(QStringLiteral("RzToolButton1"));
+        painel->addWidget(FExportar);
+        connect(FExportar, &QPushButton::clicked, this, [this] { RunGuarded([this] { Exportar(); }); });
+    }
     painel->addStretch();
     auto* atalhos = new QLabel(QStringLiteral("Atalhos\n[Ctrl + L]  Localizar\n[Ctrl + F]  Filtro"), this);
     atalhos->setFrameShape(QFrame::StyledPanel);

@@ -33,6 +33,7 @@ public:
     // The button of an action (null: none) and the label of a counter by their names.
     QPushButton* Botao(const std::string& AAcao) const;
     QLabel* Contador(const std::string& ANome) const;
+    // Null for a list without export.
     QPushButton* BotaoExportar() const { return FExportar; }
     QMenu* MenuGrid() const { return FMenu; }
     // The pop-up items' states as the menu would show them now.

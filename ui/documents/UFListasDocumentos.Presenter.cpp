@@ -941,7 +941,6 @@ TCertidoesNegativasPresenter::TCertidoesNegativasPresenter(IGridView& AGrid, Tcx
     d.AcaoDuploClique = "Imprimir";
     // Enter prints any row, so a positive certificate gets its warning.
     d.AcaoEnter = "ImprimirQualquer";
-    d.PalavraExportacao = "CERTIDÕES NEGATIVAS";
     d.Acoes = {{"Nova", "Nova Certidão", "LAN_CERT_INS", [this] { Nova(); }},
                {"Imprimir", "Imprimir Certidão", "LAN_CERT_EMI", [this] { Reimprimir(); }, CertidaoPodeReimprimir,
                 true},
