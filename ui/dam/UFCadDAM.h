@@ -23,6 +23,8 @@ namespace Zuv::Ui::Dam {
 
 class TFCadDAM : public Zuv::Ui::TFVantrelUIBaseCadastro {
     Q_OBJECT
+    // Settable by name, so that a list opening the window by its class name can ask for a copy.
+    Q_PROPERTY(int id_dam_para_duplicar MEMBER id_dam_para_duplicar)
 public:
     explicit TFCadDAM(QWidget* AParent = nullptr, TConexaoProvider AConexao = nullptr);
     ~TFCadDAM() override;

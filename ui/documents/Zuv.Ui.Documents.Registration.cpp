@@ -9,6 +9,7 @@
 #include "UFImprimirAlvara.h"
 #include "UFImprimirHabite.h"
 #include "UFImprimirITBI.h"
+#include "UFListasDocumentos.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Zuv.Documents.Impressao.h"
 
@@ -26,6 +27,14 @@ void RegistrarDialogoDocumento(const char* ANome) {
         if (AEntry.AfterCloseProc)
             AEntry.AfterCloseProc(TAfterCloseArgs(&dialogo));
         return static_cast<QWidget*>(nullptr);
+    });
+}
+
+// A list as MDI child with the request's procedures.
+template <class F>
+void RegistrarListaDocumentos(const char* ANome) {
+    FormManager().RegistrarTela(ANome, [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+        return AManager.ShowMDIChild<F>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
     });
 }
 
@@ -68,6 +77,11 @@ void RegisterDocumentsUiClasses() {
         FormManager().RegistrarTela("TFCadHabite", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::THabite, TFCadHabite>(AEntry);
         });
+        RegistrarListaDocumentos<TFAlvaras>("TFAlvaras");
+        RegistrarListaDocumentos<TFITBIs>("TFITBIs");
+        RegistrarListaDocumentos<TFHabites>("TFHabites");
+        RegistrarListaDocumentos<TFDAMs>("TFDAMs");
+        RegistrarListaDocumentos<TFCertidoesNegativas>("TFCertidoesNegativas");
     });
     // The services' print request is installed on every call, so a caller that cleared it gets it back.
     Zuv::Documents::SetDialogoImpressao(&PedirImpressaoDocumento);

@@ -1,5 +1,6 @@
 // The rules of the service invoice list.
 #include "UFNotasFiscais.Presenter.h"
+#include "UFListaBase.Presenter.h"
 #include "DataService.Interfaces.h"
 #include "DataService.NotaFiscal.h"
 #include "Entidades.Zuv.h"
@@ -30,17 +31,6 @@ std::shared_ptr<Platform::Db::IDBConnection> ConexaoNotas() {
     return Platform::Di::GlobalContainer().Resolve<Platform::Db::IDBConnection>();
 }
 
-// A CPF or CNPJ column shown under its mask by the person's kind; null when blank or of another kind.
-std::string DocumentoFormatado(const std::string& ATipo, const std::string& ADoc) {
-    const auto p = [&ADoc](int AInicio, int ATam) {
-        return "SUBSTRING(" + ADoc + " FROM " + std::to_string(AInicio) + " FOR " + std::to_string(ATam) + ")";
-    };
-    return "CASE WHEN TRIM(COALESCE(" + ADoc + ", '')) = '' THEN NULL WHEN " + ATipo + " = 'F' THEN " + p(1, 3) +
-           " || '.' || " + p(4, 3) + " || '.' || " + p(7, 3) + " || '-' || " + p(10, 2) + " WHEN " + ATipo +
-           " = 'J' THEN " + p(1, 2) + " || '.' || " + p(3, 3) + " || '.' || " + p(6, 3) + " || '/' || " + p(9, 4) +
-           " || '-' || " + p(13, 2) + " ELSE NULL END";
-}
-
 std::string Contagem(const char* ATexto, int AQtd) {
     return std::string(ATexto) + Platform::Rtl::FormatFloat("#,0", Platform::Rtl::TDecimal(AQtd));
 }
@@ -69,8 +59,8 @@ std::string TNotasFiscaisPresenter::SqlNotas() {
            "N.STATUS, N.CANCELAMENTO_DATA, N.CANCELAMENTO_MOTIVO, N.INSS_COMPLEMENTO, N.NFSE_API_ID, "
            "N.NFSE_API_EXTERNAL_ID, N.NFSE_API_STATUS, N.NFSE_API_ADN_STATUS, N.NFSE_API_CHAVE_ACESSO, "
            "S.DESCRICAO AS SERVICO, P.TIPO AS PRESTADOR_TIPO, " +
-           DocumentoFormatado("P.TIPO", "P.CPF_CNPJ") + " AS PRESTADOR_CPF_CNPJ, P.NOME AS PRESTADOR_NOME, " +
-           "T.TIPO AS TOMADOR_TIPO, " + DocumentoFormatado("T.TIPO", "T.CPF_CNPJ") +
+           Zuv::Ui::SqlCpfCnpjFormatado("P.TIPO", "P.CPF_CNPJ") + " AS PRESTADOR_CPF_CNPJ, P.NOME AS PRESTADOR_NOME, " +
+           "T.TIPO AS TOMADOR_TIPO, " + Zuv::Ui::SqlCpfCnpjFormatado("T.TIPO", "T.CPF_CNPJ") +
            " AS TOMADOR_CPF_CNPJ, T.NOME AS TOMADOR_NOME, T.ORGAO_PUBLICO AS TOMADOR_ORGAO_PUBLICO "
            "FROM TB_NOTA_FISCAL N "
            "LEFT JOIN TB_SERVICO S ON S.ID_SERVICO = N.ID_SERVICO "

@@ -7,6 +7,7 @@
 #include "UFCadSELIC.h"
 #include "UFCancelarImovel.h"
 #include "UFCadTomadores.h"
+#include "UFListasCadastros.h"
 #include "Vantrel.UI.FormManager.h"
 
 namespace Zuv::Ui::Registers {
@@ -42,6 +43,12 @@ void RegisterRegistersUiClasses() {
         });
         manager.RegistrarTela("TFCadReceitas", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::TReceita, TFCadReceitas>(AEntry);
+        });
+        manager.RegistrarTela("TFCadastroEconomico", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<TFCadastroEconomico>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+        });
+        manager.RegistrarTela("TFImoveis", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<TFImoveis>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
         });
         manager.RegistrarTela("TFCadTomadores", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);

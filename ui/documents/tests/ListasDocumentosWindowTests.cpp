@@ -1,0 +1,226 @@
+// The permit list on the list frame, offscreen over a version-58 database, with small stand-in register windows
+// registered under the register form's class name: the insert and duplicate chains through the form manager, the
+// cancelled permit opened read-only while its pop-up edit is disabled, the counters and the export title; and the
+// list's screenshot with the three status colours (under Xvfb from the X server's screen, ctest
+// ui_documents_screen_xvfb).
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <iostream>
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QMenu>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include "Entidades.Zuv.h"
+#include "Platform.Widgets.Dialogs.h"
+#include "UDialogUtils.Grid.h"
+#include "UFListasDocumentos.h"
+#include "UiScreenshot.h"
+#include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "Zuv.Documents.Impressao.h"
+#include "Zuv.Documents.Testing.h"
+#include "Zuv.Ui.Documents.Registration.h"
+#include "uDMControles.h"
+
+using namespace Zuv::Ui;
+using namespace Zuv::Ui::Documents;
+using Platform::Rtl::TValue;
+
+namespace {
+
+QApplication& AplicacaoListas() {
+    if (auto* existente = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existente;
+    static int argc = 1;
+    static char nome[] = "ui_documents_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = [] {
+        auto* a = new QApplication(argc, argv);
+        Platform::Widgets::InstallMainThreadDispatcher();
+        return a;
+    }();
+    return *app;
+}
+
+// A stand-in register window: the request it was opened with, and its close.
+struct RJanelaFalsa {
+    TFormCadastroEntry Entry;
+    std::unique_ptr<QWidget> Janela;
+    void Fechar() const {
+        if (Entry.AfterCloseProc)
+            Entry.AfterCloseProc(TAfterCloseArgs(Janela.get()));
+    }
+};
+
+class ListasJanelas : public Zuv::Documents::Testing::TDocumentosDatabase {
+protected:
+    std::vector<std::shared_ptr<RJanelaFalsa>> Abertas;
+    std::vector<int> Emissoes;
+
+    void SetUp() override {
+        AplicacaoListas();
+        Exec("UPDATE TB_PARAMETROS SET NOME = 'Prefeitura de Itaúna', ID_RECEITA_TLL = 802");
+        FormManager().RegistrarTela("TFCadAlvara", [this](TFormManager&, const TFormCadastroEntry& AEntry) -> QWidget* {
+            auto j = std::make_shared<RJanelaFalsa>();
+            j->Entry = AEntry;
+            j->Janela = std::make_unique<QWidget>();
+            if (AEntry.BeforeShowProc)
+                AEntry.BeforeShowProc(TBeforeShowArgs(j->Janela.get()));
+            Abertas.push_back(j);
+            return j->Janela.get();
+        });
+        Zuv::Documents::SetDialogoImpressao(
+            [this](const Zuv::Documents::RPedidoImpressao& APedido) -> std::optional<Zuv::Documents::ROpcoesImpressao> {
+                Emissoes.push_back(APedido.IdDocumento);
+                return std::nullopt;
+            });
+    }
+    int AlvaraDoMes(const char* AStatus) {
+        Zuv::Documents::Testing::RNovoDocumento d;
+        d.Status = AStatus;
+        const int id = NovoAlvara(d);
+        Exec("UPDATE TB_ALVARA SET DATA_LANCAMENTO = CURRENT_DATE WHERE ID_ALVARA = :ID", {TValue(id)});
+        return id;
+    }
+    static QAction* ItemMenu(TFListaBase& ALista, const char* ATexto) {
+        for (QAction* a : ALista.MenuGrid()->actions())
+            if (a->text() == QString::fromUtf8(ATexto))
+                return a;
+        return nullptr;
+    }
+    static int IdFocado(TFListaBase& ALista) { return ALista.Grid()->FieldValue("ID_ALVARA").AsInteger(); }
+};
+
+}
+
+TEST_F(ListasJanelas, TheInsertChainFocusesAndIssuesASavedPermitAndADuplicateClosedUnsavedReturnsToItsSource) {
+    const int primeiro = AlvaraDoMes("L"), segundo = AlvaraDoMes("E");
+    TFAlvaras lista;
+    lista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    EXPECT_EQ(lista.windowTitle(), QStringLiteral("Alvarás"));
+    EXPECT_EQ(lista.Grid()->RecordCount(), 2);
+    EXPECT_EQ(IdFocado(lista), segundo);   // newest first: the higher id on the same day
+    EXPECT_EQ(lista.Contador("lb_qtd_alvaras_emitidos")->text(), QStringLiteral("Alvarás Emitidos = 1"));
+    EXPECT_EQ(lista.Contador("lb_qtd_alvaras_lancados")->text(), QStringLiteral("Alvarás Lançados = 1"));
+
+    // Closed unsaved: the first row.
+    ASSERT_TRUE(lista.Grid()->Locate("ID_ALVARA", TValue(primeiro)));
+    lista.Botao("Novo")->click();
+    ASSERT_EQ(Abertas.size(), 1u);
+    EXPECT_TRUE(Abertas[0]->Entry.Modo == ModoInsercaoLista());
+    Abertas[0]->Fechar();
+    EXPECT_EQ(IdFocado(lista), segundo);
+    EXPECT_TRUE(Emissoes.empty());
+
+    // Saved: focused, and its issue dialog opens.
+    lista.Botao("Novo")->click();
+    ASSERT_EQ(Abertas.size(), 2u);
+    Zuv::Documents::Testing::RNovoDocumento d;
+    const int novo = NovoAlvara(d);
+    Exec("UPDATE TB_ALVARA SET DATA_LANCAMENTO = DATEADD(DAY, -1, CURRENT_DATE) WHERE ID_ALVARA = :ID", {TValue(novo)});
+    Abertas[1]->Entry.Entity.As<Zuv::Model::TAlvara>()->SetIdAlvara(novo);
+    Abertas[1]->Fechar();
+    EXPECT_EQ(Emissoes, std::vector<int>{novo});
+    const bool primeiroDoMes = Valor("SELECT EXTRACT(DAY FROM CURRENT_DATE) FROM RDB$DATABASE").AsInteger() == 1;
+    if (!primeiroDoMes) {
+        EXPECT_EQ(IdFocado(lista), novo);
+    }
+
+    // A duplicate gets its source's id on the window and, closed unsaved, refocuses the source.
+    ASSERT_TRUE(lista.Grid()->Locate("ID_ALVARA", TValue(primeiro)));
+    lista.Atualizar();
+    lista.Botao("Duplicar")->click();
+    ASSERT_EQ(Abertas.size(), 3u);
+    EXPECT_EQ(Abertas[2]->Janela->property("id_alvara_para_duplicar").toInt(), primeiro);
+    ASSERT_TRUE(lista.Grid()->Locate("ID_ALVARA", TValue(segundo)));
+    Abertas[2]->Fechar();
+    EXPECT_EQ(IdFocado(lista), primeiro);
+}
+
+TEST_F(ListasJanelas, ACancelledPermitOpensReadOnlyWhileItsPopupEditIsDisabledAndTheExportIsTitled) {
+    AlvaraDoMes("L");
+    const int cancelado = AlvaraDoMes("C");
+    TFAlvaras lista;
+    lista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    ASSERT_TRUE(lista.Grid()->Locate("ID_ALVARA", TValue(cancelado)));
+    lista.Atualizar();
+    lista.AtualizarMenu();
+    EXPECT_FALSE(ItemMenu(lista, "Editar Alvará")->isEnabled());
+    EXPECT_FALSE(ItemMenu(lista, "Cancelar Alvará")->isEnabled());
+    EXPECT_TRUE(ItemMenu(lista, "Duplicar Alvará")->isEnabled());
+    EXPECT_FALSE(lista.Botao("Cancelar")->isEnabled());
+    EXPECT_FALSE(lista.Botao("Emitir")->isEnabled());
+    ASSERT_TRUE(lista.Botao("Editar")->isEnabled());
+    lista.Botao("Editar")->click();
+    ASSERT_EQ(Abertas.size(), 1u);
+    EXPECT_EQ(Abertas[0]->Entry.Titulo, "Visualização de Alvará   [ALVARÁ CANCELADO]");
+    EXPECT_TRUE(Abertas[0]->Entry.Modo == ModoVisualizacaoLista());
+    // The double click views it too; the disabled pop-up item does nothing.
+    lista.Grid()->OnDblClick();
+    EXPECT_EQ(Abertas.size(), 2u);
+    ItemMenu(lista, "Editar Alvará")->trigger();
+    EXPECT_EQ(Abertas.size(), 2u);
+
+    std::string proposto;
+    const auto escolher = TGridUtils::EscolherArquivo;
+    TGridUtils::EscolherArquivo = [&proposto](const std::string& ANome) {
+        proposto = ANome;
+        return std::string();
+    };
+    lista.BotaoExportar()->click();
+    TGridUtils::EscolherArquivo = escolher;
+    EXPECT_EQ(proposto.rfind("ALVARÁS - Prefeitura de Itaúna", 0), 0u) << proposto;
+}
+
+TEST_F(ListasJanelas, TheStatusCellsTakeTheirColoursAndTheListLeavesItsScreenshot) {
+    const int anterior = AlvaraDoMes("L");
+    const int lancado = AlvaraDoMes("L"), emitido = AlvaraDoMes("E"), cancelado = AlvaraDoMes("C");
+    TFAlvaras lista;
+    lista.resize(1200, 600);
+    lista.show();
+    lista.move(20, 20);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    QApplication::processEvents();
+    struct Case {
+        int Id;
+        const char* Estilo;
+    };
+    const auto& linhas = lista.Grid()->Model().Rows();
+    for (const Case& c : {Case{lancado, "stDocumentoLancado"}, Case{emitido, "stDocumentoEmitido"},
+                          Case{cancelado, "stDocumentoCancelado"}}) {
+        ASSERT_TRUE(lista.Grid()->Locate("ID_ALVARA", TValue(c.Id)));
+        int linha = -1;
+        for (std::size_t i = 0; i < linhas.size(); ++i)
+            for (std::size_t col = 0; col < lista.Grid()->Model().Columns().size(); ++col)
+                if (lista.Grid()->Model().Columns()[col].FieldName == "ID_ALVARA" && !linhas[i][col].IsNull() &&
+                    linhas[i][col].AsInteger() == c.Id)
+                    linha = static_cast<int>(i);
+        ASSERT_GE(linha, 0);
+        Platform::Widgets::TGridCellStyle estilo;
+        lista.Grid()->OnGetContentStyle("STATUS_DESCRICAO", linha, estilo);
+        ASSERT_TRUE(estilo.Fill.has_value()) << c.Estilo;
+        EXPECT_EQ(*estilo.Fill, *dmControles().Style(c.Estilo)->Fill) << c.Estilo;
+        EXPECT_EQ(*estilo.Text, QColor(Qt::white));
+    }
+    // The oldest row is the current one, so that the three colours show unselected.
+    ASSERT_TRUE(lista.Grid()->Locate("ID_ALVARA", TValue(anterior)));
+    EXPECT_FALSE(lista.Grid()->ColumnVisible(lista.Grid()->ColumnIndex("DATA_INICIO")));
+    lista.repaint();
+    QApplication::processEvents();
+    const auto arquivo = Zuv::Ui::Testing::SaveScreenshot(lista, "alvaras");
+    ASSERT_FALSE(arquivo.empty());
+    EXPECT_GT(std::filesystem::file_size(arquivo), 1000u);
+    std::cout << "screenshot: " << arquivo.string() << '\n';
+}
+
+TEST(ListasRegistro, TheMainWindowFindsTheListsByClassName) {
+    AplicacaoListas();
+    RegisterDocumentsUiClasses();
+    for (const char* tela : {"TFAlvaras", "TFITBIs", "TFHabites", "TFDAMs", "TFCertidoesNegativas"})
+        EXPECT_TRUE(FormManager().TelaRegistrada(tela)) << tela;
+}
