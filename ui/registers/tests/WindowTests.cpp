@@ -870,6 +870,15 @@ TEST_F(TJanelas, TaxpayerDetailPagesAddChangeAndDeleteEntriesThatTheSaveStores) 
     auto* tipo = qobject_cast<QComboBox*>(form->Detalhe("ed_representante_tipo"));
     auto* pessoa = qobject_cast<QComboBox*>(form->Detalhe("ed_representante_tipo_pessoa"));
     auto* numero = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Detalhe("ed_representante_cpf_cnpj"));
+    // The number waits for the person kind; leaving it with wrong check digits brings the focus back.
+    numero->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), pessoa);
+    EscolherCodigo(pessoa, "F");
+    numero->setFocus();
+    numero->SetDigits(QStringLiteral("52998224726"));
+    linha("ed_representante_nome_razao_social")->setFocus();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "CPF inválido!");
+    EXPECT_EQ(QApplication::focusWidget(), numero);
     struct CasoRepresentante {
         const char *tipo, *pessoa, *numero, *nome, *mensagem;
     };
