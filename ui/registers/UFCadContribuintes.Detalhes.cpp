@@ -54,7 +54,9 @@ struct RPaginaDetalhe {
     QFormLayout* Campos;
 };
 
-RPaginaDetalhe NovaPaginaDetalhe(QWidget* APagina, const QStringList& AColunas) {
+// AGrade, ABotoes and AEdicao receive the page's grid and panels.
+RPaginaDetalhe NovaPaginaDetalhe(QWidget* APagina, const QStringList& AColunas, QTableWidget*& AGrade,
+                                 QWidget*& ABotoes, QWidget*& AEdicao) {
     auto* v = new QVBoxLayout(APagina);
     RPaginaDetalhe p;
     p.Grade = new QTableWidget(0, static_cast<int>(AColunas.size()), APagina);
@@ -75,7 +77,49 @@ RPaginaDetalhe NovaPaginaDetalhe(QWidget* APagina, const QStringList& AColunas) 
     v->addWidget(p.Botoes);
     p.Botoes->hide();
     p.Edicao->hide();
+    AGrade = p.Grade;
+    ABotoes = p.Botoes;
+    AEdicao = p.Edicao;
     return p;
+}
+
+QPushButton* BotaoDetalhe(RPaginaDetalhe& APagina, std::map<std::string, QWidget*>& ADetalhes, const char* ANome,
+                         const char* ATexto) {
+    auto* b = new QPushButton(QString::fromUtf8(ATexto), APagina.Botoes);
+    b->setObjectName(QString::fromLatin1(ANome));
+    APagina.Botoes->layout()->addWidget(b);
+    ADetalhes[ANome] = b;
+    return b;
+}
+
+// A lookup edit with its description label beside it ("ed_x" and "lb_x").
+std::pair<TButtonEdit*, QLabel*> LookupDetalhe(RPaginaDetalhe& APagina, std::map<std::string, QWidget*>& ADetalhes,
+                                               const char* ANome, const char* ARotulo) {
+    auto* caixa = new QWidget(APagina.Edicao);
+    auto* h = new QHBoxLayout(caixa);
+    h->setContentsMargins(0, 0, 0, 0);
+    auto* edit = new TButtonEdit(caixa);
+    edit->setObjectName(QString::fromLatin1(ANome));
+    auto* rotulo = new QLabel(caixa);
+    const std::string nomeRotulo = "lb_" + std::string(ANome).substr(3);
+    rotulo->setObjectName(QDetalhe(nomeRotulo));
+    h->addWidget(edit);
+    h->addWidget(rotulo, 1);
+    APagina.Campos->addRow(QString::fromUtf8(ARotulo), caixa);
+    ADetalhes[ANome] = edit;
+    ADetalhes[nomeRotulo] = rotulo;
+    return {edit, rotulo};
+}
+
+// The button panel shows when visible; the edit panel and the buttons that end an entry while one is typed,
+// "Incluir" while none is.
+void PaineisDetalhe(QWidget* ABotoes, QWidget* AEdicao, QWidget* ANovo, std::initializer_list<QWidget*> AFinais,
+                    bool AVisivel, bool AEditando) {
+    ABotoes->setVisible(AVisivel);
+    AEdicao->setVisible(AVisivel && AEditando);
+    ANovo->setEnabled(AVisivel && !AEditando);
+    for (QWidget* b : AFinais)
+        b->setEnabled(AVisivel && AEditando);
 }
 
 void LinhaDetalhe(QTableWidget* AGrade, const std::vector<std::string>& ATextos, int AId) {
@@ -108,37 +152,26 @@ bool TFCadContribuintes::DetalheEmEdicao() const {
     return FInserindoSituacao || FInserindoRepresentante || FAcaoCnae != 'B';
 }
 
+TProcButtonEditOnChange TFCadContribuintes::ManterPaginaDetalhe() {
+    // A code found lets the binder free the page control: not while an entry is typed.
+    return [this](const TObjectRef&, bool) {
+        if (DetalheEmEdicao())
+            Presenter().PermitirMudarAba = false;
+    };
+}
+
 void TFCadContribuintes::CriarPaginaSituacao() {
     auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("Situação Cadastral")),
                                {QStringLiteral("DATA"), QStringLiteral("CÓDIGO"), QStringLiteral("SITUAÇÃO CADASTRAL"),
-                                QStringLiteral("MOTIVO"), QStringLiteral("OBSERVAÇÃO")});
-    FGradeSituacao = p.Grade;
-    FBotoesSituacao = p.Botoes;
-    FEdicaoSituacao = p.Edicao;
-    auto botao = [&](const char* ANome, const char* ATexto) {
-        auto* b = new QPushButton(QString::fromUtf8(ATexto), p.Botoes);
-        b->setObjectName(QString::fromLatin1(ANome));
-        p.Botoes->layout()->addWidget(b);
-        FDetalhes[ANome] = b;
-        return b;
-    };
+                                QStringLiteral("MOTIVO"), QStringLiteral("OBSERVAÇÃO")},
+                               FGradeSituacao, FBotoesSituacao, FEdicaoSituacao);
+    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, FDetalhes, ANome, ATexto); };
     auto lookup = [&](const char* ANome, const char* ARotulo) {
-        auto* caixa = new QWidget(p.Edicao);
-        auto* h = new QHBoxLayout(caixa);
-        h->setContentsMargins(0, 0, 0, 0);
-        auto* edit = new TButtonEdit(caixa);
-        edit->setObjectName(QString::fromLatin1(ANome));
-        edit->setMaxLength(2);
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
-        auto* rotulo = new QLabel(caixa);
-        const std::string nomeRotulo = "lb_" + std::string(ANome).substr(3);
-        rotulo->setObjectName(QDetalhe(nomeRotulo));
-        h->addWidget(edit);
-        h->addWidget(rotulo, 1);
-        p.Campos->addRow(QString::fromUtf8(ARotulo), caixa);
-        FDetalhes[ANome] = edit;
-        FDetalhes[nomeRotulo] = rotulo;
-        return std::pair{edit, rotulo};
+        auto par = LookupDetalhe(p, FDetalhes, ANome, ARotulo);
+        par.first->setMaxLength(2);
+        par.first->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), par.first));
+        return par;
     };
     auto [situacao, lbSituacao] = lookup("ed_situacao_cadastral", "Situação:");
     auto [motivo, lbMotivo] = lookup("ed_motivo_situacao_cadastral", "Motivo:");
@@ -161,46 +194,23 @@ void TFCadContribuintes::CriarPaginaSituacao() {
         busca, false, "", [this](const TObjectRef&, bool) {
             if (const auto contribuinte = ObjetoAs<Zuv::Model::TContribuinte>())
                 contribuinte->SetStatus(contribuinte.get() == FDonoStatus ? FStatusMantido : nullptr);
-            if (DetalheEmEdicao())
-                Presenter().PermitirMudarAba = false;
+            ManterPaginaDetalhe()({}, false);
         });
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TMotivoSituacaoCadastral, TFCadTIMotivoSituacaoCadastral>(
         motivo, lbMotivo, "", "Descricao", "Escolha o motivo da situação cadastral",
-        "Motivo da situação cadastral não encontrado!", busca, false, "", [this](const TObjectRef&, bool) {
-            if (DetalheEmEdicao())
-                Presenter().PermitirMudarAba = false;
-        });
+        "Motivo da situação cadastral não encontrado!", busca, false, "", ManterPaginaDetalhe());
 }
 
 void TFCadContribuintes::CriarPaginaCnaes() {
     auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("CNAEs")),
-                               {QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")});
-    FGradeCnae = p.Grade;
-    FBotoesCnae = p.Botoes;
-    FEdicaoCnae = p.Edicao;
-    auto botao = [&](const char* ANome, const char* ATexto) {
-        auto* b = new QPushButton(QString::fromUtf8(ATexto), p.Botoes);
-        b->setObjectName(QString::fromLatin1(ANome));
-        p.Botoes->layout()->addWidget(b);
-        FDetalhes[ANome] = b;
-        return b;
-    };
-    auto* caixa = new QWidget(p.Edicao);
-    auto* h = new QHBoxLayout(caixa);
-    h->setContentsMargins(0, 0, 0, 0);
-    auto* cnae = new TButtonEdit(caixa);
-    cnae->setObjectName(QStringLiteral("ed_cnae"));
+                               {QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")},
+                               FGradeCnae, FBotoesCnae, FEdicaoCnae);
+    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, FDetalhes, ANome, ATexto); };
+    auto [cnae, lbCnae] = LookupDetalhe(p, FDetalhes, "ed_cnae", "CNAE:");
     cnae->setInputMask(QDetalhe(TCadRegistroPresenter::MascaraEntrada("9999\\-9\\/99;1;_")));
-    auto* lbCnae = new QLabel(caixa);
-    lbCnae->setObjectName(QStringLiteral("lb_cnae"));
-    h->addWidget(cnae);
-    h->addWidget(lbCnae, 1);
-    p.Campos->addRow(QStringLiteral("CNAE:"), caixa);
     auto* principal = new QCheckBox(QStringLiteral("CNAE Principal"), p.Edicao);
     principal->setObjectName(QStringLiteral("ck_cnae_principal"));
     p.Campos->addRow(QString(), principal);
-    FDetalhes["ed_cnae"] = cnae;
-    FDetalhes["lb_cnae"] = lbCnae;
     FDetalhes["ck_cnae_principal"] = principal;
     connect(botao("btCnaeNovo", "Incluir"), &QPushButton::clicked, this,
             [this] { Guarded([this] { ControlarCnae(true, 'I'); }); });
@@ -221,25 +231,14 @@ void TFCadContribuintes::CriarPaginaCnaes() {
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TCnae, TFCadTICNAE>(
         cnae, lbCnae, "Subclasse", "Denominacao", "Escolha o CNAE", "CNAE não encontrado!",
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false, "",
-        [this](const TObjectRef&, bool) {
-            if (DetalheEmEdicao())
-                Presenter().PermitirMudarAba = false;
-        });
+        ManterPaginaDetalhe());
 }
 
 void TFCadContribuintes::CriarPaginaRepresentantes() {
     auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("Representantes")),
-                               {QStringLiteral("TIPO"), QStringLiteral("CPF/CNPJ"), QStringLiteral("NOME/RAZÃO SOCIAL")});
-    FGradeRepresentante = p.Grade;
-    FBotoesRepresentante = p.Botoes;
-    FEdicaoRepresentante = p.Edicao;
-    auto botao = [&](const char* ANome, const char* ATexto) {
-        auto* b = new QPushButton(QString::fromUtf8(ATexto), p.Botoes);
-        b->setObjectName(QString::fromLatin1(ANome));
-        p.Botoes->layout()->addWidget(b);
-        FDetalhes[ANome] = b;
-        return b;
-    };
+                               {QStringLiteral("TIPO"), QStringLiteral("CPF/CNPJ"), QStringLiteral("NOME/RAZÃO SOCIAL")},
+                               FGradeRepresentante, FBotoesRepresentante, FEdicaoRepresentante);
+    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, FDetalhes, ANome, ATexto); };
     auto lista = [&](const char* ANome, const char* ARotulo, const QStringList& AItens) {
         auto* combo = new QComboBox(p.Edicao);
         combo->setObjectName(QString::fromLatin1(ANome));
@@ -337,11 +336,8 @@ void TFCadContribuintes::PreencherGrades() {
 void TFCadContribuintes::ControlarSituacaoCadastral(bool AVisivel, bool AInserindo) {
     FInserindoSituacao = AVisivel && AInserindo;
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    FBotoesSituacao->setVisible(AVisivel);
-    FEdicaoSituacao->setVisible(AVisivel && AInserindo);
-    Detalhe("btSituacaoCadastralNova")->setEnabled(AVisivel && !AInserindo);
-    Detalhe("btSituacaoCadastralCancelar")->setEnabled(AVisivel && AInserindo);
-    Detalhe("btSituacaoCadastralSalvar")->setEnabled(AVisivel && AInserindo);
+    PaineisDetalhe(FBotoesSituacao, FEdicaoSituacao, Detalhe("btSituacaoCadastralNova"),
+                   {Detalhe("btSituacaoCadastralCancelar"), Detalhe("btSituacaoCadastralSalvar")}, AVisivel, AInserindo);
     if (AVisivel && AInserindo) {
         for (const char* campo :
              {"ed_situacao_cadastral", "ed_motivo_situacao_cadastral", "ed_situacao_cadastral_observacao"}) {
@@ -397,12 +393,9 @@ void TFCadContribuintes::ControlarCnae(bool AVisivel, char AAcao) {
     const bool editando = AAcao == 'E' || AAcao == 'I';
     FAcaoCnae = AVisivel ? AAcao : 'B';
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    FBotoesCnae->setVisible(AVisivel);
-    FEdicaoCnae->setVisible(AVisivel && editando);
-    Detalhe("btCnaeNovo")->setEnabled(AVisivel && !editando);
+    PaineisDetalhe(FBotoesCnae, FEdicaoCnae, Detalhe("btCnaeNovo"), {Detalhe("btCnaeCancelar"), Detalhe("btCnaeSalvar")},
+                   AVisivel, editando);
     AtualizarBotoesCnae();
-    Detalhe("btCnaeCancelar")->setEnabled(AVisivel && editando);
-    Detalhe("btCnaeSalvar")->setEnabled(AVisivel && editando);
     Detalhe("btCnaeExcluir")->setEnabled(AVisivel && !editando && FGradeCnae->rowCount() > 0);
     FEditandoCnae = false;
     if (!AVisivel || !editando)
@@ -465,11 +458,8 @@ void TFCadContribuintes::btCnaeExcluirClick() {
 void TFCadContribuintes::ControlarRepresentante(bool AVisivel, bool AInserindo) {
     FInserindoRepresentante = AVisivel && AInserindo;
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    FBotoesRepresentante->setVisible(AVisivel);
-    FEdicaoRepresentante->setVisible(AVisivel && AInserindo);
-    Detalhe("btRepresentanteNovo")->setEnabled(AVisivel && !AInserindo);
-    Detalhe("btRepresentanteCancelar")->setEnabled(AVisivel && AInserindo);
-    Detalhe("btRepresentanteSalvar")->setEnabled(AVisivel && AInserindo);
+    PaineisDetalhe(FBotoesRepresentante, FEdicaoRepresentante, Detalhe("btRepresentanteNovo"),
+                   {Detalhe("btRepresentanteCancelar"), Detalhe("btRepresentanteSalvar")}, AVisivel, AInserindo);
     Detalhe("btRepresentanteExcluir")->setEnabled(AVisivel && !AInserindo && FGradeRepresentante->rowCount() > 0);
     if (!AVisivel || !AInserindo)
         return;

@@ -10,6 +10,7 @@
 #include "Platform.Rtl.DateTime.h"
 #include "UFCadContribuintes.Modelo.h"
 #include "Vantrel.UI.Base.Cadastro.h"
+#include "Vantrel.UI.ButtonEdit.Types.h"
 #include "Zuv.Ui.Registers.Endereco.h"
 
 class QCheckBox;
@@ -79,6 +80,7 @@ private:
     void PreencherGrades();
     void AtualizarBotoesCnae();
     bool DetalheEmEdicao() const;
+    TProcButtonEditOnChange ManterPaginaDetalhe();
     void btSituacaoCadastralSalvarClick();
     void btCnaeSalvarClick();
     void btCnaeExcluirClick();
