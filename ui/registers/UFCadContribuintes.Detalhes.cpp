@@ -193,7 +193,7 @@ void TFCadContribuintes::CriarPaginaSituacao() {
         situacao, lbSituacao, "", "Descricao", "Escolha a Situação Cadastral", "Situação cadastral não encontrada!",
         busca, false, "", [this](const TObjectRef&, bool) {
             if (const auto contribuinte = ObjetoAs<Zuv::Model::TContribuinte>())
-                contribuinte->SetStatus(contribuinte.get() == FDonoStatus ? FStatusMantido : nullptr);
+                contribuinte->SetStatus(contribuinte == FDonoStatus.lock() ? FStatusMantido : nullptr);
             ManterPaginaDetalhe()({}, false);
         });
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TMotivoSituacaoCadastral, TFCadTIMotivoSituacaoCadastral>(
@@ -282,7 +282,7 @@ void TFCadContribuintes::CarregarDetalhes() {
     FSituacoes.reset();
     FCnaes.reset();
     FRepresentantes.reset();
-    FDonoStatus = contribuinte.get();
+    FDonoStatus = contribuinte;
     FStatusMantido = contribuinte ? contribuinte->Status() : nullptr;
     if (contribuinte) {
         FSituacoes = std::make_unique<TSituacoesCadastrais>(contribuinte);

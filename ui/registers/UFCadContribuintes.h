@@ -18,8 +18,9 @@ class QLabel;
 class QTableWidget;
 
 namespace Zuv::Model {
+class TContribuinte;
 class TSituacaoCadastral;
-}
+} // namespace Zuv::Model
 
 namespace Zuv::Registers {
 class TSituacoesCadastrais;
@@ -111,7 +112,7 @@ private:
     int FIdCnae = 0;
     // The status the shown taxpayer had before the situation field was typed in: the lookup binder would set
     // it as the code changes, and only a history entry changes it.
-    const void* FDonoStatus = nullptr;
+    std::weak_ptr<Zuv::Model::TContribuinte> FDonoStatus;
     std::shared_ptr<Zuv::Model::TSituacaoCadastral> FStatusMantido;
     RCidadeDoEndereco FCidade;
     QWidget* FPaginaOutras = nullptr;

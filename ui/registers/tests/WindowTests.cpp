@@ -1010,3 +1010,37 @@ TEST_F(TJanelas, ANewTaxpayerKeepsTheDigitsOfPastedFormattedNumbersAndItsFirstAc
     EXPECT_EQ(q->FieldByName("CNAE").AsString(), "6202-3/00");
     EXPECT_EQ(q->FieldByName("PRINCIPAL").AsString(), "S");
 }
+
+TEST_F(TJanelas, CancellingTheTaxpayerEndsAnEntryHalfTypedAndDropsTheAddedRows) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    NaPagina(*form, QStringLiteral("CNAEs"));
+    Clicar(*form, "btCnaeNovo");
+    qobject_cast<QLineEdit*>(form->Detalhe("ed_cnae"))->setText(QStringLiteral("4711-3/02"));
+    Clicar(*form, "btCnaeSalvar");
+    Clicar(*form, "btCnaeNovo");
+    EXPECT_FALSE(form->Presenter().PermitirMudarAba);
+    Dialogos->PushAnswer(true);
+    form->btCancelar()->click();
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::browse);
+    EXPECT_TRUE(form->Presenter().PermitirMudarAba);
+    EXPECT_TRUE(form->Detalhe("btCnaeNovo")->parentWidget()->isHidden());
+    EXPECT_TRUE(form->Detalhe("ed_cnae")->parentWidget()->parentWidget()->isHidden());
+    EXPECT_EQ(form->GradeCnaes()->rowCount(), 0);
+    // Nothing of the cancelled edit is written by the next save.
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    qobject_cast<QLineEdit*>(form->Controle("ed_tll_area_comercial"))->setText(QStringLiteral("10"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_reg_ap_trib_sn")), "1");
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_contribuinte where id_contribuinte = 9001 and "
+                                       "tll_area_comercial = 10").AsInt64(),
+              1)
+        << UltimaMensagem(*Dialogos);
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_contribuinte_cnae where contribuinte_id = 9001")
+                  .AsInt64(),
+              0);
+}
