@@ -1044,3 +1044,19 @@ TEST_F(TJanelas, CancellingTheTaxpayerEndsAnEntryHalfTypedAndDropsTheAddedRows) 
                   .AsInt64(),
               0);
 }
+
+TEST_F(RegistersScreens, TaxpayerActivityPageScreenshot) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    NaPagina(*form, QStringLiteral("CNAEs"));
+    Clicar(*form, "btCnaeNovo");
+    qobject_cast<QLineEdit*>(form->Detalhe("ed_cnae"))->setText(QStringLiteral("4711-3/02"));
+    Clicar(*form, "btCnaeSalvar");
+    Clicar(*form, "btCnaeNovo");
+    qobject_cast<QLineEdit*>(form->Detalhe("ed_cnae"))->setText(QStringLiteral("6202-3/00"));
+    QApplication::processEvents();
+    QTest::qWait(100);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-contribuintes-cnaes").empty());
+}
