@@ -506,6 +506,14 @@ bool TFCadContribuintes::RepresentanteNumeroAceito() {
 }
 
 bool TFCadContribuintes::eventFilter(QObject* AObjeto, QEvent* AEvento) {
+    if (QWidget* documento = Controle("ed_cpf_cnpj"); documento && AObjeto == documento) {
+        auto* tipo = static_cast<QComboBox*>(Controle("ed_tipo"));
+        if (AEvento->type() == QEvent::FocusIn && tipo->currentIndex() < 0 && tipo->isEnabled())
+            tipo->setFocus(Qt::OtherFocusReason);
+        else if (AEvento->type() == QEvent::FocusOut && documento->isEnabled() && Editando() &&
+                 QApplication::focusWidget() != btCancelar())
+            Guarded([this] { ValidarAntesDeSalvar(); });
+    }
     QWidget* numero = Detalhe("ed_representante_cpf_cnpj");
     if (numero && AObjeto == numero) {
         auto* pessoa = static_cast<QComboBox*>(Detalhe("ed_representante_tipo_pessoa"));

@@ -145,6 +145,8 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     auto* tipo = lista("Cadastro", "ed_tipo", "Tipo:", {"F - Física", "J - Jurídica"}, true);
     auto* documento = new TMaskEdit(TMaskKind::mkCNPJ);
     Platform::Widgets::SetTag(documento, 1);
+    // Entering the number without a kind goes back to the kind; leaving it checks it (Cancel aside).
+    documento->installEventFilter(this);
     adicionar("Cadastro", "ed_cpf_cnpj", "CNPJ:", documento);
     texto("Cadastro", "ed_nome", "Nome..:", 150, true, true);
     texto("Cadastro", "ed_fantasia", "N.Fant.:", 100);

@@ -957,7 +957,15 @@ TEST_F(TJanelas, ANewTaxpayerKeepsTheDigitsOfPastedFormattedNumbersAndItsFirstAc
     QApplication::processEvents();
     auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
     auto lista = [&](const char* ACampo) { return qobject_cast<QComboBox*>(form->Controle(ACampo)); };
+    // The number waits for the kind, and is checked on leaving it.
+    texto("ed_cpf_cnpj")->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), lista("ed_tipo"));
     EscolherCodigo(lista("ed_tipo"), "F");
+    texto("ed_cpf_cnpj")->setFocus();
+    texto("ed_cpf_cnpj")->setText(QStringLiteral("52998224726"));
+    texto("ed_nome")->setFocus();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "CPF inválido!");
+    EXPECT_EQ(QApplication::focusWidget(), texto("ed_cpf_cnpj"));
     // A new taxpayer has no history panel; its activities and representatives have theirs.
     EXPECT_TRUE(form->Detalhe("btSituacaoCadastralNova")->parentWidget()->isHidden());
     EXPECT_TRUE(form->Detalhe("btCnaeNovo")->isEnabled());
