@@ -1,5 +1,7 @@
 // The taxpayer register's three detail pages: "Situação Cadastral", "CNAEs" and "Representantes", each a grid
-// over its list model, a button panel and an edit panel shown while an entry is added or changed.
+// over its list model, a button panel and an edit panel shown while an entry is added or changed; and the focus
+// rules of the CPF/CNPJ edits (the taxpayer's and a representative's): entered only after the person kind,
+// checked when the focus leaves them.
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
