@@ -6,6 +6,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -507,12 +508,24 @@ bool TFCadContribuintes::RepresentanteNumeroAceito() {
     return false;
 }
 
+namespace {
+
+// The focus went to another control of the window (not to a message box or a popup over it).
+bool SaiuParaOutroControle(const QEvent* AEvento) {
+    if (AEvento->type() != QEvent::FocusOut)
+        return false;
+    const auto motivo = static_cast<const QFocusEvent*>(AEvento)->reason();
+    return motivo != Qt::ActiveWindowFocusReason && motivo != Qt::PopupFocusReason;
+}
+
+} // namespace
+
 bool TFCadContribuintes::eventFilter(QObject* AObjeto, QEvent* AEvento) {
     if (QWidget* documento = Controle("ed_cpf_cnpj"); documento && AObjeto == documento) {
         auto* tipo = static_cast<QComboBox*>(Controle("ed_tipo"));
         if (AEvento->type() == QEvent::FocusIn && tipo->currentIndex() < 0 && tipo->isEnabled())
             tipo->setFocus(Qt::OtherFocusReason);
-        else if (AEvento->type() == QEvent::FocusOut && documento->isEnabled() && Editando() &&
+        else if (SaiuParaOutroControle(AEvento) && documento->isEnabled() && Editando() &&
                  QApplication::focusWidget() != btCancelar())
             Guarded([this] { ValidarAntesDeSalvar(); });
     }
@@ -522,7 +535,7 @@ bool TFCadContribuintes::eventFilter(QObject* AObjeto, QEvent* AEvento) {
         if (AEvento->type() == QEvent::FocusIn && pessoa->currentIndex() < 0 && pessoa->isEnabled()) {
             // The number's mask comes from the person kind: that is chosen first.
             pessoa->setFocus(Qt::OtherFocusReason);
-        } else if (AEvento->type() == QEvent::FocusOut && numero->isEnabled()) {
+        } else if (SaiuParaOutroControle(AEvento) && numero->isEnabled()) {
             // Cancelling needs no valid number, and "Adicionar" checks it itself.
             QWidget* destino = QApplication::focusWidget();
             if (destino != btCancelar() && destino != Detalhe("btRepresentanteCancelar") &&
