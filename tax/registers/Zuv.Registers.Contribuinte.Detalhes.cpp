@@ -80,7 +80,13 @@ bool TCnaesContribuinte::ExistePrincipal() const {
 }
 
 int TCnaesContribuinte::ProximoIdTemporario() const {
-    return -1 - static_cast<int>(FLinhas.size());
+    // Minus one minus the rows held, or below every id held when a deleted row left that one in use: two rows
+    // never share an id.
+    int id = -1 - static_cast<int>(FLinhas.size());
+    for (const auto& l : FLinhas)
+        if (l.Id <= id)
+            id = l.Id - 1;
+    return id;
 }
 
 std::optional<RRecusa> TCnaesContribuinte::Salvar(int AId, const std::string& ACnae, bool APrincipal,

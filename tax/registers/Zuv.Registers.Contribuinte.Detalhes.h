@@ -64,7 +64,7 @@ public:
     explicit TCnaesContribuinte(std::shared_ptr<Zuv::Model::TContribuinte> AContribuinte);
     void Carregar();
     bool ExistePrincipal() const;
-    // The id of a row added now: minus one minus the rows held.
+    // The id of a row added now: minus one minus the rows held, unless a row already has it.
     int ProximoIdTemporario() const;
     // Id 0 adds a row with its entry; any other id changes that row's own entry. A main activity demotes the
     // one there was ("N"). No description (nothing found for the code) is refused.

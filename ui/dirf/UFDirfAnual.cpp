@@ -15,6 +15,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
+#include "UFCadTomadores.h"
 #include "UStringUtils.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "uGlobalConfig.h"
@@ -27,15 +28,6 @@ namespace {
 QString QDirf(const std::string& ATexto) { return QString::fromStdString(ATexto); }
 std::string SDirf(const QString& ATexto) { return ATexto.toStdString(); }
 
-TVinculoTomador& VinculoTomador() {
-    static TVinculoTomador vinculo = [](Platform::Widgets::TButtonEdit* AEdit, TProcButtonEditRegister ARegistro,
-                                        TProcButtonEditOnChange AOnChange) {
-        ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, TFTomadoresDirf>(
-            AEdit, true, std::move(ARegistro), std::move(AOnChange));
-    };
-    return vinculo;
-}
-
 RDirfAmbiente AmbienteDoPrograma() {
     RDirfAmbiente ambiente;
     if (const auto usuario = Zuv::App::GlobalUsuarioLogado())
@@ -44,14 +36,6 @@ RDirfAmbiente AmbienteDoPrograma() {
 }
 
 } // namespace
-
-void SetVinculoTomador(TVinculoTomador AVinculo) { VinculoTomador() = std::move(AVinculo); }
-
-TFTomadoresDirf::TFTomadoresDirf(QWidget* AParent)
-    : TFVantrelUIBaseCadastro("FTomadoresDirf", "select * from tb_tomador", AParent) {
-    setWindowTitle("Tomadores de Serviço");
-    FormCreate();
-}
 
 TFDirfAnual::TFDirfAnual(QWidget* AParent, std::optional<RDirfAmbiente> AAmbiente) : TFVantrelUIBase(AParent) {
     setObjectName("FDirfAnual");
@@ -184,8 +168,9 @@ void TFDirfAnual::showEvent(QShowEvent* AEvent) {
     ed_responsavel_nome->setText(QDirf(dirf.ResponsavelNome));
     ed_responsavel_ddd->setText(QDirf(dirf.ResponsavelDDD));
     ed_responsavel_telefone->setText(QDirf(dirf.ResponsavelTelefone));
-    VinculoTomador()(
-        ed_tomador,
+    // The takers' register is the lookup's search window, over the public bodies only.
+    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
+        ed_tomador, true,
         [this](std::string& ATitulo, std::string& AMensagem, TModo&, std::string& ASqlWhere, QLabel*& ALabel,
                std::string&, std::string& ADescricao) {
             ATitulo = "Escolha o Tomador do Serviço";

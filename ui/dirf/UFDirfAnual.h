@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 #include "UFDirfAnual.Presenter.h"
-#include "Vantrel.UI.Base.Cadastro.h"
 #include "Vantrel.UI.Base.h"
-#include "Vantrel.UI.ButtonEdit.Types.h"
 
 class QComboBox;
 class QLabel;
@@ -24,20 +22,6 @@ class TEdit;
 } // namespace Platform::Widgets
 
 namespace Zuv::Ui::Dirf {
-
-// The lookup binding of the taker edit: TTomador with a register screen as its search window.
-using TVinculoTomador = std::function<void(Platform::Widgets::TButtonEdit*, TProcButtonEditRegister,
-                                           TProcButtonEditOnChange)>;
-// The binding every new window uses; by default TFTomadoresDirf, until the takers' register screen is given
-// (ButtonEditManager().RegistrarButtonEdit<TTomador, F>(edit, true, registro, onChange)).
-void SetVinculoTomador(TVinculoTomador AVinculo);
-
-// The search window of the takers the lookup opens (the takers' table, search only).
-class TFTomadoresDirf : public TFVantrelUIBaseCadastro {
-    Q_OBJECT
-public:
-    explicit TFTomadoresDirf(QWidget* AParent = nullptr);
-};
 
 class TFDirfAnual : public TFVantrelUIBase, public IDirfAnualView {
     Q_OBJECT

@@ -145,6 +145,8 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     auto* tipo = lista("Cadastro", "ed_tipo", "Tipo:", {"F - Física", "J - Jurídica"}, true);
     auto* documento = new TMaskEdit(TMaskKind::mkCNPJ);
     Platform::Widgets::SetTag(documento, 1);
+    // Entering the number without a kind goes back to the kind; leaving it checks it (Cancel aside).
+    documento->installEventFilter(this);
     adicionar("Cadastro", "ed_cpf_cnpj", "CNPJ:", documento);
     texto("Cadastro", "ed_nome", "Nome..:", 150, true, true);
     texto("Cadastro", "ed_fantasia", "N.Fant.:", 100);
@@ -169,11 +171,7 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
           {"0 - Nenhum", "1 - Ato Cooperado (Cooperativa)", "2 - Estimativa", "3 - Microempresa Municipal",
            "4 - Notário ou Registrador", "5 - Profissional Autônomo", "6 - Sociedade de Profissionais"});
 
-    FGradeSituacao = new QTableWidget(0, 5, AddPage(QStringLiteral("Situação Cadastral")));
-    FGradeSituacao->setHorizontalHeaderLabels(
-        {QStringLiteral("DATA"), QStringLiteral("CÓDIGO"), QStringLiteral("SITUAÇÃO CADASTRAL"),
-         QStringLiteral("MOTIVO"), QStringLiteral("OBSERVAÇÃO")});
-    (new QVBoxLayout(FGradeSituacao->parentWidget()))->addWidget(FGradeSituacao);
+    CriarPaginaSituacao();
 
     auto* uf = lista("Endereço", "ed_uf", "Estado.....:",
                      {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
@@ -188,18 +186,8 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     Platform::Widgets::SetTag(cep, 1);
     adicionar("Endereço", "ed_cep", "CEP........:", cep);
 
-    FGradeCnae = new QTableWidget(0, 3, AddPage(QStringLiteral("CNAEs")));
-    FGradeCnae->setHorizontalHeaderLabels({QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"),
-                                           QStringLiteral("DENOMINAÇÃO")});
-    (new QVBoxLayout(FGradeCnae->parentWidget()))->addWidget(FGradeCnae);
-    FGradeRepresentante = new QTableWidget(0, 3, AddPage(QStringLiteral("Representantes")));
-    FGradeRepresentante->setHorizontalHeaderLabels(
-        {QStringLiteral("TIPO"), QStringLiteral("CPF/CNPJ"), QStringLiteral("NOME/RAZÃO SOCIAL")});
-    (new QVBoxLayout(FGradeRepresentante->parentWidget()))->addWidget(FGradeRepresentante);
-    for (auto* g : {FGradeSituacao, FGradeCnae, FGradeRepresentante}) {
-        g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        g->horizontalHeader()->setStretchLastSection(true);
-    }
+    CriarPaginaCnaes();
+    CriarPaginaRepresentantes();
 
     texto("Dados de Pagamento", "ed_pagamento_banco", "Banco..:", 50);
     texto("Dados de Pagamento", "ed_pagamento_agencia", "Agência:", 15);
@@ -359,32 +347,6 @@ void TFCadContribuintes::ed_simplesExit() {
         FModelo->ConsultarSimples();
 }
 
-void TFCadContribuintes::CarregarDetalhes() {
-    const auto contribuinte = ObjetoAs<Zuv::Model::TContribuinte>();
-    if (!contribuinte)
-        return;
-    FSituacoes = std::make_unique<Zuv::Registers::TSituacoesCadastrais>(contribuinte);
-    FCnaes = std::make_unique<Zuv::Registers::TCnaesContribuinte>(contribuinte);
-    FRepresentantes = std::make_unique<Zuv::Registers::TRepresentantesContribuinte>(contribuinte);
-    FSituacoes->Carregar();
-    FCnaes->Carregar();
-    FRepresentantes->Carregar();
-    auto linha = [](QTableWidget* AGrade, const std::vector<std::string>& ATextos) {
-        const int r = AGrade->rowCount();
-        AGrade->insertRow(r);
-        for (int i = 0; i < static_cast<int>(ATextos.size()); ++i)
-            AGrade->setItem(r, i, new QTableWidgetItem(QContribuinte(ATextos[static_cast<std::size_t>(i)])));
-    };
-    for (auto* g : {FGradeSituacao, FGradeCnae, FGradeRepresentante})
-        g->setRowCount(0);
-    for (const auto& s : FSituacoes->Linhas())
-        linha(FGradeSituacao, {Platform::Rtl::DateToStr(s.Data), s.Codigo, s.Descricao, s.MotivoDescricao, s.Observacao});
-    for (const auto& c : FCnaes->Linhas())
-        linha(FGradeCnae, {c.Principal ? "PRINCIPAL" : "", c.Cnae, c.Denominacao});
-    for (const auto& r : FRepresentantes->Linhas())
-        linha(FGradeRepresentante, {r.Tipo, r.CpfCnpj, r.NomeRazaoSocial});
-}
-
 void TFCadContribuintes::PreencherCampos() {
     const auto contribuinte = ObjetoAs<Zuv::Model::TContribuinte>();
     if (!contribuinte)
@@ -441,12 +403,15 @@ bool TFCadContribuintes::ValidarAntesDeSalvar() {
 
 void TFCadContribuintes::DepoisDeNovo() {
     FCarregando = false;
-    for (auto* g : {FGradeSituacao, FGradeCnae, FGradeRepresentante})
-        g->setRowCount(0);
+    CarregarDetalhes();
     const bool uf = static_cast<QComboBox*>(Controle("ed_uf"))->currentIndex() >= 0;
     for (const char* campo : {"ed_cidade", "ed_logradouro", "ed_bairro"})
         Controle(campo)->setEnabled(uf);
     AtualizarTipoPessoa();
+    // A new taxpayer gets its first situation from the default: no history panel yet.
+    ControlarSituacaoCadastral(false, false);
+    ControlarCnae(true, 'B');
+    ControlarRepresentante(true, false);
 }
 
 void TFCadContribuintes::DepoisDeEditar() {
@@ -454,6 +419,9 @@ void TFCadContribuintes::DepoisDeEditar() {
     for (const char* campo : {"ed_cidade", "ed_logradouro", "ed_bairro"})
         Controle(campo)->setEnabled(uf);
     AtualizarTipoPessoa();
+    ControlarSituacaoCadastral(true, false);
+    ControlarCnae(true, 'B');
+    ControlarRepresentante(true, false);
 }
 
 } // namespace Zuv::Ui::Registers

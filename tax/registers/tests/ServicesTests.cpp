@@ -566,6 +566,27 @@ TEST_F(TContribuintes, CnaeRowsKeepOneMainActivityAndOnlyTheRowsLeftAreStored) {
     EXPECT_FALSE(lidos.Excluir(chave));
 }
 
+TEST(CnaesContribuinte, ARowAddedAfterADeletionNeverTakesTheIdOfARowStillHeld) {
+    auto c = std::make_shared<TContribuinte>();
+    TCnaesContribuinte cnaes(c);
+    cnaes.Carregar();
+    for (const char* codigo : {"4711-3/02", "6202-3/00", "8599-6/04"})
+        ASSERT_FALSE(cnaes.Salvar(0, codigo, false, "ATIVIDADE"));
+    ASSERT_TRUE(cnaes.Excluir(-1));
+    ASSERT_FALSE(cnaes.Salvar(0, "0111-3/01", false, "NOVA"));
+    std::set<int> ids;
+    for (const auto& l : cnaes.Linhas())
+        ids.insert(l.Id);
+    EXPECT_EQ(ids.size(), 3u);
+    // Changing the row -3 changes that row only.
+    ASSERT_FALSE(cnaes.Salvar(-3, "8599-6/03", false, "MUDADA"));
+    std::map<std::string, std::string> porCodigo;
+    for (const auto& e : c->Cnaes().Items())
+        porCodigo[e->Cnae()] = e->Denominacao();
+    EXPECT_EQ(porCodigo, (std::map<std::string, std::string>{
+                             {"6202-3/00", "ATIVIDADE"}, {"8599-6/03", "MUDADA"}, {"0111-3/01", "NOVA"}}));
+}
+
 TEST_F(TContribuintes, RepresentativesShowTheirNumberByDigitCountBeforeAndAfterReload) {
     EXPECT_EQ(TRepresentantesContribuinte::Recusa("", "J", "1", "A")->Campo, "ed_representante_tipo");
     EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "", "1", "A")->Campo, "ed_representante_tipo_pessoa");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <filesystem>
 #include <iostream>
+#include <mutex>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRadioButton>
 #include <QTest>
 #include "DirfSeed.h"
+#include "Platform.Di.Container.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
@@ -21,6 +23,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.Manager.h"
 #include "Zuv.Ui.Dirf.Registration.h"
 
 using namespace Zuv::Ui::Dirf;
@@ -35,6 +38,7 @@ QApplication& AplicacaoDirf() {
     static QApplication* app = [] {
         auto* a = new QApplication(argc, argv);
         Platform::Widgets::InstallMainThreadDispatcher();
+        Zuv::Ui::InstalarGridManager();
         return a;
     }();
     return *app;
@@ -171,6 +175,35 @@ TEST_F(TJanelaDirf, ExportFromTheButtonAndTheStoredPersonOnTheNextOpening) {
     TFDirfAnual terceira(nullptr, Ambiente("CARLA"));
     terceira.show();
     EXPECT_TRUE(terceira.ed_responsavel_nome->text().isEmpty());
+}
+
+// The taker's button drops the takers' register down over the public bodies only, with the register's own
+// permission prefix; the row picked there becomes the window's taker.
+TEST_F(TJanelaDirf, TheTakerButtonOpensTheTakersRegisterOverThePublicBodies) {
+    // The search window reads on the calling thread's connection, as the program's container gives it.
+    static std::shared_ptr<Platform::Db::IDBConnection> conexao;
+    conexao = Db.Connect();
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Platform::Di::GlobalContainer().RegisterFactory<Platform::Db::IDBConnection>([] { return conexao; });
+        Platform::Di::GlobalContainer().Build();
+    });
+    TFDirfAnual janela(nullptr, Ambiente());
+    janela.show();
+    janela.ed_tomador->ClickButton();
+    QApplication::processEvents();
+    auto* popup = Zuv::Ui::ButtonEditManager().PopupAberto();
+    ASSERT_NE(popup, nullptr) << (Mensagens().empty() ? "" : Mensagens().back());
+    EXPECT_EQ(popup->NomeClasse(), "TFCadTomadores");
+    EXPECT_EQ(popup->Presenter().PermissaoRadical(), "TAB_TOMADOR");
+    EXPECT_EQ(popup->Presenter().SENTENCA_WHERE, "(orgao_publico = 'S')");
+    ASSERT_EQ(popup->Grid()->RecordCount(), 1);
+    popup->Presenter().GridDblClick();
+    QApplication::processEvents();
+    conexao.reset();
+    EXPECT_EQ(janela.ed_tomador->text(), QString::number(TomadorPublico));
+    EXPECT_EQ(janela.lb_tomador->text(), QStringLiteral("MUNICÍPIO DE EXEMPLO"));
+    EXPECT_EQ(janela.lb_cnpj->text(), QStringLiteral("11.222.333/0001-81"));
 }
 
 TEST_F(TJanelaDirf, TheMainWindowOpensItByClassName) {

@@ -656,6 +656,30 @@ TEST_F(TTomadoresGravados, ForeignTakerAndNonPublicBodyStoreNullsWhereNothingWas
     EXPECT_EQ(linha.at("ENDERECO_ESTRANGEIRO").value_or(""), "1 MAIN STREET, SPRINGFIELD");
 }
 
+TEST_F(TTomadoresGravados, AnEmailOverItsColumnIsRefusedBeforeSavingAndOneThatFitsIsStoredWhole) {
+    // One hundred characters, the column's size; the accented one takes more bytes than characters.
+    const std::string cabe = std::string(90, 'a') + "@exemplo.b";
+    const std::string acentuado = std::string(88, 'a') + "çã@exemplo.b";
+    const std::vector<std::pair<std::string, std::string>> estrangeiro{
+        {"ed_tipo", "E"}, {"ed_nome", "ACME LTD"}, {"ed_orgao_publico", "N"}, {"ed_endereco_estrangeiro", "LONDON"}};
+    for (const std::string& email : {cabe, acentuado}) {
+        auto textos = estrangeiro;
+        textos.emplace_back("ed_email", email);
+        EXPECT_EQ(Linha(Gravar(textos)).at("EMAIL").value_or(""), email);
+    }
+    for (const std::string& email : {cabe + "x", acentuado + "ç"}) {
+        TTela t("TFCadTomadores");
+        t.V.Textos["lb_cpf_cnpj"] = "CNPJ..:";
+        t.P.DepoisDeNovo();
+        for (const auto& [campo, texto] : estrangeiro)
+            Mudar(t, campo, texto);
+        Mudar(t, "ed_email", email);
+        EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
+        EXPECT_EQ(t.V.Informacao, "O campo Email aceita no máximo 100 caracteres.");
+        EXPECT_EQ(t.V.Foco, "ed_email");
+    }
+}
+
 TEST_F(TTomadoresGravados, DuplicateDocumentIsRefusedExceptTheMunicipalitysOwnAndTheRowItself) {
     const std::string cpf = "52998224725";
     const int comCpf = Gravar({{"ed_tipo", "F"}, {"ed_nome", "JOSE"}, {"ed_orgao_publico", "N"},

@@ -3,7 +3,9 @@
 // and the SELIC table leave their screenshots in the build folder (screenshots/), under Xvfb from the X
 // server's screen.
 #include <gtest/gtest.h>
+#include <iostream>
 #include <QApplication>
+#include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
 #include <QHeaderView>
@@ -11,6 +13,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include "Entidades.Zuv.h"
@@ -19,6 +22,7 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
+#include "Platform.Widgets.Pages.h"
 #include "UFCadContribuintes.h"
 #include "UFCadReceitas.h"
 #include "UFCadRegistro.h"
@@ -709,4 +713,358 @@ TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
     QApplication::processEvents();
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-contribuintes").empty());
+}
+
+namespace {
+
+// The taxpayer register on the screen's connection, its Simples query answered by nobody.
+std::unique_ptr<TFCadContribuintes> AbrirContribuintes(TFCadRegistro::TConexao AConexao,
+                                                       std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer) {
+    auto form = std::make_unique<TFCadContribuintes>(
+        nullptr, AConexao, TContribuinteModelo::RServicos{[](const std::string&, int) { return false; }, nullptr, ""});
+    form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, AConexao(), AExplorer));
+    form->SetModo(Zuv::Ui::ModoPadraoFormManager);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->Hoje = [] { return Platform::Rtl::EncodeDate(2026, 12, 16); };
+    form->resize(1000, 700);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+QString Celula(const QTableWidget* AGrade, int ALinha, int AColuna) {
+    const auto* item = AGrade->item(ALinha, AColuna);
+    return item ? item->text() : QString();
+}
+
+// The user on the page: the page control shows it.
+void NaPagina(TFCadContribuintes& AForm, const QString& ATitulo) {
+    auto* paginas = AForm.PageControlCadastro();
+    for (int i = 0; i < paginas->count(); ++i)
+        if (paginas->tabText(i) == ATitulo)
+            paginas->setCurrentIndex(i);
+    ASSERT_EQ(paginas->tabText(paginas->currentIndex()), ATitulo);
+}
+
+void Clicar(const TFCadContribuintes& AForm, const char* ABotao) {
+    auto* b = qobject_cast<QPushButton*>(AForm.Detalhe(ABotao));
+    ASSERT_NE(b, nullptr) << ABotao;
+    ASSERT_TRUE(b->isEnabled()) << ABotao;
+    b->click();
+}
+
+} // namespace
+
+TEST_F(TJanelas, TaxpayerDetailPagesAddChangeAndDeleteEntriesThatTheSaveStores) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    ASSERT_EQ(form->Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    auto linha = [&](const char* ANome) { return qobject_cast<QLineEdit*>(form->Detalhe(ANome)); };
+    auto rotulo = [&](const char* ANome) { return qobject_cast<QLabel*>(form->Detalhe(ANome))->text(); };
+    const auto contribuinte = form->ObjetoAs<Zuv::Model::TContribuinte>();
+
+    // Situation: each empty field refused in order with its focus; a typed code does not change the status.
+    NaPagina(*form, QStringLiteral("Situação Cadastral"));
+    EXPECT_TRUE(form->Detalhe("btSituacaoCadastralNova")->isEnabled());
+    EXPECT_FALSE(form->Detalhe("ed_situacao_cadastral")->isVisible());
+    Clicar(*form, "btSituacaoCadastralNova");
+    EXPECT_FALSE(form->Presenter().PermitirMudarAba);
+    EXPECT_TRUE(form->Detalhe("ed_situacao_cadastral")->isVisible());
+    EXPECT_FALSE(form->Detalhe("btSituacaoCadastralNova")->isEnabled());
+    struct CasoSituacao {
+        const char *situacao, *motivo, *observacao, *mensagem, *foco;
+    };
+    for (const CasoSituacao& c :
+         {CasoSituacao{"", "", "", "Informe uma situação cadastral válida!", "ed_situacao_cadastral"},
+          CasoSituacao{"77", "01", "X", "Informe uma situação cadastral válida!", "ed_situacao_cadastral"},
+          CasoSituacao{"08", "", "X", "Informe um motivo válido!", "ed_motivo_situacao_cadastral"},
+          CasoSituacao{"08", "01", "", "Informe uma observação válida!", "ed_situacao_cadastral_observacao"}}) {
+        linha("ed_situacao_cadastral")->setText(QString::fromUtf8(c.situacao));
+        linha("ed_motivo_situacao_cadastral")->setText(QString::fromUtf8(c.motivo));
+        linha("ed_situacao_cadastral_observacao")->setText(QString::fromUtf8(c.observacao));
+        Clicar(*form, "btSituacaoCadastralSalvar");
+        EXPECT_EQ(UltimaMensagem(*Dialogos), c.mensagem) << c.situacao << c.motivo;
+        EXPECT_EQ(QApplication::focusWidget(), form->Detalhe(c.foco)) << c.foco;
+        EXPECT_EQ(form->GradeSituacoes()->rowCount(), 0);
+    }
+    EXPECT_EQ(rotulo("lb_situacao_cadastral"), QStringLiteral("BAIXADA"));
+    EXPECT_EQ(contribuinte->Status()->Codigo(), "02");
+    linha("ed_situacao_cadastral_observacao")->setText(QStringLiteral("ENCERROU AS ATIVIDADES"));
+    Clicar(*form, "btSituacaoCadastralSalvar");
+    ASSERT_EQ(form->GradeSituacoes()->rowCount(), 1);
+    EXPECT_EQ(Celula(form->GradeSituacoes(), 0, 0), QStringLiteral("16/12/2026"));
+    EXPECT_EQ(Celula(form->GradeSituacoes(), 0, 1), QStringLiteral("08"));
+    EXPECT_EQ(Celula(form->GradeSituacoes(), 0, 4), QStringLiteral("ENCERROU AS ATIVIDADES"));
+    EXPECT_EQ(contribuinte->Status()->Codigo(), "08");
+    EXPECT_TRUE(form->Presenter().PermitirMudarAba);
+    // Opening the panel again and cancelling it changes nothing; no button changes or removes an entry.
+    Clicar(*form, "btSituacaoCadastralNova");
+    linha("ed_situacao_cadastral")->setText(QStringLiteral("03"));
+    Clicar(*form, "btSituacaoCadastralCancelar");
+    EXPECT_EQ(contribuinte->Status()->Codigo(), "08");
+    EXPECT_EQ(form->GradeSituacoes()->rowCount(), 1);
+    EXPECT_EQ(form->GradeSituacoes()->editTriggers(), QAbstractItemView::NoEditTriggers);
+
+    // CNAEs: the first comes as the main one and its box cannot be cleared; a code found nowhere is refused.
+    NaPagina(*form, QStringLiteral("CNAEs"));
+    auto* principal = qobject_cast<QCheckBox*>(form->Detalhe("ck_cnae_principal"));
+    EXPECT_FALSE(form->Detalhe("btCnaeEditar")->isEnabled());
+    EXPECT_FALSE(form->Detalhe("btCnaeExcluir")->isEnabled());
+    Clicar(*form, "btCnaeNovo");
+    EXPECT_FALSE(form->Presenter().PermitirMudarAba);
+    EXPECT_TRUE(principal->isChecked());
+    principal->click();
+    EXPECT_TRUE(principal->isChecked());
+    linha("ed_cnae")->setText(QStringLiteral("0000-0/00"));
+    Clicar(*form, "btCnaeSalvar");
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Informe um CNAE válido!");
+    EXPECT_EQ(QApplication::focusWidget(), form->Detalhe("ed_cnae"));
+    linha("ed_cnae")->setText(QStringLiteral("4711-3/02"));
+    EXPECT_FALSE(rotulo("lb_cnae").isEmpty());
+    EXPECT_FALSE(form->Presenter().PermitirMudarAba);
+    Clicar(*form, "btCnaeSalvar");
+    // A second one as main demotes the first; a third one is not main.
+    Clicar(*form, "btCnaeNovo");
+    EXPECT_FALSE(principal->isChecked());
+    linha("ed_cnae")->setText(QStringLiteral("8599-6/04"));
+    principal->click();
+    Clicar(*form, "btCnaeSalvar");
+    Clicar(*form, "btCnaeNovo");
+    linha("ed_cnae")->setText(QStringLiteral("4711-3/02"));
+    Clicar(*form, "btCnaeSalvar");
+    auto* cnaes = form->GradeCnaes();
+    ASSERT_EQ(cnaes->rowCount(), 3);
+    EXPECT_EQ(Celula(cnaes, 0, 0), QStringLiteral("PRINCIPAL"));
+    EXPECT_EQ(Celula(cnaes, 0, 1), QStringLiteral("8599-6/04"));
+    EXPECT_EQ(Celula(cnaes, 1, 0), QString());
+    // The first one added is deleted (after the question), the last one changed: only its own entry changes.
+    cnaes->setCurrentCell(1, 0);
+    Dialogos->PushAnswer(true);
+    Clicar(*form, "btCnaeExcluir");
+    ASSERT_EQ(cnaes->rowCount(), 2);
+    // One more after the deletion: its temporary id is its own, so the change of the older row stays there.
+    Clicar(*form, "btCnaeNovo");
+    linha("ed_cnae")->setText(QStringLiteral("4711-3/02"));
+    Clicar(*form, "btCnaeSalvar");
+    cnaes->setCurrentCell(1, 0);
+    Clicar(*form, "btCnaeEditar");
+    EXPECT_EQ(linha("ed_cnae")->text(), QStringLiteral("4711-3/02"));
+    EXPECT_FALSE(principal->isChecked());
+    linha("ed_cnae")->setText(QStringLiteral("6202-3/00"));
+    Clicar(*form, "btCnaeSalvar");
+    ASSERT_EQ(cnaes->rowCount(), 3);
+    EXPECT_EQ(Celula(cnaes, 0, 1), QStringLiteral("8599-6/04"));
+    EXPECT_EQ(Celula(cnaes, 1, 1), QStringLiteral("6202-3/00"));
+    EXPECT_EQ(Celula(cnaes, 2, 1), QStringLiteral("4711-3/02"));
+    EXPECT_TRUE(form->Presenter().PermitirMudarAba);
+
+    // Representatives: the fields in order, the check digits, the number shown by its digit count.
+    NaPagina(*form, QStringLiteral("Representantes"));
+    Clicar(*form, "btRepresentanteNovo");
+    EXPECT_FALSE(form->Detalhe("btRepresentanteExcluir")->isEnabled());
+    Clicar(*form, "btRepresentanteSalvar");
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Informe um Representante válido!");
+    EXPECT_EQ(QApplication::focusWidget(), form->Detalhe("ed_representante_tipo"));
+    auto* tipo = qobject_cast<QComboBox*>(form->Detalhe("ed_representante_tipo"));
+    auto* pessoa = qobject_cast<QComboBox*>(form->Detalhe("ed_representante_tipo_pessoa"));
+    auto* numero = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Detalhe("ed_representante_cpf_cnpj"));
+    // The number waits for the person kind; leaving it with wrong check digits brings the focus back.
+    numero->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), pessoa);
+    EscolherCodigo(pessoa, "F");
+    numero->setFocus();
+    numero->SetDigits(QStringLiteral("52998224726"));
+    linha("ed_representante_nome_razao_social")->setFocus();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "CPF inválido!");
+    EXPECT_EQ(QApplication::focusWidget(), numero);
+    struct CasoRepresentante {
+        const char *tipo, *pessoa, *numero, *nome, *mensagem;
+    };
+    for (const CasoRepresentante& c :
+         {CasoRepresentante{"S", "J", "11222333000182", "EMPRESA SOCIA", "CNPJ inválido!"},
+          CasoRepresentante{"S", "J", "11222333000181", "EMPRESA SOCIA", ""},
+          CasoRepresentante{"R", "F", "52998224726", "JOSE", "CPF inválido!"},
+          CasoRepresentante{"R", "F", "52998224725", "  ", "Informe um Representante válido!"},
+          CasoRepresentante{"R", "F", "52998224725", "JOSE", ""},
+          CasoRepresentante{"R", "F", "12345678909", "APAGADO", ""}}) {
+        if (!form->Detalhe("btRepresentanteSalvar")->isEnabled())
+            Clicar(*form, "btRepresentanteNovo");
+        EscolherCodigo(tipo, c.tipo);
+        EscolherCodigo(pessoa, c.pessoa);
+        EXPECT_EQ(qobject_cast<QLabel*>(form->Detalhe("lb_representante_cpf_cnpj"))->text(),
+                  QString::fromUtf8(c.pessoa[0] == 'F' ? "CPF.:" : "CNPJ:"));
+        numero->SetDigits(QString::fromUtf8(c.numero));
+        linha("ed_representante_nome_razao_social")->setText(QString::fromUtf8(c.nome));
+        const int antes = form->GradeRepresentantes()->rowCount();
+        Clicar(*form, "btRepresentanteSalvar");
+        if (*c.mensagem) {
+            EXPECT_EQ(UltimaMensagem(*Dialogos), c.mensagem) << c.numero;
+        }
+        EXPECT_EQ(form->GradeRepresentantes()->rowCount(), antes + (*c.mensagem ? 0 : 1)) << c.numero;
+    }
+    auto* representantes = form->GradeRepresentantes();
+    ASSERT_EQ(representantes->rowCount(), 3);
+    EXPECT_EQ(Celula(representantes, 0, 2), QStringLiteral("APAGADO"));
+    EXPECT_EQ(Celula(representantes, 1, 1), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(Celula(representantes, 2, 1), QStringLiteral("529.982.247-25"));
+    representantes->setCurrentCell(0, 0);
+    Dialogos->PushAnswer(false);
+    Clicar(*form, "btRepresentanteExcluir");
+    EXPECT_EQ(representantes->rowCount(), 3);
+    Dialogos->PushAnswer(true);
+    Clicar(*form, "btRepresentanteExcluir");
+    EXPECT_EQ(representantes->rowCount(), 2);
+
+    // The save stores the lists as they stand and ends every panel.
+    qobject_cast<QLineEdit*>(form->Controle("ed_tll_area_comercial"))->setText(QStringLiteral("120,50"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_reg_ap_trib_sn")), "1");
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_TRUE(form->Detalhe("btCnaeNovo")->parentWidget()->isHidden()) << UltimaMensagem(*Dialogos);
+    EXPECT_TRUE(form->Detalhe("btRepresentanteNovo")->parentWidget()->isHidden());
+    auto& c = *Db.Connection();
+    EXPECT_EQ(Scalar(c, "select status from tb_contribuinte where id_contribuinte = 9001").AsString(), "08");
+    EXPECT_EQ(Scalar(c, "select count(*) from tb_contribuinte_situacao where contribuinte_id = 9001 and "
+                        "situacao_codigo = '08' and situacao_motivo_codigo = '01' and data = '2026-12-16'")
+                  .AsInt64(),
+              1);
+    EXPECT_EQ(Scalar(c, "select list(cnae || ':' || principal, ' ') from (select cnae, principal from "
+                        "tb_contribuinte_cnae where contribuinte_id = 9001 order by cnae)")
+                  .AsString(),
+              "4711-3/02:N 6202-3/00:N 8599-6/04:S");
+    EXPECT_EQ(Scalar(c, "select list(cpf_cnpj || ':' || tipo, ' ') from (select cpf_cnpj, tipo from "
+                        "tb_contribuinte_representante where contribuinte_id = 9001 order by cpf_cnpj)")
+                  .AsString(),
+              "11222333000181:S 52998224725:R");
+
+    // Read again by another screen: the company's number formatted as a CNPJ, the main activity first.
+    const auto conexao = Db.Connect();
+    auto outra = AbrirContribuintes([conexao] { return conexao; }, Explorer);
+    ASSERT_EQ(outra->Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
+    outra->Presenter().BtEditar();
+    QApplication::processEvents();
+    EXPECT_EQ(Celula(outra->GradeRepresentantes(), 0, 1), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(Celula(outra->GradeCnaes(), 0, 0), QStringLiteral("PRINCIPAL"));
+    EXPECT_EQ(Celula(outra->GradeSituacoes(), 0, 1), QStringLiteral("08"));
+}
+
+TEST_F(TJanelas, ANewTaxpayerKeepsTheDigitsOfPastedFormattedNumbersAndItsFirstActivity) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->Presenter().BtNovo();
+    QApplication::processEvents();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    auto lista = [&](const char* ACampo) { return qobject_cast<QComboBox*>(form->Controle(ACampo)); };
+    // The number waits for the kind, and is checked on leaving it.
+    texto("ed_cpf_cnpj")->setFocus();
+    EXPECT_EQ(QApplication::focusWidget(), lista("ed_tipo"));
+    EscolherCodigo(lista("ed_tipo"), "F");
+    texto("ed_cpf_cnpj")->setFocus();
+    texto("ed_cpf_cnpj")->setText(QStringLiteral("52998224726"));
+    texto("ed_nome")->setFocus();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "CPF inválido!");
+    EXPECT_EQ(QApplication::focusWidget(), texto("ed_cpf_cnpj"));
+    // A new taxpayer has no history panel; its activities and representatives have theirs.
+    EXPECT_TRUE(form->Detalhe("btSituacaoCadastralNova")->parentWidget()->isHidden());
+    EXPECT_TRUE(form->Detalhe("btCnaeNovo")->isEnabled());
+    EXPECT_TRUE(form->Detalhe("btRepresentanteNovo")->isEnabled());
+
+    // Pasted text, formatted or not, keeps its digits in the masks.
+    struct Case {
+        const char* campo;
+        QString colado, texto;
+    };
+    for (const Case& c : {Case{"ed_cpf_cnpj", QStringLiteral("52998224725"), QStringLiteral("529.982.247-25")},
+                          Case{"ed_cep", QStringLiteral("90010000"), QStringLiteral("90010-000")},
+                          Case{"ed_cep", QStringLiteral("CEP 90010-000"), QStringLiteral("90010-000")},
+                          Case{"ed_inscricao_imobiliaria", QStringLiteral("0102003000405"),
+                               QStringLiteral("01.02.003.0004.05")},
+                          Case{"ed_inscricao_imobiliaria", QStringLiteral("01.02.003.0004.05"),
+                               QStringLiteral("01.02.003.0004.05")},
+                          Case{"ed_cpf_cnpj", QStringLiteral("529.982.247-25"), QStringLiteral("529.982.247-25")}}) {
+        QLineEdit* e = texto(c.campo);
+        e->clear();
+        e->setFocus();
+        e->home(false);
+        QApplication::clipboard()->setText(c.colado);
+        e->paste();
+        EXPECT_EQ(e->text(), c.texto) << c.campo << " " << c.colado.toStdString();
+    }
+    texto("ed_nome")->setText(QStringLiteral("PESSOA COLADA"));
+    EscolherCodigo(lista("ed_autonomo"), "N");
+    texto("ed_servico")->setText(QStringLiteral("9001"));
+    EscolherCodigo(lista("ed_uf"), "RS");
+    texto("ed_cidade")->setText(QStringLiteral("4314902"));
+    texto("ed_logradouro")->setText(QStringLiteral("9001"));
+    texto("ed_bairro")->setText(QStringLiteral("9101"));
+    texto("ed_numero")->setText(QStringLiteral("5"));
+    Clicar(*form, "btCnaeNovo");
+    qobject_cast<QLineEdit*>(form->Detalhe("ed_cnae"))->setText(QStringLiteral("6202-3/00"));
+    Clicar(*form, "btCnaeSalvar");
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    auto q = Db.Connection()->CreateQuery();
+    q->SetSQLText("select c.cpf_cnpj, c.cep, c.inscricao_cadastro_imob, c.status, n.cnae, n.principal from "
+                  "tb_contribuinte c join tb_contribuinte_cnae n on (n.contribuinte_id = c.id_contribuinte) "
+                  "where c.nome = 'PESSOA COLADA'");
+    q->Open();
+    ASSERT_FALSE(q->Eof()) << UltimaMensagem(*Dialogos);
+    EXPECT_EQ(q->FieldByName("CPF_CNPJ").AsString(), "52998224725");
+    EXPECT_EQ(q->FieldByName("CEP").AsString(), "90010000");
+    EXPECT_EQ(q->FieldByName("INSCRICAO_CADASTRO_IMOB").AsString(), "0102003000405");
+    EXPECT_EQ(q->FieldByName("STATUS").AsString(), "02");
+    EXPECT_EQ(q->FieldByName("CNAE").AsString(), "6202-3/00");
+    EXPECT_EQ(q->FieldByName("PRINCIPAL").AsString(), "S");
+}
+
+TEST_F(TJanelas, CancellingTheTaxpayerEndsAnEntryHalfTypedAndDropsTheAddedRows) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    NaPagina(*form, QStringLiteral("CNAEs"));
+    Clicar(*form, "btCnaeNovo");
+    qobject_cast<QLineEdit*>(form->Detalhe("ed_cnae"))->setText(QStringLiteral("4711-3/02"));
+    Clicar(*form, "btCnaeSalvar");
+    Clicar(*form, "btCnaeNovo");
+    EXPECT_FALSE(form->Presenter().PermitirMudarAba);
+    Dialogos->PushAnswer(true);
+    form->btCancelar()->click();
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::browse);
+    EXPECT_TRUE(form->Presenter().PermitirMudarAba);
+    EXPECT_TRUE(form->Detalhe("btCnaeNovo")->parentWidget()->isHidden());
+    EXPECT_TRUE(form->Detalhe("ed_cnae")->parentWidget()->parentWidget()->isHidden());
+    EXPECT_EQ(form->GradeCnaes()->rowCount(), 0);
+    // Nothing of the cancelled edit is written by the next save.
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    qobject_cast<QLineEdit*>(form->Controle("ed_tll_area_comercial"))->setText(QStringLiteral("10"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_reg_ap_trib_sn")), "1");
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_contribuinte where id_contribuinte = 9001 and "
+                                       "tll_area_comercial = 10").AsInt64(),
+              1)
+        << UltimaMensagem(*Dialogos);
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_contribuinte_cnae where contribuinte_id = 9001")
+                  .AsInt64(),
+              0);
+}
+
+TEST_F(RegistersScreens, TaxpayerActivityPageScreenshot) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    NaPagina(*form, QStringLiteral("CNAEs"));
+    Clicar(*form, "btCnaeNovo");
+    qobject_cast<QLineEdit*>(form->Detalhe("ed_cnae"))->setText(QStringLiteral("4711-3/02"));
+    Clicar(*form, "btCnaeSalvar");
+    Clicar(*form, "btCnaeNovo");
+    qobject_cast<QLineEdit*>(form->Detalhe("ed_cnae"))->setText(QStringLiteral("6202-3/00"));
+    QApplication::processEvents();
+    QTest::qWait(100);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-contribuintes-cnaes").empty());
 }
