@@ -11,6 +11,7 @@
 #include "Vantrel.UI.Grid.Server.h"
 #include "UDMIPTU.h"
 #include "UFIPTUDialogos.h"
+#include "UFIPTULancamento.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -117,6 +118,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     FPresenter = std::make_unique<TIPTUsPresenter>(*FLotes, *FLancamentos, *FManager);
     FPresenter->DialogoNovoLote = &DialogoNovoLote;
     FPresenter->AbrirProgresso = &DialogoProgresso;
+    FPresenter->AbrirLancamento = &DialogoLancamento;
     FPresenter->DialogoImprimirDAMs = &DialogoImprimirDAMsIPTU;
     FPresenter->ImprimirCarne = [](int ALote, int ALancamento, const RFiltroGrid& AFiltro) {
         Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento, {AFiltro.Sql, AFiltro.Params, AFiltro.Ordem});

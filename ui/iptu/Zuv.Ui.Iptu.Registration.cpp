@@ -2,6 +2,7 @@
 #include "Zuv.Ui.Iptu.Registration.h"
 #include <mutex>
 #include "UDMIPTU.h"
+#include "UFEscolherPeriodoIPTU.h"
 #include "UFIPTUDialogos.h"
 #include "UFIPTUs.h"
 #include "UFParametrosImovelIPTU.h"
@@ -21,6 +22,10 @@ void RegisterIptuUiClasses() {
         manager.RegistrarTela("TFIPTUs", [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
             auto* form = AManager.ShowMDIChild<TFIPTUs>();
             return form;
+        });
+        manager.RegistrarTela("TFEscolherPeriodoIPTU", [](TFormManager& AManager, const TFormCadastroEntry&) {
+            RelacaoDAMsIPTU(AManager.MdiHostWindow());
+            return static_cast<QWidget*>(nullptr);
         });
     });
 }

@@ -9,9 +9,20 @@
 #include <QTabWidget>
 #include <QTest>
 #include "Platform.Widgets.Dialogs.h"
+#include "UFBuscaImovel.h"
+#include "UFEscolherPeriodoIPTU.h"
+#include "UFIPTULancamento.h"
 #include "UFIPTUs.h"
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QRadioButton>
+#include <QTabWidget>
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Controls.h"
 #include "UFParametrosImovelIPTU.h"
 #include "UiScreenshot.h"
+#include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Zuv.Iptu.Sql.h"
@@ -22,6 +33,7 @@
 using namespace Zuv::Ui::Iptu;
 using Zuv::Iptu::Testing::RImovelTeste;
 using Zuv::Iptu::Testing::TIptuAmbiente;
+using Platform::Rtl::TValue;
 
 namespace {
 
@@ -89,6 +101,171 @@ TEST(IptuRegistro, TheMainWindowOpensTheScreensByClassName) {
     RegisterIptuUiClasses();
     EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFParametrosImovelIPTU"));
     EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFIPTUs"));
+    EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFEscolherPeriodoIPTU"));
+}
+
+} // namespace
+
+namespace {
+
+class IptuJanelas : public ::testing::Test {
+protected:
+    void SetUp() override { AplicacaoIptu(); }
+    TIptuAmbiente Amb;
+    void Executar(const std::string& ASql, const Zuv::Iptu::Sql::TParametros& AParams = {}) {
+        Zuv::Iptu::Sql::Executar(*Amb.Conexao(), ASql, AParams);
+    }
+    std::string Mensagem() {
+        const auto caixas = Amb.Dialogos().Shown();
+        return caixas.empty() ? std::string() : caixas.back().Message;
+    }
+};
+
+TEST_F(IptuJanelas, TheAssessmentWindowShowsItsCalculationsAndFollowsTheEmissionCancelling) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    const int lote = Amb.NovoLote();
+    const int id = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
+                                                           "WHERE ID_LOTE = :L", {{"L", TValue(lote)}});
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E', IPTU_VALOR = 1203.99, IPTU_FORMULA = 'Result := VVI * 0.01;', "
+             "IPTU_VARIAVEIS = 'VVI = 20399.44', TLP_VALOR = 9 WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
+    Amb.NovoDam(id, "L");
+    TFIPTULancamento janela(id);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_EQ(janela.lb_status->text(), QStringLiteral("EMITIDO"));
+    EXPECT_EQ(janela.lb_id_lancamento->text(), QString::fromStdString(Contador(id)));
+    EXPECT_EQ(janela.btCancelar->text(), QStringLiteral("Cancelar Emissão"));
+    EXPECT_FALSE(janela.btProcessar->isEnabled());
+    EXPECT_FALSE(janela.btEmitir->isEnabled());
+    EXPECT_TRUE(janela.btImprimirCarne->isEnabled());
+    ASSERT_EQ(janela.Calculos()->count(), 8);
+    EXPECT_EQ(janela.Calculos()->tabText(0), QStringLiteral("IPTU"));
+    EXPECT_EQ(janela.Calculos()->tabText(7), QStringLiteral("TLP"));
+    EXPECT_EQ(janela.Valor(0)->text(), QStringLiteral("1.203,99"));
+    EXPECT_EQ(janela.Formula(0)->text(), QStringLiteral("Result := VVI * 0.01;"));
+    EXPECT_EQ(janela.Variaveis(0)->toPlainText(), QStringLiteral("VVI = 20399.44"));
+    EXPECT_EQ(janela.Valor(7)->text(), QStringLiteral("9,00"));
+
+    // The emission cancelling: question, reason; the window shows the assessment processed again.
+    Amb.Dialogos().PushAnswer(true);
+    Amb.Dialogos().PushInput("Emitido com a data errada");
+    janela.btCancelar->click();
+    EXPECT_EQ(janela.lb_status->text(), QStringLiteral("PROCESSADO"));
+    EXPECT_EQ(janela.btCancelar->text(), QStringLiteral("Cancelar"));
+    EXPECT_TRUE(janela.btEmitir->isEnabled());
+    EXPECT_FALSE(janela.btImprimirCarne->isEnabled());
+
+    // Cancelled: every action off but closing and the tool row.
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C' WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
+    janela.Presenter().Carregar();
+    janela.Mostrar();
+    for (auto* b : {janela.btProcessar, janela.btEmitir, janela.btImprimirCarne, janela.btCancelar})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+    for (auto* b : {janela.btFechar, janela.btBCI, janela.btVisualizarImovel, janela.btExtratoIPTU, janela.btMemoriaCalculo})
+        EXPECT_TRUE(b->isEnabled()) << b->objectName().toStdString();
+}
+
+TEST_F(IptuJanelas, AnAssessmentThatNoLongerExistsIsToldAndTheWindowCloses) {
+    Amb.CriarExercicio2024();
+    TFIPTULancamento janela(987654);
+    janela.show();
+    QApplication::processEvents();
+    EXPECT_EQ(Mensagem(), "O lançamento 987654 não existe mais!");
+    EXPECT_FALSE(janela.isVisible());
+}
+
+TEST_F(IptuJanelas, ThePropertySearchListsTheCurrentVersionsWithTheirDocumentsAndSituation) {
+    Amb.CriarExercicio2024();
+    RImovelTeste a;
+    a.Codigo = 501;
+    Amb.NovoImovel(a);
+    a.Sequencial = 2;
+    a.Comando = "C";
+    Amb.NovoImovel(a);
+    RImovelTeste b;
+    b.Codigo = 502;
+    b.Quadra = 2;
+    const int idB = Amb.NovoImovel(b);
+    RImovelTeste c;
+    c.Codigo = 503;
+    c.Quadra = 3;
+    const int idC = Amb.NovoImovel(c);
+    Executar("UPDATE TB_IMOVEL SET PROPRIETARIO_TIPO = 'J', PROPRIETARIO_CPF_CNPJ = '11222333000181' WHERE ID = :ID",
+             {{"ID", TValue(idB)}});
+    Executar("UPDATE TB_IMOVEL SET PROPRIETARIO_CPF_CNPJ = '52998224725' WHERE ID = :ID", {{"ID", TValue(idC)}});
+    TFBuscaImovel busca;
+    busca.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true));
+    busca.SetModo(Zuv::Ui::ModoPadraoLookup);
+    busca.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&busca));
+    auto* grid = busca.Grid();
+    ASSERT_EQ(grid->RecordCount(), 3);
+    const auto& colunas = grid->Model().Columns();
+    auto valor = [&](int ALinha, const std::string& ACampo) {
+        for (std::size_t i = 0; i < colunas.size(); ++i)
+            if (colunas[i].FieldName == ACampo) {
+                const auto& v = grid->Model().Rows()[static_cast<std::size_t>(ALinha)][i];
+                return v.IsNull() ? std::string() : v.AsString();
+            }
+        return std::string("?");
+    };
+    // Location order; the cancelled property once, in its latest version.
+    EXPECT_EQ(valor(0, "CODIGO"), "501");
+    EXPECT_EQ(valor(0, "SEQUENCIAL"), "2");
+    EXPECT_EQ(valor(0, "STATUS_DESCRICAO"), "CANCELADO");
+    EXPECT_EQ(valor(0, "PROPRIETARIO_CPF_CNPJ"), "");
+    EXPECT_EQ(valor(1, "STATUS_DESCRICAO"), "ATIVO");
+    EXPECT_EQ(valor(1, "PROPRIETARIO_CPF_CNPJ"), "11.222.333/0001-81");
+    EXPECT_EQ(valor(2, "PROPRIETARIO_CPF_CNPJ"), "529.982.247-25");
+    EXPECT_EQ(valor(1, "LOCALIZACAO_CARTOGRAFICA"), "0001.0001.0002.0001.0001");
+    Platform::Widgets::TGridCellStyle cancelado, ativo;
+    grid->OnGetContentStyle("STATUS_DESCRICAO", 0, cancelado);
+    grid->OnGetContentStyle("STATUS_DESCRICAO", 1, ativo);
+    EXPECT_EQ(cancelado.Fill, QColor(Qt::red));
+    EXPECT_EQ(ativo.Fill, QColor(0, 128, 0));
+    EXPECT_EQ(ativo.Text, QColor(Qt::white));
+}
+
+TEST_F(IptuJanelas, TheSlipReportFilterChecksInOrderSwapsThePeriodAndFindsTheProperty) {
+    Amb.CriarExercicio2024();
+    RImovelTeste i;
+    i.Codigo = 777;
+    Amb.NovoImovel(i);
+    TFEscolherPeriodoIPTU dialogo;
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    // No report type: both lookups open.
+    EXPECT_TRUE(dialogo.ed_cod_imovel->isEnabled());
+    EXPECT_TRUE(dialogo.ed_cod_contribuinte->isEnabled());
+    dialogo.Ok();
+    EXPECT_EQ(Mensagem(), "Preencha os campos!");
+    dialogo.ed_data1->setText(QStringLiteral("31/12/2024"));
+    dialogo.ed_data2->setText(QStringLiteral("01/01/2024"));
+    dialogo.Ok();
+    EXPECT_EQ(Mensagem(), "Preencha o campo situação!");
+    dialogo.cb_situacao->setCurrentIndex(1);
+    dialogo.rb_imovel->setChecked(true);
+    EXPECT_FALSE(dialogo.ed_cod_contribuinte->isEnabled());
+    EXPECT_FALSE(dialogo.gb_contribuinte->isEnabled());
+    dialogo.Ok();
+    EXPECT_EQ(Mensagem(), "Escolha um Imóvel!");
+    EXPECT_FALSE(dialogo.result() == QDialog::Accepted);
+    dialogo.ed_cod_imovel->setText(QStringLiteral("777"));
+    EXPECT_FALSE(dialogo.lb_rua->text().isEmpty());
+    EXPECT_EQ(dialogo.lb_proprietario->text(), QStringLiteral("PROPRIETÁRIO DE TESTE"));
+    dialogo.Ok();
+    EXPECT_EQ(dialogo.result(), QDialog::Accepted);
+    const auto& p = dialogo.Presenter();
+    EXPECT_EQ(p.data1, Platform::Rtl::EncodeDate(2024, 1, 1));
+    EXPECT_EQ(p.data2, Platform::Rtl::EncodeDate(2024, 12, 31));
+    EXPECT_EQ(p.status_dam, "P");
+    EXPECT_EQ(p.imovel, "777");
+    EXPECT_EQ(p.contribuinte, "");
+    // A code that names no property leaves the labels empty.
+    dialogo.ed_cod_imovel->setText(QStringLiteral("778"));
+    EXPECT_TRUE(dialogo.lb_rua->text().isEmpty());
+    EXPECT_TRUE(dialogo.lb_proprietario->text().isEmpty());
 }
 
 } // namespace
