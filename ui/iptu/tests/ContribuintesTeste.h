@@ -1,6 +1,8 @@
-// The taxpayer service in the container, as the program registers it: the property window looks owners up in it.
+// The taxpayer and parameters services in the container, as the program registers them: the property window
+// looks owners up in the one and the municipality's city in the other.
 #pragma once
 #include "DataService.Contribuinte.h"
+#include "DataService.Parametro.h"
 #include "DataService.Interfaces.h"
 #include "Platform.Di.ClassRegistry.h"
 #include "Platform.Di.Container.h"
@@ -15,6 +17,9 @@ inline void RegistrarContribuintes() {
     Zuv::Registers::RegisterRegistersClasses();
     container.RegisterClass<Zuv::Model::IContribuinteService>(
         *Platform::Di::ClassRegistry().Find<Zuv::Registers::TContribuinteService>());
+    if (!container.IsRegistered<Zuv::Model::IParametroService>())
+        container.RegisterClass<Zuv::Model::IParametroService>(
+            *Platform::Di::ClassRegistry().Find<Zuv::Registers::TParametroService>());
     container.Build();
 }
 

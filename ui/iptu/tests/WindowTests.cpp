@@ -9,7 +9,11 @@
 #include <QTabWidget>
 #include <QTest>
 #include "Platform.Widgets.Dialogs.h"
+#include "ContribuintesTeste.h"
+#include "Entidades.Zuv.h"
 #include "UFBuscaImovel.h"
+#include "UFCadImovel.h"
+#include "Platform.Widgets.Pages.h"
 #include "UFEscolherPeriodoIPTU.h"
 #include "UFIPTULancamento.h"
 #include "UFIPTUs.h"
@@ -266,6 +270,101 @@ TEST_F(IptuJanelas, TheSlipReportFilterChecksInOrderSwapsThePeriodAndFindsThePro
     dialogo.ed_cod_imovel->setText(QStringLiteral("778"));
     EXPECT_TRUE(dialogo.lb_rua->text().isEmpty());
     EXPECT_TRUE(dialogo.lb_proprietario->text().isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+// The property window the data service opened (the form manager shows it as a window of its own here).
+TFCadImovel* JanelaImovelAberta() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* j = qobject_cast<TFCadImovel*>(w); j && j->isVisible())
+            return j;
+    return nullptr;
+}
+
+class IptuCadImovel : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AplicacaoIptu();
+        Zuv::Ui::Iptu::Testing::RegistrarContribuintes();
+        RegisterIptuUiClasses();
+        Amb.CriarExercicio2024();
+        Id = Amb.NovoImovel();
+        Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel> dao(true, Amb.Conexao());
+        Imovel = dao.Find(TValue(Id));
+    }
+    int Versoes() {
+        return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C",
+                                       {{"C", TValue(Imovel->Codigo())}});
+    }
+    void Escolher(TFCadImovel& AJanela, const char* ALista, int AIndice) {
+        auto* c = qobject_cast<QComboBox*>(AJanela.Controle(ALista));
+        c->setCurrentIndex(AIndice);
+        emit c->activated(AIndice);
+    }
+    TIptuAmbiente Amb;
+    int Id = 0;
+    std::shared_ptr<Zuv::Model::TImovel> Imovel;
+};
+
+TEST_F(IptuCadImovel, TheServiceOpensTheWindowFilledWithItsRulesAndHearsItClose) {
+    bool fechou = false;
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(
+        Imovel, [&] { fechou = true; }, false, false);
+    TFCadImovel* janela = JanelaImovelAberta();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    EXPECT_EQ(janela->windowTitle(), QStringLiteral("Cadastro de Imóvel"));
+    EXPECT_EQ(janela->Comando(), 'A');
+    EXPECT_EQ(qobject_cast<QLineEdit*>(janela->Controle("ed_quadra"))->text(), QStringLiteral("1"));
+    EXPECT_EQ(qobject_cast<QLineEdit*>(janela->Controle("ed_logradouro"))->text(), QStringLiteral("1"));
+    EXPECT_FALSE(janela->Rotulo("lb_logradouro")->text().isEmpty());
+    EXPECT_EQ(janela->Rotulo("lb_inscricao")->text(), QString::fromStdString(Contador(Imovel->Codigo())));
+    EXPECT_EQ(qobject_cast<QComboBox*>(janela->Controle("cb_ft_ocu"))->currentIndex(), 1);
+    EXPECT_EQ(qobject_cast<QComboBox*>(janela->Controle("cb_fe_rev"))->currentIndex(), 1);
+
+    // The building page follows the occupation; the owner's document label follows the type.
+    Escolher(*janela, "cb_ft_ocu", 0);
+    auto* paginas = janela->PageControlCadastro();
+    EXPECT_FALSE(paginas->isTabVisible(2));
+    EXPECT_EQ(qobject_cast<QComboBox*>(janela->Controle("cb_fe_rev"))->currentIndex(), -1);
+    Escolher(*janela, "cb_ft_ocu", 1);
+    EXPECT_TRUE(paginas->isTabVisible(2));
+    Escolher(*janela, "ed_proprietario_tipo", 1);
+    EXPECT_EQ(janela->Rotulo("lb_proprietario_cpf_cnpj")->text(), QStringLiteral("CNPJ:"));
+    Escolher(*janela, "ed_proprietario_tipo", 0);
+    Escolher(*janela, "cb_fe_rev", 1);
+    // The first occupation item cleared the building's areas: they are typed again.
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(janela->Controle("ed_area_unidade"))->text().isEmpty());
+    for (const auto& [campo, valor] : {std::pair{"ed_area_unidade", "80,00"}, std::pair{"ed_area_total_edificacao", "90,00"},
+                                          std::pair{"ed_qtd_pavimentos", "1"}}) {
+        auto* area = qobject_cast<QLineEdit*>(janela->Controle(campo));
+        area->setText(QString::fromLatin1(valor));
+        emit area->textEdited(area->text());
+    }
+
+    if (JanelaImovelAberta())
+        JanelaImovelAberta()->close();
+    QApplication::processEvents();
+    EXPECT_TRUE(fechou);
+}
+
+TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
+    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true);
+    const auto entidade = Platform::Orm::TObjectRef::Of(Imovel);
+    dao->Update(entidade);
+    TFCadImovel janela;
+    janela.SetDAO(dao);
+    janela.SetObjeto(entidade);
+    janela.SetModo(ModoPorNomes({"modoEdicao", "pnlBotoes", "pnlCadastro", "btnSalvarVisible", "btnSalvarEnabled",
+                                 "btnCancelarVisible", "btnCancelarEnabled"}));
+    janela.Comando() = 'A';
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-cadastro-imovel").empty());
+    EXPECT_THROW(ModoPorNomes({"modoInexistente"}), Platform::Rtl::EArgumentException);
 }
 
 } // namespace
