@@ -547,7 +547,7 @@ void TPrincipalPresenter::Comando(const std::string& AItem) {
     static const std::map<std::string, const char*> dialogosExternos = {
         {"MenuRelDIRF", "TFImprimirDIRF"},
         {"MenuRelNotaFiscalEmitidasPrestador", "TFEscolherPeriodoNotasEmitidas"},
-        {"MenuRelNotaFiscalEmitidasTomador", "TFEscolherPeriodoNotasEmitidas"},
+        {"MenuRelNotaFiscalEmitidasTomador", "TFEscolherPeriodoNotasEmitidasTomador"},
         {"MenuRelNotaFiscalEmitidasValor", "TFEscolherPeriodoValorNotasEmitidas"},
         {"MenuRelIPTUImovel", "TFEscolherPeriodoIPTU"},
     };

@@ -93,7 +93,10 @@ std::string Grupo(const std::string& digits) {
     return words;
 }
 
+// The all-zero number satisfies the check digits but names no company: refused like any other invalid one.
 bool CnpjDigitsValid(const std::string& d) {
+    if (d.find_first_not_of('0') == std::string::npos)
+        return false;
     auto check = [&](int count, const int* weights) {
         int sum = 0;
         for (int i = 0; i < count; ++i)
@@ -555,14 +558,15 @@ bool TFuncoesVersao::IsNewVersion(const std::string& version, const std::string&
 
 bool TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(int _id_contribuinte, TConnectionPtr AConnection) {
     AConnection = ConnectionOr(std::move(AConnection));
-    const std::string hoje = FormatDateTime("yyyy-mm-dd", TFuncoes::getDataCliente(AConnection));
+    const auto hoje = TFuncoes::getDataCliente(AConnection);
     auto query = AConnection->CreateQuery();
     query->SetSQL({"select ", "count(*) ", "from ", "tb_dam d ", "where ", "d.id_contribuinte = :id_contribuinte ",
-                   "and ", "status = 'L' ", "and ", "d.data_vencimento < '" + hoje + "' ", "and ", "not exists ",
+                   "and ", "status = 'L' ", "and ", "d.data_vencimento < :hoje ", "and ", "not exists ",
                    "( ", "select * from tb_dam d2 ", "where ", "d2.id_contribuinte = d.id_contribuinte ", "and ",
                    "d2.id_tipo_dam = d.id_tipo_dam ", "and ", "d2.id_documento = d.id_documento ", "and ",
                    "d2.status = 'P' ", ") ", "group by ", "d.id_tipo_dam, d.id_documento "});
     query->ParamByName("id_contribuinte").SetValue(TValue(_id_contribuinte));
+    query->ParamByName("hoje").SetValue(TValue(hoje));
     query->Open();
     return !query->IsEmpty() && query->Fields()[0].AsInteger() > 0;
 }

@@ -25,6 +25,7 @@
 #include "Zuv.App.Registration.h"
 #include "Zuv.Dam.Host.h"
 #include "Zuv.Dam.Registration.h"
+#include "Zuv.Documents.Registration.h"
 #include "Zuv.Instances.h"
 #include "Zuv.Iptu.Registration.h"
 #include "Zuv.Iptu.Shell.h"
@@ -117,6 +118,7 @@ void RegisterProgramClasses() {
         return usuario ? usuario->getUsuario() : std::string();
     });
     Zuv::Nfse::RegisterNfseClasses();
+    Zuv::Documents::RegisterDocumentsClasses();
     // The NFS-e web API's addresses and the program's name towards it, read from the installation's file at each
     // use.
     Zuv::Nfse::Api::SetVantrelApiSettingsProvider([] { return TInstallationSettings::Instance()->NfseApi(); });

@@ -49,6 +49,10 @@ struct RGridColumnInfo {
     std::string Caption;
     TGridFieldKind Kind = TGridFieldKind::Texto;
     Platform::Widgets::TGridDisplayMask Mask = Platform::Widgets::TGridDisplayMask::None;
+    // How the column writes its numbers or dates (",0.00 %", "#,0.00", "dd/mm/yyyy"; "" the grid's own) and
+    // where it puts its texts.
+    std::string DisplayFormat = {};
+    Platform::Widgets::TGridAlignment Alignment = Platform::Widgets::TGridAlignment::Default;
 };
 
 // One footer summary of a column.

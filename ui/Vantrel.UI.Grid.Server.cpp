@@ -47,6 +47,18 @@ TGridFieldKind ToFieldKind(TGridValueKind AKind) {
     }
 }
 
+// The grid's column of a column the screen defines.
+Platform::Widgets::TGridColumn WidgetColumn(const RGridColumnInfo& AColumn) {
+    Platform::Widgets::TGridColumn c;
+    c.FieldName = AColumn.FieldName;
+    c.Caption = QString::fromStdString(AColumn.Caption);
+    c.Kind = ToWidgetKind(AColumn.Kind);
+    c.Mask = AColumn.Mask;
+    c.DisplayFormat = AColumn.DisplayFormat;
+    c.Alignment = AColumn.Alignment;
+    return c;
+}
+
 TGridFieldKind KindOfField(Platform::Db::TFieldType AType) {
     using T = Platform::Db::TFieldType;
     switch (AType) {
@@ -292,7 +304,7 @@ void TServerGridView::DefineColumns(std::vector<RGridColumnInfo> AColumns) {
     FDefined = std::move(AColumns);
     std::vector<Platform::Widgets::TGridColumn> columns;
     for (const auto& c : FDefined)
-        columns.push_back({c.FieldName, QString::fromStdString(c.Caption), ToWidgetKind(c.Kind), true, c.Mask});
+        columns.push_back(WidgetColumn(c));
     SetColumns(std::move(columns));
     FFitted = false;
 }
@@ -355,7 +367,7 @@ void TServerGridView::Run() {
     // screen reads any field of the current row, as it reads the dataset's.
     std::vector<Platform::Widgets::TGridColumn> wanted;
     for (const auto& c : FDefined)
-        wanted.push_back({c.FieldName, QString::fromStdString(c.Caption), ToWidgetKind(c.Kind), true, c.Mask});
+        wanted.push_back(WidgetColumn(c));
     for (int i = 0; i < query->FieldCount(); ++i) {
         const std::string name = query->Fields()[i].FieldName();
         const bool defined = std::any_of(FDefined.begin(), FDefined.end(), [&](const RGridColumnInfo& c) {
@@ -369,7 +381,9 @@ void TServerGridView::Run() {
     for (std::size_t i = 0; same && i < wanted.size(); ++i)
         same = Platform::Rtl::AsciiUpperCase(wanted[i].FieldName) ==
                    Platform::Rtl::AsciiUpperCase(Model().Columns()[i].FieldName) &&
-               wanted[i].Kind == Model().Columns()[i].Kind;
+               wanted[i].Kind == Model().Columns()[i].Kind &&
+               wanted[i].DisplayFormat == Model().Columns()[i].DisplayFormat &&
+               wanted[i].Alignment == Model().Columns()[i].Alignment;
     if (!same) {
         // The new set of columns keeps what the manager showed on the old one: captions, sorting, grouping.
         const auto grouping = CamposAgrupados();

@@ -98,12 +98,13 @@ TValue NormalizarValor(const TValue& AValor, TGridFieldKind AKind, const std::st
     switch (AKind) {
     case TGridFieldKind::Texto: return AValor;
     case TGridFieldKind::Numero: {
-        // The Brazilian form: "." groups thousands, "," separates the decimals.
+        // The Brazilian form: "." groups thousands, "," separates the decimals; a column's display format may
+        // add "R$" before and "%" after the number, as the user sees it.
         std::string sql;
         for (char c : text)
             if (c == ',')
                 sql += '.';
-            else if (c != '.')
+            else if (c != '.' && c != '%' && c != ' ' && c != '$' && c != 'R')
                 sql += c;
         Platform::Rtl::TDecimal value;
         if (!Platform::Rtl::TDecimal::TryParse(sql, value))

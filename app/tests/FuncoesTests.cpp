@@ -66,6 +66,11 @@ TEST(CpfCnpj, ChecksAndMasks) {
     EXPECT_FALSE(TFuncoes::ValidaCNPJ("11.222.333/0001-81"));
     EXPECT_FALSE(TValidacao::ValidaCNPJ("1122233300018X"));
     EXPECT_THROW(TFuncoes::ValidaCNPJ("1122233300018X"), Platform::Rtl::EConvertError);
+    // Of the all-equal numbers only the zeros pass the check digits; both checks refuse them.
+    for (char d = '0'; d <= '9'; ++d) {
+        EXPECT_FALSE(TFuncoes::ValidaCNPJ(std::string(14, d))) << d;
+        EXPECT_FALSE(TValidacao::ValidaCNPJ(std::string(14, d))) << d;
+    }
 
     EXPECT_TRUE(TFuncoes::ValidaCPF(cpf));
     EXPECT_TRUE(TFuncoes::ValidaCPF("529.982.247-25"));

@@ -1,12 +1,12 @@
 // The mapper against bare prepared statements of our own driver, doing the same work in the same run.
 //
-//   bench_orm [rows] [fb|pg|both]
+//   bench_orm [rows] [fb|pg|both] [owners]
 //
 // For each server: insert the rows (key from the sequence, one transaction), load them all, find by key with a
 // fresh manager per find, and change one column of every row and write it. Each figure is the best of five
-// rounds; the ratio is bare time / mapper time (1.0 = as fast as bare).
+// rounds; the ratio is bare time / mapper time (1.0 = as fast as bare). Then the master-detail workload
+// (MasterDetailBench.cpp): owners with ten items each, best of three rounds.
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -17,6 +17,7 @@
 #include "Platform.Db.Testing.h"
 #include "Platform.Orm.h"
 #include "Platform.Orm.SchemaUpdate.h"
+#include "MasterDetailBench.h"
 #include "Vantrel.Persistence.DAO.h"
 
 namespace {
@@ -63,14 +64,7 @@ ZUV_ORM_ENTITY(TBenchBare)
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 using Platform::Db::IDBConnection;
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = Clock::now();
-    work();
-    return std::chrono::duration<double>(Clock::now() - start).count();
-}
 
 template <class T>
 void FillItem(T& e, int i) {
@@ -390,21 +384,34 @@ void Report(const char* server, int rows, const std::vector<RResult>& results) {
     std::fflush(stdout);
 }
 
+void ReportMasterDetail(const char* server, int owners, const std::vector<RBenchResult>& results) {
+    std::printf("\n%s, %d owners with 10 items each, best of 3, seconds and bare/mapper ratio\n", server, owners);
+    std::printf("  %-34s %9s %9s %13s\n", "", "bare", "mapper", "bare/mapper");
+    for (const auto& r : results)
+        std::printf("  %-34s %9.3f %9.3f %13.2f\n", r.Name, r.Bare, r.Mapper, r.Bare / r.Mapper);
+    std::fflush(stdout);
+}
+
 }
 
 int main(int argc, char** argv) {
     const int rows = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10000;
     const std::string which = argc > 2 ? argv[2] : "both";
+    const int owners = argc > 3 ? std::max(1, std::atoi(argv[3])) : 2000;
     try {
         if (which != "pg") {
             Platform::Db::Testing::TTempFirebirdDatabase db(Platform::Db::Testing::TTempFirebirdDatabase::TKind::Embedded);
-            auto results = TBench(db.Connect(), rows).Run(5);
+            auto connection = db.Connect();
+            auto results = TBench(connection, rows).Run(5);
             Report("Firebird embedded", rows, results);
+            ReportMasterDetail("Firebird embedded", owners, RunMasterDetailBench(connection, owners, 10, 3));
         }
         if (which != "fb") {
             Platform::Db::Testing::TTempPostgresDatabase db;
-            auto results = TBench(db.Connect(), rows).Run(5);
+            auto connection = db.Connect();
+            auto results = TBench(connection, rows).Run(5);
             Report("PostgreSQL loopback", rows, results);
+            ReportMasterDetail("PostgreSQL loopback", owners, RunMasterDetailBench(connection, owners, 10, 3));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_orm: %s\n", e.what());

@@ -1,5 +1,12 @@
 // Generates a 50 MB document (records with attributes, text, references, CDATA and comments), then times our
-// pull reader, our event parser in pull and in push mode, and xmllint --stream --noout on the same file.
+// pull reader, our event parser in pull and in push mode, and xmllint --stream --noout on the same file; then
+// loads the whole document into our DOM and into libxml2's tree, each in a child process of its own, and prints
+// the processor time and peak memory of each (best of three interleaved rounds) and their ratios.
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <libxml/parser.h>
+#include <libxml/tree.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +15,7 @@
 #include <iostream>
 #include <sstream>
 #include <string>
+#include "Zof2.Xml.Classes.h"
 #include "Zof2.Xml.Parser.h"
 #include "Zof2.Xml.Reader.h"
 
@@ -38,6 +46,64 @@ double Seconds(F&& run) {
     auto start = TClock::now();
     run();
     return std::chrono::duration<double>(TClock::now() - start).count();
+}
+
+struct TLoad {
+    double Seconds = 0;
+    double PeakMegabytes = 0;
+    long Elements = 0;
+};
+
+long CountElements(const Zof::Xml::TXNode* node) {
+    long count = node->IsElement() ? 1 : 0;
+    for (auto* child : *node) count += CountElements(child);
+    return count;
+}
+
+long CountElements(xmlNodePtr node) {
+    long count = 0;
+    for (; node; node = node->next)
+        if (node->type == XML_ELEMENT_NODE) count += 1 + CountElements(node->children);
+    return count;
+}
+
+// Runs the load in a child process so that its peak resident size is its own; the document text is already in
+// the parent's memory and is shared with the child, so the peak above the child's start is what the load took.
+template <class F>
+TLoad LoadInChild(F&& load) {
+    int pipes[2];
+    if (pipe(pipes) != 0) std::exit(2);
+    pid_t pid = fork();
+    if (pid == 0) {
+        close(pipes[0]);
+        struct rusage before {};
+        getrusage(RUSAGE_SELF, &before);
+        TLoad result;
+        result.Elements = load();
+        struct rusage after {};
+        getrusage(RUSAGE_SELF, &after);
+        // Processor time (user and system), so that time the machine gives to other work is not counted.
+        auto seconds = [](const struct rusage& r) {
+            return static_cast<double>(r.ru_utime.tv_sec + r.ru_stime.tv_sec) +
+                   static_cast<double>(r.ru_utime.tv_usec + r.ru_stime.tv_usec) * 1e-6;
+        };
+        result.Seconds = seconds(after) - seconds(before);
+        result.PeakMegabytes = static_cast<double>(after.ru_maxrss - before.ru_maxrss) / 1024.0;
+        if (write(pipes[1], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) _exit(3);
+        _exit(0);
+    }
+    close(pipes[1]);
+    TLoad result;
+    if (read(pipes[0], &result, sizeof result) != static_cast<ssize_t>(sizeof result)) std::exit(4);
+    close(pipes[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return result;
+}
+
+// The best run's time, with the peak memory of that run.
+void Keep(TLoad& best, int round, const TLoad& run) {
+    if (round == 0 || run.Seconds < best.Seconds) best = run;
 }
 
 }
@@ -81,6 +147,25 @@ int main() {
         std::string command = "xmllint --stream --noout '" + path.string() + "'";
         rc = std::system(command.c_str());
     });
+    // The text is copied once here so that neither loader's numbers include reading the file.
+    auto loadDom = [&] {
+        Zof::Xml::TXDocument document;
+        document.LoadXml(xml);
+        return CountElements(&document);
+    };
+    auto loadLibxml = [&] {
+        xmlDocPtr document = xmlReadMemory(xml.data(), static_cast<int>(xml.size()), nullptr, "UTF-8", XML_PARSE_HUGE);
+        if (!document) return -1L;
+        long count = CountElements(xmlDocGetRootElement(document));
+        xmlFreeDoc(document);
+        return count;
+    };
+    // Interleaved rounds, so that a change in the machine's load weighs on both alike.
+    TLoad dom, libxml;
+    for (int round = 0; round < 3; ++round) {
+        Keep(dom, round, LoadInChild(loadDom));
+        Keep(libxml, round, LoadInChild(loadLibxml));
+    }
     std::filesystem::remove(path);
     if (rc != 0) {
         std::cerr << "xmllint failed or is not installed (exit " << rc << ")\n";
@@ -94,5 +179,10 @@ int main() {
     line("TXmlParser.Parse (pull, events)", parser);
     line("TXmlParser push, 64 KiB chunks", push);
     line("xmllint --stream --noout", xmllint);
-    return 0;
+    std::printf("DOM load: TXDocument.LoadXml %.3f s, %.0f MB peak (%ld elements); libxml2 xmlReadMemory %.3f s, "
+                "%.0f MB peak (%ld elements)\n",
+                dom.Seconds, dom.PeakMegabytes, dom.Elements, libxml.Seconds, libxml.PeakMegabytes, libxml.Elements);
+    std::printf("DOM load ratio to libxml2: time %.2fx, memory %.2fx\n", dom.Seconds / libxml.Seconds,
+                dom.PeakMegabytes / libxml.PeakMegabytes);
+    return dom.Elements == libxml.Elements ? 0 : 1;
 }

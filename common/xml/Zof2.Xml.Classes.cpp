@@ -1,5 +1,7 @@
 // Tree edits, ownership by the document, the ID registry, cloning, import, loading and writing of the model.
 #include "Zof2.Xml.Classes.h"
+#include <algorithm>
+#include <cstring>
 #include <sstream>
 #include <typeinfo>
 #include "Platform.Rtl.Text.h"
@@ -17,19 +19,47 @@ const char* const NodeTypeNameTable[] = {"None", "XmlDeclaration", "Document", "
                                          "EntityReference", "Notation", "ProcessingInstruction",
                                          "SignificantWhitespace", "Text", "Whitespace"};
 
-bool IsIdName(const std::string& localName) { return Platform::Rtl::UpperCase(localName) == "ID"; }
+bool IsIdName(const std::string& localName) {
+    return localName.size() == 2 && (localName[0] == 'i' || localName[0] == 'I') &&
+           (localName[1] == 'd' || localName[1] == 'D');
+}
 
 void SplitNodeName(const std::string& name, std::string& prefix, std::string& local) {
-    auto parts = Platform::Rtl::SplitString(name, ":");
-    if (name.empty() || parts.size() > 2) throw EXmlElementException("Invalid node name: " + name);
-    if (parts.size() == 2) {
-        prefix = parts[0];
-        local = parts[1];
+    const auto colon = name.find(':');
+    if (name.empty() || (colon != std::string::npos && name.find(':', colon + 1) != std::string::npos))
+        throw EXmlElementException("Invalid node name: " + name);
+    if (colon != std::string::npos) {
+        prefix.assign(name, 0, colon);
+        local.assign(name, colon + 1, std::string::npos);
     } else {
         prefix.clear();
         local = name;
     }
 }
+
+// Whether `name` reads prefix:local (local alone when there is no prefix), without building the qualified name.
+bool IsQualifiedName(const std::string& name, const std::string& prefix, const std::string& local) {
+    if (prefix.empty()) return name == local;
+    return name.size() == prefix.size() + 1 + local.size() && name.compare(0, prefix.size(), prefix) == 0 &&
+           name[prefix.size()] == ':' && name.compare(prefix.size() + 1, std::string::npos, local) == 0;
+}
+
+// Reads a text held in memory without copying it.
+class TMemoryByteSource : public IXmlByteSource {
+public:
+    explicit TMemoryByteSource(std::string_view text) : FText(text) {}
+    int ReadBytes(std::uint8_t* buffer, int count) override {
+        const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(count), FText.size() - FAt);
+        std::memcpy(buffer, FText.data() + FAt, n);
+        FAt += n;
+        return static_cast<int>(n);
+    }
+    bool IsFinal() override { return FAt >= FText.size(); }
+
+private:
+    std::string_view FText;
+    std::size_t FAt = 0;
+};
 
 template <class T>
 T* Cast(TXNode* node) {
@@ -68,42 +98,52 @@ void WriteNode(TXmlWriter& writer, const TXNode* node) {
     }
 }
 
-// Builds nodes from parser events into a document (the top level) or under an element.
+}
+
+// Builds nodes from parser events straight into the document that will keep them: elements, text and comments
+// under the open element, and the top-level nodes into a list the caller inserts once the parse has succeeded.
 class TNodeBuilder {
 public:
     TNodeBuilder(TXmlParser& parser, TXDocument& document) : FDocument(document) {
         auto& e = parser.Events();
         e.OnXMLDeclaration.Subscribe([this](TOnXmlDeclarationArgs& a) {
-            FDocument.AppendChild(FDocument.CreateXmlDeclaration(a.Version.value_or(""), a.Encoding.value_or(""),
-                                                                 a.Standalone.value_or("")));
+            AddTop(FDocument.CreateXmlDeclaration(a.Version.value_or(""), a.Encoding.value_or(""),
+                                                  a.Standalone.value_or("")));
         });
         e.OnStartElement.Subscribe([this](TOnStartElementArgs& a) {
             TXElement* element = FDocument.CreateElement(a.Name);
             for (const auto& attr : *a.Attributes) element->SetAttribute(attr.Name, attr.Value);
-            Current()->AppendChild(element);
+            if (FOpen.empty()) {
+                if (FHasRoot)
+                    throw EDocumentMustHaveOnlyOneRootNode("The document node can only have one root node");
+                FHasRoot = true;
+                AddTop(element);
+            } else {
+                FOpen.back()->AppendChild(element);
+            }
             FOpen.push_back(element);
         });
         e.OnEndElement.Subscribe([this](TOnEndElementArgs&) { FOpen.pop_back(); });
+        // The parser made the text for this event alone: it is moved into the node rather than copied.
         e.OnCharacters.Subscribe([this](TOnCharactersArgs& a) {
-            if (!FOpen.empty()) FOpen.back()->AddText(a.Value);
+            if (!FOpen.empty()) FOpen.back()->AppendChild(FDocument.CreateTextNode(std::move(a.Value)));
         });
-        e.OnComment.Subscribe([this](TOnCommentArgs& a) { Current()->AppendChild(FDocument.CreateComment(a.Text)); });
+        e.OnComment.Subscribe([this](TOnCommentArgs& a) {
+            TXComment* comment = FDocument.CreateComment(a.Text);
+            if (FOpen.empty()) AddTop(comment);
+            else FOpen.back()->AppendChild(comment);
+        });
     }
 
+    std::vector<TXNode*> TakeTop() { return std::move(FTop); }
+
 private:
-    TXNode* Current() { return FOpen.empty() ? static_cast<TXNode*>(&FDocument) : FOpen.back(); }
+    void AddTop(TXNode* node) { FTop.push_back(node); }
     TXDocument& FDocument;
     std::vector<TXElement*> FOpen;
+    std::vector<TXNode*> FTop;
+    bool FHasRoot = false;
 };
-
-void ParseInto(TXDocument& document, const std::string& xml) {
-    std::istringstream stream(xml);
-    TXmlParser parser(stream, "UTF-8");
-    TNodeBuilder builder(parser, document);
-    parser.Parse();
-}
-
-}
 
 const char* NodeTypeName(TNodeType type) { return NodeTypeNameTable[static_cast<int>(type)]; }
 
@@ -362,7 +402,7 @@ void TXElement::SetAttribute(const std::string& name, const std::string& value) 
 
 TXAttribute* TXElement::GetAttributeNode(const std::string& name) const {
     for (auto* a : FAttributes)
-        if (a->Name() == name) return a;
+        if (IsQualifiedName(name, a->FPrefix, a->FLocalName)) return a;
     return nullptr;
 }
 
@@ -388,9 +428,43 @@ TXDocument::TXDocument() : TXNode("", nullptr, "#document") {}
 
 TXDocument::~TXDocument() {
     // A managed node is the one freeing this document: it must not be freed again here.
-    for (auto* managed : FManagedNodes) FNodes.erase(managed);
     for (auto* node : FNodes) {
+        if (!FManagedNodes.empty() && FManagedNodes.count(node)) continue;
         node->FOwnsDocument = false;
+        delete node;
+    }
+}
+
+bool TXDocument::Holds(const TXNode* node) const {
+    const std::uint32_t slot = node->FDocumentSlot;
+    return slot < FNodes.size() && FNodes[slot] == node;
+}
+
+void TXDocument::Hold(TXNode* node) {
+    if (Holds(node)) return;
+    if (FNodes.size() >= TXNode::NoSlot) throw Classes::EXmlException("Too many nodes in one document");
+    node->FDocumentSlot = static_cast<std::uint32_t>(FNodes.size());
+    FNodes.push_back(node);
+}
+
+void TXDocument::Unhold(TXNode* node) {
+    if (!Holds(node)) return;
+    const std::uint32_t slot = node->FDocumentSlot;
+    TXNode* last = FNodes.back();
+    FNodes[slot] = last;
+    last->FDocumentSlot = slot;
+    FNodes.pop_back();
+    node->FDocumentSlot = TXNode::NoSlot;
+}
+
+void TXDocument::FreeNodesFrom(std::size_t count) {
+    // Identity references first: an element may be named by an attribute made after it.
+    for (std::size_t i = count; i < FNodes.size(); ++i)
+        if (FNodes[i]->IsAttribute()) UnregisterIdAttribute(static_cast<TXAttribute*>(FNodes[i]));
+    while (FNodes.size() > count) {
+        TXNode* node = FNodes.back();
+        FNodes.pop_back();
+        node->FDocumentSlot = TXNode::NoSlot;
         delete node;
     }
 }
@@ -409,7 +483,7 @@ TXNode* TXDocument::InsertNode(int index, TXNode* newNode) {
 template <class T>
 T* TXDocument::Adopt(T* node) {
     std::unique_ptr<T> guard(node);
-    FNodes.insert(node);
+    Hold(node);
     return guard.release();
 }
 
@@ -435,33 +509,31 @@ TXAttribute* TXDocument::CreateAttribute(const std::string& prefix, const std::s
     return Adopt(new TXAttribute(prefix, this, localName));
 }
 
-TXText* TXDocument::CreateTextNode(const std::string& text) { return Adopt(new TXText(this, text)); }
-TXComment* TXDocument::CreateComment(const std::string& comment) { return Adopt(new TXComment(this, comment)); }
+TXText* TXDocument::CreateTextNode(std::string text) { return Adopt(new TXText(this, std::move(text))); }
+TXComment* TXDocument::CreateComment(std::string comment) { return Adopt(new TXComment(this, std::move(comment))); }
 TXDeclaration* TXDocument::CreateXmlDeclaration(const std::string& version, const std::string& encoding,
                                                 const std::string& standalone) {
     return Adopt(new TXDeclaration(this, version, encoding, standalone));
 }
 
-namespace {
-class TNodeSetWrapper : public IReadOnlyNodeSet_ {
+class TDocumentNodeSet : public IReadOnlyNodeSet_ {
 public:
-    explicit TNodeSetWrapper(const std::unordered_set<TXNode*>& set) : FSet(set) {}
-    bool Contains(const TXNode* node) const override { return FSet.count(const_cast<TXNode*>(node)) > 0; }
-    int Count() const override { return static_cast<int>(FSet.size()); }
+    explicit TDocumentNodeSet(const TXDocument& document) : FDocument(document) {}
+    bool Contains(const TXNode* node) const override { return node && FDocument.Holds(node); }
+    int Count() const override { return static_cast<int>(FDocument.FNodes.size()); }
 
 private:
-    const std::unordered_set<TXNode*>& FSet;
+    const TXDocument& FDocument;
 };
-}
 
-std::shared_ptr<IReadOnlyNodeSet_> TXDocument::Nodes() const { return std::make_shared<TNodeSetWrapper>(FNodes); }
+std::shared_ptr<IReadOnlyNodeSet_> TXDocument::Nodes() const { return std::make_shared<TDocumentNodeSet>(*this); }
 
 void TXDocument::RegisterNode(TXNode* node, bool deep) {
-    FNodes.insert(node);
+    Hold(node);
     node->FOwnerDocument = this;
     if (node->IsElement())
         for (auto* a : static_cast<TXElement*>(node)->FAttributes) {
-            FNodes.insert(a);
+            Hold(a);
             a->FOwnerDocument = this;
             RegisterIdAttribute(a);
         }
@@ -470,12 +542,12 @@ void TXDocument::RegisterNode(TXNode* node, bool deep) {
 }
 
 TXNode* TXDocument::ReleaseNode(TXNode* node, bool deep) {
-    FNodes.erase(node);
+    Unhold(node);
     node->FOwnerDocument = nullptr;
     if (node->IsElement())
         for (auto* a : static_cast<TXElement*>(node)->FAttributes) {
             UnregisterIdAttribute(a);
-            FNodes.erase(a);
+            Unhold(a);
             a->FOwnerDocument = nullptr;
         }
     if (deep)
@@ -534,18 +606,47 @@ TXNode* TXDocument::ImportNode(TXNode* node, bool deep) {
     return copy;
 }
 
+std::vector<TXNode*> TXDocument::ParseNodes(const std::string& xml) {
+    const std::size_t held = FNodes.size();
+    try {
+        TXmlParser parser(std::make_shared<TMemoryByteSource>(xml), "UTF-8");
+        TNodeBuilder builder(parser, *this);
+        parser.Parse();
+        return builder.TakeTop();
+    } catch (...) {
+        FreeNodesFrom(held);
+        throw;
+    }
+}
+
 void TXDocument::LoadXml(const std::string& xml) {
-    TXDocument parsed;
-    ParseInto(parsed, xml);
-    for (auto* child : parsed) AppendChild(ImportNode(child, true));
+    const std::size_t held = FNodes.size();
+    auto nodes = ParseNodes(xml);
+    // All or nothing: a second root is refused before anything is inserted, and what was parsed is freed.
+    if (FDocumentElement && std::any_of(nodes.begin(), nodes.end(), [](TXNode* n) { return n->IsElement(); })) {
+        FreeNodesFrom(held);
+        throw EDocumentMustHaveOnlyOneRootNode("The document node can only have one root node");
+    }
+    for (auto* node : nodes) AppendChild(node);
 }
 
 TXElement* TXDocument::ParseElement(const std::string& xml) {
-    TXDocument parsed;
-    ParseInto(parsed, xml);
-    if (!parsed.DocumentElement())
+    const std::size_t held = FNodes.size();
+    TXElement* element = nullptr;
+    for (auto* node : ParseNodes(xml))
+        if (!element && node->IsElement()) element = static_cast<TXElement*>(node);
+    if (!element) {
+        FreeNodesFrom(held);
         throw Classes::EXmlException("The text holds no element");
-    return static_cast<TXElement*>(ImportNode(parsed.DocumentElement(), true));
+    }
+    // The declaration and comments around the element are not kept.
+    for (std::size_t i = FNodes.size(); i-- > held;)
+        if (!FNodes[i]->ParentNode() && FNodes[i] != element && !FNodes[i]->IsAttribute()) {
+            TXNode* node = FNodes[i];
+            Unhold(node);
+            delete node;
+        }
+    return element;
 }
 
 std::unique_ptr<TXElement> NewStandaloneElement(const std::string& name) {

@@ -185,6 +185,9 @@ private:
     TXNode* FParentNode = nullptr;
     TXDocument* FOwnerDocument = nullptr;
     bool FOwnsDocument = false;
+    // The node's place in its document's list of the nodes it frees (NoSlot when no document holds it).
+    static constexpr std::uint32_t NoSlot = 0xFFFFFFFFu;
+    std::uint32_t FDocumentSlot = NoSlot;
     std::string FPrefix;
     std::string FLocalName;
     std::vector<TXNode*> FChildNodes;
@@ -293,8 +296,8 @@ public:
     TXElement* CreateElement(const std::string& prefix, const std::string& localName);
     TXAttribute* CreateAttribute(const std::string& name);
     TXAttribute* CreateAttribute(const std::string& prefix, const std::string& localName);
-    TXText* CreateTextNode(const std::string& text);
-    TXComment* CreateComment(const std::string& comment);
+    TXText* CreateTextNode(std::string text);
+    TXComment* CreateComment(std::string comment);
     TXDeclaration* CreateXmlDeclaration(const std::string& version, const std::string& encoding,
                                         const std::string& standalone);
     TXElement* DocumentElement() const { return FDocumentElement; }
@@ -310,9 +313,18 @@ private:
     friend class TXNode;
     friend class TXElement;
     friend class TXAttribute;
+    friend class TDocumentNodeSet;
     friend std::unique_ptr<TXElement> NewStandaloneElement(const std::string& name);
     template <class T>
     T* Adopt(T* node);
+    bool Holds(const TXNode* node) const;
+    void Hold(TXNode* node);
+    void Unhold(TXNode* node);
+    // Frees the nodes made since the list held `count` of them (a load that failed half-way).
+    void FreeNodesFrom(std::size_t count);
+    // Parses the text into nodes of this document; the top-level ones are returned, not inserted. A failure
+    // frees whatever the parse had made and leaves the document as it was.
+    std::vector<TXNode*> ParseNodes(const std::string& xml);
     void RegisterNode(TXNode* node, bool deep);
     TXNode* ReleaseNode(TXNode* node, bool deep);
     bool AddIdReference(const std::string& key, TXElement* element);
@@ -322,7 +334,8 @@ private:
     void RegisterElementIds(TXElement* element);
 
     TXElement* FDocumentElement = nullptr;
-    std::unordered_set<TXNode*> FNodes;
+    // Every node this document frees, each knowing its slot (a hash set per node cost more than the nodes).
+    std::vector<TXNode*> FNodes;
     std::unordered_set<TXNode*> FManagedNodes;
     std::map<std::string, std::set<TXElement*>> FIDReferences;
 };

@@ -176,6 +176,8 @@ bool TGenericDAO<void>::Exists(std::type_index Clazz, const Platform::Rtl::TGUID
 
 TCriteria<> TGenericDAO<void>::CreateCriteria(std::type_index Clazz) {
     auto criteria = FManager->CreateCriteria(Clazz);
+    if (FFetchDetailLists)
+        criteria.FetchLists();
     if (TPersistenceReflection::IsMultitenantClass(Clazz))
         TPersistenceReflection::MultitenantSetCriteria(Clazz, criteria);
     return criteria;

@@ -68,6 +68,11 @@ public:
     void Evict(const TObjectRef& Entity) override;
     void Flush() override;
 
+    // With the option on, FindAll and the criteria of CreateCriteria read the detail lists of every entity they
+    // give at once, one statement per list, instead of one statement per entity on first access.
+    bool FetchDetailLists() const { return FFetchDetailLists; }
+    void SetFetchDetailLists(bool AValue) { FFetchDetailLists = AValue; }
+
 private:
     void InternalCreate(bool AOwnsObjects, std::shared_ptr<Platform::Db::IDBConnection> AConnection,
                         Platform::Orm::TObjectManager* AManager,
@@ -78,6 +83,7 @@ private:
     std::unique_ptr<Platform::Orm::TObjectManager> FOwnedManager;
     Platform::Orm::TObjectManager* FManager = nullptr;
     std::vector<std::shared_ptr<Platform::Db::IDBTransaction>> FTransactionStack;
+    bool FFetchDetailLists = false;
 };
 
 // The typed DAO over entities of T; every operation goes to an untyped DAO built with the same arguments.
@@ -86,7 +92,8 @@ class TGenericDAO : public virtual IDAO<T> {
 public:
     // The same constructors as the untyped DAO.
     template <class... Args>
-    explicit TGenericDAO(Args&&... args) : FInternalDAO(std::make_shared<TGenericDAO<>>(std::forward<Args>(args)...)) {}
+    explicit TGenericDAO(Args&&... args)
+        : FDAO(std::make_shared<TGenericDAO<>>(std::forward<Args>(args)...)), FInternalDAO(FDAO) {}
     TGenericDAO(const TGenericDAO&) = delete;
     TGenericDAO& operator=(const TGenericDAO&) = delete;
 
@@ -157,8 +164,12 @@ public:
     std::shared_ptr<T> Replicate(const std::shared_ptr<T>& Entity) override {
         return FInternalDAO->Replicate(TObjectRef::Of(Entity)).template As<T>();
     }
+    // As the untyped DAO's option.
+    bool FetchDetailLists() const { return FDAO->FetchDetailLists(); }
+    void SetFetchDetailLists(bool AValue) { FDAO->SetFetchDetailLists(AValue); }
 
 private:
+    std::shared_ptr<TGenericDAO<>> FDAO;
     std::shared_ptr<IDAO<>> FInternalDAO;
 };
 

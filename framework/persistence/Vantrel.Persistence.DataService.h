@@ -44,31 +44,31 @@ public:
     using IDAO<void>::Remove;
     using IDAO<void>::Evict;
 
-    Platform::Orm::TObjectManager& Manager() override { return FUntypedDAO->Manager(); }
-    std::shared_ptr<Platform::Db::IDBConnection> Connection() override { return FUntypedDAO->Connection(); }
-    void StartTransaction() override { FUntypedDAO->StartTransaction(); }
-    void Commit() override { FUntypedDAO->Commit(); }
-    void Rollback() override { FUntypedDAO->Rollback(); }
-    std::shared_ptr<Platform::Db::IDBTransaction> BeginTransaction() override { return FUntypedDAO->BeginTransaction(); }
-    void LoadProxies(const TObjectRef& Entity, bool Recursive) override { FUntypedDAO->LoadProxies(Entity, Recursive); }
-    TObjectRef Find(std::type_index Clazz, const TValue& Id) override { return FUntypedDAO->Find(Clazz, Id); }
-    TObjectRef Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) override {
+    Platform::Orm::TObjectManager& Manager() final { return FUntypedDAO->Manager(); }
+    std::shared_ptr<Platform::Db::IDBConnection> Connection() final { return FUntypedDAO->Connection(); }
+    void StartTransaction() final { FUntypedDAO->StartTransaction(); }
+    void Commit() final { FUntypedDAO->Commit(); }
+    void Rollback() final { FUntypedDAO->Rollback(); }
+    std::shared_ptr<Platform::Db::IDBTransaction> BeginTransaction() final { return FUntypedDAO->BeginTransaction(); }
+    void LoadProxies(const TObjectRef& Entity, bool Recursive) final { FUntypedDAO->LoadProxies(Entity, Recursive); }
+    TObjectRef Find(std::type_index Clazz, const TValue& Id) final { return FUntypedDAO->Find(Clazz, Id); }
+    TObjectRef Find(std::type_index Clazz, const Platform::Rtl::TGUID& Id) final {
         return FUntypedDAO->Find(Clazz, Id);
     }
-    std::vector<TObjectRef> FindAll(std::type_index Clazz) override { return FUntypedDAO->FindAll(Clazz); }
-    bool Exists(std::type_index Clazz, const TValue& Id) override { return FUntypedDAO->Exists(Clazz, Id); }
-    bool Exists(std::type_index Clazz, const Platform::Rtl::TGUID& Id) override {
+    std::vector<TObjectRef> FindAll(std::type_index Clazz) final { return FUntypedDAO->FindAll(Clazz); }
+    bool Exists(std::type_index Clazz, const TValue& Id) final { return FUntypedDAO->Exists(Clazz, Id); }
+    bool Exists(std::type_index Clazz, const Platform::Rtl::TGUID& Id) final {
         return FUntypedDAO->Exists(Clazz, Id);
     }
-    Platform::Orm::TCriteria<> CreateCriteria(std::type_index Clazz) override {
+    Platform::Orm::TCriteria<> CreateCriteria(std::type_index Clazz) final {
         return FUntypedDAO->CreateCriteria(Clazz);
     }
-    Platform::Orm::TCriteria<> CreateCountCriteria(std::type_index Clazz) override {
+    Platform::Orm::TCriteria<> CreateCountCriteria(std::type_index Clazz) final {
         return FUntypedDAO->CreateCountCriteria(Clazz);
     }
-    int CountAll(std::type_index Clazz) override { return FUntypedDAO->CountAll(Clazz); }
-    int Count(const Platform::Orm::TCriteria<>& Criteria) override { return FUntypedDAO->Count(Criteria); }
-    int Count(std::unique_ptr<Platform::Orm::TCriteria<>>& Criteria, bool DestroyOriginalCriteria) override {
+    int CountAll(std::type_index Clazz) final { return FUntypedDAO->CountAll(Clazz); }
+    int Count(const Platform::Orm::TCriteria<>& Criteria) final { return FUntypedDAO->Count(Criteria); }
+    int Count(std::unique_ptr<Platform::Orm::TCriteria<>>& Criteria, bool DestroyOriginalCriteria) final {
         return FUntypedDAO->Count(Criteria, DestroyOriginalCriteria);
     }
     void Save(const TObjectRef& Entity) override { FUntypedDAO->Save(Entity); }
@@ -80,18 +80,18 @@ public:
     void Evict(const TObjectRef& Entity) override { FUntypedDAO->Evict(Entity); }
     void Flush() override { FUntypedDAO->Flush(); }
 
-    std::shared_ptr<T> Find(const TValue& Id) override { return Typed().Find(Id); }
-    std::shared_ptr<T> Find(const Platform::Rtl::TGUID& Id) override {
+    std::shared_ptr<T> Find(const TValue& Id) final { return Typed().Find(Id); }
+    std::shared_ptr<T> Find(const Platform::Rtl::TGUID& Id) final {
         return Find(TValue(Platform::Rtl::GUIDToString(Id)));
     }
-    std::vector<std::shared_ptr<T>> FindAll() override { return Typed().FindAll(); }
-    bool Exists(const TValue& Id) override { return Typed().Exists(Id); }
-    bool Exists(const Platform::Rtl::TGUID& Id) override { return Exists(TValue(Platform::Rtl::GUIDToString(Id))); }
-    Platform::Orm::TCriteria<T> CreateCriteria() override { return Typed().CreateCriteria(); }
-    Platform::Orm::TCriteria<T> CreateCountCriteria() override { return Typed().CreateCountCriteria(); }
+    std::vector<std::shared_ptr<T>> FindAll() final { return Typed().FindAll(); }
+    bool Exists(const TValue& Id) final { return Typed().Exists(Id); }
+    bool Exists(const Platform::Rtl::TGUID& Id) final { return Exists(TValue(Platform::Rtl::GUIDToString(Id))); }
+    Platform::Orm::TCriteria<T> CreateCriteria() final { return Typed().CreateCriteria(); }
+    Platform::Orm::TCriteria<T> CreateCountCriteria() final { return Typed().CreateCountCriteria(); }
     int CountAll() override { return Typed().CountAll(); }
-    std::shared_ptr<T> Merge(const std::shared_ptr<T>& Entity) override { return Typed().Merge(Entity); }
-    std::shared_ptr<T> Replicate(const std::shared_ptr<T>& Entity) override { return Typed().Replicate(Entity); }
+    std::shared_ptr<T> Merge(const std::shared_ptr<T>& Entity) final { return Typed().Merge(Entity); }
+    std::shared_ptr<T> Replicate(const std::shared_ptr<T>& Entity) final { return Typed().Replicate(Entity); }
 
     // An entity of another class through the same DAO; null when absent.
     template <class E>

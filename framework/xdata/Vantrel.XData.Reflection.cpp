@@ -116,10 +116,10 @@ void TServiceContractRegistry::Add(TServiceContract AContract) {
     auto& r = Registry();
     std::unique_lock lock(r.Lock);
     for (const auto& c : r.Items)
-        if (c->Name == AContract.Name) {
+        if (c->Key() == AContract.Key()) {
             if (c->Guid == AContract.Guid && c->Entity == AContract.Entity)
                 return;
-            throw Vantrel::Core::EVantrelCoreException("Service contract " + AContract.Name + " is already registered");
+            throw Vantrel::Core::EVantrelCoreException("Service contract " + AContract.Key() + " is already registered");
         }
     r.Items.push_back(std::make_shared<const TServiceContract>(std::move(AContract)));
 }
@@ -127,6 +127,9 @@ void TServiceContractRegistry::Add(TServiceContract AContract) {
 std::shared_ptr<const TServiceContract> TServiceContractRegistry::Find(const std::string& AName) {
     auto& r = Registry();
     std::shared_lock lock(r.Lock);
+    for (const auto& c : r.Items)
+        if (c->Key() == AName)
+            return c;
     for (const auto& c : r.Items)
         if (c->Name == AName)
             return c;

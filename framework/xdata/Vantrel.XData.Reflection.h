@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <typeindex>
@@ -127,7 +128,10 @@ struct TServiceOperation {
 };
 
 struct TServiceContract {
-    std::string Name;   // "IExercicioService"
+    std::string Name;   // "IExercicioService": the routes and the messages use it
+    // The unit and the name ("Wox.Interfaces.IExercicioService"), which tells apart two contracts of one name
+    // in different modules; empty when the contract was declared by its name alone.
+    std::string QualifiedName;
     std::string Guid;
     // The models whose modules publish it; none: the default model ("Default").
     std::vector<std::string> Models;
@@ -141,14 +145,17 @@ struct TServiceContract {
     // The contract name without the leading "I" and a trailing "Service": the first segment of its routes.
     std::string Stem() const;
     bool InModel(const std::string& AModel) const;
+    // What the registry keys the contract by: its qualified name, else its name.
+    const std::string& Key() const { return QualifiedName.empty() ? Name : QualifiedName; }
 };
 
 class TServiceContractRegistry {
 public:
     TServiceContractRegistry() = delete;
-    // EVantrelCoreException for a second contract of the same name or two operations of one name; a
-    // contract declared again by a registration function run twice is kept once.
+    // EVantrelCoreException for a second contract of the same key (qualified name, else name) or two
+    // operations of one name; a contract declared again by a registration function run twice is kept once.
     static void Add(TServiceContract AContract);
+    // By qualified name; else the first contract registered under the plain name.
     static std::shared_ptr<const TServiceContract> Find(const std::string& AName);
     // In registration order.
     static std::vector<std::shared_ptr<const TServiceContract>> ForModel(const std::string& AModel);
@@ -164,12 +171,18 @@ public:
     static TEntitySetPermissions GetEntitySetPermissions(const std::shared_ptr<const TServiceContract>& AInterfaceType);
 };
 
-// Declares one contract implemented by TImpl (made per request with its parameterless constructor).
+// Declares one contract implemented by TImpl (made per request with its parameterless constructor). A name
+// with points is qualified ("Legislacao.Interfaces.ILegislacaoService"): its last part is the contract's name.
 template <class TImpl>
 class TServiceContractBuilder {
 public:
     TServiceContractBuilder(std::string AName, std::string AGuid, std::vector<std::string> AModels = {}) {
-        FContract.Name = std::move(AName);
+        if (const auto point = AName.rfind('.'); point != std::string::npos) {
+            FContract.Name = AName.substr(point + 1);
+            FContract.QualifiedName = std::move(AName);
+        } else {
+            FContract.Name = std::move(AName);
+        }
         FContract.Guid = std::move(AGuid);
         FContract.Models = std::move(AModels);
         FContract.CreateImplementation = [] { return std::static_pointer_cast<void>(std::make_shared<TImpl>()); };
@@ -191,6 +204,15 @@ public:
         op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) { return f(*static_cast<TImpl*>(impl), call); };
         FContract.Operations.push_back(std::move(op));
         return *this;
+    }
+    // Gives a declared operation another body (a service that replaces an entity-set operation's answer).
+    TServiceContractBuilder& Replace(const std::string& AName, std::function<TServiceResult(TImpl&, RServiceCall&)> AInvoke) {
+        for (auto& op : FContract.Operations)
+            if (op.Name == AName) {
+                op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) { return f(*static_cast<TImpl*>(impl), call); };
+                return *this;
+            }
+        throw std::logic_error("Contract " + FContract.Name + " declares no operation " + AName);
     }
     const TServiceContract& Contract() const { return FContract; }
     void Register() { TServiceContractRegistry::Add(FContract); }

@@ -57,6 +57,13 @@ void ClearGeneratedKey(const TObjectRef& AEntity, const Platform::Orm::TMappingE
     map.SetIdValues(AEntity.Instance.get(), std::vector<TValue>(root->IdMembers.size()));
 }
 
+std::shared_ptr<Platform::Db::IDBTransaction> BeginRequestTransaction() {
+    auto* op = TXDataOperationContext::Current();
+    if (!op || !op->Manager() || !op->Manager()->Connection())
+        return nullptr;
+    return op->Manager()->Connection()->BeginTransaction();
+}
+
 TVantrelXDataService::TVantrelXDataService() {
     if (auto* op = TXDataOperationContext::Current(); op && op->Module().ConnectionPool()) {
         FModel = op->Module().ModelName();

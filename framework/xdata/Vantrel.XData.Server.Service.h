@@ -165,6 +165,20 @@ private:
     TEntitySetPermissions FEntitySetPermissions;
 };
 
+// A transaction on the request's connection around one write of an entity set (Post, Put, Patch, Delete):
+// the caller commits it when the write returns, and released uncommitted it rolls back, so a failing write
+// leaves nothing half-written. Null outside a request.
+std::shared_ptr<Platform::Db::IDBTransaction> BeginRequestTransaction();
+
+template <class F>
+TServiceResult InRequestTransaction(F&& AWrite) {
+    const auto transaction = BeginRequestTransaction();
+    TServiceResult result = AWrite();
+    if (transaction)
+        transaction->Commit();
+    return result;
+}
+
 // Declares the REST contract of an entity set served by TImpl (a TAbstractRestDataService<T, ...>): the six
 // operations with their methods and parameters. Add the contract's own operations to the builder, then
 // Register() it.
@@ -182,20 +196,25 @@ TServiceContractBuilder<TImpl> RestDataServiceContract(std::string AName, std::s
     });
     b.Operation("Post", THttpMethod::Post, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Insert);
-        return TServiceResult::Entity(s.Post(c.Args.template CompleteEntity<T>("Entity")));
+        return InRequestTransaction(
+            [&] { return TServiceResult::Entity(s.Post(c.Args.template CompleteEntity<T>("Entity"))); });
     });
     b.Operation("Put", THttpMethod::Put, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);
-        return TServiceResult::Entity(s.Put(c.Args.template CompleteEntity<T>("Entity")));
+        return InRequestTransaction(
+            [&] { return TServiceResult::Entity(s.Put(c.Args.template CompleteEntity<T>("Entity"))); });
     });
     b.Operation("Patch", THttpMethod::Patch, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);
-        return TServiceResult::Entity(s.Patch(c.Args.template PatchEntity<T>("Entity")));
+        return InRequestTransaction(
+            [&] { return TServiceResult::Entity(s.Patch(c.Args.template PatchEntity<T>("Entity"))); });
     });
     b.Operation("Delete", THttpMethod::Delete, {"Id"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Delete);
-        s.Delete(c.Args.Id("Id", typeid(T)));
-        return TServiceResult::None();
+        return InRequestTransaction([&] {
+            s.Delete(c.Args.Id("Id", typeid(T)));
+            return TServiceResult::None();
+        });
     });
     return b;
 }

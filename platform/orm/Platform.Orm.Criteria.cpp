@@ -316,11 +316,29 @@ TCriteria<void>& TCriteria<void>::ClearProjections() {
     return *this;
 }
 
-RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect) const {
+TCriteria<void>& TCriteria<void>::FetchList(std::string member) {
+    if (std::find(FFetchLists.begin(), FFetchLists.end(), member) == FFetchLists.end())
+        FFetchLists.push_back(std::move(member));
+    return *this;
+}
+
+TCriteria<void>& TCriteria<void>::FetchLists() {
+    FFetchAllLists = true;
+    return *this;
+}
+
+RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect) const { return BuildSql(dialect, false); }
+
+RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect, bool keysOnly) const {
     const TClassMap& map = ClassMap();
     TSqlWriter w(*FExplorer, map);
     std::string select;
-    if (FProjections.empty()) {
+    if (keysOnly) {
+        // The key as this class's own table holds it (a subclass holds its parent's key in its join column).
+        if (map.IdMembers.size() != 1)
+            throw EOrmException("Class " + map.ClassName + " has a key of more than one member");
+        select = "A." + (map.Parent ? map.PrimaryJoinColumns.at(0) : map.IdColumns().at(0)->ColumnName);
+    } else if (FProjections.empty()) {
         // Large values read on first access are left out; the manager reads them when asked.
         for (const auto& c : map.Columns)
             if (!c.LazyState)
@@ -338,7 +356,9 @@ RSqlStatement TCriteria<void>::BuildSql(TSqlDialect dialect) const {
         std::none_of(FProjections.begin(), FProjections.end(),
                      [](const TProjection& p) { return p.Kind() == TProjection::TKind::Prop; });
     std::string order;
-    for (const auto& [path, asc] : aggregatesOnly ? decltype(FOrders){} : FOrders)
+    // Keys alone are selected for a subquery, which needs the order only to page.
+    const bool unordered = aggregatesOnly || (keysOnly && FTake < 0 && FSkip <= 0);
+    for (const auto& [path, asc] : unordered ? decltype(FOrders){} : FOrders)
         order += (order.empty() ? "" : ", ") + w.Column(path) + (asc ? " ASC" : " DESC");
 
     // Take and skip are the program's own integers, so writing their digits cannot change the statement.

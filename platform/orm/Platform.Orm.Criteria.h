@@ -136,6 +136,11 @@ public:
     TCriteria& SetProjections(std::vector<TProjection> projections);
     TCriteria& ClearProjections();
     TCriteria Clone() const { return *this; }
+    // ListObjects also reads the named detail list of every entity it gives, in one statement for all of them,
+    // instead of one statement per entity on first access; an entity whose list was read before keeps it.
+    // FetchLists does so for every detail list of the class. A cursor (Open) reads lists on first access.
+    TCriteria& FetchList(std::string member);
+    TCriteria& FetchLists();
 
     std::type_index Class() const { return FClass; }
     const TClassMap& ClassMap() const;
@@ -157,6 +162,10 @@ public:
 
 protected:
     std::shared_ptr<TManagerCore> Core() const;
+    // With keysOnly, the statement selects the key of each matching entity instead of its columns.
+    RSqlStatement BuildSql(TSqlDialect dialect, bool keysOnly) const;
+    std::vector<std::string> FFetchLists;
+    bool FFetchAllLists = false;
     std::shared_ptr<const TMappingExplorer> FExplorer;
     std::type_index FClass;
     std::weak_ptr<TManagerCore> FCore;
@@ -205,6 +214,8 @@ public:
     TCriteria& SetProjections(std::vector<TProjection> p) { TCriteria<void>::SetProjections(std::move(p)); return *this; }
     TCriteria& ClearProjections() { TCriteria<void>::ClearProjections(); return *this; }
     TCriteria Clone() const { return *this; }
+    TCriteria& FetchList(std::string member) { TCriteria<void>::FetchList(std::move(member)); return *this; }
+    TCriteria& FetchLists() { TCriteria<void>::FetchLists(); return *this; }
 
     std::vector<std::shared_ptr<T>> List() const {
         std::vector<std::shared_ptr<T>> result;

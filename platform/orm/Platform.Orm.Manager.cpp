@@ -18,29 +18,92 @@ using Platform::Rtl::TVarType;
 
 namespace {
 
-// The key text of the identity map: the class and the key values as their column types read them, so that
-// an integer key given as 5 and read back as a 64-bit 5 meet.
-std::string KeyText(const TClassMap& map, const std::vector<TValue>& values) {
-    std::string text = map.ClassName;
-    const bool direct = map.IdColumnIndexes.size() == map.IdMembers.size();
-    const std::vector<const TColumnMap*> columns = direct ? std::vector<const TColumnMap*>{} : map.IdColumns();
-    const std::size_t idCount = direct ? map.IdColumnIndexes.size() : columns.size();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        const TValue& v = values[i];
-        text += '\x1f';
-        if (v.IsNull()) {
-            text += "\x01";
-            continue;
-        }
-        const TColumnMap* column = i >= idCount ? nullptr : direct ? &map.Columns[map.IdColumnIndexes[i]] : columns[i];
-        switch (column ? column->Type : TColumnType::Text) {
-        case TColumnType::Integer: case TColumnType::Int64: text += std::to_string(v.AsInt64()); break;
-        case TColumnType::Date: case TColumnType::DateTime: text += std::to_string(v.AsDateTime().Value()); break;
-        case TColumnType::Decimal: text += v.AsDecimal().ToString(); break;
-        default: text += v.AsString(); break;
+// One key value as its column's type reads it, so that an integer key given as 5 and read back as a 64-bit 5
+// meet: integers and dates as numbers, decimals and text as text.
+struct RKeyPart {
+    enum class TKind : unsigned char { Null, Number, Time, Text };
+    TKind Kind = TKind::Null;
+    std::int64_t Number = 0;
+    double Time = 0;
+    std::string Text;
+    friend bool operator==(const RKeyPart&, const RKeyPart&) = default;
+};
+
+RKeyPart KeyPart(const TColumnMap* column, const TValue& v) {
+    RKeyPart p;
+    if (v.IsNull())
+        return p;
+    switch (column ? column->Type : TColumnType::Text) {
+    case TColumnType::Integer: case TColumnType::Int64:
+        p.Kind = RKeyPart::TKind::Number;
+        p.Number = v.AsInt64();
+        break;
+    case TColumnType::Date: case TColumnType::DateTime:
+        p.Kind = RKeyPart::TKind::Time;
+        p.Time = v.AsDateTime().Value();
+        break;
+    case TColumnType::Decimal:
+        p.Kind = RKeyPart::TKind::Text;
+        p.Text = v.AsDecimal().ToString();
+        break;
+    default:
+        p.Kind = RKeyPart::TKind::Text;
+        if (const std::string* text = std::get_if<std::string>(&v.Data()))
+            p.Text = *text;
+        else
+            p.Text = v.AsString();
+        break;
+    }
+    return p;
+}
+
+// The identity of an entity in the identity map: the root class of its hierarchy and its key, typed; a
+// composite key has its further values in More.
+struct RIdentity {
+    const TClassMap* Root = nullptr;
+    RKeyPart First;
+    std::vector<RKeyPart> More;
+    friend bool operator==(const RIdentity&, const RIdentity&) = default;
+};
+
+struct RIdentityHash {
+    static std::size_t Mix(std::size_t h, std::size_t v) { return h ^ (v + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2)); }
+    static std::size_t Of(const RKeyPart& p) {
+        switch (p.Kind) {
+        case RKeyPart::TKind::Number: return std::hash<std::int64_t>()(p.Number);
+        case RKeyPart::TKind::Time: return std::hash<double>()(p.Time);
+        case RKeyPart::TKind::Text: return std::hash<std::string>()(p.Text);
+        default: return 0x51;
         }
     }
-    return text;
+    std::size_t operator()(const RIdentity& k) const {
+        std::size_t h = Mix(std::hash<const void*>()(k.Root), Of(k.First));
+        for (const auto& p : k.More)
+            h = Mix(h, Of(p));
+        return h;
+    }
+};
+
+// The identity of the key values of a class whose root is root; value(i) gives the i-th key value.
+template <class F>
+RIdentity IdentityOf(const TClassMap& root, std::size_t count, F&& value) {
+    RIdentity k;
+    k.Root = &root;
+    const bool direct = root.IdColumnIndexes.size() == root.IdMembers.size();
+    const std::vector<const TColumnMap*> columns = direct ? std::vector<const TColumnMap*>{} : root.IdColumns();
+    const std::size_t idCount = direct ? root.IdColumnIndexes.size() : columns.size();
+    auto columnAt = [&](std::size_t i) -> const TColumnMap* {
+        return i >= idCount ? nullptr : direct ? &root.Columns[root.IdColumnIndexes[i]] : columns[i];
+    };
+    if (count == 0)
+        return k;
+    k.First = KeyPart(columnAt(0), value(0));
+    if (count > 1) {
+        k.More.reserve(count - 1);
+        for (std::size_t i = 1; i < count; ++i)
+            k.More.push_back(KeyPart(columnAt(i), value(i)));
+    }
+    return k;
 }
 
 // The value as the column's parameter carries it.
@@ -61,7 +124,7 @@ TValue ParamValue(const TColumnMap& column, const TValue& value) {
 struct TEntry {
     TObjectRef Object;
     const TClassMap* Map = nullptr;
-    std::string Key;
+    RIdentity Key;
     std::vector<TValue> Snapshot;   // empty: every column is written at the next Flush
 };
 
@@ -91,7 +154,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    std::unordered_map<std::string, TEntry*> ByKey;
+    std::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey;
     std::unordered_map<const void*, TEntry*> ByInstance;
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
@@ -111,11 +174,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // The identity of an entity is its root class and key, so that a read through any class of a hierarchy
     // finds the one instance.
-    static std::string KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
+    static const TClassMap& RootOf(const TClassMap& map) {
         const TClassMap* root = &map;
         while (root->Parent)
             root = root->Parent.get();
-        return KeyText(*root, key);
+        return *root;
+    }
+    static RIdentity KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
+        return IdentityOf(RootOf(map), key.size(), [&](std::size_t i) -> const TValue& { return key[i]; });
     }
 
     const std::vector<RSlot>& Slots(const TClassMap& map) {
@@ -162,11 +228,51 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return a;
     }
 
-    std::unique_ptr<Platform::Db::IDBQuery> Run(const RSqlStatement& statement, bool select) {
+    // While an operation runs, the queries it made, by text: a statement run again within it (a key, an insert
+    // per detail, an update per entity) binds its new values instead of making a query anew. They are freed
+    // when the outermost operation ends, so no statement stays prepared after it (one would keep its tables in
+    // use on Firebird).
+    std::unordered_map<std::string, std::unique_ptr<Platform::Db::IDBQuery>> OperationQueries;
+    int Operations = 0;
+    struct ROperation {
+        TManagerCore& Core;
+        explicit ROperation(TManagerCore& core) : Core(core) { ++Core.Operations; }
+        ~ROperation() {
+            if (--Core.Operations == 0)
+                Core.OperationQueries.clear();
+        }
+        ROperation(const ROperation&) = delete;
+        ROperation& operator=(const ROperation&) = delete;
+    };
+
+    // A query that ran: owned by the caller outside an operation, by the operation within one.
+    struct RRan {
+        std::unique_ptr<Platform::Db::IDBQuery> Owned;
+        Platform::Db::IDBQuery* Query = nullptr;
+        Platform::Db::IDBQuery* operator->() const { return Query; }
+    };
+
+    // keep: the query may be kept for the operation (the mapper's own statements; not a text a plug-in wrote,
+    // which may change metadata).
+    RRan Run(const RSqlStatement& statement, bool select, bool keep = true) {
         if (Explorer->Events().HasSqlExecutingHandlers())
             Explorer->Events().RaiseSqlExecuting({statement.Sql, statement.Params});
-        auto query = Connection->CreateQuery();
-        query->SetSQLText(statement.Sql);
+        RRan ran;
+        if (Operations > 0 && keep) {
+            auto& kept = OperationQueries[statement.Sql];
+            if (!kept) {
+                kept = Connection->CreateQuery();
+                kept->SetSQLText(statement.Sql);
+            } else if (kept->Active()) {
+                kept->Close();
+            }
+            ran.Query = kept.get();
+        } else {
+            ran.Owned = Connection->CreateQuery();
+            ran.Owned->SetSQLText(statement.Sql);
+            ran.Query = ran.Owned.get();
+        }
+        auto* query = ran.Query;
         auto& params = query->Params();
         for (std::size_t i = 0; i < statement.Params.size(); ++i) {
             const auto& p = statement.Params[i];
@@ -180,7 +286,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             query->Open();
         else
             query->ExecSQL();
-        return query;
+        return ran;
     }
 
     std::vector<std::vector<TValue>> Rows(const RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
@@ -329,7 +435,16 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (!HasLoaders(map))
             return;
         std::weak_ptr<TManagerCore> weak = weak_from_this();
-        auto key = map.GetIdValues(o.Instance.get());
+        // The key is needed by the loaders of large values and lists only.
+        std::vector<TValue> key;
+        bool keyRead = false;
+        auto keyOf = [&]() -> const std::vector<TValue>& {
+            if (!keyRead) {
+                key = map.GetIdValues(o.Instance.get());
+                keyRead = true;
+            }
+            return key;
+        };
         for (const TClassMap* level : map.Chain()) {
             void* part = map.PartOf(*level, o.Instance.get());
             for (const auto& c : level->Columns) {
@@ -339,7 +454,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 st->Loaded = false;
                 st->Modified = false;
                 std::string column = c.ColumnName;
-                st->Loader = [weak, level, column, key] { return Alive(weak)->LoadValue(*level, column, key); };
+                st->Loader = [weak, level, column, key = keyOf()] {
+                    return Alive(weak)->LoadValue(*level, column, key);
+                };
             }
             for (const auto& a : level->Associations) {
                 if (!a.State)
@@ -357,7 +474,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 // The owner holds its list, so the loader refers to the owner weakly.
                 std::weak_ptr<void> owner = o.Instance;
                 std::type_index ownerClass = o.Class;
-                st->Loader = [weak, list, key, owner, ownerClass](TDetailListState& state) {
+                st->Loader = [weak, list, key = keyOf(), owner, ownerClass](TDetailListState& state) {
                     Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
                 };
                 if (fromDatabase) {
@@ -474,7 +591,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // TProxyState); an item taken out of the list holds its owner strongly again.
     void HoldOwnerWeakly(const TDetailListMap& list, const TObjectRef& item, const void* owner,
                          const TValue& ownerKey) const {
-        TProxyState* s = BackReference(list, item);
+        HoldOwnerWeakly(BackReference(list, item), owner, ownerKey);
+    }
+    static void HoldOwnerWeakly(TProxyState* s, const void* owner, const TValue& ownerKey) {
         if (!s || !s->IsLoaded() || s->Current().Instance.get() != owner)
             return;
         if (s->HeldWeakly())
@@ -500,7 +619,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // "A.ID DESC" from "ID DESC"; only columns of the detail class are taken.
-    static std::string OrderText(const TDetailListMap& list, const TClassMap& detail) {
+    static std::string OrderText(const TDetailListMap& list, const TClassMap& detail, const char* alias = "A.") {
         std::string text;
         std::size_t pos = 0;
         while (pos <= list.OrderBy.size() && !list.OrderBy.empty()) {
@@ -522,7 +641,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             if (words.empty() || words.size() > 2 || !detail.FindColumnByName(words[0]) ||
                 (direction != "ASC" && direction != "DESC"))
                 throw EMappingError("Detail list " + list.MemberName + " has an invalid order \"" + list.OrderBy + "\"");
-            text += (text.empty() ? "" : ", ") + std::string("A.") + detail.FindColumnByName(words[0])->ColumnName +
+            text += (text.empty() ? "" : ", ") + std::string(alias) + detail.FindColumnByName(words[0])->ColumnName +
                     " " + direction;
             if (comma == std::string::npos)
                 break;
@@ -549,37 +668,73 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         items.reserve(rows.size());
         for (auto& row : rows)
             items.push_back(Materialize(detail, std::move(row)));
+        FillList(list, state, owner, ownerKey.at(0), std::move(items));
+    }
+
+    // Puts the items read for the owner into its list; their references back to the owner (not read yet) are
+    // the owner.
+    void FillList(const TDetailListMap& list, TDetailListState& state, const TObjectRef& owner,
+                  const TValue& ownerKey, std::vector<TObjectRef> items) const {
         for (const auto& item : items) {
             TProxyState* back = BackReference(list, item);
             if (back && !back->IsLoaded() && owner.Assigned()) {
                 back->Hold(owner);
                 back->Loaded = true;
             }
-            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey.at(0));
+            HoldOwnerWeakly(back, owner.Instance.get(), ownerKey);
         }
+        state.Loaded = true;
         state.Items = items;
         state.Baseline = std::move(items);
     }
 
-    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false,
-                   std::string key = {}) {
-        if (key.empty())
-            key = KeyOf(map, map.GetIdValues(o.Instance.get()));
-        if (ByKey.count(key))
+    // Reads the named detail lists of the owners at once: one statement per list gives the items of every
+    // owner whose list is not read yet, found by ownerKeys (the criteria that gave the owners, selecting their
+    // keys). An owner whose list was read before keeps it as it is.
+    void FetchLists(const TClassMap& map, const std::vector<TObjectRef>& owners, const std::vector<std::string>& names,
+                    const RSqlStatement& ownerKeys);
+
+    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase = false) {
+        return Attach(o, map, withSnapshot, fromDatabase, KeyOf(map, map.GetIdValues(o.Instance.get())));
+    }
+    // As Attach, with the key known; a snapshot given is the entity's values in snapshot order.
+    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase, RIdentity key,
+                   std::vector<TValue>* snapshot = nullptr) {
+        auto [slot, added] = ByKey.try_emplace(std::move(key), nullptr);
+        if (!added)
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
-        Bind(o, map, fromDatabase);
-        auto entry = std::make_unique<TEntry>();
-        entry->Object = o;
-        entry->Map = &map;
-        if (withSnapshot)
-            entry->Snapshot = Values(map, o.Instance.get());
-        TEntry* raw = entry.get();
-        Entries.push_back(std::move(entry));
-        ByKey[key] = raw;
-        raw->Key = std::move(key);
-        ByInstance[o.Instance.get()] = raw;
-        return *raw;
+        try {
+            Bind(o, map, fromDatabase);
+            auto entry = std::make_unique<TEntry>();
+            entry->Object = o;
+            entry->Map = &map;
+            if (snapshot)
+                entry->Snapshot = std::move(*snapshot);
+            else if (withSnapshot)
+                entry->Snapshot = Values(map, o.Instance.get());
+            entry->Key = slot->first;
+            TEntry* raw = entry.get();
+            Entries.push_back(std::move(entry));
+            ByInstance[o.Instance.get()] = raw;
+            slot->second = raw;
+            return *raw;
+        } catch (...) {
+            ByKey.erase(slot);
+            throw;
+        }
+    }
+
+    // Room for count more entries, so that a large read does not grow the maps step by step.
+    // Growth stays geometric, so that many small reads do not rebuild the maps each time.
+    void Reserve(std::size_t count) {
+        const std::size_t wanted = Entries.size() + count;
+        if (wanted <= Entries.capacity())
+            return;
+        const std::size_t room = std::max(wanted, 2 * Entries.size());
+        Entries.reserve(room);
+        ByKey.reserve(room);
+        ByInstance.reserve(room);
     }
 
     void Detach(TEntry* entry) {
@@ -602,6 +757,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         Befores.push_back(&before);
         std::vector<std::unique_ptr<TEntry>> detached;
         auto* outer = std::exchange(Detached, &detached);
+        ROperation operation(*this);
         try {
             auto tx = Connection->BeginTransaction();
             body();
@@ -654,22 +810,29 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
     TObjectRef Materialize(const TClassMap& map, std::vector<TValue>&& row) {
         auto own = Expand(map, std::move(row));
+        RIdentity key = IdentityOf(RootOf(map), map.IdColumnIndexes.size(),
+                                   [&](std::size_t i) -> const TValue& { return own[map.IdColumnIndexes[i]]; });
+        auto it = ByKey.find(key);
+        if (it != ByKey.end())
+            return it->second->Object;
+        // A class of one table with no subclasses: the row is all there is to read, and the values it holds
+        // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
+        if (!map.Parent && !Explorer->HasSubclasses(map.Class)) {
+            auto instance = map.Create();
+            for (std::size_t i = 0; i < map.Columns.size(); ++i) {
+                const TColumnMap& c = map.Columns[i];
+                if (c.LazyState)
+                    continue;
+                c.Set(instance.get(), own[i]);
+                if (!c.Equals(instance.get(), own[i]))
+                    own[i] = c.Get(instance.get());
+            }
+            return Attach({instance, map.Class}, map, true, true, std::move(key), &own).Object;
+        }
         std::vector<TValue> id;
         id.reserve(map.IdColumnIndexes.size());
         for (auto i : map.IdColumnIndexes)
             id.push_back(own[i]);
-        std::string key = KeyOf(map, id);
-        auto it = ByKey.find(key);
-        if (it != ByKey.end())
-            return it->second->Object;
-        // A class of one table with no subclasses: the row is all there is to read.
-        if (!map.Parent && !Explorer->HasSubclasses(map.Class)) {
-            auto instance = map.Create();
-            for (std::size_t i = 0; i < map.Columns.size(); ++i)
-                if (!map.Columns[i].LazyState)
-                    map.Columns[i].Set(instance.get(), own[i]);
-            return Attach({instance, map.Class}, map, true, true, std::move(key)).Object;
-        }
         std::map<const TClassMap*, std::vector<TValue>> rows{{&map, std::move(own)}};
         const TClassMap* actual = ReadHierarchy(map, id, rows);
         auto instance = actual->Create();
@@ -732,22 +895,58 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     TValue GenerateKey(const TObjectRef& o, const TClassMap& map);
 
+    // The columns of a managed entity that differ from its snapshot, with their current values, in snapshot
+    // order; Full when the entity has no snapshot (attached for update), and then every column is in it.
+    struct RChanges {
+        bool Full = false;
+        std::vector<std::pair<std::size_t, TValue>> Slots;
+        bool Empty() const { return !Full && Slots.empty(); }
+    };
+    // Only what differs is read out of the entity: the members are compared with the snapshot in place.
+    RChanges Changes(const TEntry& entry) {
+        const TClassMap& map = *entry.Map;
+        const auto& slots = Slots(map);
+        RChanges result;
+        result.Full = entry.Snapshot.empty();
+        const void* instance = entry.Object.Instance.get();
+        for (std::size_t n = 0; n < slots.size(); ++n) {
+            const auto& c = slots[n].Column();
+            const void* part = map.PartOf(*slots[n].Level, instance);
+            const bool lazyUnread = c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
+            if (result.Full)
+                result.Slots.emplace_back(n, lazyUnread ? TValue() : c.Get(part));
+            else if (!c.Equals(part, entry.Snapshot[n]))
+                result.Slots.emplace_back(n, lazyUnread ? TValue() : c.Get(part));
+            else if (c.LazyState && !lazyUnread && c.LazyState(const_cast<void*>(part))->Modified)
+                result.Slots.emplace_back(n, c.Get(part));   // written again, though to the value it had
+        }
+        return result;
+    }
+
     // The UPDATEs of the entity's changed columns, one per table; none when nothing changed. Validates first.
-    std::vector<RSqlStatement> PrepareUpdate(const TEntry& entry, const std::vector<TValue>& current) {
+    std::vector<RSqlStatement> PrepareUpdate(const TEntry& entry, const RChanges& changes) {
         const TClassMap& map = *entry.Map;
         const auto& slots = Slots(map);
         std::vector<RSqlStatement> result;
+        if (changes.Empty())
+            return result;
         std::vector<TValue> key;
         for (auto i : map.IdColumnIndexes) {
             std::size_t at = slots.size() - map.Columns.size() + i;
-            key.push_back(entry.Snapshot.empty() ? current[at] : entry.Snapshot[at]);
+            if (!entry.Snapshot.empty()) {
+                key.push_back(entry.Snapshot[at]);
+                continue;
+            }
+            auto found = std::find_if(changes.Slots.begin(), changes.Slots.end(),
+                                      [&](const auto& p) { return p.first == at; });
+            key.push_back(found != changes.Slots.end() ? found->second : TValue());
         }
         bool validated = false;
         for (const TClassMap* level : map.Chain()) {
             RSqlStatement s;
             std::string set;
             void* part = map.PartOf(*level, entry.Object.Instance.get());
-            for (std::size_t n = 0; n < slots.size(); ++n) {
+            for (const auto& [n, value] : changes.Slots) {
                 if (slots[n].Level != level)
                     continue;
                 const auto& c = slots[n].Column();
@@ -755,12 +954,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     continue;
                 if (c.LazyState) {
                     const TLazyValueState* st = c.LazyState(part);
-                    if (!st->Loaded || (!entry.Snapshot.empty() && !st->Modified))
+                    if (!st->Loaded || (!changes.Full && !st->Modified))
                         continue;
-                } else if (!entry.Snapshot.empty() && current[n] == entry.Snapshot[n]) {
-                    continue;
                 }
-                s.Params.push_back(Param(c, current[n], s.Params.size() + 1));
+                s.Params.push_back(Param(c, value, s.Params.size() + 1));
                 set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
             }
             if (set.empty())
@@ -774,6 +971,19 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             result.push_back(std::move(s));
         }
         return result;
+    }
+
+    // The snapshot once the changes are written.
+    static void Apply(TEntry& entry, RChanges&& changes) {
+        if (changes.Full) {
+            entry.Snapshot.clear();
+            entry.Snapshot.reserve(changes.Slots.size());
+            for (auto& [n, value] : changes.Slots)
+                entry.Snapshot.push_back(std::move(value));
+            return;
+        }
+        for (auto& [n, value] : changes.Slots)
+            entry.Snapshot[n] = std::move(value);
     }
 
     TColumnValueMap ValueMap(const TClassMap& map, const std::vector<TValue>& values, const void* instance) {
@@ -1030,7 +1240,7 @@ public:
         auto rows = FCore.Rows({sql, {}});
         return rows.empty() || rows[0].empty() ? TValue() : rows[0][0];
     }
-    void Execute(const std::string& sql) override { FCore.Run({sql, {}}, false); }
+    void Execute(const std::string& sql) override { FCore.Run({sql, {}}, false, false); }
 private:
     TManagerCore& FCore;
 };
@@ -1110,18 +1320,18 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     auto inScope = [&](const TEntry& e) { return !scope || scope->count(e.Object.Instance.get()); };
     // Changed entities are validated before the first statement, and the snapshots move only after the
     // commit, so a failed flush leaves both the rows and the pending changes as they were.
-    // The values read here serve the writing below as long as nothing can have changed them in between: no
+    // The changes found here serve the writing below as long as nothing can have changed them in between: no
     // handler subscribes to any event and no cascade runs.
     bool reuse = !Explorer->Events().HasHandlers();
-    std::unordered_map<const void*, std::vector<TValue>> read;
+    std::unordered_map<const void*, RChanges> read;
     for (auto& entry : Entries) {
         if (!inScope(*entry) || entry->Snapshot.empty())
             continue;
-        auto values = Values(*entry->Map, entry->Object.Instance.get());
-        if (values != entry->Snapshot)
+        auto changes = Changes(*entry);
+        if (!changes.Empty())
             Validate(*entry->Map, entry->Object.Instance.get());
         if (reuse)
-            read.emplace(entry->Object.Instance.get(), std::move(values));
+            read.emplace(entry->Object.Instance.get(), std::move(changes));
     }
     // The entities are kept by instance and their entries looked up again at each use: the orphan pass and
     // the event handlers may detach any of them.
@@ -1129,7 +1339,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     for (auto& entry : Entries)
         if (inScope(*entry))
             existing.push_back(entry->Object);
-    std::vector<std::pair<TObjectRef, std::vector<TValue>>> changed;
+    std::vector<std::pair<TObjectRef, RChanges>> changed;
     std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
     InTransaction([&] {
         std::set<const void*> visiting;
@@ -1166,12 +1376,14 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
         }
         // ... then the changed columns ...
         for (const TObjectRef& o : existing) {
-            const TEntry* entry = EntryOf(o);
+            TEntry* entry = EntryOf(o);
             if (!entry)
                 continue;
             auto kept = reuse ? read.find(o.Instance.get()) : read.end();
-            auto current = kept != read.end() ? std::move(kept->second) : Values(*entry->Map, o.Instance.get());
-            auto statements = PrepareUpdate(*entry, current);
+            auto changes = kept != read.end() ? std::move(kept->second) : Changes(*entry);
+            if (changes.Empty())
+                continue;
+            auto statements = PrepareUpdate(*entry, changes);
             if (!statements.empty()) {
                 for (const auto& statement : statements)
                     Run(statement, false);
@@ -1179,11 +1391,12 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                     RUpdatedArgs args;
                     static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
                     args.OldColumnValues = ValueMap(*entry->Map, entry->Snapshot, o.Instance.get());
-                    args.NewColumnValues = ValueMap(*entry->Map, current, o.Instance.get());
+                    args.NewColumnValues =
+                        ValueMap(*entry->Map, Values(*entry->Map, o.Instance.get()), o.Instance.get());
                     Explorer->Events().RaiseUpdated(args);
                 }
             }
-            changed.emplace_back(o, std::move(current));
+            changed.emplace_back(o, std::move(changes));
         }
         // ... and last the orphans, whose rows nothing refers to any more.
         std::set<const void*> removing;
@@ -1193,15 +1406,81 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
             Explorer->Events().RaiseCollectionItemRemoved(args);
         }
     });
-    for (auto& [o, values] : changed) {
+    for (auto& [o, changes] : changed) {
         TEntry* entry = EntryOf(o);
         if (!entry)
             continue;
-        entry->Snapshot = std::move(values);
+        Apply(*entry, std::move(changes));
         ClearModified(*entry->Map, o.Instance.get());
     }
     for (auto& [st, items] : baselines)
         st->Baseline = std::move(items);
+}
+
+void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef>& owners,
+                              const std::vector<std::string>& names, const RSqlStatement& ownerKeys) {
+    if (owners.empty())
+        return;
+    if (map.IdMembers.size() != 1)
+        throw EOrmException("The detail lists of class " + map.ClassName +
+                            " cannot be read at once: its key has more than one member");
+    const TColumnMap* keyColumn = map.IdColumns().at(0);
+    for (const std::string& name : names) {
+        const TClassMap* level = nullptr;
+        const TDetailListMap* list = nullptr;
+        for (const TClassMap* l : map.Chain())
+            if ((list = l->FindDetailList(name))) {
+                level = l;
+                break;
+            }
+        if (!list)
+            throw EMappingError("Detail list \"" + name + "\" not found in class \"" + map.ClassName + "\"");
+        // The owners whose list is still to be read, by key.
+        struct ROwner {
+            TObjectRef Object;
+            TDetailListState* State;
+            TValue Key;
+            std::vector<TObjectRef> Items;
+        };
+        std::vector<ROwner> pending;
+        std::unordered_map<RIdentity, std::size_t, RIdentityHash> byKey;
+        for (const TObjectRef& o : owners) {
+            const TClassMap& actual = MapOf(o);
+            TDetailListState* st = list->State(actual.PartOf(*level, o.Instance.get()));
+            if (st->Loaded)
+                continue;
+            TValue key = keyColumn->Get(actual.PartOf(map, o.Instance.get()));
+            RIdentity id;
+            id.First = KeyPart(keyColumn, key);
+            if (byKey.emplace(std::move(id), pending.size()).second)
+                pending.push_back({o, st, std::move(key), {}});
+        }
+        if (pending.empty())
+            continue;
+        const TClassMap& detail = Explorer->GetClassMap(list->Target);
+        std::string column = DetailJoinColumn(*list, detail);
+        RSqlStatement s;
+        s.Sql = "SELECT " + SelectList(detail, "D.") + ", D." + column + " FROM " + detail.QualifiedTable() +
+                " D WHERE D." + column + " IN (" + ownerKeys.Sql + ")";
+        s.Params = ownerKeys.Params;
+        std::string order = OrderText(*list, detail, "D.");
+        if (!order.empty())
+            s.Sql += " ORDER BY " + order;
+        auto rows = Rows(s);
+        Reserve(rows.size());
+        for (auto& row : rows) {
+            RIdentity id;
+            id.First = KeyPart(keyColumn, row.back());
+            row.pop_back();
+            auto at = byKey.find(id);
+            // An item of an owner the criteria no longer gives (a row another session changed in between).
+            if (at == byKey.end())
+                continue;
+            pending[at->second].Items.push_back(Materialize(detail, std::move(row)));
+        }
+        for (auto& owner : pending)
+            FillList(*list, *owner.State, owner.Object, owner.Key, std::move(owner.Items));
+    }
 }
 
 TObjectManager::TObjectManager(std::shared_ptr<IDBConnection> connection, std::shared_ptr<TMappingExplorer> explorer)
@@ -1397,14 +1676,33 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
     auto core = Core();
     const TClassMap& map = ClassMap();
     std::vector<TObjectRef> result;
+    TManagerCore::ROperation operation(*core);
     auto rows = core->Rows(BuildSql(core->Dialect));
     result.reserve(rows.size());
+    core->Reserve(rows.size());
+    // An entity made for a row is new to the result; one already managed may have come in an earlier row.
     std::unordered_set<const void*> seen;
-    seen.reserve(rows.size());
     for (auto& row : rows) {
+        const std::size_t managed = core->Entries.size();
         TObjectRef o = core->Materialize(map, std::move(row));
-        if (seen.insert(o.Instance.get()).second)
-            result.push_back(std::move(o));
+        if (core->Entries.size() == managed) {
+            if (seen.empty())
+                for (const auto& r : result)
+                    seen.insert(r.Instance.get());
+            if (!seen.insert(o.Instance.get()).second)
+                continue;
+        } else if (!seen.empty()) {
+            seen.insert(o.Instance.get());
+        }
+        result.push_back(std::move(o));
+    }
+    if (FFetchAllLists || !FFetchLists.empty()) {
+        std::vector<std::string> names = FFetchLists;
+        if (FFetchAllLists)
+            for (const TDetailListMap* l : FExplorer->GetDetailLists(map.Class))
+                if (std::find(names.begin(), names.end(), l->MemberName) == names.end())
+                    names.push_back(l->MemberName);
+        core->FetchLists(map, result, names, BuildSql(core->Dialect, true));
     }
     return result;
 }

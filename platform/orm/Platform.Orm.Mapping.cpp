@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <unordered_map>
 #include <set>
 #include <thread>
 
@@ -50,6 +51,8 @@ bool ParseSqlType(std::string_view text, std::string& name, std::vector<int>& ar
 struct TRegistry {
     std::mutex Lock;
     std::vector<std::shared_ptr<const TClassMap>> Classes;
+    // The same classes by class, for the lookups of every reference read or written.
+    std::unordered_map<std::type_index, std::shared_ptr<const TClassMap>> ByClass;
     std::shared_ptr<TMappingExplorer> Default;
     std::map<std::string, std::shared_ptr<TMappingExplorer>> ByModel;
 };
@@ -106,13 +109,6 @@ const TDetailListMap* TClassMap::FindDetailList(std::string_view memberName) con
         if (SameText(l.MemberName, memberName))
             return &l;
     return nullptr;
-}
-
-std::vector<const TClassMap*> TClassMap::Chain() const {
-    std::vector<const TClassMap*> chain;
-    for (const TClassMap* m = this; m; m = m->Parent.get())
-        chain.insert(chain.begin(), m);
-    return chain;
 }
 
 void* TClassMap::PartOf(const TClassMap& level, void* instance) const {
@@ -332,10 +328,10 @@ void TEntityDeclaration::SetParent(std::type_index parentClass, std::vector<std:
         // The key of this table is the parent's key member, reached through the parent part of the instance.
         TColumnMap c = *keys[i];
         c.ColumnName = primaryJoinColumns[i];
-        auto get = keys[i]->Get;
-        auto set = keys[i]->Set;
-        c.Get = [get, upCast](const void* o) { return get(upCast(const_cast<void*>(o))); };
-        c.Set = [set, upCast](void* o, const TValue& v) { set(upCast(o), v); };
+        auto key = std::make_shared<const TColumnMap>(*keys[i]);
+        c.Access = {};
+        c.GetFunction = [key, upCast](const void* o) { return key->Get(upCast(const_cast<void*>(o))); };
+        c.SetFunction = [key, upCast](void* o, const TValue& v) { key->Set(upCast(o), v); };
         if (FMap->FindColumnByMember(c.MemberName))
             throw EMappingError("Member " + FMap->ClassName + "." + c.MemberName + " is declared twice");
         FMap->Columns.push_back(std::move(c));
@@ -397,9 +393,11 @@ std::shared_ptr<const TClassMap> TMappingRegistry::Add(std::shared_ptr<TClassMap
                                 " needs either the member that refers back to the owner or a join column");
     auto& r = Registry();
     std::lock_guard lock(r.Lock);
-    for (const auto& c : r.Classes)
-        if (c->Class == map->Class)
-            return c;
+    auto [at, added] = r.ByClass.emplace(map->Class, map);
+    if (!added)
+        return at->second;
+    for (const TClassMap* m = map.get(); m; m = m->Parent.get())
+        map->FChain.insert(map->FChain.begin(), m);
     r.Classes.push_back(map);
     return map;
 }
@@ -411,10 +409,10 @@ std::vector<std::shared_ptr<const TClassMap>> TMappingRegistry::Classes() {
 }
 
 std::shared_ptr<const TClassMap> TMappingRegistry::FindClass(std::type_index cls) {
-    for (const auto& c : Classes())
-        if (c->Class == cls)
-            return c;
-    return nullptr;
+    auto& r = Registry();
+    std::lock_guard lock(r.Lock);
+    auto at = r.ByClass.find(cls);
+    return at == r.ByClass.end() ? nullptr : at->second;
 }
 
 std::shared_ptr<const TClassMap> TMappingRegistry::FindClass(std::string_view className) {

@@ -1,6 +1,8 @@
 // Mapping metadata: entity declarations, member access by name, named models, set-ups and explorers.
 #pragma once
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <functional>
 #include <memory>
@@ -282,8 +284,29 @@ struct TColumnMap {
     bool NoUpdate = false;
     bool Secret = false;        // the value is never written out by a command listener
     bool IsNullable = false;    // the member is a value-or-nothing holder
-    std::function<TValue(const void*)> Get;
-    std::function<void(void*, const TValue&)> Set;
+    // A plain member is reached through its member pointer by functions made for its type, so reading a row or
+    // comparing with a snapshot costs no call through a function object. A member reached another way (a
+    // reference's join value, an enumeration's text, a parent's key) has GetFunction and SetFunction instead.
+    struct TAccess {
+        alignas(std::max_align_t) unsigned char Field[16]{};
+        TValue (*Get)(const TAccess&, const void*) = nullptr;
+        void (*Set)(const TAccess&, void*, const TValue&) = nullptr;
+        bool (*Equals)(const TAccess&, const void*, const TValue&) = nullptr;
+    };
+    TAccess Access;
+    std::function<TValue(const void*)> GetFunction;
+    std::function<void(void*, const TValue&)> SetFunction;
+    TValue Get(const void* instance) const { return Access.Get ? Access.Get(Access, instance) : GetFunction(instance); }
+    void Set(void* instance, const TValue& value) const {
+        if (Access.Set)
+            Access.Set(Access, instance, value);
+        else
+            SetFunction(instance, value);
+    }
+    // Whether the member holds value, as Get(instance) == value tells, without making a value where the type allows.
+    bool Equals(const void* instance, const TValue& value) const {
+        return Access.Equals ? Access.Equals(Access, instance, value) : GetFunction(instance) == value;
+    }
     // The association whose join column this is ("" for a plain column); Get and Set then move its join value.
     std::string AssociationMember;
     // For a member read on first access (Lazy<T>): its state; null for members read with the row.
@@ -373,8 +396,8 @@ public:
     const TColumnMap* FindColumnByName(std::string_view columnName) const;
     const TAssociationMap* FindAssociation(std::string_view memberName) const;
     const TDetailListMap* FindDetailList(std::string_view memberName) const;
-    // The class and its mapped ancestors, the root first.
-    std::vector<const TClassMap*> Chain() const;
+    // The class and its mapped ancestors, the root first (listed once, at registration).
+    const std::vector<const TClassMap*>& Chain() const { return FChain; }
     // The address of the part of instance (of this class) that the ancestor level maps.
     void* PartOf(const TClassMap& level, void* instance) const;
     const void* PartOf(const TClassMap& level, const void* instance) const {
@@ -399,6 +422,10 @@ public:
     void SetIdValues(void* instance, const std::vector<TValue>& values) const;
     // Whether every key member holds a value (not Null, not 0 for integers, not "" for text, not 0 for dates).
     bool HasIdValue(const void* instance) const;
+
+private:
+    friend class TMappingRegistry;
+    std::vector<const TClassMap*> FChain;
 };
 
 // Conversions between member types and TValue, for the member types the declarations use.
@@ -410,7 +437,16 @@ struct TMemberTraits;
     struct TMemberTraits<Type> {                                                                    \
         static constexpr bool IsNullable = false;                                                   \
         static TValue Get(const Type& m) { return TValue(m); }                                      \
-        static void Set(Type& m, const TValue& v) { m = v.IsNull() ? Type{} : static_cast<Type>(v.Read()); } \
+        static void Set(Type& m, const TValue& v) {                                                 \
+            if (const Type* same = std::get_if<Type>(&v.Data()))                                    \
+                m = *same;                                                                          \
+            else                                                                                    \
+                m = v.IsNull() ? Type{} : static_cast<Type>(v.Read());                              \
+        }                                                                                           \
+        static bool Equals(const Type& m, const TValue& v) {                                        \
+            const Type* held = std::get_if<Type>(&v.Data());                                        \
+            return held && *held == m;                                                              \
+        }                                                                                           \
     };
 ZUV_ORM_MEMBER_TRAITS(std::int32_t, AsInteger)
 ZUV_ORM_MEMBER_TRAITS(std::int64_t, AsInt64)
@@ -434,6 +470,9 @@ struct TMemberTraits<Nullable<T>> {
             TMemberTraits<T>::Set(value, v);
             m = Nullable<T>(value);
         }
+    }
+    static bool Equals(const Nullable<T>& m, const TValue& v) {
+        return m.HasValue() ? TMemberTraits<T>::Equals(m.Value(), v) : v.IsNull();
     }
 };
 
@@ -476,6 +515,38 @@ struct TMemberTraits<Lazy<T>> {
         T value{};
         TMemberTraits<T>::Set(value, v);
         m.SetValue(std::move(value));
+    }
+    static bool Equals(const Lazy<T>& m, const TValue& v) {
+        return m.Loaded() ? TMemberTraits<T>::Equals(m.Value(), v) : v.IsNull();
+    }
+};
+
+// The typed access of a plain member M of T, kept in TColumnMap::TAccess.
+template <class T, class M>
+struct TMemberAccess {
+    using TField = M T::*;
+    static_assert(sizeof(TField) <= sizeof(TColumnMap::TAccess::Field));
+    static TField FieldOf(const TColumnMap::TAccess& a) {
+        TField field;
+        std::memcpy(&field, a.Field, sizeof field);
+        return field;
+    }
+    static TValue Get(const TColumnMap::TAccess& a, const void* o) {
+        return TMemberTraits<M>::Get(static_cast<const T*>(o)->*FieldOf(a));
+    }
+    static void Set(const TColumnMap::TAccess& a, void* o, const TValue& v) {
+        TMemberTraits<M>::Set(static_cast<T*>(o)->*FieldOf(a), v);
+    }
+    static bool Equals(const TColumnMap::TAccess& a, const void* o, const TValue& v) {
+        return TMemberTraits<M>::Equals(static_cast<const T*>(o)->*FieldOf(a), v);
+    }
+    static TColumnMap::TAccess Make(TField field) {
+        TColumnMap::TAccess a;
+        std::memcpy(a.Field, &field, sizeof field);
+        a.Get = &Get;
+        a.Set = &Set;
+        a.Equals = &Equals;
+        return a;
     }
 };
 
@@ -580,8 +651,7 @@ public:
         c.MemberName = std::move(member);
         c.ColumnName = std::move(column);
         c.IsNullable = TMemberTraits<M>::IsNullable;
-        c.Get = [field](const void* o) { return TMemberTraits<M>::Get(static_cast<const T*>(o)->*field); };
-        c.Set = [field](void* o, const TValue& v) { TMemberTraits<M>::Set(static_cast<T*>(o)->*field, v); };
+        c.Access = TMemberAccess<T, M>::Make(field);
         if constexpr (TIsLazy<M>::value) {
             c.Lazy = true;
             c.LazyState = [field](void* o) { return &(static_cast<T*>(o)->*field).State(); };
@@ -601,14 +671,14 @@ public:
         c.IsNullable = true;
         c.AssociationMember = member;
         std::type_index target = typeid(M);
-        c.Get = [field, target, referencedColumn](const void* o) -> TValue {
+        c.GetFunction = [field, target, referencedColumn](const void* o) -> TValue {
             const TProxyState& s = (static_cast<const T*>(o)->*field).State();
             if (!s.IsLoaded())
                 return s.JoinValue;
             TObjectRef current = s.Current();
             return current.Assigned() ? ReferencedValue(current, target, referencedColumn) : TValue();
         };
-        c.Set = [field](void* o, const TValue& v) {
+        c.SetFunction = [field](void* o, const TValue& v) {
             TProxyState& s = (static_cast<T*>(o)->*field).State();
             s.JoinValue = v;
             s.Hold({});
@@ -676,7 +746,7 @@ private:
         c.ColumnName = std::move(column);
         c.IsNullable = optional;
         auto table = std::make_shared<const std::vector<std::pair<E, std::string>>>(std::move(texts));
-        c.Get = [field, table, member](const void* o) -> TValue {
+        c.GetFunction = [field, table, member](const void* o) -> TValue {
             const M& held = static_cast<const T*>(o)->*field;
             E value;
             if constexpr (optional) {
@@ -692,7 +762,7 @@ private:
             throw EMappingError("Member \"" + member + "\" holds a value without a text (" +
                                 std::to_string(static_cast<long long>(value)) + ")");
         };
-        c.Set = [field, table, member](void* o, const TValue& v) {
+        c.SetFunction = [field, table, member](void* o, const TValue& v) {
             M& target = static_cast<T*>(o)->*field;
             if (v.IsNull()) {
                 target = M{};

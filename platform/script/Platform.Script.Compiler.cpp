@@ -2,10 +2,10 @@
 #include "Platform.Rtl.Text.h"
 #include "Platform.Script.Compiler.h"
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <unordered_map>
-#include <unordered_set>
 
 namespace Platform::Script::Detail {
 
@@ -40,23 +40,51 @@ enum class TTok : std::uint8_t { End, Ident, Keyword, Int, Real, String, Sym };
 
 struct TToken {
     TTok Kind = TTok::End;
-    std::string Text;    // identifiers as written; keywords and symbols in lower case
+    std::uint32_t Offset = 0;   // the source is at most MaxSourceLength bytes
+    TPos Pos;                   // where it starts in the user's lines
+    // Identifiers as written; keywords and symbols in lower case; a string literal's value.
+    std::string Text;
     std::int64_t I = 0;
     double D = 0;
-    std::string S;       // string literal value
-    std::size_t Offset = 0;
 };
 
-const std::unordered_set<std::string>& Keywords() {
-    static const std::unordered_set<std::string> k = {
-        "and",      "array",     "begin",  "case",   "const",  "div",    "do",        "downto",  "else",
-        "end",      "for",       "function", "if",   "mod",    "not",    "of",        "or",      "procedure",
-        "program",  "repeat",    "then",   "to",     "until",  "var",    "while",     "xor",     "shl",
-        "shr",      "uses",      "type",   "record", "with",   "try",    "except",    "finally", "raise",
-        "goto",     "label",     "in",     "is",     "as",     "nil",    "class",     "unit",    "set",
-        "interface", "implementation", "initialization", "finalization", "inherited", "object", "string",
-    };
-    return k;
+// The reserved words, ascending; a word is compared only with those of its first letter.
+constexpr std::string_view KeywordList[] = {
+    "and",     "array",          "as",        "begin",     "case",   "class",  "const",          "div",
+    "do",      "downto",         "else",      "end",       "except", "finalization", "finally", "for",
+    "function", "goto",          "if",        "implementation", "in", "inherited", "initialization", "interface",
+    "is",      "label",          "mod",       "nil",       "not",    "object", "of",             "or",
+    "procedure", "program",      "raise",     "record",    "repeat", "set",    "shl",            "shr",
+    "string",  "then",           "to",        "try",       "type",   "unit",   "until",          "uses",
+    "var",     "while",          "with",      "xor",
+};
+constexpr std::size_t LongestKeyword = 14;
+
+bool IsKeywordText(std::string_view word, std::string& lowered) {
+    if (word.size() > LongestKeyword) return false;
+    char buffer[LongestKeyword];
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        char c = word[i];
+        buffer[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    std::string_view low(buffer, word.size());
+    static const auto byLetter = [] {
+        std::array<std::pair<std::uint8_t, std::uint8_t>, 26> ranges{};
+        for (std::size_t k = 0; k < std::size(KeywordList); ++k) {
+            auto& r = ranges[static_cast<std::size_t>(KeywordList[k][0] - 'a')];
+            if (r.second == 0) r.first = static_cast<std::uint8_t>(k);
+            r.second = static_cast<std::uint8_t>(k + 1);
+        }
+        return ranges;
+    }();
+    if (low.empty() || low[0] < 'a' || low[0] > 'z') return false;
+    const auto [first, last] = byLetter[static_cast<std::size_t>(low[0] - 'a')];
+    for (std::size_t k = first; k < last; ++k)
+        if (KeywordList[k] == low) {
+            lowered.assign(low);
+            return true;
+        }
+    return false;
 }
 
 // Maps byte offsets of the compiled source to positions in the user's lines.
@@ -69,6 +97,22 @@ public:
             if (FText[i] == '\n' || (FText[i] == '\r' && (i + 1 >= FText.size() || FText[i + 1] != '\n')))
                 FLineStarts.push_back(i + 1);
         }
+    }
+    // Offsets asked in ascending order (the tokens, as they are read) cost one step per character in all.
+    TPos Next(std::size_t offset) {
+        if (offset < FBegin) return TPos{1, 1};
+        std::size_t rel = std::min(offset, FEnd) - FBegin;
+        if (rel < FCursor) return At(offset);
+        for (; FCursor < rel; ++FCursor) {
+            unsigned char c = static_cast<unsigned char>(FText[FCursor]);
+            if (c == '\n' || (c == '\r' && (FCursor + 1 >= FText.size() || FText[FCursor + 1] != '\n'))) {
+                ++FCursorPos.Line;
+                FCursorPos.Column = 1;
+            } else if ((c & 0xC0) != 0x80 && c != '\r') {
+                ++FCursorPos.Column;
+            }
+        }
+        return FCursorPos;
     }
     TPos At(std::size_t offset) const {
         if (offset < FBegin) return TPos{1, 1};
@@ -88,6 +132,8 @@ private:
     std::size_t FBegin, FEnd;
     const std::string& FText;
     std::vector<std::size_t> FLineStarts;
+    std::size_t FCursor = 0;
+    TPos FCursorPos;
 };
 
 [[noreturn]] void Fail(TPos pos, std::string message) { throw TCompileError{pos, std::move(message)}; }
@@ -97,8 +143,11 @@ bool IsIdentStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= '
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 bool IsHex(char c) { return IsDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 
-std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
+std::vector<TToken> Tokenize(const std::string& src, TPositions& pos) {
     std::vector<TToken> out;
+    // A token takes at least two characters with the blank after it, as formulas are written: one allocation
+    // for the whole list instead of a copy of it at every doubling.
+    out.reserve(src.size() / 2 + 2);
     std::size_t i = 0, n = src.size();
     auto fail = [&](std::size_t at, std::string m) { Fail(pos.At(at), std::move(m)); };
     while (true) {
@@ -122,7 +171,8 @@ std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
             }
         }
         TToken t;
-        t.Offset = i;
+        t.Offset = static_cast<std::uint32_t>(i);
+        t.Pos = pos.Next(i);
         if (i >= n) {
             out.push_back(std::move(t));
             return out;
@@ -131,13 +181,12 @@ std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
         if (IsIdentStart(c)) {
             std::size_t s = i;
             while (i < n && (IsIdentStart(src[i]) || IsDigit(src[i]))) ++i;
-            t.Text = src.substr(s, i - s);
-            std::string low = Lower(t.Text);
-            if (Keywords().count(low)) {
+            std::string_view word(src.data() + s, i - s);
+            if (IsKeywordText(word, t.Text)) {
                 t.Kind = TTok::Keyword;
-                t.Text = low;
             } else {
                 t.Kind = TTok::Ident;
+                t.Text.assign(word);
             }
         } else if (IsDigit(c)) {
             std::size_t s = i;
@@ -193,14 +242,14 @@ std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
                         if (i >= n || src[i] == '\n' || src[i] == '\r') fail(s, "texto não terminado");
                         if (src[i] == '\'') {
                             if (i + 1 < n && src[i + 1] == '\'') {
-                                t.S += '\'';
+                                t.Text += '\'';
                                 i += 2;
                                 continue;
                             }
                             ++i;
                             break;
                         }
-                        t.S += src[i++];
+                        t.Text += src[i++];
                     }
                 } else {
                     std::size_t s = i++;
@@ -212,19 +261,17 @@ std::vector<TToken> Tokenize(const std::string& src, const TPositions& pos) {
                     auto [p, ec] = std::from_chars(src.data() + d, src.data() + i, cp, hex ? 16 : 10);
                     if (d == i || ec != std::errc() || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
                         fail(s, "caractere inválido");
-                    Platform::Rtl::AppendUtf8(t.S, static_cast<char32_t>(cp));
+                    Platform::Rtl::AppendUtf8(t.Text, static_cast<char32_t>(cp));
                 }
-                if (t.S.size() > MaxStringLength) fail(t.Offset, "texto longo demais");
+                if (t.Text.size() > MaxStringLength) fail(t.Offset, "texto longo demais");
             }
         } else {
-            static const char* two[] = {":=", "<>", "<=", ">=", ".."};
             t.Kind = TTok::Sym;
-            for (const char* s2 : two) {
-                if (src.compare(i, 2, s2) == 0) {
-                    t.Text = s2;
-                    i += 2;
-                    break;
-                }
+            const char d = i + 1 < n ? src[i + 1] : '\0';
+            if ((c == ':' && d == '=') || (c == '<' && (d == '>' || d == '=')) || (c == '>' && d == '=') ||
+                (c == '.' && d == '.')) {
+                t.Text.assign(src, i, 2);
+                i += 2;
             }
             if (t.Text.empty()) {
                 static const std::string one = "()[];:,.=<>+-*/^@";
@@ -270,8 +317,8 @@ const std::unordered_map<std::string, const TBuiltin*>& BuiltinMap() {
 
 class TParser {
 public:
-    TParser(const TCompileInput& in, const std::string& src, const TPositions& pos)
-        : FIn(in), FPos(pos), FTokens(Tokenize(src, pos)) {
+    TParser(const TCompileInput& in, const std::string& src, TPositions& pos)
+        : FIn(in), FTokens(Tokenize(src, pos)) {
         int slot = 0;
         for (const auto& v : *in.HostVariables) {
             TSymbol s;
@@ -326,9 +373,16 @@ private:
     void Next() {
         if (FIndex + 1 < FTokens.size()) ++FIndex;
     }
-    TPos Here() const { return FPos.At(Cur().Offset); }
-    bool IsKeyword(const char* k) const { return Cur().Kind == TTok::Keyword && Cur().Text == k; }
-    bool IsSym(const char* s) const { return Cur().Kind == TTok::Sym && Cur().Text == s; }
+    TPos Here() const { return Cur().Pos; }
+    // The first character first: most tests are of a token against a word it is not.
+    bool IsKeyword(const char* k) const {
+        const TToken& t = Cur();
+        return t.Kind == TTok::Keyword && t.Text[0] == k[0] && t.Text == k;
+    }
+    bool IsSym(const char* s) const {
+        const TToken& t = Cur();
+        return t.Kind == TTok::Sym && t.Text[0] == s[0] && t.Text == s;
+    }
     std::string Describe(const TToken& t) const {
         switch (t.Kind) {
         case TTok::End: return "fim do texto";
@@ -728,7 +782,7 @@ private:
             return MakeConst(pos, v);
         }
         case TTok::String: {
-            auto v = TVal::Str(t.S);
+            auto v = TVal::Str(t.Text);
             Next();
             return MakeConst(pos, v);
         }
@@ -936,7 +990,6 @@ private:
     }
 
     const TCompileInput& FIn;
-    const TPositions& FPos;
     std::vector<TToken> FTokens;
     std::size_t FIndex = 0;
     int FDepth = 0;

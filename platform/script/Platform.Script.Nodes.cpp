@@ -63,6 +63,10 @@ void RunError(TPos pos, const std::string& message) {
                               ": " + message);
 }
 
+void StepLimitExceeded(TPos pos, std::uint64_t limit) {
+    RunError(pos, "limite de passos excedido (" + std::to_string(limit) + ")");
+}
+
 std::string RealToText(double d) { return Platform::Rtl::FloatToStr(d); }
 
 namespace {
@@ -211,11 +215,26 @@ bool Condition(TPos pos, const TVal& v) {
     RunError(pos, std::string("expressão booleana esperada, encontrado ") + KindName(v.K));
 }
 
+// A value made in place: the numeric results of the fast paths below.
+inline TVal IntVal(std::int64_t i) {
+    TVal v;
+    v.K = TKind::Integer;
+    v.I = i;
+    return v;
+}
+inline TVal RealVal(double d) {
+    TVal v;
+    v.K = TKind::Real;
+    v.D = d;
+    return v;
+}
+
 class TConstExpr final : public TExpr {
 public:
     TConstExpr(TPos pos, TVal v) : TExpr(pos), FValue(std::move(v)) {}
     TVal Eval(TFrame&) const override { return FValue; }
     bool IsConstant() const override { return true; }
+    const TVal* Literal() const override { return &FValue; }
 
 private:
     TVal FValue;
@@ -225,6 +244,10 @@ class TSlotExpr final : public TExpr {
 public:
     TSlotExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Slots[FSlot]; }
+    int VariableSlot(bool& local) const override {
+        local = false;
+        return FSlot;
+    }
 
 private:
     int FSlot;
@@ -234,9 +257,48 @@ class TLocalExpr final : public TExpr {
 public:
     TLocalExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Locals[FSlot]; }
+    int VariableSlot(bool& local) const override {
+        local = true;
+        return FSlot;
+    }
 
 private:
     int FSlot;
+};
+
+// An operand of an operator: literals and plain variables are read where they are, without a call or a copy;
+// anything else is evaluated into the caller's temporary.
+class TOperand {
+public:
+    explicit TOperand(PExpr e) {
+        bool local = false;
+        if (const TVal* literal = e->Literal()) {
+            FMode = TMode::Literal;
+            FValue = *literal;
+        } else if (int slot = e->VariableSlot(local); slot >= 0) {
+            FMode = local ? TMode::Local : TMode::Slot;
+            FSlot = slot;
+        } else {
+            FMode = TMode::Expr;
+            FExpr = std::move(e);
+        }
+    }
+    bool IsConstant() const { return FMode == TMode::Literal || (FMode == TMode::Expr && FExpr->IsConstant()); }
+    [[gnu::always_inline]] const TVal& Get(TFrame& f, TVal& temporary) const {
+        switch (FMode) {
+        case TMode::Literal: return FValue;
+        case TMode::Slot: return f.Slots[FSlot];
+        case TMode::Local: return f.Locals[FSlot];
+        default: temporary = FExpr->Eval(f); return temporary;
+        }
+    }
+
+private:
+    enum class TMode : std::uint8_t { Literal, Slot, Local, Expr };
+    TMode FMode = TMode::Expr;
+    int FSlot = -1;
+    TVal FValue;
+    PExpr FExpr;
 };
 
 class THostCallExpr final : public TExpr {
@@ -286,52 +348,119 @@ private:
 class TBinaryExpr final : public TExpr {
 public:
     TBinaryExpr(TPos pos, TBinOp op, PExpr l, PExpr r) : TExpr(pos), FOp(op), FLeft(std::move(l)), FRight(std::move(r)) {}
-    bool IsConstant() const override { return FLeft->IsConstant() && FRight->IsConstant(); }
+    bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     TVal Eval(TFrame& f) const override {
-        TVal a = FLeft->Eval(f);
+        TVal ta, tb;
+        const TVal& a = FLeft.Get(f, ta);
         // Boolean and/or stop early, as compiled Pascal does.
         if (a.K == TKind::Boolean) {
             if (FOp == TBinOp::And && !a.B) return a;
             if (FOp == TBinOp::Or && a.B) return a;
         }
-        TVal b = FRight->Eval(f);
+        const TVal& b = FRight.Get(f, tb);
         return Arith(Pos, FOp, a, b);
     }
 
 private:
     TBinOp FOp;
-    PExpr FLeft, FRight;
+    TOperand FLeft, FRight;
 };
 
-// The arithmetic of reals without the general dispatch: the common case of every formula.
+// The arithmetic of numbers without the general dispatch: the common case of every formula. Integers stay
+// integers (checked for overflow) except in "/", an integer beside a real is widened, anything else takes the
+// general path with its Null rules and messages.
 template <TBinOp Op>
-class TRealBinaryExpr final : public TExpr {
+class TNumberBinaryExpr final : public TExpr {
 public:
-    TRealBinaryExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
-    bool IsConstant() const override { return FLeft->IsConstant() && FRight->IsConstant(); }
+    TNumberBinaryExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     TVal Eval(TFrame& f) const override {
-        TVal a = FLeft->Eval(f);
-        TVal b = FRight->Eval(f);
-        if (a.K == TKind::Real && b.K == TKind::Real) [[likely]] {
+        TVal ta, tb;
+        const TVal& a = FLeft.Get(f, ta);
+        const TVal& b = FRight.Get(f, tb);
+        if constexpr (Op != TBinOp::Div) {
+            if (a.K == TKind::Integer && b.K == TKind::Integer) {
+                std::int64_t r;
+                bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(a.I, b.I, &r)
+                                : Op == TBinOp::Sub ? __builtin_sub_overflow(a.I, b.I, &r)
+                                                    : __builtin_mul_overflow(a.I, b.I, &r);
+                if (overflow) [[unlikely]] RunError(Pos, "estouro de inteiro");
+                return IntVal(r);
+            }
+        }
+        if (a.IsNumber() && b.IsNumber()) [[likely]] {
+            const double x = a.AsReal(), y = b.AsReal();
             double r;
-            if constexpr (Op == TBinOp::Add) r = a.D + b.D;
-            else if constexpr (Op == TBinOp::Sub) r = a.D - b.D;
-            else if constexpr (Op == TBinOp::Mul) r = a.D * b.D;
+            if constexpr (Op == TBinOp::Add) r = x + y;
+            else if constexpr (Op == TBinOp::Sub) r = x - y;
+            else if constexpr (Op == TBinOp::Mul) r = x * y;
             else {
-                if (b.D == 0) RunError(Pos, "divisão por zero");
-                r = a.D / b.D;
+                if (y == 0) RunError(Pos, "divisão por zero");
+                r = x / y;
             }
             if (!std::isfinite(r)) [[unlikely]] RunError(Pos, "estouro de ponto flutuante");
-            TVal v;
-            v.K = TKind::Real;
-            v.D = r;
-            return v;
+            return RealVal(r);
         }
         return Arith(Pos, Op, a, b);
     }
 
 private:
-    PExpr FLeft, FRight;
+    TOperand FLeft, FRight;
+};
+
+// div and mod of two integers; anything else takes the general path.
+template <TBinOp Op>
+class TIntegerDivisionExpr final : public TExpr {
+public:
+    TIntegerDivisionExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
+    TVal Eval(TFrame& f) const override {
+        TVal ta, tb;
+        const TVal& a = FLeft.Get(f, ta);
+        const TVal& b = FRight.Get(f, tb);
+        if (a.K == TKind::Integer && b.K == TKind::Integer && b.I > 0) [[likely]]
+            return IntVal(Op == TBinOp::IntDiv ? a.I / b.I : a.I % b.I);
+        return Arith(Pos, Op, a, b);
+    }
+
+private:
+    TOperand FLeft, FRight;
+};
+
+// Comparisons of numbers answered straight as a condition; other kinds take the general comparison.
+template <TBinOp Op>
+class TCompareExpr final : public TExpr {
+public:
+    TCompareExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
+    TVal Eval(TFrame& f) const override {
+        TVal ta, tb;
+        const TVal& a = FLeft.Get(f, ta);
+        const TVal& b = FRight.Get(f, tb);
+        if (a.K == TKind::Integer && b.K == TKind::Integer) return TVal::Bool(Holds(a.I, b.I));
+        if (a.IsNumber() && b.IsNumber()) return TVal::Bool(Holds(a.AsReal(), b.AsReal()));
+        return Arith(Pos, Op, a, b);
+    }
+    bool Test(TFrame& f) const override {
+        TVal ta, tb;
+        const TVal& a = FLeft.Get(f, ta);
+        const TVal& b = FRight.Get(f, tb);
+        if (a.K == TKind::Integer && b.K == TKind::Integer) [[likely]] return Holds(a.I, b.I);
+        if (a.IsNumber() && b.IsNumber()) return Holds(a.AsReal(), b.AsReal());
+        return Condition(Pos, Arith(Pos, Op, a, b));
+    }
+
+private:
+    template <class T>
+    static bool Holds(T x, T y) {
+        if constexpr (Op == TBinOp::Eq) return x == y;
+        else if constexpr (Op == TBinOp::Ne) return x != y;
+        else if constexpr (Op == TBinOp::Lt) return x < y;
+        else if constexpr (Op == TBinOp::Le) return x <= y;
+        else if constexpr (Op == TBinOp::Gt) return x > y;
+        else return x >= y;
+    }
+    TOperand FLeft, FRight;
 };
 
 class TBuiltinCallExpr final : public TExpr {
@@ -375,8 +504,7 @@ public:
         CountStep(f, Pos);
         TVal v = FValue->Eval(f);
         TVal& target = (FLocal ? f.Locals : f.Slots)[FSlot];
-        if (FType == TType::Variant || v.K == TKind::Null ||
-            (FType == TType::Real && v.K == TKind::Real)) [[likely]]
+        if (FType == TType::Variant || v.K == TKind::Null || KindIsType(v.K, FType)) [[likely]]
             target = std::move(v);
         else
             target = Coerce(Pos, FType, FName, std::move(v));
@@ -427,7 +555,7 @@ public:
         : TStmt(pos), FCond(std::move(cond)), FThen(std::move(then)), FElse(std::move(otherwise)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
-        if (Condition(FCond->Pos, FCond->Eval(f)))
+        if (FCond->Test(f))
             return FThen ? FThen->Exec(f) : TFlow::Normal;
         return FElse ? FElse->Exec(f) : TFlow::Normal;
     }
@@ -443,7 +571,7 @@ public:
     TFlow Exec(TFrame& f) const override {
         for (;;) {
             CountStep(f, Pos);
-            if (!Condition(FCond->Pos, FCond->Eval(f))) return TFlow::Normal;
+            if (!FCond->Test(f)) return TFlow::Normal;
             TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
@@ -465,7 +593,7 @@ public:
             TFlow flow = RunBlock(f, FBody);
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
-            if (Condition(FCond->Pos, FCond->Eval(f))) return TFlow::Normal;
+            if (FCond->Test(f)) return TFlow::Normal;
         }
     }
 
@@ -492,7 +620,14 @@ public:
         std::int64_t last = IntBound(*FTo, FTo->Eval(f));
         if (FDown ? i < last : i > last) return TFlow::Normal;
         for (;;) {
-            (FLocal ? f.Locals : f.Slots)[FSlot] = Coerce(Pos, FType, FName, TVal::Int(i));
+            TVal& counter = (FLocal ? f.Locals : f.Slots)[FSlot];
+            if (FType == TType::Integer || FType == TType::Variant) [[likely]] {
+                if (counter.K == TKind::String) counter.S.reset();
+                counter.K = TKind::Integer;
+                counter.I = i;
+            } else {
+                counter = Coerce(Pos, FType, FName, TVal::Int(i));
+            }
             TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
@@ -522,7 +657,12 @@ public:
         if (f.Depth >= f.DepthLimit || (f.StackBase && f.StackBase - &probe > MaxStackUse))
             RunError(Pos, "limite de recursão excedido (" + std::to_string(f.DepthLimit) + ") em '" +
                               FRoutine->Name + "'");
-        std::vector<TVal> locals(static_cast<std::size_t>(FRoutine->LocalCount));
+        // A routine's few locals live on this call's own stack; longer lists go to the heap.
+        const std::size_t count = static_cast<std::size_t>(FRoutine->LocalCount);
+        TVal inlineLocals[InlineLocals];
+        std::vector<TVal> heapLocals;
+        if (count > InlineLocals) heapLocals.resize(count);
+        TVal* locals = count > InlineLocals ? heapLocals.data() : inlineLocals;
         for (std::size_t i = 0; i < FArgs.size(); ++i)
             locals[i] = Coerce(FArgs[i]->Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i], FArgs[i]->Eval(f));
         for (const auto& [slot, v] : FRoutine->LocalInitial) locals[static_cast<std::size_t>(slot)] = v;
@@ -537,13 +677,14 @@ public:
                 F.Locals = Saved;
                 --F.Depth;
             }
-        } enter(f, locals.data());
+        } enter(f, locals);
         RunBlock(f, FRoutine->Body);
         if (FRoutine->ResultSlot < 0) return TVal();
         return std::move(locals[static_cast<std::size_t>(FRoutine->ResultSlot)]);
     }
 
 private:
+    static constexpr std::size_t InlineLocals = 8;
     const TRoutine* FRoutine;
     std::vector<PExpr> FArgs;
 };
@@ -588,6 +729,8 @@ private:
 
 }
 
+bool TExpr::Test(TFrame& f) const { return Condition(Pos, Eval(f)); }
+
 TVal Coerce(TPos pos, TType type, const std::string& name, TVal v) {
     if (v.K == TKind::Null || type == TType::Variant) return v;
     switch (type) {
@@ -627,13 +770,27 @@ PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg) {
     e->Depth = depth;
     return e;
 }
+template <template <TBinOp> class TNode, TBinOp Op>
+PExpr MakeNode(TPos pos, PExpr left, PExpr right) {
+    return std::make_unique<TNode<Op>>(pos, std::move(left), std::move(right));
+}
 static PExpr MakeBinaryNode(TPos pos, TBinOp op, PExpr left, PExpr right) {
+    auto l = std::move(left);
+    auto r = std::move(right);
     switch (op) {
-    case TBinOp::Add: return std::make_unique<TRealBinaryExpr<TBinOp::Add>>(pos, std::move(left), std::move(right));
-    case TBinOp::Sub: return std::make_unique<TRealBinaryExpr<TBinOp::Sub>>(pos, std::move(left), std::move(right));
-    case TBinOp::Mul: return std::make_unique<TRealBinaryExpr<TBinOp::Mul>>(pos, std::move(left), std::move(right));
-    case TBinOp::Div: return std::make_unique<TRealBinaryExpr<TBinOp::Div>>(pos, std::move(left), std::move(right));
-    default: return std::make_unique<TBinaryExpr>(pos, op, std::move(left), std::move(right));
+    case TBinOp::Add: return MakeNode<TNumberBinaryExpr, TBinOp::Add>(pos, std::move(l), std::move(r));
+    case TBinOp::Sub: return MakeNode<TNumberBinaryExpr, TBinOp::Sub>(pos, std::move(l), std::move(r));
+    case TBinOp::Mul: return MakeNode<TNumberBinaryExpr, TBinOp::Mul>(pos, std::move(l), std::move(r));
+    case TBinOp::Div: return MakeNode<TNumberBinaryExpr, TBinOp::Div>(pos, std::move(l), std::move(r));
+    case TBinOp::IntDiv: return MakeNode<TIntegerDivisionExpr, TBinOp::IntDiv>(pos, std::move(l), std::move(r));
+    case TBinOp::Mod: return MakeNode<TIntegerDivisionExpr, TBinOp::Mod>(pos, std::move(l), std::move(r));
+    case TBinOp::Eq: return MakeNode<TCompareExpr, TBinOp::Eq>(pos, std::move(l), std::move(r));
+    case TBinOp::Ne: return MakeNode<TCompareExpr, TBinOp::Ne>(pos, std::move(l), std::move(r));
+    case TBinOp::Lt: return MakeNode<TCompareExpr, TBinOp::Lt>(pos, std::move(l), std::move(r));
+    case TBinOp::Le: return MakeNode<TCompareExpr, TBinOp::Le>(pos, std::move(l), std::move(r));
+    case TBinOp::Gt: return MakeNode<TCompareExpr, TBinOp::Gt>(pos, std::move(l), std::move(r));
+    case TBinOp::Ge: return MakeNode<TCompareExpr, TBinOp::Ge>(pos, std::move(l), std::move(r));
+    default: return std::make_unique<TBinaryExpr>(pos, op, std::move(l), std::move(r));
     }
 }
 PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right) {

@@ -12,6 +12,15 @@ enum class TKind : std::uint8_t { Null, Boolean, Integer, Real, String };
 // The declared type of a variable; Variant takes any value.
 enum class TType : std::uint8_t { Boolean, Integer, Real, String, Variant };
 
+// Whether a value of this kind is stored as it is in a variable of this type.
+inline bool KindIsType(TKind k, TType t) {
+    static_assert(static_cast<int>(TKind::Boolean) == static_cast<int>(TType::Boolean) + 1 &&
+                  static_cast<int>(TKind::Integer) == static_cast<int>(TType::Integer) + 1 &&
+                  static_cast<int>(TKind::Real) == static_cast<int>(TType::Real) + 1 &&
+                  static_cast<int>(TKind::String) == static_cast<int>(TType::String) + 1);
+    return static_cast<int>(k) == static_cast<int>(t) + 1;
+}
+
 // Longest text a run may build.
 inline constexpr std::size_t MaxStringLength = 1u << 20;
 
@@ -63,9 +72,11 @@ struct TFrame {
 
 inline constexpr std::ptrdiff_t MaxStackUse = 1 << 20;
 
+[[noreturn]] void StepLimitExceeded(TPos pos, std::uint64_t limit);
+
 inline void CountStep(TFrame& f, TPos pos) {
-    if (++f.Steps > f.StepLimit)
-        RunError(pos, "limite de passos excedido (" + std::to_string(f.StepLimit) + ")");
+    if (++f.Steps > f.StepLimit) [[unlikely]]
+        StepLimitExceeded(pos, f.StepLimit);
 }
 
 class TExpr {
@@ -73,8 +84,18 @@ public:
     explicit TExpr(TPos pos) : Pos(pos) {}
     virtual ~TExpr() = default;
     virtual TVal Eval(TFrame& f) const = 0;
+    // The value as the condition of an if, while or until: a Boolean, else a run error at this expression.
+    // Comparisons answer it without making a value.
+    virtual bool Test(TFrame& f) const;
     // Literals and constants: the compiler folds these.
     virtual bool IsConstant() const { return false; }
+    // A literal's value; null for any other expression.
+    virtual const TVal* Literal() const { return nullptr; }
+    // The slot a plain variable reads (and whether it is a routine's local); -1 for any other expression.
+    virtual int VariableSlot(bool& local) const {
+        local = false;
+        return -1;
+    }
     TPos Pos;
     int Depth = 1;   // height of the tree below, which bounds the evaluation's recursion
 };

@@ -22,6 +22,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <xlsxwriter.h>
+#include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Format.h"
 
 namespace Platform::Widgets {
@@ -127,6 +128,29 @@ std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDis
     case TVarType::Bytes: return "(BLOB)";
     default: return AValue.AsString();
     }
+}
+
+std::string GridDisplayText(const TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask,
+                            const std::string& AFormat) {
+    if (AFormat.empty() || AValue.IsNull())
+        return GridDisplayText(AValue, AKind, AMask);
+    if (AValue.Type() == TVarType::Double)
+        return Platform::Rtl::FormatFloat(AFormat, AValue.AsDouble());
+    if (IsNumberValue(AValue))
+        return Platform::Rtl::FormatFloat(AFormat, AValue.AsDecimal());
+    if (AValue.Type() == TVarType::DateTime)
+        return Platform::Rtl::FormatDateTime(AFormat, AValue.AsDateTime());
+    return GridDisplayText(AValue, AKind, AMask);
+}
+
+bool GridAlignsRight(TGridValueKind AKind, TGridDisplayMask AMask, TGridAlignment AAlignment) {
+    switch (AAlignment) {
+    case TGridAlignment::Right: return true;
+    case TGridAlignment::Left:
+    case TGridAlignment::Center: return false;
+    case TGridAlignment::Default: break;
+    }
+    return AKind == TGridValueKind::Number || AMask == TGridDisplayMask::Moeda || AMask == TGridDisplayMask::Inteiro;
 }
 
 bool ParseFilterCell(const std::string& AText, TGridValueKind AKind, RGridFilterCell& AOut) {
@@ -336,15 +360,16 @@ void TGridModel::RebuildDisplay() {
             FDataDisplay[static_cast<std::size_t>(FDisplay[i].Data)] = static_cast<int>(i);
 }
 
-QString TGridModel::DisplayText(const TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask) {
-    return QString::fromStdString(GridDisplayText(AValue, AKind, AMask));
+QString TGridModel::DisplayText(const TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask,
+                                const std::string& AFormat) {
+    return QString::fromStdString(GridDisplayText(AValue, AKind, AMask, AFormat));
 }
 
 QString TGridModel::DisplayText(const TValue& AValue, int AColumn) const {
     if (AColumn < 0 || AColumn >= static_cast<int>(FColumns.size()))
         return DisplayText(AValue, TGridValueKind::Text);
     const auto& c = FColumns[static_cast<std::size_t>(AColumn)];
-    return DisplayText(AValue, c.Kind, c.Mask);
+    return DisplayText(AValue, c.Kind, c.Mask, c.DisplayFormat);
 }
 
 void TGridModel::CloseGroup(int AGroup, std::vector<RDisplayRow>& AOut) {
@@ -375,7 +400,7 @@ void TGridModel::Extend(int AFrom, bool AEnd, std::vector<RDisplayRow>& AOut) {
             // Dates group by the day, as they are shown.
             const auto& c = FColumns[static_cast<std::size_t>(column)];
             const TGridValueKind kind = c.Kind == TGridValueKind::DateTime ? TGridValueKind::Date : c.Kind;
-            keys.push_back(DisplayText(row[static_cast<std::size_t>(column)], kind, c.Mask));
+            keys.push_back(DisplayText(row[static_cast<std::size_t>(column)], kind, c.Mask, c.DisplayFormat));
         }
         int level = 0;
         while (level < static_cast<int>(FOpen.size()) &&
@@ -525,9 +550,13 @@ QVariant TGridModel::data(const QModelIndex& AIndex, int ARole) const {
     case Qt::TextAlignmentRole:
         if (RowKind(AIndex.row()) == TGridRowKind::GroupHeader)
             return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
-        if (column.Kind == TGridValueKind::Number || column.Mask == TGridDisplayMask::Moeda ||
-            column.Mask == TGridDisplayMask::Inteiro || RowKind(AIndex.row()) == TGridRowKind::GroupFooter)
+        if (GridAlignsRight(column.Kind, column.Mask, column.Alignment) ||
+            RowKind(AIndex.row()) == TGridRowKind::GroupFooter)
             return QVariant::fromValue(Qt::AlignRight | Qt::AlignVCenter);
+        if (column.Alignment == TGridAlignment::Center)
+            return QVariant::fromValue(Qt::AlignHCenter | Qt::AlignVCenter);
+        if (column.Alignment == TGridAlignment::Left)
+            return QVariant::fromValue(Qt::AlignLeft | Qt::AlignVCenter);
         return {};
     case Qt::BackgroundRole: return Color(StyleOf(AIndex.row(), AIndex.column()).Fill);
     case Qt::ForegroundRole: return Color(StyleOf(AIndex.row(), AIndex.column()).Text);
@@ -1205,8 +1234,11 @@ QMenu* TDataGrid::ShowValueList(int AColumn) {
         ApplyFilterNow();
     });
     for (const auto& value : OnValueList(AColumn)) {
-        const QString text = FModel->DisplayText(value, AColumn);
-        auto* action = menu->addAction(text);
+        // The menu shows the value as the column does; the filter takes it without the display format's
+        // decoration ("%", "R$"), as the filter row reads numbers and dates.
+        const auto& column = FModel->Columns()[static_cast<std::size_t>(AColumn)];
+        auto* action = menu->addAction(FModel->DisplayText(value, AColumn));
+        const QString text = TGridModel::DisplayText(value, column.Kind, column.Mask);
         connect(action, &QAction::triggered, this, [this, AColumn, text] {
             SetFilterText(AColumn, QStringLiteral("=") + text);
             ApplyFilterNow();
@@ -1418,9 +1450,12 @@ QString TDataGrid::HtmlTable(const QString& ATitle) const {
         html += QStringLiteral("<tr>");
         for (int c : shown) {
             const auto& column = columns[static_cast<std::size_t>(c)];
-            const bool right = column.Kind == TGridValueKind::Number || column.Mask == TGridDisplayMask::Moeda ||
-                               column.Mask == TGridDisplayMask::Inteiro;
-            html += right ? QStringLiteral("<td align=\"right\">") : QStringLiteral("<td>");
+            if (GridAlignsRight(column.Kind, column.Mask, column.Alignment))
+                html += QStringLiteral("<td align=\"right\">");
+            else if (column.Alignment == TGridAlignment::Center)
+                html += QStringLiteral("<td align=\"center\">");
+            else
+                html += QStringLiteral("<td>");
             html += FModel->CellText(r, c).toHtmlEscaped() + QStringLiteral("</td>");
         }
         html += QStringLiteral("</tr>");

@@ -36,6 +36,9 @@ struct TGridColumn {
     TGridValueKind Kind = TGridValueKind::Text;
     bool Visible = true;
     TGridDisplayMask Mask = TGridDisplayMask::None;
+    // The display format of the column's numbers or dates ("" the grid's own), see GridDisplayText.
+    std::string DisplayFormat = {};
+    TGridAlignment Alignment = TGridAlignment::Default;
 };
 
 // One style of the grid: fill, text colour and bold; an empty colour is left as it is.
@@ -116,7 +119,7 @@ public:
     QString CellText(int ADisplayRow, int AColumn) const;
     QString DisplayText(const Platform::Rtl::TValue& AValue, int AColumn) const;
     static QString DisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind,
-                               TGridDisplayMask AMask = TGridDisplayMask::None);
+                               TGridDisplayMask AMask = TGridDisplayMask::None, const std::string& AFormat = {});
 
     int rowCount(const QModelIndex& AParent = {}) const override;
     int columnCount(const QModelIndex& AParent = {}) const override;

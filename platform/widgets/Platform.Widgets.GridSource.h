@@ -23,9 +23,19 @@ enum class TGridValueKind { Text, Number, Date, DateTime };
 // whole numbers 1.234. Texts of the digit masks are stored as digits.
 enum class TGridDisplayMask { None, CPF, CNPJ, CPF_CNPJ, CEP, Telefone, Moeda, Inteiro };
 
+// Where a column puts its texts: by its kind (numbers and amounts at the right, the rest at the left) or as told.
+enum class TGridAlignment { Default, Left, Right, Center };
+
 // The text of a value under a column's mask ("" for Null); AKind decides dates and plain numbers.
 std::string GridDisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind,
                             TGridDisplayMask AMask = TGridDisplayMask::None);
+// The same under a column's display format, when it has one: a number is written with the number pattern
+// (",0.00 %", "#,0.00", "R$ ,0.0000"), a date with the date pattern ("dd/mm/yyyy"); a value the format does not
+// fit (a text under a number pattern) is written as without it.
+std::string GridDisplayText(const Platform::Rtl::TValue& AValue, TGridValueKind AKind, TGridDisplayMask AMask,
+                            const std::string& AFormat);
+// Whether a column's texts stand at the right.
+bool GridAlignsRight(TGridValueKind AKind, TGridDisplayMask AMask, TGridAlignment AAlignment);
 // Whether the mask writes digits that the database stores without its literals.
 bool IsDigitMask(TGridDisplayMask AMask);
 

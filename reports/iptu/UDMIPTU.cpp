@@ -11,6 +11,7 @@
 #include "uGlobalConfig.h"
 #include "Zuv.Reports.Catalog.h"
 #include "Zuv.Reports.Frame.h"
+#include "Zuv.Reports.Iptu.h"
 #include "Zuv.Reports.Launch.h"
 
 namespace Zuv::Reports {
@@ -56,21 +57,12 @@ const std::string& SqlCarneIptu() {
             "CO.NUMERO_CONVENIO AS CONVENIO_NUMERO, CO.BANCO_AGENCIA AS CONVENIO_BANCO_AGENCIA, "
             "I.AREA_TERRENO, I.AREA_UNIDADE, I.TESTADA_IMOVEL, I.SENHA_WEB, FT_OCU.DESCRICAO AS OCUPACAO, "
             "FL.DESCRICAO AS FATOR_LOCALIZACAO, ";
-        const char* obrigatorios[][2] = {{"FT_OCU", "FATOR_OCUPACAO"},       {"FT_TOP", "FATOR_TOPOGRAFIA"},
-                                         {"FT_SIT", "FATOR_SITUACAO_TERRENO"}, {"FT_PED", "FATOR_PEDOLOGIA"},
-                                         {"FT_UTI", "FATOR_UTILIZACAO"},      {"FT_PAT", "FATOR_PATRIMONIO"},
-                                         {"FT_ISE_IPTU", "FATOR_ISENTO_IPTU"}, {"FT_ISE_TSU", "FATOR_ISENTO_TSU"},
-                                         {"FT_USO", "FATOR_USO_IMOVEL"},      {"FT_LIM", "FATOR_LIMITACAO"}};
-        const char* edificacao[][2] = {{"FE_CAR", "FATOR_CARACTERIZACAO"},     {"FE_REV", "FATOR_REVESTIMENTO_EXTERNO"},
-                                       {"FE_PIS", "FATOR_PISO"},               {"FE_FOR", "FATOR_FORRO"},
-                                       {"FE_COB", "FATOR_COBERTURA"},          {"FE_SAN", "FATOR_INSTALACAO_SANITARIA"},
-                                       {"FE_POS", "FATOR_POSICAO"},            {"FE_TIP", "FATOR_TIPO_CONSTRUCAO"},
-                                       {"FE_EST", "FATOR_ESTRUTURA"},          {"FE_CON", "FATOR_ESTADO_CONSERVACAO"},
-                                       {"FE_ELE", "FATOR_INSTALACAO_ELETRICA"}, {"FE_FAC", "FATOR_FACHADA"}};
-        for (const auto& f : obrigatorios)
-            s += std::string(f[0]) + ".DESCRICAO AS " + f[0] + ", ";
-        for (const auto& f : edificacao)
-            s += std::string("COALESCE(") + f[0] + ".DESCRICAO, '#######') AS " + f[0] + ", ";
+        const auto& fatores = Iptu::FatoresImovel;
+        for (std::size_t k = 0; k < std::size(fatores); ++k)
+            s += k < Iptu::QtdFatoresTerreno
+                     ? std::string(fatores[k].Alias) + ".DESCRICAO AS " + fatores[k].Alias + ", "
+                     : std::string("COALESCE(") + fatores[k].Alias + ".DESCRICAO, '#######') AS " + fatores[k].Alias +
+                           ", ";
         s += "I.PROPRIETARIO_TIPO, I.PROPRIETARIO_CPF_CNPJ, I.PROPRIETARIO_NOME, I.LOGRADOURO_ID, "
              "UPPER(I_LT.DESCRICAO) AS LOGRADOURO_TIPO, I_L.DESCRICAO AS I_ENDERECO, "
              "I.LOGRADOURO_NUMERO AS I_LOGRADOURO_NUMERO, I.LOGRADOURO_CEP AS I_CEP, I_B.DESCRICAO AS I_BAIRRO, "
@@ -83,10 +75,9 @@ const std::string& SqlCarneIptu() {
              "JOIN TB_PARAMETROS_IMOVEL_IPTU P ON P.DATA_EXERCICIO = LO.DATA_EXERCICIO "
              "JOIN TB_IMOVEL I ON I.ID = L.ID_IMOVEL "
              "JOIN TB_FATOR_LOCALIZACAO FL ON FL.ID_FATOR_LOCALIZACAO = I.ID_FATOR_LOCALIZACAO ";
-        for (const auto& f : obrigatorios)
-            s += std::string("JOIN TI_FATOR_ITENS ") + f[0] + " ON " + f[0] + ".ID_ITEM = I." + f[1] + " ";
-        for (const auto& f : edificacao)
-            s += std::string("LEFT JOIN TI_FATOR_ITENS ") + f[0] + " ON " + f[0] + ".ID_ITEM = I." + f[1] + " ";
+        for (std::size_t k = 0; k < std::size(fatores); ++k)
+            s += std::string(k < Iptu::QtdFatoresTerreno ? "JOIN" : "LEFT JOIN") + " TI_FATOR_ITENS " +
+                 fatores[k].Alias + " ON " + fatores[k].Alias + ".ID_ITEM = I." + fatores[k].Coluna + " ";
         s += "JOIN TB_LOGRADOURO I_L ON I_L.ID_LOGRADOURO = I.LOGRADOURO_ID "
              "JOIN TB_LOGRADOURO_TIPO I_LT ON I_LT.ID_TIPO_LOGRADOURO = I_L.ID_LOGRADOURO_TIPO "
              "JOIN TC_CIDADE I_C ON I_C.ID_CIDADE = I_L.ID_CIDADE "
@@ -219,42 +210,43 @@ void CabecalhoMunicipio(TBand& AHeader) {
 
 // The notification of an assessment (booklet and mailer); the mailer's observation shows the web password
 // instead of the fee detail.
-void Notificacao(TBand& ABand, bool AMailer) {
-    ABand.AddText("mNotificacaoTitulo", 0, 0, 190, 6).SetFont(10, true).Align(THAlign::Center).SetText(
+void Notificacao(TBand& ABand, bool AMailer, const std::string& ASufixo = {}) {
+    const auto n = [&ASufixo](const char* ANome) { return ANome + ASufixo; };
+    ABand.AddText(n("mNotificacaoTitulo"), 0, 0, 190, 6).SetFont(10, true).Align(THAlign::Center).SetText(
         [](const TPrintContext& c) { return "Notificação de Lançamento - IPTU " + AnoExercicio(c); });
-    ABand.AddText("mProprietarioDocumento", 0, 7, 90, 5).SetText(&DocumentoProprietario);
-    ABand.AddText("mProprietarioNome", 90, 7, 100, 5).SetText([](const TPrintContext& c) {
+    ABand.AddText(n("mProprietarioDocumento"), 0, 7, 90, 5).SetText(&DocumentoProprietario);
+    ABand.AddText(n("mProprietarioNome"), 90, 7, 100, 5).SetText([](const TPrintContext& c) {
         const std::string nome = TextoCampo(c, "PROPRIETARIO_NOME");
         return nome.empty() ? std::string("CONTRIBUINTE NÃO INFORMADO") : nome;
     });
-    ABand.AddText("mEnderecoCorrespondencia", 0, 12, 190, 5,
+    ABand.AddText(n("mEnderecoCorrespondencia"), 0, 12, 190, 5,
                   "LOGRADOURO: [C_ENDERECO], [C_LOGRADOURO_NUMERO]   BAIRRO: [C_BAIRRO]   CEP: [C_CEP]");
-    ABand.AddText("mLocalizacao", 0, 17, 75, 5, "LOCALIZAÇÃO: [LOCALIZACAO_CARTOGRAFICA]");
-    ABand.AddText("mInscricao", 75, 17, 40, 5, "INSCRIÇÃO: [CODIGO_IMOVEL|#,0]");
-    ABand.AddText("mExercicio", 115, 17, 30, 5, "EXERCÍCIO: [DATA_EXERCICIO|yyyy]");
-    ABand.AddText("mDataLancamento", 145, 17, 45, 5, "DATA: [DATA_LANCAMENTO|dd/mm/yyyy]");
-    ABand.AddText("mSequencial", 0, 22, 60, 5, "SEQUENCIAL: [SEQUENCIAL_PROCESSAMENTO|#,0]");
-    ABand.AddText("mLancamento", 60, 22, 60, 5, "LANÇAMENTO Nº: [ID_LANCAMENTO|#,0]");
-    ABand.AddText("mLote", 120, 22, 70, 5, "LOTE: [ID_LOTE|#,0]");
-    ABand.AddText("mOcupacao", 0, 27, 95, 5, "OCUPAÇÃO: [FT_OCU]");
-    ABand.AddText("mUtilizacao", 95, 27, 95, 5, "UTILIZAÇÃO: [FT_UTI]");
-    ABand.AddText("mAreas", 0, 32, 95, 5, "ÁREA TERRENO: [AREA_TERRENO|#,0.00] m²   ÁREA UNIDADE: [AREA_UNIDADE|#,0.00] m²");
-    ABand.AddText("mValoresVenais", 95, 32, 95, 5, "VVT: [VVT_VALOR|#,0.00]   VVE: [VVE_VALOR|#,0.00]   VVI: [VVI_VALOR|#,0.00]");
-    ABand.AddText("mFatores", 0, 37, 190, 5, "PEDOLOGIA: [FT_PED]   TOPOGRAFIA: [FT_TOP]   CARACTERIZAÇÃO: [FE_CAR]   SITUAÇÃO: [FT_SIT]");
-    ABand.AddText("mValorIptu", 0, 42, 63, 5).SetText([](const TPrintContext& c) {
+    ABand.AddText(n("mLocalizacao"), 0, 17, 75, 5, "LOCALIZAÇÃO: [LOCALIZACAO_CARTOGRAFICA]");
+    ABand.AddText(n("mInscricao"), 75, 17, 40, 5, "INSCRIÇÃO: [CODIGO_IMOVEL|#,0]");
+    ABand.AddText(n("mExercicio"), 115, 17, 30, 5, "EXERCÍCIO: [DATA_EXERCICIO|yyyy]");
+    ABand.AddText(n("mDataLancamento"), 145, 17, 45, 5, "DATA: [DATA_LANCAMENTO|dd/mm/yyyy]");
+    ABand.AddText(n("mSequencial"), 0, 22, 60, 5, "SEQUENCIAL: [SEQUENCIAL_PROCESSAMENTO|#,0]");
+    ABand.AddText(n("mLancamento"), 60, 22, 60, 5, "LANÇAMENTO Nº: [ID_LANCAMENTO|#,0]");
+    ABand.AddText(n("mLote"), 120, 22, 70, 5, "LOTE: [ID_LOTE|#,0]");
+    ABand.AddText(n("mOcupacao"), 0, 27, 95, 5, "OCUPAÇÃO: [FT_OCU]");
+    ABand.AddText(n("mUtilizacao"), 95, 27, 95, 5, "UTILIZAÇÃO: [FT_UTI]");
+    ABand.AddText(n("mAreas"), 0, 32, 95, 5, "ÁREA TERRENO: [AREA_TERRENO|#,0.00] m²   ÁREA UNIDADE: [AREA_UNIDADE|#,0.00] m²");
+    ABand.AddText(n("mValoresVenais"), 95, 32, 95, 5, "VVT: [VVT_VALOR|#,0.00]   VVE: [VVE_VALOR|#,0.00]   VVI: [VVI_VALOR|#,0.00]");
+    ABand.AddText(n("mFatores"), 0, 37, 190, 5, "PEDOLOGIA: [FT_PED]   TOPOGRAFIA: [FT_TOP]   CARACTERIZAÇÃO: [FE_CAR]   SITUAÇÃO: [FT_SIT]");
+    ABand.AddText(n("mValorIptu"), 0, 42, 63, 5).SetText([](const TPrintContext& c) {
         return std::string(TextoCampo(c, "ISENTO_IPTU") == "S" ? "**" : "") + "VALOR IPTU (R$) " + NumeroCampo(c, "IPTU_VALOR");
     });
-    ABand.AddText("mValorTsu", 63, 42, 63, 5).SetText([](const TPrintContext& c) {
+    ABand.AddText(n("mValorTsu"), 63, 42, 63, 5).SetText([](const TPrintContext& c) {
         return std::string(TextoCampo(c, "ISENTO_TSU") == "S" ? "**" : "") + "VALOR TSU (R$) " + NumeroCampo(c, "TSU_VALOR");
     });
-    ABand.AddText("mValorTotal", 126, 42, 64, 5, "VALOR TOTAL IPTU (R$) [IPTU_VALOR_TOTAL|#,0.00]").SetFont(8, true);
+    ABand.AddText(n("mValorTotal"), 126, 42, 64, 5, "VALOR TOTAL IPTU (R$) [IPTU_VALOR_TOTAL|#,0.00]").SetFont(8, true);
     if (AMailer) {
-        ABand.AddText("mObservacoesMailer", 0, 48, 190, 10, "OBSERVAÇÕES: SENHA WEB: [SENHA_WEB] (emissão de 2ª via, extrato e demais consultas on-line diretamente no site da Prefeitura)");
+        ABand.AddText(n("mObservacoesMailer"), 0, 48, 190, 10, "OBSERVAÇÕES: SENHA WEB: [SENHA_WEB] (emissão de 2ª via, extrato e demais consultas on-line diretamente no site da Prefeitura)");
     } else {
-        ABand.AddText("mTaxaLixo", 0, 48, 95, 5, "Taxa Coleta de Lixo  R$ [TCL_VALOR|#,0.00]");
-        ABand.AddText("mTaxaLimpeza", 95, 48, 95, 5, "Taxa Limpeza Pública R$ [TLP_VALOR|#,0.00]");
-        ABand.AddText("mTaxaCalcamento", 0, 53, 95, 5, "Taxa Conservação de Calçamento R$ [TCC_VALOR|#,0.00]");
-        ABand.AddText("mTaxaIluminacao", 95, 53, 95, 5, "Taxa Iluminação Pública        R$ [TIP_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaLixo"), 0, 48, 95, 5, "Taxa Coleta de Lixo  R$ [TCL_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaLimpeza"), 95, 48, 95, 5, "Taxa Limpeza Pública R$ [TLP_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaCalcamento"), 0, 53, 95, 5, "Taxa Conservação de Calçamento R$ [TCC_VALOR|#,0.00]");
+        ABand.AddText(n("mTaxaIluminacao"), 95, 53, 95, 5, "Taxa Iluminação Pública        R$ [TIP_VALOR|#,0.00]");
     }
 }
 
@@ -351,6 +343,19 @@ std::unique_ptr<TReport> TemplateCarneIPTU(bool AMailer) {
     grupo.StartNewPage = true;
     Notificacao(grupo, AMailer);
     Slip(*report, slips, false, false);
+    // A page that the slips of one assessment overflow onto repeats its notification under the page header: the
+    // assessment whose notification printed last is the one of the slip that moved on.
+    auto& repetida = page.AddBand(TBandKind::Child, "ChildNotificacaoContinuacao", 60);
+    Notificacao(repetida, AMailer, "Continuacao");
+    auto atual = std::make_shared<TValue>();
+    report->OnStartReport = [atual](TReport&) { *atual = TValue(); };
+    grupo.OnAfterPrint = [atual](TBandContext& c) { *atual = c.Field("ID_LANCAMENTO"); };
+    const std::string campo = std::string(dados) + ".ID_LANCAMENTO";
+    header.OnAfterPrint = [atual, campo, &repetida](TBandContext& c) {
+        const TValue& lancamento = c.Field(campo);
+        if (!atual->IsNull() && !lancamento.IsNull() && lancamento.AsInt64() == atual->AsInt64())
+            c.ShowBand(repetida);
+    };
     return report;
 }
 
@@ -498,6 +503,8 @@ void RegisterIptuTemplates() {
     TReportCatalog::Register("frxIPTUDobravel", {[] { return TemplateCarneIPTU(true); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register("frxDAMsIPTU", {[] { return TemplateDAMsIPTU(false); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register("frxDAMsIPTU_2", {[] { return TemplateDAMsIPTU(true); }, &DadosSlipsLoteIPTU});
+    Iptu::RegistrarListagensLote();
+    Iptu::RegistrarRelatoriosExercicio();
 }
 
 }

@@ -106,6 +106,15 @@ std::size_t Count(const Platform::Report::TPreparedReportPtr& AReport, const std
     return AReport->FindItems(AObject).size();
 }
 
+std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject) {
+    std::vector<std::size_t> paginas;
+    for (std::size_t p = 0; p < AReport->Pages.size(); ++p)
+        for (const auto& item : AReport->Pages[p].Items)
+            if (item.Name == AObject)
+                paginas.push_back(p);
+    return paginas;
+}
+
 void RequireTools() {
     for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
         if (!Platform::Report::Testing::HasProgram(tool))

@@ -55,6 +55,8 @@ std::string Text(const Platform::Report::TPreparedReportPtr& AReport, const std:
 // The texts of every printed item of that name, in page order.
 std::vector<std::string> Texts(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
 std::size_t Count(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
+// The pages (from 0) on which the items of that name printed, once per item.
+std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
 
 // The text pdftotext reads from a PDF, and the symbols zbarimg decodes from its pages at 300 dpi (one per line).
 std::string PdfText(const std::string& APdf);

@@ -101,15 +101,6 @@ protected:
         });
     }
     void TearDown() override { TdmIPTU::SetDialogoLinhas(nullptr); }
-    // The pages (from 0) on which the items of that name printed.
-    static std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport, const std::string& ANome) {
-        std::vector<std::size_t> paginas;
-        for (std::size_t p = 0; p < AReport->Pages.size(); ++p)
-            for (const auto& item : AReport->Pages[p].Items)
-                if (item.Name == ANome)
-                    paginas.push_back(p);
-        return paginas;
-    }
     std::vector<int> Dialogos;
     bool Responder = true;
 };
@@ -137,6 +128,12 @@ TEST_F(IptuReports, TheBookletGivesEachAssessmentAPageAndItsSlipsFromTheHighestI
     EXPECT_EQ(observacoes[3], "COTA ÚNICA JÁ DEDUZIDA DE 10,00%. Não receber esta cota após o vencimento.");
     EXPECT_EQ(observacoes[1], "PAGÁVEL ATÉ O VENCIMENTO NA REDE CREDENCIADA PARA RECEBIMENTO.");
     EXPECT_EQ(Text(report, "mDamLinha1"), "PREFEITURA DE SÃO JOÃO");
+    // The four slips of the first assessment overflow its page: the next page repeats its notification, and the
+    // second assessment's page carries only its own.
+    EXPECT_EQ(Paginas(report, "mNotificacaoTituloContinuacao"), std::vector<std::size_t>{notificacoes[0] + 1});
+    EXPECT_EQ(Text(report, "mLancamentoContinuacao"), "LANÇAMENTO Nº: 94.001");
+    EXPECT_EQ(Paginas(report, "mCanhotoParcela")[3], notificacoes[0] + 1);
+    EXPECT_EQ(notificacoes[1], notificacoes[0] + 2);
 
     // One assessment of the batch; a cancelled dialog prints nothing.
     TdmIPTU::ImprimirCarne(Lote, LancB);

@@ -55,20 +55,26 @@ AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<
     });
     b.Operation("Post", THttpMethod::Post, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Insert);
-        return EntityResult(c, s.Post(c.Args.template Entity<T>("Entity")));
+        return Vantrel::XData::InRequestTransaction(
+            [&] { return EntityResult(c, s.Post(c.Args.template Entity<T>("Entity"))); });
     });
     b.Operation("Put", THttpMethod::Put, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);
-        return EntityResult(c, s.Put(c.Args.template Entity<T>("Entity")));
+        return Vantrel::XData::InRequestTransaction(
+            [&] { return EntityResult(c, s.Put(c.Args.template Entity<T>("Entity"))); });
     });
     b.Operation("Patch", THttpMethod::Patch, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);
-        return EntityResult(c, s.Patch(c.Args.template Entity<T>("Entity")));
+        // Only the members the body carries change: the others keep the stored row's values.
+        return Vantrel::XData::InRequestTransaction(
+            [&] { return EntityResult(c, s.Patch(c.Args.template PatchEntity<T>("Entity"))); });
     });
     b.Operation("Delete", THttpMethod::Delete, {"Id"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Delete);
-        s.Delete(c.Args.Id("Id", typeid(T)));
-        return TServiceResult::None();
+        return Vantrel::XData::InRequestTransaction([&] {
+            s.Delete(c.Args.Id("Id", typeid(T)));
+            return TServiceResult::None();
+        });
     });
     return b;
 }

@@ -166,6 +166,7 @@ TJsonValue UsuarioDTOJson(const TUsuarioDTO& ADto) {
 }
 
 constexpr std::size_t SMaxTexto = 255;
+constexpr const char* SSenhaNaoGravada = "Member \"Senha\" is not written through this set";
 constexpr std::size_t SMaxId = 36;
 
 } // namespace
@@ -184,21 +185,21 @@ std::shared_ptr<TUsuario> TUsuarioService::Get(const TValue& Id) {
 
 std::shared_ptr<TUsuario> TUsuarioService::Post(const std::shared_ptr<TUsuario>& Entity) {
     ExigirSuporte();
-    if (Entity && !TSenhaUtils::EhFormaArmazenada(Entity->Senha()))
-        throw EXDataBadRequest("Member \"Senha\" must hold a stored password digest");
+    // A password reaches the row only through the account's own flows (sign-up, recovery, change): a user
+    // made here has none until then.
+    if (Entity && !Entity->Senha().empty())
+        throw EXDataBadRequest(SSenhaNaoGravada);
     return TAbstractRestDataService::Post(Entity);
 }
 
 void TUsuarioService::KeepStoredPassword(TUsuario& AEntity) {
-    if (!AEntity.Senha().empty()) {
-        if (!TSenhaUtils::EhFormaArmazenada(AEntity.Senha()))
-            throw EXDataBadRequest("Member \"Senha\" must hold a stored password digest");
-        return;
-    }
-    if (AEntity.Id().empty())
-        return;
-    if (auto stored = GetDataService().Find(TValue(AEntity.Id())))
-        AEntity.SetSenha(stored->Senha());
+    std::string stored;
+    if (!AEntity.Id().empty())
+        if (auto row = GetDataService().Find(TValue(AEntity.Id())))
+            stored = row->Senha();
+    if (!AEntity.Senha().empty() && AEntity.Senha() != stored)
+        throw EXDataBadRequest(SSenhaNaoGravada);
+    AEntity.SetSenha(stored);
 }
 
 std::shared_ptr<TUsuario> TUsuarioService::Put(const std::shared_ptr<TUsuario>& Entity) {

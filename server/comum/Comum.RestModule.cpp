@@ -18,6 +18,9 @@ TComumModule::TComumModule(const std::string& ASlug,
          "carga_inicial/empresa/comum.ti_tipo_conta_bancaria.sql"});
     SetAccessControlAllowOrigin("*");
     AddTenantMiddleware(ASlug);
+    // The shared registers have no contracts: their entity sets are how every product reads them.
+    SetAllEntitySetPermissions(Vantrel::XData::TEntitySetPermissions{Vantrel::XData::TEntitySetPermission::List,
+                                                                     Vantrel::XData::TEntitySetPermission::Get});
 }
 
 } // namespace Suite::Comum

@@ -1,7 +1,11 @@
 // The base of every suite module.
 #include "Suite.XDataServerModule.h"
 
+#include "Vantrel.XData.Reflection.h"
+#include "Vantrel.XData.Serializer.h"
+
 #include <mutex>
+#include <set>
 
 namespace Suite::Comum {
 
@@ -101,6 +105,43 @@ void TSuiteXDataServerModule::AddTenantMiddleware(const std::string& ASlug) {
     AddRejectAnonymousAccessMiddleware();
     AddRejectExpiredJwtMiddleware();
     AddUsuarioCredenciadoNaEmpresaMiddleware(ASlug);
+    LimitEntitySetsToContracts();
+}
+
+namespace {
+
+struct TGuardedReads {
+    std::mutex Lock;
+    std::set<std::type_index> Classes;
+};
+
+TGuardedReads& GuardedReads() {
+    static TGuardedReads state;
+    return state;
+}
+
+} // namespace
+
+void TSuiteXDataServerModule::ReadOnlyThroughContract(std::type_index AClass) {
+    auto& g = GuardedReads();
+    std::lock_guard lock(g.Lock);
+    g.Classes.insert(AClass);
+}
+
+void TSuiteXDataServerModule::LimitEntitySetsToContracts() {
+    using Vantrel::XData::TVantrelXDataReflection;
+    auto& g = GuardedReads();
+    std::lock_guard lock(g.Lock);
+    for (const auto& map : Explorer()->Classes()) {
+        const std::string name = Vantrel::XData::EntitySetName(*map);
+        std::uint8_t granted = TVantrelXDataReflection::GetEntitySetPermissions(
+                                   TVantrelXDataReflection::GetRestDataServiceInterfaceType(map->Class))
+                                   .Bits();
+        if (g.Classes.count(map->Class))
+            granted = 0;
+        SetEntitySetPermissions(name, Vantrel::XData::TEntitySetPermissions::FromBits(
+                                          static_cast<std::uint8_t>(GetEntitySetPermissions(name).Bits() & granted)));
+    }
 }
 
 } // namespace Suite::Comum

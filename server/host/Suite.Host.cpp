@@ -161,6 +161,7 @@ void RegisterSuiteClasses() {
         Suite::Censo::RegisterCensoClasses();
         Suite::Legislacao::RegisterLegislacaoClasses();
         Suite::Instances::RegisterServerInstanceClasses();
+        Suite::Instances::RegisterServerDataServices();
         Vantrel::XData::RegisterXDataContracts();
         Vantrel::XData::RegisterAuditDataLogger();
     });

@@ -405,4 +405,43 @@ void RegisterJuxSyncService() {
     });
 }
 
+std::shared_ptr<TJuxSyncFuncionario> TJuxSyncFuncionarioService::Get(const Vantrel::XData::TValue& Id) {
+    auto funcionario = TAbstractRestDataService::Get(Id);
+    funcionario->Dependentes().Count();
+    funcionario->Parcelamentos().Count();
+    funcionario->Financeiros().Count();
+    return funcionario;
+}
+
+void TJuxSyncFuncionarioService::RegisterContract(std::string AName, std::string AGuid,
+                                                  std::vector<std::string> AModels,
+                                                  std::optional<Vantrel::XData::TEntitySetPermissions> APermissions) {
+    using T = TJuxSyncFuncionarioService;
+    using TJson = Vantrel::XData::TJsonValue;
+    using Vantrel::XData::RServiceCall;
+    using Vantrel::XData::TServiceResult;
+    Vantrel::XData::RestDataServiceContract<T, TJuxSyncFuncionario>(std::move(AName), std::move(AGuid),
+                                                                    std::move(AModels), APermissions)
+        .Replace("Get",
+                 [](T& s, RServiceCall& c) {
+                     const auto funcionario = s.Get(c.Args.Id("Id", typeid(TJuxSyncFuncionario)));
+                     // The lists Get read are part of the answer whatever the expand level asks of references.
+                     TJson answer = c.Args.Serializer().ToJson(Platform::Orm::EntityRef(funcionario));
+                     const auto lista = [&c](const auto& AItens) {
+                         TJson itens = TJson::Array();
+                         for (const auto& item : AItens.Items())
+                             itens.Add(c.Args.Serializer().ToJson(Platform::Orm::EntityRef(item)));
+                         return itens;
+                     };
+                     if (!answer.Find("Dependentes"))
+                         answer.Set("Dependentes", lista(funcionario->Dependentes()));
+                     if (!answer.Find("Parcelamentos"))
+                         answer.Set("Parcelamentos", lista(funcionario->Parcelamentos()));
+                     if (!answer.Find("Financeiros"))
+                         answer.Set("Financeiros", lista(funcionario->Financeiros()));
+                     return TServiceResult::Json(std::move(answer));
+                 })
+        .Register();
+}
+
 } // namespace Suite::JuxSync

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 #include "JuxSync.Entidades.DTO.h"
+#include "JuxSync.Entidades.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.XData.Serializer.h"
 #include "Vantrel.XData.Server.Service.h"
@@ -45,5 +46,14 @@ private:
 
 // Declares IJuxSyncService; calling it again does nothing.
 void RegisterJuxSyncService();
+
+// The employee set: Get answers the employee with its dependants, instalment deductions and monthly pay items
+// read through the request's manager and written in the answer.
+class TJuxSyncFuncionarioService : public Vantrel::XData::TAbstractRestDataService<TJuxSyncFuncionario> {
+public:
+    std::shared_ptr<TJuxSyncFuncionario> Get(const Vantrel::XData::TValue& Id) override;
+    static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
+                                 std::optional<Vantrel::XData::TEntitySetPermissions> APermissions);
+};
 
 } // namespace Suite::JuxSync

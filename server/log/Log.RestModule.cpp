@@ -38,9 +38,10 @@ TLogModule::TLogModule(const std::string& ASlug,
                               "Log", ALogAppenders) {
     CreateSchemasIfNotExist({"log"});
     UpdateDatabase();
-    SetAllEntitySetPermissions(TEntitySetPermissions{TEntitySetPermission::List, TEntitySetPermission::Get});
     SetAccessControlAllowOrigin("*");
     AddTenantMiddleware(ASlug);
+    // The tenant's own log rows have no contracts: their entity sets are how they are read.
+    SetAllEntitySetPermissions(TEntitySetPermissions{TEntitySetPermission::List, TEntitySetPermission::Get});
 }
 
 } // namespace Suite::Log

@@ -14,6 +14,7 @@
 #include "Zuv.Ui.Dirf.Registration.h"
 #include "Zuv.Ui.Documents.Registration.h"
 #include "Zuv.Ui.Iptu.Registration.h"
+#include "Zuv.Ui.Nfse.Registration.h"
 #include "Zuv.Ui.Registers.Registration.h"
 #include "Zuv.Ui.Reports.Registration.h"
 #include "Zuv.Ui.Registration.h"
@@ -43,6 +44,7 @@ int main(int argc, char** argv) {
     Ui::Dirf::RegisterDirfUiClasses();
     Ui::Documents::RegisterDocumentsUiClasses();
     Ui::Iptu::RegisterIptuUiClasses();
+    Ui::Nfse::RegisterNfseUiClasses();
     Ui::Registers::RegisterRegistersUiClasses();
     Ui::Reports::RegisterReportsUiClasses();
     Ui::RegistrarTelasShell();

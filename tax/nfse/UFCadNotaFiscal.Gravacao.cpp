@@ -2,7 +2,9 @@
 
 #include "DataService.NotaFiscal.h"
 #include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Text.h"
 #include "UFCadNotaFiscal.Impostos.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -49,6 +51,11 @@ int InicioFaixaDia(const std::string& AKind, TDateTime AData) {
     if (AKind == "A")
         return static_cast<int>(AData.DatePart().Value() - DataBaseNumeracao().Value()) * 1000;
     return std::stoi(Platform::Rtl::FormatDateTime("yymmdd", AData)) * 1000;
+}
+
+bool ChoqueDeCodigo(const Platform::Db::EDatabaseError& AErro) {
+    return AErro.Kind() == Platform::Db::TDatabaseErrorKind::UniqueViolation &&
+           Platform::Rtl::AsciiUpperCase(AErro.ConstraintName()) == "UQ_TB_NOTA_FISCAL_CODIGO";
 }
 
 int ProximoCodigoFaixa(int AInicioFaixa, int AUltimo, TDateTime AData) {
@@ -302,8 +309,24 @@ std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::Salvar(const RNotaEdicao& AEdi
         return nullptr;
     if (!AEdicao.Inserindo)
         ACalculo.CalcularImpostos(CalculoDe(AEdicao));
-    auto nota = AEdicao.Inserindo ? std::make_shared<TNotaFiscal>() : ANota;
+    const std::string kind = KindNumeracao();
+    const bool numeroDoDia = AEdicao.Inserindo && (kind == "A" || kind == "D");
+    for (int tentativa = 1;; ++tentativa) {
+        try {
+            return GravarUmaVez(AEdicao, ACalculo, ANota);
+        } catch (const Platform::Db::EDatabaseError& e) {
+            // Another station took the day's number between our read and our write: the whole save was rolled
+            // back, so it runs again in a new transaction that reads the day's greatest code afresh.
+            if (!numeroDoDia || tentativa >= TentativasNumeracao || !ChoqueDeCodigo(e))
+                throw;
+        }
+    }
+}
 
+std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::GravarUmaVez(const RNotaEdicao& AEdicao,
+                                                               TCalculoImpostosNota& ACalculo,
+                                                               std::shared_ptr<TNotaFiscal> ANota) {
+    auto nota = AEdicao.Inserindo ? std::make_shared<TNotaFiscal>() : ANota;
     FServico->StartTransaction();
     try {
         if (!AEdicao.Inserindo)

@@ -10,6 +10,9 @@
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
 
+namespace Platform::Db {
+class EDatabaseError;
+}
 namespace Vantrel::Persistence {
 template <class T>
 class IDAO;
@@ -71,8 +74,14 @@ int InicioFaixaDia(const std::string& AKind, TDateTime AData);
 // numbers are taken.
 int ProximoCodigoFaixa(int AInicioFaixa, int AUltimo, TDateTime AData);
 
+// Whether a database error is the unique key on the invoice number refusing a code another save took.
+bool ChoqueDeCodigo(const Platform::Db::EDatabaseError& AErro);
+
 class TGravacaoNotaFiscal {
 public:
+    // How often a save of kind "A" or "D" is tried when another station takes the same number at the same time.
+    static constexpr int TentativasNumeracao = 5;
+
     // The invoice service's data-access object and connection carry every read and the save's transaction.
     TGravacaoNotaFiscal(std::shared_ptr<TNotaFiscalService> AServico, std::shared_ptr<Zuv::Model::TParametro> AParametros);
 
@@ -104,13 +113,17 @@ public:
 
     // The save: the checks, then in one transaction the other-station guard, the number (insert only, kinds
     // "A" and "D" taken inside the transaction and stepped past any code already stored), the charges, the
-    // invoice and its items (all deleted and written again). Any failure rolls back everything. ANota is the
+    // invoice and its items (all deleted and written again). Any failure rolls back everything. A new invoice
+    // of kind "A" or "D" whose number another station stored between the read and the write is saved again, in
+    // a new transaction with a number read afresh, up to TentativasNumeracao times; any other error fails at once. ANota is the
     // invoice being edited, or null for a new one; the saved invoice comes back, null when a check refused.
     std::shared_ptr<Zuv::Model::TNotaFiscal> Salvar(const RNotaEdicao& AEdicao, TCalculoImpostosNota& ACalculo,
                                                     std::shared_ptr<Zuv::Model::TNotaFiscal> ANota = nullptr,
                                                     TCampoNota* AFoco = nullptr);
 
 private:
+    std::shared_ptr<Zuv::Model::TNotaFiscal> GravarUmaVez(const RNotaEdicao& AEdicao, TCalculoImpostosNota& ACalculo,
+                                                          std::shared_ptr<Zuv::Model::TNotaFiscal> ANota);
     void Numerar(const RNotaEdicao& AEdicao, Zuv::Model::TNotaFiscal& ANota);
     void VerificarOutraEstacao(int AIdNotaFiscal);
     void SalvarServicos(int AIdNotaFiscal, const std::vector<RItemNota>& AItens);

@@ -1,5 +1,6 @@
 #include "UFCadRegistro.Presenter.h"
 #include <algorithm>
+#include <vector>
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
@@ -125,6 +126,63 @@ std::string TCadRegistroPresenter::TextoDecimal(const RCampoDescritor& ACampo, c
     if (!ACampo.Formato.empty())
         return Platform::Rtl::FormatFloat(ACampo.Formato, AValor);
     return AValor.ToStringBR();
+}
+
+std::string TCadRegistroPresenter::MascaraEntrada(const std::string& AMascara) {
+    if (AMascara.empty())
+        return {};
+    std::vector<std::string> secoes{""};
+    for (std::size_t i = 0; i < AMascara.size(); ++i) {
+        if (AMascara[i] == '\\' && i + 1 < AMascara.size()) {
+            secoes.back() += AMascara.substr(i, 2);
+            ++i;
+        } else if (AMascara[i] == ';') {
+            secoes.emplace_back();
+        } else {
+            secoes.back() += AMascara[i];
+        }
+    }
+    static const std::string especiais = "AaNnXx90Dd#HhBb><![]{}\\;";
+    std::string qt;
+    const std::string& mascara = secoes[0];
+    for (std::size_t i = 0; i < mascara.size(); ++i) {
+        const char c = mascara[i];
+        switch (c) {
+        case '\\':
+            if (i + 1 < mascara.size()) {
+                qt += '\\';
+                qt += mascara[++i];
+            }
+            break;
+        case '9': qt += '0'; break;
+        case '0': qt += '9'; break;
+        case '#': qt += '#'; break;
+        case 'L': qt += 'A'; break;
+        case 'l': qt += 'a'; break;
+        case 'A': qt += 'N'; break;
+        case 'a': qt += 'n'; break;
+        case 'C': qt += 'X'; break;
+        case 'c': qt += 'x'; break;
+        case '!': break;
+        case '<':
+            if (i + 1 < mascara.size() && mascara[i + 1] == '>') {
+                qt += '!';
+                ++i;
+            } else {
+                qt += '<';
+            }
+            break;
+        case '>': qt += '>'; break;
+        case '_': qt += "\\ "; break;
+        default:
+            if (especiais.find(c) != std::string::npos)
+                qt += '\\';
+            qt += c;
+            break;
+        }
+    }
+    const char branco = secoes.size() > 2 && !secoes[2].empty() ? secoes[2][0] : '_';
+    return qt + ';' + branco;
 }
 
 std::optional<RRecusa> TCadRegistroPresenter::RecusaCampo(const RCampoDescritor& ACampo,

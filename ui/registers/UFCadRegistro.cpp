@@ -1,4 +1,5 @@
 #include "UFCadRegistro.h"
+#include <algorithm>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QLabel>
@@ -139,6 +140,10 @@ void TFCadRegistro::CriarColunas() {
     std::vector<RGridColumnInfo> colunas;
     for (const auto& c : d.Colunas) {
         RGridColumnInfo info{c.Campo, c.Titulo, TGridFieldKind::Texto};
+        info.DisplayFormat = c.Formato;
+        info.Alignment = c.Alinhamento == TAlinhamento::Direita    ? Platform::Widgets::TGridAlignment::Right
+                         : c.Alinhamento == TAlinhamento::Esquerda ? Platform::Widgets::TGridAlignment::Left
+                                                                   : Platform::Widgets::TGridAlignment::Default;
         if (const auto* coluna = map ? map->FindColumnByName(c.Campo) : nullptr) {
             using Platform::Orm::TColumnType;
             if (coluna->Type == TColumnType::Integer || coluna->Type == TColumnType::Int64 ||
@@ -235,7 +240,13 @@ void TFCadRegistro::CriarCampos() {
             break;
         }
         controle->setObjectName(QTexto(c.Nome));
-        if (auto* edit = qobject_cast<QLineEdit*>(controle); edit && c.Tipo != TTipoCampo::Data) {
+        auto* edit = qobject_cast<QLineEdit*>(controle);
+        if (edit && !c.Mascara.empty()) {
+            // The mask takes only what it says, so a pasted formatted code keeps its digits in their places.
+            edit->setInputMask(QTexto(TCadRegistroPresenter::MascaraEntrada(c.Mascara)));
+            connect(edit, &QLineEdit::editingFinished, this,
+                    [this, nome = c.Nome] { Guarded([&] { FRegras->AoSair(nome); }); });
+        } else if (edit && c.Tipo != TTipoCampo::Data) {
             const int tamanho = c.Tamanho > 0 ? c.Tamanho : (c.Tipo == TTipoCampo::Decimal ? 20 : 0);
             if (tamanho > 0)
                 edit->setMaxLength(tamanho);
@@ -306,8 +317,14 @@ std::string TFCadRegistro::Texto(const std::string& ACampo) const {
         return CodigoEscolhido(combo);
     if (auto* mask = qobject_cast<Platform::Widgets::TMaskEdit*>(w))
         return mask->Digits().isEmpty() ? std::string() : mask->text().toStdString();
-    if (auto* edit = qobject_cast<QLineEdit*>(w))
-        return edit->text().toStdString();
+    if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        // A masked edit with nothing typed holds only its literals: no text.
+        const QString texto = edit->text();
+        if (!edit->inputMask().isEmpty() &&
+            std::none_of(texto.begin(), texto.end(), [](QChar ACaractere) { return ACaractere.isLetterOrNumber(); }))
+            return {};
+        return texto.toStdString();
+    }
     if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
         return memo->toPlainText().toStdString();
     return {};

@@ -1,5 +1,6 @@
 #include "UFCadSELIC.Presenter.h"
 #include <algorithm>
+#include <cstdio>
 #include <map>
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
@@ -30,23 +31,46 @@ void TCadSelicPresenter::Ler() {
     FView.Recarregar();
 }
 
+void TCadSelicPresenter::FocarLembrada() {
+    FView.Focar("grade");
+    if (FPivot.empty())
+        return;
+    int linha = 0, mes = 1;
+    if (FLembrada)
+        for (std::size_t i = 0; i < FPivot.size(); ++i)
+            if (FPivot[i].Ano == FLembrada->first) {
+                linha = static_cast<int>(i);
+                mes = FLembrada->second;
+            }
+    FView.FocarCelula(linha, mes);
+}
+
 void TCadSelicPresenter::Abrir() {
     FTabela.CriarMesesFaltantes(Platform::Rtl::YearOf(FHoje()));
     Ler();
-    FView.Focar("grade");
+    FocarLembrada();
 }
 
 void TCadSelicPresenter::EscolherCelula(int ALinha, int AMes) {
-    if (ALinha < 0 || ALinha >= static_cast<int>(FPivot.size()) || AMes < 1 || AMes > 12)
-        return;
-    const RAnoSelic& linha = FPivot[static_cast<std::size_t>(ALinha)];
+    int ano = 0, mes = 0;
+    std::string valor;
+    if (ALinha >= 0 && ALinha < static_cast<int>(FPivot.size()) && AMes >= 1 && AMes <= 12) {
+        const RAnoSelic& linha = FPivot[static_cast<std::size_t>(ALinha)];
+        ano = linha.Ano;
+        mes = AMes;
+        if (const auto& v = linha.Meses[static_cast<std::size_t>(AMes - 1)])
+            valor = Platform::Rtl::FormatFloat("0.00", *v);
+        FLembrada = std::make_pair(ano, mes);
+    }
     FEditando = true;
     FView.MostrarPainel(true);
     FView.HabilitarGrade(false);
-    const auto& valor = linha.Meses[static_cast<std::size_t>(AMes - 1)];
-    FView.DefinirCampos(std::to_string(linha.Ano), std::to_string(AMes),
-                        valor ? Platform::Rtl::FormatFloat("0.00", *valor) : std::string());
-    FView.Focar("valor");
+    // The year shows four digits and the month two, as the edits write them.
+    char ano4[16], mes2[16];
+    std::snprintf(ano4, sizeof ano4, "%04d", ano);
+    std::snprintf(mes2, sizeof mes2, "%02d", mes);
+    FView.DefinirCampos(ano4, mes2, valor);
+    FView.Focar(ano == 0 ? "ano" : mes == 0 ? "mes" : "valor");
 }
 
 bool TCadSelicPresenter::Ok(const std::string& AAno, const std::string& AMes, const std::string& AValor) {
@@ -76,10 +100,11 @@ bool TCadSelicPresenter::Ok(const std::string& AAno, const std::string& AMes, co
     }
     FEditando = false;
     FView.DefinirCampos("", "", "");
+    FView.Focar("ano");
     FView.HabilitarGrade(true);
     Ler();
     FView.MostrarPainel(false);
-    FView.Focar("grade");
+    FocarLembrada();
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 #include "DataService.Selic.h"
 
@@ -21,6 +22,8 @@ public:
                                const std::string& AValor) = 0;
     // "ano", "mes", "valor" or "grade".
     virtual void Focar(const std::string& ACampo) = 0;
+    // Focuses the grid on a cell (row of the pivot, month 1 to 12).
+    virtual void FocarCelula(int ALinha, int AMes) = 0;
     virtual void Informar(const std::string& AMensagem) = 0;
     // The pivot changed: the grid reads it again.
     virtual void Recarregar() = 0;
@@ -45,8 +48,12 @@ public:
 
     // The form was shown: the current year's missing months are created, the pivot is read.
     void Abrir();
-    // A double click on a data cell (row of the pivot, month 1 to 12).
+    // A double click on the grid: on a data cell (row of the pivot, month 1 to 12) its year, month and rate
+    // are entered and the cell is remembered; elsewhere (a row or month out of range) year and month are 0.
+    // The focus goes to the year when it is 0, else to the month when it is 0, else to the rate.
     void EscolherCelula(int ALinha, int AMes);
+    // The cell focused after a reload: the last one chosen (year, month), the first until one is.
+    std::optional<std::pair<int, int>> CelulaLembrada() const { return FLembrada; }
     // "OK" with the three edits' texts; false when refused (the panel stays).
     bool Ok(const std::string& AAno, const std::string& AMes, const std::string& AValor);
     void Cancelar();
@@ -55,11 +62,13 @@ public:
 
 private:
     void Ler();
+    void FocarLembrada();
     ISelicView& FView;
     Zuv::Registers::TTabelaSelic FTabela;
     std::function<Platform::Rtl::TDateTime()> FHoje;
     std::vector<RAnoSelic> FPivot;
     bool FEditando = false;
+    std::optional<std::pair<int, int>> FLembrada;
 };
 
 } // namespace Zuv::Ui::Registers

@@ -4,6 +4,8 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLabel>
+#include <QMouseEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableView>
@@ -15,14 +17,7 @@
 
 namespace Zuv::Ui::Registers {
 
-namespace {
-
-const char* const NomesMeses[12] = {"Jan", "Fev", "Mar", "Abr", "Mai", "Jun",
-                                    "Jul", "Ago", "Set", "Out", "Nov", "Dez"};
-
-} // namespace
-
-// Rows "Ano" (newest first), columns "Mês", cells the month's rate in ",0.00 %".
+// Rows "Ano" (newest first), columns "Mês" (the month's number), cells the month's rate in ",0.00 %".
 class TFCadSELIC::TModeloPivot : public QAbstractTableModel {
 public:
     TModeloPivot(const TCadSelicPresenter& APresenter, QObject* AParent)
@@ -46,7 +41,7 @@ public:
         if (ARole != Qt::DisplayRole)
             return {};
         if (AOrientation == Qt::Horizontal)
-            return QString::fromLatin1(NomesMeses[ASection]);
+            return QString::number(ASection + 1);
         return QString::number(FPresenter.Pivot()[static_cast<std::size_t>(ASection)].Ano);
     }
     void Recarregar() {
@@ -76,6 +71,22 @@ TFCadSELIC::TFCadSELIC(QWidget* AParent, TConexaoProvider AConexao,
     FPresenter = std::make_unique<TCadSelicPresenter>(*this, std::move(dao), std::move(AHoje));
 
     auto* layout = new QVBoxLayout(this);
+    // The field headers above the pivot: "Ano" over the years' column, "Mês" over the months.
+    auto* cabecalho = new QWidget(this);
+    auto* linhaCabecalho = new QHBoxLayout(cabecalho);
+    linhaCabecalho->setContentsMargins(0, 0, 0, 0);
+    linhaCabecalho->setSpacing(0);
+    FCabecalhoAno = new QLabel(QStringLiteral("Ano"), cabecalho);
+    FCabecalhoAno->setObjectName(QStringLiteral("lbCampoAno"));
+    FCabecalhoMes = new QLabel(QStringLiteral("Mês"), cabecalho);
+    FCabecalhoMes->setObjectName(QStringLiteral("lbCampoMes"));
+    for (QLabel* l : {FCabecalhoAno, FCabecalhoMes}) {
+        l->setFrameStyle(QFrame::StyledPanel | QFrame::Raised);
+        l->setAlignment(Qt::AlignCenter);
+    }
+    linhaCabecalho->addWidget(FCabecalhoAno);
+    linhaCabecalho->addWidget(FCabecalhoMes, 1);
+    layout->addWidget(cabecalho);
     FModelo = new TModeloPivot(*FPresenter, this);
     FGrade = new QTableView(this);
     FGrade->setObjectName(QStringLiteral("cxGrid1"));
@@ -89,6 +100,12 @@ TFCadSELIC::TFCadSELIC(QWidget* AParent, TConexaoProvider AConexao,
     connect(FGrade, &QTableView::doubleClicked, this, [this](const QModelIndex& AIndex) {
         Guarded([&] { FPresenter->EscolherCelula(AIndex.row(), AIndex.column() + 1); });
     });
+    // A double click outside the data cells (a header, below the rows) enters a month by hand.
+    for (QHeaderView* h : {FGrade->horizontalHeader(), FGrade->verticalHeader()})
+        connect(h, &QHeaderView::sectionDoubleClicked, this,
+                [this] { Guarded([&] { FPresenter->EscolherCelula(-1, 0); }); });
+    FGrade->viewport()->installEventFilter(this);
+    FGrade->verticalHeader()->installEventFilter(this);
     layout->addWidget(FGrade, 1);
 
     FPainel = new QWidget(this);
@@ -175,11 +192,29 @@ void TFCadSELIC::DefinirCampos(const std::string& AAno, const std::string& AMes,
 }
 
 void TFCadSELIC::Focar(const std::string& ACampo) {
-    QWidget* w = ACampo == "ano"     ? static_cast<QWidget*>(ed_ano)
-                 : ACampo == "mes"   ? static_cast<QWidget*>(ed_mes)
-                 : ACampo == "valor" ? static_cast<QWidget*>(ed_valor)
-                                     : static_cast<QWidget*>(FGrade);
-    w->setFocus();
+    QLineEdit* edit = ACampo == "ano" ? ed_ano : ACampo == "mes" ? ed_mes : ACampo == "valor" ? ed_valor : nullptr;
+    if (!edit) {
+        FGrade->setFocus();
+        return;
+    }
+    edit->setFocus();
+    edit->selectAll();
+}
+
+void TFCadSELIC::FocarCelula(int ALinha, int AMes) {
+    FGrade->setFocus();
+    const QModelIndex celula = FModelo->index(ALinha, AMes - 1);
+    if (celula.isValid())
+        FGrade->setCurrentIndex(celula);
+}
+
+bool TFCadSELIC::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AWatched == FGrade->verticalHeader() && (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::Show))
+        FCabecalhoAno->setFixedWidth(FGrade->verticalHeader()->width() + FGrade->frameWidth());
+    if (AWatched == FGrade->viewport() && AEvent->type() == QEvent::MouseButtonDblClick &&
+        !FGrade->indexAt(static_cast<QMouseEvent*>(AEvent)->position().toPoint()).isValid())
+        Guarded([this] { FPresenter->EscolherCelula(-1, 0); });
+    return TFVantrelUIBase::eventFilter(AWatched, AEvent);
 }
 
 void TFCadSELIC::Informar(const std::string& AMensagem) {

@@ -6,6 +6,7 @@
 #include "UFCadSELIC.Presenter.h"
 #include "Vantrel.UI.Base.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTableView;
@@ -31,6 +32,9 @@ public:
     QTableView* Grade() const { return FGrade; }
     QAbstractTableModel* Modelo() const;
     QWidget* Painel() const { return FPainel; }
+    // The pivot's field headers: "Ano" over the years, "Mês" over the months.
+    QLabel* CabecalhoAno() const { return FCabecalhoAno; }
+    QLabel* CabecalhoMes() const { return FCabecalhoMes; }
     QLineEdit *ed_ano, *ed_mes, *ed_valor;
     QPushButton *btSalvar, *btFechar;
 
@@ -39,6 +43,7 @@ public:
     void HabilitarGrade(bool AHabilitar) override;
     void DefinirCampos(const std::string& AAno, const std::string& AMes, const std::string& AValor) override;
     void Focar(const std::string& ACampo) override;
+    void FocarCelula(int ALinha, int AMes) override;
     void Informar(const std::string& AMensagem) override;
     void Recarregar() override;
 
@@ -46,6 +51,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 
 private:
     class TModeloPivot;
@@ -54,6 +60,8 @@ private:
     TModeloPivot* FModelo;
     QTableView* FGrade;
     QWidget* FPainel;
+    QLabel* FCabecalhoAno;
+    QLabel* FCabecalhoMes;
     bool FAberto = false;
 };
 

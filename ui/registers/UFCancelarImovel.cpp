@@ -16,8 +16,10 @@ namespace Zuv::Ui::Registers {
 
 TFCancelarImovel::TFCancelarImovel(QWidget* AParent, TConexaoProvider AConexao)
     : QDialog(AParent), FPresenter([AConexao](int AId) {
-          auto dao = AConexao ? std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, AConexao())
-                              : std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true);
+          // Without a connection of its own the dialog asks as its lookup does.
+          std::shared_ptr<Vantrel::Persistence::IDAO<>> dao =
+              AConexao ? std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, AConexao())
+                       : ButtonEditManager().NovoDAO();
           return dao->Exists(typeid(Zuv::Model::TMotivoCancelamento), Platform::Rtl::TValue(AId));
       }) {
     setObjectName(QStringLiteral("FCancelarImovel"));

@@ -1,6 +1,7 @@
 #include "Zuv.Ui.Registers.Descritor.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Zuv.Ui.Registers.Tributarios.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -35,6 +36,8 @@ const TModo SomenteBusca{E::modoSomenteBusca, E::pnlGrid};
 const std::vector<std::string> SimNao{"S - Sim", "N - Não"};
 constexpr const char* Dinheiro = "R$ ,0.00";
 constexpr const char* Percentual = ",0.00 %";
+// The item of the service list, as "99.99".
+constexpr const char* MascaraLcp116 = "99\\.99;1;_";
 
 // Builders of the common fields.
 RCampoDescritor CodigoGerado(std::string ANome, std::string ARotulo, std::string AMembro) {
@@ -259,8 +262,9 @@ std::vector<RDescritorCadastro> Montar() {
             Lista("ed_permitir_transmitente", "Permitir Transmitente...:", "PermitirTransmitente", SimNao),
             Numero("ed_fracao_valor_venal", "Fração Sobre Valor Venal:", "FracaoSobreValorVenal", Percentual,
                    "0", "100")};
-        d.Colunas = {Coluna("CODIGO", "CÓDIGO"), Coluna("DESCRICAO", "DESCRICAO"),
-                     Coluna("FRACAO_SOBRE_VALOR_VENAL", "FRAÇÃO"),
+        RColunaDescritor fracao = Coluna("FRACAO_SOBRE_VALOR_VENAL", "FRAÇÃO");
+        fracao.Formato = "#,0.00 %";
+        d.Colunas = {Coluna("CODIGO", "CÓDIGO"), Coluna("DESCRICAO", "DESCRICAO"), fracao,
                      Oculta("PERMITIR_TRANSMITENTE", "PERMITIR TRANSMITENTE")};
         d.Ordem = {Asc("DESCRICAO")};
         d.PermissaoRadical = "TAB_NAT_ITBI";
@@ -365,6 +369,7 @@ std::vector<RDescritorCadastro> Montar() {
         lcp.Modo = SomenteBusca;
         auto lcpCampo = Lookup("ed_codigo_servico", "LC 116/2003.:", "Lcp116", lcp, 5);
         lcpCampo.SomenteDigitos = false;
+        lcpCampo.Mascara = MascaraLcp116;
         auto iss = Numero("ed_aliquota_iss", "Alíquota ISS:", "IssAliquota", Percentual, "0", "5");
         iss.MensagemFaixa =
             "A Lei Complementar Nº 116/2003, em seu artigo 8º, regulamenta que a alíquota do ISSQN "
@@ -387,9 +392,11 @@ std::vector<RDescritorCadastro> Montar() {
                     Numero("ed_irrf_deducao", "Redução IRRF:", "IrDeducao", Percentual, "0", "100"),
                     Lista("ed_cobrar_taxa", "Cobrar Taxa.:", "TaxaCobranca", SimNao),
                     obs};
+        RColunaDescritor aliquota = Coluna("ISS_ALIQUOTA", "ALÍQUOTA ISS");
+        aliquota.Formato = "#,0.00";
         d.Colunas = {Coluna("ID_SERVICO", "CÓDIGO"),
                      Coluna("DESCRICAO", "SERVIÇO"),
-                     Coluna("ISS_ALIQUOTA", "ALÍQUOTA ISS"),
+                     aliquota,
                      Coluna("INSS_COBRANCA", "COBRAR INSS"),
                      Coluna("TAXA_COBRANCA", "COBRAR TAXA"),
                      Coluna("LCP_DESCRICAO", "LCP 116/2003"),
@@ -492,8 +499,9 @@ std::vector<RDescritorCadastro> Montar() {
         d.Campos = {Data("ed_data", "Início da Vigência:", "Data", true),
                     Numero("ed_deducao_simplificada", "Dedução Simplificada:", "DeducaoSimplificada",
                            Dinheiro, "0", "9999999")};
-        d.Colunas = {Coluna("ID_IR", "CÓDIGO"), Coluna("DATA", "DATA"),
-                     Coluna("DEDUCAO_SIMPLIFICADA", "DEDUÇÃO SIMPLIFICADA")};
+        RColunaDescritor data = Coluna("DATA", "DATA");
+        data.Formato = "dd/mm/yyyy";
+        d.Colunas = {Coluna("ID_IR", "CÓDIGO"), data, Coluna("DEDUCAO_SIMPLIFICADA", "DEDUÇÃO SIMPLIFICADA")};
         for (int n = 1; n <= 4; ++n) {
             const std::string i = std::to_string(n);
             d.Campos.push_back(
@@ -568,12 +576,14 @@ std::vector<RDescritorCadastro> Montar() {
     {
         auto d = Referencia("TFCadTILCP116", "Lista de Serviços - Lei Complementar 116/2003", typeid(TLcp116),
                             "select * from ti_lcp116", 5, 100);
+        d.Campos[0].Mascara = MascaraLcp116;
         d.Ordem = {Asc("CODIGO")};
         todos.push_back(std::move(d));
     }
     {
         auto d = Referencia("TFCadTICNAE", "Tabela do CNAE", typeid(TCnae),
                             "select * from ti_cnae where subclasse is not null", 9, 100);
+        d.Campos[0].Mascara = "9999\\-9\\/99;1;_";
         d.Colunas = {Coluna("SUBCLASSE", "CÓDIGO"),
                      Coluna("DENOMINACAO", "DENOMINAÇÃO"),
                      Coluna("SESSAO", "S"),
@@ -587,6 +597,10 @@ std::vector<RDescritorCadastro> Montar() {
         d.Ordem = {Asc("SUBCLASSE")};
         todos.push_back(std::move(d));
     }
+
+    // Revenue codes and service takers.
+    todos.push_back(DescritorReceitas());
+    todos.push_back(DescritorTomadores());
     return todos;
 }
 

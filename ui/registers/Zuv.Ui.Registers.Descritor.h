@@ -57,6 +57,9 @@ struct RCampoDescritor {
     bool Visivel = true;
     std::string Dica;
     std::optional<RLookupDescritor> Lookup;
+    // An edit mask as the screens write it ("99\.99;1;_": digits and literals, literals kept in the text,
+    // "_" for a blank); "" a plain edit.
+    std::string Mascara = {};
 };
 
 struct RColunaDescritor {
@@ -66,6 +69,8 @@ struct RColunaDescritor {
     TAlinhamento Alinhamento = TAlinhamento::Padrao;
     bool Oculta = false;
     bool SomenteSistema = false; // shown only to system users
+    // How the column writes its numbers or dates ("#,0.00 %", "#,0.00", "dd/mm/yyyy"); "" the grid's own.
+    std::string Formato = {};
 };
 
 // The families of small registers (the shared behaviour of each is the generic form's).

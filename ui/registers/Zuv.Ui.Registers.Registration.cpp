@@ -2,7 +2,11 @@
 #include <mutex>
 #include "Entidades.Zuv.h"
 #include "UFCadRegistro.h"
+#include "UFCadContribuintes.h"
+#include "UFCadReceitas.h"
 #include "UFCadSELIC.h"
+#include "UFCancelarImovel.h"
+#include "UFCadTomadores.h"
 #include "Vantrel.UI.FormManager.h"
 
 namespace Zuv::Ui::Registers {
@@ -21,6 +25,27 @@ void RegisterRegistersUiClasses() {
                               [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
                                   return AManager.ShowMDIChild<TFCadSELIC>();
                               });
+        // The cancellation dialog runs modally: the caller's before-show procedure gets it before it shows,
+        // its after-close procedure after the run while it still lives (to read the result and the reason).
+        manager.RegistrarTela("TFCancelarImovel",
+                              [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+                                  TFCancelarImovel dialogo(AManager.MdiHostWindow());
+                                  if (AEntry.BeforeShowProc)
+                                      AEntry.BeforeShowProc(TBeforeShowArgs(&dialogo));
+                                  dialogo.exec();
+                                  if (AEntry.AfterCloseProc)
+                                      AEntry.AfterCloseProc(TAfterCloseArgs(&dialogo));
+                                  return nullptr;
+                              });
+        manager.RegistrarTela("TFCadContribuintes", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TContribuinte, TFCadContribuintes>(AEntry);
+        });
+        manager.RegistrarTela("TFCadReceitas", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TReceita, TFCadReceitas>(AEntry);
+        });
+        manager.RegistrarTela("TFCadTomadores", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);
+        });
     });
 }
 

@@ -4,7 +4,8 @@
 namespace Zuv::Ui::Registers {
 
 // Registers every small register screen and the SELIC table with the form manager under its class name, so
-// the main window's menu opens them. Calling it again does nothing.
+// the main window's menu opens them, and the property cancellation dialog, which opens modally by its name.
+// Calling it again does nothing.
 void RegisterRegistersUiClasses();
 
 } // namespace Zuv::Ui::Registers

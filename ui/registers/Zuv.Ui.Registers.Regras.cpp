@@ -3,6 +3,7 @@
 #include "Platform.Rtl.Text.h"
 #include "UFCadRegistro.Presenter.h"
 #include "Zuv.Registers.Regras.h"
+#include "Zuv.Ui.Registers.Tributarios.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -138,7 +139,8 @@ RRegraCadastro DataDoServidor() {
 const std::map<std::string, RRegraCadastro>& Tabela() {
     static const std::map<std::string, RRegraCadastro> regras = [] {
         std::map<std::string, RRegraCadastro> m;
-        for (auto r : {NaturezaItbi(), CidadeUnica(), Servico(), BancoCodigo(), Convenio(), DataDoServidor()})
+        for (auto r : {NaturezaItbi(), CidadeUnica(), Servico(), BancoCodigo(), Convenio(), DataDoServidor(),
+                        RegraReceita(), RegraTomador()})
             m.emplace(r.Nome, r);
         return m;
     }();

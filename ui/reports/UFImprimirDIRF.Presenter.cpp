@@ -3,6 +3,8 @@
 
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Decimal.h"
+#include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "UFuncoesRelatorios.h"
 
@@ -38,6 +40,21 @@ void TImprimirDIRFPresenter::IncluirTodosMudou(RImprimirDIRFCampos& ACampos) con
 void TImprimirDIRFPresenter::Enter(RImprimirDIRFCampos& ACampos) const {
     if (ACampos.Foco == TCampoImprimirDIRF::ed_ano || ACampos.Foco == TCampoImprimirDIRF::ed_tomador)
         ACampos.Foco = TCampoImprimirDIRF::bt_ok;
+}
+
+std::string TImprimirDIRFPresenter::AnoDigitado(std::string_view ATexto) {
+    std::string out;
+    for (char c : ATexto)
+        if (c >= '0' && c <= '9')
+            out += c;
+    return out;
+}
+
+std::string TImprimirDIRFPresenter::AnoExibido(std::string_view AAno) {
+    const std::string digitos = AnoDigitado(AAno);
+    if (digitos.empty() || digitos.size() > 9)
+        return std::string(AAno);
+    return Platform::Rtl::FormatFloat(FormatoAno, Platform::Rtl::TDecimal::Parse(digitos));
 }
 
 std::string TImprimirDIRFPresenter::FiltrarTomador(std::string_view ATexto) {

@@ -44,6 +44,8 @@ public:
     static constexpr const char* TomadorNaoEncontrado = "Tomador não encontrado!";
     // Only public-body takers can be chosen.
     static constexpr const char* FiltroTomador = "(orgao_publico = 'S')";
+    // How the year shows while its edit is not being typed in.
+    static constexpr const char* FormatoAno = ",0";
 
     // The name of the public-body taker of an id; none when there is no such taker.
     using TBuscaTomador = std::function<std::optional<std::string>(int)>;
@@ -57,6 +59,9 @@ public:
     void IncluirTodosMudou(RImprimirDIRFCampos& ACampos) const;
     // Enter (character 13) in the year or the taker edit moves the focus to "OK".
     void Enter(RImprimirDIRFCampos& ACampos) const;
+    // The year in its display format ("2025" "2.025"); the digits of a shown year are the year typed.
+    static std::string AnoExibido(std::string_view AAno);
+    static std::string AnoDigitado(std::string_view ATexto);
     // What the taker edit keeps of a typed text: its digits, at most seven.
     static std::string FiltrarTomador(std::string_view ATexto);
     // Leaving the taker edit: the taker's name in the label, or the label emptied and the not-found message

@@ -12,7 +12,11 @@
 #include <QRegularExpressionValidator>
 #include <QVBoxLayout>
 #include "Platform.Db.Connection.h"
+#include "Entidades.Zuv.h"
 #include "Platform.Di.Container.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "UFCadTomadores.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "UFuncoes.h"
 #include "Vantrel.Utils.Dialog.h"
 
@@ -21,8 +25,21 @@ namespace Zuv::Ui::Reports {
 using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 
+void VincularTomadorDIRF(Platform::Widgets::TButtonEdit* AEdit, QLabel* ALabel) {
+    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
+        AEdit, false,
+        [ALabel](std::string& ATitulo, std::string& AMensagem, TModo&, std::string& ASqlWhere, QLabel*& ALabelOut,
+                 std::string&, std::string& ADescricao) {
+            ATitulo = TImprimirDIRFPresenter::TituloBusca;
+            AMensagem = TImprimirDIRFPresenter::TomadorNaoEncontrado;
+            ASqlWhere = TImprimirDIRFPresenter::FiltroTomador;
+            ALabelOut = ALabel;
+            ADescricao = "Nome";
+        });
+}
+
 TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TDateTime> AHoje,
-                               TImprimirDIRFPresenter::TBuscaTomador ABusca)
+                               TImprimirDIRFPresenter::TBuscaTomador ABusca, TVinculoTomadorDIRF AVinculo)
     : QDialog(AParent) {
     setObjectName(QStringLiteral("FImprimirDIRF"));
     setWindowTitle(QString::fromUtf8(TImprimirDIRFPresenter::Titulo));
@@ -45,7 +62,7 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
     ckImprimirSomenteContribuintesComImpostoRetidoNaFonte->setChecked(true);
     grupoTomador = new QGroupBox(QStringLiteral("Tomador de Serviço"), this);
     grupoTomador->setObjectName(QStringLiteral("grupoTomador"));
-    ed_tomador = new QLineEdit(grupoTomador);
+    ed_tomador = new Platform::Widgets::TButtonEdit(grupoTomador);
     ed_tomador->setObjectName(QStringLiteral("ed_tomador"));
     ed_tomador->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("\\d{0,7}")), ed_tomador));
@@ -93,12 +110,12 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
     // Enter in the edits only moves the focus: the dialog must not take it as a press of its default button.
     ed_ano->installEventFilter(this);
     ed_tomador->installEventFilter(this);
-    connect(ed_tomador, &QLineEdit::editingFinished, this, [this] {
-        RImprimirDIRFCampos c = Campos();
-        const std::string aviso = FPresenter->SairTomador(c);
-        lb_tomador->setText(QString::fromStdString(c.NomeTomador));
-        if (!aviso.empty())
-            TDialogUtils::ShowMessage(aviso, TMsgDlgType::mtWarning);
+    // The binder looks the typed code up as it changes and when the edit is left, and its button opens the
+    // takers' register in search mode.
+    (AVinculo ? AVinculo : VincularTomadorDIRF)(ed_tomador, lb_tomador);
+    // The year shows in its display format except while it is typed in.
+    connect(ed_ano, &QLineEdit::editingFinished, this, [this] {
+        ed_ano->setText(QString::fromStdString(TImprimirDIRFPresenter::AnoExibido(ed_ano->text().toStdString())));
     });
     connect(bt_ok, &QPushButton::clicked, this, [this] { bt_okClick(); });
     connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
@@ -107,6 +124,8 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
 TFImprimirDIRF::~TFImprimirDIRF() = default;
 
 bool TFImprimirDIRF::eventFilter(QObject* AObject, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::FocusIn && AObject == ed_ano)
+        ed_ano->setText(QString::fromStdString(TImprimirDIRFPresenter::AnoDigitado(ed_ano->text().toStdString())));
     if (AEvent->type() == QEvent::KeyPress && (AObject == ed_ano || AObject == ed_tomador)) {
         const int key = static_cast<QKeyEvent*>(AEvent)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
@@ -130,7 +149,7 @@ bool TFImprimirDIRF::eventFilter(QObject* AObject, QEvent* AEvent) {
 
 RImprimirDIRFCampos TFImprimirDIRF::Campos() const {
     RImprimirDIRFCampos c;
-    c.Ano = ed_ano->text().toStdString();
+    c.Ano = TImprimirDIRFPresenter::AnoDigitado(ed_ano->text().toStdString());
     c.SomenteComIR = ckImprimirSomenteContribuintesComImpostoRetidoNaFonte->isChecked();
     c.IncluirTodos = ckIncluirTodosOsTomadores->isChecked();
     c.Tomador = ed_tomador->text().toStdString();
@@ -140,7 +159,9 @@ RImprimirDIRFCampos TFImprimirDIRF::Campos() const {
 }
 
 void TFImprimirDIRF::Aplicar(const RImprimirDIRFCampos& ACampos) {
-    ed_ano->setText(QString::fromStdString(ACampos.Ano));
+    ed_ano->setText(QString::fromStdString(ACampos.Foco == TCampoImprimirDIRF::ed_ano
+                                               ? ACampos.Ano
+                                               : TImprimirDIRFPresenter::AnoExibido(ACampos.Ano)));
     ed_tomador->setText(QString::fromStdString(ACampos.Tomador));
     lb_tomador->setText(QString::fromStdString(ACampos.NomeTomador));
     ed_tomador->setEnabled(ACampos.TomadorHabilitado);

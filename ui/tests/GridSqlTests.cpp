@@ -96,6 +96,10 @@ TEST(GridSql, WhereRendersTypedValuesSafely) {
         {{RFiltroInfo("DATA", TValue("05/03/2024"), O::toIgual), TGridFieldKind::Data}, "DATA = '2024-03-05'"},
         {{RFiltroInfo("VALOR", TValue("1.234,56"), O::toMaior), TGridFieldKind::Numero}, "VALOR > 1234.56"},
         {{RFiltroInfo("NOME", TValue("1.234,56"), O::toIgual), TGridFieldKind::Texto}, "NOME = '1.234,56'"},
+        // A number as a column's display format writes it.
+        {{RFiltroInfo("TAXA", TValue("7,50 %"), O::toIgual), TGridFieldKind::Numero}, "TAXA = 7.50"},
+        {{RFiltroInfo("VALOR", TValue("R$ 1.234,5000"), O::toMenor), TGridFieldKind::Numero},
+         "VALOR < 1234.5000"},
         {{RFiltroInfo("NOME", TValue(), O::toIgual), TGridFieldKind::Texto}, "NOME is null"},
         {{RFiltroInfo("DATA", TValue(""), O::toDiferente), TGridFieldKind::Data}, "DATA is not null"},
         {{RFiltroInfo("ID", std::vector<TValue>{1, 2}, O::toEntre), TGridFieldKind::Numero}, "ID BETWEEN 1 AND 2"},

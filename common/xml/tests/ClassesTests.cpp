@@ -122,6 +122,79 @@ TEST(XmlDocument, LoadAndWrite) {
     EXPECT_NE(doc.OuterXml().find("<x a=\"1\"><y/></x>"), std::string::npos);
 }
 
+// A load is built in the document itself; one that fails, in the parse or on a second root, frees what it made.
+TEST(XmlDocument, AFailedLoadLeavesTheDocumentAsItWas) {
+    TXDocument doc;
+    doc.LoadXml("<r Id='k'><s/></r>");
+    const std::string before = doc.OuterXml();
+    const int held = doc.Nodes()->Count();
+    struct TCase {
+        const char* Text;
+        bool StructureError;
+    };
+    for (const TCase& c : {TCase{"<a><b Id='j'></a>", true}, TCase{"<a Id='j'/><b/>", false},
+                           TCase{"<a Id='j'><b>", true}, TCase{"<!--c--><a Id='j'/>", false}}) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_ANY_THROW(doc.LoadXml(c.Text));
+        EXPECT_EQ(doc.Nodes()->Count(), held);
+        EXPECT_EQ(doc.OuterXml(), before);
+        EXPECT_EQ(doc.GetElementById("j"), nullptr);
+        EXPECT_EQ(doc.GetElementById("k"), doc.DocumentElement());
+        TXDocument fresh;
+        if (c.StructureError) EXPECT_THROW(fresh.LoadXml(c.Text), EXmlInvalidStructure);
+        else EXPECT_NO_THROW(fresh.LoadXml(std::string(c.Text).substr(0, std::string(c.Text).find("<b/>"))));
+        EXPECT_EQ(fresh.Nodes()->Count() == 0, c.StructureError);
+    }
+    EXPECT_THROW(doc.LoadXml("<again/>"), EDocumentMustHaveOnlyOneRootNode);
+    EXPECT_EQ(doc.Nodes()->Count(), held);
+
+    // A parsed element keeps its subtree and attributes only: the declaration and comments around it go.
+    for (const char* text : {"<x a='1'><y/></x>", "<?xml version='1.0'?><!--c--><x a='1'><y/></x><!--d-->"}) {
+        SCOPED_TRACE(text);
+        const int count = doc.Nodes()->Count();
+        auto* x = doc.ParseElement(text);
+        EXPECT_EQ(doc.Nodes()->Count(), count + 3);
+        EXPECT_TRUE(doc.Nodes()->Contains(x));
+        EXPECT_EQ(x->OuterXml(), "<x a=\"1\"><y/></x>");
+    }
+    const int count = doc.Nodes()->Count();
+    EXPECT_ANY_THROW(doc.ParseElement("<?xml version='1.0'?><!--only a comment-->"));
+    EXPECT_EQ(doc.Nodes()->Count(), count);
+}
+
+TEST(XmlDocument, AttributeNamesAreMatchedWholeWithTheirPrefix) {
+    TXDocument doc;
+    auto* e = static_cast<TXElement*>(doc.AppendChild(doc.CreateElement("e")));
+    e->SetAttribute("ds:Id", "1");
+    e->SetAttribute("Id", "2");
+    e->SetAttribute("d:Id", "3");
+    EXPECT_EQ(e->Attributes()->Count(), 3);
+    struct TCase {
+        const char* Name;
+        const char* Value;
+    };
+    for (const TCase& c : {TCase{"ds:Id", "1"}, TCase{"Id", "2"}, TCase{"d:Id", "3"}, TCase{"s:Id", nullptr},
+                           TCase{"ds:I", nullptr}, TCase{"dsId", nullptr}, TCase{":Id", nullptr}}) {
+        SCOPED_TRACE(c.Name);
+        auto* a = e->GetAttributeNode(c.Name);
+        if (!c.Value) {
+            EXPECT_EQ(a, nullptr);
+            continue;
+        }
+        ASSERT_NE(a, nullptr);
+        EXPECT_EQ(a->Value(), c.Value);
+    }
+    // Identity attributes are named Id in any case.
+    for (const char* name : {"ID", "iD", "id"}) {
+        auto* child = e->AddElement(std::string("c") + name);
+        child->SetAttribute(name, std::string("v") + name);
+        EXPECT_EQ(doc.GetElementById(std::string("v") + name), child);
+    }
+    auto* other = e->AddElement("o");
+    other->SetAttribute("Ide", "w");
+    EXPECT_EQ(doc.GetElementById("w"), nullptr);
+}
+
 TEST(XmlDocument, LoadedTextStaysUtf8WhateverItsDeclarationSays) {
     TXDocument doc;
     doc.LoadXml("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><r>caf\xC3\xA9</r>");

@@ -1,5 +1,6 @@
 // The generic DAO on an embedded database: manager choice, stacked transactions, counts, finds and tenants.
 #include <gtest/gtest.h>
+#include <map>
 #include <mutex>
 #include "DaoTestModel.h"
 #include "Platform.Db.Pool.h"
@@ -252,4 +253,37 @@ TEST_F(TDaoTest, EvictLoadsTheReferencesFirst) {
     EXPECT_TRUE(child->FItem.Loaded());
     ASSERT_NE(child->FItem.Value(), nullptr);
     EXPECT_EQ(child->FItem.Value()->FNome, "pai");
+}
+
+TEST_F(TDaoTest, FetchingDetailListsReadsTheLinesOfEveryOwnerAtOnce) {
+    auto q = FConnection->CreateQuery();
+    for (const char* sql : {"INSERT INTO TB_PEDIDO (ID) VALUES (1)", "INSERT INTO TB_PEDIDO (ID) VALUES (2)",
+                            "INSERT INTO TB_PEDIDO (ID) VALUES (3)",
+                            "INSERT INTO TB_LINHA (ID, TEXTO, PEDIDO_ID) VALUES (12, 'b', 1)",
+                            "INSERT INTO TB_LINHA (ID, TEXTO, PEDIDO_ID) VALUES (11, 'a', 1)",
+                            "INSERT INTO TB_LINHA (ID, TEXTO, PEDIDO_ID) VALUES (21, 'c', 2)"})
+        q->ExecSQL(sql);
+    for (bool fetch : {false, true}) {
+        TGenericDAO<TPedido> dao(true, FConnection);
+        dao.SetFetchDetailLists(fetch);
+        EXPECT_EQ(dao.FetchDetailLists(), fetch);
+        std::vector<std::string> selects;
+        auto& events = dao.Manager().Explorer()->Events();
+        struct RSubscription {
+            Platform::Orm::TMappingEvents& Events;
+            int Token;
+            ~RSubscription() { Events.UnsubscribeSqlExecuting(Token); }
+        } subscription{events, events.SubscribeSqlExecuting(
+                                   [&](const Platform::Orm::RSqlExecutingArgs& a) { selects.push_back(a.Sql); })};
+        auto pedidos = dao.FindAll();
+        ASSERT_EQ(pedidos.size(), 3u);
+        EXPECT_EQ(selects.size(), fetch ? 2u : 1u);
+        std::map<int, std::string> lines;
+        for (const auto& p : pedidos)
+            for (const auto& l : p->FLinhas.Items())
+                lines[p->FId] += l->FTexto;
+        EXPECT_EQ(lines, (std::map<int, std::string>{{1, "ab"}, {2, "c"}})) << fetch;
+        EXPECT_EQ(selects.size(), fetch ? 2u : 4u) << "one statement per owner only without the option";
+        EXPECT_EQ(dao.CountAll(), 3);
+    }
 }

@@ -41,7 +41,10 @@ void CreateTables(Platform::Db::IDBConnection& connection) {
                             "CREATE TABLE TB_PAIR (A VARCHAR(10) NOT NULL, B VARCHAR(10) NOT NULL, NOME VARCHAR(60), "
                             "PRIMARY KEY (A, B))",
                             "CREATE TABLE TB_CHILD (ID INTEGER NOT NULL PRIMARY KEY, ID_ITEM INTEGER)",
-                            "CREATE TABLE TB_SILENT (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))"})
+                            "CREATE TABLE TB_SILENT (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(60))",
+                            "CREATE TABLE TB_PEDIDO (ID INTEGER NOT NULL PRIMARY KEY)",
+                            "CREATE TABLE TB_LINHA (ID INTEGER NOT NULL PRIMARY KEY, TEXTO VARCHAR(60), "
+                            "PEDIDO_ID INTEGER)"})
         Exec(connection, sql);
 }
 

@@ -75,6 +75,29 @@ struct TChild {
 };
 ZUV_ORM_ENTITY(TChild)
 
+// An owner whose lines hang below it in a detail list, joined by a column of the line table.
+struct TLinha {
+    std::int32_t FId = 0;
+    std::string FTexto;
+    static void DeclareMapping(Platform::Orm::TEntityMap<TLinha>& m) {
+        m.Table("TB_LINHA").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TLinha::FId, "ID", "integer").Required();
+        m.Column("Texto", &TLinha::FTexto, "TEXTO", "varchar(60)");
+    }
+};
+ZUV_ORM_ENTITY(TLinha)
+
+struct TPedido {
+    std::int32_t FId = 0;
+    Platform::Orm::TDetailList<TLinha> FLinhas;
+    static void DeclareMapping(Platform::Orm::TEntityMap<TPedido>& m) {
+        m.Table("TB_PEDIDO").Id({"Id"}).IdSetByProgram();
+        m.Column("Id", &TPedido::FId, "ID", "integer").Required();
+        m.DetailList("Linhas", &TPedido::FLinhas).ForeignJoinColumn("PEDIDO_ID").OrderBy("ID");
+    }
+};
+ZUV_ORM_ENTITY(TPedido)
+
 // Kept out of the audit.
 struct TSilentItem {
     VANTREL_NOT_AUDIT(TSilentItem)

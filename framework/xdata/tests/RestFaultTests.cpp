@@ -153,8 +153,11 @@ protected:
         if (Firebird())
             Exec(*admin, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
         else
+            // Only the client sessions: a maintenance worker (autovacuum) may be on the database too, and ending
+            // it needs a superuser.
             Exec(*admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                         "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+                         "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                         "AND backend_type = 'client backend'");
     }
     TClientResponse Call(const std::string& AMethod, const std::string& APath, const std::string& ABody = {}) {
         return Send({AMethod, FBase + "/" + APath, {{"Content-Type", "application/json"}}, ABody});

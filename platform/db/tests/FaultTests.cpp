@@ -61,8 +61,11 @@ protected:
         if (Firebird())
             Exec(*admin, "DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
         else
+            // Only the client sessions: a maintenance worker (autovacuum) may be on the database too, and ending
+            // it needs a superuser.
             Count(*admin, "SELECT COUNT(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                          "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+                          "WHERE datname = current_database() AND pid <> pg_backend_pid() "
+                          "AND backend_type = 'client backend'");
     }
     static EDatabaseError Raised(const std::function<void()>& AWork) {
         try {

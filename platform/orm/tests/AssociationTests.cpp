@@ -270,6 +270,76 @@ TEST_P(Associations, DetailListsLoadOnReadOrderNewestFirstAndFollowTheirOwner) {
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_ESTADO"), 1);
 }
 
+TEST_P(Associations, DetailListsFetchedAtOnceFillEveryOwnerInOneStatementPerList) {
+    auto santos = SavedMunicipio();
+    auto vazio = std::make_shared<TMunicipio>();
+    vazio->FNome = "Bertioga";
+    FManager->Save(vazio);
+    auto guaruja = std::make_shared<TMunicipio>();
+    guaruja->FNome = "Guarujá";
+    for (const char* nome : {"Enseada", "Pitangueiras", "Perequê"}) {
+        auto d = std::make_shared<TDistrito>();
+        d->FNome = nome;
+        guaruja->FDistritos.Add(d);
+    }
+    auto h = std::make_shared<THistorico>();
+    h->FTexto = "praia";
+    guaruja->FHistorico.Add(h);
+    FManager->Save(guaruja);
+
+    std::weak_ptr<TMunicipio> owner;
+    std::weak_ptr<TDistrito> item;
+    {
+        TObjectManager other(FConnection, FExplorer);
+        // An owner read before, whose list holds a change not written yet, keeps its list as it is.
+        auto before = other.Find<TMunicipio>(guaruja->FId);
+        before->FDistritos.Remove(before->FDistritos[0]);
+        FLog.clear();
+        auto all = other.CreateCriteria<TMunicipio>().Where(Linq().Like("Nome", "%")).OrderBy("Nome").FetchLists().List();
+        ASSERT_EQ(all.size(), 3u);
+        EXPECT_EQ(Count("SELECT"), 3) << "the owners, then one statement per list";
+        EXPECT_EQ(all[1], before);
+        EXPECT_EQ(before->FDistritos.Count(), 2);
+        EXPECT_TRUE(all[0]->FDistritos.Loaded());
+        EXPECT_EQ(all[0]->FDistritos.Count(), 0);
+        ASSERT_EQ(all[2]->FHistorico.Count(), 3);
+        EXPECT_EQ(all[2]->FHistorico[0]->FTexto, "porto") << "the list's order holds per owner";
+        EXPECT_EQ(all[2]->FHistorico[2]->FTexto, "fundação");
+        ASSERT_EQ(all[2]->FDistritos.Count(), 2);
+        EXPECT_EQ(all[2]->FDistritos[0]->FMunicipio.Value(), all[2]);
+        EXPECT_EQ(all[1]->FHistorico[0]->FTexto, "praia");
+        EXPECT_EQ(Count("SELECT"), 3) << "nothing read on access";
+
+        // The fetched list is the list the database has: an item taken out is an orphan at the next flush.
+        all[2]->FDistritos.Remove(all[2]->FDistritos[0]);
+        other.Flush();
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(santos->FId)), 1);
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO"), 3);
+        owner = all[2];
+        item = all[2]->FDistritos[0];
+    }
+    EXPECT_TRUE(owner.expired());
+    EXPECT_TRUE(item.expired());
+
+    // A page fetches the lists of its owners only; owners read another way keep their lazy lists.
+    TObjectManager paged(FConnection, FExplorer);
+    auto lazy = paged.Find<TMunicipio>(santos->FId);
+    FLog.clear();
+    auto page = paged.CreateCriteria<TMunicipio>().OrderBy("Nome", false).Take(1).FetchList("Distritos").List();
+    ASSERT_EQ(page.size(), 1u);
+    EXPECT_EQ(page[0]->FNome, "Santos");
+    EXPECT_EQ(page[0], lazy);
+    EXPECT_TRUE(page[0]->FDistritos.Loaded());
+    EXPECT_FALSE(page[0]->FHistorico.Loaded());
+    EXPECT_EQ(page[0]->FDistritos.Count(), 1);
+    EXPECT_EQ(Count("SELECT"), 2);
+    auto other = paged.Find<TMunicipio>(guaruja->FId);
+    EXPECT_FALSE(other->FDistritos.Loaded());
+    EXPECT_EQ(other->FDistritos.Count(), 2) << "the change kept in the list read before was written with the flush";
+
+    EXPECT_THROW(paged.CreateCriteria<TMunicipio>().FetchList("Bairros").List(), EMappingError);
+}
+
 TEST_P(Associations, BlobIsReadOnFirstAccessOnly) {
     auto saved = SavedMunicipio();
     saved->FBrasao = Nullable<TBytes>(TBytes{1, 2, 3});

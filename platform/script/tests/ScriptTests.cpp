@@ -153,6 +153,31 @@ TEST(Script, Evaluation) {
              {"function F(n: integer): integer; begin Result := F(n + 1) end; begin r := F(1) end.",
               "runtime: Linha 1, coluna 50: limite de recursão excedido (200) em 'F'"},
              {"begin if 1 > 2 then r := 1 else if 2 > 1 then r := 2 else r := 3 end.", "2"},
+             // Operators read literals and variables in place; their kinds and limits are those of the general path.
+             {"var a, b: integer; begin a := 9223372036854775807; b := 1; r := a + b end.", "runtime: Linha 1, coluna 67: estouro de inteiro"},
+             {"var a: integer; begin a := -9223372036854775807 - 1; r := a - 1 end.", "runtime: Linha 1, coluna 61: estouro de inteiro"},
+             {"var a: integer; begin a := 3037000500; r := a * a end.", "runtime: Linha 1, coluna 47: estouro de inteiro"},
+             {"var a: integer; x: real; begin a := 3; x := 0.5; r := a * x + (a - x) + a / 2 end.", "5,5"},
+             {"var a, b: integer; begin a := -7; b := 2; r := IntToStr(a div b) + ' ' + IntToStr(a mod b) end.", "-3 -1"},
+             {"var a, b: integer; begin a := 7; b := -2; r := IntToStr(a div b) + ' ' + IntToStr(a mod b) end.", "-3 1"},
+             {"var a, b: integer; begin a := -9223372036854775807 - 1; b := -1; r := a mod b end.", "0"},
+             {"var a, b: integer; begin a := -9223372036854775807 - 1; b := -1; r := a div b end.", "runtime: Linha 1, coluna 73: estouro de inteiro"},
+             {"var a, b: integer; begin a := 5; b := 0; r := a mod b end.", "runtime: Linha 1, coluna 49: divisão por zero"},
+             {"var a: real; begin a := 5; r := a mod 2 end.", "runtime: Linha 1, coluna 35: tipos incompatíveis para 'mod': Real e Integer"},
+             {"var a: integer; x: real; begin a := 2; x := 2.0; if a = x then r := 'igual' end.", "igual"},
+             {"var s: string; begin s := 'b'; if s > 'a' then r := 1; if s <> 'b' then r := 2 end.", "1"},
+             {"var s: string; begin s := 'b'; if s > 1 then r := 1 end.", "runtime: Linha 1, coluna 37: tipos incompatíveis para '>': String e Integer"},
+             {"var b: boolean; begin b := true; if b = (1 < 2) then r := 'sim' end.", "sim"},
+             {"var a: integer; begin if a < 1 then r := 1 end.", "runtime: Linha 1, coluna 28: comparação com valor nulo"},
+             {"var x: real; i: integer; begin x := 0; for i := 1 to 4 do x := x + i / 2; r := x end.", "5"},
+             {"var v: variant; s: integer; begin v := 'texto'; s := 0; for v := 1 to 3 do s := s + v; r := s end.", "6"},
+             {"var x: real; begin for x := 1 to 2 do r := x end.", "compile: Linha 1, coluna 24: a variável de controle 'x' deve ser Integer"},
+             // Each call has its own locals, Null at entry, however many there are.
+             {"function F(n: integer): integer; var a, b, c, d, e, g, h, k, m: integer; begin if VarIsNull(m) then m := 0;\n"
+              "m := m + n; a := 1; b := 2; c := 3; d := 4; e := 5; g := 6; h := 7; k := 8; Result := m + a + b + c + d + e + g + h + k end;\n"
+              "begin r := F(1) + F(2) end.", "75"},
+             {"function G(n: integer): integer; var t: integer; begin if not VarIsNull(t) then Result := -1 else begin t := n;\n"
+              "if n > 0 then Result := G(n - 1) + t else Result := 0 end end; begin r := G(4) end.", "10"},
              {"var i: integer; begin while true do i := 1 end.", "runtime: Linha 1, coluna 23: limite de passos excedido (1000000)"},
              {"var s: string; begin s := 'x'; while true do s := s + s end.", "runtime: Linha 1, coluna 53: texto longo demais"},
          }) {

@@ -2,7 +2,9 @@
 // the header sorts by one or more columns, the filter row's texts become conditions, columns fix and hide.
 #include <gtest/gtest.h>
 #include <QApplication>
+#include <QAction>
 #include <QHeaderView>
+#include <QMenu>
 #include <QFile>
 #include <QPrinter>
 #include <QPushButton>
@@ -409,4 +411,85 @@ TEST(DataGrid, EnterActsAsTheDoubleClickOnlyAfterAPressOnData) {
     QTest::mouseClick(grid.Table().viewport(), Qt::LeftButton, {}, cell.center());
     QTest::keyClick(&grid.Table(), Qt::Key_Return);
     EXPECT_EQ(enters, 2);
+}
+
+TEST(DataGrid, ColumnsWriteTheirDisplayFormatAndStandWhereTold) {
+    using Platform::Rtl::TDecimal;
+    struct RCase {
+        TValue Value;
+        TGridValueKind Kind;
+        const char* Format;
+        const char* Shown;
+    };
+    const RCase cases[] = {
+        {TValue(TDecimal::Parse("7.5")), TGridValueKind::Number, ",0.00 %", "7,50 %"},
+        {TValue(TDecimal::Parse("1234.5")), TGridValueKind::Number, "#,0.00 %", "1.234,50 %"},
+        {TValue(TDecimal::Parse("2.5")), TGridValueKind::Number, "#,0.00", "2,50"},
+        {TValue(TDecimal::Parse("3.1234")), TGridValueKind::Number, "R$ ,0.0000", "R$ 3,1234"},
+        {TValue(12), TGridValueKind::Number, "#,0.00", "12,00"},
+        {TValue(0.25), TGridValueKind::Number, ",0.00 %", "0,25 %"},
+        {TValue(Platform::Rtl::EncodeDateTime(2026, 7, 1, 10, 11, 12, 0)), TGridValueKind::DateTime, "dd/mm/yyyy",
+         "01/07/2026"},
+        // A text under a number format, and a Null, are written as without it.
+        {TValue("ABC"), TGridValueKind::Text, "#,0.00", "ABC"},
+        {TValue(), TGridValueKind::Number, ",0.00 %", ""},
+        {TValue(TDecimal::Parse("2.5")), TGridValueKind::Number, "", "2,5"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(GridDisplayText(c.Value, c.Kind, TGridDisplayMask::None, c.Format), c.Shown) << c.Format;
+
+    TGridColumn codigo{"CODIGO", QStringLiteral("Código"), TGridValueKind::Text, true};
+    codigo.Alignment = TGridAlignment::Right;
+    TGridColumn taxa{"TAXA", QStringLiteral("Taxa"), TGridValueKind::Number, true};
+    taxa.DisplayFormat = "#,0.00 %";
+    TGridColumn data{"DATA", QStringLiteral("Data"), TGridValueKind::DateTime, true};
+    data.DisplayFormat = "dd/mm/yyyy";
+    TGridColumn uf{"UF", QStringLiteral("UF"), TGridValueKind::Text, true};
+    uf.Alignment = TGridAlignment::Center;
+    TGridColumn valor{"VALOR", QStringLiteral("Valor"), TGridValueKind::Number, true};
+    valor.Alignment = TGridAlignment::Left;
+    const auto shown = ShownGrid({codigo, taxa, data, uf, valor, {"NOME", QStringLiteral("Nome")}});
+    TDataGrid& grid = *shown;
+    class TOneRow : public IGridRowSource {
+    public:
+        bool Fetch(int, std::vector<std::vector<TValue>>& AOut) override {
+            if (FDone)
+                return false;
+            FDone = true;
+            AOut.push_back({TValue("7"), TValue(TDecimal::Parse("50")),
+                            TValue(Platform::Rtl::EncodeDateTime(2026, 1, 2, 13, 0, 0, 0)), TValue("RS"), TValue(3),
+                            TValue("SEGMENTO")});
+            return false;
+        }
+
+    private:
+        bool FDone = false;
+    };
+    grid.SetSource(std::make_unique<TOneRow>());
+    auto& model = grid.Model();
+    auto alignment = [&](int AColumn) {
+        const QVariant v = model.data(model.index(0, AColumn), Qt::TextAlignmentRole);
+        return v.isValid() ? Qt::Alignment(v.toInt()) & Qt::AlignHorizontal_Mask : Qt::Alignment();
+    };
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::DisplayRole).toString(), QStringLiteral("50,00 %"));
+    EXPECT_EQ(model.data(model.index(0, 2), Qt::DisplayRole).toString(), QStringLiteral("02/01/2026"));
+    EXPECT_EQ(alignment(0), Qt::AlignRight);
+    EXPECT_EQ(alignment(1), Qt::AlignRight);
+    EXPECT_EQ(alignment(3), Qt::AlignHCenter);
+    EXPECT_EQ(alignment(4), Qt::AlignLeft);
+    EXPECT_EQ(alignment(5), Qt::Alignment());
+    EXPECT_TRUE(grid.HtmlTable(QStringLiteral("T")).contains(QStringLiteral("<td align=\"right\">7</td>")));
+    // The value list shows the formatted value and filters by the number itself.
+    grid.OnValueList = [](int) { return std::vector<TValue>{TValue(TDecimal::Parse("50"))}; };
+    std::vector<RGridFilterCell> filtered;
+    grid.OnFilterChanged = [&filtered](const std::vector<RGridFilterCell>& ACells) { filtered = ACells; };
+    QMenu* menu = grid.ShowValueList(1);
+    ASSERT_TRUE(menu);
+    const auto actions = menu->actions();
+    ASSERT_EQ(actions.size(), 2);
+    EXPECT_EQ(actions[1]->text(), QStringLiteral("50,00 %"));
+    actions[1]->trigger();
+    ASSERT_EQ(filtered.size(), 1u);
+    EXPECT_EQ(filtered[0].Text, "50");
+    menu->close();
 }

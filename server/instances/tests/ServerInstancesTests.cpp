@@ -67,7 +67,7 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     sets.push_back({Qualified, Contract, Bits, Models, Served});
 #include "Server.Instances.Table.inc"
 #undef SUITE_INSTANCE_SET
-    ASSERT_EQ(sets.size(), 85u);
+    ASSERT_EQ(sets.size(), 88u);
     EXPECT_EQ(sets.front().Qualified, "Acesso.Entidades.TUsuario");
     EXPECT_EQ(sets[3].Contract, "IHistoricoAcessoService");
     EXPECT_EQ(sets[7].Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
@@ -90,8 +90,19 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     EXPECT_EQ(named("Wox.Entidades.TReceitaModelo2016")->Models, "WoxGlobal");
     EXPECT_NE(named("Censo.Entidades.TFuncionario"), sets.end());
     EXPECT_EQ(sets.back().Qualified, "Zuv.Entidades.TConvenio");
-    // The access sets, the central log, the thirteen payroll sets and the suite's data sets served.
-    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 26 + 14);
+    // The access sets, the central log, the thirteen payroll sets, the suite's data sets and the contracts
+    // without a model (bids and contracts, protocol, census) that bound the generic entity sets.
+    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 26 + 14 + 33);
+    // One class name in two modules: two sets, told apart by their qualified names.
+    EXPECT_NE(named("Quv.Entidades.TSituacao"), sets.end());
+    EXPECT_NE(named("Protocolo.Entidades.TSituacao"), sets.end());
+    EXPECT_EQ(named("Legislacao.Entidades.TLegislacao")->Models, "Legislacao");
+    EXPECT_EQ(named("Administracao.Entidades.TLegislacao")->Contract, "ILegislacaoService");
+    for (const auto& s : sets) {
+        if (s.Qualified.rfind("JuxSync.", 0) == 0) {
+            EXPECT_EQ(s.Bits, 3) << s.Qualified;
+        }
+    }
 }
 
 TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {
@@ -107,7 +118,7 @@ TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {
               unit + "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService "
                      "{475DF5F1-042C-44FE-AA3A-C392DF177EB3} List,Olhar Acesso served\n",
               ":2: unknown permission 'Olhar'"},
-             {"a set listed twice", unit + good + good, ":3: set TPerfil is listed twice"},
+             {"a set listed twice", unit + good + good, ":3: set Acesso.Entidades.TPerfil is listed twice"},
              {"an undeclared unit", good, ":1: unit Acesso.Entidades is not declared"},
              {"a bad GUID",
               unit + "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService 475DF5F1 List Acesso "

@@ -8,7 +8,8 @@ Writes, only where the text changed (so that an unchanged table rebuilds nothing
                                    compiles an instance again
   Server.Instances.Table.inc       the sets as X-macros: SUITE_INSTANCE_SET(Entity, Qualified, Short, Contract,
                                    Guid, Bits, Models, Served), Bits -1 for a contract without the mark
-  Server.Instances.cpp             the explicit instantiations and the registration of the contracts
+  Server.Instances.cpp             the explicit instantiations, the registration of the contracts and the
+                                   container bindings of the named data services
 Any line it does not understand stops the build with the file and line number.
 """
 import os
@@ -92,13 +93,14 @@ def parse(path):
                 model_list = models.split(",")
                 if not all(NAME.match(m) for m in model_list):
                     raise DeclError(where + ": bad model list '%s'" % models)
+                interface = unit.rsplit(".", 1)[0] + ".Interfaces." + contract
                 for s in sets:
-                    if s["entity"] == entity:
-                        raise DeclError(where + ": set %s is listed twice" % entity)
-                    if served == "served" and s["served"] and (s["contract"] == contract or s["guid"] == guid):
-                        raise DeclError(where + ": contract %s or its GUID is listed twice" % contract)
+                    if s["qualified"] == qualified:
+                        raise DeclError(where + ": set %s is listed twice" % qualified)
+                    if served == "served" and s["served"] and (s["interface"] == interface or s["guid"] == guid):
+                        raise DeclError(where + ": contract %s or its GUID is listed twice" % interface)
                 sets.append(dict(entity=entity, qualified=qualified, unit=unit, short=short, named=named,
-                                 contract=contract, guid=guid, bits=bits, models=model_list,
+                                 contract=contract, interface=interface, guid=guid, bits=bits, models=model_list,
                                  served=served == "served", impl=impl))
             else:
                 raise DeclError(where + ": unknown statement '%s'" % w[0])
@@ -199,11 +201,19 @@ def instances(units, sets):
         if s["impl"]:
             ns = units[s["unit"]]["ns"]
             out.append('        %s::%s::RegisterContract("%s", "%s", {%s}, %s);\n' % (
-                ns, s["impl"], s["contract"], s["guid"], models, perms))
+                ns, s["impl"], s["interface"], s["guid"], models, perms))
             continue
         out.append('        Vantrel::XData::RestDataServiceContract<%s, %s>(\n'
                    '            "%s", "%s", {%s}, %s)\n'
-                   '            .Register();\n' % (t["rest"], t["t"], s["contract"], s["guid"], models, perms))
+                   '            .Register();\n' % (t["rest"], t["t"], s["interface"], s["guid"], models, perms))
+    out.append("    });\n}\n\n"
+               "void RegisterServerDataServices() {\n"
+               "    static std::once_flag once;\n"
+               "    std::call_once(once, [] {\n")
+    for s in sets:
+        if s["served"] and s["named"]:
+            out.append("        Vantrel::Core::TContainerManager::Register<%s::%s>(Vantrel::Core::rmDefault);\n" % (
+                units[s["unit"]]["ns"], s["named"]))
     out.append("    });\n}\n\n}\n")
     return name, "".join(out)
 

@@ -147,6 +147,16 @@ TEST_F(JuxSyncHttp, EmployeesAndTheirPayEntriesAreKeptAndUpdated) {
     EXPECT_EQ(Linhas(Enviar("EnviarFuncionarios", Funcionarios(Funcionario("123456|7", "Ana Maria", Lancamento("V1", "1")), "202602"))),
               "123456:SYNC:A");
     EXPECT_EQ(Sql("SELECT count(*) FROM juxsync.tb_funcionario_financeiro"), "4");
+    // The employee set answers the employee with its pay entries, whatever the expand level.
+    const std::string id = Sql("SELECT id FROM juxsync.tb_funcionario");
+    const auto get = FHost->Send("GET", FHost->TenantUrl("demo", "juxsync/JuxSyncFuncionario/Get?Id=" + id), FToken);
+    ASSERT_EQ(get.Status, 200) << get.Body;
+    const auto json = Vantrel::XData::TJsonValue::Parse(get.Body);
+    ASSERT_TRUE(json.Find("Financeiros")) << get.Body;
+    EXPECT_EQ(json.Find("Financeiros")->Items().size(), 4u);
+    ASSERT_TRUE(json.Find("Dependentes")) << get.Body;
+    EXPECT_EQ(json.Find("Dependentes")->Items().size(), 0u);
+    ASSERT_TRUE(json.Find("Parcelamentos")) << get.Body;
 }
 
 TEST_F(JuxSyncHttp, AFailingItemStoresNothingOfTheCall) {
@@ -243,13 +253,16 @@ TEST_F(JuxSyncHttp, TwoUploadsOfOneNewKeyAtOnceLeaveOneActiveRow) {
     }
 }
 
-TEST_F(JuxSyncHttp, TheUploadsNeedTheTenantsTokenAndTheEntitySetsGrantNothing) {
+TEST_F(JuxSyncHttp, TheUploadsNeedTheTenantsTokenAndTheEntitySetsOnlyRead) {
     EXPECT_EQ(Enviar("EnviarCargos", Chamada("Cargos", R"({"Codigo":"01"})"), "").Status, 401);
     EXPECT_EQ(Enviar("EnviarCargos", Chamada("Cargos", R"({"Codigo":"01"})"), TSuiteTestHost::Token("outra")).Status,
               403);
     const auto list = FHost->Send("GET", FHost->TenantUrl("demo", "juxsync/JuxSyncCargo/List"), FToken);
-    EXPECT_EQ(list.Status, 403);
-    EXPECT_NE(list.Body.find("Permissão negada."), std::string::npos) << list.Body;
+    EXPECT_EQ(list.Status, 200) << list.Body;
+    const auto post = FHost->PostJson(FHost->TenantUrl("demo", "juxsync/JuxSyncCargo/Post"),
+                                      R"({"Entity": {"Codigo": "01"}})", FToken);
+    EXPECT_EQ(post.Status, 403);
+    EXPECT_NE(post.Body.find("Permissão negada."), std::string::npos) << post.Body;
     EXPECT_EQ(Sql("SELECT count(*) FROM juxsync.tb_cargo"), "0");
 }
 

@@ -7,7 +7,11 @@
 #include "UFCadNotaFiscal.Impostos.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.Interfaces.h"
+#include "Platform.Db.Connection.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Rtl.Text.h"
 #include "Zuv.Nfse.Testing.h"
+#include <functional>
 
 using namespace Zuv::Model;
 using namespace Zuv::Nfse;
@@ -333,4 +337,125 @@ TEST_F(GravacaoNota, ANewOrDuplicatedInvoiceStartsFromTodayWithTheCopiedParts) {
     EXPECT_EQ(copia.ObraTipo, 0);
     EXPECT_EQ(copia.DataVencimento->DatePart(), hoje);
     EXPECT_THROW(gravacao.Novo(424242), Vantrel::Core::EBusinessException);
+}
+
+namespace {
+
+// Another station that stores an invoice with the very number a save is about to write, as the save's INSERT
+// is about to run (after the save read the day's greatest code): for the first ATimes inserts.
+class TOutraEstacao {
+public:
+    TOutraEstacao(std::function<void(int)> AGravar, int AVezes) : FGravar(std::move(AGravar)), FVezes(AVezes) {
+        FToken = Platform::Orm::TMappingExplorer::Default()->Events().SubscribeSqlExecuting(
+            [this](const Platform::Orm::RSqlExecutingArgs& a) { Interceptar(a); });
+    }
+    ~TOutraEstacao() { Platform::Orm::TMappingExplorer::Default()->Events().UnsubscribeSqlExecuting(FToken); }
+    int Insercoes = 0;
+    std::vector<int> Tomados;
+
+private:
+    void Interceptar(const Platform::Orm::RSqlExecutingArgs& AArgs) {
+        if (AArgs.Sql.rfind("INSERT INTO TB_NOTA_FISCAL ", 0) != 0 && AArgs.Sql.rfind("INSERT INTO TB_NOTA_FISCAL(", 0) != 0)
+            return;
+        ++Insercoes;
+        if (static_cast<int>(Tomados.size()) >= FVezes)
+            return;
+        // The mapper names its parameters by position: the number is the value of the column's place.
+        const std::string colunas = AArgs.Sql.substr(AArgs.Sql.find('(') + 1, AArgs.Sql.find(')') - AArgs.Sql.find('(') - 1);
+        std::size_t posicao = 0, inicio = 0;
+        for (;;) {
+            const std::size_t fim = colunas.find(',', inicio);
+            std::string coluna = colunas.substr(inicio, fim == std::string::npos ? std::string::npos : fim - inicio);
+            coluna.erase(0, coluna.find_first_not_of(' '));
+            if (Platform::Rtl::AsciiUpperCase(coluna) == "CODIGO_AUTOMATICO")
+                break;
+            if (fim == std::string::npos)
+                return;
+            inicio = fim + 1;
+            ++posicao;
+        }
+        Tomados.push_back(AArgs.Params.at(posicao).Value.AsInteger());
+        FGravar(Tomados.back());
+    }
+    std::function<void(int)> FGravar;
+    int FVezes;
+    int FToken = 0;
+};
+
+}
+
+TEST_F(GravacaoNota, ANumberTakenByAnotherStationMeanwhileIsTakenAgainInANewTransaction) {
+    const TDateTime dia = EncodeDate(2024, 3, 15);
+    int proximoId = 90000;
+    const auto gravarOutra = [&](int ACodigo) {
+        RNovaNota outra;
+        outra.Id = ++proximoId;
+        outra.Codigo = ACodigo;
+        outra.Data = "2024-03-15";
+        NovaNota(outra);
+    };
+    struct Case { const char* Kind; int Roubos; int Esperado; };
+    for (const Case& c : std::vector<Case>{{"A", 1, 5918002}, {"D", 2, 240315003}}) {
+        Exec("DELETE FROM TB_NOTA_FISCAL_ITEM");
+        Exec("DELETE FROM TB_NOTA_FISCAL");
+        Numeracao(c.Kind);
+        TOutraEstacao outra(gravarOutra, c.Roubos);
+        const auto nota = Salvar(Edicao(dia));
+        ASSERT_TRUE(nota) << c.Kind;
+        EXPECT_EQ(nota->CodigoAutomatico(), c.Esperado) << c.Kind;
+        EXPECT_EQ(outra.Insercoes, c.Roubos + 1) << c.Kind;
+        // Each try wrote nothing of its own: one invoice of ours with its two items, and the other station's rows.
+        EXPECT_EQ(Qtd("TB_NOTA_FISCAL"), c.Roubos + 1) << c.Kind;
+        EXPECT_EQ(Qtd("TB_NOTA_FISCAL_ITEM"), 2) << c.Kind;
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL_ITEM WHERE ID_NOTA_FISCAL = ?", {TValue(nota->IdNotaFiscal())})
+                      .AsInt64(),
+                  2)
+            << c.Kind;
+    }
+}
+
+TEST_F(GravacaoNota, TheNumberRetryIsBoundedAndOtherErrorsFailAtOnce) {
+    const TDateTime dia = EncodeDate(2024, 3, 15);
+    int proximoId = 90000;
+    const auto gravarOutra = [&](int ACodigo) {
+        RNovaNota outra;
+        outra.Id = ++proximoId;
+        outra.Codigo = ACodigo;
+        outra.Data = "2024-03-15";
+        NovaNota(outra);
+    };
+    Numeracao("A");
+    {
+        // A station that always wins: the save gives up after its tries with the key's own error.
+        TOutraEstacao outra(gravarOutra, 1000);
+        try {
+            Salvar(Edicao(dia));
+            ADD_FAILURE() << "the save must give up";
+        } catch (const Platform::Db::EDatabaseError& e) {
+            EXPECT_TRUE(ChoqueDeCodigo(e)) << e.Message();
+        }
+        EXPECT_EQ(outra.Insercoes, TGravacaoNotaFiscal::TentativasNumeracao);
+        EXPECT_EQ(Qtd("TB_NOTA_FISCAL"), TGravacaoNotaFiscal::TentativasNumeracao);
+        EXPECT_EQ(Qtd("TB_NOTA_FISCAL_ITEM"), 0);
+    }
+    {
+        // A failing item is no number clash: one try, nothing stored.
+        TOutraEstacao contador(gravarOutra, 0);
+        auto e = Edicao(dia);
+        e.Itens.push_back({3, "UN", std::string(150, 'x'), D("1"), D("5"), D("5")});
+        EXPECT_ANY_THROW(Salvar(e));
+        EXPECT_EQ(contador.Insercoes, 1);
+        EXPECT_EQ(Qtd("TB_NOTA_FISCAL"), TGravacaoNotaFiscal::TentativasNumeracao);
+    }
+    {
+        // Kind "N" keeps the typed code: a clash there is the user's to resolve, not retried.
+        Numeracao("N");
+        TOutraEstacao outra(gravarOutra, 1);
+        auto e = Edicao(dia);
+        e.CodigoHabilitado = true;
+        e.Codigo = 777;
+        EXPECT_THROW(Salvar(e), Platform::Db::EDatabaseError);
+        EXPECT_EQ(outra.Insercoes, 1);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL WHERE CODIGO_AUTOMATICO = 777").AsInt64(), 1);
+    }
 }

@@ -19,6 +19,7 @@
 #include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Zuv.Migrations.Testing.h"
+#include "Zuv.Registers.Contribuinte.Detalhes.h"
 #include "Zuv.Model.Testing.h"
 #include "Zuv.Registers.Registration.h"
 #include "Zuv.Registers.Segredos.h"
@@ -508,4 +509,124 @@ TEST(RegistersRegistration, TheServicesAnswerTheirContracts) {
         EXPECT_NE(classes.front()->QualifiedName().find(c.classe), std::string::npos);
         EXPECT_TRUE(classes.front()->CanCreate());
     }
+}
+
+// ---- Taxpayer detail pages ----
+
+namespace {
+
+// The taxpayer as a new screen reads it: another data-access object over another connection.
+std::shared_ptr<TContribuinte> Recarregado(TMigratedDatabase& ADb, const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer,
+                                           int AId, std::shared_ptr<TGenericDAO<>>& ADao) {
+    ADao = std::make_shared<TGenericDAO<>>(true, ADb.Connect(), AExplorer);
+    return ADao->Find(typeid(TContribuinte), TValue(AId)).As<TContribuinte>();
+}
+
+} // namespace
+
+TEST_F(TContribuintes, CnaeRowsKeepOneMainActivityAndOnlyTheRowsLeftAreStored) {
+    auto c = Novo("COM CNAES", "52998224725");
+    TCnaesContribuinte cnaes(c);
+    cnaes.Carregar();
+    // The first activity comes as the main one: the page checks the box while there is none.
+    EXPECT_FALSE(cnaes.ExistePrincipal());
+    EXPECT_EQ(cnaes.ProximoIdTemporario(), -1);
+    ASSERT_FALSE(cnaes.Salvar(0, "4711-3/02", true, "COMERCIO VAREJISTA"));
+    EXPECT_TRUE(cnaes.ExistePrincipal());
+    ASSERT_FALSE(cnaes.Salvar(0, "6201-5/01", false, "DESENVOLVIMENTO DE PROGRAMAS"));
+    ASSERT_FALSE(cnaes.Salvar(0, "8599-6/04", false, "TREINAMENTO"));
+    EXPECT_EQ(cnaes.Linhas()[1].Id, -2);
+    // Editing a row added in this editing changes that row's entry alone; a missing description refuses.
+    ASSERT_FALSE(cnaes.Salvar(-2, "6202-3/00", false, "CUSTOMIZAVEL"));
+    EXPECT_EQ(cnaes.Salvar(0, "0000-0/00", false, "")->Mensagem, TCnaesContribuinte::MensagemCnae);
+    // A new main activity demotes the old one; the first row added is deleted before the save.
+    ASSERT_FALSE(cnaes.Salvar(-3, "8599-6/04", true, "TREINAMENTO"));
+    EXPECT_FALSE(cnaes.Linhas()[0].Principal);
+    ASSERT_TRUE(cnaes.Excluir(-1));
+    EXPECT_EQ(cnaes.Linhas().size(), 2u);
+    Dao->StartTransaction();
+    Dao->Flush();
+    Dao->Commit();
+
+    std::shared_ptr<TGenericDAO<>> dao;
+    TCnaesContribuinte lidos(Recarregado(Db, Explorer, c->IdContribuinte(), dao));
+    lidos.Carregar();
+    std::map<std::string, std::pair<std::string, bool>> porCodigo;
+    for (const auto& l : lidos.Linhas())
+        porCodigo[l.Cnae] = {l.Denominacao, l.Principal};
+    EXPECT_EQ(porCodigo, (std::map<std::string, std::pair<std::string, bool>>{
+                             {"6202-3/00", {"CUSTOMIZAVEL", false}}, {"8599-6/04", {"TREINAMENTO", true}}}));
+    EXPECT_EQ(Count(*Db.Connection(), "TB_CONTRIBUINTE_CNAE", "CONTRIBUINTE_ID = :ID AND PRINCIPAL = 'N'",
+                    {TValue(c->IdContribuinte())}),
+              1);
+    // A stored row is changed and deleted by its key.
+    const int chave = lidos.Linhas()[0].Id;
+    EXPECT_GT(chave, 0);
+    EXPECT_TRUE(lidos.Excluir(chave));
+    EXPECT_FALSE(lidos.Excluir(chave));
+}
+
+TEST_F(TContribuintes, RepresentativesShowTheirNumberByDigitCountBeforeAndAfterReload) {
+    EXPECT_EQ(TRepresentantesContribuinte::Recusa("", "J", "1", "A")->Campo, "ed_representante_tipo");
+    EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "", "1", "A")->Campo, "ed_representante_tipo_pessoa");
+    EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "J", "__.___", "A")->Campo, "ed_representante_cpf_cnpj");
+    EXPECT_EQ(TRepresentantesContribuinte::Recusa("S", "J", "1", "  ")->Mensagem,
+              TRepresentantesContribuinte::MensagemRepresentante);
+    auto c = Novo("COM SOCIOS", "11222333000181");
+    TRepresentantesContribuinte representantes(c);
+    representantes.Carregar();
+    representantes.Adicionar("S", "EMPRESA SOCIA", "11.222.333/0001-81");
+    representantes.Adicionar("R", "JOSE", "52998224725");
+    representantes.Adicionar("R", "APAGADO", "12345678909");
+    EXPECT_EQ(representantes.Linhas()[0].CpfCnpj, "11.222.333/0001-81");
+    EXPECT_EQ(representantes.Linhas()[1].CpfCnpj, "529.982.247-25");
+    ASSERT_TRUE(representantes.Excluir(2));
+    Dao->StartTransaction();
+    Dao->Flush();
+    Dao->Commit();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select cpf_cnpj from tb_contribuinte_representante where tipo = 'S' and "
+                                       "contribuinte_id = " + std::to_string(c->IdContribuinte()))
+                  .AsString(),
+              "11222333000181");
+    std::shared_ptr<TGenericDAO<>> dao;
+    TRepresentantesContribuinte lidos(Recarregado(Db, Explorer, c->IdContribuinte(), dao));
+    lidos.Carregar();
+    std::set<std::string> numeros;
+    for (const auto& l : lidos.Linhas())
+        numeros.insert(l.CpfCnpj);
+    EXPECT_EQ(numeros, (std::set<std::string>{"11.222.333/0001-81", "529.982.247-25"}));
+}
+
+TEST_F(TContribuintes, ASituationEntryGoesOnTopDatedTodayAndSetsTheStatusOnceSaved) {
+    struct Case {
+        const char *situacao, *motivo, *observacao, *campo;
+    };
+    for (const Case& r : {Case{"", "01", "X", "ed_situacao_cadastral"}, Case{"08", " ", "X", "ed_motivo_situacao_cadastral"},
+                          Case{"08", "01", "", "ed_situacao_cadastral_observacao"}})
+        EXPECT_EQ(TSituacoesCadastrais::Recusa(r.situacao, r.motivo, r.observacao)->Campo, r.campo);
+    auto c = Novo("A BAIXAR", "12345678909");
+    TSituacoesCadastrais historico(c);
+    historico.Carregar();
+    const auto antes = historico.Linhas().size();
+    const auto hoje = Platform::Rtl::EncodeDateTime(2026, 12, 16, 15, 30, 0, 0);
+    historico.Adicionar(Dao->Find(typeid(TSituacaoCadastral), TValue(std::string("08"))).As<TSituacaoCadastral>(),
+                        Dao->Find(typeid(TMotivoSituacaoCadastral), TValue(std::string("01"))).As<TMotivoSituacaoCadastral>(),
+                        "ENCERROU AS ATIVIDADES", hoje);
+    ASSERT_EQ(historico.Linhas().size(), antes + 1);
+    EXPECT_EQ(historico.Linhas().front().Codigo, "08");
+    EXPECT_EQ(historico.Linhas().front().Data, Platform::Rtl::EncodeDate(2026, 12, 16));
+    Dao->StartTransaction();
+    Dao->Flush();
+    Dao->Commit();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select status from tb_contribuinte where id_contribuinte = " +
+                                           std::to_string(c->IdContribuinte()))
+                  .AsString(),
+              "08");
+    std::shared_ptr<TGenericDAO<>> dao;
+    TSituacoesCadastrais lido(Recarregado(Db, Explorer, c->IdContribuinte(), dao));
+    lido.Carregar();
+    ASSERT_EQ(lido.Linhas().size(), antes + 1);
+    EXPECT_EQ(lido.Linhas().front().Codigo, "08");
+    EXPECT_EQ(lido.Linhas().front().Observacao, "ENCERROU AS ATIVIDADES");
+    EXPECT_EQ(lido.Linhas().front().MotivoCodigo, "01");
 }

@@ -50,8 +50,12 @@ TEST_F(TDescritores, EveryQueryRunsAndHoldsItsColumnsAndEveryFieldNamesAMember) 
             } else {
                 EXPECT_NO_THROW(map.Member(c.Membro)) << c.Membro;
             }
-            // A text field takes no more than its column holds.
-            if (c.Tipo == TTipoCampo::Texto && c.Tamanho > 0 && map.FindColumnByMember(c.Membro)) {
+            // A text field takes no more than its column holds; the numbers typed with their punctuation
+            // and stored as digits take the punctuation besides.
+            static const std::set<std::string> pontuados{"TFCadReceitas.ed_codigo_orcamento",
+                                                         "TFCadTomadores.ed_cpf_cnpj", "TFCadTomadores.ed_cep"};
+            if (c.Tipo == TTipoCampo::Texto && c.Tamanho > 0 && map.FindColumnByMember(c.Membro) &&
+                !pontuados.count(d.Classe + "." + c.Nome)) {
                 EXPECT_LE(c.Tamanho, map.Member(c.Membro).Length) << c.Membro;
             }
         }
@@ -62,7 +66,7 @@ TEST_F(TDescritores, EveryQueryRunsAndHoldsItsColumnsAndEveryFieldNamesAMember) 
                 EXPECT_NO_THROW(Descritor(c.Lookup->Tela)) << c.Lookup->Tela;
             }
     }
-    EXPECT_EQ(classes.size(), 24u);
+    EXPECT_EQ(classes.size(), 26u);
 }
 
 TEST_F(TDescritores, RequiredFieldsAreTheScreensOwn) {
@@ -99,6 +103,10 @@ TEST_F(TDescritores, RequiredFieldsAreTheScreensOwn) {
         {"TFCadTIMotivoSituacaoCadastral", {}},
         {"TFCadTILCP116", {}},
         {"TFCadTICNAE", {}},
+        {"TFCadReceitas", {"ed_descricao", "ed_tipo", "ed_aliquota", "ed_possui_teto"}},
+        {"TFCadTomadores",
+         {"ed_tipo", "ed_nome", "ed_cpf_cnpj", "ed_orgao_publico", "ed_uf", "ed_cidade", "ed_logradouro",
+          "ed_numero", "ed_bairro", "ed_cep"}},
     };
     for (const auto& d : Descritores()) {
         const auto it = esperados.find(d.Classe);
@@ -121,7 +129,9 @@ TEST_F(TDescritores, PrefixesAndOpeningModesFollowTheMenu) {
                           Case{"TFCadBancos", "TAB_BANC", TAbertura::Padrao},
                           Case{"TFCadMotivoCancelamento", "TAB_CAN", TAbertura::Padrao},
                           Case{"TFCadNaturezaITBI", "TAB_NAT_ITBI", TAbertura::Padrao},
-                          Case{"TFCadIR", "TAB_IR", TAbertura::Padrao}}) {
+                          Case{"TFCadIR", "TAB_IR", TAbertura::Padrao},
+                          Case{"TFCadReceitas", "TAB_REC", TAbertura::Padrao},
+                          Case{"TFCadTomadores", "TAB_TOMADOR", TAbertura::Padrao}}) {
         const auto& d = Descritor(c.classe);
         EXPECT_EQ(d.PermissaoRadical, c.prefixo) << c.classe;
         EXPECT_EQ(d.Abertura, c.abertura) << c.classe;

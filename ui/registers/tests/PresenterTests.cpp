@@ -6,10 +6,15 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Mapping.h"
 #include "UFCadRegistro.Presenter.h"
+#include "UFCadSELIC.Presenter.h"
 #include "UFCancelarImovel.Presenter.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Zuv.Migrations.Testing.h"
 #include "Zuv.Model.Testing.h"
+#include "Zuv.Ui.Registers.Tributarios.h"
+#include "Zuv.Registers.Tributarios.h"
+#include "UFuncoes.h"
+#include "Platform.Db.Query.h"
 
 using namespace Zuv::Ui::Registers;
 using namespace Zuv::Model;
@@ -18,6 +23,8 @@ using Platform::Rtl::EncodeDate;
 using Platform::Rtl::TDecimal;
 using Zuv::Ui::TModo;
 using Zuv::Ui::TState;
+using Zuv::Registers::TRegrasReceita;
+using Zuv::Registers::TRegrasTomador;
 
 namespace {
 
@@ -375,5 +382,354 @@ TEST(CancelarImovelPresenter, TheReasonMustBeGivenAndNameAReason) {
         const auto recusa = p.Ok(c.texto);
         EXPECT_EQ(recusa ? *recusa : "", c.mensagem) << c.texto;
         EXPECT_EQ(p.Motivo(), c.motivo) << c.texto;
+    }
+}
+
+TEST(CadRegistroPresenter, EditMasksBecomeInputMasks) {
+    struct Case {
+        const char* mascara;
+        const char* entrada;
+    };
+    for (const Case& c : {Case{"99\\.99;1;_", "00\\.00;_"}, Case{"9999\\-9\\/99;1;_", "0000\\-0\\/00;_"},
+                          Case{"!99.999.999/9999-99;1;_", "00.000.000/0000-00;_"}, Case{"00/00/0000;0;*", "99/99/9999;*"},
+                          Case{">LL<ll<>aA", ">AA<aa!nN;_"}, Case{"CcX#", "Xx\\X#;_"}, Case{"99\\", "00;_"},
+                          Case{"", ""}})
+        EXPECT_EQ(TCadRegistroPresenter::MascaraEntrada(c.mascara), c.entrada) << c.mascara;
+}
+
+namespace {
+
+class TVisaoSelic : public ISelicView {
+public:
+    bool Painel = false, Grade = true;
+    std::string Ano, Mes, Valor, Foco, Informacao;
+    std::pair<int, int> Celula{-1, -1};
+    void MostrarPainel(bool A) override { Painel = A; }
+    void HabilitarGrade(bool A) override { Grade = A; }
+    void DefinirCampos(const std::string& AAno, const std::string& AMes, const std::string& AValor) override {
+        Ano = AAno;
+        Mes = AMes;
+        Valor = AValor;
+    }
+    void Focar(const std::string& ACampo) override { Foco = ACampo; }
+    void FocarCelula(int ALinha, int AMes) override {
+        Foco = "grade";
+        Celula = {ALinha, AMes};
+    }
+    void Informar(const std::string& AMensagem) override { Informacao = AMensagem; }
+    void Recarregar() override {}
+};
+
+} // namespace
+
+// ---- Revenue codes and service takers ----
+
+namespace {
+
+// A field the user changes: its text, then the form's change event.
+void Mudar(TTela& ATela, const std::string& ACampo, const std::string& ATexto) {
+    ATela.V.Textos[ACampo] = ATexto;
+    ATela.P.AoMudar(ACampo);
+}
+
+// The takers' database answers for the test; restored when the test ends.
+class TServicosDeTeste {
+public:
+    explicit TServicosDeTeste(RServicosTomador AServicos) : FAntes(ServicosTomador()) {
+        ServicosTomador() = std::move(AServicos);
+    }
+    ~TServicosDeTeste() { ServicosTomador() = FAntes; }
+
+private:
+    RServicosTomador FAntes;
+};
+
+} // namespace
+
+TEST(CadSelicPresenter, AChosenCellFocusesWhatIsMissingAndIsFocusedAgainAfterEachReload) {
+    Zuv::Migrations::Testing::TMigratedDatabase db{58};
+    Zuv::Migrations::Testing::Exec(*db.Connection(), "delete from tc_selic");
+    Zuv::Migrations::Testing::Exec(*db.Connection(),
+                                   "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
+    TVisaoSelic v;
+    TCadSelicPresenter p(v, std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, db.Connect(), Explorador()),
+                         [] { return EncodeDate(2026, 12, 16); });
+    p.Abrir();
+    ASSERT_EQ(p.Pivot().size(), 2u);
+    // Until a cell is chosen the first one is focused.
+    EXPECT_EQ(v.Celula, std::make_pair(0, 1));
+    struct Case {
+        int linha, mes;
+        const char *ano, *mesTexto, *valor, *foco;
+    };
+    for (const Case& c : {Case{1, 3, "2025", "03", "1,05", "valor"}, Case{0, 12, "2026", "12", "", "valor"},
+                          Case{-1, 0, "0000", "00", "", "ano"}, Case{1, 13, "0000", "00", "", "ano"}}) {
+        p.EscolherCelula(c.linha, c.mes);
+        EXPECT_TRUE(v.Painel);
+        EXPECT_FALSE(v.Grade);
+        EXPECT_EQ(v.Ano, c.ano) << c.linha << "/" << c.mes;
+        EXPECT_EQ(v.Mes, c.mesTexto) << c.linha << "/" << c.mes;
+        EXPECT_EQ(v.Valor, c.valor) << c.linha << "/" << c.mes;
+        EXPECT_EQ(v.Foco, c.foco) << c.linha << "/" << c.mes;
+        p.Cancelar();
+    }
+    // The last data cell chosen (December 2026) stays remembered; a month entered by hand for a year that is
+    // not in the pivot yet adds its row below and the focus goes back to that cell.
+    p.EscolherCelula(-1, 0);
+    ASSERT_TRUE(p.Ok("2024", "5", "0,87"));
+    ASSERT_EQ(p.Pivot().size(), 3u);
+    EXPECT_EQ(p.Pivot()[2].Ano, 2024);
+    EXPECT_EQ(v.Celula, std::make_pair(0, 12));
+    EXPECT_FALSE(v.Painel);
+    EXPECT_TRUE(v.Grade);
+    p.EscolherCelula(1, 3);
+    ASSERT_TRUE(p.Ok(v.Ano, v.Mes, "1,10"));
+    EXPECT_EQ(v.Celula, std::make_pair(1, 3));
+    EXPECT_EQ(TCadSelicPresenter::TextoCelula(p.Pivot()[1].Meses[2]), "1,10 %");
+    // A refused month stays in the entry with its field focused.
+    p.EscolherCelula(0, 12);
+    EXPECT_FALSE(p.Ok("2027", "1", "1"));
+    EXPECT_EQ(v.Foco, "ano");
+    EXPECT_TRUE(v.Painel);
+}
+
+TEST(CadReceitas, ValueTypeSetsTheDisplayFormatAndTheFlagTheCeiling) {
+    TTela t("TFCadReceitas");
+    t.P.DepoisDeNovo();
+    t.V.Textos["ed_aliquota"] = "1.234,5";
+    for (const auto& [tipo, texto] : std::vector<std::pair<std::string, std::string>>{
+             {"V", "R$ 1.234,50"}, {"I", "1.234,50 %"}, {"U", "1.234,50"}, {"", "1.234,50"}}) {
+        Mudar(t, "ed_tipo", tipo);
+        EXPECT_EQ(t.V.Texto("ed_aliquota"), texto) << tipo;
+        EXPECT_EQ(TRegrasReceita::FormatoValor(tipo), tipo == "V" ? "R$ ,0.00" : tipo == "I" ? ",0.00 %" : ",0.00");
+    }
+    Mudar(t, "ed_possui_teto", "S");
+    EXPECT_TRUE(t.V.Obrigatorios["ed_teto"]);
+    EXPECT_TRUE(t.V.Habilitados["ed_teto"]);
+    t.V.Textos["ed_teto"] = "R$ 500,00";
+    Mudar(t, "ed_possui_teto", "N");
+    EXPECT_FALSE(t.V.Obrigatorios["ed_teto"]);
+    EXPECT_FALSE(t.V.Habilitados["ed_teto"]);
+    EXPECT_EQ(t.V.Texto("ed_teto"), "");
+    // A budget code of more digits than its column is refused before the save.
+    t.V.Textos["ed_codigo_orcamento"] = "123456789";
+    EXPECT_FALSE(t.P.ValidarAntesDeSalvar());
+    EXPECT_EQ(t.V.Informacao, TRegrasReceita::MensagemCodigoOrcamento);
+    EXPECT_EQ(t.V.Foco, "ed_codigo_orcamento");
+}
+
+TEST(CadReceitas, AgreementLabelNamesCompanyOrNumberAndBank) {
+    struct Case {
+        const char *tipo, *empresa, *numero, *banco, *rotulo;
+    };
+    for (const Case& c : {Case{"FEBRABAN", "0123", "9", "BANCO DO POVO", "Empresa: 0123, Banco: BANCO DO POVO"},
+                          Case{"BACEN", "0123", "4455", "AGENCIA 1", "Nosso Número: 4455, Banco: AGENCIA 1"},
+                          Case{nullptr, nullptr, nullptr, nullptr, "Nosso Número: , Banco: "}}) {
+        TConvenio convenio;
+        if (c.tipo) {
+            convenio.SetTipo(std::string(c.tipo));
+            convenio.SetFebrabanEmpresa(std::string(c.empresa));
+            convenio.SetNumeroConvenio(std::string(c.numero));
+            convenio.SetBancoAgencia(std::string(c.banco));
+        }
+        EXPECT_EQ(TRegrasReceita::RotuloConvenio(convenio), c.rotulo);
+    }
+}
+
+TEST(CadTomadores, KindSetsCaptionDocumentAddressPageAndRequiredFields) {
+    TTela t("TFCadTomadores");
+    t.V.Textos["lb_cpf_cnpj"] = "CNPJ..:";
+    t.P.DepoisDeNovo();
+    Mudar(t, "ed_tipo", "F");
+    EXPECT_EQ(t.V.Texto("lb_cpf_cnpj"), "CPF...:");
+    t.V.Textos["ed_cpf_cnpj"] = "529.982.247-25";
+    // F to J changes the caption and so discards the typed CPF.
+    Mudar(t, "ed_tipo", "J");
+    EXPECT_EQ(t.V.Texto("lb_cpf_cnpj"), "CNPJ..:");
+    EXPECT_EQ(t.V.Texto("ed_cpf_cnpj"), "");
+    EXPECT_TRUE(t.V.Habilitados["ed_cpf_cnpj"]);
+    EXPECT_EQ(t.V.Paginas["endereco"], 0);
+    t.V.Textos["ed_cpf_cnpj"] = "11.222.333/0001-81";
+    Mudar(t, "ed_tipo", "E");
+    EXPECT_EQ(t.V.Texto("ed_cpf_cnpj"), "");
+    EXPECT_FALSE(t.V.Habilitados["ed_cpf_cnpj"]);
+    EXPECT_EQ(t.V.Paginas["endereco"], 1);
+    for (const char* campo : {"ed_cpf_cnpj", "ed_uf", "ed_cidade", "ed_bairro", "ed_logradouro", "ed_numero", "ed_cep"})
+        EXPECT_FALSE(t.V.Obrigatorios[campo]) << campo;
+    EXPECT_TRUE(t.V.Obrigatorios["ed_endereco_estrangeiro"]);
+    Mudar(t, "ed_tipo", "J");
+    EXPECT_TRUE(t.V.Obrigatorios["ed_cpf_cnpj"]);
+    EXPECT_FALSE(t.V.Obrigatorios["ed_endereco_estrangeiro"]);
+    EXPECT_EQ(t.V.Paginas["endereco"], 0);
+
+    // The public-body flag: manager and position enabled and required only for "S", cleared otherwise.
+    Mudar(t, "ed_orgao_publico", "S");
+    EXPECT_TRUE(t.V.Obrigatorios["ed_gestor"] && t.V.Obrigatorios["ed_cargo"]);
+    EXPECT_TRUE(t.V.Habilitados["ed_gestor"]);
+    t.V.Textos["ed_gestor"] = "ANA";
+    Mudar(t, "ed_orgao_publico", "N");
+    EXPECT_FALSE(t.V.Obrigatorios["ed_gestor"] || t.V.Obrigatorios["ed_cargo"]);
+    EXPECT_EQ(t.V.Texto("ed_gestor"), "");
+
+    // Another state empties the city; the city not found disables street and district.
+    t.V.Textos["ed_cidade"] = "4314902";
+    Mudar(t, "ed_uf", "SC");
+    EXPECT_EQ(t.V.Texto("ed_cidade"), "");
+    EXPECT_TRUE(t.V.Habilitados["ed_cidade"]);
+    t.V.Textos["ed_logradouro"] = "7";
+    TomadorCidadeEncontrada(t.P, false);
+    EXPECT_FALSE(t.V.Habilitados["ed_logradouro"] || t.V.Habilitados["ed_bairro"]);
+    EXPECT_EQ(t.V.Texto("ed_logradouro"), "");
+    Mudar(t, "ed_uf", "");
+    EXPECT_FALSE(t.V.Habilitados["ed_cidade"]);
+    EXPECT_EQ(TRegrasTomador::FiltroCidadesDoEstado("RS"), "(UF = 'RS')");
+    EXPECT_EQ(TRegrasTomador::FiltroCidadesDoEstado("RS') or (1=1"), "");
+    EXPECT_EQ(TRegrasTomador::TituloComCidade("Selecione o Bairro", std::string("CANOAS")),
+              "Selecione o Bairro   [Filtro: Cidade = CANOAS]");
+    EXPECT_EQ(TRegrasTomador::FiltroDaCidade(12), "(id_cidade = 12)");
+}
+
+namespace {
+
+class TTomadoresGravados : public ::testing::Test {
+protected:
+    static Zuv::Migrations::Testing::TMigratedDatabase& Db() {
+        static Zuv::Migrations::Testing::TMigratedDatabase db{58};
+        return db;
+    }
+    static constexpr const char* CnpjMunicipio = "11222333000181";
+
+    // A taker typed on the screen, checked and saved as the form saves it.
+    int Gravar(const std::vector<std::pair<std::string, std::string>>& ATextos, int AChave = 0) {
+        TTela t("TFCadTomadores");
+        t.V.Textos["lb_cpf_cnpj"] = "CNPJ..:";
+        t.P.DepoisDeNovo();
+        for (const auto& [campo, texto] : ATextos)
+            Mudar(t, campo, texto);
+        EXPECT_TRUE(t.P.ValidarAntesDeSalvar()) << t.V.Informacao << t.V.Aviso;
+        auto tomador = std::make_shared<TTomador>();
+        tomador->SetIdTomador(AChave);
+        t.P.PreencherObjeto(TObjectRef::Of(tomador), *Explorador());
+        TRegrasTomador::AjustarParaGravar(*tomador);
+        Vantrel::Persistence::TGenericDAO<> dao(true, Db().Connect(), Explorador());
+        dao.StartTransaction();
+        dao.Save(TObjectRef::Of(tomador));
+        dao.Commit();
+        return tomador->IdTomador();
+    }
+    std::map<std::string, std::optional<std::string>> Linha(int AId) {
+        auto q = Db().Connection()->CreateQuery();
+        q->SetSQLText("select cpf_cnpj, cep, email, endereco_complemento, gestor_nome, gestor_cargo, "
+                      "id_logradouro, endereco_estrangeiro from tb_tomador where id_tomador = :ID");
+        q->ParamByName("ID").SetValue(Platform::Rtl::TValue(AId));
+        q->Open();
+        std::map<std::string, std::optional<std::string>> linha;
+        for (const char* c : {"CPF_CNPJ", "CEP", "EMAIL", "ENDERECO_COMPLEMENTO", "GESTOR_NOME", "GESTOR_CARGO",
+                              "ID_LOGRADOURO", "ENDERECO_ESTRANGEIRO"}) {
+            const auto& f = q->FieldByName(c);
+            linha[c] = f.IsNull() ? std::nullopt : std::optional<std::string>(f.AsString());
+        }
+        return linha;
+    }
+    TServicosDeTeste Servicos{RServicosTomador{
+        [](const std::string& ADigitos, int AId) {
+            return Zuv::App::TFuncoesTomador::ExisteTomador(ADigitos, AId, Db().Connection());
+        },
+        [] { return std::string(CnpjMunicipio); }}};
+};
+
+} // namespace
+
+TEST_F(TTomadoresGravados, ForeignTakerAndNonPublicBodyStoreNullsWhereNothingWasTyped) {
+    const int id = Gravar({{"ed_tipo", "E"},
+                           {"ed_nome", "ACME LTD"},
+                           {"ed_orgao_publico", "N"},
+                           {"ed_gestor", "IGNORADO"},
+                           {"ed_endereco_estrangeiro", "1 MAIN STREET, SPRINGFIELD"}});
+    const auto linha = Linha(id);
+    EXPECT_EQ(linha.at("CPF_CNPJ").value_or("?"), "");
+    EXPECT_FALSE(linha.at("ID_LOGRADOURO").has_value());
+    EXPECT_FALSE(linha.at("EMAIL").has_value());
+    EXPECT_FALSE(linha.at("GESTOR_NOME").has_value());
+    EXPECT_FALSE(linha.at("GESTOR_CARGO").has_value());
+    EXPECT_EQ(linha.at("ENDERECO_COMPLEMENTO").value_or("?"), "");
+    EXPECT_EQ(linha.at("ENDERECO_ESTRANGEIRO").value_or(""), "1 MAIN STREET, SPRINGFIELD");
+}
+
+TEST_F(TTomadoresGravados, DuplicateDocumentIsRefusedExceptTheMunicipalitysOwnAndTheRowItself) {
+    const std::string cpf = "52998224725";
+    const int comCpf = Gravar({{"ed_tipo", "F"}, {"ed_nome", "JOSE"}, {"ed_orgao_publico", "N"},
+                               {"ed_endereco_estrangeiro", ""}, {"ed_cpf_cnpj", "529.982.247-25"}});
+    EXPECT_EQ(Linha(comCpf).at("CPF_CNPJ").value_or(""), cpf);
+    // The municipality's own CNPJ on two takers gives no message.
+    for (int i = 0; i < 2; ++i)
+        Gravar({{"ed_tipo", "J"}, {"ed_nome", "PREFEITURA"}, {"ed_orgao_publico", "N"},
+                {"ed_cpf_cnpj", "11.222.333/0001-81"}});
+    struct Case {
+        const char *tipo, *documento;
+        int chave;
+        const char *informacao, *aviso;
+    };
+    for (const Case& c : {Case{"F", "529.982.247-25", 0, TRegrasTomador::MensagemDuplicado, ""},
+                          Case{"F", "52998224725", -1, "", ""},
+                          Case{"F", "52998224726", 0, "", "CPF inválido!"},
+                          Case{"J", "00.000.000/0000-00", 0, "", "CNPJ inválido!"},
+                          Case{"J", "1122233300018", 0, "", "CNPJ inválido!"},
+                          Case{"F", "111A44477735", 0, "", "CPF inválido!"}}) {
+        TTela t("TFCadTomadores");
+        t.P.DepoisDeNovo();
+        t.V.Textos = {{"ed_tipo", c.tipo}, {"ed_cpf_cnpj", c.documento}};
+        if (c.chave < 0) {
+            auto proprio = std::make_shared<TTomador>();
+            proprio->SetIdTomador(comCpf);
+            proprio->SetTipo("F");
+            t.P.SetEstado(TState::edit);
+            t.P.PreencherCampos(TObjectRef::Of(proprio), *Explorador());
+            t.V.Textos["ed_cpf_cnpj"] = c.documento;
+        }
+        const bool aceito = TomadorDocumentoAceito(t.P);
+        EXPECT_EQ(aceito, std::string(c.informacao).empty() && std::string(c.aviso).empty()) << c.documento;
+        EXPECT_EQ(t.V.Informacao, c.informacao) << c.documento;
+        EXPECT_EQ(t.V.Aviso, c.aviso) << c.documento;
+        if (!aceito) {
+            EXPECT_EQ(t.V.Foco, "ed_cpf_cnpj");
+        }
+    }
+}
+
+TEST(CadReceitasGravadas, CeilingOffSavesNullAndTheBudgetCodeItsDigits) {
+    Zuv::Migrations::Testing::TMigratedDatabase db{58};
+    struct Case {
+        const char* orcamento;
+        const char* codigo;
+    };
+    for (const Case& c : {Case{"1112.02.00", "11120200"}, Case{"    .  .  ", ""}}) {
+        TTela t("TFCadReceitas");
+        t.P.DepoisDeNovo();
+        t.V.Textos = {{"ed_codigo_orcamento", c.orcamento}, {"ed_descricao", "TAXA"}, {"ed_aliquota", "2,00"}};
+        Mudar(t, "ed_tipo", "I");
+        Mudar(t, "ed_possui_teto", "S");
+        t.V.Textos["ed_teto"] = "R$ 900,00";
+        Mudar(t, "ed_possui_teto", "N");
+        ASSERT_TRUE(t.P.ValidarAntesDeSalvar()) << t.V.Informacao;
+        auto receita = std::make_shared<TReceita>();
+        // Even a ceiling left in the entity is not stored while the flag is "N".
+        receita->SetValorTeto(TDecimal::Parse("900"));
+        t.P.PreencherObjeto(TObjectRef::Of(receita), *Explorador());
+        receita->SetValorTeto(TDecimal::Parse("900"));
+        TRegrasReceita::AjustarParaGravar(*receita);
+        Vantrel::Persistence::TGenericDAO<> dao(true, db.Connect(), Explorador());
+        dao.StartTransaction();
+        dao.Save(TObjectRef::Of(receita));
+        dao.Commit();
+        auto q = db.Connection()->CreateQuery();
+        q->SetSQLText("select codigo, valor_teto, valor, valor_tipo from tb_receita where id_receita = :ID");
+        q->ParamByName("ID").SetValue(Platform::Rtl::TValue(receita->IdReceita()));
+        q->Open();
+        EXPECT_TRUE(q->FieldByName("VALOR_TETO").IsNull());
+        ASSERT_FALSE(q->FieldByName("CODIGO").IsNull()) << c.orcamento;
+        EXPECT_EQ(q->FieldByName("CODIGO").AsString(), c.codigo);
+        EXPECT_EQ(q->FieldByName("VALOR_TIPO").AsString(), "I");
+        EXPECT_EQ(q->FieldByName("VALOR").Value().AsDecimal(), TDecimal::Parse("2"));
     }
 }

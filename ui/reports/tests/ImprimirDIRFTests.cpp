@@ -8,7 +8,9 @@
 #include <QTest>
 #include "Platform.Report.Fonts.h"
 #include "Platform.Report.Prepared.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "UFImprimirDIRF.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
@@ -140,7 +142,12 @@ TEST(ImprimirDIRFForm, TheControlsFollowThePresenterOffscreen) {
     Platform::Report::EnsureGuiApplication();
     auto dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
     Vantrel::Core::TDialogUtils::SetDialogForm(dialogos);
-    TFImprimirDIRF dialogo(nullptr, EncodeDate(2026, 3, 1), Busca);
+    bool vinculado = false;
+    TFImprimirDIRF dialogo(nullptr, EncodeDate(2026, 3, 1), Busca,
+                           [&](Platform::Widgets::TButtonEdit* AEdit, QLabel* ALabel) {
+                               vinculado = AEdit == dialogo.ed_tomador && ALabel == dialogo.lb_tomador;
+                           });
+    EXPECT_TRUE(vinculado);
     dialogo.show();
     QApplication::processEvents();
     EXPECT_EQ(dialogo.windowTitle().toStdString(), "Imprimir DIRF");
@@ -160,6 +167,11 @@ TEST(ImprimirDIRFForm, TheControlsFollowThePresenterOffscreen) {
     EXPECT_EQ(dialogo.ed_tomador->text().toStdString(), "");
     EXPECT_EQ(dialogo.lb_tomador->text().toStdString(), "");
 
+    // Left, the year shows its thousands separator; what it holds is still the year.
+    emit dialogo.ed_ano->editingFinished();
+    EXPECT_EQ(dialogo.ed_ano->text().toStdString(), "2.025");
+    EXPECT_EQ(dialogo.Campos().Ano, "2025");
+
     dialogo.ed_ano->setText(QStringLiteral("1999"));
     dialogo.bt_ok->click();
     EXPECT_TRUE(dialogo.isVisible());
@@ -169,6 +181,48 @@ TEST(ImprimirDIRFForm, TheControlsFollowThePresenterOffscreen) {
     dialogo.bt_ok->click();
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(TImprimirDIRFPresenter::Impressao(dialogo.Campos()), (RImpressaoDIRF{false, 2100, 0, true}));
+    Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
+}
+
+TEST(ImprimirDIRFPresenter, TheYearShowsInItsDisplayFormat) {
+    EXPECT_STREQ(TImprimirDIRFPresenter::FormatoAno, ",0");
+    for (const auto& [ano, exibido] : std::vector<std::pair<std::string, std::string>>{
+             {"2025", "2.025"}, {"999", "999"}, {"", ""}, {"2.025", "2.025"}}) {
+        EXPECT_EQ(TImprimirDIRFPresenter::AnoExibido(ano), exibido) << ano;
+        EXPECT_EQ(TImprimirDIRFPresenter::AnoDigitado(exibido), TImprimirDIRFPresenter::AnoDigitado(ano)) << ano;
+    }
+}
+
+// The ellipsis button of the taker opens the takers' register as a search window over the public bodies, and
+// the code typed there is looked up as the binder looks codes up.
+TEST_F(ImprimirDIRFDatabase, TheTakerButtonOpensTheTakersRegisterInSearchMode) {
+    Platform::Report::EnsureGuiApplication();
+    auto dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
+    Vantrel::Core::TDialogUtils::SetDialogForm(dialogos);
+    auto& binder = Zuv::Ui::ButtonEditManager();
+    const auto mostrarAntes = binder.MostrarModal;
+    std::vector<std::string> abertas;
+    std::string filtro;
+    binder.MostrarModal = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+        abertas.push_back(AForm.NomeClasse());
+        filtro = AForm.Presenter().SENTENCA_WHERE;
+        EXPECT_TRUE(AForm.Presenter().Modo().Contains(Zuv::Ui::TStateOfVisualComponents::modoBusca));
+    };
+    {
+        TFImprimirDIRF dialogo(nullptr, EncodeDate(2026, 3, 1));
+        dialogo.show();
+        dialogo.ckIncluirTodosOsTomadores->click();
+        dialogo.ed_tomador->setText(QStringLiteral("95001"));
+        EXPECT_EQ(dialogo.lb_tomador->text().toStdString(), "SECRETARIA DE OBRAS");
+        dialogo.ed_tomador->setText(QStringLiteral("95002"));
+        EXPECT_EQ(dialogo.lb_tomador->text().toStdString(), "");
+        dialogo.ed_tomador->ClickButton();
+        ASSERT_EQ(abertas.size(), 1u);
+        EXPECT_EQ(abertas[0], "TFCadTomadores");
+        EXPECT_EQ(filtro, TImprimirDIRFPresenter::FiltroTomador);
+        EXPECT_EQ(binder.Parametros(dialogo.ed_tomador).GetTitulo(), TImprimirDIRFPresenter::TituloBusca);
+    }
+    binder.MostrarModal = mostrarAntes;
     Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
 }
 

@@ -1,0 +1,282 @@
+// The entity sets of the catalogue over HTTP on the test host: sets of one class name in two modules each served
+// by its own module, the generic entity sets bounded by the contracts, the permission matrix of the access, log
+// and payroll contracts for every kind of caller, and writes that run whole or not at all.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <map>
+#include "Administracao.Entidades.h"
+#include "Legislacao.Entidades.h"
+#include "Platform.Db.Query.h"
+#include "Suite.Modulos.Testing.h"
+#include "Vantrel.XData.Json.h"
+#include "Vantrel.XData.Jwt.h"
+#include "Vantrel.XData.Reflection.h"
+
+namespace {
+
+using Suite::Zuv::Testing::Enviar;
+using Suite::Zuv::Testing::Executar;
+using Suite::Zuv::Testing::Mensagem;
+using Suite::Zuv::Testing::Servidor;
+using Suite::Zuv::Testing::TokenDe;
+using Suite::Zuv::Testing::Valor;
+using Vantrel::XData::TJsonValue;
+using Vantrel::XData::TServiceContractRegistry;
+
+std::size_t Itens(const std::string& ABody) {
+    const auto json = TJsonValue::Parse(ABody);
+    const auto* value = json.Find("value");
+    return value ? value->Items().size() : 0;
+}
+
+TEST(EntitySetsHttp, SetsOfOneClassNameAreServedEachByItsOwnModule) {
+    auto& h = Servidor();
+    auto banco = h.ConnectAsTenant("demo");
+    const auto token = TokenDe("demo", "u-sets");
+    Executar(*banco, "INSERT INTO protocolo.TB_SITUACAO (ID, DESCRICAO, ATIVO) VALUES "
+                     "('00000000-0000-0000-0000-0000000000a1', 'Em trâmite', true)");
+    Executar(*banco, "INSERT INTO quv.TI_SITUACAO (CODIGO, DESCRICAO) VALUES (7, 'Homologada'), (8, 'Revogada')");
+
+    // The two situations: each module lists its own table through its generic entity set.
+    auto r = Enviar("GET", h.TenantUrl("demo", "protocolo/Situacao"), token);
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(Itens(r.Body), 1u) << r.Body;
+    EXPECT_NE(r.Body.find("Em trâmite"), std::string::npos);
+    r = Enviar("GET", h.TenantUrl("demo", "quv/Situacao"), token);
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(Itens(r.Body), 2u) << r.Body;
+    EXPECT_NE(r.Body.find("Homologada"), std::string::npos);
+
+    // The two acts: one contract name, two contracts, each module's own routes and table (the legislation
+    // module answers under "ligislacao", as the module catalogue names it).
+    const auto legislacao = TServiceContractRegistry::Find("Legislacao.Interfaces.ILegislacaoService");
+    const auto administracao = TServiceContractRegistry::Find("Administracao.Interfaces.ILegislacaoService");
+    ASSERT_TRUE(legislacao);
+    ASSERT_TRUE(administracao);
+    EXPECT_EQ(legislacao->Name, "ILegislacaoService");
+    EXPECT_EQ(legislacao->Entity, std::type_index(typeid(Suite::Legislacao::TLegislacao)));
+    EXPECT_EQ(administracao->Entity, std::type_index(typeid(Suite::Administracao::TLegislacao)));
+    EXPECT_EQ(legislacao->Models, std::vector<std::string>{"Legislacao"});
+    r = Enviar("POST", h.TenantUrl("demo", "ligislacao/Legislacao/Post"), token,
+               R"({"Entity": {"Nome": "Lei Orgânica do Município"}})");
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(Valor(*banco, "SELECT NOME FROM legislacao.TB_LEGISLACAO"), "Lei Orgânica do Município");
+    EXPECT_EQ(Valor(*banco, "SELECT count(*) FROM administracao.TB_LEGISLACAO"), "0");
+    r = Enviar("GET", h.TenantUrl("demo", "ligislacao/Legislacao/List"), token);
+    EXPECT_EQ(Itens(r.Body), 1u) << r.Body;
+    r = Enviar("GET", h.TenantUrl("demo", "ligislacao/Legislacao"), token);
+    EXPECT_EQ(Itens(r.Body), 1u) << r.Body;
+    // The administration's act takes its own members: the legislation module's body is not one of them.
+    r = Enviar("POST", h.TenantUrl("demo", "administracao/Legislacao/Post"), token,
+               R"({"Entity": {"Nome": "Lei Orgânica do Município"}})");
+    EXPECT_EQ(r.Status, 400) << r.Body;
+    EXPECT_EQ(Valor(*banco, "SELECT count(*) FROM administracao.TB_LEGISLACAO"), "0");
+}
+
+TEST(EntitySetsHttp, TheGenericEntitySetsGrantNoMoreThanTheContract) {
+    auto& h = Servidor();
+    const auto token = TokenDe("demo", "u-generic");
+    struct Case {
+        std::string Method, Path;
+        int Status;
+        std::string Message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"GET", "ligislacao/Legislacao", 200, ""},
+             // No contract: not reachable.
+             {"GET", "ligislacao/TipoLegislacao", 403, "Permissão negada."},
+             // Read by support staff only, through their contracts.
+             {"GET", "compras/ProfissionalTecnico", 403, "Permissão negada."},
+             {"GET", "compras/TipoRegularidadeFiscal", 403, "Permissão negada."},
+             {"GET", "quv/ProfissionalTecnico", 403, "Permissão negada."},
+             {"GET", "compras/Fornecedor", 200, ""},
+             // The payroll contracts grant List and Get; the census contract too.
+             {"GET", "juxsync/JuxSyncFuncionario", 200, ""},
+             {"GET", "juxsync/JuxSyncFuncionario(1)", 404, "Registro não localizado"},
+             {"GET", "censo/Funcionario", 200, ""},
+             {"DELETE", "juxsync/JuxSyncFuncionario(1)", 403, "DeleteEntity not implemented"}}) {
+        const auto r = Enviar(c.Method, h.TenantUrl("demo", c.Path), token);
+        EXPECT_EQ(r.Status, c.Status) << c.Method << " " << c.Path << ": " << r.Body;
+        if (!c.Message.empty()) {
+            EXPECT_EQ(Mensagem(r), c.Message) << c.Path;
+        }
+    }
+}
+
+// ---- the permission matrix ----
+
+enum TCaller { Anonimo, Expirado, OutraEmpresa, Comum, Administrador, Suporte, CallerCount };
+const char* const SCallers[] = {"no token", "expired", "other tenant", "plain user", "tenant admin", "support"};
+enum TOp { List, Get, Post, Put, Patch, Delete, OpCount };
+const char* const SOps[] = {"List", "Get", "Post", "Put", "Patch", "Delete"};
+
+std::string Token(const std::string& AEmpresaId, const std::string& ASlug, bool AAdministrador, bool ASuporte,
+                  long long AExpiresIn = 3600) {
+    const auto now =
+        std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto usuario = TJsonValue::Object();
+    usuario.Set("id", TJsonValue::String("u-matriz"));
+    usuario.Set("nome", TJsonValue::String("Matriz"));
+    usuario.Set("suporte", TJsonValue::Boolean(ASuporte));
+    auto empresa = TJsonValue::Object();
+    empresa.Set("id", TJsonValue::String(AEmpresaId));
+    empresa.Set("slug", TJsonValue::String(ASlug));
+    empresa.Set("nome", TJsonValue::String("Empresa " + ASlug));
+    empresa.Set("administrador", TJsonValue::Boolean(AAdministrador));
+    auto payload = TJsonValue::Object();
+    payload.Set("exp", TJsonValue::Integer(now + AExpiresIn));
+    payload.Set("usuario", std::move(usuario));
+    payload.Set("empresa", std::move(empresa));
+    payload.Set("permissoes", TJsonValue::Array());
+    return Vantrel::XData::TJwt::Sign(payload.ToString(), Suite::Host::Testing::STestTokenSecret);
+}
+
+// An answer of the matrix: status and exact message (the error object's, or a middleware's plain text; empty
+// for a success, whose body is not compared).
+struct RAnswer {
+    int Status;
+    std::string Message;
+};
+const RAnswer Ok{200, ""};
+const RAnswer Negada{403, "Permissão negada."};
+const RAnswer NaoLocalizado{404, "Registro não localizado"};
+const RAnswer NaoAutorizado{401, "Unauthorized "};
+const RAnswer Expirada{401, "Expired Token"};
+const RAnswer NaoCredenciado{403, "Usuário não credenciado na empresa"};
+const RAnswer SemLogin{401, "É necessário estar logado"};
+const RAnswer NoContent{204, ""};
+// A body that names no member of the entity (the message names the entity set, the class name without its
+// "T": filled in per row).
+const RAnswer MembroDesconhecido{400, "@unknown"};
+
+// One row per contract: where it is served, the missing key used, and the answer of each operation for the
+// callers who pass the module's middleware (other tenant, plain user, tenant admin, support).
+struct RContract {
+    std::string Url, Stem, Short, MissingId;
+    bool Tenant;        // a tenant module's contract ("demo"): another tenant's token is refused first
+    bool LogService;    // the central log: reads need a login, the chain lets an anonymous caller through
+    RAnswer Answers[OpCount][4];
+};
+
+std::string DeleteMessage(const std::string& AShort, const std::string& AId) {
+    return "Entidade " + AShort + " de Id " + AId + " não existe.";
+}
+
+TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
+    auto& h = Servidor();
+    auto acesso = h.Acesso().Connect();
+    const std::string demo = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
+    const std::string outra = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'outra'");
+    ASSERT_NE(demo, "<none>");
+    const std::string tokens[CallerCount] = {
+        "", Token(demo, "demo", false, false, -60), Token(outra, "outra", false, false), Token(demo, "demo", false, false),
+        Token(demo, "demo", true, false), Token(demo, "demo", false, true)};
+
+    const std::string guid = "00000000-0000-4000-8000-000000000000";
+    const RAnswer D = Negada, N = NaoLocalizado, B = MembroDesconhecido;
+    const RAnswer DeleteUsuario{400, DeleteMessage("TUsuario", guid)};
+    const RAnswer DeletePerfil{400, DeleteMessage("TPerfil", guid)};
+    const RAnswer PermissaoNegadaSemPonto{403, "Permissão negada"};
+    const RAnswer EmpresaNaoInformada{400, "Empresa não informada na entidade."};
+    const RAnswer CredenciamentoNaoLocalizado{400, "Credenciamento não localizado"};
+
+    std::vector<RContract> rows = {
+        // Users: support staff only, every operation granted.
+        {"acesso/", "Usuario", "TUsuario", guid, false, false,
+         {{D, D, D, Ok}, {D, D, D, N}, {B, B, B, B}, {D, D, D, N}, {D, D, D, N}, {D, D, D, DeleteUsuario}}},
+        // Sign-up requests: List and Get, support staff only.
+        {"acesso/", "UsuarioSolicitacaoCadastro", "TUsuarioSolicitacaoCadastro", guid, false, false,
+         {{D, D, D, Ok}, {D, D, D, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
+        // Requests to join a tenant: List, Get and Insert; reading is the tenant administrator's.
+        {"acesso/", "UsuarioSolicitacaoCredenciamento", "TUsuarioSolicitacaoCredenciamento", guid, false, false,
+         {{D, D, Ok, D}, {D, D, NoContent, D}, {B, B, B, B}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
+        // Access history: List, for support staff and tenant administrators.
+        {"acesso/", "HistoricoAcesso", "THistoricoAcesso", guid, false, false,
+         {{PermissaoNegadaSemPonto, PermissaoNegadaSemPonto, Ok, Ok}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D},
+          {D, D, D, D}, {D, D, D, D}}},
+        // Tenants: List for everyone; Get for support staff and the tenant's own administrator.
+        {"acesso/", "EmpresaLicenciada", "TEmpresaLicenciada", guid, false, false,
+         {{Ok, Ok, Ok, Ok}, {D, D, D, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
+        // Credentials: List and Get, the tenant administrator's.
+        {"acesso/", "UsuarioCredenciamento", "TUsuarioCredenciamento", guid, false, false,
+         {{D, D, Ok, D}, {D, D, CredenciamentoNaoLocalizado, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D},
+          {D, D, D, D}}},
+        // Profiles: every operation granted, the tenant administrator's.
+        {"acesso/", "Perfil", "TPerfil", guid, false, false,
+         {{D, D, Ok, D}, {D, D, NoContent, D}, {B, B, B, B}, {D, D, EmpresaNaoInformada, D}, {D, D, N, D},
+          {D, D, DeletePerfil, D}}},
+        // The central log: List and Get behind a login; writes refused.
+        {"logservice/", "XLog", "TLogGeralSync", "999999", false, true,
+         {{Ok, Ok, Ok, Ok}, {N, N, N, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
+    };
+    for (const char* stem : {"JuxSyncEmpresa", "JuxSyncFilial", "JuxSyncLotacao", "JuxSyncCargo", "JuxSyncVerba",
+                             "JuxSyncLocalTrabalho", "JuxSyncConvenioBanco", "JuxSyncSindicato", "JuxSyncFuncionario",
+                             "JuxSyncFuncionarioFinanceiro", "JuxSyncFuncionarioDependente",
+                             "JuxSyncFuncionarioParcelamento", "JuxSyncLog"})
+        rows.push_back({"juxsync/", stem, std::string("T") + stem, "999999", true, false,
+                        {{NaoCredenciado, Ok, Ok, Ok},
+                         {NaoCredenciado, N, N, N},
+                         {NaoCredenciado, D, D, D},
+                         {NaoCredenciado, D, D, D},
+                         {NaoCredenciado, D, D, D},
+                         {NaoCredenciado, D, D, D}}});
+
+    // What the refused and the failing calls must leave as it was.
+    const auto snapshot = [&] {
+        std::map<std::string, std::string> counts;
+        for (const char* table : {"TB_USUARIO", "TB_USUARIO_SOLICITACAO_CADASTRO", "TB_USUARIO_SOLICITACAO_CREDENCIAMENTO",
+                                  "TB_HISTORICO_ACESSO", "TB_EMPRESA_LICENCIADA", "TB_USUARIO_CREDENCIAMENTO", "TB_PERFIL"})
+            counts[table] = Valor(*acesso, std::string("SELECT count(*) FROM acesso.") + table);
+        auto tenant = h.ConnectAsTenant("demo");
+        counts["juxsync"] = Valor(*tenant, "SELECT (SELECT count(*) FROM juxsync.TC_EMPRESA) + "
+                                           "(SELECT count(*) FROM juxsync.TB_FUNCIONARIO)");
+        auto log = h.Log().Connect();
+        counts["log"] = Valor(*log, "SELECT count(*) FROM log.LOG_GERAL");
+        return counts;
+    };
+    const auto before = snapshot();
+
+    int cells = 0;
+    for (const auto& row : rows) {
+        const auto url = [&](const std::string& AOp) {
+            const std::string path = row.Url + row.Stem + "/" + AOp;
+            return row.Tenant ? h.TenantUrl("demo", path) : h.GlobalUrl(path);
+        };
+        const std::string entity = R"({"Entity": {"Id": )" +
+                                   (row.MissingId == guid ? "\"" + guid + "\"" : row.MissingId) + "}}";
+        for (int op = 0; op < OpCount; ++op) {
+            for (int caller = 0; caller < CallerCount; ++caller) {
+                RAnswer expected;
+                if (caller == Anonimo)
+                    expected = row.LogService ? (op <= Get ? SemLogin : Negada) : NaoAutorizado;
+                else if (caller == Expirado)
+                    expected = Expirada;
+                else
+                    expected = row.Answers[op][caller - OutraEmpresa];
+                if (expected.Message == "@unknown")
+                    expected.Message = "Unknown member \"Desconhecido\" of " + row.Short.substr(1);
+                std::string method = "GET", target = url(SOps[op]), body;
+                switch (op) {
+                case Get: target += "?Id=" + row.MissingId; break;
+                case Post: method = "POST"; body = R"({"Entity": {"Desconhecido": 1}})"; break;
+                case Put: method = "PUT"; body = entity; break;
+                case Patch: method = "PATCH"; body = entity; break;
+                case Delete: method = "DELETE"; target += "?Id=" + row.MissingId; break;
+                default: break;
+                }
+                const auto r = Enviar(method, target, tokens[caller], body);
+                const std::string where = row.Stem + "/" + SOps[op] + " by " + SCallers[caller];
+                EXPECT_EQ(r.Status, expected.Status) << where << ": " << r.Body;
+                if (!expected.Message.empty()) {
+                    EXPECT_EQ(Mensagem(r), expected.Message) << where;
+                }
+                ++cells;
+            }
+        }
+    }
+    EXPECT_EQ(cells, 21 * OpCount * CallerCount);
+    EXPECT_EQ(snapshot(), before) << "a refused or failing call wrote something";
+}
+
+} // namespace

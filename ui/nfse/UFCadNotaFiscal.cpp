@@ -1,0 +1,537 @@
+// "Cadastro de Nota Fiscal Avulsa".
+#include "UFCadNotaFiscal.h"
+#include <QComboBox>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QVBoxLayout>
+#include "Platform.Rtl.Format.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.DataGrid.h"
+#include "Platform.Widgets.GridSource.h"
+#include "UFCadNotaFiscal.Presenter.h"
+#include "Vantrel.Utils.Dialog.h"
+#include "uQtDesktopShell.h"
+
+namespace Zuv::Ui::Nfse {
+
+namespace {
+
+QLineEdit* EditCadastro(QWidget* APai, const char* ANome, const char* AValidador, int AMax) {
+    auto* e = new QLineEdit(APai);
+    e->setObjectName(QString::fromLatin1(ANome));
+    if (AValidador)
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AValidador)), e));
+    e->setMaxLength(AMax);
+    return e;
+}
+
+QLabel* Rotulo(QWidget* APai, const char* ANome, const QString& ATexto = {}) {
+    auto* l = new QLabel(ATexto, APai);
+    l->setObjectName(QString::fromLatin1(ANome));
+    return l;
+}
+
+void Obrigatorio(QWidget* AControle, bool AObrigatorio) {
+    Platform::Widgets::SetTag(AControle, AObrigatorio ? 1 : 0);
+    Platform::Widgets::SetColors(AControle, AObrigatorio ? QColor(255, 0, 0) : QColor(),
+                                 AObrigatorio ? QColor(255, 255, 225) : QColor());
+}
+
+void Definir(QLineEdit* AEdit, const std::string& ATexto) {
+    if (AEdit->hasFocus())
+        return;
+    QSignalBlocker bloqueio(AEdit);
+    AEdit->setText(QString::fromStdString(ATexto));
+}
+
+}
+
+TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
+    setObjectName(QStringLiteral("FCadNotaFiscal"));
+    setWindowTitle(QStringLiteral("Cadastro de Nota Fiscal Avulsa"));
+    using Platform::Widgets::TMaskEdit;
+    using Platform::Widgets::TMaskKind;
+
+    gbDatas = new QGroupBox(this);
+    ed_codigo = EditCadastro(gbDatas, "ed_codigo", "[0-9]{0,10}", 10);
+    lbNotaSerie = Rotulo(gbDatas, "lbNotaSerie", QStringLiteral("001"));
+    ed_data_emissao = new TMaskEdit(TMaskKind::mkData, gbDatas);
+    ed_data_emissao->setObjectName(QStringLiteral("ed_data_emissao"));
+    ed_data_vencimento = new TMaskEdit(TMaskKind::mkData, gbDatas);
+    ed_data_vencimento->setObjectName(QStringLiteral("ed_data_vencimento"));
+    auto* datas = new QHBoxLayout(gbDatas);
+    for (auto [texto, w] : std::initializer_list<std::pair<const char*, QWidget*>>{
+             {"Código:", ed_codigo}, {"Série:", lbNotaSerie}, {"Data Emissão:", ed_data_emissao},
+             {"Data Vencimento:", ed_data_vencimento}}) {
+        datas->addWidget(new QLabel(QString::fromUtf8(texto), gbDatas));
+        datas->addWidget(w);
+    }
+    datas->addStretch();
+
+    gbPrestador = new QGroupBox(QStringLiteral("Prestador do Serviço"), this);
+    ed_prestador = EditCadastro(gbPrestador, "ed_prestador", "[0-9]{0,7}", 7);
+    lb_prestador = Rotulo(gbPrestador, "lb_prestador");
+    lb_cpf_cnpj_prestador = Rotulo(gbPrestador, "lb_cpf_cnpj_prestador");
+    ed_servico = EditCadastro(gbPrestador, "ed_servico", "[0-9]{0,7}", 7);
+    lb_servico = Rotulo(gbPrestador, "lb_servico");
+    lb_prestador_obs = Rotulo(gbPrestador, "lb_prestador_obs");
+    ed_lcp116 = EditCadastro(gbPrestador, "ed_lcp116", nullptr, 5);
+    ed_lcp116->setInputMask(QStringLiteral("99.99;_"));
+    lb_lcp116 = Rotulo(gbPrestador, "lb_lcp116");
+    lbLcp116 = Rotulo(gbPrestador, "lbLcp116", QStringLiteral("LC 116/03:"));
+    auto* gp = new QGridLayout(gbPrestador);
+    gp->addWidget(new QLabel(QStringLiteral("Código...:"), gbPrestador), 0, 0);
+    gp->addWidget(ed_prestador, 0, 1);
+    gp->addWidget(lb_prestador, 0, 2);
+    gp->addWidget(new QLabel(QStringLiteral("CPF/CNPJ.:"), gbPrestador), 1, 0);
+    gp->addWidget(lb_cpf_cnpj_prestador, 1, 1, 1, 2);
+    gp->addWidget(new QLabel(QStringLiteral("Serviço..:"), gbPrestador), 2, 0);
+    gp->addWidget(ed_servico, 2, 1);
+    gp->addWidget(lb_servico, 2, 2);
+    gp->addWidget(lbLcp116, 3, 0);
+    gp->addWidget(ed_lcp116, 3, 1);
+    gp->addWidget(lb_lcp116, 3, 2);
+    gp->addWidget(new QLabel(QStringLiteral("OBS......:"), gbPrestador), 4, 0);
+    gp->addWidget(lb_prestador_obs, 4, 1, 1, 2);
+    gp->setColumnStretch(2, 1);
+
+    gbTomador = new QGroupBox(QStringLiteral("Tomador do Serviço"), this);
+    ed_tomador = EditCadastro(gbTomador, "ed_tomador", "[0-9]{0,7}", 7);
+    lb_tomador = Rotulo(gbTomador, "lb_tomador");
+    lb_cpf_cnpj_tomador = Rotulo(gbTomador, "lb_cpf_cnpj_tomador");
+    lb_orgao_publico = Rotulo(gbTomador, "lb_orgao_publico");
+    ed_tipo_recibo = new QComboBox(gbTomador);
+    ed_tipo_recibo->setObjectName(QStringLiteral("ed_tipo_recibo"));
+    for (const char* t : {"B - Recibo no bruto", "L - Recibo no líquido",
+                          "S - Recibo no líquido com ISS e IR em DAMs separados"})
+        ed_tipo_recibo->addItem(QString::fromUtf8(t), QString::fromUtf8(t).left(1));
+    auto* gt = new QGridLayout(gbTomador);
+    gt->addWidget(new QLabel(QStringLiteral("Código...:"), gbTomador), 0, 0);
+    gt->addWidget(ed_tomador, 0, 1);
+    gt->addWidget(lb_tomador, 0, 2);
+    gt->addWidget(new QLabel(QStringLiteral("CPF/CNPJ.:"), gbTomador), 1, 0);
+    gt->addWidget(lb_cpf_cnpj_tomador, 1, 1);
+    gt->addWidget(new QLabel(QStringLiteral("Órgão Público:"), gbTomador), 1, 2);
+    gt->addWidget(lb_orgao_publico, 1, 3);
+    gt->addWidget(new QLabel(QStringLiteral("Tipo de Recibo:"), gbTomador), 2, 0);
+    gt->addWidget(ed_tipo_recibo, 2, 1, 1, 3);
+    gt->setColumnStretch(2, 1);
+
+    gbServicos = new QGroupBox(QStringLiteral("Serviços"), this);
+    ed_servico_descricao = EditCadastro(gbServicos, "ed_servico_descricao", nullptr, 100);
+    ed_servico_unidade = EditCadastro(gbServicos, "ed_servico_unidade", nullptr, 5);
+    ed_servico_quantidade = EditCadastro(gbServicos, "ed_servico_quantidade", "[0-9.]{0,12}(,[0-9]{0,2})?", 16);
+    ed_servico_valor = EditCadastro(gbServicos, "ed_servico_valor", "[0-9.]{0,15}(,[0-9]{0,2})?", 19);
+    bt_adicionar_servico = new QPushButton(QStringLiteral("+"), gbServicos);
+    bt_adicionar_servico->setObjectName(QStringLiteral("bt_adicionar_servico"));
+    gridServicos = new QTableWidget(0, 5, gbServicos);
+    gridServicos->setObjectName(QStringLiteral("gridServicos"));
+    gridServicos->setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO"), QStringLiteral("UND"), QStringLiteral("QTDE"),
+                                             QStringLiteral("VALOR UN"), QStringLiteral("VALOR TOTAL")});
+    gridServicos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    gridServicos->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridServicos->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridServicos->setContextMenuPolicy(Qt::CustomContextMenu);
+    auto* gs = new QGridLayout(gbServicos);
+    gs->addWidget(new QLabel(QStringLiteral("Descrição do Serviço"), gbServicos), 0, 0);
+    gs->addWidget(new QLabel(QStringLiteral("Und."), gbServicos), 0, 1);
+    gs->addWidget(new QLabel(QStringLiteral("Qtde."), gbServicos), 0, 2);
+    gs->addWidget(new QLabel(QStringLiteral("Valor Unitário"), gbServicos), 0, 3);
+    gs->addWidget(ed_servico_descricao, 1, 0);
+    gs->addWidget(ed_servico_unidade, 1, 1);
+    gs->addWidget(ed_servico_quantidade, 1, 2);
+    gs->addWidget(ed_servico_valor, 1, 3);
+    gs->addWidget(bt_adicionar_servico, 1, 4);
+    gs->addWidget(gridServicos, 2, 0, 1, 5);
+    gs->setColumnStretch(0, 1);
+
+    gbImpostos = new QGroupBox(QStringLiteral("Impostos"), this);
+    gridImpostos = new Platform::Widgets::TDataGrid(gbImpostos);
+    gridImpostos->setObjectName(QStringLiteral("gridImpostos"));
+    using K = Platform::Widgets::TGridValueKind;
+    std::vector<Platform::Widgets::TGridColumn> colunas;
+    const std::map<std::string, std::pair<QString, K>> titulos = {
+        {"codigo_receita", {QStringLiteral("CÓDIGO"), K::Text}},
+        {"descricao", {QStringLiteral("DESCRIÇÃO"), K::Text}},
+        {"base_calculo_descricao", {QStringLiteral("BASE DE CÁLCULO"), K::Text}},
+        {"referencia_descricao", {QStringLiteral("REFERÊNCIA"), K::Text}},
+        {"valor", {QStringLiteral("VALOR"), K::Number}}};
+    for (const auto& campo : Zuv::Nfse::TCalculoImpostosNota::CamposGrade()) {
+        const auto it = titulos.find(campo);
+        colunas.push_back({campo, it == titulos.end() ? QString::fromStdString(campo) : it->second.first,
+                           it == titulos.end() ? K::Text : it->second.second, it != titulos.end(),
+                           campo == "valor" ? Platform::Widgets::TGridDisplayMask::Moeda
+                                            : Platform::Widgets::TGridDisplayMask::None});
+    }
+    gridImpostos->SetColumns(std::move(colunas));
+    gridImpostos->SetNavigatorVisible(false);
+    lbImpostosNaoAdicionados = Rotulo(gbImpostos, "lbImpostosNaoAdicionados",
+                                      QStringLiteral("<a href=\"#\" style=\"color: red; text-decoration: none;\">"
+                                                     "Visualizar Impostos não adicionados</a>"));
+    lbImpostosNaoAdicionados->setCursor(Qt::PointingHandCursor);
+    connect(lbImpostosNaoAdicionados, &QLabel::linkActivated, this, [this] {
+        if (!FPresenter)
+            return;
+        std::string texto;
+        for (const auto& linha : FPresenter->Calculo().ImpostosNaoAdicionados())
+            texto += linha + "\r\n";
+        RunGuarded([&] { Vantrel::Core::TDialogUtils::ShowMessage(texto, Vantrel::Core::TMsgDlgType::mtInformation); });
+    });
+    auto* gi = new QVBoxLayout(gbImpostos);
+    gi->addWidget(gridImpostos);
+    gi->addWidget(lbImpostosNaoAdicionados);
+
+    gbDetalhamento = new QGroupBox(QStringLiteral("Detalhamento do Cálculo do Imposto"), this);
+    ed_detalhamento_calculo_imposto = new QPlainTextEdit(gbDetalhamento);
+    ed_detalhamento_calculo_imposto->setObjectName(QStringLiteral("ed_detalhamento_calculo_imposto"));
+    ed_detalhamento_calculo_imposto->setReadOnly(true);
+    ed_detalhamento_calculo_imposto->setLineWrapMode(QPlainTextEdit::NoWrap);
+    ed_detalhamento_calculo_imposto->setFont(QFont(QStringLiteral("Monospace")));
+    (new QVBoxLayout(gbDetalhamento))->addWidget(ed_detalhamento_calculo_imposto);
+
+    lbTotalServicos = Rotulo(this, "lbTotalServicos", QStringLiteral("R$ 0,00"));
+    lbTotalImpostos = Rotulo(this, "lbTotalImpostos", QStringLiteral("R$ 0,00"));
+    lbTotalNota = Rotulo(this, "lbTotalNota", QStringLiteral("R$ 0,00"));
+    auto* totais = new QFormLayout;
+    totais->addRow(QStringLiteral("Total em Serviços:"), lbTotalServicos);
+    totais->addRow(QStringLiteral("Total em Impostos/Taxas:"), lbTotalImpostos);
+    totais->addRow(QStringLiteral("TOTAL DA NOTA:"), lbTotalNota);
+
+    pcPaginas = new QTabWidget(this);
+    FPaginaHistorico = new QWidget(pcPaginas);
+    ed_historico = new QPlainTextEdit(FPaginaHistorico);
+    ed_historico->setObjectName(QStringLiteral("ed_historico"));
+    (new QVBoxLayout(FPaginaHistorico))->addWidget(ed_historico);
+    FPaginaObra = new QWidget(pcPaginas);
+    ed_obra_tipo_identificacao = new QComboBox(FPaginaObra);
+    ed_obra_tipo_identificacao->setObjectName(QStringLiteral("ed_obra_tipo_identificacao"));
+    ed_obra_tipo_identificacao->addItem(QString());
+    for (const char* t : {"1 - Código Nacional de Obra (CNO) ou Cadastro Específico do INSS (CEI)",
+                          "2 - Cadastro Imobiliário Brasileiro (CIB)", "3 - Endereço da Obra"})
+        ed_obra_tipo_identificacao->addItem(QString::fromUtf8(t));
+    pcObra = new QStackedWidget(FPaginaObra);
+    auto* semObra = new QWidget(pcObra);
+    auto* pCno = new QWidget(pcObra);
+    pCno->setObjectName(QStringLiteral("page_cno_cei"));
+    ed_obra_cno_cei = EditCadastro(pCno, "ed_obra_cno_cei", nullptr, 30);
+    (new QFormLayout(pCno))->addRow(QStringLiteral("CNO/CEI:"), ed_obra_cno_cei);
+    auto* pCib = new QWidget(pcObra);
+    pCib->setObjectName(QStringLiteral("page_cib"));
+    ed_obra_cib = EditCadastro(pCib, "ed_obra_cib", nullptr, 8);
+    (new QFormLayout(pCib))->addRow(QStringLiteral("CIB:"), ed_obra_cib);
+    auto* pEnd = new QWidget(pcObra);
+    pEnd->setObjectName(QStringLiteral("page_endereco"));
+    ed_obra_cep = new TMaskEdit(TMaskKind::mkCEP, pEnd);
+    ed_obra_cep->setObjectName(QStringLiteral("ed_obra_cep"));
+    ed_obra_logradouro = EditCadastro(pEnd, "ed_obra_logradouro", nullptr, 255);
+    ed_obra_numero = EditCadastro(pEnd, "ed_obra_numero", nullptr, 60);
+    ed_obra_bairro = EditCadastro(pEnd, "ed_obra_bairro", nullptr, 60);
+    auto* fe = new QFormLayout(pEnd);
+    fe->addRow(QStringLiteral("CEP.......:"), ed_obra_cep);
+    fe->addRow(QStringLiteral("Logradouro:"), ed_obra_logradouro);
+    fe->addRow(QStringLiteral("Número....:"), ed_obra_numero);
+    fe->addRow(QStringLiteral("Bairro:"), ed_obra_bairro);
+    for (QWidget* p : {semObra, pCno, pCib, pEnd})
+        pcObra->addWidget(p);
+    auto* fo = new QFormLayout(FPaginaObra);
+    fo->addRow(QStringLiteral("Tipo de Identificação:"), ed_obra_tipo_identificacao);
+    fo->addRow(pcObra);
+    pcPaginas->addTab(FPaginaHistorico, QStringLiteral("Histórico"));
+    pcPaginas->addTab(FPaginaObra, QStringLiteral("Dados da Obra"));
+
+    btSalvar = new QPushButton(QStringLiteral("Salvar"), this);
+    btSalvar->setObjectName(QStringLiteral("btSalvar"));
+    btFechar = new QPushButton(QStringLiteral("Fechar"), this);
+    btFechar->setObjectName(QStringLiteral("btFechar"));
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(btSalvar);
+    botoes->addWidget(btFechar);
+
+    auto* esquerda = new QVBoxLayout;
+    esquerda->addWidget(gbPrestador);
+    esquerda->addWidget(gbTomador);
+    esquerda->addWidget(gbServicos, 1);
+    auto* direita = new QVBoxLayout;
+    direita->addWidget(gbImpostos, 1);
+    direita->addWidget(gbDetalhamento, 1);
+    direita->addLayout(totais);
+    auto* meio = new QHBoxLayout;
+    meio->addLayout(esquerda, 3);
+    meio->addLayout(direita, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(gbDatas);
+    layout->addLayout(meio, 1);
+    layout->addWidget(pcPaginas);
+    layout->addLayout(botoes);
+
+    // What the user does goes to the presenter; the window then shows its state again.
+    const auto lookup = [this](QLineEdit* AEdit, bool (TCadNotaFiscalPresenter::*AInformar)(const std::string&),
+                               TCampoCadastroNota ACampo) {
+        connect(AEdit, &QLineEdit::editingFinished, this, [this, AEdit, AInformar, ACampo] {
+            if (!FPresenter)
+                return;
+            bool achou = true;
+            const std::string codigo = AEdit->text().toStdString();
+            Acao([&] {
+                // The provider's debts are asked about for the code typed, before its lookup runs.
+                if (AEdit == ed_prestador)
+                    FPresenter->SairPrestador(codigo);
+                achou = ((*FPresenter).*AInformar)(codigo);
+            });
+            if (!achou)
+                Focar(static_cast<int>(ACampo));
+        });
+    };
+    lookup(ed_prestador, &TCadNotaFiscalPresenter::InformarPrestador, TCampoCadastroNota::Prestador);
+    lookup(ed_servico, &TCadNotaFiscalPresenter::InformarServico, TCampoCadastroNota::Servico);
+    lookup(ed_tomador, &TCadNotaFiscalPresenter::InformarTomador, TCampoCadastroNota::Tomador);
+    connect(ed_lcp116, &QLineEdit::editingFinished, this, [this] {
+        if (FPresenter && ed_lcp116->hasAcceptableInput())
+            Acao([this] { FPresenter->InformarLcp116(ed_lcp116->text().toStdString()); });
+    });
+    connect(ed_codigo, &QLineEdit::editingFinished, this, [this] {
+        if (!FPresenter || btFechar->hasFocus())
+            return;
+        bool ok = true;
+        Acao([&] { ok = FPresenter->SairCodigo(ed_codigo->text().toStdString()); });
+        if (!ok)
+            ed_codigo->setFocus();
+    });
+    connect(ed_data_emissao, &QLineEdit::editingFinished, this, [this] {
+        bool ok = true;
+        if (FPresenter)
+            Acao([&] { ok = FPresenter->SairDataEmissao(ed_data_emissao->text().toStdString()); });
+        if (!ok)
+            ed_data_emissao->setFocus();
+    });
+    connect(ed_data_vencimento, &QLineEdit::editingFinished, this, [this] {
+        if (FPresenter)
+            Acao([this] { FPresenter->SairDataVencimento(ed_data_vencimento->text().toStdString()); });
+    });
+    connect(ed_tipo_recibo, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (FPresenter)
+            Acao([this] { FPresenter->SetTipoRecibo(ed_tipo_recibo->currentData().toString().toStdString()); });
+    });
+    connect(ed_obra_tipo_identificacao, qOverload<int>(&QComboBox::activated), this, [this] {
+        if (FPresenter)
+            Acao([this] { FPresenter->SetObraTipo(ed_obra_tipo_identificacao->currentText().toStdString()); });
+    });
+    connect(ed_historico, &QPlainTextEdit::textChanged, this, [this] {
+        if (FPresenter)
+            FPresenter->SetHistorico(ed_historico->toPlainText().toStdString());
+    });
+    for (auto [edit, campo] : std::initializer_list<std::pair<QLineEdit*, TCampoCadastroNota>>{
+             {ed_obra_cno_cei, TCampoCadastroNota::ObraCnoCei}, {ed_obra_cib, TCampoCadastroNota::ObraCib},
+             {ed_obra_cep, TCampoCadastroNota::ObraCep}, {ed_obra_logradouro, TCampoCadastroNota::ObraLogradouro},
+             {ed_obra_numero, TCampoCadastroNota::ObraNumero}, {ed_obra_bairro, TCampoCadastroNota::ObraBairro}}) {
+        QLineEdit* e = edit;
+        const TCampoCadastroNota c = campo;
+        connect(e, &QLineEdit::textEdited, this, [this, e, c] {
+            if (FPresenter)
+                FPresenter->SetObraCampo(c, e->text().toStdString());
+        });
+    }
+    connect(bt_adicionar_servico, &QPushButton::clicked, this, [this] {
+        if (!FPresenter)
+            return;
+        FPresenter->ItemDescricao = ed_servico_descricao->text().toStdString();
+        FPresenter->ItemUnidade = ed_servico_unidade->text().toStdString();
+        FPresenter->ItemQuantidade = ed_servico_quantidade->text().toStdString();
+        FPresenter->ItemValor = ed_servico_valor->text().toStdString();
+        TCampoCadastroNota foco = TCampoCadastroNota::Nenhum;
+        Acao([&] { FPresenter->AdicionarServico(&foco); });
+        Focar(static_cast<int>(foco));
+    });
+    const auto editar = [this] {
+        if (FPresenter && gridServicos->currentRow() >= 0)
+            Acao([this] { FPresenter->EditarServico(gridServicos->currentRow()); });
+    };
+    connect(gridServicos, &QTableWidget::cellDoubleClicked, this, editar);
+    connect(gridServicos, &QWidget::customContextMenuRequested, this, [this, editar](const QPoint& APos) {
+        QMenu menu(this);
+        auto* e = menu.addAction(QStringLiteral("Editar Serviço"), this, editar);
+        auto* x = menu.addAction(QStringLiteral("Excluir Serviço"), this, [this] {
+            Acao([this] { FPresenter->ExcluirServico(gridServicos->currentRow()); });
+        });
+        const bool linhas = FPresenter && FPresenter->ItensMenuHabilitados();
+        e->setEnabled(linhas);
+        x->setEnabled(linhas);
+        menu.exec(gridServicos->viewport()->mapToGlobal(APos));
+    });
+    connect(&gridImpostos->Table(), &QAbstractItemView::clicked, this, [this] { Mostrar(); });
+    connect(btSalvar, &QPushButton::clicked, this, [this] {
+        if (!FPresenter)
+            return;
+        TCampoCadastroNota foco = TCampoCadastroNota::Nenhum;
+        bool salvo = false;
+        Acao([&] { salvo = FPresenter->Salvar(&foco); });
+        if (salvo)
+            close();
+        else
+            Focar(static_cast<int>(foco));
+    });
+    connect(btFechar, &QPushButton::clicked, this, &QWidget::close);
+    resize(968, 702);
+}
+
+TFCadNotaFiscal::~TFCadNotaFiscal() = default;
+
+void TFCadNotaFiscal::Iniciar(const RPedidoCadastroNota& APedido) {
+    if (!APedido.Titulo.empty())
+        setWindowTitle(QString::fromStdString(APedido.Titulo));
+    RunGuarded([&] {
+        FPresenter = std::make_unique<TCadNotaFiscalPresenter>(APedido.Modo, APedido.IdNota, APedido.IdNotaParaDuplicar);
+    });
+    if (FPresenter && FPresenter->Visualizando()) {
+        // An issued or cancelled invoice is only looked at.
+        for (QWidget* w : {static_cast<QWidget*>(gbDatas), static_cast<QWidget*>(gbPrestador),
+                           static_cast<QWidget*>(gbTomador), static_cast<QWidget*>(gbServicos),
+                           static_cast<QWidget*>(gbDetalhamento), static_cast<QWidget*>(gbImpostos)})
+            w->setEnabled(false);
+        pcPaginas->setTabEnabled(0, false);
+        pcPaginas->setTabEnabled(1, false);
+        btSalvar->setEnabled(false);
+    }
+    if (FPresenter)
+        ed_historico->setPlainText(QString::fromStdString(FPresenter->Edicao().Historico));
+    Mostrar();
+}
+
+int TFCadNotaFiscal::IdSalva() const { return FPresenter ? FPresenter->IdSalva() : 0; }
+
+void TFCadNotaFiscal::Acao(const std::function<void()>& AAcao) {
+    RunGuarded(AAcao);
+    Mostrar();
+}
+
+void TFCadNotaFiscal::Focar(int ACampo) {
+    using C = TCampoCadastroNota;
+    switch (static_cast<C>(ACampo)) {
+    case C::Codigo: ed_codigo->setFocus(); break;
+    case C::DataEmissao: ed_data_emissao->setFocus(); break;
+    case C::DataVencimento: ed_data_vencimento->setFocus(); break;
+    case C::Prestador: ed_prestador->setFocus(); break;
+    case C::Servico: ed_servico->setFocus(); break;
+    case C::Lcp116: ed_lcp116->setFocus(); break;
+    case C::Tomador: ed_tomador->setFocus(); break;
+    case C::TipoRecibo: ed_tipo_recibo->setFocus(); break;
+    case C::ItemDescricao: ed_servico_descricao->setFocus(); break;
+    case C::ItemUnidade: ed_servico_unidade->setFocus(); break;
+    case C::ItemQuantidade: ed_servico_quantidade->setFocus(); break;
+    case C::ItemValor: ed_servico_valor->setFocus(); break;
+    case C::ObraTipo: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_tipo_identificacao->setFocus(); break;
+    case C::ObraCnoCei: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cno_cei->setFocus(); break;
+    case C::ObraCib: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cib->setFocus(); break;
+    case C::ObraCep: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_cep->setFocus(); break;
+    case C::ObraLogradouro: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_logradouro->setFocus(); break;
+    case C::ObraNumero: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_numero->setFocus(); break;
+    case C::ObraBairro: pcPaginas->setCurrentWidget(FPaginaObra), ed_obra_bairro->setFocus(); break;
+    default: break;
+    }
+}
+
+void TFCadNotaFiscal::Mostrar() {
+    if (!FPresenter)
+        return;
+    auto& p = *FPresenter;
+    lbNotaSerie->setText(QString::fromStdString(p.Serie()));
+    Definir(ed_codigo, p.TextoCodigo());
+    ed_codigo->setEnabled(p.CodigoHabilitado());
+    Obrigatorio(ed_codigo, p.CodigoHabilitado());
+    Definir(ed_data_emissao, p.TextoDataEmissao());
+    Definir(ed_data_vencimento, p.TextoDataVencimento());
+    Definir(ed_prestador, p.CodigoPrestador);
+    Definir(ed_servico, p.CodigoServico);
+    Definir(ed_tomador, p.CodigoTomador);
+    for (auto [l, t] : std::initializer_list<std::pair<QLabel*, const std::string*>>{
+             {lb_prestador, &p.lb_prestador}, {lb_cpf_cnpj_prestador, &p.lb_cpf_cnpj_prestador},
+             {lb_servico, &p.lb_servico}, {lb_prestador_obs, &p.lb_prestador_obs}, {lb_lcp116, &p.lb_lcp116},
+             {lb_tomador, &p.lb_tomador}, {lb_cpf_cnpj_tomador, &p.lb_cpf_cnpj_tomador},
+             {lb_orgao_publico, &p.lb_orgao_publico}})
+        l->setText(QString::fromStdString(*t));
+    for (QWidget* w : {static_cast<QWidget*>(ed_prestador), static_cast<QWidget*>(ed_servico),
+                       static_cast<QWidget*>(ed_tomador), static_cast<QWidget*>(ed_data_emissao),
+                       static_cast<QWidget*>(ed_data_vencimento)})
+        Obrigatorio(w, true);
+    ed_lcp116->setVisible(p.Lcp116Visivel);
+    ed_lcp116->setEnabled(p.Lcp116Visivel);
+    Obrigatorio(ed_lcp116, p.Lcp116Visivel);
+    {
+        QSignalBlocker bloqueio(ed_tipo_recibo);
+        ed_tipo_recibo->setCurrentIndex(ed_tipo_recibo->findData(QString::fromStdString(p.Edicao().TipoRecibo)));
+    }
+    ed_tipo_recibo->setEnabled(p.TipoReciboHabilitado);
+    Obrigatorio(ed_tipo_recibo, p.TipoReciboObrigatorio);
+
+    Definir(ed_servico_descricao, p.ItemDescricao);
+    Definir(ed_servico_unidade, p.ItemUnidade);
+    Definir(ed_servico_quantidade, p.ItemQuantidade);
+    Definir(ed_servico_valor, p.ItemValor);
+    const auto& itens = p.Edicao().Itens;
+    gridServicos->setRowCount(static_cast<int>(itens.size()));
+    for (int i = 0; i < static_cast<int>(itens.size()); ++i) {
+        const auto& item = itens[static_cast<std::size_t>(i)];
+        const QString textos[] = {QString::fromStdString(item.Descricao), QString::fromStdString(item.Unidade),
+                                  QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.Quantidade)),
+                                  QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorUnitario)),
+                                  QString::fromStdString(Platform::Rtl::FormatFloat("#,0.00", item.ValorTotal))};
+        for (int c = 0; c < 5; ++c) {
+            auto* celula = new QTableWidgetItem(textos[c]);
+            celula->setTextAlignment(c == 0 ? Qt::AlignLeft | Qt::AlignVCenter
+                                            : (c == 1 || c == 2 ? Qt::AlignCenter : Qt::AlignRight | Qt::AlignVCenter));
+            gridServicos->setItem(i, c, celula);
+        }
+    }
+    const int atual = gridImpostos->CurrentRow();
+    gridImpostos->SetSource(p.Calculo().LinhasGrade());
+    const auto& impostos = p.Calculo().Impostos();
+    if (!impostos.empty()) {
+        const int linha = atual >= 0 && atual < static_cast<int>(impostos.size()) ? atual : 0;
+        gridImpostos->SetCurrentRow(linha);
+        ed_detalhamento_calculo_imposto->setPlainText(
+            QString::fromStdString(p.Detalhamento(impostos[static_cast<std::size_t>(linha)].tipo_imposto)));
+    } else {
+        ed_detalhamento_calculo_imposto->clear();
+    }
+    lbImpostosNaoAdicionados->setVisible(p.Calculo().ExistemImpostosNaoAdicionados());
+    lbTotalServicos->setText(QString::fromStdString(p.TotalServicos()));
+    lbTotalImpostos->setText(QString::fromStdString(p.TotalImpostos()));
+    lbTotalNota->setText(QString::fromStdString(p.TotalNota()));
+
+    pcPaginas->setTabVisible(1, p.AbaObraVisivel());
+    Obrigatorio(ed_obra_tipo_identificacao, p.AbaObraVisivel());
+    {
+        QSignalBlocker bloqueio(ed_obra_tipo_identificacao);
+        ed_obra_tipo_identificacao->setCurrentIndex(p.ObraPagina());
+    }
+    pcObra->setCurrentIndex(p.ObraPagina());
+    const auto obrigatorios = p.ObraObrigatorios();
+    const auto exige = [&obrigatorios](TCampoCadastroNota c) {
+        return std::find(obrigatorios.begin(), obrigatorios.end(), c) != obrigatorios.end();
+    };
+    Obrigatorio(ed_obra_cno_cei, exige(TCampoCadastroNota::ObraCnoCei));
+    Obrigatorio(ed_obra_cib, exige(TCampoCadastroNota::ObraCib));
+    Obrigatorio(ed_obra_cep, exige(TCampoCadastroNota::ObraCep));
+    Obrigatorio(ed_obra_logradouro, exige(TCampoCadastroNota::ObraLogradouro));
+    Obrigatorio(ed_obra_numero, exige(TCampoCadastroNota::ObraNumero));
+    Obrigatorio(ed_obra_bairro, exige(TCampoCadastroNota::ObraBairro));
+    if (p.HistoricoAFrente) {
+        pcPaginas->setCurrentWidget(FPaginaHistorico);
+        p.HistoricoAFrente = false;
+    }
+}
+
+} // namespace Zuv::Ui::Nfse

@@ -1,0 +1,276 @@
+// "Notas Fiscais".
+#include "UFNotasFiscais.h"
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include "UDialogUtils.Grid.h"
+#include "UFCadNotaFiscal.h"
+#include "UFFiltroSimples.h"
+#include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "uQtDesktopShell.h"
+
+namespace Zuv::Ui::Nfse {
+
+namespace {
+
+QColor CorSituacaoNota(const std::string& AEstilo) {
+    if (AEstilo == "stDocumentoEmitido")
+        return QColor(0, 128, 0);
+    if (AEstilo == "stDocumentoLancado")
+        return QColor(0, 128, 192);
+    if (AEstilo == "stDocumentoCancelado")
+        return QColor(Qt::red);
+    return {};
+}
+
+// The register window as a child window; its close reports the invoice it saved.
+void AbrirCadastroNota(const RPedidoCadastroNota& APedido) {
+    Zuv::Ui::FormManager().ShowMDIChild<TFCadNotaFiscal>(
+        [APedido](const Zuv::Ui::TBeforeShowArgs& AArgs) {
+            if (auto* janela = dynamic_cast<TFCadNotaFiscal*>(AArgs.Form()))
+                janela->Iniciar(APedido);
+        },
+        [APedido](const Zuv::Ui::TAfterCloseArgs& AArgs) {
+            auto* janela = dynamic_cast<TFCadNotaFiscal*>(AArgs.Form());
+            const int id = janela ? janela->IdSalva() : 0;
+            if (APedido.AoFechar)
+                RunGuarded([&] { APedido.AoFechar(id); });
+        });
+}
+
+}
+
+TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWidget(AParent) {
+    setObjectName(QStringLiteral("FNotasFiscais"));
+    setWindowTitle(QStringLiteral("Notas Fiscais"));
+    if (!AGridManager) {
+        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
+        AGridManager = FManagerProprio.get();
+    }
+    FManager = AGridManager;
+    using K = Zuv::Ui::TGridFieldKind;
+    using M = Platform::Widgets::TGridDisplayMask;
+    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("vNotas"), TNotasFiscaisPresenter::SqlNotas(), nullptr, FManager,
+                                         this);
+    FGrid->SetViewKey("FNotasFiscais.vNotas");
+    // The bands' captions lead their columns: nota fiscal, provider, service, taker and the four charges.
+    std::vector<Zuv::Ui::RGridColumnInfo> colunas = {
+        {"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
+        {"CODIGO_AUTOMATICO", "CÓDIGO", K::Numero},
+        {"NOTA_SERIE", "SÉRIE", K::Texto},
+        {"DATA_LANCAMENTO", "LANÇAMENTO", K::Data},
+        {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+        {"VALOR_TOTAL", "VALOR TOTAL", K::Numero, M::Moeda},
+        {"STATUS", "STATUS", K::Texto},
+        {"ID_NOTA_FISCAL", "ID", K::Numero},
+        {"TIPO_RECIBO", "RECIBO", K::Texto},
+        {"QTD_EMITIDA", "EMISSÕES", K::Numero},
+        {"ALIQUOTA_BASE_CALCULO", "ALÍQUOTA BASE", K::Numero},
+        {"VALOR_BASE_CALCULO", "BASE DE CÁLCULO", K::Numero, M::Moeda},
+        {"CANCELAMENTO_DATA", "DATA CANCELAMENTO", K::Data},
+        {"CANCELAMENTO_MOTIVO", "MOTIVO CANCELAMENTO", K::Texto},
+        {"ID_PRESTADOR", "PRESTADOR DE SERVIÇO - CÓDIGO", K::Numero},
+        {"PRESTADOR_TIPO", "TIPO", K::Texto},
+        {"PRESTADOR_CPF_CNPJ", "CPF/CNPJ", K::Texto},
+        {"PRESTADOR_NOME", "NOME DO PRESTADOR", K::Texto},
+        {"ID_SERVICO", "SERVIÇO - CÓDIGO", K::Numero},
+        {"SERVICO", "NOME DA ATIVIDADE", K::Texto},
+        {"ID_TOMADOR", "TOMADOR DO SERVIÇO - CÓDIGO", K::Numero},
+        {"TOMADOR_TIPO", "TIPO", K::Texto},
+        {"TOMADOR_CPF_CNPJ", "CPF/CNPJ", K::Texto},
+        {"TOMADOR_NOME", "NOME DO TOMADOR", K::Texto},
+        {"TOMADOR_ORGAO_PUBLICO", "ÓRGÃO PÚBLICO", K::Texto}};
+    for (const auto& [prefixo, banda] : std::vector<std::pair<std::string, std::string>>{
+             {"ISS_", "ISSQN"}, {"IR_", "IMPOSTO DE RENDA"}, {"INSS_", "INSS"}, {"TAXA_", "TAXA DE EXPEDIENTE"}}) {
+        colunas.push_back({prefixo + "ID", banda + " - CÓDIGO", K::Numero});
+        colunas.push_back({prefixo + "TIPO_VALOR", banda + " - TIPO", K::Texto});
+        colunas.push_back({prefixo + "BASE_CALCULO", "BASE", K::Numero, M::Moeda});
+        colunas.push_back({prefixo + "REFERENCIA", "REF.", K::Numero});
+        colunas.push_back({prefixo + "VALOR", "VALOR", K::Numero, M::Moeda});
+        if (prefixo == "INSS_")
+            colunas.push_back({"INSS_COMPLEMENTO", "COMPL.", K::Texto});
+    }
+    FGrid->DefineColumns(colunas);
+    for (const char* oculta : {"STATUS", "ID_NOTA_FISCAL", "TIPO_RECIBO", "QTD_EMITIDA", "ALIQUOTA_BASE_CALCULO",
+                               "VALOR_BASE_CALCULO", "CANCELAMENTO_DATA", "CANCELAMENTO_MOTIVO", "ISS_ID", "IR_ID",
+                               "INSS_ID", "TAXA_ID"})
+        FGrid->SetColumnHidden(oculta, true);
+    FGrid->OnGetContentStyle = [this](const std::string& ACampo, int ALinha, Platform::Widgets::TGridCellStyle& AStyle) {
+        if (ACampo != "STATUS_DESCRICAO")
+            return;
+        const auto& colunasModelo = FGrid->Model().Columns();
+        const auto& linhas = FGrid->Model().Rows();
+        if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
+            return;
+        for (std::size_t c = 0; c < colunasModelo.size(); ++c)
+            if (colunasModelo[c].FieldName == "STATUS" && c < linhas[static_cast<std::size_t>(ALinha)].size()) {
+                const auto& v = linhas[static_cast<std::size_t>(ALinha)][c];
+                const QColor cor = CorSituacaoNota(TNotasFiscaisPresenter::Estilo(v.IsNull() ? "" : v.AsString()));
+                if (cor.isValid()) {
+                    AStyle.Fill = cor;
+                    AStyle.Text = QColor(Qt::white);
+                }
+            }
+    };
+    FPresenter = std::make_unique<TNotasFiscaisPresenter>(*FGrid, *FManager);
+    FPresenter->AbrirCadastro = &AbrirCadastroNota;
+    FPresenter->Exportar = [this](const std::string& ATitulo) { TGridUtils::ExportarParaXLSX(*FGrid, ATitulo); };
+
+    auto* barra = new QHBoxLayout;
+    auto botao = [this, barra](const char* nome, const char* texto) {
+        auto* b = new QPushButton(QString::fromUtf8(texto), this);
+        b->setObjectName(QString::fromLatin1(nome));
+        barra->addWidget(b);
+        return b;
+    };
+    btNova = botao("btNova", "&Nova Nota");
+    btDuplicar = botao("btDuplicar", "&Duplicar Nota");
+    btEditar = botao("btEditar", "&Editar Nota");
+    btCancelar = botao("btCancelar", "&Cancelar Nota");
+    btFiltrar = botao("btFiltrar", "&Filtrar Notas");
+    btEmitir = botao("btEmitir", "Em&itir Nota");
+    btExportar = botao("btExportar", "Exportar");
+    btTransmitir = botao("btTransmitir", "Transmitir Nota");
+    barra->addStretch();
+    barra->addWidget(new QLabel(QStringLiteral("[Ctrl + L] Localizar   [Ctrl + F] Filtro"), this));
+
+    lb_qtd_notas_emitidas = new QLabel(QStringLiteral("Notas Emitidas = 0"), this);
+    lb_qtd_notas_emitidas->setObjectName(QStringLiteral("lb_qtd_notas_emitidas"));
+    lb_qtd_notas_lancadas = new QLabel(QStringLiteral("Notas Lançadas = 0"), this);
+    lb_qtd_notas_lancadas->setObjectName(QStringLiteral("lb_qtd_notas_lancadas"));
+    lb_qtd_notas_canceladas = new QLabel(QStringLiteral("Notas Canceladas = 0"), this);
+    lb_qtd_notas_canceladas->setObjectName(QStringLiteral("lb_qtd_notas_canceladas"));
+    auto* contadores = new QHBoxLayout;
+    for (QLabel* l : {lb_qtd_notas_emitidas, lb_qtd_notas_lancadas, lb_qtd_notas_canceladas})
+        contadores->addWidget(l);
+    contadores->addStretch();
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(barra);
+    layout->addWidget(FGrid, 1);
+    layout->addLayout(contadores);
+
+    auto acao = [this](QPushButton* b, std::function<void()> AAcao) {
+        connect(b, &QPushButton::clicked, this, [this, AAcao] {
+            RunGuarded(AAcao);
+            Atualizar();
+        });
+    };
+    acao(btNova, [this] { FPresenter->Nova(); });
+    acao(btDuplicar, [this] { FPresenter->Duplicar(); });
+    acao(btEditar, [this] { FPresenter->Editar(); });
+    acao(btCancelar, [this] { FPresenter->CancelarOuDesfazer(); });
+    acao(btEmitir, [this] { FPresenter->Emitir(true); });
+    acao(btTransmitir, [this] { FPresenter->Transmitir(); });
+    acao(btExportar, [this] { FPresenter->ExportarLista(); });
+    connect(btFiltrar, &QPushButton::clicked, this, [this] { FGrid->AbrirConstrutorFiltros(); });
+
+    MenuGrid = new QMenu(this);
+    auto* incluir = MenuGrid->addAction(QStringLiteral("Incluir Nota Fiscal"));
+    auto* duplicar = MenuGrid->addAction(QStringLiteral("Duplicar Nota Fiscal"));
+    MenuGrid->addSeparator();
+    auto* editar = MenuGrid->addAction(QStringLiteral("Editar Nota Fiscal"));
+    auto* cancelar = MenuGrid->addAction(QStringLiteral("Cancelar Nota Fiscal"));
+    MenuGrid->addSeparator();
+    auto* emitir = MenuGrid->addAction(QStringLiteral("Emitir Nota Fiscal"));
+    auto* filtrar = MenuGrid->addAction(QStringLiteral("Filtrar Notas"));
+    const auto item = [this](QAction* AItem, std::function<void()> AAcao) {
+        connect(AItem, &QAction::triggered, this, [this, AAcao] {
+            RunGuarded(AAcao);
+            Atualizar();
+        });
+    };
+    item(incluir, [this] { FPresenter->Nova(); });
+    item(duplicar, [this] { FPresenter->Duplicar(); });
+    item(editar, [this] { FPresenter->Editar(); });
+    item(cancelar, [this] { FPresenter->Cancelar(); });
+    item(emitir, [this] { FPresenter->Emitir(false); });
+    connect(filtrar, &QAction::triggered, this, [this] { FGrid->AbrirConstrutorFiltros(); });
+    connect(MenuGrid, &QMenu::aboutToShow, this, [=, this] {
+        const auto m = FPresenter->Menu();
+        incluir->setEnabled(m.Incluir);
+        duplicar->setEnabled(m.Duplicar);
+        editar->setEnabled(m.Editar);
+        cancelar->setEnabled(m.Cancelar);
+        emitir->setEnabled(m.Emitir);
+    });
+    FGrid->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FGrid, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& APos) { MenuGrid->exec(FGrid->mapToGlobal(APos)); });
+    FGrid->OnDblClick = [this] {
+        if (btEditar->isEnabled())
+            btEditar->click();
+    };
+    resize(1200, 760);
+}
+
+TFNotasFiscais::~TFNotasFiscais() { FPresenter.reset(); }
+
+void TFNotasFiscais::Atualizar() {
+    const auto textos = FPresenter->Contadores();
+    lb_qtd_notas_emitidas->setText(QString::fromStdString(textos[0]));
+    lb_qtd_notas_lancadas->setText(QString::fromStdString(textos[1]));
+    lb_qtd_notas_canceladas->setText(QString::fromStdString(textos[2]));
+    const auto b = FPresenter->Botoes();
+    btNova->setEnabled(b.Nova);
+    btDuplicar->setEnabled(b.Duplicar);
+    btEditar->setEnabled(b.Editar);
+    btCancelar->setEnabled(b.Cancelar);
+    btCancelar->setText(QString::fromStdString(b.TextoCancelar));
+    btEmitir->setEnabled(b.Emitir);
+    btTransmitir->setEnabled(b.Transmitir);
+}
+
+void TFNotasFiscais::FiltroSimples() {
+    TFFiltroSimples filtro(*FGrid, {}, FManager, this);
+    for (const auto& i : TNotasFiscaisPresenter::ItensFiltroSimples()) {
+        if (i.Tipo == "lista")
+            filtro.AdicionarItemCombobox(i.Titulo, i.Campo, i.Valores, i.Valores);
+        else if (i.Tipo == "inteiro")
+            filtro.AdicionarItemInteiro(i.Titulo, i.Campo);
+        else if (i.Tipo == "data")
+            filtro.AdicionarItemData(i.Titulo, i.Campo);
+        else
+            filtro.AdicionarItemLike(i.Titulo, i.Campo);
+    }
+    filtro.exec();
+}
+
+void TFNotasFiscais::showEvent(QShowEvent* AEvent) {
+    QWidget::showEvent(AEvent);
+    if (FMostrado)
+        return;
+    FMostrado = true;
+    RunGuarded([this] { FPresenter->Abrir(); });
+    FGrid->SetAfterScroll([this] { Atualizar(); });
+    Atualizar();
+}
+
+void TFNotasFiscais::keyPressEvent(QKeyEvent* AEvent) {
+    const bool ctrl = AEvent->modifiers() & Qt::ControlModifier;
+    if (AEvent->key() == Qt::Key_Escape) {
+        close();
+        return;
+    }
+    if (ctrl && AEvent->key() == Qt::Key_F) {
+        FGrid->AbrirConstrutorFiltros();
+        return;
+    }
+    if (ctrl && AEvent->key() == Qt::Key_L) {
+        RunGuarded([this] { FiltroSimples(); });
+        Atualizar();
+        return;
+    }
+    if ((AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) && btEditar->isEnabled() &&
+        !FGrid->FocusedRowIsFilterRow()) {
+        btEditar->click();
+        return;
+    }
+    QWidget::keyPressEvent(AEvent);
+}
+
+} // namespace Zuv::Ui::Nfse

@@ -1,0 +1,56 @@
+#include "Zuv.Ui.Nfse.Registration.h"
+#include <mutex>
+#include "DataService.NotaFiscal.h"
+#include "UFNotaFiscalDialogos.h"
+#include "UFNotasFiscais.h"
+#include "Vantrel.UI.FormManager.h"
+#include "uQtDesktopShell.h"
+
+namespace Zuv::Ui::Nfse {
+
+namespace {
+
+using Zuv::Ui::TFormCadastroEntry;
+using Zuv::Ui::TFormManager;
+
+QWidget* FiltroPorPessoa(TFormManager& AManager, TQuebraRelatorio AQuebra) {
+    TFEscolherPeriodoNotasEmitidas janela(AQuebra, AManager.MdiHostWindow());
+    if (janela.exec() == QDialog::Accepted)
+        RunGuarded([&] { janela.Presenter().Imprimir(janela.ed_quebra->text().toStdString()); });
+    return nullptr;
+}
+
+}
+
+void RegisterNfseUiClasses() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(
+            [](const Zuv::Nfse::ROpcoesEmissaoNota& APresets) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
+                TFImprimirNotaFiscal janela(APresets, Zuv::Ui::FormManager().MdiHostWindow());
+                if (janela.exec() != QDialog::Accepted)
+                    return std::nullopt;
+                return janela.Opcoes();
+            });
+        auto& manager = Zuv::Ui::FormManager();
+        manager.RegistrarTela("TFNotasFiscais", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<TFNotasFiscais>(AEntry.BeforeShowProc, AEntry.AfterCloseProc);
+        });
+        manager.RegistrarTela("TFEscolherPeriodoNotasEmitidas", [](TFormManager& AManager, const TFormCadastroEntry&) {
+            return FiltroPorPessoa(AManager, TQuebraRelatorio::qrPrestador);
+        });
+        manager.RegistrarTela("TFEscolherPeriodoNotasEmitidasTomador",
+                              [](TFormManager& AManager, const TFormCadastroEntry&) {
+                                  return FiltroPorPessoa(AManager, TQuebraRelatorio::qrTomador);
+                              });
+        manager.RegistrarTela("TFEscolherPeriodoValorNotasEmitidas",
+                              [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
+                                  TFEscolherPeriodoValorNotasEmitidas janela(AManager.MdiHostWindow());
+                                  if (janela.exec() == QDialog::Accepted)
+                                      RunGuarded([&] { janela.Presenter().Imprimir(); });
+                                  return nullptr;
+                              });
+    });
+}
+
+} // namespace Zuv::Ui::Nfse

@@ -1,0 +1,257 @@
+// The invoice register window's rules without a display on a version-58 database: the provider, service, LC 116
+// item and taker with their change rules, the items editor, the charges on every change, the view mode of an
+// issued invoice, the required fields, the debt question of a duplicate and the save.
+#include <gtest/gtest.h>
+#include "Entidades.Zuv.h"
+#include "UFCadNotaFiscal.Presenter.h"
+#include "UFNotasFiscais.Presenter.h"
+#include "Zuv.Nfse.Testing.h"
+
+using namespace Zuv::Ui::Nfse;
+using namespace Zuv::Nfse::Testing;
+using C = TCampoCadastroNota;
+
+namespace {
+
+class CadastroNota : public TNotaFiscalDatabase {
+protected:
+    CadastroNota() {
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras de construção civil') MATCHING (CODIGO)");
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de sistemas') MATCHING (CODIGO)");
+    }
+    void ItemDoServico(const char* ACodigo) {
+        Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = ? WHERE ID_SERVICO = ?",
+             {ACodigo ? TValue(std::string(ACodigo)) : TValue(), TValue(IdServicoNota)});
+    }
+    std::unique_ptr<TCadNotaFiscalPresenter> Nova(int AIdParaDuplicar = 0) {
+        return std::make_unique<TCadNotaFiscalPresenter>(TModoCadastroNota::Insercao, 0, AIdParaDuplicar);
+    }
+    static void Item(TCadNotaFiscalPresenter& p, const char* ADescricao, const char* AQtd, const char* AValor) {
+        p.ItemDescricao = ADescricao, p.ItemUnidade = "un", p.ItemQuantidade = AQtd, p.ItemValor = AValor;
+        ASSERT_TRUE(p.AdicionarServico());
+    }
+    // A provider, its default service, a public taker and two items.
+    std::unique_ptr<TCadNotaFiscalPresenter> Preenchida() {
+        auto p = Nova();
+        p->InformarPrestador(std::to_string(PrestadorJ));
+        p->InformarTomador(std::to_string(TomadorPublico));
+        p->SetTipoRecibo("L");
+        Item(*p, "Consultoria", "2", "300,00");
+        Item(*p, "Relatório", "1", "400,00");
+        return p;
+    }
+};
+
+}
+
+TEST_F(CadastroNota, TheTakerDecidesTheReceiptTypeAndTheProviderItsDefaultService) {
+    auto p = Nova();
+    EXPECT_FALSE(p->TipoReciboHabilitado);
+    EXPECT_EQ(p->Edicao().TipoRecibo, "B");
+
+    ASSERT_TRUE(p->InformarPrestador(std::to_string(PrestadorJ)));
+    EXPECT_EQ(p->lb_prestador, "Empresa Normal Ltda");
+    EXPECT_EQ(p->lb_cpf_cnpj_prestador, "11.222.333/0001-81");
+    EXPECT_EQ(p->lb_prestador_obs, "NÃO OPTANTE DO SIMPLES NACIONAL");
+    EXPECT_EQ(p->CodigoServico, std::to_string(IdServicoNota));
+    EXPECT_EQ(p->lb_servico, "Consultoria");
+    p->InformarPrestador(std::to_string(PrestadorF));
+    EXPECT_EQ(p->lb_cpf_cnpj_prestador, "529.982.247-25");
+    EXPECT_EQ(p->lb_prestador_obs, "");
+    p->InformarPrestador(std::to_string(PrestadorSN));
+    EXPECT_EQ(p->lb_prestador_obs, "OPTANTE DO SIMPLES NACIONAL");
+
+    struct Case { int Tomador; std::string Recibo, Orgao; bool Habilitado, Obrigatorio; };
+    for (const Case& c : std::vector<Case>{{TomadorPublico, "", "SIM", true, true},
+                                           {TomadorPrivado, "B", "NÃO", false, false},
+                                           {TomadorPublico, "", "SIM", true, true}}) {
+        ASSERT_TRUE(p->InformarTomador(std::to_string(c.Tomador)));
+        EXPECT_EQ(p->Edicao().TipoRecibo, c.Recibo) << c.Tomador;
+        EXPECT_EQ(p->lb_orgao_publico, c.Orgao);
+        EXPECT_EQ(p->TipoReciboHabilitado, c.Habilitado);
+        EXPECT_EQ(p->TipoReciboObrigatorio, c.Obrigatorio);
+    }
+    p->SetTipoRecibo("s - Recibo no líquido");
+    EXPECT_EQ(p->Edicao().TipoRecibo, "S");
+    p->SetTipoRecibo("X");
+    EXPECT_EQ(p->Edicao().TipoRecibo, "");
+
+    // Codes that match nothing: the message, the labels and the charges emptied.
+    EXPECT_FALSE(p->InformarTomador("9999"));
+    EXPECT_FALSE(p->InformarPrestador("12a"));
+    EXPECT_EQ(p->lb_prestador, "");
+    EXPECT_EQ(Mensagens(), (std::vector<std::string>{"Informação: Tomador não encontrado!",
+                                                     "Informação: Prestador não encontrado!"}));
+}
+
+TEST_F(CadastroNota, TheServicesLc116ItemShowsTheLookupOrTheConstructionWorkTab) {
+    struct Case { const char* Item; bool Lookup, Obra; std::string Rotulo; };
+    for (const Case& c : std::vector<Case>{{nullptr, true, false, ""},
+                                           {"07.02", false, true, "07.02 - Execução de obras de construção civil"},
+                                           {"01.01", false, false, "01.01 - Análise e desenvolvimento de sistemas"}}) {
+        ItemDoServico(c.Item);
+        auto p = Nova();
+        ASSERT_TRUE(p->InformarServico(std::to_string(IdServicoNota)));
+        EXPECT_EQ(p->Lcp116Visivel, c.Lookup) << (c.Item ? c.Item : "none");
+        EXPECT_EQ(p->AbaObraVisivel(), c.Obra);
+        EXPECT_EQ(p->lb_lcp116, c.Rotulo);
+        EXPECT_EQ(p->ObraObrigatorios().empty(), !c.Obra);
+    }
+    // The lookup of an item: the mask "99.99", then the item becomes the service's.
+    auto p = Nova();
+    p->InformarServico(std::to_string(IdServicoNota));
+    EXPECT_FALSE(p->InformarLcp116("0702"));
+    EXPECT_EQ(Mensagens().back(), "Informação: Serviço da Lei Complementar 116/2003 não encontrado!");
+    ASSERT_TRUE(p->InformarLcp116("07.02"));
+    EXPECT_TRUE(p->AbaObraVisivel());
+    p->SetObraTipo("3 - Endereço da Obra");
+    EXPECT_EQ(p->ObraPagina(), 3);
+    EXPECT_EQ(p->ObraObrigatorios().size(), 5u);
+    p->SetObraTipo("");
+    EXPECT_EQ(p->ObraPagina(), 0);
+    EXPECT_TRUE(p->HistoricoAFrente);
+}
+
+TEST_F(CadastroNota, ItemsEditAndDeleteAdjustTheTotalAndTheOrder) {
+    auto p = Preenchida();
+    ASSERT_EQ(p->Edicao().Itens.size(), 2u);
+    EXPECT_EQ(p->TotalServicos(), "R$ 1.000,00");
+    const auto impostos = p->Calculo().Impostos().size();
+    EXPECT_GT(impostos, 0u);
+
+    // Missing inputs, in order.
+    struct Case { const char *D, *U, *Q, *V; std::string Mensagem; C Foco; };
+    for (const Case& c : std::vector<Case>{{" ", "UN", "1", "1", "Informe a descrição do serviço!", C::ItemDescricao},
+                                           {"X", "", "1", "1", "Informe a unidade do serviço!", C::ItemUnidade},
+                                           {"X", "UN", "", "1", "Informe a quantidade do serviço!", C::ItemQuantidade},
+                                           {"X", "UN", "1", "1.2.3,x", "Informe o valor do serviço!", C::ItemValor}}) {
+        p->ItemDescricao = c.D, p->ItemUnidade = c.U, p->ItemQuantidade = c.Q, p->ItemValor = c.V;
+        C foco = C::Nenhum;
+        EXPECT_FALSE(p->AdicionarServico(&foco));
+        EXPECT_EQ(foco, c.Foco);
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: " + c.Mensagem});
+    }
+    EXPECT_EQ(p->Edicao().Itens.size(), 2u);
+
+    // Editing the first row and "+": the row is updated, takes the next order, the total moves by the difference.
+    p->EditarServico(0);
+    EXPECT_EQ(p->ItemDescricao, "CONSULTORIA");
+    EXPECT_EQ(p->ItemValor, "300,00");
+    p->ItemValor = "350,00";
+    ASSERT_TRUE(p->AdicionarServico());
+    ASSERT_EQ(p->Edicao().Itens.size(), 2u);
+    EXPECT_EQ(p->Edicao().Itens.back().Descricao, "CONSULTORIA");
+    EXPECT_EQ(p->Edicao().Itens.back().Ordem, 3);
+    EXPECT_EQ(p->Edicao().Itens.back().ValorTotal, D("700.00"));
+    EXPECT_EQ(p->TotalServicos(), "R$ 1.100,00");
+    EXPECT_EQ(p->ItemEmEdicao(), -1);
+    EXPECT_TRUE(p->ItemDescricao.empty());
+
+    // "Excluir Serviço" during an edit cancels it and removes that row.
+    p->EditarServico(0);
+    p->ExcluirServico(1);
+    EXPECT_EQ(p->ItemEmEdicao(), -1);
+    EXPECT_TRUE(p->ItemDescricao.empty());
+    ASSERT_EQ(p->Edicao().Itens.size(), 1u);
+    EXPECT_EQ(p->Edicao().Itens[0].Descricao, "CONSULTORIA");
+    EXPECT_EQ(p->TotalServicos(), "R$ 700,00");
+    p->ExcluirServico(0);
+    EXPECT_FALSE(p->ItensMenuHabilitados());
+    EXPECT_EQ(p->TotalServicos(), "R$ 0,00");
+}
+
+TEST_F(CadastroNota, TheEmissionDateDrivesTheChargesAndTheDueDate) {
+    auto p = Preenchida();
+    ASSERT_FALSE(p->Calculo().Impostos().empty());
+    EXPECT_TRUE(p->SairDataEmissao("01/01/2008"));
+    EXPECT_TRUE(p->Calculo().Impostos().empty());
+    EXPECT_FALSE(p->SairDataEmissao("31/02/2025"));
+    EXPECT_EQ(Mensagens().back(), "Atenção: Data Inválida!");
+    EXPECT_TRUE(p->SairDataEmissao("10/06/2025"));
+    EXPECT_FALSE(p->Calculo().Impostos().empty());
+    p->SairDataVencimento("01/06/2025");
+    p->EntrarDataVencimento();
+    EXPECT_EQ(p->TextoDataVencimento(), "10/06/2025");
+}
+
+TEST_F(CadastroNota, TheSaveStopsAtTheFirstMissingFieldAndWritesTheInvoiceWhenComplete) {
+    auto p = Nova();
+    C foco = C::Nenhum;
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::Prestador);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Preencha todos os campos obrigatórios!"});
+    p->InformarPrestador(std::to_string(PrestadorJ));
+    p->InformarTomador(std::to_string(TomadorPublico));
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::Lcp116);   // the service has no LC 116 item yet
+    ASSERT_TRUE(p->InformarLcp116("01.01"));
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::TipoRecibo);
+    Mensagens();
+    p->SetTipoRecibo("L");
+    Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+    EXPECT_FALSE(p->Salvar(&foco));
+    EXPECT_EQ(foco, C::ItemDescricao);
+    EXPECT_EQ(Mensagens().back(), "Informação: A nota fiscal deve conter pelo menos um serviço!");
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInt64(), 0);
+
+    Item(*p, "Consultoria", "1", "1.000,00");
+    Dialogos().PushAnswer(true);
+    ASSERT_TRUE(p->Salvar(&foco));
+    const int id = p->IdSalva();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Status(id), "L");
+    EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).AsDecimal(),
+              D("1000.00"));
+    EXPECT_EQ(Valor("SELECT TIPO_RECIBO FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).AsString(), "L");
+    EXPECT_FALSE(Valor("SELECT ISS_VALOR FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(id)}).IsNull());
+    // The item chosen in the LC 116 lookup went onto the service row with the save.
+    EXPECT_EQ(Valor("SELECT CODIGO_SERVICO FROM TB_SERVICO WHERE ID_SERVICO = ?", {TValue(IdServicoNota)}).AsString(),
+              "01.01");
+
+    // A duplicate copies provider, taker and items, and asks about the provider's debts before its save.
+    Exec("INSERT INTO TB_DAM (ID_DAM, DATA_LANCAMENTO, DATA_VENCIMENTO, ID_DOCUMENTO, ID_TIPO_DAM, ID_CONTRIBUINTE, "
+         "PARCELA_NUM, PARCELA_QTD, BASE_CALCULO_VALOR, BASE_CALCULO_ALIQUOTA, VALOR_TOTAL, VALOR_PARCELA, REC1_ID, "
+         "REC1_TIPO_VALOR, REC1_BASE_CALCULO, REC1_REFERENCIA, REC1_VALOR, STATUS, QTD_IMPRESSAO, PIX) VALUES (9901, "
+         "'2020-01-01', '2020-01-10', 1, 1, ?, 0, 1, 10, 100, 10, 10, 801, 'I', 10, 5, 10, 'L', 1, 'N')",
+         {TValue(PrestadorJ)});
+    auto copia = Nova(id);
+    EXPECT_EQ(copia->CodigoPrestador, std::to_string(PrestadorJ));
+    EXPECT_EQ(copia->Edicao().Itens.size(), 1u);
+    EXPECT_EQ(copia->Edicao().TipoRecibo, "L");
+    std::vector<int> debitos;
+    copia->AbrirDebitos = [&debitos](int AId, const std::string&) { debitos.push_back(AId); };
+    Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+    Dialogos().PushAnswer(true);   // "Deseja visualizar débitos?"
+    Mensagens();
+    ASSERT_TRUE(copia->Salvar());
+    EXPECT_EQ(debitos, std::vector<int>{PrestadorJ});
+    EXPECT_EQ(Mensagens().back(), "Atenção!: Este Contribuinte possui débitos!\r\nDeseja visualizar débitos?");
+    EXPECT_NE(copia->IdSalva(), id);
+}
+
+TEST_F(CadastroNota, AnIssuedInvoiceOpensInViewModeWithItsStoredCharges) {
+    RNovaNota n;
+    n.Status = "E";
+    n.QtdEmitida = 1;
+    n.Iss = "77.00";   // not what a computation would give
+    const int id = NovaNota(n);
+    Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
+         "ID_NOTA_FISCAL) VALUES (1, 1, 'SERVIÇO', 1, 1000, 1000, ?)",
+         {TValue(id)});
+    TCadNotaFiscalPresenter p(TModoCadastroNota::Visualizacao, id);
+    EXPECT_TRUE(p.Visualizando());
+    EXPECT_FALSE(p.TipoReciboHabilitado);
+    EXPECT_FALSE(p.CodigoHabilitado());
+    ASSERT_FALSE(p.Calculo().Impostos().empty());
+    EXPECT_EQ(p.Calculo().Impostos()[0].tipo_imposto, "ISS");
+    EXPECT_EQ(p.Calculo().Impostos()[0].valor, D("77.00"));
+    // The window's inputs change nothing: no computation, no edit, no save.
+    p.InformarPrestador(std::to_string(PrestadorJ));
+    EXPECT_EQ(p.Calculo().Impostos()[0].valor, D("77.00"));
+    p.EditarServico(0);
+    EXPECT_EQ(p.ItemEmEdicao(), -1);
+    EXPECT_FALSE(p.Salvar());
+    EXPECT_EQ(Status(id), "E");
+    EXPECT_EQ(p.Edicao().Itens.size(), 1u);
+}

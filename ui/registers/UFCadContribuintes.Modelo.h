@@ -1,0 +1,82 @@
+// The rules of the taxpayer register form, free of Qt: the person kind's masks, captions, required set and
+// the "Outras Informações" page; the Simples Nacional regime enabled only for an opting micro or small
+// company; the CPF/CNPJ check (another holder first, check digits only for a number nobody else holds); the
+// Simples Nacional query page; and the copy of the controls' texts to the taxpayer and back.
+#pragma once
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include "Zuv.Registers.Regras.h"
+
+namespace Zuv::Model {
+class TContribuinte;
+class TSituacaoCadastral;
+} // namespace Zuv::Model
+
+namespace Zuv::Ui::Registers {
+
+// What the person kind and the Simples Nacional option leave on the form.
+struct REstadoContribuinte {
+    std::string RotuloDocumento = "CNPJ:";
+    std::string MascaraDocumento = "!99.999.999/9999-99;1;_";
+    std::string RotuloData = "Dt. de Abertura:";
+    bool OutrasInformacoesVisivel = true;
+    bool SimplesHabilitado = true, AutonomoHabilitado = true, PorteHabilitado = true;
+    bool RegimeSNHabilitado = false;
+    std::set<std::string> Obrigatorios; // controls marked required beside the design marks
+};
+
+// The controls' texts by control name ("ed_tipo", "ed_cpf_cnpj", ...); fixed lists hold their code.
+using TCamposContribuinte = std::map<std::string, std::string>;
+
+// A refusal of the number: the message, shown as information (another holder) or as an error (check digits).
+struct RRecusaDocumento {
+    std::string Mensagem;
+    bool Erro = false;
+};
+
+class TContribuinteModelo {
+public:
+    static constexpr const char* MensagemDuplicado = "O CPF/CNPJ informado existe em outro cadastro!";
+    static constexpr const char* TituloSimples = "Consulta Simples Nacional";
+    static constexpr const char* PerguntaSimples =
+        "No caso do prestador ser optante do simples nacional, alguns impostos deixarão de ser cobrados. Assim, é "
+        "importante consultar essa informação no site da receita federal. Gostaria de fazer isso agora?";
+    static constexpr const char* SituacaoPadrao = "02";
+
+    struct RServicos {
+        // Whether a taxpayer other than the key (0: any) holds the number.
+        std::function<bool(const std::string&, int)> ExisteContribuinte;
+        // Opens an address in the web browser; the Simples Nacional query page's address (a setting).
+        std::function<bool(const std::string&)> AbrirURL;
+        std::string UrlConsultaSimples;
+    };
+    explicit TContribuinteModelo(RServicos AServicos);
+
+    // The person kind changed (or editing started): the state it leaves and the fields it empties. AEditando:
+    // inserting or editing (the page's visibility follows the kind in any state).
+    static REstadoContribuinte TipoPessoa(TCamposContribuinte& ACampos, bool AEditando,
+                                          const std::string& ARotuloAnterior);
+    // The regime is enabled and required exactly for Simples "S" with size "1" or "2"; otherwise emptied.
+    static void RegimeSN(TCamposContribuinte& ACampos, REstadoContribuinte& AEstado);
+    // None when the number may be kept: disabled or empty, held by nobody else, valid check digits.
+    std::optional<RRecusaDocumento> ValidarCpfCnpj(const TCamposContribuinte& ACampos, int AChave) const;
+    // Leaving the Simples option with "S" while editing asks the question; true opens the query page.
+    static bool PerguntarSimples(const TCamposContribuinte& ACampos, bool AEditando);
+    bool ConsultarSimples() const;
+
+    // Controls into the taxpayer: digits only for the numbers, codes of the lists, regime numbers, the dates
+    // alone; no status yet gets "02" from ASituacao. Street, district and service are the lookups' own.
+    static void PreencherObjeto(const TCamposContribuinte& ACampos, Zuv::Model::TContribuinte& AContribuinte,
+                                const std::function<std::shared_ptr<Zuv::Model::TSituacaoCadastral>(const std::string&)>&
+                                    ASituacao);
+    static TCamposContribuinte PreencherCampos(const Zuv::Model::TContribuinte& AContribuinte);
+
+private:
+    RServicos FServicos;
+};
+
+} // namespace Zuv::Ui::Registers

@@ -1,0 +1,42 @@
+#include "UFCadReceitas.h"
+#include <QLabel>
+#include <QLineEdit>
+#include "Entidades.Zuv.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Zuv.Registers.Tributarios.h"
+
+namespace Zuv::Ui::Registers {
+
+using Zuv::Registers::TRegrasReceita;
+
+TFCadReceitas::TFCadReceitas(QWidget* AParent, TConexao AConnection)
+    : TFCadRegistro("TFCadReceitas", AParent, std::move(AConnection)) {
+    if (auto* orcamento = qobject_cast<QLineEdit*>(Controle("ed_codigo_orcamento")))
+        orcamento->setInputMask(QStringLiteral("0000.00.00;_"));
+    auto* convenio = static_cast<Platform::Widgets::TButtonEdit*>(Controle("ed_convenio"));
+    QLabel* rotulo = RotuloLookup("ed_convenio");
+    // The typed text is the agreement's key; the label tells its company code or number and its bank.
+    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TConvenio, TFCadConvenios>(
+        convenio, false,
+        [rotulo](std::string& ATitulo, std::string& AMensagem, TModo&, std::string&, QLabel*& ALabel,
+                 std::string&, std::string&) {
+            ATitulo = "Escolha o Convênio";
+            AMensagem = "Convênio não encontrado!";
+            ALabel = rotulo;
+        },
+        [rotulo](const TObjectRef& AConvenio, bool AEncontrou) {
+            if (!AEncontrou)
+                return;
+            if (const auto c = AConvenio.As<Zuv::Model::TConvenio>())
+                rotulo->setText(QString::fromStdString(TRegrasReceita::RotuloConvenio(*c)));
+        });
+}
+
+void TFCadReceitas::PreencherObjeto() {
+    TFCadRegistro::PreencherObjeto();
+    if (const auto receita = Objeto().As<Zuv::Model::TReceita>())
+        TRegrasReceita::AjustarParaGravar(*receita);
+}
+
+} // namespace Zuv::Ui::Registers

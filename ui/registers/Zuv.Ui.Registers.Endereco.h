@@ -1,0 +1,37 @@
+// The address lookups of a register form: the city restricted to the chosen state, street and district to the
+// city found, their titles naming it and their popups told its code.
+#pragma once
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+class QLabel;
+
+namespace Platform::Widgets {
+class TButtonEdit;
+}
+namespace Zuv::Model {
+class TCidade;
+}
+
+namespace Zuv::Ui::Registers {
+
+// The city the typed code found: its key filters the street and district lookups, its name their titles.
+struct RCidadeDoEndereco {
+    std::optional<int> Id;
+    std::optional<std::string> Nome;
+    void Definir(const std::shared_ptr<Zuv::Model::TCidade>& ACidade);
+};
+
+struct REnderecoLookups {
+    Platform::Widgets::TButtonEdit *Cidade = nullptr, *Logradouro = nullptr, *Bairro = nullptr;
+    QLabel *RotuloCidade = nullptr, *RotuloLogradouro = nullptr, *RotuloBairro = nullptr;
+    std::function<std::string()> Uf;            // the chosen state
+    std::function<void(bool)> CidadeEncontrada; // after every city lookup
+};
+
+// Binds the three edits; ACidade is the form's own and outlives the bindings.
+void VincularEndereco(const REnderecoLookups& AEndereco, RCidadeDoEndereco& ACidade);
+
+} // namespace Zuv::Ui::Registers

@@ -1,0 +1,34 @@
+// The revenue codes and service takers registers on the generic register form: their descriptors and their
+// named rules ("receita", "tomador"), and what the takers' rule asks of the database.
+#pragma once
+#include <functional>
+#include <string>
+#include "Zuv.Ui.Registers.Descritor.h"
+#include "Zuv.Ui.Registers.Regras.h"
+
+namespace Zuv::Ui::Registers {
+
+class TCadRegistroPresenter;
+
+RDescritorCadastro DescritorReceitas();
+RDescritorCadastro DescritorTomadores();
+
+RRegraCadastro RegraReceita();
+RRegraCadastro RegraTomador();
+
+// Whether a taker other than the key (0: any) holds the digits, and the municipality's own CNPJ. By default
+// the calling thread's connection and the parameters row; tests give their own.
+struct RServicosTomador {
+    std::function<bool(const std::string&, int)> ExisteTomador;
+    std::function<std::string()> CnpjMunicipio;
+};
+RServicosTomador& ServicosTomador();
+
+// The city lookup's answer: street and district are enabled exactly when the typed city was found, and both
+// are emptied.
+void TomadorCidadeEncontrada(TCadRegistroPresenter& P, bool AEncontrada);
+// The document check of a taker: true when the number may be kept (no digits, no other holder but the
+// municipality itself, valid check digits); otherwise the message was shown and the focus is on the number.
+bool TomadorDocumentoAceito(TCadRegistroPresenter& P);
+
+} // namespace Zuv::Ui::Registers
