@@ -651,12 +651,15 @@ void TFCadImovel::AntesDeSalvar() {
     if (!imovel)
         return;
     // A new version is a new row: the loaded one leaves the manager (as it was) before the entity takes its new
-    // key, so the save inserts it.
+    // key, and the entity is saved as new here, since the base form only saves an entity it found detached before
+    // this hook ran (an attached one is only flushed, and an evicted one would write nothing).
     const auto& dao = Presenter().DAO();
     const TObjectRef objeto = Objeto();
-    if ((FRegras.Comando == 'I' || !FRegras.ManterSequencial) && dao && dao->Manager().IsAttached(objeto))
+    const bool anexado = dao && dao->Manager().IsAttached(objeto);
+    if (anexado && (FRegras.Comando == 'I' || !FRegras.ManterSequencial))
         dao->Evict(objeto);
-    FRegras.AntesDeSalvar(imovel);
+    if (FRegras.AntesDeSalvar(imovel) && anexado)
+        dao->Save(objeto);
 }
 
 }

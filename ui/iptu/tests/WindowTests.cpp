@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include "Platform.Widgets.Dialogs.h"
 #include "ContribuintesTeste.h"
 #include "Entidades.Zuv.h"
@@ -25,6 +26,7 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFParametrosImovelIPTU.h"
+#include "UExcecoesManager.h"
 #include "UiScreenshot.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Manager.h"
@@ -284,16 +286,34 @@ TFCadImovel* JanelaImovelAberta() {
     return nullptr;
 }
 
+// An error that a window's handler caught and sent to the crash report fails the test with its text, instead of
+// going unseen (no report window is installed in the tests).
+class TRelatorioErroFalha : public Zuv::App::ICrashReportDialog {
+public:
+    void ApplySettings(const Zuv::App::RCrashReportSettings&) override {}
+    void ShowCrashReport(const std::string& AMessage, const std::string& AReport) override {
+        ADD_FAILURE() << AMessage << "\n" << AReport;
+    }
+};
+
 class IptuCadImovel : public ::testing::Test {
 protected:
     void SetUp() override {
         AplicacaoIptu();
+        Zuv::App::TTratamentoExcecoes::SetCrashReportDialog(std::make_shared<TRelatorioErroFalha>());
         Zuv::Ui::Iptu::Testing::RegistrarContribuintes();
         RegisterIptuUiClasses();
         Amb.CriarExercicio2024();
         Id = Amb.NovoImovel();
         Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel> dao(true, Amb.Conexao());
         Imovel = dao.Find(TValue(Id));
+    }
+    // A window a failed test left open goes with it, so that the next test finds only its own.
+    void TearDown() override {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFCadImovel*>(w))
+                delete w;
+        Zuv::App::TTratamentoExcecoes::SetCrashReportDialog(nullptr);
     }
     int Versoes() {
         return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C",
@@ -304,12 +324,58 @@ protected:
         c->setCurrentIndex(AIndice);
         emit c->activated(AIndice);
     }
+    // The building's areas and floors, as typed.
+    static void DigitarEdificacao(TFCadImovel& AJanela) {
+        for (const auto& [campo, valor] : {std::pair{"ed_area_unidade", "80,00"}, std::pair{"ed_area_total_edificacao", "90,00"},
+                                              std::pair{"ed_qtd_pavimentos", "1"}}) {
+            auto* e = qobject_cast<QLineEdit*>(AJanela.Controle(campo));
+            e->setText(QString::fromLatin1(valor));
+            emit e->textEdited(e->text());
+        }
+    }
+    // Shown once its edit page is the active one.
+    static bool NaTela(TFCadImovel& AJanela, const QWidget* AControle) {
+        for (const QWidget* w = AControle; w && w != &AJanela; w = w->parentWidget())
+            if (w->isHidden() && AJanela.PageControlCadastro()->indexOf(const_cast<QWidget*>(w)) < 0)
+                return false;
+        return true;
+    }
+    // What the fixture house leaves empty among the required fields gets the first item or a plain value, as
+    // typed; a rule that a choice runs may require more, so this goes round until nothing is left.
+    void PreencherObrigatorios(TFCadImovel& AJanela) {
+        for (int volta = 0; volta < 4; ++volta) {
+            bool mudou = false;
+            for (QWidget* w : AJanela.findChildren<QWidget*>()) {
+                if (Platform::Widgets::Tag(w) != 1 || !w->isEnabled() || !NaTela(AJanela, w))
+                    continue;
+                if (auto* c = qobject_cast<QComboBox*>(w); c && c->currentIndex() < 0 && c->count() > 0) {
+                    // The second item where there is one: the first of the heritage list is public property,
+                    // which would make the property exempt.
+                    const int item = c->count() > 1 ? 1 : 0;
+                    c->setCurrentIndex(item);
+                    emit c->activated(item);
+                    mudou = true;
+                } else if (auto* m = qobject_cast<Platform::Widgets::TMaskEdit*>(w); m && m->Digits().isEmpty()) {
+                    m->SetDigits(QStringLiteral("88000000"));
+                    emit m->textEdited(m->text());
+                    mudou = true;
+                } else if (auto* e = qobject_cast<QLineEdit*>(w);
+                           e && !m && !qobject_cast<Platform::Widgets::TButtonEdit*>(w) && e->text().trimmed().isEmpty()) {
+                    e->setText(QStringLiteral("10"));
+                    emit e->textEdited(e->text());
+                    mudou = true;
+                }
+            }
+            if (!mudou)
+                return;
+        }
+    }
     TIptuAmbiente Amb;
     int Id = 0;
     std::shared_ptr<Zuv::Model::TImovel> Imovel;
 };
 
-TEST_F(IptuCadImovel, TheServiceOpensTheWindowFilledWithItsRulesAndHearsItClose) {
+TEST_F(IptuCadImovel, TheServiceOpensTheWindowWithItsRulesAndItsSaveWritesTheNextVersion) {
     bool fechou = false;
     Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(
         Imovel, [&] { fechou = true; }, false, false);
@@ -338,17 +404,83 @@ TEST_F(IptuCadImovel, TheServiceOpensTheWindowFilledWithItsRulesAndHearsItClose)
     Escolher(*janela, "cb_fe_rev", 1);
     // The first occupation item cleared the building's areas: they are typed again.
     EXPECT_TRUE(qobject_cast<QLineEdit*>(janela->Controle("ed_area_unidade"))->text().isEmpty());
-    for (const auto& [campo, valor] : {std::pair{"ed_area_unidade", "80,00"}, std::pair{"ed_area_total_edificacao", "90,00"},
-                                          std::pair{"ed_qtd_pavimentos", "1"}}) {
-        auto* area = qobject_cast<QLineEdit*>(janela->Controle(campo));
-        area->setText(QString::fromLatin1(valor));
-        emit area->textEdited(area->text());
-    }
+    DigitarEdificacao(*janela);
 
-    if (JanelaImovelAberta())
-        JanelaImovelAberta()->close();
+    // The save through the window writes the next version as a new row and closes the window.
+    PreencherObrigatorios(*janela);
+    const auto antes = Amb.Dialogos().Shown().size();
+    Amb.Dialogos().PushAnswer(true);
+    janela->btSalvar()->click();
     QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    const auto caixas = Amb.Dialogos().Shown();
+    ASSERT_GT(caixas.size(), antes);
+    EXPECT_EQ(caixas[antes].Message, "Salvar os Dados?");
+    EXPECT_EQ(caixas.size(), antes + 1) << caixas.back().Message;
+    EXPECT_EQ(Versoes(), 2);
+    const auto linhas = Linhas(*Amb.Conexao(),
+        "SELECT SEQUENCIAL, AREA_UNIDADE, ID FROM TB_IMOVEL WHERE CODIGO = :C ORDER BY SEQUENCIAL",
+        {{"C", TValue(Imovel->Codigo())}});
+    ASSERT_EQ(linhas.size(), 2u);
+    EXPECT_EQ(linhas[1].Texto("SEQUENCIAL"), "2");
+    EXPECT_EQ(linhas[1].Texto("AREA_UNIDADE"), "80.00");
+    EXPECT_NE(linhas[1].Texto("ID"), std::to_string(Id));
     EXPECT_TRUE(fechou);
+    EXPECT_EQ(JanelaImovelAberta(), nullptr);
+}
+
+TEST_F(IptuCadImovel, TheModalWindowIsAnsweredAndKeepingTheSequentialRewritesTheVersion) {
+    // The modal run is answered from inside: the number typed again, then "Salvar"; keeping the sequential
+    // updates the loaded row instead of adding a version.
+    bool respondeu = false, fechou = false;
+    std::function<void()> responder = [&] {
+        auto* janela = qobject_cast<TFCadImovel*>(QApplication::activeModalWidget());
+        if (!janela) {
+            QTimer::singleShot(10, responder);
+            return;
+        }
+        EXPECT_TRUE(janela->ManterSequencial());
+        auto* numero = qobject_cast<QLineEdit*>(janela->Controle("ed_numero"));
+        numero->setText(QStringLiteral("1234"));
+        emit numero->textEdited(numero->text());
+        DigitarEdificacao(*janela);
+        PreencherObrigatorios(*janela);
+        Amb.Dialogos().PushAnswer(true);
+        janela->btSalvar()->click();
+        respondeu = true;
+        // A window the save did not close ends by the close question, so that the modal run always returns.
+        if (QApplication::activeModalWidget() == janela) {
+            Amb.Dialogos().PushAnswer(true);
+            janela->close();
+        }
+    };
+    QTimer::singleShot(0, responder);
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(
+        Imovel, [&] { fechou = true; }, true, true);
+    EXPECT_TRUE(respondeu);
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(Versoes(), 1);
+    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID",
+                                    {{"ID", TValue(Id)}}).AsString(),
+              "1234");
+}
+
+TEST_F(IptuCadImovel, ClosingTheWindowInEditAsksAndOnlyAYesCloses) {
+    bool fechou = false;
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(
+        Imovel, [&] { fechou = true; }, false, false);
+    TFCadImovel* janela = JanelaImovelAberta();
+    ASSERT_NE(janela, nullptr);
+    for (bool sim : {false, true}) {
+        Amb.Dialogos().PushAnswer(sim);
+        janela->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "Cancelar a edição de dados?");
+        EXPECT_EQ(fechou, sim);
+        EXPECT_EQ(JanelaImovelAberta() == nullptr, sim);
+    }
+    EXPECT_EQ(Versoes(), 1);
 }
 
 TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
