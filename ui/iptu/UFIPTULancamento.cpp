@@ -11,9 +11,7 @@
 #include <QVBoxLayout>
 #include "UDMIPTU.h"
 #include "UFIPTUDialogos.h"
-// The report module's property launchers (tax/iptu has a header of the same name).
-#include "documents/UFuncoesImovel.h"
-#include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -102,11 +100,13 @@ TFIPTULancamento::TFIPTULancamento(int AIdLancamento, QWidget* AParent) : QDialo
 
     FPresenter.AbrirProgresso = &DialogoProgresso;
     FPresenter.ImprimirCarne = [](int ALote, int ALancamento) { Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento); };
-    FPresenter.ImprimirBCI = [](int AIdImovel) { Zuv::Reports::TFuncoesImovel::ImprimirBCI(AIdImovel); };
-    // The calculation record has no launcher in the report module yet: the user is told so.
-    FPresenter.ImprimirMemoria = [](int) {
-        Vantrel::Core::TDialogUtils::ShowMessage("A memória de cálculo do IPTU ainda não está disponível.",
-                                                 Vantrel::Core::TMsgDlgType::mtInformation);
+    FPresenter.ImprimirBCI = [](int AIdImovel) {
+        if (const auto& lancar = LancadoresIPTU().BCI)
+            lancar(AIdImovel);
+    };
+    FPresenter.ImprimirMemoria = [](int AIdLancamento) {
+        if (const auto& lancar = LancadoresIPTU().MemoriaCalculo)
+            lancar(AIdLancamento);
     };
     FPresenter.Fechar = [this] { FFechar = true; };
 

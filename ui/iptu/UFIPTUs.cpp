@@ -12,6 +12,7 @@
 #include "UDMIPTU.h"
 #include "UFIPTUDialogos.h"
 #include "UFIPTULancamento.h"
+#include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -123,6 +124,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     FPresenter->ImprimirCarne = [](int ALote, int ALancamento, const RFiltroGrid& AFiltro) {
         Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento, {AFiltro.Sql, AFiltro.Params, AFiltro.Ordem});
     };
+    FPresenter->Relatorio = &ImprimirRelatorioIPTU;
 
     auto* barra = new QHBoxLayout;
     auto botao = [this, barra](const char* nome, const char* texto) {
@@ -139,6 +141,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     btImprimir = botao("btImprimir", "&Imprimir IPTU");
     btFiltrar = botao("btFiltrar", "&Filtrar Lançamentos");
     btAtualizarVencimentos = botao("btAtualizarVencimentos", "&Atualizar Vencimentos do Lote");
+    btRelatorios = botao("btRelatorios", "&Relatórios");
     btDAMs = botao("btDAMs", "DAMs de IPTU");
     btCancelarEmissao = botao("btCancelarEmissao", "Cancelar Emissão");
     barra->addStretch();
@@ -147,6 +150,22 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     menuImprimir->addSeparator();
     menuImprimir->addAction(QStringLiteral("DAMs de IPTU"), this, [this] { RunGuarded([this] { FPresenter->ImprimirDAMs(); }); });
     btImprimir->setMenu(menuImprimir);
+    auto* menuRelatorios = new QMenu(this);
+    for (const char* item : {"Tabela de Parâmetros", "", "Relatório Prévio", "Relatório de Cadastro Imobiliário",
+                             "Relatório de Imóveis Isentos", "Relatório por Proprietário", "Relatório de Logradouros",
+                             "Relatório de Bairros", "", "Carnês de IPTU", "Protocolo de Entrega de DAM's",
+                             "Rol de Baixas", "", "Memória de Cálculo do IPTU"}) {
+        if (!*item) {
+            menuRelatorios->addSeparator();
+            continue;
+        }
+        const std::string caption = item;
+        FItensRelatorio[caption] = menuRelatorios->addAction(QString::fromUtf8(item), this, [this, caption] {
+            RunGuarded([this, &caption] { FPresenter->ItemRelatorio(caption); });
+            Atualizar();
+        });
+    }
+    btRelatorios->setMenu(menuRelatorios);
 
     auto* contadores = new QHBoxLayout;
     for (const char* nome : {"Novo", "Processado", "Emitido", "Inconsistente", "Isento", "Cancelado"}) {
@@ -198,6 +217,15 @@ void TFIPTUs::Atualizar() {
     for (auto* b : {btCancelarLote, btProcessar, btEmitir, btImprimir, btCancelarEmissao, btAtualizarVencimentos})
         b->setEnabled(lote);
     btVerLancamento->setEnabled(FPresenter->VerLancamentoHabilitado() && FPresenter->ItensLancamentoHabilitados());
+    const bool itens = FPresenter->ItensLancamentoHabilitados();
+    for (const char* item : {"Carnês de IPTU", "Protocolo de Entrega de DAM's", "Relatório de Cadastro Imobiliário",
+                             "Relatório por Proprietário", "Rol de Baixas", "Memória de Cálculo do IPTU"})
+        FItensRelatorio.at(item)->setEnabled(itens);
+}
+
+QAction* TFIPTUs::ItemRelatorio(const std::string& ACaption) const {
+    const auto it = FItensRelatorio.find(ACaption);
+    return it == FItensRelatorio.end() ? nullptr : it->second;
 }
 
 void TFIPTUs::showEvent(QShowEvent* AEvent) {

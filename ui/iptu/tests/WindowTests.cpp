@@ -34,6 +34,9 @@
 #include "Zuv.Iptu.Sql.h"
 #include "Zuv.Iptu.Testing.h"
 #include "Zuv.Ui.Iptu.Registration.h"
+#include "Zuv.Ui.Iptu.Relatorios.h"
+#include "UFuncoesRelatorios.h"
+#include "documents/UFuncoesImovel.h"
 #include "Vantrel.UI.FormManager.h"
 
 using namespace Zuv::Ui::Iptu;
@@ -497,6 +500,161 @@ TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-cadastro-imovel").empty());
     EXPECT_THROW(ModoPorNomes({"modoInexistente"}), Platform::Rtl::EArgumentException);
+}
+
+} // namespace
+
+namespace {
+
+// While it lives, the windows' printouts are recorded as "<launcher> <argument>" instead of printed.
+class TLancadoresGravados {
+public:
+    TLancadoresGravados() : FAntes(LancadoresIPTU()) {
+        auto& l = LancadoresIPTU();
+        auto porId = [this](const char* ANome) {
+            return [this, ANome](int AId) { Chamadas.push_back(std::string(ANome) + " " + std::to_string(AId)); };
+        };
+        auto porData = [this](const char* ANome) {
+            return [this, ANome](TDateTime AData) { Chamadas.push_back(std::string(ANome) + " " + TextoData(AData)); };
+        };
+        l.CadastroImobiliario = porId("CadastroImobiliario");
+        l.ImoveisIsentos = porId("ImoveisIsentos");
+        l.Proprietario = porId("Proprietario");
+        l.ProtocoloEntrega = porId("ProtocoloEntrega");
+        l.Baixas = porId("Baixas");
+        l.MemoriaCalculo = porId("MemoriaCalculo");
+        l.BCI = porId("BCI");
+        l.Parametros = porData("Parametros");
+        l.Previo = porData("Previo");
+        l.Logradouros = [this] { Chamadas.emplace_back("Logradouros"); };
+        l.Bairros = [this] { Chamadas.emplace_back("Bairros"); };
+    }
+    ~TLancadoresGravados() { LancadoresIPTU() = FAntes; }
+    std::vector<std::string> Chamadas;
+
+private:
+    RLancadoresIPTU FAntes;
+};
+
+TEST(IptuRelatorios, TheWindowsStartWithTheReportModulesLaunchers) {
+    using Zuv::Reports::TFuncoesImovel;
+    using Zuv::Reports::TFuncoesRelatorios;
+    using TPorId = void (*)(int);
+    using TPorData = void (*)(TDateTime);
+    const RLancadoresIPTU l = LancadoresPadraoIPTU();
+    const std::pair<const std::function<void(int)>*, TPorId> porId[] = {
+        {&l.CadastroImobiliario, &TFuncoesImovel::ImprimirCadastroImobiliario},
+        {&l.ImoveisIsentos, &TFuncoesImovel::ImprimirImoveisIsentos},
+        {&l.Proprietario, &TFuncoesImovel::ImprimirRelatorioProprietario},
+        {&l.ProtocoloEntrega, &TFuncoesImovel::ImprimirProtocoloEntrega},
+        {&l.Baixas, &TFuncoesImovel::ImprimirRelatorioBaixas},
+        {&l.MemoriaCalculo, &TFuncoesImovel::ImprimirMemoriaCalculoIPTU},
+        {&l.BCI, &TFuncoesImovel::ImprimirBCI}};
+    for (std::size_t i = 0; i < std::size(porId); ++i) {
+        const TPorId* alvo = porId[i].first->target<TPorId>();
+        ASSERT_NE(alvo, nullptr) << i;
+        EXPECT_EQ(*alvo, porId[i].second) << i;
+    }
+    for (const auto& [lancador, funcao] : {std::pair{&l.Parametros, &TFuncoesImovel::ImprimirParametrosIPTU},
+                                            std::pair{&l.Previo, &TFuncoesImovel::ImprimirRelatorioPrevio}}) {
+        const TPorData* alvo = lancador->target<TPorData>();
+        ASSERT_NE(alvo, nullptr);
+        EXPECT_EQ(*alvo, funcao);
+    }
+    using TSem = void (*)();
+    ASSERT_NE(l.Logradouros.target<TSem>(), nullptr);
+    EXPECT_EQ(*l.Logradouros.target<TSem>(), &TFuncoesRelatorios::ImprimirLogradouros);
+    ASSERT_NE(l.Bairros.target<TSem>(), nullptr);
+    EXPECT_EQ(*l.Bairros.target<TSem>(), &TFuncoesRelatorios::ImprimirBairros);
+    EXPECT_THROW(ImprimirRelatorioIPTU("Relatório de Nada", 1, {}), Platform::Rtl::EArgumentException);
+}
+
+TEST_F(IptuJanelas, TheReportsMenuPrintsEachListingOfTheBatchOrAssessmentInItsOrder) {
+    TLancadoresGravados gravados;
+    Amb.CriarExercicio2024();
+    for (int q = 1; q <= 2; ++q) {
+        RImovelTeste i;
+        i.Quadra = q;
+        Amb.NovoImovel(i);
+    }
+    Zuv::Ui::TcxGridManager gerente;
+    TFIPTUs janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    // No batch: the assessment items are off, and the items that need a batch print nothing.
+    for (const char* item : {"Carnês de IPTU", "Protocolo de Entrega de DAM's", "Relatório de Cadastro Imobiliário",
+                             "Relatório por Proprietário", "Rol de Baixas", "Memória de Cálculo do IPTU"}) {
+        ASSERT_NE(janela.ItemRelatorio(item), nullptr) << item;
+        EXPECT_FALSE(janela.ItemRelatorio(item)->isEnabled()) << item;
+    }
+    janela.ItemRelatorio("Tabela de Parâmetros")->trigger();
+    EXPECT_TRUE(gravados.Chamadas.empty());
+
+    const int lote = Amb.NovoLote();
+    janela.Presenter().RecarregarLotes();
+    janela.Atualizar();
+    EXPECT_TRUE(janela.ItemRelatorio("Rol de Baixas")->isEnabled());
+    const int primeiro = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
+                                                                "WHERE ID_LOTE = :L", {{"L", TValue(lote)}});
+    const std::string l = " " + std::to_string(lote);
+    struct RCaso {
+        const char* Item;
+        std::string Chamada;   // empty: nothing printed
+        const char* Aviso;
+    };
+    const RCaso antesDaEmissao[] = {
+        {"Tabela de Parâmetros", "Parametros 01/01/2024", nullptr},
+        {"Relatório Prévio", "Previo 01/01/2024", nullptr},
+        {"Relatório de Cadastro Imobiliário", "CadastroImobiliario" + l, nullptr},
+        {"Relatório de Imóveis Isentos", "ImoveisIsentos" + l, nullptr},
+        {"Relatório por Proprietário", "Proprietario" + l, nullptr},
+        {"Relatório de Logradouros", "Logradouros", nullptr},
+        {"Relatório de Bairros", "Bairros", nullptr},
+        {"Carnês de IPTU", "", "Não existem lançamentos emitidos!"},
+        {"Protocolo de Entrega de DAM's", "", "O lote não possui lançamentos emitidos!"},
+        {"Rol de Baixas", "", "O lote não possui lançamentos emitidos!"},
+        {"Memória de Cálculo do IPTU", "MemoriaCalculo " + std::to_string(primeiro), nullptr}};
+    for (const auto& c : antesDaEmissao) {
+        SCOPED_TRACE(c.Item);
+        gravados.Chamadas.clear();
+        const auto avisos = Amb.Dialogos().Shown().size();
+        janela.ItemRelatorio(c.Item)->trigger();
+        EXPECT_EQ(gravados.Chamadas, c.Chamada.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.Chamada});
+        ASSERT_EQ(Amb.Dialogos().Shown().size(), avisos + (c.Aviso ? 1 : 0));
+        if (c.Aviso) {
+            EXPECT_EQ(Mensagem(), c.Aviso);
+        }
+    }
+    // Once an assessment is issued, the receipt list and the settlement roll print for the batch.
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E' WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(primeiro)}});
+    gravados.Chamadas.clear();
+    janela.ItemRelatorio("Protocolo de Entrega de DAM's")->trigger();
+    janela.ItemRelatorio("Rol de Baixas")->trigger();
+    EXPECT_EQ(gravados.Chamadas, (std::vector<std::string>{"ProtocoloEntrega" + l, "Baixas" + l}));
+}
+
+TEST_F(IptuJanelas, TheAssessmentAndParametersWindowsPrintThroughTheReportLaunchers) {
+    TLancadoresGravados gravados;
+    Amb.CriarExercicio2024();
+    const int imovel = Amb.NovoImovel();
+    const int lote = Amb.NovoLote();
+    const int id = Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS "
+                                                           "WHERE ID_LOTE = :L", {{"L", TValue(lote)}});
+    {
+        TFIPTULancamento janela(id);
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+        janela.btMemoriaCalculo->click();
+        janela.btBCI->click();
+    }
+    EXPECT_EQ(gravados.Chamadas,
+              (std::vector<std::string>{"MemoriaCalculo " + std::to_string(id), "BCI " + std::to_string(imovel)}));
+    gravados.Chamadas.clear();
+    TFParametrosImovelIPTU parametros;
+    parametros.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&parametros));
+    parametros.findChild<QPushButton*>(QStringLiteral("btImprimir"))->click();
+    EXPECT_EQ(gravados.Chamadas, std::vector<std::string>{"Parametros 01/01/2024"});
 }
 
 } // namespace
