@@ -9,6 +9,9 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTimer>
+#include <QFocusEvent>
+#include <QStatusBar>
+#include <QTableWidget>
 #include "Platform.Widgets.Dialogs.h"
 #include "ContribuintesTeste.h"
 #include "Entidades.Zuv.h"
@@ -655,6 +658,103 @@ TEST_F(IptuJanelas, TheAssessmentAndParametersWindowsPrintThroughTheReportLaunch
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&parametros));
     parametros.findChild<QPushButton*>(QStringLiteral("btImprimir"))->click();
     EXPECT_EQ(gravados.Chamadas, std::vector<std::string>{"Parametros 01/01/2024"});
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(IptuJanelas, TheSubtypeAndLocationFactorEditorsSaveClearAndDeleteTheValueOfTheirRow) {
+    Amb.CriarExercicio2024();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    struct RCaso {
+        QTableWidget* Grade;
+        const char* Editor;
+        const char* Tabela;
+        const char* Coluna;
+        int ColunaValor;
+    };
+    for (const RCaso& c : {RCaso{janela.GradeSubtipos(), "ed_valor_subtipo", "TB_SUBTIPOS_VALORES", "VALOR", 3},
+                           RCaso{janela.GradeLocalizacao(), "ed_valor_fator_localizacao", "TB_FATOR_LOCALIZACAO_VALORES",
+                                 "VALOR_FATOR", 2}}) {
+        SCOPED_TRACE(c.Editor);
+        auto contar = [&](const std::string& AValor) {
+            return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), std::string("SELECT COUNT(*) FROM ") + c.Tabela +
+                                                               " WHERE DATA = '2024-01-01' AND " + c.Coluna + " = " + AValor);
+        };
+        auto* editor = janela.Editor(c.Editor);
+        ASSERT_NE(editor, nullptr);
+        auto* salvar = janela.findChild<QPushButton*>(QString::fromLatin1(c.Editor) + QStringLiteral("_salvar"));
+        auto* excluir = janela.findChild<QPushButton*>(QString::fromLatin1(c.Editor) + QStringLiteral("_excluir"));
+        ASSERT_TRUE(salvar && excluir);
+        ASSERT_GE(c.Grade->rowCount(), 1);
+        const int linha = c.Grade->rowCount() - 1;
+        c.Grade->setCurrentCell(linha, 0);
+
+        // A value typed and saved is stored for the row, which stays current and shows it.
+        editor->setText(QStringLiteral("1,2345"));
+        salvar->click();
+        EXPECT_EQ(contar("1.2345"), 1);
+        EXPECT_EQ(c.Grade->currentRow(), linha);
+        EXPECT_EQ(editor->text(), QStringLiteral("1,2345"));
+        EXPECT_FALSE(c.Grade->item(linha, c.ColunaValor)->text().isEmpty());
+
+        // A cleared editor deletes the value row.
+        editor->clear();
+        salvar->click();
+        EXPECT_EQ(contar("1.2345"), 0);
+        EXPECT_TRUE(c.Grade->item(linha, c.ColunaValor)->text().isEmpty());
+
+        // "Excluir" asks; only a yes deletes, and the Del key on the list does the same.
+        editor->setText(QStringLiteral("7"));
+        salvar->click();
+        ASSERT_EQ(contar("7"), 1);
+        Amb.Dialogos().PushAnswer(false);
+        excluir->click();
+        EXPECT_EQ(Mensagem(), "Deseja realmente excluir o valor selecionado?");
+        EXPECT_EQ(Amb.Dialogos().Shown().back().Title, "Atenção!!");
+        EXPECT_EQ(contar("7"), 1);
+        EXPECT_EQ(editor->text(), QStringLiteral("7,0000"));
+        Amb.Dialogos().PushAnswer(true);
+        QTest::keyClick(c.Grade, Qt::Key_Delete);
+        EXPECT_EQ(contar("7"), 0);
+        EXPECT_TRUE(editor->text().isEmpty());
+        EXPECT_EQ(c.Grade->currentRow(), linha);
+    }
+}
+
+TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused) {
+    Amb.CriarExercicio2024();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    // The fixture's single-quota date is a Sunday, whose warning would take the focus back on leaving; a Monday
+    // lets the focus go.
+    auto* cota = janela.Editor("ed_vencimento_cota_unica");
+    cota->setText(QStringLiteral("11/03/2024"));
+    emit cota->textEdited(cota->text());
+    for (const auto& [controle, dica] :
+         {std::pair{"ed_exercicio_encerrado", "Indica se o exercício está encerrado"},
+          std::pair{"ed_desconto_cota_unica", "Desconto que irá ser aplicado na cota única"},
+          std::pair{"ed_valor_minimo_iptu", "Menor Valor do IPTU "},
+          std::pair{"ed_valor_m2_terreno", "Valor do metro quadrado do terreno"},
+          std::pair{"ed_vencimento_cota_unica", "Data de vencimento do DAM referente a cota única do IPTU"},
+          std::pair{"ed_vencimento_1a_parcela", "Data de vencimento do DAM referente a primeira parcela do IPTU"},
+          std::pair{"ed_vencimento_2a_parcela", "Data de vencimento do DAM referente a segunda parcela do IPTU"},
+          std::pair{"ed_vencimento_3a_parcela", "Data de vencimento do DAM referente a terceira parcela do IPTU"},
+          std::pair{"ed_aliquota_tcc", ""}}) {
+        SCOPED_TRACE(controle);
+        auto* editor = janela.Editor(controle);
+        ASSERT_NE(editor, nullptr);
+        QFocusEvent entrada(QEvent::FocusIn, Qt::TabFocusReason);
+        QApplication::sendEvent(editor, &entrada);
+        EXPECT_EQ(janela.BarraStatus()->currentMessage().toStdString(), dica);
+        QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(editor, &saida);
+        EXPECT_TRUE(janela.BarraStatus()->currentMessage().isEmpty());
+    }
 }
 
 } // namespace
