@@ -269,8 +269,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FStatus->setSizeGripEnabled(false);
     layout->addWidget(FStatus);
     // Every editor shows its hint in the status bar while it has the focus.
-    for (auto& [nome, edit] : FEditores)
+    for (auto& [nome, edit] : FEditores) {
         edit->installEventFilter(this);
+        edit->setToolTip(Q(TParametrosImovelIPTUPresenter::Dica(nome)));
+    }
 
     FPresenter.Focar = [this](const std::string& AAba, const std::string& AControle) {
         for (int i = 0; i < FAbas->count(); ++i)

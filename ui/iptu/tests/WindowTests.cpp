@@ -748,6 +748,7 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
         SCOPED_TRACE(controle);
         auto* editor = janela.Editor(controle);
         ASSERT_NE(editor, nullptr);
+        EXPECT_EQ(editor->toolTip().toStdString(), dica);
         QFocusEvent entrada(QEvent::FocusIn, Qt::TabFocusReason);
         QApplication::sendEvent(editor, &entrada);
         EXPECT_EQ(janela.BarraStatus()->currentMessage().toStdString(), dica);
