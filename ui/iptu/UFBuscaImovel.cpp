@@ -2,6 +2,8 @@
 #include "UFBuscaImovel.h"
 #include "Entidades.Zuv.h"
 #include "UFBuscaImovel.Presenter.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "Zuv.Ui.Iptu.Grades.h"
 
 namespace Zuv::Ui::Iptu {
 
@@ -25,25 +27,12 @@ TFBuscaImovel::TFBuscaImovel(QWidget* AParent, std::function<std::shared_ptr<Pla
     for (const auto& c : TBuscaImovelPresenter::Colunas())
         if (c.Oculta)
             Grid()->SetColumnHidden(c.Campo, true);
-    auto* grid = Grid();
     // The situation cell: red for a cancelled property, green otherwise, white text on both.
-    Grid()->OnGetContentStyle = [grid](const std::string& ACampo, int ALinha, Platform::Widgets::TGridCellStyle& AStyle) {
-        if (ACampo != "STATUS_DESCRICAO")
-            return;
-        const auto& colunas = grid->Model().Columns();
-        const auto& linhas = grid->Model().Rows();
-        if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
-            return;
-        for (std::size_t c = 0; c < colunas.size(); ++c)
-            if (colunas[c].FieldName == "COMANDO" && c < linhas[static_cast<std::size_t>(ALinha)].size()) {
-                const auto& v = linhas[static_cast<std::size_t>(ALinha)][c];
-                const bool cancelado =
-                    TBuscaImovelPresenter::EstiloSituacao(v.IsNull() ? std::string() : v.AsString()) ==
-                    "stDocumentoCancelado";
-                AStyle.Fill = cancelado ? QColor(Qt::red) : QColor(0, 128, 0);
-                AStyle.Text = QColor(Qt::white);
-            }
-    };
+    PintarSituacao(Grid(), "COMANDO", [](const std::string& AComando, Platform::Widgets::TGridCellStyle& AStyle) {
+        const bool cancelado = TBuscaImovelPresenter::EstiloSituacao(AComando) == "stDocumentoCancelado";
+        AStyle.Fill = cancelado ? QColor(Qt::red) : QColor(0, 128, 0);
+        AStyle.Text = QColor(Qt::white);
+    });
     for (const char* campo : {"INSCRICAO_DISTRITO", "INSCRICAO_SETOR", "INSCRICAO_QUADRA", "INSCRICAO_LOTE",
                               "INSCRICAO_UNIDADE"})
         Presenter().AddOrder(campo, Zuv::Ui::TOrderDirection::odAscending);

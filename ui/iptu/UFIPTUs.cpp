@@ -12,6 +12,7 @@
 #include "UDMIPTU.h"
 #include "UFIPTUDialogos.h"
 #include "UFIPTULancamento.h"
+#include "Zuv.Ui.Iptu.Grades.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
@@ -27,29 +28,6 @@ QColor CorEstilo(const std::string& AEstilo) {
         {"stIPTUInconsistente", QColor(255, 255, 0)}, {"stIPTUCancelado", Qt::red}};
     auto it = cores.find(AEstilo);
     return it == cores.end() ? QColor() : it->second;
-}
-
-// The situation cell of a row takes its status's colour.
-void PintarSituacao(Zuv::Ui::TServerGridView* AGrid, const char* AColunaStatus,
-                    std::string (*AEstilo)(const std::string&)) {
-    AGrid->OnGetContentStyle = [AGrid, AColunaStatus, AEstilo](const std::string& ACampo, int ALinha,
-                                                               Platform::Widgets::TGridCellStyle& AStyle) {
-        if (ACampo != "STATUS_DESCRICAO")
-            return;
-        const auto& colunas = AGrid->Model().Columns();
-        const auto& linhas = AGrid->Model().Rows();
-        if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
-            return;
-        for (std::size_t c = 0; c < colunas.size(); ++c)
-            if (colunas[c].FieldName == AColunaStatus && c < linhas[static_cast<std::size_t>(ALinha)].size()) {
-                const auto& v = linhas[static_cast<std::size_t>(ALinha)][c];
-                const QColor cor = CorEstilo(AEstilo(v.IsNull() ? std::string() : v.AsString()));
-                if (cor.isValid()) {
-                    AStyle.Fill = cor;
-                    AStyle.Text = cor.lightness() > 160 ? QColor(Qt::black) : QColor(Qt::white);
-                }
-            }
-    };
 }
 
 } // namespace
@@ -114,8 +92,18 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
                                  {"STATUS_DATAHORA", "DATA/HORA", K::Data},
                                  {"STATUS_USUARIO", "USUÁRIO", K::Texto},
                                  {"STATUS_MOTIVO", "MOTIVO", K::Texto}});
-    PintarSituacao(FLotes, "STATUS", &TIPTUsPresenter::EstiloLote);
-    PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", &TIPTUsPresenter::EstiloLancamento);
+    // The situation cell takes its status's colour, with black text on the light ones.
+    auto pintar = [](std::string (*AEstilo)(const std::string&)) {
+        return [AEstilo](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
+            const QColor cor = CorEstilo(AEstilo(AStatus));
+            if (cor.isValid()) {
+                AStyle.Fill = cor;
+                AStyle.Text = cor.lightness() > 160 ? QColor(Qt::black) : QColor(Qt::white);
+            }
+        };
+    };
+    PintarSituacao(FLotes, "STATUS", pintar(&TIPTUsPresenter::EstiloLote));
+    PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", pintar(&TIPTUsPresenter::EstiloLancamento));
     FPresenter = std::make_unique<TIPTUsPresenter>(*FLotes, *FLancamentos, *FManager);
     FPresenter->DialogoNovoLote = &DialogoNovoLote;
     FPresenter->AbrirProgresso = &DialogoProgresso;

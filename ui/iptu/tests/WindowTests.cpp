@@ -106,6 +106,24 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(janela.Contadores[0]->text(), QStringLiteral("Novo = 3"));
     EXPECT_TRUE(janela.btProcessar->isEnabled());
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-lotes").empty());
+
+    // The situation cells take their status's colours: an inconsistent assessment yellow, an exempt one fuchsia,
+    // a new one and the batch blue.
+    const auto ids = Zuv::Iptu::Sql::Coluna(*Amb.Conexao(), "SELECT ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS ORDER BY ID_LANCAMENTO");
+    ASSERT_EQ(ids.size(), 3u);
+    Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'I' WHERE ID_LANCAMENTO = :ID", {{"ID", ids[0]}});
+    Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'Z' WHERE ID_LANCAMENTO = :ID", {{"ID", ids[1]}});
+    janela.Presenter().RecarregarLancamentos();
+    Platform::Widgets::TGridCellStyle lote, inconsistente, isento, novo;
+    janela.GridLotes()->OnGetContentStyle("STATUS_DESCRICAO", 0, lote);
+    janela.GridLancamentos()->OnGetContentStyle("STATUS_DESCRICAO", 0, inconsistente);
+    janela.GridLancamentos()->OnGetContentStyle("STATUS_DESCRICAO", 1, isento);
+    janela.GridLancamentos()->OnGetContentStyle("STATUS_DESCRICAO", 2, novo);
+    EXPECT_EQ(lote.Fill, QColor(0, 128, 192));
+    EXPECT_EQ(inconsistente.Fill, QColor(255, 255, 0));
+    EXPECT_EQ(isento.Fill, QColor(255, 0, 255));
+    EXPECT_EQ(novo.Fill, QColor(0, 128, 192));
+    EXPECT_EQ(novo.Text, QColor(Qt::white));
 }
 
 TEST(IptuRegistro, TheMainWindowOpensTheScreensByClassName) {
