@@ -443,7 +443,6 @@ void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, 
         if (!v->Linhas.empty())
             v->Editor->setFocus();
     });
-    connect(AValores.Editor, &QLineEdit::returnPressed, this, [v] { v->Salvar->setFocus(); });
     connect(AValores.Salvar, &QPushButton::clicked, this, [this, v] { SalvarValor(*v); });
     connect(AValores.Excluir, &QPushButton::clicked, this, [this, v] { ExcluirValor(*v); });
     for (QWidget* w : {static_cast<QWidget*>(AValores.Grade), static_cast<QWidget*>(AValores.Editor),
@@ -526,6 +525,10 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
             }
             if (AWatched == v->Grade && tecla == Qt::Key_Delete) {
                 ExcluirValor(*v);
+                return true;
+            }
+            if (AWatched == v->Editor && enter) {
+                v->Salvar->setFocus();
                 return true;
             }
             if (AWatched == v->Editor && tecla == Qt::Key_Escape && v->EscVoltaGrade) {
@@ -642,6 +645,14 @@ void TFParametrosImovelIPTU::keyPressEvent(QKeyEvent* AEvent) {
     }
     if (AEvent->key() == Qt::Key_F4 && btSalvar->isEnabled()) {
         btSalvar->click();
+        return;
+    }
+    // Enter moves to the next control; a button acts on it.
+    if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) {
+        if (auto* botao = qobject_cast<QPushButton*>(focusWidget()))
+            botao->click();
+        else
+            focusNextChild();
         return;
     }
     QWidget::keyPressEvent(AEvent);

@@ -743,6 +743,32 @@ TEST_F(IptuJanelas, TheSubtypeAndLocationFactorEditorsSaveClearAndDeleteTheValue
     }
 }
 
+TEST_F(IptuJanelas, EnterMovesThroughTheParametersAndReachesTheValueButtons) {
+    Amb.CriarExercicio2024();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    janela.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&janela));
+    auto* desconto = janela.Editor("ed_desconto_cota_unica");
+    desconto->setFocus();
+    QTest::keyClick(desconto, Qt::Key_Return);
+    EXPECT_NE(QApplication::focusWidget(), desconto);
+    EXPECT_NE(QApplication::focusWidget(), nullptr);
+    // In a value editor Enter goes to its "Salvar [ENTER]", where Enter saves.
+    janela.Abas()->setCurrentIndex(2);
+    auto* valor = janela.Editor("ed_valor_subtipo");
+    valor->setText(QStringLiteral("3,5"));
+    valor->setFocus();
+    QTest::keyClick(valor, Qt::Key_Return);
+    auto* salvar = janela.findChild<QPushButton*>(QStringLiteral("ed_valor_subtipo_salvar"));
+    ASSERT_EQ(QApplication::focusWidget(), salvar);
+    QTest::keyClick(salvar, Qt::Key_Return);
+    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_SUBTIPOS_VALORES WHERE DATA = '2024-01-01' "
+                                                      "AND VALOR = 3.5"),
+              1);
+}
+
 TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused) {
     Amb.CriarExercicio2024();
     TFParametrosImovelIPTU janela;
