@@ -10,6 +10,7 @@
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "UDMIPTU.h"
+#include "UFFiltroSimples.h"
 #include "UFIPTUDialogos.h"
 #include "UFIPTULancamento.h"
 #include "Zuv.Ui.Iptu.Grades.h"
@@ -73,6 +74,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
                                  {"FATOR_LOCALIZACAO", "FATOR LOCALIZAÇÃO", K::Texto},
                                  {"LOCALIZACAO_CARTOGRAFICA", "LOCALIZAÇÃO CARTOGRÁFICA", K::Texto},
                                  {"PROPRIETARIO_NOME", "NOME DO PROPRIETÁRIO", K::Texto},
+                                 {"ID_IMOVEL", "CÓDIGO DO IMÓVEL", K::Numero},
                                  {"ISENTO_IPTU", "ISENTO IPTU", K::Texto},
                                  {"ISENTO_TSU", "ISENTO TSU", K::Texto},
                                  {"VVT_VALOR", "VVT", K::Numero},
@@ -102,6 +104,8 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
             }
         };
     };
+    // The property id is no column of the list; it is kept, hidden, for the simple filter's "Código do Imóvel".
+    FLancamentos->SetColumnHidden("ID_IMOVEL", true);
     PintarSituacao(FLotes, "STATUS", pintar(&TIPTUsPresenter::EstiloLote));
     PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", pintar(&TIPTUsPresenter::EstiloLancamento));
     FPresenter = std::make_unique<TIPTUsPresenter>(*FLotes, *FLancamentos, *FManager);
@@ -211,6 +215,18 @@ void TFIPTUs::Atualizar() {
         FItensRelatorio.at(item)->setEnabled(itens);
 }
 
+void TFIPTUs::FiltroSimples() {
+    Zuv::Ui::TFFiltroSimples dialogo(*FLancamentos, {}, FManager, this);
+    const std::vector<std::string> situacoes{"NOVO", "PROCESSADO", "EMITIDO", "ISENTO", "INCONSISTENTE", "CANCELADO"};
+    dialogo.AdicionarItemCombobox("Situação", "STATUS_DESCRICAO", situacoes, situacoes);
+    dialogo.AdicionarItemInteiro("Código do Imóvel", "ID_IMOVEL");
+    dialogo.AdicionarItemLike("Localização Cartográfica", "LOCALIZACAO_CARTOGRAFICA");
+    dialogo.AdicionarItemLike("Nome do Proprietário", "PROPRIETARIO_NOME");
+    dialogo.AdicionarItemLike("Logradouro", "I_ENDERECO");
+    dialogo.exec();
+    Atualizar();
+}
+
 QAction* TFIPTUs::ItemRelatorio(const std::string& ACaption) const {
     const auto it = FItensRelatorio.find(ACaption);
     return it == FItensRelatorio.end() ? nullptr : it->second;
@@ -238,6 +254,10 @@ void TFIPTUs::keyPressEvent(QKeyEvent* AEvent) {
     }
     if (AEvent->key() == Qt::Key_F && (AEvent->modifiers() & Qt::ControlModifier)) {
         FLancamentos->AbrirConstrutorFiltros();
+        return;
+    }
+    if (AEvent->key() == Qt::Key_L && (AEvent->modifiers() & Qt::ControlModifier)) {
+        RunGuarded([this] { FiltroSimples(); });
         return;
     }
     QWidget::keyPressEvent(AEvent);

@@ -33,6 +33,8 @@ public:
     std::vector<QLabel*> Contadores;
     QPushButton *btNovoLote, *btCancelarLote, *btVerLancamento, *btProcessar, *btEmitir, *btImprimir, *btFiltrar,
         *btAtualizarVencimentos, *btDAMs, *btCancelarEmissao, *btRelatorios;
+    // Ctrl+L: the simple filter over the assessments (modal); the list reloads with the chosen search.
+    void FiltroSimples();
     // An item of the "Relatórios" menu by its caption (null for none).
     QAction* ItemRelatorio(const std::string& ACaption) const;
 

@@ -31,6 +31,8 @@
 #include "UFParametrosImovelIPTU.h"
 #include "UExcecoesManager.h"
 #include "UiScreenshot.h"
+#include "UFFiltroSimples.h"
+#include <QListWidget>
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
@@ -124,6 +126,47 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(isento.Fill, QColor(255, 0, 255));
     EXPECT_EQ(novo.Fill, QColor(0, 128, 192));
     EXPECT_EQ(novo.Text, QColor(Qt::white));
+}
+
+TEST_F(IptuScreens, CtrlLFiltersTheAssessmentsByTheChosenSearch) {
+    Amb.CriarExercicio2024();
+    std::vector<int> imoveis;
+    for (int q = 1; q <= 3; ++q) {
+        RImovelTeste i;
+        i.Quadra = q;
+        imoveis.push_back(Amb.NovoImovel(i));
+    }
+    Amb.NovoLote();
+    Zuv::Ui::TcxGridManager gerente;
+    TFIPTUs janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    ASSERT_EQ(janela.GridLancamentos()->RecordCount(), 3);
+    QStringList itens;
+    std::function<void()> responder = [&] {
+        auto* dialogo = qobject_cast<Zuv::Ui::TFFiltroSimples*>(QApplication::activeModalWidget());
+        if (!dialogo) {
+            QTimer::singleShot(10, responder);
+            return;
+        }
+        for (int i = 0; i < dialogo->ListaCampos()->count(); ++i)
+            itens << dialogo->ListaCampos()->item(i)->text();
+        dialogo->ListaCampos()->setCurrentRow(1);
+        dialogo->EscolherCampo();
+        auto* valor = qobject_cast<QLineEdit*>(dialogo->Editor());
+        ASSERT_NE(valor, nullptr);
+        valor->setText(QString::number(imoveis[1]));
+        dialogo->Aplicar();
+        if (QApplication::activeModalWidget() == dialogo)
+            dialogo->reject();
+    };
+    QTimer::singleShot(0, responder);
+    QTest::keyClick(&janela, Qt::Key_L, Qt::ControlModifier);
+    EXPECT_EQ(itens, (QStringList{QStringLiteral("Situação"), QStringLiteral("Código do Imóvel"),
+                                  QStringLiteral("Localização Cartográfica"), QStringLiteral("Nome do Proprietário"),
+                                  QStringLiteral("Logradouro")}));
+    ASSERT_EQ(janela.GridLancamentos()->RecordCount(), 1);
+    EXPECT_EQ(janela.GridLancamentos()->FieldValue("ID_IMOVEL").AsInteger(), imoveis[1]);
 }
 
 TEST(IptuRegistro, TheMainWindowOpensTheScreensByClassName) {
