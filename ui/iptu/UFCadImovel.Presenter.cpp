@@ -72,6 +72,10 @@ std::string Digitos(const std::string& ATexto) {
             d += c;
     return d;
 }
+int Inteiro(const std::string& ATexto) {
+    const std::string d = Digitos(ATexto);
+    return d.empty() || d.size() > 9 ? 0 : std::stoi(d);
+}
 std::string Letra(const std::string& ATexto) {
     const auto p = ATexto.find_first_not_of(' ');
     return p == std::string::npos ? std::string() : ATexto.substr(p, 1);
@@ -350,8 +354,23 @@ bool TCadImovelPresenter::Validar(int ACodigoImovel) {
 void TCadImovelPresenter::PreencherCampos(const TImovel& AImovel) {
     Campos["lb_inscricao"] = Contador(AImovel.Codigo());
     Campos["lb_id"] = AImovel.Id() < 1 ? std::string() : Contador(AImovel.Id());
+    FIsencaoCarregada = 0;
     if (Comando == 'I')
         return;
+    Campos["lb_usuario"] = AImovel.Usuario() + " em " +
+                           Platform::Rtl::FormatDateTime("dd/mm/yyyy \"às\" hh:nn:ss", AImovel.Data());
+    auto id = [](int AValor) { return AValor > 0 ? std::to_string(AValor) : std::string(); };
+    Campos["ed_fator_localizacao"] = id(AImovel.IdFatorLocalizacao());
+    Campos["ed_logradouro"] = id(AImovel.LogradouroId());
+    Campos["ed_bairro"] = id(AImovel.LogradouroIdBairro());
+    Campos["ed_numero"] = AImovel.LogradouroNumero().ValueOrDefault(std::string());
+    Campos["ed_complemento"] = AImovel.LogradouroComplemento().ValueOrDefault(std::string());
+    Campos["ed_cep"] = AImovel.LogradouroCep().ValueOrDefault(std::string());
+    Campos["ed_corresp_logradouro"] = id(AImovel.CorrespondenciaId());
+    Campos["ed_corresp_bairro"] = id(AImovel.CorrespondenciaIdBairro());
+    Campos["ed_corresp_numero"] = AImovel.CorrespondenciaNumero().ValueOrDefault(std::string());
+    Campos["ed_corresp_complemento"] = AImovel.CorrespondenciaComplemento().ValueOrDefault(std::string());
+    Campos["ed_corresp_cep"] = AImovel.CorrespondenciaCep().ValueOrDefault(std::string());
     Campos["ed_distrito"] = std::to_string(AImovel.InscricaoDistrito());
     Campos["ed_setor"] = std::to_string(AImovel.InscricaoSetor());
     Campos["ed_quadra"] = std::to_string(AImovel.InscricaoQuadra());
@@ -378,7 +397,24 @@ void TCadImovelPresenter::PreencherCampos(const TImovel& AImovel) {
                     lista.Posicao = static_cast<int>(i);
         }
     Listas["ed_gleba"].Posicao = AImovel.Gleba() == "S" ? 0 : 1;
-    FIsencaoCarregada = 0;
+    if (AImovel.IdIsencao().HasValue()) {
+        Campos["ed_isencao"] = std::to_string(AImovel.IdIsencao().Value());
+        FIsencaoCarregada = AImovel.IdIsencao().Value();
+    } else {
+        Campos["ed_isencao"].clear();
+    }
+    const int foroTipo = AImovel.ForoProprietarioTipo().ValueOrDefault(0);
+    if (AImovel.ForoDataExpedicao().HasValue() && AImovel.ForoLivroRegistroNumero().HasValue() &&
+        AImovel.ForoLivroRegistroFolha().HasValue() && foroTipo >= 1 && foroTipo <= 3) {
+        Campos["ed_foro_data_expedicao"] = TextoData(AImovel.ForoDataExpedicao().Value());
+        Campos["ed_foro_numero_livro"] = AImovel.ForoLivroRegistroNumero().Value();
+        Campos["ed_foro_numero_folha"] = AImovel.ForoLivroRegistroFolha().Value();
+        Listas["ed_foro_tipo_proprietario"].Posicao = foroTipo - 1;
+    } else {
+        for (const char* nome : CamposAforamento)
+            Campos[nome].clear();
+        Listas["ed_foro_tipo_proprietario"].Posicao = -1;
+    }
     Campos["ed_testada_imovel"] = TextoNumero(AImovel.TestadaImovel().ValueOrDefault(TDecimal()));
     Campos["ed_area_terreno"] = TextoNumero(AImovel.AreaTerreno().ValueOrDefault(TDecimal()));
     Campos["ed_area_unidade"] = TextoNumero(AImovel.AreaUnidade().ValueOrDefault(TDecimal()));
@@ -412,10 +448,29 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
     AImovel.SetInscricaoQuadra(std::stoi(Digitos(Campos["ed_quadra"])));
     AImovel.SetInscricaoLote(std::stoi(Digitos(Campos["ed_lote"])));
     AImovel.SetInscricaoUnidade(std::stoi(Digitos(Campos["ed_unidade"])));
+    AImovel.SetIdFatorLocalizacao(Inteiro(Campos["ed_fator_localizacao"]));
+    AImovel.SetLogradouroId(Inteiro(Campos["ed_logradouro"]));
+    AImovel.SetLogradouroIdBairro(Inteiro(Campos["ed_bairro"]));
+    AImovel.SetLogradouroNumero(NuloTexto(Campos["ed_numero"]));
+    AImovel.SetLogradouroComplemento(NuloTexto(Campos["ed_complemento"]));
+    AImovel.SetLogradouroCep(NuloTexto(Digitos(Campos["ed_cep"])));
     AImovel.SetProprietarioTipo(Letra(Campos["ed_proprietario_tipo"]));
     const std::string documento = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
     AImovel.SetProprietarioCpfCnpj(NuloTexto(documento));
     AImovel.SetProprietarioNome(Campos["ed_proprietario_nome"]);
+    AImovel.SetIdProprietario(TNulo<int>());
+    if (!documento.empty()) {
+        auto contribuintes = Servico<Zuv::Model::IContribuinteService>();
+        if (contribuintes->ExisteContribuinte(documento, 0)) {
+            AImovel.SetProprietarioNome(contribuintes->GetNomeContribuinte(documento));
+            AImovel.SetIdProprietario(contribuintes->GetIdContribuinte(documento));
+        }
+    }
+    AImovel.SetCorrespondenciaId(Inteiro(Campos["ed_corresp_logradouro"]));
+    AImovel.SetCorrespondenciaIdBairro(Inteiro(Campos["ed_corresp_bairro"]));
+    AImovel.SetCorrespondenciaNumero(NuloTexto(Campos["ed_corresp_numero"]));
+    AImovel.SetCorrespondenciaComplemento(NuloTexto(Campos["ed_corresp_complemento"]));
+    AImovel.SetCorrespondenciaCep(NuloTexto(Digitos(Campos["ed_corresp_cep"])));
     for (const auto& f : FatoresTerrenoImovel()) {
         const auto& lista = Listas[f.Lista];
         // None chosen stays empty: an item id of 0 names no item and the database refuses it.
@@ -429,6 +484,20 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
         (AImovel.*f.Set)(edificado && lista.Posicao >= 0
                              ? TNulo<int>(lista.Itens[static_cast<std::size_t>(lista.Posicao)].first)
                              : TNulo<int>());
+    }
+    AImovel.SetIdIsencao(PaginaIsencao && Inteiro(Campos["ed_isencao"]) > 0 ? TNulo<int>(Inteiro(Campos["ed_isencao"]))
+                                                                           : TNulo<int>());
+    const auto expedicao = LerData(Campos["ed_foro_data_expedicao"]);
+    if (PaginaAforamento && expedicao && Posicao("ed_foro_tipo_proprietario") >= 0) {
+        AImovel.SetForoDataExpedicao(*expedicao);
+        AImovel.SetForoLivroRegistroNumero(Campos["ed_foro_numero_livro"]);
+        AImovel.SetForoLivroRegistroFolha(Campos["ed_foro_numero_folha"]);
+        AImovel.SetForoProprietarioTipo(Posicao("ed_foro_tipo_proprietario") + 1);
+    } else {
+        AImovel.SetForoDataExpedicao(TNulo<TDateTime>());
+        AImovel.SetForoLivroRegistroNumero(TNulo<std::string>());
+        AImovel.SetForoLivroRegistroFolha(TNulo<std::string>());
+        AImovel.SetForoProprietarioTipo(TNulo<int>());
     }
     const int calcamento = Posicao("ed_calcamento_tipo");
     AImovel.SetSuCalcamento(calcamento <= 0 ? "N" : "S");
@@ -453,26 +522,137 @@ void TCadImovelPresenter::PreencherObjeto(TImovel& AImovel) {
     AImovel.SetQtdPavimentosEdificacao(Habilitado("ed_qtd_pavimentos") && pavimentos
                                            ? TNulo<int>(static_cast<int>(pavimentos->ToDouble()))
                                            : TNulo<int>());
+    if (Comando == 'I' || Comando == 'A')
+        HistoricoIsencao(AImovel);
+}
+
+void TCadImovelPresenter::HistoricoIsencao(const TImovel& AImovel) {
+    std::string historico;
+    if (AImovel.IdIsencao().HasValue() && (FIsencaoCarregada == 0 || AImovel.IdIsencao().Value() != FIsencaoCarregada))
+        historico = "Motivo da isenção: " + Campos["lb_isencao"];
+    else if (!AImovel.IdIsencao().HasValue() && FIsencaoCarregada > 0)
+        historico = "Isenção de IPTU/TSU cancelada.";
+    if (historico.empty())
+        return;
+    // Written at once, outside the property's own save: it stays also when that save fails.
+    auto db = ConexaoPrincipal();
+    auto entrada = std::make_shared<Zuv::Model::TImovelHistorico>();
+    entrada->SetCodigoImovel(AImovel.Codigo());
+    entrada->SetTipoHistorico("ISENCAO_IPTU_TSU");
+    entrada->SetHistorico(historico);
+    entrada->SetUsuario(Zuv::Iptu::TIptuShell::UsuarioLogado());
+    entrada->SetDataHora(Zuv::Iptu::Sql::DataHoraServidor(db));
+    Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovelHistorico> dao(false, db);
+    auto tr = db->BeginTransaction();
+    dao.Save(entrada);
+    dao.Flush();
+    tr->Commit();
+}
+
+bool TCadImovelPresenter::SairUnidade(int ACodigoImovel, const std::string& AFocoPara) {
+    const char* inscricao[] = {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "ed_unidade"};
+    int partes[5];
+    for (int i = 0; i < 5; ++i) {
+        const std::string t = Digitos(Campos[inscricao[i]]);
+        if (t.empty() || t.size() > 4)
+            return true;
+        partes[i] = std::stoi(t);
+    }
+    for (const char* outro : {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "btCancelar"})
+        if (AFocoPara == outro)
+            return true;
+    if (!Servico<Zuv::Model::IImovelService>()->ExisteImovel(partes[0], partes[1], partes[2], partes[3], partes[4],
+                                                             Comando == 'I' ? 0 : ACodigoImovel))
+        return true;
+    AvisarImovel("Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
+    if (Focar)
+        Focar("ed_unidade");
+    return false;
+}
+
+void TCadImovelPresenter::EntrarNome(TImovel& AImovel) {
+    const std::string documento = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
+    if (!documento.empty()) {
+        const std::string nome = Servico<Zuv::Model::IContribuinteService>()->GetNomeContribuinte(documento);
+        if (!nome.empty()) {
+            Campos["ed_proprietario_nome"] = nome;
+            AImovel.SetIdProprietario(Servico<Zuv::Model::IContribuinteService>()->GetIdContribuinte(documento));
+            return;
+        }
+    }
+    AImovel.SetIdProprietario(TNulo<int>());
+}
+
+bool TCadImovelPresenter::UsarEnderecoImovel() {
+    if (!TDialogUtils::Confirmation("Confirmação", "Deseja usar o endereço do imóvel como endereço para correspondência?",
+                                   Vantrel::Core::TDialogButton::bNo))
+        return false;
+    for (const char* parte : {"logradouro", "numero", "complemento", "bairro", "cep"})
+        Campos[std::string("ed_corresp_") + parte] = Campos[std::string("ed_") + parte];
+    return true;
+}
+
+bool TCadImovelPresenter::UsarEnderecoProprietario() {
+    if (!TDialogUtils::Confirmation("Confirmação", "Deseja usar o endereço do proprietário como endereço para correspondência?",
+                                   Vantrel::Core::TDialogButton::bNo))
+        return false;
+    const std::string documento = Digitos(Campos["ed_proprietario_cpf_cnpj"]);
+    auto contribuintes = Servico<Zuv::Model::IContribuinteService>();
+    const int id = documento.empty() || !contribuintes->ExisteContribuinte(documento, 0)
+                       ? 0
+                       : contribuintes->GetIdContribuinte(documento);
+    auto contribuinte = id > 0 ? contribuintes->Find(TValue(id)) : nullptr;
+    if (!contribuinte) {
+        TDialogUtils::ShowMessage("Proprietário informado não está cadastrado no sistema!", TMsgDlgType::mtInformation);
+        return false;
+    }
+    const auto logradouro = contribuinte->Logradouro();
+    const auto bairro = contribuinte->Bairro();
+    Campos["ed_corresp_logradouro"] = logradouro ? std::to_string(logradouro->IdLogradouro()) : std::string();
+    Campos["ed_corresp_numero"] = contribuinte->EnderecoNumero();
+    Campos["ed_corresp_complemento"] = contribuinte->EnderecoComplemento().ValueOrDefault(std::string());
+    Campos["ed_corresp_bairro"] = bairro ? std::to_string(bairro->IdBairro()) : std::string();
+    Campos["ed_corresp_cep"] = contribuinte->Cep();
+    return true;
+}
+
+void TCadImovelPresenter::EntrarCorrespondencia(const TImovel& AImovel) {
+    const bool ruaVazia = Aparar(Campos["ed_corresp_logradouro"]).empty();
+    const bool bairroVazio = Aparar(Campos["ed_corresp_bairro"]).empty();
+    if (AImovel.IdProprietario().HasValue() && (ruaVazia || bairroVazio))
+        UsarEnderecoProprietario();
+    else if (!ruaVazia && !bairroVazio)
+        return;
+    else if (!Aparar(Campos["ed_logradouro"]).empty() || !Aparar(Campos["ed_bairro"]).empty())
+        UsarEnderecoImovel();
+}
+
+bool TCadImovelPresenter::AntesDeSalvar(const std::shared_ptr<TImovel>& AEntidade) {
+    TImovel& AImovel = *AEntidade;
+    auto imoveis = Servico<Zuv::Model::IImovelService>();
+    bool novaLinha = false;
+    if (Comando == 'I') {
+        AImovel.SetId(0);
+        AImovel.SetCodigo(imoveis->getProxCodigoImovel(true));
+        AImovel.SetSequencial(1);
+        novaLinha = true;
+    } else if (!ManterSequencial) {
+        AImovel.SetId(0);
+        AImovel.SetSequencial(imoveis->getProxSequencial(AImovel.Codigo()));
+        novaLinha = true;
+    }
+    AImovel.SetSenhaWeb(NuloTexto(imoveis->GetSenhaWeb(AEntidade)));
+    return novaLinha;
 }
 
 bool TCadImovelPresenter::Salvar(const std::shared_ptr<TImovel>& AImovel) {
     if (!Validar(AImovel->Codigo()))
         return false;
-    auto imoveis = Servico<Zuv::Model::IImovelService>();
     auto db = ConexaoPrincipal();
     Vantrel::Persistence::TGenericDAO<TImovel> dao(false, db);
-    auto tr = db->BeginTransaction();
     PreencherObjeto(*AImovel);
-    if (Comando == 'I') {
-        AImovel->SetId(0);
-        AImovel->SetCodigo(imoveis->getProxCodigoImovel(true));
-        AImovel->SetSequencial(1);
-    } else if (!ManterSequencial) {
-        AImovel->SetId(0);
-        AImovel->SetSequencial(imoveis->getProxSequencial(AImovel->Codigo()));
-    }
-    AImovel->SetSenhaWeb(NuloTexto(imoveis->GetSenhaWeb(AImovel)));
-    if (Comando == 'I' || !ManterSequencial)
+    auto tr = db->BeginTransaction();
+    if (AntesDeSalvar(AImovel))
         dao.Save(AImovel);
     else
         dao.Update(AImovel);

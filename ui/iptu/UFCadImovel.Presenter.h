@@ -54,13 +54,32 @@ public:
     // "Novo" / "Editar": owner, detail-tab, frontage and occupation rules, in that order.
     void AposNovoOuEditar(const Zuv::Model::TImovel& AImovel);
 
+    // Leaving "ed_unidade" (AFocoPara: the control that takes the focus): with the five parts filled and the focus
+    // not going to another part or "Cancelar", a property at the same location is warned and the focus returns.
+    bool SairUnidade(int ACodigoImovel, const std::string& AFocoPara);
+    // Entering the owner's name: a taxpayer registered with the document's digits gives the name and the owner id
+    // (else the owner id is emptied).
+    void EntrarNome(Zuv::Model::TImovel& AImovel);
+    // "Usar Endereço do Imóvel" / "Usar Endereço do Proprietário", each after its question; true when copied.
+    bool UsarEnderecoImovel();
+    bool UsarEnderecoProprietario();
+    // Entering the correspondence street: the owner's address (a registered owner and a correspondence part
+    // empty), or the property's address (a part of it filled, the correspondence not complete).
+    void EntrarCorrespondencia(const Zuv::Model::TImovel& AImovel);
+
     // The save checks, in order; the first failure's warning (the control focused); true when all pass.
     bool Validar(int ACodigoImovel);
     void PreencherCampos(const Zuv::Model::TImovel& AImovel);
+    // Controls to entity; for "I" and "A" a changed exemption writes its history entry at once.
     void PreencherObjeto(Zuv::Model::TImovel& AImovel);
+    // Inside the save transaction: the version the save writes (a new property for "I", the next sequential
+    // unless ManterSequencial) and the web access code. True when the entity is to be inserted as a new row.
+    bool AntesDeSalvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel);
     // The checks, the filling and the save: a new version row (a new property for "I") unless ManterSequencial.
     // False when a check stopped it.
     bool Salvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel);
+    // The exemption reason id remembered when the property was shown (0 none).
+    int IsencaoCarregada() const { return FIsencaoCarregada; }
 
 private:
     void RegraOcupacao();
@@ -68,6 +87,7 @@ private:
     void RegraTestadas();
     void RegraDetalhes(const std::string& AFoco, bool ASoPagina);
     void RegraProprietario(const Zuv::Model::TImovel& AImovel);
+    void HistoricoIsencao(const Zuv::Model::TImovel& AImovel);
     int Posicao(const std::string& ALista) const;
     std::map<std::string, bool> FHabilitado, FObrigatorio;
     int FIsencaoCarregada = 0;

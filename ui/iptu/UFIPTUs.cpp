@@ -10,7 +10,11 @@
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "UDMIPTU.h"
+#include "UFFiltroSimples.h"
 #include "UFIPTUDialogos.h"
+#include "UFIPTULancamento.h"
+#include "Zuv.Ui.Iptu.Grades.h"
+#include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -25,29 +29,6 @@ QColor CorEstilo(const std::string& AEstilo) {
         {"stIPTUInconsistente", QColor(255, 255, 0)}, {"stIPTUCancelado", Qt::red}};
     auto it = cores.find(AEstilo);
     return it == cores.end() ? QColor() : it->second;
-}
-
-// The situation cell of a row takes its status's colour.
-void PintarSituacao(Zuv::Ui::TServerGridView* AGrid, const char* AColunaStatus,
-                    std::string (*AEstilo)(const std::string&)) {
-    AGrid->OnGetContentStyle = [AGrid, AColunaStatus, AEstilo](const std::string& ACampo, int ALinha,
-                                                               Platform::Widgets::TGridCellStyle& AStyle) {
-        if (ACampo != "STATUS_DESCRICAO")
-            return;
-        const auto& colunas = AGrid->Model().Columns();
-        const auto& linhas = AGrid->Model().Rows();
-        if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
-            return;
-        for (std::size_t c = 0; c < colunas.size(); ++c)
-            if (colunas[c].FieldName == AColunaStatus && c < linhas[static_cast<std::size_t>(ALinha)].size()) {
-                const auto& v = linhas[static_cast<std::size_t>(ALinha)][c];
-                const QColor cor = CorEstilo(AEstilo(v.IsNull() ? std::string() : v.AsString()));
-                if (cor.isValid()) {
-                    AStyle.Fill = cor;
-                    AStyle.Text = cor.lightness() > 160 ? QColor(Qt::black) : QColor(Qt::white);
-                }
-            }
-    };
 }
 
 } // namespace
@@ -93,6 +74,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
                                  {"FATOR_LOCALIZACAO", "FATOR LOCALIZAÇÃO", K::Texto},
                                  {"LOCALIZACAO_CARTOGRAFICA", "LOCALIZAÇÃO CARTOGRÁFICA", K::Texto},
                                  {"PROPRIETARIO_NOME", "NOME DO PROPRIETÁRIO", K::Texto},
+                                 {"ID_IMOVEL", "CÓDIGO DO IMÓVEL", K::Numero},
                                  {"ISENTO_IPTU", "ISENTO IPTU", K::Texto},
                                  {"ISENTO_TSU", "ISENTO TSU", K::Texto},
                                  {"VVT_VALOR", "VVT", K::Numero},
@@ -112,15 +94,29 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
                                  {"STATUS_DATAHORA", "DATA/HORA", K::Data},
                                  {"STATUS_USUARIO", "USUÁRIO", K::Texto},
                                  {"STATUS_MOTIVO", "MOTIVO", K::Texto}});
-    PintarSituacao(FLotes, "STATUS", &TIPTUsPresenter::EstiloLote);
-    PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", &TIPTUsPresenter::EstiloLancamento);
+    // The situation cell takes its status's colour, with black text on the light ones.
+    auto pintar = [](std::string (*AEstilo)(const std::string&)) {
+        return [AEstilo](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
+            const QColor cor = CorEstilo(AEstilo(AStatus));
+            if (cor.isValid()) {
+                AStyle.Fill = cor;
+                AStyle.Text = cor.lightness() > 160 ? QColor(Qt::black) : QColor(Qt::white);
+            }
+        };
+    };
+    // The property id is no column of the list; it is kept, hidden, for the simple filter's "Código do Imóvel".
+    FLancamentos->SetColumnHidden("ID_IMOVEL", true);
+    PintarSituacao(FLotes, "STATUS", pintar(&TIPTUsPresenter::EstiloLote));
+    PintarSituacao(FLancamentos, "LANCAMENTO_STATUS", pintar(&TIPTUsPresenter::EstiloLancamento));
     FPresenter = std::make_unique<TIPTUsPresenter>(*FLotes, *FLancamentos, *FManager);
     FPresenter->DialogoNovoLote = &DialogoNovoLote;
     FPresenter->AbrirProgresso = &DialogoProgresso;
+    FPresenter->AbrirLancamento = &DialogoLancamento;
     FPresenter->DialogoImprimirDAMs = &DialogoImprimirDAMsIPTU;
     FPresenter->ImprimirCarne = [](int ALote, int ALancamento, const RFiltroGrid& AFiltro) {
         Zuv::Reports::TdmIPTU::ImprimirCarne(ALote, ALancamento, {AFiltro.Sql, AFiltro.Params, AFiltro.Ordem});
     };
+    FPresenter->Relatorio = &ImprimirRelatorioIPTU;
 
     auto* barra = new QHBoxLayout;
     auto botao = [this, barra](const char* nome, const char* texto) {
@@ -137,6 +133,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     btImprimir = botao("btImprimir", "&Imprimir IPTU");
     btFiltrar = botao("btFiltrar", "&Filtrar Lançamentos");
     btAtualizarVencimentos = botao("btAtualizarVencimentos", "&Atualizar Vencimentos do Lote");
+    btRelatorios = botao("btRelatorios", "&Relatórios");
     btDAMs = botao("btDAMs", "DAMs de IPTU");
     btCancelarEmissao = botao("btCancelarEmissao", "Cancelar Emissão");
     barra->addStretch();
@@ -145,6 +142,22 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     menuImprimir->addSeparator();
     menuImprimir->addAction(QStringLiteral("DAMs de IPTU"), this, [this] { RunGuarded([this] { FPresenter->ImprimirDAMs(); }); });
     btImprimir->setMenu(menuImprimir);
+    auto* menuRelatorios = new QMenu(this);
+    for (const char* item : {"Tabela de Parâmetros", "", "Relatório Prévio", "Relatório de Cadastro Imobiliário",
+                             "Relatório de Imóveis Isentos", "Relatório por Proprietário", "Relatório de Logradouros",
+                             "Relatório de Bairros", "", "Carnês de IPTU", "Protocolo de Entrega de DAM's",
+                             "Rol de Baixas", "", "Memória de Cálculo do IPTU"}) {
+        if (!*item) {
+            menuRelatorios->addSeparator();
+            continue;
+        }
+        const std::string caption = item;
+        FItensRelatorio[caption] = menuRelatorios->addAction(QString::fromUtf8(item), this, [this, caption] {
+            RunGuarded([this, &caption] { FPresenter->ItemRelatorio(caption); });
+            Atualizar();
+        });
+    }
+    btRelatorios->setMenu(menuRelatorios);
 
     auto* contadores = new QHBoxLayout;
     for (const char* nome : {"Novo", "Processado", "Emitido", "Inconsistente", "Isento", "Cancelado"}) {
@@ -196,6 +209,27 @@ void TFIPTUs::Atualizar() {
     for (auto* b : {btCancelarLote, btProcessar, btEmitir, btImprimir, btCancelarEmissao, btAtualizarVencimentos})
         b->setEnabled(lote);
     btVerLancamento->setEnabled(FPresenter->VerLancamentoHabilitado() && FPresenter->ItensLancamentoHabilitados());
+    const bool itens = FPresenter->ItensLancamentoHabilitados();
+    for (const char* item : {"Carnês de IPTU", "Protocolo de Entrega de DAM's", "Relatório de Cadastro Imobiliário",
+                             "Relatório por Proprietário", "Rol de Baixas", "Memória de Cálculo do IPTU"})
+        FItensRelatorio.at(item)->setEnabled(itens);
+}
+
+void TFIPTUs::FiltroSimples() {
+    Zuv::Ui::TFFiltroSimples dialogo(*FLancamentos, {}, FManager, this);
+    const std::vector<std::string> situacoes{"NOVO", "PROCESSADO", "EMITIDO", "ISENTO", "INCONSISTENTE", "CANCELADO"};
+    dialogo.AdicionarItemCombobox("Situação", "STATUS_DESCRICAO", situacoes, situacoes);
+    dialogo.AdicionarItemInteiro("Código do Imóvel", "ID_IMOVEL");
+    dialogo.AdicionarItemLike("Localização Cartográfica", "LOCALIZACAO_CARTOGRAFICA");
+    dialogo.AdicionarItemLike("Nome do Proprietário", "PROPRIETARIO_NOME");
+    dialogo.AdicionarItemLike("Logradouro", "I_ENDERECO");
+    dialogo.exec();
+    Atualizar();
+}
+
+QAction* TFIPTUs::ItemRelatorio(const std::string& ACaption) const {
+    const auto it = FItensRelatorio.find(ACaption);
+    return it == FItensRelatorio.end() ? nullptr : it->second;
 }
 
 void TFIPTUs::showEvent(QShowEvent* AEvent) {
@@ -220,6 +254,10 @@ void TFIPTUs::keyPressEvent(QKeyEvent* AEvent) {
     }
     if (AEvent->key() == Qt::Key_F && (AEvent->modifiers() & Qt::ControlModifier)) {
         FLancamentos->AbrirConstrutorFiltros();
+        return;
+    }
+    if (AEvent->key() == Qt::Key_L && (AEvent->modifiers() & Qt::ControlModifier)) {
+        RunGuarded([this] { FiltroSimples(); });
         return;
     }
     QWidget::keyPressEvent(AEvent);

@@ -2,11 +2,14 @@
 // the assessments of the current batch below, both through the grid manager, the counters with their legend
 // and the batch actions. Its rules are TIPTUsPresenter's.
 #pragma once
+#include <map>
 #include <memory>
+#include <string>
 #include <vector>
 #include <QWidget>
 #include "UFIPTUs.Presenter.h"
 
+class QAction;
 class QLabel;
 class QPushButton;
 
@@ -29,7 +32,11 @@ public:
     void Atualizar();
     std::vector<QLabel*> Contadores;
     QPushButton *btNovoLote, *btCancelarLote, *btVerLancamento, *btProcessar, *btEmitir, *btImprimir, *btFiltrar,
-        *btAtualizarVencimentos, *btDAMs, *btCancelarEmissao;
+        *btAtualizarVencimentos, *btDAMs, *btCancelarEmissao, *btRelatorios;
+    // Ctrl+L: the simple filter over the assessments (modal); the list reloads with the chosen search.
+    void FiltroSimples();
+    // An item of the "Relatórios" menu by its caption (null for none).
+    QAction* ItemRelatorio(const std::string& ACaption) const;
 
 protected:
     void showEvent(QShowEvent* AEvent) override;
@@ -41,6 +48,7 @@ private:
     Zuv::Ui::TServerGridView* FLotes;
     Zuv::Ui::TServerGridView* FLancamentos;
     std::unique_ptr<TIPTUsPresenter> FPresenter;
+    std::map<std::string, QAction*> FItensRelatorio;
     bool FMostrado = false;
 };
 

@@ -650,6 +650,20 @@ bool TParametrosImovelIPTUPresenter::ExcluirFaixa(TTipoFaixa ATipo, int AId) {
 
 // ---- subtypes and location factors ----
 
+std::string TParametrosImovelIPTUPresenter::Dica(const std::string& AControle) {
+    static const std::map<std::string, std::string> dicas{
+        {"ed_exercicio_encerrado", "Indica se o exercício está encerrado"},
+        {"ed_desconto_cota_unica", "Desconto que irá ser aplicado na cota única"},
+        {"ed_valor_minimo_iptu", "Menor Valor do IPTU "},
+        {"ed_valor_m2_terreno", "Valor do metro quadrado do terreno"},
+        {"ed_vencimento_cota_unica", "Data de vencimento do DAM referente a cota única do IPTU"},
+        {"ed_vencimento_1a_parcela", "Data de vencimento do DAM referente a primeira parcela do IPTU"},
+        {"ed_vencimento_2a_parcela", "Data de vencimento do DAM referente a segunda parcela do IPTU"},
+        {"ed_vencimento_3a_parcela", "Data de vencimento do DAM referente a terceira parcela do IPTU"}};
+    const auto it = dicas.find(AControle);
+    return it == dicas.end() ? std::string() : it->second;
+}
+
 void TParametrosImovelIPTUPresenter::SalvarSubtipo(const std::string& AFator, int ACodCombinacao,
                                                     const std::string& AValor) {
     const auto data = DataExercicio();

@@ -107,6 +107,9 @@ public:
     // The seven tabs that follow the exercise.
     bool AbaHabilitada(const std::string& AAba) const;
 
+    // The status-bar hint of a control while it has the focus (empty for a control without one).
+    static std::string Dica(const std::string& AControle);
+
     // The editors' texts by control name (general values, due dates, factor items, "ed_aliquota_unica").
     std::map<std::string, std::string> Campos;
     bool Habilitado(const std::string& AControle) const;

@@ -16,10 +16,12 @@
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include "UFIPTUDialogos.h"
+#include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
@@ -138,9 +140,30 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     }
     // Lists.
     FSubtipos = NovaTabela(paginas["Subtipos"], "gridSubtipos");
-    (new QVBoxLayout(paginas["Subtipos"]))->addWidget(FSubtipos);
+    FValSubtipos.Grade = FSubtipos;
+    FValSubtipos.Ler = [this] { return FPresenter.Subtipos(); };
+    FValSubtipos.Chave = [](const TLinha& ALinha) { return ALinha.Texto("FATOR") + ";" + ALinha.Texto("COD_COMBINACAO"); };
+    FValSubtipos.Gravar = [this](const TLinha& ALinha, const std::string& AValor) {
+        FPresenter.SalvarSubtipo(ALinha.Texto("FATOR"), ALinha.Inteiro("COD_COMBINACAO"), AValor);
+    };
+    FValSubtipos.Apagar = [this](const TLinha& ALinha) {
+        return FPresenter.ExcluirSubtipo(ALinha.Texto("FATOR"), ALinha.Inteiro("COD_COMBINACAO"));
+    };
+    FValSubtipos.Colunas = {{"SUBTIPO", "SUBTIPO"}, {"COD_COMBINACAO", "COD. ITEM"}, {"COMBINACAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}};
+    CriarValores(FValSubtipos, paginas["Subtipos"], "Subtipos", "ed_valor_subtipo");
     FLocalizacao = NovaTabela(paginas["Fator de Localização"], "gridFatorLocalizacao");
-    (new QVBoxLayout(paginas["Fator de Localização"]))->addWidget(FLocalizacao);
+    FValLocalizacao.Grade = FLocalizacao;
+    FValLocalizacao.Ler = [this] { return FPresenter.FatoresLocalizacao(); };
+    FValLocalizacao.Chave = [](const TLinha& ALinha) { return ALinha.Texto("ID_FATOR_LOCALIZACAO"); };
+    FValLocalizacao.Gravar = [this](const TLinha& ALinha, const std::string& AValor) {
+        FPresenter.SalvarFatorLocalizacao(ALinha.Inteiro("ID_FATOR_LOCALIZACAO"), AValor);
+    };
+    FValLocalizacao.Apagar = [this](const TLinha& ALinha) {
+        return FPresenter.ExcluirFatorLocalizacao(ALinha.Inteiro("ID_FATOR_LOCALIZACAO"));
+    };
+    FValLocalizacao.Colunas = {{"ID_FATOR_LOCALIZACAO", "CÓDIGO"}, {"DESCRICAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}};
+    FValLocalizacao.EscVoltaGrade = true;
+    CriarValores(FValLocalizacao, paginas["Fator de Localização"], "Valores", "ed_valor_fator_localizacao");
     FGlebas = NovaTabela(paginas["Fator Gleba"], "gridFatorGleba");
     auto* glebas = new QVBoxLayout(paginas["Fator Gleba"]);
     glebas->addWidget(FGlebas);
@@ -241,6 +264,15 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(topo);
     layout->addWidget(FAbas, 1);
+    FStatus = new QStatusBar(this);
+    FStatus->setObjectName(QStringLiteral("StatusBar"));
+    FStatus->setSizeGripEnabled(false);
+    layout->addWidget(FStatus);
+    // Every editor shows its hint in the status bar while it has the focus.
+    for (auto& [nome, edit] : FEditores) {
+        edit->installEventFilter(this);
+        edit->setToolTip(Q(TParametrosImovelIPTUPresenter::Dica(nome)));
+    }
 
     FPresenter.Focar = [this](const std::string& AAba, const std::string& AControle) {
         for (int i = 0; i < FAbas->count(); ++i)
@@ -252,6 +284,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FPresenter.Fechar = [this] { close(); };
     FPresenter.DialogoFaixa = &DialogoFaixa;
     FPresenter.DialogoNovoExercicio = &DialogoNovoExercicio;
+    FPresenter.ImprimirParametros = [](TDateTime AExercicio) {
+        if (const auto& lancar = LancadoresIPTU().Parametros)
+            lancar(AExercicio);
+    };
     connect(cb_data_exercicio, &QComboBox::currentTextChanged, this, [this](const QString& ATexto) {
         if (FAtualizando)
             return;
@@ -369,7 +405,143 @@ void TFParametrosImovelIPTU::BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATab
 
 QLineEdit* TFParametrosImovelIPTU::Editor(const std::string& ANome) const {
     auto it = FEditores.find(ANome);
-    return it == FEditores.end() ? nullptr : it->second;
+    if (it != FEditores.end())
+        return it->second;
+    for (const RValores* v : {&FValSubtipos, &FValLocalizacao})
+        if (v->Editor && v->Editor->objectName().toStdString() == ANome)
+            return v->Editor;
+    return nullptr;
+}
+
+void TFParametrosImovelIPTU::CriarValores(RValores& AValores, QWidget* APagina, const char* AGrupo,
+                                          const char* AEditor) {
+    auto* layout = new QVBoxLayout(APagina);
+    auto* grupo = new QGroupBox(QString::fromUtf8(AGrupo), APagina);
+    auto* dentro = new QVBoxLayout(grupo);
+    AValores.Grade->setParent(grupo);
+    dentro->addWidget(AValores.Grade, 1);
+    auto* linha = new QHBoxLayout;
+    linha->addWidget(new QLabel(QStringLiteral("Valor:"), grupo));
+    AValores.Editor = new QLineEdit(grupo);
+    AValores.Editor->setObjectName(QString::fromLatin1(AEditor));
+    // ",0.0000": a signed number with up to four decimals, comma or point.
+    AValores.Editor->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("-?[0-9.]{0,15}([,][0-9]{0,4})?")), AValores.Editor));
+    linha->addWidget(AValores.Editor);
+    AValores.Salvar = new QPushButton(QStringLiteral("Salvar [ENTER]"), grupo);
+    AValores.Excluir = new QPushButton(QStringLiteral("Excluir [DEL]"), grupo);
+    AValores.Salvar->setObjectName(QString::fromLatin1(AEditor) + QStringLiteral("_salvar"));
+    AValores.Excluir->setObjectName(QString::fromLatin1(AEditor) + QStringLiteral("_excluir"));
+    linha->addWidget(AValores.Salvar);
+    linha->addWidget(AValores.Excluir);
+    linha->addStretch();
+    dentro->addLayout(linha);
+    layout->addWidget(grupo);
+    RValores* v = &AValores;
+    connect(AValores.Grade, &QTableWidget::currentCellChanged, this, [this, v](int, int, int, int) { LinhaValores(*v); });
+    connect(AValores.Grade, &QTableWidget::cellDoubleClicked, this, [v](int, int) {
+        if (!v->Linhas.empty())
+            v->Editor->setFocus();
+    });
+    connect(AValores.Salvar, &QPushButton::clicked, this, [this, v] { SalvarValor(*v); });
+    connect(AValores.Excluir, &QPushButton::clicked, this, [this, v] { ExcluirValor(*v); });
+    for (QWidget* w : {static_cast<QWidget*>(AValores.Grade), static_cast<QWidget*>(AValores.Editor),
+                       static_cast<QWidget*>(AValores.Salvar), static_cast<QWidget*>(AValores.Excluir)})
+        w->installEventFilter(this);
+}
+
+void TFParametrosImovelIPTU::MostrarValores(RValores& AValores, const std::string& AChave) {
+    AValores.Linhas = AValores.Ler();
+    const bool antes = AValores.Grade->blockSignals(true);
+    MostrarLista(AValores.Grade, AValores.Linhas, AValores.Colunas);
+    int linha = AValores.Linhas.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < AValores.Linhas.size(); ++i)
+        if (!AChave.empty() && AValores.Chave(AValores.Linhas[i]) == AChave)
+            linha = static_cast<int>(i);
+    AValores.Grade->setCurrentCell(linha, 0);
+    AValores.Grade->blockSignals(antes);
+    LinhaValores(AValores);
+}
+
+void TFParametrosImovelIPTU::LinhaValores(RValores& AValores) {
+    const int linha = AValores.Grade->currentRow();
+    if (linha < 0 || linha >= static_cast<int>(AValores.Linhas.size())) {
+        AValores.Editor->clear();
+        return;
+    }
+    const TValue& valor = AValores.Linhas[static_cast<std::size_t>(linha)]["VALOR"];
+    AValores.Editor->setText(valor.IsNull() ? QString() : Q(TextoNumero(valor.AsDecimal(), 4)));
+}
+
+void TFParametrosImovelIPTU::SalvarValor(RValores& AValores) {
+    const int linha = AValores.Grade->currentRow();
+    std::string chave;
+    RunGuarded([&] {
+        if (linha < 0 || linha >= static_cast<int>(AValores.Linhas.size())) {
+            // No row: the presenter still answers "Escolha um exercício!" when none is selected.
+            if (!FPresenter.ExercicioSelecionado())
+                AValores.Gravar(TLinha(), AValores.Editor->text().toStdString());
+            return;
+        }
+        const TLinha& atual = AValores.Linhas[static_cast<std::size_t>(linha)];
+        chave = AValores.Chave(atual);
+        AValores.Gravar(atual, AValores.Editor->text().toStdString());
+    });
+    RunGuarded([&] { MostrarValores(AValores, chave); });
+    AValores.Grade->setFocus();
+}
+
+void TFParametrosImovelIPTU::ExcluirValor(RValores& AValores) {
+    const int linha = AValores.Grade->currentRow();
+    if (linha < 0 || linha >= static_cast<int>(AValores.Linhas.size()))
+        return;
+    const std::string chave = AValores.Chave(AValores.Linhas[static_cast<std::size_t>(linha)]);
+    bool apagou = false;
+    RunGuarded([&] { apagou = AValores.Apagar(AValores.Linhas[static_cast<std::size_t>(linha)]); });
+    if (!apagou)
+        return;
+    AValores.Editor->clear();
+    RunGuarded([&] { MostrarValores(AValores, chave); });
+    AValores.Grade->setFocus();
+}
+
+bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (AEvent->type() == QEvent::FocusIn) {
+        const QString dica = Q(TParametrosImovelIPTUPresenter::Dica(AWatched->objectName().toStdString()));
+        if (dica.isEmpty())
+            FStatus->clearMessage();
+        else
+            FStatus->showMessage(dica);
+    } else if (AEvent->type() == QEvent::FocusOut) {
+        FStatus->clearMessage();
+    } else if (AEvent->type() == QEvent::KeyPress) {
+        const int tecla = static_cast<QKeyEvent*>(AEvent)->key();
+        const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+        for (RValores* v : {&FValSubtipos, &FValLocalizacao}) {
+            if (AWatched == v->Grade && enter) {
+                if (!v->Linhas.empty())
+                    v->Editor->setFocus();
+                return true;
+            }
+            if (AWatched == v->Grade && tecla == Qt::Key_Delete) {
+                ExcluirValor(*v);
+                return true;
+            }
+            if (AWatched == v->Editor && enter) {
+                v->Salvar->setFocus();
+                return true;
+            }
+            if (AWatched == v->Editor && tecla == Qt::Key_Escape && v->EscVoltaGrade) {
+                v->Grade->setFocus();
+                return true;
+            }
+            if ((AWatched == v->Salvar || AWatched == v->Excluir) && enter) {
+                static_cast<QPushButton*>(AWatched)->click();
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
 }
 
 void TFParametrosImovelIPTU::LerCampos() {
@@ -430,10 +602,12 @@ void TFParametrosImovelIPTU::Mostrar() {
     MostrarLista(FGlebas, FPresenter.Faixas(TTipoFaixa::Gleba),
                  {{"AREA_TERRENO_MINIMO", "ÁREA MÍNIMA TERRENO"}, {"AREA_TERRENO_MAXIMO", "ÁREA MÁXIMA TERRENO"},
                   {"VALOR_FATOR", "VALOR"}});
-    MostrarLista(FSubtipos, FPresenter.Subtipos(),
-                 {{"SUBTIPO", "SUBTIPO"}, {"COD_COMBINACAO", "COD. ITEM"}, {"COMBINACAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}});
-    MostrarLista(FLocalizacao, FPresenter.FatoresLocalizacao(),
-                 {{"ID_FATOR_LOCALIZACAO", "CÓDIGO"}, {"DESCRICAO", "DESCRIÇÃO"}, {"VALOR", "VALOR"}});
+    for (RValores* v : {&FValSubtipos, &FValLocalizacao}) {
+        const int linha = v->Grade->currentRow();
+        MostrarValores(*v, linha >= 0 && linha < static_cast<int>(v->Linhas.size())
+                               ? v->Chave(v->Linhas[static_cast<std::size_t>(linha)])
+                               : std::string());
+    }
     cb_formula->setCurrentIndex(FPresenter.FormulaSelecionada());
     FFormula->setPlainText(Q(FPresenter.TextoFormula()));
     FVariaveis->clear();
@@ -471,6 +645,14 @@ void TFParametrosImovelIPTU::keyPressEvent(QKeyEvent* AEvent) {
     }
     if (AEvent->key() == Qt::Key_F4 && btSalvar->isEnabled()) {
         btSalvar->click();
+        return;
+    }
+    // Enter moves to the next control; a button acts on it.
+    if (AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter) {
+        if (auto* botao = qobject_cast<QPushButton*>(focusWidget()))
+            botao->click();
+        else
+            focusNextChild();
         return;
     }
     QWidget::keyPressEvent(AEvent);

@@ -2,6 +2,7 @@
 // print, new-exercise and delete buttons. Its rules are TParametrosImovelIPTUPresenter's; the window shows what
 // the presenter holds and forwards every event.
 #pragma once
+#include <functional>
 #include <map>
 #include <QSyntaxHighlighter>
 #include <QWidget>
@@ -15,6 +16,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QStackedWidget;
+class QStatusBar;
 class QTabWidget;
 class QTableWidget;
 
@@ -41,14 +43,39 @@ public:
     // Shows what the presenter holds.
     void Mostrar();
     QTabWidget* Abas() const { return FAbas; }
+    // An editor by control name, the value editors of the subtypes and location factors included.
     QLineEdit* Editor(const std::string& ANome) const;
+    QStatusBar* BarraStatus() const { return FStatus; }
+    QTableWidget* GradeSubtipos() const { return FSubtipos; }
+    QTableWidget* GradeLocalizacao() const { return FLocalizacao; }
 
 protected:
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
     void showEvent(QShowEvent* AEvent) override;
     void closeEvent(QCloseEvent* AEvent) override;
     void keyPressEvent(QKeyEvent* AEvent) override;
 
 private:
+    // A value list with its editor and its two buttons (subtypes, location factors): the rows shown, the key of
+    // a row (to find it again after the reload), its value column and the presenter's save and delete.
+    struct RValores {
+        QTableWidget* Grade = nullptr;
+        QLineEdit* Editor = nullptr;
+        QPushButton *Salvar = nullptr, *Excluir = nullptr;
+        std::vector<TLinha> Linhas;
+        std::function<std::vector<TLinha>()> Ler;
+        std::function<std::string(const TLinha&)> Chave;
+        std::function<void(const TLinha&, const std::string& AValor)> Gravar;
+        std::function<bool(const TLinha&)> Apagar;
+        std::vector<std::pair<std::string, std::string>> Colunas;
+        bool EscVoltaGrade = false;
+    };
+    void CriarValores(RValores& AValores, QWidget* APagina, const char* AGrupo, const char* AEditor);
+    // Reloads the list and goes back to the row of the key (the first row when it is gone).
+    void MostrarValores(RValores& AValores, const std::string& AChave);
+    void LinhaValores(RValores& AValores);
+    void SalvarValor(RValores& AValores);
+    void ExcluirValor(RValores& AValores);
     void LerCampos();
     void BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATabela, TTipoFaixa ATipo, const char* ANovo);
     void MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
@@ -69,6 +96,8 @@ private:
     QListWidget* FVariaveis;
     QPlainTextEdit* FEspecificacao;
     QPushButton *btSalvar, *btImprimir, *btNovoExercicio, *btExcluirExercicio;
+    RValores FValSubtipos, FValLocalizacao;
+    QStatusBar* FStatus;
 };
 
 }

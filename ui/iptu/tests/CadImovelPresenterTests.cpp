@@ -1,5 +1,6 @@
 // The property register window's field rules, driven without a display on a database of the current schema.
 #include <gtest/gtest.h>
+#include "ContribuintesTeste.h"
 #include "Entidades.Zuv.h"
 #include "UFCadImovel.Presenter.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -16,7 +17,10 @@ class CadImovel : public ::testing::Test {
 protected:
     TIptuAmbiente Amb;
     TCadImovelPresenter P;
-    void SetUp() override { P.CarregarListas(); }
+    void SetUp() override {
+        Zuv::Ui::Iptu::Testing::RegistrarContribuintes();
+        P.CarregarListas();
+    }
     std::string UltimaMensagem() {
         auto caixas = Amb.Dialogos().Shown();
         return caixas.empty() ? std::string() : caixas.back().Message;
@@ -135,6 +139,96 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
     P.ManterSequencial = true;
     ASSERT_TRUE(P.Salvar(imovel));
     EXPECT_EQ(contar(), 3);
+}
+
+TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {
+    Amb.CriarExercicio2024();
+    const int id = Amb.NovoImovel();
+    Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel> dao(true, Amb.Conexao());
+    auto imovel = dao.Find(TValue(id));
+    ASSERT_TRUE(imovel);
+    auto historicos = [&] {
+        std::vector<std::string> h;
+        for (const auto& v : Zuv::Iptu::Sql::Coluna(*Amb.Conexao(), "SELECT HISTORICO FROM TB_IMOVEL_HISTORICO "
+                                                                      "WHERE CODIGO_IMOVEL = :C AND TIPO_HISTORICO = "
+                                                                      "'ISENCAO_IPTU_TSU' ORDER BY ID_HISTORICO",
+                                                     {{"C", TValue(imovel->Codigo())}}))
+            h.push_back(v.AsString());
+        return h;
+    };
+    P.Comando = 'A';
+    P.PreencherCampos(*imovel);
+    P.AposNovoOuEditar(*imovel);
+    P.Campos["ed_area_total_edificacao"] = "90,00";
+    // An exempt property (first exemption item) with a reason: the history names the reason's text.
+    P.Escolher("cb_ft_ise_iptu", 0);
+    ASSERT_TRUE(P.PaginaIsencao);
+    P.Campos["ed_isencao"] = "2";
+    P.Campos["lb_isencao"] = "TEMPLO RELIGIOSO";
+    ASSERT_TRUE(P.Salvar(imovel)) << UltimaMensagem();
+    EXPECT_EQ(imovel->IdIsencao().ValueOrDefault(0), 2);
+    EXPECT_EQ(historicos(), std::vector<std::string>{"Motivo da isenção: TEMPLO RELIGIOSO"});
+    // Shown again and saved unchanged: no entry.
+    P.PreencherCampos(*imovel);
+    EXPECT_EQ(P.IsencaoCarregada(), 2);
+    P.AposNovoOuEditar(*imovel);
+    ASSERT_TRUE(P.Salvar(imovel));
+    EXPECT_EQ(historicos().size(), 1u);
+    // The exemption taken away: the cancellation entry.
+    P.PreencherCampos(*imovel);
+    P.AposNovoOuEditar(*imovel);
+    P.Escolher("cb_ft_ise_iptu", 1);
+    P.Escolher("cb_ft_ise_tsu", 1);
+    ASSERT_FALSE(P.PaginaIsencao);
+    ASSERT_TRUE(P.Salvar(imovel));
+    EXPECT_FALSE(imovel->IdIsencao().HasValue());
+    EXPECT_EQ(historicos(), (std::vector<std::string>{"Motivo da isenção: TEMPLO RELIGIOSO", "Isenção de IPTU/TSU cancelada."}));
+}
+
+TEST_F(CadImovel, TheAddressAndLocationActionsAskFirstAndCheckTheLocation) {
+    Amb.CriarExercicio2024();
+    const int id = Amb.NovoImovel();
+    Zuv::Iptu::Testing::RImovelTeste outro;
+    outro.Quadra = 7;
+    Amb.NovoImovel(outro);
+    Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel> dao(true, Amb.Conexao());
+    auto imovel = dao.Find(TValue(id));
+    P.Comando = 'A';
+    P.PreencherCampos(*imovel);
+    EXPECT_EQ(P.Campos["ed_logradouro"], "1");
+    EXPECT_EQ(P.Campos["ed_bairro"], "1");
+    // The property's address copied after Yes; nothing after No.
+    P.Campos["ed_numero"] = "120";
+    P.Campos["ed_cep"] = "99010-100";
+    P.Campos["ed_corresp_numero"] = "9";
+    Amb.Dialogos().PushAnswer(false);
+    EXPECT_FALSE(P.UsarEnderecoImovel());
+    EXPECT_EQ(P.Campos["ed_corresp_numero"], "9");
+    Amb.Dialogos().PushAnswer(true);
+    EXPECT_TRUE(P.UsarEnderecoImovel());
+    EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "Deseja usar o endereço do imóvel como endereço para correspondência?");
+    EXPECT_EQ(P.Campos["ed_corresp_numero"], "120");
+    EXPECT_EQ(P.Campos["ed_corresp_cep"], "99010-100");
+    // An owner that is no registered taxpayer.
+    P.Campos["ed_proprietario_cpf_cnpj"] = "529.982.247-25";
+    Amb.Dialogos().PushAnswer(true);
+    EXPECT_FALSE(P.UsarEnderecoProprietario());
+    EXPECT_EQ(UltimaMensagem(), "Proprietário informado não está cadastrado no sistema!");
+
+    // Leaving the unit: no check while a part is empty or the focus goes back to a part; a taken location warns.
+    struct Caso {
+        const char* Quadra;
+        const char* Destino;
+        bool Aceito;
+    } casos[] = {{"", "ed_proprietario_nome", true}, {"7", "ed_quadra", true}, {"7", "btCancelar", true},
+                 {"7", "ed_fator_localizacao", false}, {"1", "ed_fator_localizacao", true}};
+    for (const auto& c : casos) {
+        P.Campos["ed_quadra"] = c.Quadra;
+        const auto antes = Amb.Dialogos().Shown().size();
+        EXPECT_EQ(P.SairUnidade(imovel->Codigo(), c.Destino), c.Aceito) << c.Quadra << " " << c.Destino;
+        EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Aceito ? 0 : 1));
+    }
+    EXPECT_EQ(UltimaMensagem(), "Já existe um imóvel cadastrado com a mesma localização cartográfica informada!");
 }
 
 } // namespace

@@ -267,13 +267,12 @@ TEST_F(Lotes, AProcessingRunCancelledWithEscEndsWithOkAndRefusesToCloseMeanwhile
     EXPECT_TRUE(p.Ativo());
     bool cancelou = false;
     const auto limite = std::chrono::steady_clock::now() + std::chrono::minutes(2);
-    while (!thread.expired()) {
+    // The thread's end is no event of the queue: the loop looks at it between short waits for the next item.
+    while (!thread.expired() && std::chrono::steady_clock::now() < limite) {
         std::function<void()> item;
         {
             std::unique_lock lock(fila->Lock);
-            if (!fila->Chegou.wait_until(lock, limite, [&] { return !fila->Itens.empty() || thread.expired(); }))
-                break;
-            if (fila->Itens.empty())
+            if (!fila->Chegou.wait_for(lock, std::chrono::milliseconds(20), [&] { return !fila->Itens.empty(); }))
                 continue;
             item = std::move(fila->Itens.front());
             fila->Itens.pop_front();

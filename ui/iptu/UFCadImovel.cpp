@@ -1,0 +1,665 @@
+// The property register window on Qt.
+#include "UFCadImovel.h"
+#include <QApplication>
+#include <QComboBox>
+#include <QFocusEvent>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include "DataService.Interfaces.h"
+#include "Entidades.Zuv.h"
+#include "Platform.Orm.Manager.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Pages.h"
+#include "UFCadRegistro.h"
+#include "Vantrel.Persistence.Interfaces.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "uGlobalConfig.h"
+
+namespace Zuv::Ui::Iptu {
+
+namespace {
+
+using Platform::Widgets::SetTag;
+using Platform::Widgets::Tag;
+
+QString TextoCadImovel(const std::string& ATexto) {
+    return QString::fromStdString(ATexto);
+}
+
+// The captions of the factor lists, by list name.
+const std::map<std::string, const char*>& TitulosFatores() {
+    static const std::map<std::string, const char*> t{
+        {"cb_ft_ocu", "Ocupação"},          {"cb_ft_top", "Topografia"},
+        {"cb_ft_sit", "Situação do Terreno"}, {"cb_ft_ped", "Pedologia"},
+        {"cb_ft_uti", "Utilização"},        {"cb_ft_pat", "Patrimônio"},
+        {"cb_ft_ise_iptu", "Isento IPTU"},  {"cb_ft_ise_tsu", "Isento TSU"},
+        {"cb_ft_uso", "Uso do Imóvel"},     {"cb_ft_lim", "Limitação"},
+        {"cb_fe_car", "Caracterização"},    {"cb_fe_rev", "Revestimento Externo"},
+        {"cb_fe_pis", "Piso"},              {"cb_fe_for", "Forro"},
+        {"cb_fe_cob", "Cobertura"},         {"cb_fe_san", "Instalação Sanitária"},
+        {"cb_fe_pos", "Posição"},           {"cb_fe_tip", "Tipo Construção"},
+        {"cb_fe_est", "Estrutura"},         {"cb_fe_con", "Estado de Conservação"},
+        {"cb_fe_ele", "Instalação Elétrica"}, {"cb_fe_fac", "Fachada"}};
+    return t;
+}
+
+// The controls whose requirement follows the rules (the others keep their design tag).
+const std::vector<std::string>& ObrigatoriosDinamicos() {
+    static const std::vector<std::string> v = [] {
+        std::vector<std::string> n = TCadImovelPresenter::ListasEdificacao();
+        for (const char* c : {"ed_area_unidade", "ed_area_total_edificacao", "ed_qtd_pavimentos",
+                              "ed_calcamento_testada", "ed_iluminacao_testada", "ed_limpeza_testada", "ed_isencao",
+                              "ed_foro_tipo_proprietario", "ed_foro_numero_livro", "ed_foro_numero_folha",
+                              "ed_foro_data_expedicao"})
+            n.emplace_back(c);
+        return n;
+    }();
+    return v;
+}
+
+// "!999.999.999-99;1;_" as the line editor's input mask.
+QString MascaraQt(const std::string& AMascara) {
+    std::string m = AMascara;
+    if (!m.empty() && m.front() == '!')
+        m.erase(0, 1);
+    const auto p = m.find(';');
+    return TextoCadImovel(m.substr(0, p)) + QStringLiteral(";_");
+}
+
+// The city of the municipality's parameters row (its street's).
+std::shared_ptr<Zuv::Model::TCidade> CidadeMunicipio() {
+    const auto parametros = Zuv::App::GlobalParametros();
+    const auto logradouro = parametros ? parametros->Logradouro() : nullptr;
+    return logradouro ? logradouro->Cidade() : nullptr;
+}
+
+} // namespace
+
+TFCadImovel::TFCadImovel(QWidget* AParent, std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
+    : TFVantrelUIBaseCadastro(QStringLiteral("FCadImovel"), "SELECT * FROM TB_IMOVEL WHERE 1 = 0", AParent,
+                              std::move(AConnection)) {
+    Presenter().SetDesignCaption("Cadastro de Imóvel");
+    setWindowTitle(QStringLiteral("Cadastro de Imóvel"));
+    SetClazz(typeid(Zuv::Model::TImovel));
+    FRegras.Focar = [this](const std::string& ANome) {
+        if (QWidget* w = Controle(ANome))
+            setarFoco(w);
+    };
+    CriarControles();
+    FormCreate();
+    RegistrarLookups();
+    resize(980, 680);
+}
+
+TFCadImovel::~TFCadImovel() = default;
+
+QWidget* TFCadImovel::Controle(const std::string& ANome) const {
+    const auto it = FControles.find(ANome);
+    return it == FControles.end() ? nullptr : it->second;
+}
+QLabel* TFCadImovel::Rotulo(const std::string& ANome) const {
+    const auto it = FRotulos.find(ANome);
+    return it == FRotulos.end() ? nullptr : it->second;
+}
+
+std::shared_ptr<Zuv::Model::TImovel> TFCadImovel::Imovel() const {
+    return ObjetoAs<Zuv::Model::TImovel>();
+}
+
+void TFCadImovel::CriarControles() {
+    auto registrar = [this](QWidget* AControle, const std::string& ANome, int ATag) {
+        AControle->setObjectName(TextoCadImovel(ANome));
+        SetTag(AControle, ATag);
+        FControles[ANome] = AControle;
+        AControle->installEventFilter(this);
+        return AControle;
+    };
+    auto rotulo = [this](QWidget* APai, const std::string& ANome) {
+        auto* l = new QLabel(APai);
+        l->setObjectName(TextoCadImovel(ANome));
+        FRotulos[ANome] = l;
+        return l;
+    };
+    auto texto = [&, this](QWidget* APai, const std::string& ANome, int AMax, int ATag, const char* AFiltro = nullptr) {
+        auto* e = new QLineEdit(APai);
+        e->setMaxLength(AMax);
+        if (AFiltro)
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(AFiltro)), e));
+        registrar(e, ANome, ATag);
+        connect(e, &QLineEdit::textEdited, this, [this, ANome](const QString& ATexto) {
+            if (FSincronizando)
+                return;
+            DaTela();
+            FRegras.Alterar(ANome, ATexto.toStdString());
+            ParaTela();
+        });
+        return e;
+    };
+    auto lookup = [&](QWidget* APai, const std::string& ANome, int ATag) {
+        auto* e = new Platform::Widgets::TButtonEdit(APai);
+        e->setMaxLength(7);
+        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,7}")), e));
+        registrar(e, ANome, ATag);
+        return e;
+    };
+    auto lista = [&, this](QWidget* APai, const std::string& ANome, int ATag) {
+        auto* c = new QComboBox(APai);
+        registrar(c, ANome, ATag);
+        connect(c, qOverload<int>(&QComboBox::activated), this, [this, ANome](int AIndice) { Escolhido(ANome, AIndice); });
+        return c;
+    };
+    auto linhaLookup = [&](QFormLayout* AForm, QWidget* APai, const char* ATitulo, const std::string& AEdit,
+                           const std::string& ARotulo, int ATag) {
+        auto* linha = new QHBoxLayout;
+        linha->addWidget(lookup(APai, AEdit, ATag));
+        linha->addWidget(rotulo(APai, ARotulo), 1);
+        AForm->addRow(QString::fromUtf8(ATitulo), linha);
+    };
+
+    // "Localização"
+    QWidget* localizacao = TabSheet1();
+    PageControlCadastro()->setTabText(0, QStringLiteral("Localização"));
+    auto* loc = new QVBoxLayout(localizacao);
+    auto* inscricao = new QGroupBox(QStringLiteral("Localização Cartográfica"), localizacao);
+    auto* insc = new QHBoxLayout(inscricao);
+    for (const char* parte : {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "ed_unidade"})
+        insc->addWidget(texto(inscricao, parte, 4, 1, "[0-9]{0,4}"));
+    insc->addWidget(new QLabel(QStringLiteral("Inscrição:"), inscricao));
+    insc->addWidget(rotulo(inscricao, "lb_inscricao"));
+    insc->addWidget(new QLabel(QStringLiteral("Id:"), inscricao));
+    insc->addWidget(rotulo(inscricao, "lb_id"));
+    insc->addWidget(rotulo(inscricao, "lb_usuario"), 1);
+    loc->addWidget(inscricao);
+    auto* fator = new QFormLayout;
+    linhaLookup(fator, localizacao, "Fator de Localização:", "ed_fator_localizacao", "lb_fator_localizacao", 1);
+    loc->addLayout(fator);
+
+    auto endereco = [&](const char* ATitulo, const std::string& APrefixo) {
+        auto* grupo = new QGroupBox(QString::fromUtf8(ATitulo), localizacao);
+        auto* f = new QFormLayout(grupo);
+        linhaLookup(f, grupo, "Logradouro:", "ed_" + APrefixo + "logradouro", "lb_" + APrefixo + "logradouro", 1);
+        f->addRow(QStringLiteral("Número:"), texto(grupo, "ed_" + APrefixo + "numero", 15, 1));
+        f->addRow(QStringLiteral("Complemento:"), texto(grupo, "ed_" + APrefixo + "complemento", 100, 0));
+        linhaLookup(f, grupo, "Bairro:", "ed_" + APrefixo + "bairro", "lb_" + APrefixo + "bairro", 1);
+        auto* cep = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkCEP, grupo);
+        registrar(cep, "ed_" + APrefixo + "cep", 1);
+        f->addRow(QStringLiteral("CEP:"), cep);
+        return std::make_pair(grupo, f);
+    };
+    auto* enderecos = new QHBoxLayout;
+    enderecos->addWidget(endereco("Localização do Imóvel", "").first);
+    auto [corresp, correspForm] = endereco("Endereço para Correspondência", "corresp_");
+    correspForm->addRow(QStringLiteral("Cidade:"), rotulo(corresp, "lb_corresp_cidade"));
+    SpeedButton1 = new QPushButton(QStringLiteral("Usar Endereço do Imóvel"), corresp);
+    SpeedButton1->setObjectName(QStringLiteral("SpeedButton1"));
+    SpeedButton2 = new QPushButton(QStringLiteral("Usar Endereço do Proprietário"), corresp);
+    SpeedButton2->setObjectName(QStringLiteral("SpeedButton2"));
+    for (auto* b : {SpeedButton1, SpeedButton2})
+        b->setAutoDefault(false);
+    auto* usar = new QHBoxLayout;
+    usar->addWidget(SpeedButton1);
+    usar->addWidget(SpeedButton2);
+    correspForm->addRow(usar);
+    enderecos->addWidget(corresp);
+    loc->addLayout(enderecos);
+
+    auto* dono = new QGroupBox(QStringLiteral("Proprietário ou Detentor"), localizacao);
+    auto* donoForm = new QFormLayout(dono);
+    donoForm->addRow(QStringLiteral("Tipo:"), lista(dono, "ed_proprietario_tipo", 1));
+    auto* documento = new QLineEdit(dono);
+    registrar(documento, "ed_proprietario_cpf_cnpj", 0);
+    donoForm->addRow(rotulo(dono, "lb_proprietario_cpf_cnpj"), documento);
+    donoForm->addRow(QStringLiteral("Nome:"), texto(dono, "ed_proprietario_nome", 100, 1));
+    auto* nota = rotulo(dono, "lb_alterar_proprietario_itbi");
+    nota->setText(QStringLiteral("A alteração do proprietário deste imóvel somente poderá ser feita através de um "
+                                 "processo de ITBI, pois já possui IPTU lançado."));
+    nota->setWordWrap(true);
+    nota->setStyleSheet(QStringLiteral("color: #800000;"));
+    nota->hide();
+    donoForm->addRow(nota);
+    loc->addWidget(dono);
+    loc->addStretch();
+
+    // "Informações do Terreno"
+    QWidget* terreno = AddPage(QStringLiteral("Informações do Terreno"));
+    auto* ter = new QVBoxLayout(terreno);
+    auto* fatores = new QGridLayout;
+    int n = 0;
+    for (const auto& nome : TCadImovelPresenter::ListasTerreno()) {
+        fatores->addWidget(new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), terreno), n / 2, (n % 2) * 2);
+        fatores->addWidget(lista(terreno, nome, 1), n / 2, (n % 2) * 2 + 1);
+        ++n;
+    }
+    fatores->addWidget(new QLabel(QStringLiteral("Gleba:"), terreno), n / 2, (n % 2) * 2);
+    fatores->addWidget(lista(terreno, "ed_gleba", 1), n / 2, (n % 2) * 2 + 1);
+    ter->addLayout(fatores);
+    FDetalhes = new QTabWidget(terreno);
+    FDetalhes->setObjectName(QStringLiteral("pc_detalhes"));
+    FPaginaIsencao = new QWidget(FDetalhes);
+    auto* isencao = new QFormLayout(FPaginaIsencao);
+    linhaLookup(isencao, FPaginaIsencao, "Motivo de Isenção de IPTU/TSU:", "ed_isencao", "lb_isencao", 0);
+    FDetalhes->addTab(FPaginaIsencao, QStringLiteral("Isenção"));
+    FPaginaAforamento = new QWidget(FDetalhes);
+    auto* foro = new QFormLayout(FPaginaAforamento);
+    foro->addRow(QStringLiteral("Tipo de Proprietário:"), lista(FPaginaAforamento, "ed_foro_tipo_proprietario", 0));
+    foro->addRow(QStringLiteral("Número do Livro:"), texto(FPaginaAforamento, "ed_foro_numero_livro", 20, 0));
+    foro->addRow(QStringLiteral("Número da Folha:"), texto(FPaginaAforamento, "ed_foro_numero_folha", 20, 0));
+    auto* expedicao = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, FPaginaAforamento);
+    registrar(expedicao, "ed_foro_data_expedicao", 0);
+    foro->addRow(QStringLiteral("Data de Expedição:"), expedicao);
+    FDetalhes->addTab(FPaginaAforamento, QStringLiteral("Aforamento"));
+    FDetalhes->hide();
+    ter->addWidget(FDetalhes);
+    ter->addStretch();
+
+    // "Informações da Edificação"
+    FPaginaEdificacao = AddPage(QStringLiteral("Informações da Edificação"));
+    auto* edif = new QGridLayout(FPaginaEdificacao);
+    n = 0;
+    for (const auto& nome : TCadImovelPresenter::ListasEdificacao()) {
+        edif->addWidget(new QLabel(QString::fromUtf8(TitulosFatores().at(nome)) + QStringLiteral(":"), FPaginaEdificacao), n / 2, (n % 2) * 2);
+        edif->addWidget(lista(FPaginaEdificacao, nome, 0), n / 2, (n % 2) * 2 + 1);
+        ++n;
+    }
+    edif->setRowStretch(n / 2 + 1, 1);
+
+    // "Dimensões / Serviços Urbanos"
+    QWidget* servicos = AddPage(QStringLiteral("Dimensões / Serviços Urbanos"));
+    auto* serv = new QVBoxLayout(servicos);
+    auto* dimensoes = new QFormLayout;
+    const char* const numero = "[0-9.]{0,12}(,[0-9]{0,2})?";
+    dimensoes->addRow(QStringLiteral("Área do Terreno (m²):"), texto(servicos, "ed_area_terreno", 16, 1, numero));
+    dimensoes->addRow(QStringLiteral("Área da Unidade (m²):"), texto(servicos, "ed_area_unidade", 16, 0, numero));
+    dimensoes->addRow(QStringLiteral("Área Total da Edificação (m²):"),
+                      texto(servicos, "ed_area_total_edificacao", 16, 0, numero));
+    dimensoes->addRow(QStringLiteral("Quantidade de Pavimentos:"), texto(servicos, "ed_qtd_pavimentos", 4, 0, "[0-9]{0,4}"));
+    dimensoes->addRow(QStringLiteral("Testada do Imóvel (m):"), texto(servicos, "ed_testada_imovel", 16, 1, numero));
+    serv->addLayout(dimensoes);
+    auto servico = [&](const char* ATitulo, const std::string& ALista, const std::string& ATestada) {
+        auto* g = new QGroupBox(QString::fromUtf8(ATitulo), servicos);
+        auto* f = new QFormLayout(g);
+        f->addRow(QStringLiteral("Tipo:"), lista(g, ALista, 1));
+        f->addRow(QStringLiteral("Testada (m):"), texto(g, ATestada, 16, 0, numero));
+        return g;
+    };
+    auto* grupos = new QHBoxLayout;
+    grupos->addWidget(servico("Calçamento", "ed_calcamento_tipo", "ed_calcamento_testada"));
+    grupos->addWidget(servico("Iluminação Pública", "ed_iluminacao", "ed_iluminacao_testada"));
+    grupos->addWidget(servico("Limpeza Pública", "ed_limpeza", "ed_limpeza_testada"));
+    serv->addLayout(grupos);
+    auto* outros = new QGroupBox(QStringLiteral("Outros Serviços"), servicos);
+    auto* outrosLayout = new QGridLayout(outros);
+    const std::pair<const char*, const char*> outrosServicos[] = {
+        {"ed_agua", "Água"},         {"ed_coleta_lixo", "Coleta de Lixo"}, {"ed_esgoto", "Esgoto"},
+        {"ed_sarjeta", "Sarjeta"},   {"ed_galeria_pluvial", "Galeria Pluvial"}, {"ed_telefone", "Telefone"},
+        {"ed_fossa", "Fossa"},       {"ed_poco", "Poço"}};
+    n = 0;
+    for (const auto& [nome, titulo] : outrosServicos) {
+        outrosLayout->addWidget(new QLabel(QString::fromUtf8(titulo) + QStringLiteral(":"), outros), n / 4, (n % 4) * 2);
+        outrosLayout->addWidget(lista(outros, nome, 1), n / 4, (n % 4) * 2 + 1);
+        ++n;
+    }
+    serv->addWidget(outros);
+    serv->addStretch();
+
+    if (auto* barra = qobject_cast<Platform::Widgets::TButtonBar*>(btImprimir()->parentWidget()))
+        bt_extrato_iptu = barra->AddButton(QStringLiteral("bt_extrato_iptu"), QStringLiteral("Extrato de IPTU"));
+    else
+        bt_extrato_iptu = new QPushButton(QStringLiteral("Extrato de IPTU"), this);
+    connect(bt_extrato_iptu, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            const auto imovel = Imovel();
+            if (imovel && imovel->Codigo() > 0)
+                Servico<Zuv::Model::IDamService>()->MostrarDAMsIPTU("ID_IMOVEL", imovel->Codigo());
+        });
+    });
+    connect(SpeedButton1, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            DaTela();
+            FRegras.UsarEnderecoImovel();
+            ParaTela();
+        });
+    });
+    connect(SpeedButton2, &QPushButton::clicked, this, [this] {
+        Guarded([this] {
+            DaTela();
+            FRegras.UsarEnderecoProprietario();
+            ParaTela();
+        });
+    });
+}
+
+void TFCadImovel::RegistrarLookups() {
+    using Zuv::Model::TBairro;
+    using Zuv::Model::TLogradouro;
+    auto& manager = ButtonEditManager();
+    auto edit = [this](const char* ANome) { return static_cast<Platform::Widgets::TButtonEdit*>(Controle(ANome)); };
+    // The property's street and district: the municipality's city only.
+    auto registro = [this](const char* ATitulo, const char* AMensagem, const char* ARotulo) {
+        return [this, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&, std::string& ASql,
+                                                   QLabel*& ALabel, std::string&, std::string& ADescricao) {
+            const auto cidade = CidadeMunicipio();
+            ATit = std::string(ATitulo) + (cidade ? "   [Filtro: Cidade = " + cidade->Descricao() + "]" : std::string());
+            AMsg = AMensagem;
+            ASql = cidade ? "(id_cidade = " + std::to_string(cidade->IdCidade()) + ")" : std::string();
+            ALabel = Rotulo(ARotulo);
+            ADescricao = "Descricao";
+        };
+    };
+    auto antesMunicipio = [](const TObjectRef&, TFVantrelUIBaseCadastro& ATela) {
+        if (auto* tela = dynamic_cast<Zuv::Ui::Registers::TFCadRegistro*>(&ATela)) {
+            const auto cidade = CidadeMunicipio();
+            tela->ibge_cidade() = cidade ? cidade->Codigo() : std::string();
+            tela->iniciar_com_filtro() = false;
+        }
+    };
+    manager.RegistrarButtonEdit<TLogradouro, Zuv::Ui::Registers::TFCadLogradouros>(
+        edit("ed_logradouro"), true, registro("Selecione o Logradouro", "Logradouro não encontrado!", "lb_logradouro"),
+        nullptr, antesMunicipio);
+    manager.RegistrarButtonEdit<TBairro, Zuv::Ui::Registers::TFCadBairros>(
+        edit("ed_bairro"), true, registro("Selecione o Bairro", "Bairro não encontrado!", "lb_bairro"), nullptr,
+        antesMunicipio);
+
+    // The correspondence street and district: any city; the chosen one's city is shown and filters the popup.
+    auto correspRegistro = [this](const char* ATitulo, const char* AMensagem, const char* ARotulo) {
+        return [this, ATitulo, AMensagem, ARotulo](std::string& ATit, std::string& AMsg, TModo&, std::string&,
+                                                   QLabel*& ALabel, std::string&, std::string& ADescricao) {
+            ATit = ATitulo;
+            AMsg = AMensagem;
+            ALabel = Rotulo(ARotulo);
+            ADescricao = "Descricao";
+        };
+    };
+    auto correspMudou = [this](const char* AOutroRotulo) {
+        return [this, AOutroRotulo](const TObjectRef& AObjeto, bool AEncontrado) {
+            std::shared_ptr<Zuv::Model::TCidade> cidade;
+            if (AEncontrado) {
+                if (auto rua = AObjeto.As<TLogradouro>())
+                    cidade = rua->Cidade();
+                else if (auto bairro = AObjeto.As<TBairro>())
+                    cidade = bairro->Cidade();
+            }
+            if (cidade) {
+                FIdCidadeCorresp = cidade->IdCidade();
+                Rotulo("lb_corresp_cidade")->setText(TextoCadImovel(cidade->Descricao() + " - " + cidade->Uf()));
+            } else if (!AEncontrado && Rotulo(AOutroRotulo)->text().isEmpty()) {
+                FIdCidadeCorresp = -1;
+                Rotulo("lb_corresp_cidade")->clear();
+            }
+        };
+    };
+    auto correspAntes = [this](const char* ACaption) {
+        return [this, ACaption](const TObjectRef& AAtual, TFVantrelUIBaseCadastro& ATela) {
+            auto* tela = dynamic_cast<Zuv::Ui::Registers::TFCadRegistro*>(&ATela);
+            if (!tela)
+                return;
+            std::shared_ptr<Zuv::Model::TCidade> cidade;
+            if (auto rua = AAtual.As<TLogradouro>())
+                cidade = rua->Cidade();
+            else if (auto bairro = AAtual.As<TBairro>())
+                cidade = bairro->Cidade();
+            if (AAtual.Assigned()) {
+                if (!cidade)
+                    cidade = CidadeMunicipio();
+                tela->ibge_cidade() = cidade ? cidade->Codigo() : std::string();
+            }
+            if (FIdCidadeCorresp > 0) {
+                tela->iniciar_com_filtro() = false;
+                tela->Presenter().SENTENCA_WHERE = "(id_cidade = " + std::to_string(FIdCidadeCorresp) + ")";
+                const auto linhas = Linhas(*ConexaoPrincipal(), "SELECT DESCRICAO FROM TC_CIDADE WHERE ID_CIDADE = :ID",
+                                           {{"ID", TValue(FIdCidadeCorresp)}});
+                tela->SetTitulo(std::string(ACaption) + (linhas.empty() ? std::string() : linhas.front().Texto("DESCRICAO")) + "]");
+            }
+        };
+    };
+    manager.RegistrarButtonEdit<TLogradouro, Zuv::Ui::Registers::TFCadLogradouros>(
+        edit("ed_corresp_logradouro"), true,
+        correspRegistro("Selecione o Logradouro", "Logradouro não encontrado!", "lb_corresp_logradouro"),
+        correspMudou("lb_corresp_bairro"), correspAntes("Selecione o Logradouro   [Filtro: Cidade = "));
+    manager.RegistrarButtonEdit<TBairro, Zuv::Ui::Registers::TFCadBairros>(
+        edit("ed_corresp_bairro"), true, correspRegistro("Selecione o Bairro", "Bairro não encontrado!", "lb_corresp_bairro"),
+        correspMudou("lb_corresp_logradouro"), correspAntes("Selecione o Bairro   [Filtro: Cidade = "));
+
+    manager.RegistrarButtonEdit<Zuv::Model::TFatorLocalizacao, Zuv::Ui::Registers::TFCadFatorLocalizacao>(
+        edit("ed_fator_localizacao"), Rotulo("lb_fator_localizacao"), "", "Descricao", "Escolha o Fator de Localização",
+        "Fator de Localização não encontrado!", ModoPopupLookup, true);
+    manager.RegistrarButtonEdit<Zuv::Model::TIsencao, Zuv::Ui::Registers::TFCadIsencao>(
+        edit("ed_isencao"), Rotulo("lb_isencao"), "", "Descricao", "Escolha o Motivo para Isenção de IPTU/TSU",
+        "Motivo de Isenção não encontrado!", ModoPopupLookup, true);
+}
+
+void TFCadImovel::showEvent(QShowEvent* AEvent) {
+    if (!FListasCarregadas) {
+        FListasCarregadas = true;
+        Guarded([this] { FRegras.CarregarListas(); });
+        FSincronizando = true;
+        for (const auto& [nome, lista] : FRegras.Listas)
+            if (auto* c = qobject_cast<QComboBox*>(Controle(nome))) {
+                c->clear();
+                for (const auto& item : lista.Itens)
+                    c->addItem(TextoCadImovel(item.second), item.first);
+                c->setCurrentIndex(-1);
+            }
+        FSincronizando = false;
+    }
+    TFVantrelUIBaseCadastro::showEvent(AEvent);
+    if (FRegras.Comando == 'I')
+        Guarded([this] {
+            Rotulo("lb_inscricao")->setText(
+                TextoCadImovel(Contador(Servico<Zuv::Model::IImovelService>()->getProxCodigoImovel())));
+        });
+}
+
+void TFCadImovel::DaTela() {
+    if (FSincronizando)
+        return;
+    for (const auto& [nome, w] : FControles) {
+        if (auto* m = qobject_cast<Platform::Widgets::TMaskEdit*>(w))
+            FRegras.Campos[nome] = m->Digits().isEmpty() ? std::string() : m->text().toStdString();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            FRegras.Campos[nome] = e->text().toStdString();
+        else if (auto* c = qobject_cast<QComboBox*>(w)) {
+            auto it = FRegras.Listas.find(nome);
+            if (it != FRegras.Listas.end())
+                it->second.Posicao = c->currentIndex();
+            FRegras.Campos[nome] = c->currentText().toStdString();
+        }
+    }
+    FRegras.Campos["lb_isencao"] = Rotulo("lb_isencao")->text().toStdString();
+}
+
+void TFCadImovel::ParaTela() {
+    FSincronizando = true;
+    for (const auto& [nome, w] : FControles) {
+        if (auto* c = qobject_cast<QComboBox*>(w)) {
+            auto it = FRegras.Listas.find(nome);
+            if (it != FRegras.Listas.end() && c->currentIndex() != it->second.Posicao)
+                c->setCurrentIndex(it->second.Posicao);
+        } else if (auto* e = qobject_cast<QLineEdit*>(w)) {
+            auto it = FRegras.Campos.find(nome);
+            if (it == FRegras.Campos.end())
+                continue;
+            if (auto* m = qobject_cast<Platform::Widgets::TMaskEdit*>(w)) {
+                const QString digitos = m->Digits();
+                QString novos;
+                for (QChar ch : TextoCadImovel(it->second))
+                    if (ch.isDigit())
+                        novos += ch;
+                if (digitos != novos) {
+                    if (m->IsDateMask())
+                        m->setText(TextoCadImovel(it->second));
+                    else
+                        m->SetDigits(novos);
+                }
+            } else if (e->text().toStdString() != it->second) {
+                // A lookup editor's change runs its binding (the description label).
+                FSincronizando = false;
+                e->setText(TextoCadImovel(it->second));
+                FSincronizando = true;
+            }
+        }
+    }
+    auto* documento = static_cast<QLineEdit*>(Controle("ed_proprietario_cpf_cnpj"));
+    const QString mascara = MascaraQt(FRegras.MascaraDocumento);
+    if (documento->inputMask() != mascara) {
+        const QString antes = FRegras.Campos["ed_proprietario_cpf_cnpj"].empty()
+                                  ? QString()
+                                  : TextoCadImovel(FRegras.Campos["ed_proprietario_cpf_cnpj"]);
+        documento->setInputMask(mascara);
+        documento->setText(antes);
+    }
+    Rotulo("lb_proprietario_cpf_cnpj")->setText(TextoCadImovel(FRegras.RotuloDocumento));
+    Rotulo("lb_alterar_proprietario_itbi")->setVisible(FRegras.NotaItbiVisivel);
+    for (const auto& nome : ObrigatoriosDinamicos())
+        if (QWidget* w = Controle(nome))
+            SetTag(w, FRegras.Obrigatorio(nome) ? 1 : 0);
+    const bool editando = Presenter().State() != TState::browse;
+    for (const auto& [nome, w] : FControles)
+        if (editando)
+            w->setEnabled(FRegras.Habilitado(nome));
+    auto* paginas = PageControlCadastro();
+    paginas->setTabVisible(paginas->indexOf(FPaginaEdificacao), FRegras.PaginaEdificacao);
+    FDetalhes->setTabVisible(FDetalhes->indexOf(FPaginaIsencao), FRegras.PaginaIsencao);
+    FDetalhes->setTabVisible(FDetalhes->indexOf(FPaginaAforamento), FRegras.PaginaAforamento);
+    FDetalhes->setVisible(FRegras.AreaDetalhe);
+    if (FRegras.PaginaDetalheAtiva == "Aforamento")
+        FDetalhes->setCurrentWidget(FPaginaAforamento);
+    else if (FRegras.PaginaDetalheAtiva == "Isenção")
+        FDetalhes->setCurrentWidget(FPaginaIsencao);
+    FSincronizando = false;
+}
+
+void TFCadImovel::Escolhido(const std::string& ALista, int AIndice) {
+    if (FSincronizando)
+        return;
+    Guarded([this, &ALista, AIndice] {
+        DaTela();
+        QWidget* w = Controle(ALista);
+        FRegras.Escolher(ALista, AIndice, w && w->hasFocus());
+        ParaTela();
+    });
+}
+
+void TFCadImovel::HabilitarCampos(bool AEnabled) {
+    TFVantrelUIBaseCadastro::HabilitarCampos(AEnabled);
+    if (AEnabled)
+        for (const auto& [nome, w] : FControles)
+            if (!FRegras.Habilitado(nome))
+                w->setEnabled(false);
+}
+
+bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
+    if (FSincronizando || !AWatched->isWidgetType() || (AEvent->type() != QEvent::FocusIn && AEvent->type() != QEvent::FocusOut))
+        return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
+    const std::string nome = AWatched->objectName().toStdString();
+    if (!FControles.count(nome))
+        return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
+    const bool entrando = AEvent->type() == QEvent::FocusIn;
+    QWidget* foco = QApplication::focusWidget();
+    const std::string destino = foco == btCancelar() ? std::string("btCancelar")
+                                : foco ? foco->objectName().toStdString() : std::string();
+    // The handlers run once the focus has settled, so that a message box never fights the focus change.
+    auto depois = [this](std::function<void()> AAcao) {
+        QMetaObject::invokeMethod(this, [this, AAcao] {
+            Guarded([this, &AAcao] {
+                DaTela();
+                AAcao();
+                ParaTela();
+            });
+        }, Qt::QueuedConnection);
+    };
+    if (entrando) {
+        if (nome == "cb_ft_pat" || nome == "cb_ft_ise_iptu" || nome == "cb_ft_ise_tsu")
+            depois([this, nome] { FRegras.Entrar(nome); });
+        else if (nome == "ed_proprietario_tipo" && static_cast<QComboBox*>(AWatched)->currentIndex() < 0)
+            depois([this] { FRegras.Escolher("ed_proprietario_tipo", 0); });
+        else if (nome == "ed_proprietario_cpf_cnpj" && static_cast<QComboBox*>(Controle("ed_proprietario_tipo"))->currentIndex() < 0)
+            depois([this] { setarFoco(Controle("ed_proprietario_tipo")); });
+        else if (nome == "ed_proprietario_nome")
+            depois([this] {
+                if (auto imovel = Imovel())
+                    FRegras.EntrarNome(*imovel);
+            });
+        else if (nome == "ed_corresp_logradouro")
+            depois([this] {
+                if (auto imovel = Imovel())
+                    FRegras.EntrarCorrespondencia(*imovel);
+            });
+    } else if (Presenter().State() != TState::browse) {
+        if (nome == "ed_proprietario_cpf_cnpj")
+            depois([this, destino] { FRegras.SairDocumento(destino == "btCancelar"); });
+        else if (nome == "ed_unidade")
+            depois([this, destino] {
+                const auto imovel = Imovel();
+                FRegras.SairUnidade(imovel ? imovel->Codigo() : 0, destino);
+            });
+    }
+    return TFVantrelUIBaseCadastro::eventFilter(AWatched, AEvent);
+}
+
+void TFCadImovel::PreencherCampos() {
+    const auto imovel = Imovel();
+    if (!imovel)
+        return;
+    FRegras.PreencherCampos(*imovel);
+    ParaTela();
+    Rotulo("lb_inscricao")->setText(TextoCadImovel(FRegras.Campos["lb_inscricao"]));
+    Rotulo("lb_id")->setText(TextoCadImovel(FRegras.Campos["lb_id"]));
+    Rotulo("lb_usuario")->setText(TextoCadImovel(FRegras.Campos["lb_usuario"]));
+}
+
+void TFCadImovel::AposBotao() {
+    DaTela();
+    if (auto imovel = Imovel())
+        FRegras.AposNovoOuEditar(*imovel);
+    ParaTela();
+}
+
+void TFCadImovel::DepoisDeNovo() {
+    AposBotao();
+    bt_extrato_iptu->setEnabled(false);
+}
+
+void TFCadImovel::DepoisDeEditar() {
+    AposBotao();
+    bt_extrato_iptu->setEnabled(true);
+}
+
+bool TFCadImovel::ValidarAntesDeSalvar() {
+    DaTela();
+    const auto imovel = Imovel();
+    return FRegras.Validar(imovel ? imovel->Codigo() : 0);
+}
+
+void TFCadImovel::PreencherObjeto() {
+    DaTela();
+    if (auto imovel = Imovel())
+        FRegras.PreencherObjeto(*imovel);
+}
+
+void TFCadImovel::AntesDeSalvar() {
+    const auto imovel = Imovel();
+    if (!imovel)
+        return;
+    // A new version is a new row: the loaded one leaves the manager (as it was) before the entity takes its new
+    // key, and the entity is saved as new here, since the base form only saves an entity it found detached before
+    // this hook ran (an attached one is only flushed, and an evicted one would write nothing).
+    const auto& dao = Presenter().DAO();
+    const TObjectRef objeto = Objeto();
+    const bool anexado = dao && dao->Manager().IsAttached(objeto);
+    if (anexado && (FRegras.Comando == 'I' || !FRegras.ManterSequencial))
+        dao->Evict(objeto);
+    if (FRegras.AntesDeSalvar(imovel) && anexado)
+        dao->Save(objeto);
+}
+
+}

@@ -1,0 +1,26 @@
+// The IPTU windows' grids.
+#include "Zuv.Ui.Iptu.Grades.h"
+#include "Vantrel.UI.Grid.Server.h"
+
+namespace Zuv::Ui::Iptu {
+
+void PintarSituacao(Zuv::Ui::TServerGridView* AGrid, const std::string& AColunaStatus,
+                    std::function<void(const std::string& AStatus, Platform::Widgets::TGridCellStyle&)> APintar) {
+    AGrid->OnGetContentStyle = [AGrid, AColunaStatus, APintar](const std::string& ACampo, int ALinha,
+                                                               Platform::Widgets::TGridCellStyle& AStyle) {
+        if (ACampo != "STATUS_DESCRICAO")
+            return;
+        const auto& colunas = AGrid->Model().Columns();
+        const auto& linhas = AGrid->Model().Rows();
+        if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
+            return;
+        const auto& linha = linhas[static_cast<std::size_t>(ALinha)];
+        for (std::size_t c = 0; c < colunas.size() && c < linha.size(); ++c)
+            if (colunas[c].FieldName == AColunaStatus) {
+                APintar(linha[c].IsNull() ? std::string() : linha[c].AsString(), AStyle);
+                return;
+            }
+    };
+}
+
+}
