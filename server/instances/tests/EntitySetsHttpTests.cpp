@@ -134,6 +134,35 @@ TEST(EntitySetsHttp, TheSchemaServiceDescribesOnlyTheEntitiesOfItsModulesModel) 
     }
 }
 
+TEST(EntitySetsHttp, BadQueryOptionsKeysAndArgumentsAreRefusedWritingNothing) {
+    auto& h = Servidor();
+    auto banco = h.ConnectAsTenant("demo");
+    const auto token = TokenDe("demo", "u-bad");
+    const auto counts = [&] {
+        return Valor(*banco, "SELECT (SELECT count(*) FROM wox.TB_EXERCICIO) || '/' || "
+                             "(SELECT count(*) FROM wox.TB_COMPETENCIA) || '/' || (SELECT count(*) FROM administracao.TB_NIVEL)");
+    };
+    const auto before = counts();
+    struct Case {
+        std::string Method, Path, Body;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"POST", "wox/Exercicio/AbrirNovoExercicio", "{}"},
+             {"POST", "wox/Exercicio/AbrirNovoExercicio", R"({"Ano": "2040"})"},
+             {"GET", "zuv/Receita/Get?Id=abc", ""},
+             {"GET", "wox/Competencia/List?$top=abc", ""},
+             {"GET", "wox/Competencia/List?$top=-1", ""},
+             {"GET", "wox/Competencia/List?$orderby=Desconhecido", ""},
+             {"GET", "wox/Competencia/List?$orderby=Mes%20sideways", ""},
+             {"GET", "administracao/Nivel/List?$top=abc", ""},
+             {"GET", "administracao/Nivel/ExisteGrau?Grau=dois", ""},
+             {"POST", "administracao/Nivel/Post", R"({"Entity": {"Descricao": "X", "QtdDigito": "dois", "GrauNivel": 9}})"}}) {
+        const auto r = Enviar(c.Method, h.TenantUrl("demo", c.Path), token, c.Body);
+        EXPECT_EQ(r.Status, 400) << c.Method << " " << c.Path << " " << c.Body << ": " << r.Body;
+    }
+    EXPECT_EQ(counts(), before);
+}
+
 // ---- the permission matrix ----
 
 enum TCaller { Anonimo, Expirado, OutraEmpresa, Comum, Administrador, Suporte, CallerCount };
