@@ -19,7 +19,10 @@
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DataService.h"
+#include "Vantrel.XData.Reflection.h"
 #include "Vantrel.XData.Server.Job.h"
+#include "Wox.Entidades.h"
+#include "Zuv.Entidades.h"
 
 namespace {
 
@@ -73,6 +76,56 @@ RRaised Raised(const std::function<void()>& AOperation) {
 
 const RRaised SNegada{403, "Permissão negada."};
 const RRaised SNaoLocalizado{404, "Registro não localizado"};
+
+TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
+    Servidor();
+    struct RCase {
+        std::string Contract, Guid;
+        std::type_index Entity;
+        int Bits;
+        std::string Model;
+        std::size_t Operations;   // the six of the entity set and the contract's own
+    };
+    const std::type_index wox[] = {typeid(Suite::Wox::TExercicio), typeid(Suite::Wox::TCompetencia),
+                                   typeid(Suite::Wox::TOrcamento), typeid(Suite::Wox::TOrgaoOrcamentario),
+                                   typeid(Suite::Wox::TUnidadeOrcamentaria), typeid(Suite::Wox::TParametro),
+                                   typeid(Suite::Wox::TCredor)};
+    for (const auto& c : std::vector<RCase>{
+             {"Wox.Interfaces.IExercicioService", "{275E2935-C1B7-48B9-87D8-4DCED662CC39}", wox[0], 3, "Wox", 7},
+             {"Wox.Interfaces.ICompetenciaService", "{8927BF75-A7A6-46AC-9DC9-899DB8C8414A}", wox[1], 3, "Wox", 6},
+             {"Wox.Interfaces.IOrcamentoService", "{1053D90C-6EE9-44EE-B1A1-13CA4F716AB4}", wox[2], 3, "Wox", 6},
+             {"Wox.Interfaces.IOrgaoOrcamentarioService", "{49A4601F-0C31-4470-B417-F0949811C837}", wox[3], 31, "Wox", 6},
+             {"Wox.Interfaces.IUnidadeOrcamentariaService", "{F01785A5-1063-4F89-A5E7-5E783D3D036C}", wox[4], 31, "Wox", 6},
+             {"Wox.Interfaces.IParametroService", "{5EB1AA1B-7386-4900-8126-E62B36630919}", wox[5], 3, "Wox", 6},
+             {"Wox.Interfaces.ICredorService", "{4D10B5F3-3810-49AF-B0B2-1D17D76429E9}", wox[6], 3, "Wox", 6},
+             {"Zuv.Interfaces.IReceitaService", "{93B4E451-2F59-4FC9-B4D9-92073198D8CD}", typeid(Suite::Zuv::TReceita), 3,
+              "Zuv", 6},
+             {"Zuv.Interfaces.IConvenioService", "{FF183EE1-9B46-47EE-98B8-137C4F75332D}", typeid(Suite::Zuv::TConvenio),
+              3, "Zuv", 6},
+             {"Administracao.Interfaces.INivelService", "{BD833AF8-812F-45B3-91E3-A40FDFEC7C48}",
+              typeid(Suite::Administracao::TNivel), 31, "Administracao", 7},
+             {"Compras.Interfaces.IFornecedorService", "{BCDBE42F-F1C4-4CFC-9939-C19FE6B0CE0A}",
+              typeid(Suite::Compras::TFornecedor), 31, "Compras", 6},
+             {"Compras.Interfaces.IProfissionalTecnicoService", "{C5A34526-0FF5-4E5B-B4CD-09ED41E5A5DF}",
+              typeid(Suite::Compras::TProfissionalTecnico), 3, "Compras", 6},
+             {"Compras.Interfaces.ITipoRegularidadeFiscalService", "{40BB7DEE-D849-4132-9394-AB19DCB9D2F1}",
+              typeid(Suite::Compras::TTipoRegularidadeFiscal), 3, "Compras", 6},
+             {"Kuz.Interfaces.IMaterialService", "{4977C099-7539-4AB0-BB77-F5B05333EEA2}", typeid(Suite::Kuz::TMaterial),
+              31, "Default", 6},
+             {"Quv.Interfaces.IModalidadeService", "{C340088E-94BF-420D-855B-4AAC7CAF245E}",
+              typeid(Suite::Quv::TModalidade), 31, "Default", 6}}) {
+        const auto contract = Vantrel::XData::TServiceContractRegistry::Find(c.Contract);
+        ASSERT_TRUE(contract) << c.Contract;
+        EXPECT_EQ(contract->Guid, c.Guid) << c.Contract;
+        EXPECT_EQ(contract->Models, std::vector<std::string>{c.Model}) << c.Contract;
+        ASSERT_TRUE(contract->Permissions) << c.Contract;
+        EXPECT_EQ(contract->Permissions->Bits(), c.Bits) << c.Contract;
+        EXPECT_EQ(contract->Operations.size(), c.Operations) << c.Contract;
+        // The entity's lookup finds this contract, never another module's or the desktop's namesake.
+        EXPECT_EQ(Vantrel::XData::TVantrelXDataReflection::GetRestDataServiceInterfaceType(c.Entity), contract)
+            << c.Contract;
+    }
+}
 
 TEST(EntitySetsInProcess, MaterialsAndModalitiesAreUnroutedAndAnswerAsTheGenericSet) {
     // Their contracts carry no service mark: no module routes them.
