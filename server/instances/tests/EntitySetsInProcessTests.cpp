@@ -1,6 +1,7 @@
-// The entity sets no module routes, driven in process on the test host's tenant database as a job of a given
-// caller runs them: the materials and modalities, the purchases' support-only reads, and the levels' named
-// data service refused when a second class implements it.
+// The entity sets driven in process on the test host's tenant database as a job of a given caller runs them:
+// each set's contract, the unrouted materials and modalities, the purchases' support-only reads, the data
+// service made once per REST object, and the levels' named data service refused when a second class
+// implements it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -22,6 +23,7 @@
 #include "Vantrel.XData.Reflection.h"
 #include "Vantrel.XData.Server.Job.h"
 #include "Wox.Entidades.h"
+#include "Wox.RestService.h"
 #include "Zuv.Entidades.h"
 
 namespace {
@@ -195,6 +197,34 @@ TEST(EntitySetsInProcess, OneTechnicalRecordIsReadBySupportStaffOnlyBeforeAnythi
     }
     EXPECT_EQ(Valor(*banco, "SELECT NOME FROM compras.TB_FORNECEDOR_TECNICO WHERE ID = 'tec-proc'"), "Bruno");
     EXPECT_EQ(Valor(*banco, "SELECT count(*) FROM compras.TB_FORNECEDOR_TIPO_REGULARIDADE WHERE ID = 'reg-proc'"), "1");
+}
+
+// The REST classes with their data-service step in view.
+class TCompetenciaExposta : public Vantrel::XData::TAbstractRestDataService<Suite::Wox::TCompetencia> {
+public:
+    using TAbstractRestDataService::GetDataService;
+};
+class TExercicioExposto : public Suite::Wox::TExercicioService {
+public:
+    using TExercicioService::GetDataService;
+};
+
+TEST(EntitySetsInProcess, AnEntitySetMakesItsDataServiceOnceAndEachFiscalYearSetResolvesItsOwn) {
+    TJob job("Wox", R"({"id": "u1", "suporte": false})");
+    TCompetenciaExposta competencias;
+    competencias.List();
+    auto* primeiro = &competencias.GetDataService();
+    EXPECT_EQ(Raised([&] { competencias.Get(TValue("nenhuma")); }), SNaoLocalizado);
+    EXPECT_EQ(&competencias.GetDataService(), primeiro) << "the second operation reuses the data service";
+
+    TExercicioExposto a, b;
+    a.List();
+    auto* deA = &a.GetDataService();
+    EXPECT_EQ(Raised([&] { a.Get(TValue("nenhum")); }), SNaoLocalizado);
+    EXPECT_EQ(&a.GetDataService(), deA);
+    EXPECT_NE(dynamic_cast<Suite::Wox::TExercicioDataService*>(deA), nullptr);
+    b.List();
+    EXPECT_NE(&b.GetDataService(), deA) << "each REST object resolves a data service of its own";
 }
 
 // A second class implementing the levels' data-service contract.
