@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,14 +20,15 @@ struct TLoadResult {
     int Failures = 0;
 };
 
-// ATarget makes the target of a client's n-th request (clients start at their own index); AAuthorization,
-// when not empty, is sent as the Authorization header.
-inline TLoadResult Load(unsigned short APort, const std::function<std::string(int)>& ATarget,
-                        const std::string& AAuthorization, int AClients, std::chrono::milliseconds ADuration) {
+// The client loop over connections that AOpen makes (one per client, on the client's own io_context; a plain
+// TCP stream or a TLS stream over one): ATarget makes the target of a client's n-th request (clients start at
+// their own index); AAuthorization, when not empty, is sent as the Authorization header.
+template <class TOpen>
+TLoadResult LoadWith(TOpen AOpen, const std::function<std::string(int)>& ATarget, const std::string& AAuthorization,
+                     int AClients, std::chrono::milliseconds ADuration) {
     namespace beast = boost::beast;
     namespace http = beast::http;
     namespace net = boost::asio;
-    using tcp = net::ip::tcp;
     using Clock = std::chrono::steady_clock;
     std::vector<std::vector<double>> latencies(static_cast<std::size_t>(AClients));
     std::atomic<int> failures{0};
@@ -35,9 +37,7 @@ inline TLoadResult Load(unsigned short APort, const std::function<std::string(in
     for (int c = 0; c < AClients; ++c)
         clients.emplace_back([&, c] {
             net::io_context ioc;
-            beast::tcp_stream stream(ioc);
-            stream.connect(tcp::endpoint(net::ip::make_address("127.0.0.1"), APort));
-            stream.socket().set_option(tcp::no_delay(true));
+            auto stream = AOpen(ioc);
             beast::flat_buffer buffer;
             auto& mine = latencies[static_cast<std::size_t>(c)];
             int n = c;
@@ -47,9 +47,9 @@ inline TLoadResult Load(unsigned short APort, const std::function<std::string(in
                 if (!AAuthorization.empty())
                     request.set(http::field::authorization, AAuthorization);
                 const auto start = Clock::now();
-                http::write(stream, request);
+                http::write(*stream, request);
                 http::response<http::string_body> response;
-                http::read(stream, buffer, response);
+                http::read(*stream, buffer, response);
                 if (response.result_int() != 200)
                     ++failures;
                 mine.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
@@ -66,6 +66,21 @@ inline TLoadResult Load(unsigned short APort, const std::function<std::string(in
     result.P99Ms = all.empty() ? 0 : all[std::min(all.size() - 1, all.size() * 99 / 100)];
     result.Failures = failures.load();
     return result;
+}
+
+// A connected plain TCP stream to the loopback port, without Nagle's delay.
+inline std::unique_ptr<boost::beast::tcp_stream> OpenTcp(boost::asio::io_context& AIoc, unsigned short APort) {
+    auto stream = std::make_unique<boost::beast::tcp_stream>(AIoc);
+    stream->connect(boost::asio::ip::tcp::endpoint(boost::asio::ip::make_address("127.0.0.1"), APort));
+    stream->socket().set_option(boost::asio::ip::tcp::no_delay(true));
+    return stream;
+}
+
+// The client loop over plain keep-alive connections to the loopback port.
+inline TLoadResult Load(unsigned short APort, const std::function<std::string(int)>& ATarget,
+                        const std::string& AAuthorization, int AClients, std::chrono::milliseconds ADuration) {
+    return LoadWith([APort](boost::asio::io_context& AIoc) { return OpenTcp(AIoc, APort); }, ATarget, AAuthorization,
+                    AClients, ADuration);
 }
 
 // The faster of two rounds, with the failures of both. Rounds alternate between the servers compared and each

@@ -9,6 +9,7 @@
 #include <utility>
 #include <libpq-fe.h>
 #include "BareBeastServer.h"
+#include "BarePostgres.h"
 #include "KeepAliveLoad.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Query.h"
@@ -53,16 +54,17 @@ public:
     }
 };
 
-// The baseline's answer: on each server thread the same query, prepared once on a libpq connection of the
-// thread's own, and the same JSON written by hand.
+// The baseline's answer: the same query, prepared once on each server thread's own libpq connection, and the
+// same JSON written by hand.
 class TBareQuery {
 public:
-    explicit TBareQuery(Platform::Db::TConnectionParams AParams) : FParams(std::move(AParams)) {}
+    explicit TBareQuery(Platform::Db::TConnectionParams AParams)
+        : FDatabase(std::move(AParams), {{"get_item", "SELECT A.ID, A.NOME, A.VALOR FROM TB_BENCH_ITEM A WHERE A.ID = $1"}}) {}
     std::string Answer(std::string_view ATarget) {
         const auto eq = ATarget.find('=');
         const std::string id = eq == std::string_view::npos ? "0" : std::string(ATarget.substr(eq + 1));
         const char* params[] = {id.c_str()};
-        PGresult* r = PQexecPrepared(ThreadConnection(), "get_item", 1, params, nullptr, nullptr, 0);
+        PGresult* r = PQexecPrepared(FDatabase.Connection(), "get_item", 1, params, nullptr, nullptr, 0);
         std::string body;
         if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
             body = std::string("{\"Id\":") + PQgetvalue(r, 0, 0) + ",\"Nome\":\"" + PQgetvalue(r, 0, 1) +
@@ -70,30 +72,10 @@ public:
         PQclear(r);
         return body;
     }
-    static void ThreadEnd() {
-        if (Connection())
-            PQfinish(Connection());
-        Connection() = nullptr;
-    }
+    static void ThreadEnd() { Bench::TBarePostgres::ThreadEnd(); }
 
 private:
-    static PGconn*& Connection() {
-        thread_local PGconn* connection = nullptr;
-        return connection;
-    }
-    PGconn* ThreadConnection() {
-        PGconn*& c = Connection();
-        if (c)
-            return c;
-        const std::string text[] = {FParams.Value("Server"), FParams.Value("Port"), FParams.Value("Database"),
-                                    FParams.Value("User_Name"), FParams.Value("Password")};
-        const char* keys[] = {"host", "port", "dbname", "user", "password", nullptr};
-        const char* values[] = {text[0].c_str(), text[1].c_str(), text[2].c_str(), text[3].c_str(), text[4].c_str(), nullptr};
-        c = PQconnectdbParams(keys, values, 0);
-        PQclear(PQprepare(c, "get_item", "SELECT A.ID, A.NOME, A.VALOR FROM TB_BENCH_ITEM A WHERE A.ID = $1", 1, nullptr));
-        return c;
-    }
-    Platform::Db::TConnectionParams FParams;
+    Bench::TBarePostgres FDatabase;
 };
 
 }

@@ -3,6 +3,7 @@
 
 #include "Platform.Orm.Mapping.h"
 #include "Vantrel.XData.Reflection.h"
+#include "Vantrel.XData.Server.Module.h"
 #include "Vantrel.XData.Serializer.h"
 
 namespace Vantrel::XData {
@@ -19,8 +20,17 @@ std::string Lower(std::string s) {
 }
 
 std::string TMetadataService::jsonSchema(const std::string& EntityName) {
-    const auto classes = Platform::Orm::TMappingRegistry::Classes();
     const std::string wanted = Lower("T" + EntityName);
+    // Inside a request only the classes of the module's own model are described: another module's entities,
+    // and the classes of no served model (the tenants' settings), are not found.
+    if (const auto* context = TXDataOperationContext::Current(); context && context->Module().Explorer()) {
+        const auto& explorer = *context->Module().Explorer();
+        for (const auto& map : explorer.Classes())
+            if (Lower(map->ClassName) == wanted)
+                return TJsonSchemaUtils::GetStrSchema(map->Class, explorer);
+        throw EXDataHttpException(404, "Entidade não encontrada: " + EntityName);
+    }
+    const auto classes = Platform::Orm::TMappingRegistry::Classes();
     for (const auto& map : classes) {
         if (Lower(map->ClassName) != wanted)
             continue;

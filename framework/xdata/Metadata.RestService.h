@@ -7,8 +7,9 @@ namespace Vantrel::XData {
 
 class TMetadataService : public IMetadataService {
 public:
-    // The first registered entity class named "T" + EntityName (any letter case), over a mapping of every
-    // registered class; 404 "Entidade não encontrada: <name>" when there is none.
+    // The entity class named "T" + EntityName (any letter case): inside a request, of the serving module's
+    // model only; outside one, the first registered class over a mapping of every registered class. 404
+    // "Entidade não encontrada: <name>" when there is none.
     std::string jsonSchema(const std::string& EntityName) override;
 };
 

@@ -27,5 +27,5 @@ public:
 } // namespace Suite::Administracao
 
 ZUV_DI_INTERFACE(Suite::Administracao::INivelDataService, "Administracao.DataService.INivelDataService",
-                 "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D701}")
+                 "{74C1B35D-231A-4499-A2A5-D7A841825D66}")
 ZUV_DI_CLASS(Suite::Administracao::TNivelDataService, "Administracao.DataService.TNivelDataService")

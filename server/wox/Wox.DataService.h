@@ -54,8 +54,8 @@ void RegisterWoxDataServices();
 } // namespace Suite::Wox
 
 ZUV_DI_INTERFACE(Suite::Wox::IExercicioDataService, "Wox.DataService.IExercicioDataService",
-                 "{6B1D2C3E-4F50-4A61-9B72-8C93A4B5C601}")
+                 "{2B8BBF85-5937-4953-93D6-92A75ED88874}")
 ZUV_DI_INTERFACE(Suite::Wox::IUsuarioPreferenciaDataService, "Wox.DataService.IUsuarioPreferenciaDataService",
-                 "{6B1D2C3E-4F50-4A61-9B72-8C93A4B5C602}")
+                 "{F7F42446-A440-42DA-A75C-4542E2003FA4}")
 ZUV_DI_CLASS(Suite::Wox::TExercicioDataService, "Wox.DataService.TExercicioDataService")
 ZUV_DI_CLASS(Suite::Wox::TUsuarioPreferenciaDataService, "Wox.DataService.TUsuarioPreferenciaDataService")

@@ -1,6 +1,7 @@
 // The public-accounting modules.
 #include "Wox.RestModule.h"
 
+#include "Platform.Orm.Mapping.h"
 #include "Wox.Seed.h"
 
 namespace Suite::Wox {
@@ -14,7 +15,7 @@ TWoxModule::TWoxModule(const std::string& ASlug,
                               "Wox", ALogAppenders) {
     CreateSchemasIfNotExist({"wox"});
     UpdateDatabase();
-    SemearClassificacaoOrcamentaria(*ConnectionPool(), *Explorer());
+    SemearClassificacaoOrcamentaria(ConnectionPool(), Platform::Orm::TMappingExplorer::Get("Wox"));
     SetAccessControlAllowOrigin("*");
     AddTenantMiddleware(ASlug);
 }
@@ -25,7 +26,7 @@ TWoxGlobalModule::TWoxGlobalModule(std::shared_ptr<Platform::Db::IDBConnectionPo
                               "WoxGlobal", ALogAppenders) {
     CreateSchemasIfNotExist({"wox"});
     UpdateDatabase();
-    SemearReceitaModelo2016(*ConnectionPool(), *Explorer());
+    SemearReceitaModelo2016(ConnectionPool(), Platform::Orm::TMappingExplorer::Get("WoxGlobal"));
     SetAccessControlAllowOrigin("*");
     AddCorsMiddleware();
     AddJwtMiddleware();

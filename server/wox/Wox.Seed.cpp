@@ -3,88 +3,30 @@
 
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Identifiers.h"
-#include "Platform.Db.Pool.h"
 #include "Platform.Db.Query.h"
-#include "Platform.Orm.Mapping.h"
-#include "Platform.Rtl.DateTime.h"
-#include "Vantrel.Persistence.Id.SmartGuid36.h"
-#include "Vantrel.XData.Json.h"
-#include "Wox.Entidades.h"
+#include "Wox.Seed.Steps.h"
 
 namespace Suite::Wox {
 
 namespace {
 
-using Platform::Rtl::TValue;
-using Vantrel::XData::TJsonValue;
-
 std::vector<RCodigoDescricao> LinhasDe(const RCodigoDescricao* ALinhas, std::size_t ACount) {
     return {ALinhas, ALinhas + ACount};
 }
 
-// The table and column names of a mapped class, as the mapping gives them; each checked as a plain name, since
-// they are written into the statement's text.
-struct RTabelaMapeada {
-    std::string Tabela;
-    const Platform::Orm::TClassMap* Mapa;
-    std::string Coluna(const char* AMembro) const {
-        const auto* column = Mapa->FindColumnByMember(AMembro);
-        if (!column)
-            throw Platform::Orm::EMappingError(std::string("Class ") + Mapa->ClassName + " maps no member " + AMembro);
-        Platform::Db::CheckPlainIdentifier(column->ColumnName, "column");
-        return column->ColumnName;
-    }
-};
+} // namespace
 
-RTabelaMapeada Mapeada(const Platform::Orm::TMappingExplorer& AExplorer, const std::string& AClasse) {
+void TravarTabela(Platform::Db::IDBConnection& AConnection, const Platform::Orm::TMappingExplorer& AExplorer,
+                  std::type_index AClasse) {
     const auto* map = AExplorer.FindClassMap(AClasse);
     if (!map)
-        throw Platform::Orm::EMappingError("Class " + AClasse + " is not mapped in this explorer");
+        throw Platform::Orm::EMappingError(std::string("Class ") + AClasse.name() + " is not mapped in this explorer");
+    // The names are written into the statement's text: each is checked as a plain name.
     Platform::Db::CheckPlainIdentifier(map->Table, "table");
     if (!map->Schema.empty())
         Platform::Db::CheckPlainIdentifier(map->Schema, "schema");
-    return {map->QualifiedTable(), map};
+    AConnection.CreateQuery()->ExecSQL("LOCK TABLE " + map->QualifiedTable() + " IN EXCLUSIVE MODE");
 }
-
-// Inside the transaction: the table locked against another starting server, then whether it holds a row.
-bool Vazia(Platform::Db::IDBConnection& AConnection, const std::string& ATabela) {
-    auto query = AConnection.CreateQuery();
-    query->ExecSQL("LOCK TABLE " + ATabela + " IN EXCLUSIVE MODE");
-    query->SetSQLText("SELECT 1 FROM " + ATabela + " LIMIT 1");
-    query->Open();
-    const bool vazia = query->Eof();
-    query->Close();
-    return vazia;
-}
-
-void Executar(Platform::Db::IDBConnection& AConnection, const std::string& ASql, const std::string& ALinhas) {
-    auto query = AConnection.CreateQuery();
-    query->SetSQLText(ASql);
-    query->Params().ParamByName("LINHAS").SetValue(TValue(ALinhas));
-    query->ExecSQL();
-}
-
-void SemearTabela(Platform::Db::IDBConnection& AConnection, const Platform::Orm::TMappingExplorer& AExplorer,
-                  const RTabelaSemente& ATabela) {
-    const auto t = Mapeada(AExplorer, ATabela.Classe);
-    auto transaction = AConnection.BeginTransaction();
-    if (!Vazia(AConnection, t.Tabela))
-        return;   // the guard rolls back: nothing was written
-    TJsonValue linhas = TJsonValue::Array();
-    for (const auto& l : ATabela.Linhas) {
-        TJsonValue linha = TJsonValue::Object();
-        linha.Set("c", TJsonValue::Integer(l.Codigo));
-        linha.Set("d", TJsonValue::String(l.Descricao));
-        linhas.Add(std::move(linha));
-    }
-    Executar(AConnection,
-             "INSERT INTO " + t.Tabela + " (" + t.Coluna("Codigo") + ", " + t.Coluna("Descricao") +
-                 ") SELECT r.c, r.d FROM json_to_recordset(CAST(:LINHAS AS json)) AS r(c integer, d text)",
-             linhas.ToString());
-    transaction->Commit();
-}
-
-} // namespace
 
 const std::vector<RTabelaSemente>& TabelasClassificacaoOrcamentaria() {
     static const std::vector<RTabelaSemente> tabelas = {
@@ -116,64 +58,14 @@ const std::vector<RTabelaSemente>& TabelasClassificacaoOrcamentaria() {
     return tabelas;
 }
 
-void SemearClassificacaoOrcamentaria(Platform::Db::IDBConnectionPool& APool,
-                                     const Platform::Orm::TMappingExplorer& AExplorer) {
-    auto connection = APool.GetConnection();
-    for (const auto& tabela : TabelasClassificacaoOrcamentaria())
-        SemearTabela(*connection, AExplorer, tabela);
+void SemearClassificacaoOrcamentaria(const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool,
+                                     const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer) {
+    SemearClassificacaoOrcamentariaCom<Vantrel::Persistence::TGenericDAO>(APool, AExplorer);
 }
 
-void SemearReceitaModelo2016(Platform::Db::IDBConnectionPool& APool, const Platform::Orm::TMappingExplorer& AExplorer) {
-    const auto raiz = Mapeada(AExplorer, "TReceitaModelo");
-    const auto versao = Mapeada(AExplorer, "TReceitaModelo2016");
-    auto connection = APool.GetConnection();
-    auto transaction = connection->BeginTransaction();
-    if (!Vazia(*connection, versao.Tabela))
-        return;
-    const std::int32_t exercicio = TReceitaModelo2016().Exercicio();
-    const auto agora = Platform::Rtl::Now();
-    TJsonValue linhas = TJsonValue::Array();
-    for (std::size_t i = 0; i < SReceitas2016Count; ++i) {
-        const auto& r = SReceitas2016[i];
-        TJsonValue linha = TJsonValue::Object();
-        linha.Set("id", TJsonValue::String(Vantrel::Core::TSmartGuid36Generator::NewKey(agora)));
-        linha.Set("codigo", TJsonValue::String(r.Codigo));
-        linha.Set("categoria", TJsonValue::Integer(r.Categoria));
-        linha.Set("origem", TJsonValue::Integer(r.Origem));
-        linha.Set("especie", TJsonValue::Integer(r.Especie));
-        linha.Set("rubrica", TJsonValue::Integer(r.Rubrica));
-        linha.Set("alinea", TJsonValue::Integer(r.Alinea));
-        linha.Set("subalinea", TJsonValue::Integer(r.Subalinea));
-        linha.Set("especificacao", TJsonValue::String(r.Especificacao));
-        linha.Set("descricao", TJsonValue::String(r.Descricao));
-        linhas.Add(std::move(linha));
-    }
-    const std::string json = linhas.ToString();
-    const std::vector<std::pair<const char*, const char*>> colunas = {
-        {"Id", "id text"},           {"Codigo", "codigo text"},     {"Categoria", "categoria integer"},
-        {"Origem", "origem integer"}, {"Especie", "especie integer"}, {"Rubrica", "rubrica integer"},
-        {"Alinea", "alinea integer"}, {"Subalinea", "subalinea integer"},
-        {"Especificacao", "especificacao text"}, {"Descricao", "descricao text"}};
-    std::string nomes = raiz.Coluna("Exercicio"), valores = std::to_string(exercicio), tipos;
-    for (const auto& [membro, tipo] : colunas) {
-        const std::string campo = std::string(tipo).substr(0, std::string(tipo).find(' '));
-        nomes += ", " + raiz.Coluna(membro);
-        valores += ", r." + campo;
-        tipos += std::string(tipos.empty() ? "" : ", ") + tipo;
-    }
-    Executar(*connection,
-             "INSERT INTO " + raiz.Tabela + " (" + nomes + ") SELECT " + valores +
-                 " FROM json_to_recordset(CAST(:LINHAS AS json)) AS r(" + tipos + ")",
-             json);
-    // The version's table holds the root's key in its join column.
-    const std::string juncao = versao.Mapa->PrimaryJoinColumns.empty() ? std::string("ID")
-                                                                       : versao.Mapa->PrimaryJoinColumns.front();
-    Platform::Db::CheckPlainIdentifier(juncao, "column");
-    Executar(*connection,
-             "INSERT INTO " + versao.Tabela + " (" + juncao +
-                 ") SELECT r.id FROM json_to_recordset(CAST(:LINHAS AS json)) AS r(id text)",
-             json);
-    transaction->Commit();
+void SemearReceitaModelo2016(const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool,
+                             const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer) {
+    SemearReceitaModelo2016Com<Vantrel::Persistence::TGenericDAO>(APool, AExplorer);
 }
 
 } // namespace Suite::Wox

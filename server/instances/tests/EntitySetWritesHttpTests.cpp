@@ -6,11 +6,13 @@
 #include <set>
 #include <thread>
 #include "Acesso.DataService.h"
+#include "Administracao.DataService.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Manager.h"
 #include "Vantrel.Persistence.OperationContext.h"
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.XData.Json.h"
+#include "Wox.DataService.h"
 
 namespace {
 
@@ -97,6 +99,10 @@ TEST(EntitySetWritesHttp, TheNamedDataServicesAreBoundAtStartAndTheContainerGive
     EXPECT_TRUE(container.IsRegistered<Suite::Acesso::IEmpresaLicenciadaDataService>());
     EXPECT_TRUE(container.IsRegistered<Suite::Acesso::IUsuarioCredenciamentoDataService>());
     EXPECT_TRUE(container.IsRegistered<Suite::Acesso::IPerfilDataService>());
+    EXPECT_TRUE(container.IsRegistered<Suite::Wox::IExercicioDataService>());
+    EXPECT_TRUE(container.IsRegistered<Suite::Administracao::INivelDataService>());
+    // The preference service makes its data service per call; nothing binds it.
+    EXPECT_FALSE(container.IsRegistered<Suite::Wox::IUsuarioPreferenciaDataService>());
     {
         // Resolved as a request resolves them, on its manager.
         Platform::Orm::TObjectManager manager(

@@ -1,7 +1,7 @@
 // The entity sets of the catalogue over HTTP on the test host: sets of one class name in two modules each served
-// by its own module, the generic entity sets bounded by the contracts, the permission matrix of the access, log
-// and payroll contracts for every kind of caller (a refused call building nothing), and writes that run whole or
-// not at all.
+// by its own module, the generic entity sets bounded by the contracts, the permission matrix of every routed
+// contract (access, log, payroll, public accounting, administration, taxation product) for every kind of
+// caller (a refused call building nothing), and writes that run whole or not at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,6 +9,7 @@
 #include "Administracao.Entidades.h"
 #include "Legislacao.Entidades.h"
 #include "Platform.Db.Query.h"
+#include "Platform.Orm.SchemaUpdate.h"
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.Persistence.DAO.Counter.h"
 #include "Vantrel.XData.Json.h"
@@ -106,6 +107,63 @@ TEST(EntitySetsHttp, TheGenericEntitySetsGrantNoMoreThanTheContract) {
     }
 }
 
+TEST(EntitySetsHttp, TheSchemaServiceDescribesOnlyTheEntitiesOfItsModulesModel) {
+    auto& h = Servidor();
+    const auto token = TokenDe("demo", "u-schema");
+    struct Case {
+        std::string Url;
+        std::string Title;   // empty: not found
+    };
+    for (const auto& c : std::vector<Case>{
+             {h.TenantUrl("demo", "wox/Metadata/jsonSchema?EntityName=exercicio"), "TExercicio"},
+             {h.TenantUrl("demo", "wox/Metadata/jsonSchema?EntityName=Usuario"), ""},
+             {h.TenantUrl("demo", "zuv/Metadata/jsonSchema?EntityName=Receita"), "TReceita"},
+             {h.TenantUrl("demo", "zuv/Metadata/jsonSchema?EntityName=Exercicio"), ""},
+             {h.GlobalUrl("acesso/Metadata/jsonSchema?EntityName=Usuario"), "TUsuario"},
+             // The tenants' settings hold sealed secrets and belong to no served model.
+             {h.GlobalUrl("acesso/Metadata/jsonSchema?EntityName=EmpresaLicenciadaConfig"), ""},
+             {h.TenantUrl("demo", "wox/Metadata/jsonSchema?EntityName=EmpresaLicenciadaConfig"), ""}}) {
+        const auto r = Enviar("GET", c.Url, token);
+        const std::string name = c.Url.substr(c.Url.rfind('=') + 1);
+        if (c.Title.empty()) {
+            EXPECT_EQ(r.Status, 404) << c.Url << ": " << r.Body;
+            EXPECT_EQ(Mensagem(r), "Entidade não encontrada: " + name) << c.Url;
+        } else {
+            ASSERT_EQ(r.Status, 200) << c.Url << ": " << r.Body;
+            EXPECT_EQ(TJsonValue::Parse(r.Body).Find("title")->Text(), c.Title) << c.Url;
+        }
+    }
+}
+
+TEST(EntitySetsHttp, BadQueryOptionsKeysAndArgumentsAreRefusedWritingNothing) {
+    auto& h = Servidor();
+    auto banco = h.ConnectAsTenant("demo");
+    const auto token = TokenDe("demo", "u-bad");
+    const auto counts = [&] {
+        return Valor(*banco, "SELECT (SELECT count(*) FROM wox.TB_EXERCICIO) || '/' || "
+                             "(SELECT count(*) FROM wox.TB_COMPETENCIA) || '/' || (SELECT count(*) FROM administracao.TB_NIVEL)");
+    };
+    const auto before = counts();
+    struct Case {
+        std::string Method, Path, Body;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"POST", "wox/Exercicio/AbrirNovoExercicio", "{}"},
+             {"POST", "wox/Exercicio/AbrirNovoExercicio", R"({"Ano": "2040"})"},
+             {"GET", "zuv/Receita/Get?Id=abc", ""},
+             {"GET", "wox/Competencia/List?$top=abc", ""},
+             {"GET", "wox/Competencia/List?$top=-1", ""},
+             {"GET", "wox/Competencia/List?$orderby=Desconhecido", ""},
+             {"GET", "wox/Competencia/List?$orderby=Mes%20sideways", ""},
+             {"GET", "administracao/Nivel/List?$top=abc", ""},
+             {"GET", "administracao/Nivel/ExisteGrau?Grau=dois", ""},
+             {"POST", "administracao/Nivel/Post", R"({"Entity": {"Descricao": "X", "QtdDigito": "dois", "GrauNivel": 9}})"}}) {
+        const auto r = Enviar(c.Method, h.TenantUrl("demo", c.Path), token, c.Body);
+        EXPECT_EQ(r.Status, 400) << c.Method << " " << c.Path << " " << c.Body << ": " << r.Body;
+    }
+    EXPECT_EQ(counts(), before);
+}
+
 // ---- the permission matrix ----
 
 enum TCaller { Anonimo, Expirado, OutraEmpresa, Comum, Administrador, Suporte, CallerCount };
@@ -165,12 +223,14 @@ std::string DeleteMessage(const std::string& AShort, const std::string& AId) {
     return "Entidade " + AShort + " de Id " + AId + " não existe.";
 }
 
-TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
+TEST(EntitySetsHttp, ThePermissionMatrixOfEveryRoutedContract) {
     auto& h = Servidor();
     auto acesso = h.Acesso().Connect();
     const std::string demo = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
     const std::string outra = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'outra'");
     ASSERT_NE(demo, "<none>");
+    // The taxation module updates no structure: its tables are the taxation database's own.
+    Platform::Orm::TDatabaseManager(h.ConnectAsTenant("demo"), Platform::Orm::TMappingExplorer::Get("Zuv")).UpdateDatabase();
     const std::string tokens[CallerCount] = {
         "", Token(demo, "demo", false, false, -60), Token(outra, "outra", false, false), Token(demo, "demo", false, false),
         Token(demo, "demo", true, false), Token(demo, "demo", false, true)};
@@ -224,6 +284,38 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
                          {NaoCredenciado, D, D, D},
                          {NaoCredenciado, D, D, D}}});
 
+    // Public accounting: five read-only sets; the budget organs and units are served in full.
+    // A full set: Put of a body with the key only names the first required member it lacks; Patch of a
+    // missing key finds nothing.
+    const auto full = [&](const std::string& AStem, const std::string& AId, const std::string& ARequired) {
+        const RAnswer put{400, "Member \"" + ARequired + "\" of " + AStem + " is required"};
+        const RAnswer del{400, DeleteMessage("T" + AStem, AId)};
+        return std::vector<RAnswer>{Ok, N, B, put, N, del};
+    };
+    const auto readOnly = std::vector<RAnswer>{Ok, N, D, D, D, D};
+    const auto tenantRow = [&](const std::string& AModule, const std::string& AStem, const std::string& AId,
+                               const std::vector<RAnswer>& AAnswers) {
+        RContract row{AModule + "/", AStem, "T" + AStem, AId, true, false, {}};
+        for (int op = 0; op < OpCount; ++op) {
+            row.Answers[op][0] = NaoCredenciado;
+            for (int caller = 1; caller < 4; ++caller)
+                row.Answers[op][caller] = AAnswers[static_cast<std::size_t>(op)];
+        }
+        return row;
+    };
+    for (const char* stem : {"Exercicio", "Competencia", "Orcamento", "Parametro", "Credor"})
+        rows.push_back(tenantRow("wox", stem, guid, readOnly));
+    for (const char* stem : {"OrgaoOrcamentario", "UnidadeOrcamentaria"})
+        rows.push_back(tenantRow("wox", stem, guid, full(stem, guid, "Codigo")));
+    // Administration: every set served in full, the levels through their named data service.
+    for (const auto& [stem, required] : std::vector<std::pair<std::string, std::string>>{
+             {"Nivel", "Descricao"}, {"UnidadeAdministrativa", "Codigo"}, {"Responsavel", "Nome"},
+             {"TipoLegislacao", "Nome"}, {"Legislacao", "Nome"}})
+        rows.push_back(tenantRow("administracao", stem, guid, full(stem, guid, required)));
+    // Taxation product: the revenue codes and agreements are read, never written.
+    for (const char* stem : {"Receita", "Convenio"})
+        rows.push_back(tenantRow("zuv", stem, "999999", readOnly));
+
     // What the refused and the failing calls must leave as it was.
     const auto snapshot = [&] {
         std::map<std::string, std::string> counts;
@@ -233,6 +325,12 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
         auto tenant = h.ConnectAsTenant("demo");
         counts["juxsync"] = Valor(*tenant, "SELECT (SELECT count(*) FROM juxsync.TC_EMPRESA) + "
                                            "(SELECT count(*) FROM juxsync.TB_FUNCIONARIO)");
+        for (const char* table : {"wox.TB_EXERCICIO", "wox.TB_COMPETENCIA", "wox.TB_ORCAMENTO", "wox.TB_PARAMETRO",
+                                  "wox.TB_CREDOR", "wox.TB_ORGAO_ORCAMENTARIO", "wox.TB_UNIDADE_ORCAMENTARIA",
+                                  "administracao.TB_NIVEL", "administracao.TB_UNIDADE_ADMINISTRATIVA",
+                                  "administracao.TB_RESPONSAVEL", "administracao.TB_TIPO_LEGISLACAO",
+                                  "administracao.TB_LEGISLACAO", "zuv.TB_RECEITA", "zuv.TB_CONVENIO"})
+            counts[table] = Valor(*tenant, std::string("SELECT count(*) FROM ") + table);
         auto log = h.Log().Connect();
         counts["log"] = Valor(*log, "SELECT count(*) FROM log.LOG_GERAL");
         return counts;
@@ -286,7 +384,8 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfTheAccessLogAndPayrollContracts) {
             }
         }
     }
-    EXPECT_EQ(cells, 21 * OpCount * CallerCount);
+    EXPECT_EQ(cells, static_cast<int>(rows.size()) * OpCount * CallerCount);
+    EXPECT_EQ(rows.size(), 35u);
     EXPECT_GT(refused, cells / 2);
     EXPECT_EQ(snapshot(), before) << "a refused or failing call wrote something";
 }

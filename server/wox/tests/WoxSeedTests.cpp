@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <map>
+#include <stdexcept>
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Orm.SchemaUpdate.h"
@@ -11,7 +13,7 @@
 #include "Wox.Entidades.h"
 #include "Wox.Registration.h"
 #include "Wox.RestModule.h"
-#include "Wox.Seed.h"
+#include "Wox.Seed.Steps.h"
 
 namespace {
 
@@ -41,16 +43,17 @@ std::string Contar(Platform::Db::IDBConnection& AConnection, const std::string& 
 struct TEsquemaVazio {
     Platform::Db::Testing::TTempPostgresDatabase Database;
     std::shared_ptr<Platform::Db::IDBConnection> Connection;
-    Platform::Db::TDBConnectionPool Pool;
+    std::shared_ptr<Platform::Db::TDBConnectionPool> Pool;
     explicit TEsquemaVazio(const std::string& AModel)
-        : Connection(Database.Connect()), Pool([this] { return Database.Connect(); }) {
+        : Connection(Database.Connect()),
+          Pool(std::make_shared<Platform::Db::TDBConnectionPool>([this] { return Database.Connect(); })) {
         Suite::Wox::RegisterWoxClasses();
         Executar(*Connection, "CREATE SCHEMA IF NOT EXISTS comum");
         Executar(*Connection, "CREATE SCHEMA IF NOT EXISTS wox");
         Platform::Orm::TDatabaseManager(Connection, Platform::Orm::TMappingExplorer::Get(AModel)).UpdateDatabase();
     }
-    const Platform::Orm::TMappingExplorer& Explorer(const std::string& AModel) const {
-        return *Platform::Orm::TMappingExplorer::Get(AModel);
+    std::shared_ptr<Platform::Orm::TMappingExplorer> Explorer(const std::string& AModel) const {
+        return Platform::Orm::TMappingExplorer::Get(AModel);
     }
 };
 
@@ -160,6 +163,110 @@ TEST(WoxSeed, AFailedRevenueSeedingLeavesBothTablesEmptyUntilTheNextStart) {
     Executar(c, "DROP TRIGGER recusa_versao ON wox.TB_RECEITA_MODELO_2016");
     Suite::Wox::SemearReceitaModelo2016(esquema.Pool, esquema.Explorer("WoxGlobal"));
     EXPECT_EQ(Valor(c, "SELECT COUNT(*) FROM wox.TB_RECEITA_MODELO_2016"), "1409");
+}
+
+// The seeding's data access with its calls counted per class, and CountAll failing for the class named.
+struct RChamadas {
+    int CountAll = 0, Replicate = 0, Flush = 0, Evict = 0, Save = 0;
+};
+std::map<std::string, RChamadas> SChamadas;
+std::string SFalharContagemDe;
+
+template <class T>
+class TDAOContado : public Vantrel::Persistence::TGenericDAO<T> {
+public:
+    using Vantrel::Persistence::TGenericDAO<T>::TGenericDAO;
+    int CountAll() override {
+        ++Minhas().CountAll;
+        if (Nome() == SFalharContagemDe)
+            throw std::runtime_error("falha injetada na contagem");
+        return Vantrel::Persistence::TGenericDAO<T>::CountAll();
+    }
+    std::shared_ptr<T> Replicate(const std::shared_ptr<T>& AEntity) override {
+        ++Minhas().Replicate;
+        return Vantrel::Persistence::TGenericDAO<T>::Replicate(AEntity);
+    }
+    void Flush() override {
+        ++Minhas().Flush;
+        Vantrel::Persistence::TGenericDAO<T>::Flush();
+    }
+    void Evict(const Platform::Orm::TObjectRef& AEntity) override {
+        ++Minhas().Evict;
+        Vantrel::Persistence::TGenericDAO<T>::Evict(AEntity);
+    }
+    void Save(const Platform::Orm::TObjectRef& AEntity) override {
+        ++Minhas().Save;
+        Vantrel::Persistence::TGenericDAO<T>::Save(AEntity);
+    }
+
+private:
+    static std::string Nome() {
+        for (const char* model : {"Wox", "WoxGlobal"})
+            if (const auto* map = Platform::Orm::TMappingExplorer::Get(model)->FindClassMap(typeid(T)))
+                return map->ClassName;
+        return typeid(T).name();
+    }
+    static RChamadas& Minhas() { return SChamadas[Nome()]; }
+};
+
+// A pool that counts the connections it made.
+struct TPoolContado {
+    int Feitas = 0;
+    std::shared_ptr<Platform::Db::TDBConnectionPool> Pool;
+    explicit TPoolContado(Platform::Db::Testing::TTempPostgresDatabase& ADatabase)
+        : Pool(std::make_shared<Platform::Db::TDBConnectionPool>([this, &ADatabase] {
+              ++Feitas;
+              return ADatabase.Connect();
+          })) {}
+};
+
+TEST(WoxSeed, EachCodeRowIsReplicatedFlushedAndEvictedAndEachRevenueRowSavedAndEvicted) {
+    TEsquemaVazio esquema("Wox");
+    SChamadas.clear();
+    SFalharContagemDe.clear();
+    Suite::Wox::SemearClassificacaoOrcamentariaCom<TDAOContado>(esquema.Pool, esquema.Explorer("Wox"));
+    for (const auto& tabela : Suite::Wox::TabelasClassificacaoOrcamentaria()) {
+        const auto& c = SChamadas[tabela.Classe];
+        const int n = static_cast<int>(tabela.Linhas.size());
+        EXPECT_EQ(c.CountAll, 1) << tabela.Classe;
+        EXPECT_EQ(c.Replicate, n) << tabela.Classe;
+        EXPECT_EQ(c.Flush, n) << tabela.Classe;
+        EXPECT_EQ(c.Evict, n) << tabela.Classe;
+        EXPECT_EQ(c.Save, 0) << tabela.Classe;
+    }
+    // Filled tables are counted and left alone.
+    SChamadas.clear();
+    Suite::Wox::SemearClassificacaoOrcamentariaCom<TDAOContado>(esquema.Pool, esquema.Explorer("Wox"));
+    for (const auto& [classe, c] : SChamadas)
+        EXPECT_EQ(c.Replicate + c.Flush + c.Evict + c.Save, 0) << classe;
+
+    TEsquemaVazio global("WoxGlobal");
+    SChamadas.clear();
+    Suite::Wox::SemearReceitaModelo2016Com<TDAOContado>(global.Pool, global.Explorer("WoxGlobal"));
+    const auto& r = SChamadas["TReceitaModelo2016"];
+    EXPECT_EQ(r.Save, 1409);
+    EXPECT_EQ(r.Evict, 1409);
+    EXPECT_EQ(r.Flush, 0);
+    EXPECT_EQ(r.Replicate, 0);
+    EXPECT_EQ(Valor(*global.Connection, "SELECT COUNT(*) FROM wox.TB_RECEITA_MODELO_2016"), "1409");
+}
+
+TEST(WoxSeed, AFailedCountEndsTheSeedingBeforeItsTableAndGivesTheConnectionBack) {
+    TEsquemaVazio esquema("Wox");
+    TPoolContado pool(esquema.Database);
+    SChamadas.clear();
+    SFalharContagemDe = "TFuncaoGoverno";
+    EXPECT_THROW(Suite::Wox::SemearClassificacaoOrcamentariaCom<TDAOContado>(pool.Pool, esquema.Explorer("Wox")),
+                 std::runtime_error);
+    SFalharContagemDe.clear();
+    auto& c = *esquema.Connection;
+    EXPECT_EQ(Contar(c, "TI_TIPO_AGENTE_POLITICO"), "8");
+    for (const char* tabela : {"TI_FUNCAO_GOVERNO", "TI_SUBFUNCAO_GOVERNO", "TI_DESPESA_CATEGORIA_ECONOMICA",
+                               "TI_DESPESA_GRUPO_NATUREZA", "TI_DESPESA_MODALIDADE_APLICACAO", "TI_DESPESA_ELEMENTO"})
+        EXPECT_EQ(Contar(c, tabela), "0") << tabela;
+    EXPECT_EQ(SChamadas["TSubFuncaoGoverno"].CountAll, 0) << "no step after the failure runs";
+    EXPECT_GE(pool.Feitas, 1);
+    EXPECT_EQ(pool.Pool->IdleCount(), pool.Feitas) << "every connection taken went back to the pool";
 }
 
 TEST(WoxSeed, ANewVersionObjectNamesItsVersionBeforeAnythingIsSet) {
