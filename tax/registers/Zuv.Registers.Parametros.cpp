@@ -7,6 +7,7 @@
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.Persistence.Interfaces.h"
 #include "Vantrel.Utils.Encryption.h"
+#include "Zuv.Registers.Segredos.h"
 #include "Zuv.Registers.Tributarios.h"
 
 namespace Zuv::Registers {
@@ -189,6 +190,12 @@ std::optional<RRecusaParametro> TRegrasParametros::Validar(RValoresParametros& A
         return RRecusaParametro{"O valor do próximo número do habite-se não pode ser usado!\rJá existem habite-se "
                                 "emitidos com uma numeração superior ao informado nos parâmetros.",
                                 T::Aviso, "ed_habite_prox_numero"};
+    // The secret is stored protected, which leaves less room than the column's width; refused here rather than
+    // by the save.
+    const std::size_t maximo = TProtecaoSegredo::MaxPlainLength(TParametroService::TamanhoClientSecret);
+    if (AValores.ClientSecret.size() > maximo)
+        return RRecusaParametro{"O Client Secret deve ter no máximo " + std::to_string(maximo) + " caracteres!",
+                                T::Aviso, "ed_adn_api_client_secret"};
     if (AValores.AdnAmbiente != "0" && !(AVerificacoes.TestarCredenciais && AVerificacoes.TestarCredenciais()))
         return RRecusaParametro{"", T::Nenhum, "ed_adn_api_client_id"};
     return std::nullopt;
@@ -326,7 +333,8 @@ TTesteCredenciaisAdn::RResultado TTesteCredenciaisAdn::Testar(const std::string&
     } catch (const std::exception& e) {
         // An error text from outside may echo what was sent; the secret never reaches the screen.
         std::string mensagem = e.what();
-        for (std::size_t p; AClientSecret.size() > 0 && (p = mensagem.find(AClientSecret)) != std::string::npos;)
+        for (std::size_t p = 0; !AClientSecret.empty() && (p = mensagem.find(AClientSecret, p)) != std::string::npos;
+             p += 3)
             mensagem.replace(p, AClientSecret.size(), "***");
         r.Aviso = {"Erro ao testar as credenciais.\r\n" + mensagem, T::Erro, ""};
     }

@@ -43,6 +43,7 @@ struct RValoresParametros {
     // certificate issued meanwhile at another station does not make it fail.
     bool HabiteProxNumeroAlterado = true;
     std::string AdnAmbiente;           // "0", "1" or "2"
+    std::string ClientSecret;          // as typed
 };
 
 // The checks that need the database or the web API.

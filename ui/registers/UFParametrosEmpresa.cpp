@@ -558,6 +558,7 @@ bool TFParametrosEmpresa::ValidarCampos() {
     v.HabiteProxNumero = numero("ed_habite_prox_numero");
     v.HabiteProxNumeroAlterado = campo("ed_habite_prox_numero") != FHabiteMostrado;
     v.AdnAmbiente = campo("ed_adn_api_ambiente");
+    v.ClientSecret = campo("ed_adn_api_client_secret");
     Zuv::Registers::RVerificacoesParametros verificacoes{FServicos.CnpjValido, FServicos.CertidaoProxNumeroValido,
                                                         FServicos.HabiteProxNumeroValido,
                                                         [this] { return TestarCredenciaisAdn(); }};

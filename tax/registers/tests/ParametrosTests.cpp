@@ -109,6 +109,10 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
         {"occupancy number unchanged is not checked",
          [](auto& v, auto&) { v.HabiteProxNumero = TDecimal(3); v.HabiteProxNumeroAlterado = false; }, nullptr,
          TTipo::Nenhum, ""},
+        {"secret too long to keep protected", [](auto& v, auto&) { v.ClientSecret = std::string(39, 's'); },
+         "O Client Secret deve ter no máximo 38 caracteres!", TTipo::Aviso, "ed_adn_api_client_secret"},
+        {"secret of the longest protected length", [](auto& v, auto&) { v.ClientSecret = std::string(38, 's'); },
+         nullptr, TTipo::Nenhum, ""},
         {"integration on, credentials refused",
          [](auto& v, auto& t) { v.AdnAmbiente = "1"; t.Credenciais = false; }, "", TTipo::Nenhum,
          "ed_adn_api_client_id"},
@@ -243,6 +247,8 @@ TEST(CredenciaisAdn, TheTestComparesTheProfilesCnpjDigitsAndReEnablesTheEditsInE
         {"no cnpj in the profile", "id", "x", "11222333000181", cnpj(""), false,
          "Erro ao testar as credenciais.\r\nO perfil da prefeitura não informa o CNPJ.", TTipo::Erro, "", true},
         {"refused, the secret never shown", "id", "abc", "11222333000181", falha, false,
+         "Erro ao testar as credenciais.\r\n401 invalid_client for s3cr3t-***", TTipo::Erro, "", true},
+        {"a secret of stars", "id", "*", "11222333000181", falha, false,
          "Erro ao testar as credenciais.\r\n401 invalid_client for s3cr3t-***", TTipo::Erro, "", true},
     };
     for (const auto& c : cases) {
