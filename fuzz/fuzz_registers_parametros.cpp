@@ -50,8 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             throw std::runtime_error((linhas.empty() ? std::string() : linhas.back()) + ASegredo);
         },
         nullptr);
-    if (!segredo.empty() && segredo.find_first_not_of(" \t\r\n") != std::string::npos &&
-        segredo.find("*") == std::string::npos && r.Aviso.Mensagem.find(segredo) != std::string::npos)
+    // The error's own text follows the fixed first line, which a short secret may happen to be part of.
+    const std::string prefixo = "Erro ao testar as credenciais.\r\n";
+    if (r.Aviso.Mensagem.rfind(prefixo, 0) == 0 && !segredo.empty() && segredo.find('*') == std::string::npos &&
+        r.Aviso.Mensagem.find(segredo, prefixo.size()) != std::string::npos)
         throw std::logic_error("the secret reached the message");
     return 0;
 }

@@ -169,6 +169,10 @@ std::optional<RRecusaParametro> TRegrasParametros::Validar(RValoresParametros& A
         return RRecusaParametro{"O CEP deve ter no máximo 8 caracteres!", T::Aviso, "ed_cep"};
     if (Platform::Rtl::Utf8Length(AValores.Fone) > TamanhoFone)
         return RRecusaParametro{"O telefone deve ter no máximo 20 caracteres!", T::Aviso, "ed_fone"};
+    if (AValores.Insercao && Platform::Rtl::Utf8Length(AValores.Complemento) > TamanhoComplementoTomador)
+        return RRecusaParametro{"O complemento deve ter no máximo 50 caracteres, pois a prefeitura também é "
+                                "cadastrada como tomador de serviço!",
+                                T::Aviso, "ed_complemento"};
     if (AValores.MultaTeto < AValores.MultaDiaria)
         return RRecusaParametro{"O valor do teto da multa deverá ser maior que o valor da multa diária!",
                                 T::Informacao, "ed_multa_diaria"};

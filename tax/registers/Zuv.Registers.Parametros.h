@@ -36,6 +36,9 @@ struct RValoresParametros {
     std::string Logradouro, Bairro;    // the lookup edits' texts
     bool LogradouroHabilitado = true, BairroHabilitado = true;
     std::string Cep, Fone;
+    // The first save also registers the municipality as a service taker, whose complement column is narrower.
+    bool Insercao = false;
+    std::string Complemento;
     Platform::Rtl::TDecimal MultaDiaria, MultaTeto;
     std::string NotaSerie;             // rewritten by the check (padded to three)
     Platform::Rtl::TDecimal CertidaoValidade, CertidaoProxNumero, HabiteProxNumero;
@@ -63,7 +66,7 @@ class TRegrasParametros {
 public:
     TRegrasParametros() = delete;
 
-    static constexpr std::size_t TamanhoCep = 8, TamanhoFone = 20, TamanhoSerie = 3;
+    static constexpr std::size_t TamanhoCep = 8, TamanhoFone = 20, TamanhoSerie = 3, TamanhoComplementoTomador = 50;
 
     // The first failing check, in the form's order; ARecusa empty when every check passed.
     static std::optional<RRecusaParametro> Validar(RValoresParametros& AValores, const RVerificacoesParametros& AVerificacoes);

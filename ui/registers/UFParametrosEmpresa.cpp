@@ -559,6 +559,8 @@ bool TFParametrosEmpresa::ValidarCampos() {
     v.HabiteProxNumeroAlterado = campo("ed_habite_prox_numero") != FHabiteMostrado;
     v.AdnAmbiente = campo("ed_adn_api_ambiente");
     v.ClientSecret = campo("ed_adn_api_client_secret");
+    v.Insercao = Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao);
+    v.Complemento = campo("ed_complemento");
     Zuv::Registers::RVerificacoesParametros verificacoes{FServicos.CnpjValido, FServicos.CertidaoProxNumeroValido,
                                                         FServicos.HabiteProxNumeroValido,
                                                         [this] { return TestarCredenciaisAdn(); }};

@@ -81,6 +81,13 @@ TEST(RegrasParametros, TheChecksStopAtTheFirstFailureWithItsMessageKindAndFocus)
          "O CEP deve ter no máximo 8 caracteres!", TTipo::Aviso, "ed_cep"},
         {"telephone over its column", [](auto& v, auto&) { v.Fone = "(51) 3333-4444 ramal 22"; },
          "O telefone deve ter no máximo 20 caracteres!", TTipo::Aviso, "ed_fone"},
+        {"long complement on the first save",
+         [](auto& v, auto&) { v.Insercao = true; v.Complemento = std::string(51, 'C'); },
+         "O complemento deve ter no máximo 50 caracteres, pois a prefeitura também é cadastrada como tomador de "
+         "serviço!",
+         TTipo::Aviso, "ed_complemento"},
+        {"long complement on a later save", [](auto& v, auto&) { v.Complemento = std::string(100, 'C'); }, nullptr,
+         TTipo::Nenhum, ""},
         {"ceiling equal to the daily charge", [](auto& v, auto&) { v.MultaTeto = TDecimal::ParseBR("0,33"); }, nullptr,
          TTipo::Nenhum, ""},
         {"ceiling below the daily charge", [](auto& v, auto&) { v.MultaTeto = TDecimal::ParseBR("0,32"); },
