@@ -19,32 +19,32 @@ using T = TTipoAvisoParametro;
 
 namespace {
 
-using TGetOpcional = const Nullable<std::string>& (TParametro::*)() const;
-using TSetOpcional = void (TParametro::*)(const Nullable<std::string>&);
-using TGetTexto = const std::string& (TParametro::*)() const;
-using TSetTexto = void (TParametro::*)(const std::string&);
-using TGetReceita = const Nullable<int>& (TParametro::*)() const;
-using TSetReceita = void (TParametro::*)(const Nullable<int>&);
+using TGetOpcionalParametro = const Nullable<std::string>& (TParametro::*)() const;
+using TSetOpcionalParametro = void (TParametro::*)(const Nullable<std::string>&);
+using TGetTextoParametro = const std::string& (TParametro::*)() const;
+using TSetTextoParametro = void (TParametro::*)(const std::string&);
+using TGetReceitaParametro = const Nullable<int>& (TParametro::*)() const;
+using TSetReceitaParametro = void (TParametro::*)(const Nullable<int>&);
 
-struct RCampoOpcional {
+struct RCampoOpcionalParametro {
     const char* Nome;
-    TGetOpcional Get;
-    TSetOpcional Set;
+    TGetOpcionalParametro Get;
+    TSetOpcionalParametro Set;
     bool NuloQuandoVazio; // blank after trimming stores null; otherwise stored as typed, never null
 };
-struct RCampoTexto {
+struct RCampoTextoParametro {
     const char* Nome;
-    TGetTexto Get;
-    TSetTexto Set;
+    TGetTextoParametro Get;
+    TSetTextoParametro Set;
 };
-struct RCampoReceita {
+struct RCampoReceitaParametro {
     const char* Nome;
-    TGetReceita Get;
-    TSetReceita Set;
+    TGetReceitaParametro Get;
+    TSetReceitaParametro Set;
 };
 
-const std::vector<RCampoOpcional>& CamposOpcionais() {
-    static const std::vector<RCampoOpcional> campos{
+const std::vector<RCampoOpcionalParametro>& CamposOpcionaisParametro() {
+    static const std::vector<RCampoOpcionalParametro> campos{
         {"ed_slogan", &TParametro::SloganPrefeito, &TParametro::SetSloganPrefeito, false},
         {"ed_email", &TParametro::Email, &TParametro::SetEmail, false},
         {"ed_site", &TParametro::Site, &TParametro::SetSite, false},
@@ -74,8 +74,8 @@ const std::vector<RCampoOpcional>& CamposOpcionais() {
     return campos;
 }
 
-const std::vector<RCampoTexto>& CamposTexto() {
-    static const std::vector<RCampoTexto> campos{
+const std::vector<RCampoTextoParametro>& CamposTextoParametro() {
+    static const std::vector<RCampoTextoParametro> campos{
         {"ed_empresa", &TParametro::Nome, &TParametro::SetNome},
         {"ed_cep", &TParametro::Cep, &TParametro::SetCep},
         {"ed_exibir_multa_juros", &TParametro::ExibirMultaJuros, &TParametro::SetExibirMultaJuros},
@@ -102,8 +102,8 @@ const std::vector<RCampoTexto>& CamposTexto() {
     return campos;
 }
 
-const std::vector<RCampoReceita>& CamposReceita() {
-    static const std::vector<RCampoReceita> campos{
+const std::vector<RCampoReceitaParametro>& CamposReceitaParametro() {
+    static const std::vector<RCampoReceitaParametro> campos{
         {"ed_tll", &TParametro::IdReceitaTll, &TParametro::SetIdReceitaTll},
         {"ed_taxa", &TParametro::IdReceitaTaxa, &TParametro::SetIdReceitaTaxa},
         {"ed_irpj", &TParametro::IdReceitaIrpj, &TParametro::SetIdReceitaIrpj},
@@ -243,16 +243,16 @@ int TRegrasParametros::AmbienteAdn(const std::string& ATexto) {
 }
 
 void TRegrasParametros::PreencherObjeto(const TCamposParametros& ACampos, TParametro& AParametro) {
-    for (const auto& c : CamposTexto())
+    for (const auto& c : CamposTextoParametro())
         (AParametro.*c.Set)(CampoParametro(ACampos, c.Nome));
-    for (const auto& c : CamposOpcionais()) {
+    for (const auto& c : CamposOpcionaisParametro()) {
         const std::string texto = CampoParametro(ACampos, c.Nome);
         if (c.NuloQuandoVazio && Platform::Rtl::Trim(texto).empty())
             (AParametro.*c.Set)(nullptr);
         else
             (AParametro.*c.Set)(texto);
     }
-    for (const auto& c : CamposReceita())
+    for (const auto& c : CamposReceitaParametro())
         (AParametro.*c.Set)(ReceitaParametro(CampoParametro(ACampos, c.Nome)));
     AParametro.SetCnpj(DigitosDoTexto(CampoParametro(ACampos, "ed_cnpj")));
     AParametro.SetMultaDiaria(NumeroParametro(CampoParametro(ACampos, "ed_multa_diaria")));
@@ -270,11 +270,11 @@ void TRegrasParametros::PreencherObjeto(const TCamposParametros& ACampos, TParam
 
 TCamposParametros TRegrasParametros::PreencherCampos(const TParametro& AParametro) {
     TCamposParametros c;
-    for (const auto& campo : CamposTexto())
+    for (const auto& campo : CamposTextoParametro())
         c[campo.Nome] = (AParametro.*campo.Get)();
-    for (const auto& campo : CamposOpcionais())
+    for (const auto& campo : CamposOpcionaisParametro())
         c[campo.Nome] = (AParametro.*campo.Get)().ValueOrDefault();
-    for (const auto& campo : CamposReceita()) {
+    for (const auto& campo : CamposReceitaParametro()) {
         const auto& v = (AParametro.*campo.Get)();
         c[campo.Nome] = v.HasValue() ? std::to_string(v.Value()) : std::string();
     }
