@@ -458,4 +458,8 @@ TEST_F(ParametrosEmpresaScreens, NfseIntegrationPageScreenshot) {
     QApplication::processEvents();
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-nfse").empty());
+    form->PageControlCadastro()->setCurrentIndex(0);
+    QApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-cadastro").empty());
 }
