@@ -164,10 +164,24 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     auto simNao = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, bool AObrigatorio) {
         return lista(APagina, ANome, ARotulo, {SimNaoParametro[0], SimNaoParametro[1]}, AObrigatorio);
     };
-    auto numero = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo) {
-        auto* e = new TCurrencyEdit();
+    // A percentage with its two decimals, or a whole number (its fraction typed is dropped when stored).
+    auto numero = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, const char* ASufixo) {
+        auto* linha = new QWidget();
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* e = nullptr;
+        if (std::string(ASufixo) == "%") {
+            e = new TCurrencyEdit();
+        } else {
+            e = new Platform::Widgets::TEdit();
+            e->setAlignment(Qt::AlignRight);
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]*)?")), e));
+        }
+        e->setMaximumWidth(140);
         Platform::Widgets::SetTag(e, 1);
-        return adicionar(APagina, ANome, ARotulo, e);
+        h->addWidget(e);
+        h->addWidget(new QLabel(QString::fromUtf8(ASufixo)), 1);
+        return adicionar(APagina, ANome, ARotulo, e, linha);
     };
     auto memo = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, bool AObrigatorio) {
         auto* m = new Platform::Widgets::TMemo();
@@ -255,8 +269,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(esquerda, "ed_complemento", "Complemento:", 100, 1);
     auto* bairro = lookup(esquerda, "ed_bairro", "Bairro.....:", 7, true, false);
     titulo(esquerda, "Multa e Juros");
-    numero(esquerda, "ed_multa_diaria", "Juros de Mora:");
-    numero(esquerda, "ed_multa_teto", "Teto:");
+    numero(esquerda, "ed_multa_diaria", "Juros de Mora:", "%");
+    numero(esquerda, "ed_multa_teto", "Teto:", "%");
     lista(esquerda, "ed_exibir_multa_juros", "Exibir no DAM:", {SimNaoParametro[0], SimNaoParametro[1]}, true);
     titulo(direita, "Códigos de Lançamento de Receitas");
     for (const auto& r : ReceitasParametro) {
@@ -354,7 +368,7 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     simNao(itbi, "ed_imprimir_itbi_apos_pagamento", "Imprimir ITBI Válido Somente Após Pagamento do DAM:", true);
     memo(itbi, "ed_imprimir_itbi_apos_pagamento_texto", "Texto da Marca d'água:", true);
     auto* habite = AddPage(QStringLiteral("Habite-se"));
-    numero(habite, "ed_habite_prox_numero", "Próximo Número do Habite-se:");
+    numero(habite, "ed_habite_prox_numero", "Próximo Número do Habite-se:", "");
     titulo(habite, "Assinatura do Habite-se");
     texto(habite, "ed_assinatura_habite1", "Linha 1:", 100, 1);
     texto(habite, "ed_assinatura_habite2", "Linha 2:", 100, 1);
@@ -369,8 +383,8 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     titulo(certidao, "Assinatura da Certidão");
     texto(certidao, "ed_assinatura_certidao1", "Linha 1:", 100, 1);
     texto(certidao, "ed_assinatura_certidao2", "Linha 2:", 100, 1);
-    numero(certidao, "ed_certidao_validade_dias", "Validade da Certidão:");
-    numero(certidao, "ed_certidao_prox_numero", "Próximo Número......:");
+    numero(certidao, "ed_certidao_validade_dias", "Validade da Certidão:", "dias");
+    numero(certidao, "ed_certidao_prox_numero", "Próximo Número......:", "");
     auto* modelo = lookup(certidao, "ed_modelo_certidao_negativa", "Modelo Legislação...:", 7, true, true);
 
     // "Outras Assinaturas", "Logomarcas".
@@ -538,9 +552,17 @@ bool TFParametrosEmpresa::ValidarCampos() {
         const auto it = c.find(ANome);
         return it == c.end() ? std::string() : it->second;
     };
+    // A text that is no number reads 0, which the checks refuse with their messages.
     auto numero = [&campo](const char* ANome) {
         const std::string t = campo(ANome);
-        return t.empty() ? Platform::Rtl::TDecimal() : Platform::Rtl::TDecimal::ParseBR(t);
+        Platform::Rtl::TDecimal valor;
+        try {
+            if (!t.empty())
+                valor = Platform::Rtl::TDecimal::ParseBR(t);
+        } catch (const std::exception&) {
+            valor = Platform::Rtl::TDecimal();
+        }
+        return valor;
     };
     Zuv::Registers::RValoresParametros v;
     v.Cnpj = campo("ed_cnpj");
@@ -659,7 +681,7 @@ void TFParametrosEmpresa::PreencherCampos() {
     Mostrar({{"ed_logradouro", logradouro ? std::to_string(logradouro->IdLogradouro()) : std::string()}});
     Mostrar({{"ed_bairro", bairro ? std::to_string(bairro->IdBairro()) : std::string()}});
     if (FServicos.HabiteIdAtual) {
-        FHabiteMostrado = std::to_string(FServicos.HabiteIdAtual() + 1) + ",00";
+        FHabiteMostrado = std::to_string(FServicos.HabiteIdAtual() + 1);
         Mostrar({{"ed_habite_prox_numero", FHabiteMostrado}});
         FHabiteMostrado = Texto("ed_habite_prox_numero");
     }
@@ -685,8 +707,15 @@ void TFParametrosEmpresa::PreencherObjeto() {
     // The occupancy certificates' numbering is their key sequence; an unchanged box leaves it alone, so a
     // certificate issued meanwhile at another station is not numbered twice.
     if (c["ed_habite_prox_numero"] != FHabiteMostrado && FServicos.SetHabiteIdAtual) {
-        const auto n = Platform::Rtl::TDecimal::ParseBR(c["ed_habite_prox_numero"]).Trunc(0).ToInt64();
-        FServicos.SetHabiteIdAtual(static_cast<int>(n) - 1);
+        long long n = 0;
+        try {
+            n = Platform::Rtl::TDecimal::ParseBR(c["ed_habite_prox_numero"]).Trunc(0).ToInt64();
+        } catch (const std::exception&) {
+            n = 0;
+        }
+        // The checks before the save accepted the number, so it is at least 1.
+        if (n >= 1 && n <= 2147483647)
+            FServicos.SetHabiteIdAtual(static_cast<int>(n) - 1);
         FHabiteMostrado = c["ed_habite_prox_numero"];
     }
 }
@@ -719,7 +748,7 @@ void TFParametrosEmpresa::DepoisDeNovo() {
     FCarregando = false;
     Mostrar(TRegrasParametros::Padroes());
     if (FServicos.HabiteIdAtual) {
-        Mostrar({{"ed_habite_prox_numero", std::to_string(FServicos.HabiteIdAtual() + 1) + ",00"}});
+        Mostrar({{"ed_habite_prox_numero", std::to_string(FServicos.HabiteIdAtual() + 1)}});
         FHabiteMostrado = Texto("ed_habite_prox_numero");
     }
     FCidade.Definir(nullptr);

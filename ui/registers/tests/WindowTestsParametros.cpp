@@ -245,7 +245,7 @@ TEST_F(TParametrosEmpresaJanela, TheFirstSaveCreatesTheRowItsImagesAndOneTakerAn
     auto form = Abrir();
     EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
     EXPECT_EQ(Texto(*form, "ed_multa_diaria"), "0,33");
-    EXPECT_EQ(Texto(*form, "ed_certidao_validade_dias"), "90,00");
+    EXPECT_EQ(Texto(*form, "ed_certidao_validade_dias"), "90");
     EXPECT_EQ(Texto(*form, "ed_imprimir_op"), "S");
     EXPECT_EQ(Texto(*form, "ed_numeracao_nota"), "A");
     for (const auto& [campo, valor] : std::vector<std::pair<const char*, const char*>>{
@@ -311,8 +311,14 @@ TEST_F(TParametrosEmpresaJanela, TheOccupancyNextNumberIsSetWhenChangedAndLeftAl
     auto& c = *Db.Connection();
     Exec(c, "alter sequence tb_habite_pk restart with 40");
     auto form = Abrir();
-    EXPECT_EQ(Texto(*form, "ed_habite_prox_numero"), "41,00");
+    EXPECT_EQ(Texto(*form, "ed_habite_prox_numero"), "41");
+    // A number box holding no number is refused by its check, with nothing written.
+    Escrever(*form, "ed_certidao_validade_dias", ",");
     Escrever(*form, "ed_habite_prox_numero", "58");
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagem(), "A validade da certidão deve ser maior que zero!");
+    EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 0) from rdb$database").AsInt64(), 40);
+    Escrever(*form, "ed_certidao_validade_dias", "30");
     Salvar(*form);
     ASSERT_TRUE(form->ResultadoOk()) << Mensagem() << " "
                                      << (form->PrimeiroInvalido() ? form->PrimeiroInvalido()->objectName().toStdString() : "");
@@ -321,7 +327,7 @@ TEST_F(TParametrosEmpresaJanela, TheOccupancyNextNumberIsSetWhenChangedAndLeftAl
     // Another station issues certificate 59 after this one opened; the untouched box does not move the
     // sequence back.
     auto outra = Abrir();
-    EXPECT_EQ(Texto(*outra, "ed_habite_prox_numero"), "59,00");
+    EXPECT_EQ(Texto(*outra, "ed_habite_prox_numero"), "59");
     EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 1) from rdb$database").AsInt64(), 59);
     Salvar(*outra);
     ASSERT_TRUE(outra->ResultadoOk()) << Mensagem();
