@@ -406,6 +406,11 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
     EXPECT_FALSE(form->ResultadoOk());
     EXPECT_EQ(Mensagem(), "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.");
 
+    // A profile without its CNPJ.
+    Double.SetTenantProfile(R"({"id":"t3"})");
+    EXPECT_FALSE(form->TestarCredenciaisAdn());
+    EXPECT_EQ(Mensagem(), erro + "O perfil da prefeitura não informa o CNPJ.");
+
     // The button with the municipality's own CNPJ; then an answer that is not JSON and one that never comes.
     Double.SetTenantProfile(R"({"id":"t1","cnpj":"11222333000181"})");
     form->findChild<QPushButton*>(QStringLiteral("spdTestarCredenciaisAdn"))->click();
