@@ -8,6 +8,9 @@
 #include "UFCancelarImovel.h"
 #include "UFCadTomadores.h"
 #include "UFListasCadastros.h"
+#include "UFParametrosEmpresa.h"
+#include "DataService.Interfaces.h"
+#include "Platform.Di.Container.h"
 #include "Vantrel.UI.FormManager.h"
 
 namespace Zuv::Ui::Registers {
@@ -52,6 +55,17 @@ void RegisterRegistersUiClasses() {
         });
         manager.RegistrarTela("TFCadTomadores", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
             return AManager.ShowMDIChild<Zuv::Model::TTomador, TFCadTomadores>(AEntry);
+        });
+        // The parameters form opens on the one row, with the service it was read through as its data access.
+        manager.RegistrarTela("TFParametrosEmpresa", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            TFormCadastroEntry entry = AEntry;
+            if (!entry.DAO) {
+                auto servico = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IParametroService>();
+                if (auto linha = servico->getParametroFromDB())
+                    entry.Entity = Platform::Orm::TObjectRef::Of(linha);
+                entry.DAO = servico;
+            }
+            return AManager.ShowMDIChild<Zuv::Model::TParametro, TFParametrosEmpresa>(entry);
         });
     });
 }

@@ -1,0 +1,59 @@
+// The texts typed in the municipality parameters form, one a line in the order of the fields below: the
+// controls' texts go into the row and through the checks before the save without any other error than a
+// secret too long to protect, and a failing web-API answer never brings the typed secret to the screen.
+#include <stdexcept>
+#include "Entidades.Zuv.h"
+#include "FuzzSupport.h"
+#include "Zuv.Registers.Parametros.h"
+#include "Zuv.Registers.Segredos.h"
+
+using namespace Zuv::Registers;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static const bool instalada = [] {
+        TProtecaoSegredo::SetChaveProvider([] { return std::string("AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8="); });
+        return true;
+    }();
+    (void)instalada;
+    static const char* const nomes[] = {"ed_cnpj", "edNotaSerie", "ed_multa_diaria", "ed_multa_teto",
+                                        "ed_certidao_validade_dias", "ed_certidao_prox_numero", "ed_tll", "ed_iss",
+                                        "ed_adn_api_ambiente", "ed_numero", "ed_exibir_na_nf", "ed_exibir_na_op",
+                                        "ed_adn_api_client_secret", "ed_cep", "ed_fone"};
+    const auto linhas = ZuvFuzz::Lines(ZuvFuzz::Text(data, size));
+    TCamposParametros campos;
+    for (std::size_t i = 0; i < linhas.size() && i < std::size(nomes); ++i)
+        campos[nomes[i]] = linhas[i];
+    Zuv::Model::TParametro linha;
+    try {
+        TRegrasParametros::PreencherObjeto(campos, linha);
+        if (linha.NotaSerie().size() < 3)
+            throw std::logic_error("the series was not padded");
+        const auto lidos = TRegrasParametros::PreencherCampos(linha);
+        if (lidos.at("ed_adn_api_client_secret") != campos["ed_adn_api_client_secret"])
+            throw std::logic_error("the secret did not read back");
+    } catch (const ESegredoProtegido&) {
+    }
+    RValoresParametros v;
+    v.Cnpj = campos["ed_cnpj"];
+    v.NotaSerie = campos["edNotaSerie"];
+    v.Cep = campos["ed_cep"];
+    v.Fone = campos["ed_fone"];
+    v.Logradouro = v.Bairro = "1";
+    v.AdnAmbiente = campos["ed_adn_api_ambiente"];
+    RVerificacoesParametros verificacoes{[](const std::string&) { return true; }, [](int) { return true; },
+                                         [](int) { return true; }, [] { return false; }};
+    TRegrasParametros::Validar(v, verificacoes);
+    const std::string segredo = campos["ed_adn_api_client_secret"];
+    const auto r = TTesteCredenciaisAdn::Testar(
+        "id", segredo, v.Cnpj,
+        [&linhas](const std::string&, const std::string& ASegredo) -> std::string {
+            throw std::runtime_error((linhas.empty() ? std::string() : linhas.back()) + ASegredo);
+        },
+        nullptr);
+    // The error's own text follows the fixed first line, which a short secret may happen to be part of.
+    const std::string prefixo = "Erro ao testar as credenciais.\r\n";
+    if (r.Aviso.Mensagem.rfind(prefixo, 0) == 0 && !segredo.empty() && segredo.find('*') == std::string::npos &&
+        r.Aviso.Mensagem.find(segredo, prefixo.size()) != std::string::npos)
+        throw std::logic_error("the secret reached the message");
+    return 0;
+}

@@ -1,0 +1,762 @@
+#include "UFParametrosEmpresa.h"
+#include <QBuffer>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QTabWidget>
+#include <QVBoxLayout>
+#include "DataService.Interfaces.h"
+#include "Entidades.Zuv.h"
+#include "Platform.Di.Container.h"
+#include "Platform.Rtl.IniFiles.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Pages.h"
+#include "RestService.VantrelApi.h"
+#include "UFCadReceitas.h"
+#include "UFCadRegistro.h"
+#include "UFCadTabelasShell.h"
+#include "UFuncoes.h"
+#include "VantrelApiDtos.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.Campos.h"
+#include "Vantrel.Utils.Dialog.h"
+#include "uInstallationSettings.h"
+
+namespace Zuv::Ui::Registers {
+
+using Platform::Widgets::TButtonEdit;
+using Platform::Widgets::TCurrencyEdit;
+using Platform::Widgets::TMaskEdit;
+using Zuv::Registers::RRecusaParametro;
+using Zuv::Registers::TCamposParametros;
+using Zuv::Registers::TRegrasParametros;
+using Zuv::Registers::TTipoAvisoParametro;
+
+namespace {
+
+QString QParam(const std::string& A) { return QString::fromStdString(A); }
+
+// Turns what is typed into lower case.
+class TMinusculasParametro : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& AInput, int&) const override {
+        AInput = AInput.toLower();
+        return Acceptable;
+    }
+};
+
+const char* const SimNaoParametro[] = {"S - Sim", "N - Não"};
+
+// The thirteen revenue lookups: edit, label, popup title, message when not found.
+struct RReceitaParametro {
+    const char *Nome, *Rotulo, *Titulo, *Mensagem;
+};
+const RReceitaParametro ReceitasParametro[] = {
+    {"ed_tll", "TLL...:", "Escolha a Receita da TLL", "TLL não encontrada!"},
+    {"ed_taxa", "Tx Exp:", "Escolha a Receita da Taxa", "Taxa não encontrada!"},
+    {"ed_irpj", "IRPJ..:", "Escolha a Receita do IRPJ", "IRPJ não encontrado!"},
+    {"ed_irpf", "IRPF..:", "Escolha a Receita do IRPF", "IRPF não encontrado!"},
+    {"ed_inss", "INSS..:", "Escolha a Receita do INSS", "INSS não encontrado!"},
+    {"ed_iss", "ISSQN.:", "Escolha a Receita do ISS", "ISS não encontrado!"},
+    {"ed_itbi", "ITBI..:", "Escolha a Receita do ITBI", "ITBI não encontrado!"},
+    {"ed_habite", "Habite:", "Escolha a Receita do Habite-se", "Habite-se não encontrado!"},
+    {"ed_iptu", "IPTU:", "Escolha a Receita do IPTU", "IPTU não encontrado!"},
+    {"ed_tcl", "TCL.:", "Escolha a Receita da TCL", "TCL não encontrado!"},
+    {"ed_tcc", "TCC.:", "Escolha a Receita da TCC", "TCC não encontrado!"},
+    {"ed_tip", "TIP.:", "Escolha a Receita da TIP", "TIP não encontrado!"},
+    {"ed_tlp", "TLP.:", "Escolha a Receita da TLP", "TLP não encontrado!"},
+};
+
+std::string ConfiguracaoParametro(const char* AChave, const std::string& APadrao) {
+    try {
+        const auto settings = Zuv::App::TInstallationSettings::Instance();
+        Platform::Rtl::TMemIniFile ini(settings->FilePath());
+        return ini.ReadString(Zuv::App::TInstallationSettings::Section, AChave, APadrao);
+    } catch (const std::exception&) {
+        return APadrao;
+    }
+}
+
+} // namespace
+
+TFParametrosEmpresa::RServicos TFParametrosEmpresa::ServicosDoPrograma() {
+    RServicos s;
+    s.CnpjValido = [](const std::string& ADigitos) { return Zuv::App::TValidacao::ValidaCNPJ(ADigitos); };
+    s.CertidaoProxNumeroValido = [](int n) { return Zuv::App::TFuncoesCertidaoNegativa::ProxNumeroValido(n); };
+    auto habite = [] { return Platform::Di::GlobalContainer().Resolve<Zuv::Model::IHabiteService>(); };
+    s.HabiteIdAtual = [habite] { return habite()->getIdAtual(); };
+    s.SetHabiteIdAtual = [habite](int n) { habite()->setIdAtual(n); };
+    s.HabiteProxNumeroValido = [habite](int n) { return habite()->ProxNumeroValido(n); };
+    s.CnpjDoPerfil = [](const std::string& AId, const std::string& ASegredo) {
+        const auto api = Zuv::Nfse::Api::CreateVantrelApi(AId, ASegredo);
+        const auto perfil = api->GetTenantProfile();
+        if (!perfil)
+            throw Platform::Rtl::Exception("A resposta do serviço não pôde ser lida.");
+        return perfil->Cnpj();
+    };
+    s.UrlPortal = ConfiguracaoParametro("PortalAdministrativoNfseUrl", "");
+    s.AbrirURL = [](const std::string& AUrl) { return Zuv::App::TFuncoes::AbrirURL(AUrl); };
+    const std::string limite = ConfiguracaoParametro("TamanhoMaximoImagemKB", "1024");
+    const int kb = std::atoi(limite.c_str());
+    s.TamanhoMaximoImagem = static_cast<std::size_t>(kb > 0 ? kb : 1024) * 1024;
+    s.NovoDaoImagens = [] { return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true); };
+    return s;
+}
+
+TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection, std::optional<RServicos> AServicos)
+    : TFVantrelUIBaseCadastro(QStringLiteral("ParametrosEmpresa"), "select * from tb_parametros", AParent, AConnection),
+      FServicos(AServicos ? std::move(*AServicos) : ServicosDoPrograma()), FConexao(std::move(AConnection)) {
+    Presenter().SetDesignCaption("Parâmetros da Empresa");
+    setWindowTitle(QStringLiteral("Parâmetros da Empresa"));
+    SetClazz(typeid(Zuv::Model::TParametro));
+
+    std::map<QWidget*, QFormLayout*> formularios;
+    auto formulario = [&](QWidget* APagina) -> QFormLayout* {
+        if (auto it = formularios.find(APagina); it != formularios.end())
+            return it->second;
+        return formularios[APagina] = new QFormLayout(APagina);
+    };
+    auto titulo = [&](QWidget* APagina, const char* ATitulo) {
+        auto* l = new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromUtf8(ATitulo)), APagina);
+        formulario(APagina)->addRow(l);
+    };
+    auto adicionar = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, QWidget* AControle,
+                         QWidget* ALinha = nullptr) {
+        AControle->setObjectName(QParam(ANome));
+        auto* rotulo = new QLabel(QString::fromUtf8(ARotulo), APagina);
+        formulario(APagina)->addRow(rotulo, ALinha ? ALinha : AControle);
+        FControles[ANome] = AControle;
+        FRotulos[ANome] = rotulo;
+        return AControle;
+    };
+    // Upper (1), lower (-1) or unchanged (0) case.
+    auto texto = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho, int ACaixa,
+                     bool AObrigatorio = false) {
+        auto* e = ACaixa > 0 ? NovoCampoMaiusculo(nullptr, QParam(ANome), ATamanho) : new Platform::Widgets::TEdit();
+        e->setMaxLength(ATamanho);
+        if (ACaixa < 0)
+            e->setValidator(new TMinusculasParametro(e));
+        if (AObrigatorio)
+            Platform::Widgets::SetTag(e, 1);
+        return static_cast<QLineEdit*>(adicionar(APagina, ANome, ARotulo, e));
+    };
+    auto lista = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo,
+                     std::vector<const char*> AItens, bool AObrigatorio) {
+        auto* combo = new QComboBox();
+        for (const char* i : AItens)
+            combo->addItem(QString::fromUtf8(i));
+        combo->setCurrentIndex(-1);
+        if (AObrigatorio)
+            Platform::Widgets::SetTag(combo, 1);
+        return static_cast<QComboBox*>(adicionar(APagina, ANome, ARotulo, combo));
+    };
+    auto simNao = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, bool AObrigatorio) {
+        return lista(APagina, ANome, ARotulo, {SimNaoParametro[0], SimNaoParametro[1]}, AObrigatorio);
+    };
+    // A percentage with its two decimals, or a whole number (its fraction typed is dropped when stored).
+    auto numero = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, const char* ASufixo) {
+        auto* linha = new QWidget();
+        auto* h = new QHBoxLayout(linha);
+        h->setContentsMargins(0, 0, 0, 0);
+        QLineEdit* e = nullptr;
+        if (std::string(ASufixo) == "%") {
+            e = new TCurrencyEdit();
+        } else {
+            e = new Platform::Widgets::TEdit();
+            e->setAlignment(Qt::AlignRight);
+            e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]*)?")), e));
+        }
+        e->setMaximumWidth(140);
+        Platform::Widgets::SetTag(e, 1);
+        h->addWidget(e);
+        h->addWidget(new QLabel(QString::fromUtf8(ASufixo)), 1);
+        return adicionar(APagina, ANome, ARotulo, e, linha);
+    };
+    auto memo = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, bool AObrigatorio) {
+        auto* m = new Platform::Widgets::TMemo();
+        m->setMaximumHeight(70);
+        if (AObrigatorio)
+            Platform::Widgets::SetTag(m, 1);
+        return adicionar(APagina, ANome, ARotulo, m);
+    };
+    auto lookup = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho, bool ADigitos,
+                      bool AObrigatorio) {
+        auto* caixa = new QWidget();
+        auto* h = new QHBoxLayout(caixa);
+        h->setContentsMargins(0, 0, 0, 0);
+        auto* edit = new TButtonEdit(caixa);
+        edit->setMaxLength(ATamanho);
+        edit->setMaximumWidth(110);
+        if (ADigitos)
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        else
+            edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Z0-9]*")), edit));
+        auto* rotulo = new QLabel(caixa);
+        const std::string nomeRotulo = "lb_" + ANome.substr(3);
+        rotulo->setObjectName(QParam(nomeRotulo));
+        h->addWidget(edit);
+        h->addWidget(rotulo, 1);
+        if (AObrigatorio)
+            Platform::Widgets::SetTag(edit, 1);
+        adicionar(APagina, ANome, ARotulo, edit, caixa);
+        FRotulos[nomeRotulo] = rotulo;
+        return edit;
+    };
+    auto imagem = [&](QWidget* APagina, int ABox, const char* ANome, const char* ARotulo, const char* AAlterar,
+                      const char* AAlterarNome, const char* ALimpar, const char* ALimparNome) {
+        auto* caixa = new QLabel();
+        caixa->setObjectName(QString::fromUtf8(ANome));
+        caixa->setFixedSize(260, 160);
+        caixa->setAlignment(Qt::AlignCenter);
+        caixa->setFrameShape(QFrame::Box);
+        FCaixas[ABox] = caixa;
+        auto* linha = new QWidget();
+        auto* v = new QVBoxLayout(linha);
+        v->setContentsMargins(0, 0, 0, 0);
+        v->addWidget(caixa);
+        auto* botoes = new QHBoxLayout();
+        auto* alterar = new QPushButton(QString::fromUtf8(AAlterar));
+        alterar->setObjectName(QString::fromUtf8(AAlterarNome));
+        auto* limpar = new QPushButton(QString::fromUtf8(ALimpar));
+        limpar->setObjectName(QString::fromUtf8(ALimparNome));
+        botoes->addWidget(alterar);
+        botoes->addWidget(limpar);
+        botoes->addStretch();
+        v->addLayout(botoes);
+        if (ARotulo)
+            formulario(APagina)->addRow(new QLabel(QString::fromUtf8(ARotulo)), linha);
+        else
+            formulario(APagina)->addRow(linha);
+        connect(alterar, &QPushButton::clicked, this, [this, ABox] { Guarded([this, ABox] { EscolherImagem(ABox); }); });
+        connect(limpar, &QPushButton::clicked, this, [this, ABox] { Guarded([this, ABox] { LimparImagem(ABox); }); });
+    };
+
+    // "Cadastro": identity and address on the left, the revenue codes and the late-payment charge on the right.
+    auto* cadastro = TabSheet1();
+    auto* colunas = new QHBoxLayout(cadastro);
+    auto* esquerda = new QWidget(cadastro);
+    auto* direita = new QWidget(cadastro);
+    colunas->addWidget(esquerda, 3);
+    colunas->addWidget(direita, 2);
+    texto(esquerda, "ed_empresa", "Empresa.......:", 100, 1, true);
+    auto* cnpj = new TMaskEdit(Platform::Widgets::TMaskKind::mkCNPJ);
+    Platform::Widgets::SetTag(cnpj, 1);
+    adicionar(esquerda, "ed_cnpj", "CNPJ..........:", cnpj);
+    texto(esquerda, "ed_slogan", "Slogan........:", 100, 1);
+    texto(esquerda, "ed_email", "E-mail........:", 100, -1);
+    texto(esquerda, "ed_site", "Site..........:", 100, -1);
+    texto(esquerda, "ed_fone", "Fone:", 100, -1);
+    titulo(esquerda, "Endereço");
+    texto(esquerda, "ed_cep", "CEP:", 15, 1, true);
+    auto* uf = lista(esquerda, "ed_uf", "Estado.....:",
+                     {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                      "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
+                     false);
+    auto* cidade = lookup(esquerda, "ed_cidade", "Cidade:", 7, true, false);
+    auto* logradouro = lookup(esquerda, "ed_logradouro", "Logradouro.:", 7, true, false);
+    texto(esquerda, "ed_numero", "Número:", 15, 1);
+    texto(esquerda, "ed_complemento", "Complemento:", 100, 1);
+    auto* bairro = lookup(esquerda, "ed_bairro", "Bairro.....:", 7, true, false);
+    titulo(esquerda, "Multa e Juros");
+    numero(esquerda, "ed_multa_diaria", "Juros de Mora:", "%");
+    numero(esquerda, "ed_multa_teto", "Teto:", "%");
+    lista(esquerda, "ed_exibir_multa_juros", "Exibir no DAM:", {SimNaoParametro[0], SimNaoParametro[1]}, true);
+    titulo(direita, "Códigos de Lançamento de Receitas");
+    for (const auto& r : ReceitasParametro) {
+        auto* edit = lookup(direita, r.Nome, r.Rotulo, 7, true, false);
+        ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TReceita, TFCadReceitas>(
+            edit, Rotulo(std::string("lb_") + (r.Nome + 3)), "", "Descricao", r.Titulo, r.Mensagem, ModoPadraoLookup,
+            false);
+    }
+
+    // "Nota Fiscal".
+    auto* nota = AddPage(QStringLiteral("Nota Fiscal"));
+    auto* numeracao = lookup(nota, "ed_numeracao_nota", "Numeração da Nota...:", 1, false, true);
+    auto* serie = texto(nota, "edNotaSerie", "Série da Nota.......:", 100, 0, true);
+    serie->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), serie));
+    connect(serie, &QLineEdit::editingFinished, this, [this] { Guarded([this] { edNotaSerieExit(); }); });
+    simNao(nota, "ed_imprimir_op", "Imprimir OP.........:", true);
+    simNao(nota, "ed_preencher_data_na_op", "Preencher Data na OP:", true);
+    simNao(nota, "ed_exibir_info_credito_conta_corrente_op", "Exibir Informação de Crédito em Conta Corrente na OP:", true);
+    simNao(nota, "ed_exibir_carimbo_na_op", "Exibir Carimbo na Ordem de Pagamento:", false);
+    titulo(nota, "Dados Bancários do Prestador");
+    simNao(nota, "ed_exibir_na_nf", "Exibir na Nota Fiscal...............:", false);
+    simNao(nota, "ed_exibir_na_op", "Exibir na Ordem de Pagamento........:", false);
+    titulo(nota, "Liberação de Impressão da Nota Fiscal");
+    simNao(nota, "ed_imprimir_nota_apos_pagamento", "Imprimir Nota Válida Somente Após Pagamento do DAM:", true);
+    memo(nota, "ed_imprimir_nota_apos_pagamento_texto", "Texto da Marca d'água:", true);
+    titulo(nota, "Assinatura da Ordem de Pagamento");
+    texto(nota, "ed_assinatura_op1", "Linha 1:", 100, 1);
+    texto(nota, "ed_assinatura_op2", "Linha 2:", 100, 1);
+    auto* assinaturas = new QTabWidget(nota);
+    assinaturas->setObjectName(QStringLiteral("PageControlAssinaturaNotaFiscal"));
+    auto* linhasNota = new QWidget();
+    auto* arquivoNota = new QWidget();
+    assinaturas->addTab(linhasNota, QStringLiteral("Assinatura da Nota Fiscal"));
+    assinaturas->addTab(arquivoNota, QStringLiteral("Arquivo de assinatura"));
+    formulario(nota)->addRow(assinaturas);
+    texto(linhasNota, "ed_assinatura_nota1", "Linha 1:", 100, 1);
+    texto(linhasNota, "ed_assinatura_nota2", "Linha 2:", 100, 1);
+    imagem(arquivoNota, 2, "edImgArquivoAssinaturaNF", nullptr, "Alterar Assinatura", "btnAlterarAssinaturaNF",
+           "Limpar Assinatura", "btnLimparAssinaturaNF");
+
+    // "Integração NFS-e Nacional".
+    auto* nfse = AddPage(QStringLiteral("Integração NFS-e Nacional"));
+    auto* explicacao = new QLabel(QStringLiteral("Esta integração permite o compartilhamento das NFS-e emitidas "
+                                                 "localmente com o Ambiente Nacional do Padrão Nacional de NFS-e"));
+    explicacao->setWordWrap(true);
+    formulario(nfse)->addRow(explicacao);
+    lista(nfse, "ed_adn_api_ambiente", "Integração com o ADN:",
+          {"0 - Desabilitada", "1 - Produção (ativo)", "2 - Homologação (testes)"}, true);
+    titulo(nfse, "Credenciais");
+    texto(nfse, "ed_adn_api_client_id", "Client ID....:", 40, 0);
+    auto* segredoLinha = new QWidget();
+    auto* segredoLayout = new QHBoxLayout(segredoLinha);
+    segredoLayout->setContentsMargins(0, 0, 0, 0);
+    auto* segredo = new Platform::Widgets::TEdit();
+    segredo->setMaxLength(80);
+    segredo->setEchoMode(QLineEdit::Password);
+    auto* revelar = new QPushButton(QStringLiteral("Exibir"));
+    revelar->setObjectName(QStringLiteral("btnExibirClientSecret"));
+    revelar->setCheckable(true);
+    segredoLayout->addWidget(segredo, 1);
+    segredoLayout->addWidget(revelar);
+    adicionar(nfse, "ed_adn_api_client_secret", "Client Secret:", segredo, segredoLinha);
+    connect(revelar, &QPushButton::toggled, segredo, [segredo](bool AVer) {
+        segredo->setEchoMode(AVer ? QLineEdit::Normal : QLineEdit::Password);
+    });
+    auto* testar = new QPushButton(QStringLiteral("Testar Credenciais"));
+    testar->setObjectName(QStringLiteral("spdTestarCredenciaisAdn"));
+    formulario(nfse)->addRow(testar);
+    connect(testar, &QPushButton::clicked, this, [this] { Guarded([this] { spdTestarCredenciaisAdnClick(); }); });
+    auto* link = new QPushButton(QStringLiteral("As credenciais são obtidas através do Portal Administrativo da "
+                                                "Prefeitura. Em caso de dúvidas, entre em contato com o suporte da "
+                                                "Vantrel Informática."));
+    link->setObjectName(QStringLiteral("Label72"));
+    link->setFlat(true);
+    link->setCursor(Qt::PointingHandCursor);
+    link->setStyleSheet(QStringLiteral("QPushButton { color: #0645ad; text-align: left; border: none; }"
+                                       "QPushButton:hover { text-decoration: underline; }"));
+    formulario(nfse)->addRow(link);
+    connect(link, &QPushButton::clicked, this, [this] { Guarded([this] { Label72Click(); }); });
+
+    // "Alvará", "ITBI", "Habite-se", "Certidão Negativa".
+    auto* alvara = AddPage(QStringLiteral("Alvará"));
+    titulo(alvara, "Assinatura do Alvará");
+    texto(alvara, "ed_assinatura_alvara1", "Linha 1:", 100, 1);
+    texto(alvara, "ed_assinatura_alvara2", "Linha 2:", 100, 1);
+    titulo(alvara, "Liberação de Impressão do Alvará");
+    simNao(alvara, "ed_imprimir_alvara_apos_pagamento", "Imprimir Alvará Válido Somente Após Pagamento do DAM:", true);
+    memo(alvara, "ed_imprimir_alvara_apos_pagamento_texto", "Texto da Marca d'água:", true);
+    simNao(alvara, "ed_alvara_cobrar_taxa", "Cobrar Taxa de Expediente:", true);
+    auto* itbi = AddPage(QStringLiteral("ITBI"));
+    titulo(itbi, "Assinatura do ITBI");
+    texto(itbi, "ed_assinatura_itbi1", "Linha 1:", 100, 1);
+    texto(itbi, "ed_assinatura_itbi2", "Linha 2:", 100, 1);
+    titulo(itbi, "Liberação de Impressão do ITBI");
+    simNao(itbi, "ed_imprimir_itbi_apos_pagamento", "Imprimir ITBI Válido Somente Após Pagamento do DAM:", true);
+    memo(itbi, "ed_imprimir_itbi_apos_pagamento_texto", "Texto da Marca d'água:", true);
+    auto* habite = AddPage(QStringLiteral("Habite-se"));
+    numero(habite, "ed_habite_prox_numero", "Próximo Número do Habite-se:", "");
+    titulo(habite, "Assinatura do Habite-se");
+    texto(habite, "ed_assinatura_habite1", "Linha 1:", 100, 1);
+    texto(habite, "ed_assinatura_habite2", "Linha 2:", 100, 1);
+    simNao(habite, "ed_habite_cobrar_taxa", "Cobrar Taxa de Expediente..:", true);
+    lista(habite, "ed_habite_calculo", "Cálculo do Habite-se.......:", {"A - Automático", "M - Manual"}, true);
+    memo(habite, "ed_habite_texto1", "Texto Inicial do Habite-se.:", false);
+    memo(habite, "ed_habite_texto2", "Texto Final do Habite-se...:", false);
+    titulo(habite, "Liberação de Impressão do Habite-se");
+    simNao(habite, "ed_imprimir_habite_apos_pagamento", "Imprimir Habite-se Válido Somente Após Pagamento do DAM:", true);
+    memo(habite, "ed_imprimir_habite_apos_pagamento_texto", "Texto da Marca d'água:", true);
+    auto* certidao = AddPage(QStringLiteral("Certidão Negativa"));
+    titulo(certidao, "Assinatura da Certidão");
+    texto(certidao, "ed_assinatura_certidao1", "Linha 1:", 100, 1);
+    texto(certidao, "ed_assinatura_certidao2", "Linha 2:", 100, 1);
+    numero(certidao, "ed_certidao_validade_dias", "Validade da Certidão:", "dias");
+    numero(certidao, "ed_certidao_prox_numero", "Próximo Número......:", "");
+    auto* modelo = lookup(certidao, "ed_modelo_certidao_negativa", "Modelo Legislação...:", 7, true, true);
+
+    // "Outras Assinaturas", "Logomarcas".
+    auto* outras = AddPage(QStringLiteral("Outras Assinaturas"));
+    titulo(outras, "Prefeito Municipal");
+    texto(outras, "ed_prefeito_nome", "Nome...:", 100, 1, true);
+    texto(outras, "ed_prefeito_cargo", "Cargo..:", 100, 1, true);
+    titulo(outras, "Secretário / Tesoureiro");
+    texto(outras, "ed_secretario_nome", "Nome...:", 100, 1);
+    texto(outras, "ed_secretario_cargo", "Cargo..:", 100, 1);
+    auto* logos = AddPage(QStringLiteral("Logomarcas"));
+    imagem(logos, 0, "ed_logomarca1", "Logomarca 1:", "Alterar imagem", "SpeedButton1", "Limpar Imagem", "SpeedButton3");
+    imagem(logos, 1, "ed_logomarca2", "Logomarca 2:", "Alterar imagem", "SpeedButton2", "Limpar imagem", "SpeedButton4");
+
+    // Lookups: the numbering kind and the certificate template; the address cascade.
+    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TNotaNumeracao, Zuv::Ui::TFCadTINotaNumeracao>(
+        numeracao, Rotulo("lb_numeracao_nota"), "", "Descricao", "Escolha o Tipo de Numeração de Nota",
+        "Tipo de Numeração de Nota não encontrada!",
+        TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
+    ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, Zuv::Ui::TFCadModelosCertidaoNegativa>(
+        modelo, Rotulo("lb_modelo_certidao_negativa"), "", "Titulo", "Escolha o Modelo de Certidão Negativa",
+        "Modelo de Certidão Negativa não encontrado!",
+        TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
+    REnderecoLookups endereco{cidade, logradouro, bairro, Rotulo("lb_cidade"), Rotulo("lb_logradouro"),
+                              Rotulo("lb_bairro"), [uf] { return CodigoEscolhido(uf); },
+                              [this](bool AEncontrada) {
+                                  for (const char* campo : {"ed_logradouro", "ed_bairro"}) {
+                                      if (!FCarregando)
+                                          static_cast<QLineEdit*>(Controle(campo))->clear();
+                                      Controle(campo)->setEnabled(AEncontrada && Editando());
+                                  }
+                              }};
+    VincularEndereco(endereco, FCidade);
+    // Entering the logos page hands the focus to the save button.
+    connect(PageControlCadastro(), &QTabWidget::currentChanged, this, [this, logos](int AIndex) {
+        if (PageControlCadastro()->widget(AIndex) == logos)
+            FocarBotaoSalvar();
+    });
+    connect(uf, &QComboBox::currentIndexChanged, this, [this] {
+        Guarded([this] {
+            if (!FCarregando)
+                static_cast<QLineEdit*>(Controle("ed_cidade"))->clear();
+            HabilitarEndereco();
+        });
+    });
+    FormCreate();
+}
+
+TFParametrosEmpresa::~TFParametrosEmpresa() = default;
+
+QWidget* TFParametrosEmpresa::Controle(const std::string& ANome) const {
+    const auto it = FControles.find(ANome);
+    return it == FControles.end() ? nullptr : it->second;
+}
+
+QLabel* TFParametrosEmpresa::Rotulo(const std::string& ANome) const {
+    const auto it = FRotulos.find(ANome);
+    return it == FRotulos.end() ? nullptr : it->second;
+}
+
+bool TFParametrosEmpresa::Editando() {
+    return Presenter().State() != TState::browse;
+}
+
+std::string TFParametrosEmpresa::Texto(const std::string& ANome) const {
+    const TCamposParametros c = Campos();
+    const auto it = c.find(ANome);
+    return it == c.end() ? std::string() : it->second;
+}
+
+TCamposParametros TFParametrosEmpresa::Campos() const {
+    TCamposParametros c;
+    for (const auto& [nome, w] : FControles) {
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            c[nome] = CodigoEscolhido(combo);
+        else if (auto* mask = qobject_cast<TMaskEdit*>(w))
+            c[nome] = mask->Digits().toStdString();
+        else if (auto* numero = qobject_cast<TCurrencyEdit*>(w))
+            c[nome] = numero->HasValue() ? numero->Value().ToStringBR() : std::string();
+        else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            c[nome] = edit->text().toStdString();
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            c[nome] = memo->toPlainText().toStdString();
+    }
+    return c;
+}
+
+void TFParametrosEmpresa::Mostrar(const TCamposParametros& ACampos) {
+    for (const auto& [nome, texto] : ACampos) {
+        QWidget* w = Controle(nome);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            EscolherCodigo(combo, texto);
+        else if (auto* mask = qobject_cast<TMaskEdit*>(w))
+            mask->SetDigits(QParam(texto));
+        else if (auto* numero = qobject_cast<TCurrencyEdit*>(w)) {
+            if (texto.empty())
+                numero->clear();
+            else
+                numero->SetValue(Platform::Rtl::TDecimal::ParseBR(texto));
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w))
+            edit->setText(QParam(texto));
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            memo->setPlainText(QParam(texto));
+    }
+}
+
+void TFParametrosEmpresa::HabilitarEndereco() {
+    const bool uf = !CodigoEscolhido(static_cast<QComboBox*>(Controle("ed_uf"))).empty();
+    const bool editando = Editando();
+    Controle("ed_cidade")->setEnabled(uf && editando);
+    const bool cidade = uf && FCidade.Id.has_value();
+    for (const char* campo : {"ed_logradouro", "ed_bairro"})
+        Controle(campo)->setEnabled(cidade && editando);
+}
+
+void TFParametrosEmpresa::AvisarParametro(const RRecusaParametro& ARecusa) {
+    using Vantrel::Core::TMsgDlgType;
+    if (ARecusa.Tipo != TTipoAvisoParametro::Nenhum)
+        Vantrel::Core::TDialogUtils::ShowMessage(ARecusa.Mensagem, ARecusa.Tipo == TTipoAvisoParametro::Erro
+                                                                       ? TMsgDlgType::mtError
+                                                                   : ARecusa.Tipo == TTipoAvisoParametro::Aviso
+                                                                       ? TMsgDlgType::mtWarning
+                                                                       : TMsgDlgType::mtInformation);
+    if (QWidget* foco = ARecusa.Foco.empty() ? nullptr : Controle(ARecusa.Foco))
+        setarFoco(foco);
+}
+
+void TFParametrosEmpresa::edNotaSerieExit() {
+    auto* serie = static_cast<QLineEdit*>(Controle("edNotaSerie"));
+    serie->setText(QParam(TRegrasParametros::SerieNota(serie->text().toStdString())));
+}
+
+bool TFParametrosEmpresa::TestarCredenciaisAdn() {
+    auto* id = Controle("ed_adn_api_client_id");
+    auto* segredo = Controle("ed_adn_api_client_secret");
+    const auto r = Zuv::Registers::TTesteCredenciaisAdn::Testar(
+        Texto("ed_adn_api_client_id"), Texto("ed_adn_api_client_secret"), Texto("ed_cnpj"), FServicos.CnpjDoPerfil,
+        [id, segredo](bool AHabilitar) {
+            id->setEnabled(AHabilitar);
+            segredo->setEnabled(AHabilitar);
+            QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        });
+    if (!r.Valido)
+        AvisarParametro(r.Aviso);
+    return r.Valido;
+}
+
+void TFParametrosEmpresa::spdTestarCredenciaisAdnClick() {
+    if (TestarCredenciaisAdn())
+        Vantrel::Core::TDialogUtils::ShowMessage(Zuv::Registers::TTesteCredenciaisAdn::MensagemSucesso,
+                                                 Vantrel::Core::TMsgDlgType::mtInformation);
+}
+
+void TFParametrosEmpresa::Label72Click() {
+    std::string url = FServicos.UrlPortal;
+    for (std::size_t p; (p = url.find('"')) != std::string::npos;)
+        url.replace(p, 1, "%22");
+    if (!url.empty() && FServicos.AbrirURL)
+        FServicos.AbrirURL(url);
+}
+
+bool TFParametrosEmpresa::ValidarCampos() {
+    const TCamposParametros c = Campos();
+    auto campo = [&c](const char* ANome) {
+        const auto it = c.find(ANome);
+        return it == c.end() ? std::string() : it->second;
+    };
+    // A text that is no number reads 0, which the checks refuse with their messages.
+    auto numero = [&campo](const char* ANome) {
+        const std::string t = campo(ANome);
+        Platform::Rtl::TDecimal valor;
+        try {
+            if (!t.empty())
+                valor = Platform::Rtl::TDecimal::ParseBR(t);
+        } catch (const std::exception&) {
+            valor = Platform::Rtl::TDecimal();
+        }
+        return valor;
+    };
+    Zuv::Registers::RValoresParametros v;
+    v.Cnpj = campo("ed_cnpj");
+    v.Logradouro = campo("ed_logradouro");
+    v.Bairro = campo("ed_bairro");
+    v.LogradouroHabilitado = Controle("ed_logradouro")->isEnabled();
+    v.BairroHabilitado = Controle("ed_bairro")->isEnabled();
+    v.Cep = campo("ed_cep");
+    v.Fone = campo("ed_fone");
+    v.MultaDiaria = numero("ed_multa_diaria");
+    v.MultaTeto = numero("ed_multa_teto");
+    v.NotaSerie = campo("edNotaSerie");
+    v.CertidaoValidade = numero("ed_certidao_validade_dias");
+    v.CertidaoProxNumero = numero("ed_certidao_prox_numero");
+    v.HabiteProxNumero = numero("ed_habite_prox_numero");
+    v.HabiteProxNumeroAlterado = campo("ed_habite_prox_numero") != FHabiteMostrado;
+    v.AdnAmbiente = campo("ed_adn_api_ambiente");
+    v.ClientSecret = campo("ed_adn_api_client_secret");
+    v.Insercao = Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao);
+    v.Complemento = campo("ed_complemento");
+    Zuv::Registers::RVerificacoesParametros verificacoes{FServicos.CnpjValido, FServicos.CertidaoProxNumeroValido,
+                                                        FServicos.HabiteProxNumeroValido,
+                                                        [this] { return TestarCredenciaisAdn(); }};
+    const auto recusa = TRegrasParametros::Validar(v, verificacoes);
+    static_cast<QLineEdit*>(Controle("edNotaSerie"))->setText(QParam(v.NotaSerie));
+    if (recusa)
+        AvisarParametro(*recusa);
+    return !recusa;
+}
+
+bool TFParametrosEmpresa::CarregarImagemDoArquivo(int ABox, const std::string& ACaminho) {
+    using Vantrel::Core::TMsgDlgType;
+    QFile arquivo(QParam(ACaminho));
+    if (!arquivo.open(QIODevice::ReadOnly)) {
+        Vantrel::Core::TDialogUtils::ShowMessage("Não foi possível ler o arquivo de imagem.\r" +
+                                                     arquivo.errorString().toStdString(),
+                                                 TMsgDlgType::mtError);
+        return false;
+    }
+    if (static_cast<std::size_t>(arquivo.size()) > FServicos.TamanhoMaximoImagem) {
+        Vantrel::Core::TDialogUtils::ShowMessage(
+            "O arquivo de imagem excede o tamanho máximo de " + std::to_string(FServicos.TamanhoMaximoImagem / 1024) +
+                " KB.",
+            TMsgDlgType::mtError);
+        return false;
+    }
+    const QByteArray dados = arquivo.read(static_cast<qint64>(FServicos.TamanhoMaximoImagem) + 1);
+    if (dados.size() != arquivo.size() || static_cast<std::size_t>(dados.size()) > FServicos.TamanhoMaximoImagem) {
+        Vantrel::Core::TDialogUtils::ShowMessage("Não foi possível ler o arquivo de imagem.\r" +
+                                                     arquivo.errorString().toStdString(),
+                                                 TMsgDlgType::mtError);
+        return false;
+    }
+    QBuffer buffer;
+    buffer.setData(dados);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader leitor(&buffer, "jpeg");
+    const QImage imagem = leitor.read();
+    if (imagem.isNull()) {
+        Vantrel::Core::TDialogUtils::ShowMessage("Arquivo de imagem inválido!\rDescrição do Erro: " +
+                                                     leitor.errorString().toStdString(),
+                                                 TMsgDlgType::mtError);
+        return false;
+    }
+    FImagens[ABox] = Platform::Rtl::TBytes(dados.begin(), dados.end());
+    MostrarImagem(ABox);
+    return true;
+}
+
+void TFParametrosEmpresa::EscolherImagem(int ABox) {
+    const QString caminho = QFileDialog::getOpenFileName(this, QString(), QCoreApplication::applicationDirPath(),
+                                                         QStringLiteral("Imagem JPEG (*.jpg *.jpeg)"));
+    if (!caminho.isEmpty())
+        CarregarImagemDoArquivo(ABox, caminho.toStdString());
+}
+
+void TFParametrosEmpresa::LimparImagem(int ABox) {
+    FImagens[ABox].reset();
+    MostrarImagem(ABox);
+}
+
+void TFParametrosEmpresa::MostrarImagem(int ABox) {
+    QLabel* caixa = FCaixas[ABox];
+    QPixmap pixmap;
+    if (FImagens[ABox])
+        pixmap.loadFromData(reinterpret_cast<const uchar*>(FImagens[ABox]->data()),
+                            static_cast<uint>(FImagens[ABox]->size()), "JPEG");
+    if (pixmap.isNull())
+        caixa->clear();
+    else
+        caixa->setPixmap(pixmap.scaled(caixa->size(), Qt::KeepAspectRatio, Qt::SmoothTransformation));
+}
+
+void TFParametrosEmpresa::PreencherCampos() {
+    const auto parametro = ObjetoAs<Zuv::Model::TParametro>();
+    if (!parametro)
+        return;
+    TCamposParametros c = TRegrasParametros::PreencherCampos(*parametro);
+    // The street, its city and the district as the row has them before the cascade runs.
+    const auto logradouro = parametro->Logradouro();
+    const auto bairro = parametro->Bairro();
+    const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
+    const auto numeracao = parametro->NotaNumeracao();
+    const auto modelo = parametro->CertidaoModelo();
+    c["ed_numeracao_nota"] = numeracao ? numeracao->CodNumeracao() : std::string();
+    c["ed_modelo_certidao_negativa"] = modelo ? std::to_string(modelo->Id()) : std::string();
+    FCarregando = true;
+    struct RFimCarga {
+        bool& Carregando;
+        ~RFimCarga() { Carregando = false; }
+    } fim{FCarregando};
+    Mostrar(c);
+    FCidade.Definir(cidade);
+    Mostrar({{"ed_uf", cidade ? cidade->Uf() : std::string()}});
+    Mostrar({{"ed_cidade", cidade ? cidade->Codigo() : std::string()}});
+    Mostrar({{"ed_logradouro", logradouro ? std::to_string(logradouro->IdLogradouro()) : std::string()}});
+    Mostrar({{"ed_bairro", bairro ? std::to_string(bairro->IdBairro()) : std::string()}});
+    if (FServicos.HabiteIdAtual) {
+        FHabiteMostrado = std::to_string(FServicos.HabiteIdAtual() + 1);
+        Mostrar({{"ed_habite_prox_numero", FHabiteMostrado}});
+        FHabiteMostrado = Texto("ed_habite_prox_numero");
+    }
+    for (int i = 0; i < QtdImagens; ++i)
+        FImagens[i].reset();
+    if (FServicos.NovoDaoImagens) {
+        const auto imagens = Zuv::Registers::TImagensParametro::Carregar(*FServicos.NovoDaoImagens(), parametro->Id());
+        FImagens[0] = imagens.Logomarca1;
+        FImagens[1] = imagens.Logomarca2;
+        FImagens[2] = imagens.AssinaturaNota;
+    }
+    for (int i = 0; i < QtdImagens; ++i)
+        MostrarImagem(i);
+    HabilitarEndereco();
+}
+
+void TFParametrosEmpresa::PreencherObjeto() {
+    const auto parametro = ObjetoAs<Zuv::Model::TParametro>();
+    if (!parametro)
+        return;
+    TCamposParametros c = Campos();
+    TRegrasParametros::PreencherObjeto(c, *parametro);
+    // The occupancy certificates' numbering is their key sequence; an unchanged box leaves it alone, so a
+    // certificate issued meanwhile at another station is not numbered twice.
+    if (c["ed_habite_prox_numero"] != FHabiteMostrado && FServicos.SetHabiteIdAtual) {
+        long long n = 0;
+        try {
+            n = Platform::Rtl::TDecimal::ParseBR(c["ed_habite_prox_numero"]).Trunc(0).ToInt64();
+        } catch (const std::exception&) {
+            n = 0;
+        }
+        // The checks before the save accepted the number, so it is at least 1.
+        if (n >= 1 && n <= 2147483647)
+            FServicos.SetHabiteIdAtual(static_cast<int>(n) - 1);
+        FHabiteMostrado = c["ed_habite_prox_numero"];
+    }
+}
+
+void TFParametrosEmpresa::DepoisDeSalvar() {
+    const auto parametro = ObjetoAs<Zuv::Model::TParametro>();
+    auto dao = Presenter().DAO();
+    if (!parametro || !dao)
+        return;
+    dao->StartTransaction();
+    try {
+        if (FServicos.NovoDaoImagens)
+            Zuv::Registers::TImagensParametro::Gravar(*FServicos.NovoDaoImagens(), parametro->Id(),
+                                                      {FImagens[0], FImagens[1], FImagens[2]});
+        if (Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao)) {
+            const TCamposParametros c = Campos();
+            Zuv::Registers::RegistrarMunicipioComoTomador(
+                *dao, *parametro,
+                {c.at("ed_empresa"), c.at("ed_numero"), c.at("ed_complemento"), c.at("ed_prefeito_nome"),
+                 c.at("ed_prefeito_cargo")});
+        }
+        dao->Commit();
+    } catch (...) {
+        dao->Rollback();
+        throw;
+    }
+}
+
+void TFParametrosEmpresa::DepoisDeNovo() {
+    FCarregando = false;
+    Mostrar(TRegrasParametros::Padroes());
+    if (FServicos.HabiteIdAtual) {
+        Mostrar({{"ed_habite_prox_numero", std::to_string(FServicos.HabiteIdAtual() + 1)}});
+        FHabiteMostrado = Texto("ed_habite_prox_numero");
+    }
+    FCidade.Definir(nullptr);
+    HabilitarEndereco();
+}
+
+void TFParametrosEmpresa::DepoisDeEditar() {
+    HabilitarEndereco();
+}
+
+} // namespace Zuv::Ui::Registers

@@ -1,0 +1,476 @@
+// The municipality parameters form offscreen on a database of the current schema: the address cascade on load,
+// the first save in insert mode (row, images, the municipality as taker), later saves, the occupancy
+// numbering, the image boxes and the credentials test against the local double of the NFS-e web API; under
+// Xvfb the NFS-e page leaves its screenshot in the build folder (screenshots/).
+#include <gtest/gtest.h>
+#include <filesystem>
+#include <fstream>
+#include <QApplication>
+#include <QComboBox>
+#include <QImage>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include "DataService.Habite.h"
+#include "DataService.Parametro.h"
+#include "Entidades.Zuv.h"
+#include "OpenApiHttp.h"
+#include "OpenApiRest.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Widgets.Controls.h"
+#include "Platform.Widgets.Dialogs.h"
+#include "Platform.Widgets.Pages.h"
+#include "RestService.VantrelApi.h"
+#include "UFParametrosEmpresa.h"
+#include "UFuncoes.h"
+#include "UiScreenshot.h"
+#include "VantrelApiSettings.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.Campos.h"
+#include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.Utils.Dialog.h"
+#include "Vantrel.Utils.Encryption.h"
+#include "Zuv.Migrations.Testing.h"
+#include "Zuv.Model.Testing.h"
+#include "Zuv.Nfse.Api.Testing.h"
+#include "Zuv.Registers.Segredos.h"
+#include "Zuv.Ui.Registers.Registration.h"
+
+using namespace Zuv::Ui::Registers;
+using Zuv::Migrations::Testing::Exec;
+using Zuv::Migrations::Testing::Scalar;
+using Zuv::Nfse::Api::Testing::TNfseApiDouble;
+using E = Zuv::Ui::TStateOfVisualComponents;
+
+namespace {
+
+QApplication& AplicacaoParametros() {
+    static int argc = 1;
+    static char nome[] = "ui_registers_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = [] {
+        if (auto* existente = qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return existente;
+        auto* a = new QApplication(argc, argv);
+        QApplication::setApplicationName(QStringLiteral("Zuv"));
+        Platform::Widgets::InstallMainThreadDispatcher();
+        Zuv::Ui::InstalarGridManager();
+        return a;
+    }();
+    return *app;
+}
+
+const Zuv::Ui::TModo ModoParametros(E AModo) {
+    return Zuv::Ui::TModo{E::pnlBotoes,          E::pnlCadastro,        E::btnNovoVisible,     E::btnNovoEnabled,
+                          E::btnEditarVisible,   E::btnEditarEnabled,   E::btnCancelarVisible, E::btnCancelarEnabled,
+                          E::btnDeletarVisible,  E::btnDeletarEnabled,  E::btnSalvarVisible,   E::btnSalvarEnabled,
+                          E::btnImprimirVisible, E::btnImprimirEnabled, AModo};
+}
+
+class TParametrosEmpresaJanela : public ::testing::Test {
+protected:
+    Zuv::Migrations::Testing::TMigratedDatabase Db{58};
+    std::shared_ptr<Platform::Orm::TMappingExplorer> Explorer = Zuv::Model::Testing::ModelExplorer();
+    std::shared_ptr<Vantrel::Core::THeadlessDialogForm> Dialogos;
+    TNfseApiDouble Double;
+    std::shared_ptr<Platform::Db::IDBConnection> Conexao;
+    std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
+    std::function<std::shared_ptr<Vantrel::Persistence::IDAO<>>()> FNovoDaoAnterior;
+    std::filesystem::path Pasta;
+
+    void SetUp() override {
+        AplicacaoParametros();
+        FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
+        Platform::Orm::TMappingExplorer::ReplaceDefault(Explorer);
+        Dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
+        Vantrel::Core::TDialogUtils::SetDialogForm(Dialogos);
+        Conexao = Db.Connect();
+        Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
+            [] { return std::string("MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="); });
+        Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
+            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
+                                                       "1.46.5"};
+        });
+        Zuv::Nfse::Api::ClearCachedAccessToken();
+        Double.SetTenantProfile(R"({"id":"t1","status":"active","cnpj":"11222333000181","razao_social":"MUNICIPIO"})");
+        auto& c = *Db.Connection();
+        Exec(c, "update or insert into ti_nota_numeracao (cod_numeracao, descricao) values ('A', 'AUTOMATICA') "
+                "matching (cod_numeracao)");
+        Exec(c, "update tb_parametros set cnpj = '11222333000181', nota_serie = '001', cod_nota_numeracao = 'A', "
+                "modelo_certidao_negativa_id = (select first 1 id from tb_modelo_certidao_negativa), "
+                "gestor_nome = 'PREFEITO', gestor_cargo = 'PREFEITO MUNICIPAL', nfse_adn_api_ambiente = 0, "
+                "multa_diaria = 0.33, multa_teto = 20, exibir_multa_juros = 'S', preencher_data_na_op = 'N', "
+                "exibir_info_credito_cc_op = 'N', imprimir_op = 'S', imp_nota_apos_pagamento = 'N', "
+                "imp_nota_apos_pagamento_te = 'SEM VALOR', imp_alv_apos_pagamento = 'N', "
+                "imp_alv_apos_pagamento_te = 'SEM VALOR', imp_itbi_apos_pagamento = 'N', "
+                "imp_itbi_apos_pagamento_te = 'SEM VALOR', imp_hab_apos_pagamento = 'N', "
+                "imp_hab_apos_pagamento_te = 'SEM VALOR', alvara_cobrar_taxa = 'S', habite_cobrar_tx_expediente = 'S', "
+                "habite_tipo_calculo = 'A', certidao_validade = 90, certidao_prox_numero = 1");
+        FNovoDaoAnterior = Zuv::Ui::ButtonEditManager().NovoDAO;
+        Zuv::Ui::ButtonEditManager().NovoDAO = [this] {
+            return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao, Explorer);
+        };
+        Pasta = std::filesystem::temp_directory_path() /
+                ("zuv-parametros-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)));
+        std::filesystem::create_directories(Pasta);
+    }
+    void TearDown() override {
+        Zuv::Ui::ButtonEditManager().NovoDAO = FNovoDaoAnterior;
+        Zuv::Nfse::Api::SetVantrelApiSettingsProvider({});
+        Zuv::Nfse::Api::ClearCachedAccessToken();
+        Zuv::Registers::TProtecaoSegredo::SetChaveProvider({});
+        Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior);
+        std::error_code ec;
+        std::filesystem::remove_all(Pasta, ec);
+    }
+
+    std::shared_ptr<Zuv::Registers::TParametroService> NovoServico() {
+        return std::make_shared<Zuv::Registers::TParametroService>(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<Zuv::Model::TParametro>>(true, Conexao, Explorer));
+    }
+    std::shared_ptr<Zuv::Documents::THabiteService> Habite() {
+        return std::make_shared<Zuv::Documents::THabiteService>(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao, Explorer));
+    }
+    TFParametrosEmpresa::RServicos Servicos() {
+        TFParametrosEmpresa::RServicos s = TFParametrosEmpresa::ServicosDoPrograma();
+        s.CertidaoProxNumeroValido = [this](int n) {
+            return Zuv::App::TFuncoesCertidaoNegativa::ProxNumeroValido(n, Conexao);
+        };
+        s.HabiteIdAtual = [this] { return Habite()->getIdAtual(); };
+        s.SetHabiteIdAtual = [this](int n) { Habite()->setIdAtual(n); };
+        s.HabiteProxNumeroValido = [this](int n) { return Habite()->ProxNumeroValido(n); };
+        s.NovoDaoImagens = [this] { return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao, Explorer); };
+        s.TamanhoMaximoImagem = 64 * 1024;
+        return s;
+    }
+    // The form as the menu opens it: on the row read through its own service, edit or insert mode.
+    std::unique_ptr<TFParametrosEmpresa> Abrir() {
+        auto servico = NovoServico();
+        auto linha = servico->getParametroFromDB();
+        auto form = std::make_unique<TFParametrosEmpresa>(nullptr, [this] { return Conexao; }, Servicos());
+        form->SetDAO(servico);
+        if (linha)
+            form->SetObjeto(Platform::Orm::TObjectRef::Of(linha));
+        form->SetModo(ModoParametros(servico->CountAll() ? E::modoEdicao : E::modoInsercao));
+        form->Presenter().SetVerificarPermissao([](const std::string&) {});
+        form->resize(1000, 700);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    std::string Jpeg(const std::string& ANome, Qt::GlobalColor ACor) {
+        QImage imagem(48, 24, QImage::Format_RGB32);
+        imagem.fill(ACor);
+        const auto caminho = (Pasta / ANome).string();
+        EXPECT_TRUE(imagem.save(QString::fromStdString(caminho), "JPG"));
+        return caminho;
+    }
+    static std::string Md5DoArquivo(const std::string& ACaminho) {
+        std::ifstream f(ACaminho, std::ios::binary);
+        return Vantrel::Core::TEncryptionUtils::Md5(f);
+    }
+    std::string Mensagem() const {
+        const auto shown = Dialogos->Shown();
+        for (auto it = shown.rbegin(); it != shown.rend(); ++it)
+            if (!it->IsQuestion)
+                return it->Message;
+        return {};
+    }
+    static void Escrever(TFParametrosEmpresa& AForm, const char* ACampo, const char* ATexto) {
+        auto* w = AForm.Controle(ACampo);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            Zuv::Ui::EscolherCodigo(combo, ATexto);
+        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+            memo->setPlainText(QString::fromUtf8(ATexto));
+        else if (auto* mask = qobject_cast<Platform::Widgets::TMaskEdit*>(w))
+            mask->SetDigits(QString::fromUtf8(ATexto));
+        else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            edit->setFocus();
+            edit->setText(QString::fromUtf8(ATexto));
+            emit edit->editingFinished();
+        }
+    }
+    static std::string Texto(TFParametrosEmpresa& AForm, const char* ACampo) {
+        auto* w = AForm.Controle(ACampo);
+        if (auto* combo = qobject_cast<QComboBox*>(w))
+            return Zuv::Ui::CodigoEscolhido(combo);
+        return qobject_cast<QLineEdit*>(w)->text().toStdString();
+    }
+    void Salvar(TFParametrosEmpresa& AForm) {
+        Dialogos->PushAnswer(true);
+        AForm.btSalvar()->click();
+        QApplication::processEvents();
+    }
+    std::int64_t Tomadores() { return Scalar(*Db.Connection(), "select count(*) from tb_tomador").AsInt64(); }
+};
+
+} // namespace
+
+TEST_F(TParametrosEmpresaJanela, TheCascadeOnLoadKeepsTheStreetAndClearingTheStateClearsAndDisablesTheThreeBelow) {
+    auto form = Abrir();
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::edit);
+    EXPECT_EQ(Texto(*form, "ed_uf"), "SP");
+    EXPECT_EQ(Texto(*form, "ed_cidade"), "3550308");
+    EXPECT_EQ(Texto(*form, "ed_logradouro"), "1");
+    EXPECT_EQ(Texto(*form, "ed_bairro"), "1");
+    EXPECT_EQ(form->Rotulo("lb_logradouro")->text(), QStringLiteral("DA PREFEITURA"));
+    EXPECT_EQ(form->ObjetoAs<Zuv::Model::TParametro>()->Logradouro()->IdLogradouro(), 1);
+    // Columns the form never stores as null load as empty boxes.
+    EXPECT_EQ(Texto(*form, "ed_slogan"), "");
+    EXPECT_EQ(Texto(*form, "ed_secretario_nome"), "");
+    EXPECT_TRUE(form->Controle("ed_logradouro")->isEnabled());
+
+    qobject_cast<QComboBox*>(form->Controle("ed_uf"))->setCurrentIndex(-1);
+    QApplication::processEvents();
+    for (const char* campo : {"ed_cidade", "ed_logradouro", "ed_bairro"}) {
+        EXPECT_EQ(Texto(*form, campo), "") << campo;
+        EXPECT_FALSE(form->Controle(campo)->isEnabled()) << campo;
+    }
+    // Saving now is refused before the question, at the street.
+    const auto perguntas = Dialogos->Shown().size();
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagem(), "O campo \"Logradouro\" é obrigatório!");
+    EXPECT_EQ(Dialogos->Shown().size(), perguntas + 1);
+}
+
+TEST_F(TParametrosEmpresaJanela, TheFirstSaveCreatesTheRowItsImagesAndOneTakerAndLaterSavesAddNone) {
+    Exec(*Db.Connection(), "delete from tb_parametros");
+    auto global = NovoServico(); // the global configuration's instance, alive for the whole run
+    EXPECT_EQ(global->getParametroFromDB(), nullptr);
+    const auto antes = Tomadores();
+    auto form = Abrir();
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
+    EXPECT_EQ(Texto(*form, "ed_multa_diaria"), "0,33");
+    EXPECT_EQ(Texto(*form, "ed_certidao_validade_dias"), "90");
+    EXPECT_EQ(Texto(*form, "ed_imprimir_op"), "S");
+    EXPECT_EQ(Texto(*form, "ed_numeracao_nota"), "A");
+    for (const auto& [campo, valor] : std::vector<std::pair<const char*, const char*>>{
+             {"ed_empresa", "PREFEITURA MUNICIPAL DE TESTE"}, {"ed_cnpj", "11222333000181"}, {"ed_cep", "01000000"},
+             {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_logradouro", "1"}, {"ed_bairro", "1"},
+             {"ed_numero", "100"}, {"ed_exibir_multa_juros", "S"}, {"edNotaSerie", "7"},
+             {"ed_preencher_data_na_op", "N"}, {"ed_exibir_info_credito_conta_corrente_op", "N"},
+             {"ed_imprimir_nota_apos_pagamento", "N"}, {"ed_imprimir_nota_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_imprimir_alvara_apos_pagamento", "N"}, {"ed_imprimir_alvara_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_alvara_cobrar_taxa", "S"}, {"ed_imprimir_itbi_apos_pagamento", "N"},
+             {"ed_imprimir_itbi_apos_pagamento_texto", "SEM VALOR"}, {"ed_habite_cobrar_taxa", "S"},
+             {"ed_habite_calculo", "A"}, {"ed_imprimir_habite_apos_pagamento", "N"},
+             {"ed_imprimir_habite_apos_pagamento_texto", "SEM VALOR"}, {"ed_adn_api_ambiente", "0"},
+             {"ed_prefeito_nome", "FULANO DE TAL"}, {"ed_prefeito_cargo", "PREFEITO"}}) {
+        Escrever(*form, campo, valor);
+    }
+    EXPECT_EQ(Texto(*form, "edNotaSerie"), "007");
+    Escrever(*form, "ed_modelo_certidao_negativa",
+             Scalar(*Db.Connection(), "select first 1 id from tb_modelo_certidao_negativa").AsString().c_str());
+    const std::string logo = Jpeg("logo.jpg", Qt::darkBlue);
+    ASSERT_TRUE(form->CarregarImagemDoArquivo(0, logo)) << Mensagem();
+    EXPECT_FALSE(form->CaixaImagem(0)->pixmap().isNull());
+    Salvar(*form);
+    ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
+
+    auto& c = *Db.Connection();
+    EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros").AsInt64(), 1);
+    EXPECT_EQ(Scalar(c, "select logomarca1_hash from tb_parametros").AsString(), Md5DoArquivo(logo));
+    EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros where logomarca2 is null and logomarca2_hash is null").AsInt64(), 1);
+    EXPECT_EQ(Tomadores(), antes + 1);
+    EXPECT_EQ(Scalar(c, "select count(*) from tb_tomador where cpf_cnpj = '11222333000181' and orgao_publico = 'S' and "
+                        "tipo = 'J' and nome = 'PREFEITURA MUNICIPAL DE TESTE' and gestor_nome = 'FULANO DE TAL' and "
+                        "id_logradouro = 1 and id_bairro = 1 and endereco_numero = '100'")
+                  .AsInt64(),
+              1);
+    const auto lida = global->getParametroFromDB();
+    ASSERT_NE(lida, nullptr);
+    EXPECT_EQ(lida->NotaSerie(), "007");
+    EXPECT_EQ(lida->Nome(), "PREFEITURA MUNICIPAL DE TESTE");
+
+    // A later save, touching neither the images nor anything else, adds no taker and keeps bytes and digests.
+    auto edicao = Abrir();
+    EXPECT_EQ(edicao->Presenter().State(), Zuv::Ui::TState::edit);
+    ASSERT_TRUE(edicao->Imagem(0).has_value());
+    Salvar(*edicao);
+    ASSERT_TRUE(edicao->ResultadoOk()) << Mensagem();
+    EXPECT_EQ(Tomadores(), antes + 1);
+    EXPECT_EQ(Scalar(c, "select logomarca1_hash from tb_parametros").AsString(), Md5DoArquivo(logo));
+    std::ifstream arquivo(logo, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(Scalar(c, "select logomarca1 from tb_parametros").AsString(), bytes);
+    EXPECT_EQ(global->getParametroFromDB(), lida);
+
+    // A cleared box stores null with a null digest and loads empty.
+    auto limpar = Abrir();
+    limpar->LimparImagem(0);
+    Salvar(*limpar);
+    EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros where logomarca1 is null and logomarca1_hash is null").AsInt64(), 1);
+    EXPECT_FALSE(Abrir()->Imagem(0).has_value());
+}
+
+TEST_F(TParametrosEmpresaJanela, TheOccupancyNextNumberIsSetWhenChangedAndLeftAloneWhenNot) {
+    auto& c = *Db.Connection();
+    Exec(c, "alter sequence tb_habite_pk restart with 40");
+    auto form = Abrir();
+    EXPECT_EQ(Texto(*form, "ed_habite_prox_numero"), "41");
+    // A number box holding no number is refused by its check, with nothing written.
+    Escrever(*form, "ed_certidao_validade_dias", ",");
+    Escrever(*form, "ed_habite_prox_numero", "58");
+    form->btSalvar()->click();
+    EXPECT_EQ(Mensagem(), "A validade da certidão deve ser maior que zero!");
+    EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 0) from rdb$database").AsInt64(), 40);
+    Escrever(*form, "ed_certidao_validade_dias", "30");
+    Salvar(*form);
+    ASSERT_TRUE(form->ResultadoOk()) << Mensagem() << " "
+                                     << (form->PrimeiroInvalido() ? form->PrimeiroInvalido()->objectName().toStdString() : "");
+    EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 1) from rdb$database").AsInt64(), 58);
+
+    // Another station issues certificate 59 after this one opened; the untouched box does not move the
+    // sequence back.
+    auto outra = Abrir();
+    EXPECT_EQ(Texto(*outra, "ed_habite_prox_numero"), "59");
+    EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 1) from rdb$database").AsInt64(), 59);
+    Salvar(*outra);
+    ASSERT_TRUE(outra->ResultadoOk()) << Mensagem();
+    EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 1) from rdb$database").AsInt64(), 60);
+}
+
+TEST_F(TParametrosEmpresaJanela, ImageBoxesRefuseWhatIsNotJpegOrTooLargeAndKeepTheirPicture) {
+    auto form = Abrir();
+    const std::string bom = Jpeg("bom.jpg", Qt::red);
+    ASSERT_TRUE(form->CarregarImagemDoArquivo(1, bom));
+    const auto guardada = form->Imagem(1);
+    const auto falso = (Pasta / "falso.jpg").string();
+    std::ofstream(falso) << "isto nao e uma imagem";
+    EXPECT_FALSE(form->CarregarImagemDoArquivo(1, falso));
+    EXPECT_EQ(Mensagem().rfind("Arquivo de imagem inválido!\rDescrição do Erro: ", 0), 0u) << Mensagem();
+    EXPECT_GT(Mensagem().size(), std::string("Arquivo de imagem inválido!\rDescrição do Erro: ").size());
+    EXPECT_EQ(form->Imagem(1), guardada);
+    EXPECT_FALSE(form->CaixaImagem(1)->pixmap().isNull());
+
+    const auto grande = (Pasta / "grande.jpg").string();
+    std::ofstream(grande) << std::string(65 * 1024, 'x');
+    EXPECT_FALSE(form->CarregarImagemDoArquivo(2, grande));
+    EXPECT_EQ(Mensagem(), "O arquivo de imagem excede o tamanho máximo de 64 KB.");
+    EXPECT_FALSE(form->CarregarImagemDoArquivo(2, (Pasta / "nao-existe.jpg").string()));
+    EXPECT_EQ(Mensagem().rfind("Não foi possível ler o arquivo de imagem.", 0), 0u);
+    EXPECT_FALSE(form->Imagem(2).has_value());
+}
+
+TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheIntegrationIsOn) {
+    auto form = Abrir();
+    Escrever(*form, "ed_adn_api_client_id", TNfseApiDouble::DefaultClientId);
+    Escrever(*form, "ed_adn_api_client_secret", "errado");
+    // Disabled integration: the save makes no call.
+    Escrever(*form, "ed_adn_api_ambiente", "0");
+    EXPECT_TRUE(form->ValidarCampos()) << Mensagem();
+    EXPECT_EQ(Double.TokenRequestCount(), 0);
+
+    struct Case {
+        const char* Nome;
+        std::function<void()> Preparar;
+        const char* Inicio;
+    };
+    const std::string erro = "Erro ao testar as credenciais.\r\n";
+    const std::vector<Case> cases{
+        {"refused credentials", [] {}, "Erro ao testar as credenciais.\r\n"},
+        {"unreachable address",
+         [] {
+             Zuv::Nfse::Api::SetVantrelApiSettingsProvider([] {
+                 return Zuv::Nfse::Api::TVantrelApiSettings{TNfseApiDouble::ClosedPortUrl() + "api/",
+                                                            TNfseApiDouble::ClosedPortUrl() + "auth", "ZUV12D", "1.46.5"};
+             });
+         },
+         "Erro ao testar as credenciais.\r\n"},
+    };
+    Escrever(*form, "ed_adn_api_ambiente", "1");
+    for (const auto& c : cases) {
+        c.Preparar();
+        const auto linhas = Scalar(*Db.Connection(), "select nfse_adn_api_ambiente from tb_parametros").AsInt64();
+        Salvar(*form);
+        EXPECT_FALSE(form->ResultadoOk()) << c.Nome;
+        EXPECT_EQ(Mensagem().rfind(c.Inicio, 0), 0u) << c.Nome << ": " << Mensagem();
+        EXPECT_EQ(Mensagem().find("errado"), std::string::npos) << c.Nome;
+        EXPECT_TRUE(form->Controle("ed_adn_api_client_id")->isEnabled()) << c.Nome;
+        EXPECT_TRUE(form->Controle("ed_adn_api_client_secret")->isEnabled()) << c.Nome;
+        EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_ambiente from tb_parametros").AsInt64(), linhas);
+    }
+    Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
+        return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
+                                                   "1.46.5"};
+    });
+
+    // The right secret for another municipality's CNPJ.
+    Escrever(*form, "ed_adn_api_client_secret", TNfseApiDouble::DefaultClientSecret);
+    Double.SetTenantProfile(R"({"id":"t2","cnpj":"99888777000166"})");
+    Salvar(*form);
+    EXPECT_FALSE(form->ResultadoOk());
+    EXPECT_EQ(Mensagem(), "Falha na autenticação.\r\nAs credenciais informadas não pertecem ao CNPJ dessa prefeitura.");
+
+    // A profile without its CNPJ.
+    Double.SetTenantProfile(R"({"id":"t3"})");
+    EXPECT_FALSE(form->TestarCredenciaisAdn());
+    EXPECT_EQ(Mensagem(), erro + "O perfil da prefeitura não informa o CNPJ.");
+
+    // The button with the municipality's own CNPJ; then an answer that is not JSON and one that never comes.
+    Double.SetTenantProfile(R"({"id":"t1","cnpj":"11222333000181"})");
+    form->findChild<QPushButton*>(QStringLiteral("spdTestarCredenciaisAdn"))->click();
+    EXPECT_EQ(Mensagem(), "Credenciais válidas.\r\nA autenticação foi realizada com sucesso.");
+    Zuv::Nfse::Api::Testing::TCannedAnswer html;
+    html.Status = 200;
+    html.Body = "<html>manutenção</html>";
+    html.ContentType = "text/html";
+    Double.QueueAnswer(html);
+    EXPECT_FALSE(form->TestarCredenciaisAdn());
+    EXPECT_EQ(Mensagem().rfind(erro, 0), 0u) << Mensagem();
+    auto fabrica = std::dynamic_pointer_cast<Zuv::Nfse::Api::THttpRestRequestFactory>(Zuv::Nfse::Api::DefaultRequestFactory());
+    ASSERT_NE(fabrica, nullptr);
+    const auto prazos = fabrica->Timeouts();
+    fabrica->SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(300)});
+    Zuv::Nfse::Api::Testing::TCannedAnswer lenta;
+    lenta.Status = 200;
+    lenta.Body = "{}";
+    lenta.Slow = true;
+    Double.QueueAnswer(lenta);
+    EXPECT_FALSE(form->TestarCredenciaisAdn());
+    fabrica->SetTimeouts(prazos);
+    Double.ReleaseSlowAnswers();
+    EXPECT_EQ(Mensagem().rfind(erro, 0), 0u) << Mensagem();
+    EXPECT_TRUE(form->Controle("ed_adn_api_client_id")->isEnabled());
+
+    // With valid credentials the save goes through and the secret is stored protected, read back as typed.
+    Salvar(*form);
+    ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_client_secret from tb_parametros").AsString().rfind("enc:v1:", 0), 0u);
+    EXPECT_EQ(Texto(*Abrir(), "ed_adn_api_client_secret"), TNfseApiDouble::DefaultClientSecret);
+}
+
+TEST_F(TParametrosEmpresaJanela, ThePortalLinkOpensTheConfiguredAddressWithQuotesEscaped) {
+    RegisterRegistersUiClasses();
+    EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFParametrosEmpresa"));
+    auto form = Abrir();
+    std::vector<std::string> abertos;
+    form->Servicos().UrlPortal = "https://portal.example/entrar?m=\"x\"";
+    form->Servicos().AbrirURL = [&abertos](const std::string& AUrl) {
+        abertos.push_back(AUrl);
+        return true;
+    };
+    form->findChild<QPushButton*>(QStringLiteral("Label72"))->click();
+    EXPECT_EQ(abertos, std::vector<std::string>{"https://portal.example/entrar?m=%22x%22"});
+}
+
+using ParametrosEmpresaScreens = TParametrosEmpresaJanela;
+
+TEST_F(ParametrosEmpresaScreens, NfseIntegrationPageScreenshot) {
+    auto form = Abrir();
+    Escrever(*form, "ed_adn_api_ambiente", "2");
+    Escrever(*form, "ed_adn_api_client_id", TNfseApiDouble::DefaultClientId);
+    Escrever(*form, "ed_adn_api_client_secret", TNfseApiDouble::DefaultClientSecret);
+    form->PageControlCadastro()->setCurrentIndex(2);
+    QApplication::processEvents();
+    QTest::qWait(100);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-nfse").empty());
+    form->PageControlCadastro()->setCurrentIndex(0);
+    QApplication::processEvents();
+    QTest::qWait(50);
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-cadastro").empty());
+}
