@@ -210,6 +210,7 @@ public:
 };
 
 TEST(EntitySetsInProcess, AnEntitySetMakesItsDataServiceOnceAndEachFiscalYearSetResolvesItsOwn) {
+    Servidor();   // the host's start registers the contracts the sets check
     TJob job("Wox", R"({"id": "u1", "suporte": false})");
     TCompetenciaExposta competencias;
     competencias.List();
