@@ -29,6 +29,8 @@ class TPainelImpostos;
 
 class TFCadAlvara : public TFCadDocumento {
     Q_OBJECT
+    // Set by the lists before the window shows: the document a duplicate copies.
+    Q_PROPERTY(int id_alvara_para_duplicar MEMBER id_alvara_para_duplicar)
 public:
     explicit TFCadAlvara(QWidget* AParent = nullptr, TConexaoDocumento AConexao = nullptr);
 

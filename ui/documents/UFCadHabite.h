@@ -25,6 +25,8 @@ class TPainelImpostos;
 
 class TFCadHabite : public TFCadDocumento {
     Q_OBJECT
+    // Set by the lists before the window shows: the document a duplicate copies.
+    Q_PROPERTY(int id_habite_para_duplicar MEMBER id_habite_para_duplicar)
 public:
     explicit TFCadHabite(QWidget* AParent = nullptr, TConexaoDocumento AConexao = nullptr);
 

@@ -26,6 +26,8 @@ class TPainelImpostos;
 
 class TFCadITBI : public TFCadDocumento {
     Q_OBJECT
+    // Set by the lists before the window shows: the document a duplicate copies.
+    Q_PROPERTY(int id_itbi_para_duplicar MEMBER id_itbi_para_duplicar)
 public:
     explicit TFCadITBI(QWidget* AParent = nullptr, TConexaoDocumento AConexao = nullptr);
 
