@@ -22,6 +22,8 @@ namespace Zuv::Ui::Iptu {
 
 class TFCadImovel : public Zuv::Ui::TFVantrelUIBaseCadastro {
     Q_OBJECT
+    // The command the property list sets before showing ("I": a new property).
+    Q_PROPERTY(QString Comando READ ComandoTexto WRITE SetComandoTexto)
 public:
     explicit TFCadImovel(QWidget* AParent = nullptr,
                          std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection = nullptr);
@@ -30,6 +32,8 @@ public:
     TCadImovelPresenter& Regras() { return FRegras; }
     // The public fields the opener sets before showing.
     char& Comando() { return FRegras.Comando; }
+    QString ComandoTexto() const { return FRegras.Comando ? QString(QChar(FRegras.Comando)) : QString(); }
+    void SetComandoTexto(const QString& A) { FRegras.Comando = A.isEmpty() ? '\0' : A.at(0).toLatin1(); }
     bool& ManterSequencial() { return FRegras.ManterSequencial; }
     int IdCidadeCorresp() const { return FIdCidadeCorresp; }
     // A control by name (null for an unknown one).

@@ -63,7 +63,8 @@ protected:
                        EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled, EModoHabite::btnCancelarVisible,
                        EModoHabite::btnCancelarEnabled});
         form->SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::THabite>()));
-        form->id_habite_para_duplicar = ADuplicar;
+        // As the list does: the source id goes in through the property before the form shows.
+        EXPECT_TRUE(form->setProperty("id_habite_para_duplicar", ADuplicar));
         form->resize(1100, 900);
         form->show();
         QApplication::processEvents();

@@ -68,7 +68,8 @@ protected:
                                                                           Zuv::Model::Testing::ModelExplorer()));
         form->SetModo(AModo);
         form->SetObjeto(Platform::Orm::TObjectRef::Of(AItbi));
-        form->id_itbi_para_duplicar = ADuplicar;
+        // As the list does: the source id goes in through the property before the form shows.
+        EXPECT_TRUE(form->setProperty("id_itbi_para_duplicar", ADuplicar));
         form->resize(1100, 860);
         form->show();
         QApplication::processEvents();

@@ -451,6 +451,11 @@ TEST_F(IptuCadImovel, TheServiceOpensTheWindowWithItsRulesAndItsSaveWritesTheNex
     ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
     EXPECT_EQ(janela->windowTitle(), QStringLiteral("Cadastro de Imóvel"));
     EXPECT_EQ(janela->Comando(), 'A');
+    // The property list sets the command by its property name before the window shows.
+    EXPECT_EQ(janela->property("Comando").toString(), QStringLiteral("A"));
+    ASSERT_TRUE(janela->setProperty("Comando", QStringLiteral("I")));
+    EXPECT_EQ(janela->Comando(), 'I');
+    janela->setProperty("Comando", QStringLiteral("A"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(janela->Controle("ed_quadra"))->text(), QStringLiteral("1"));
     EXPECT_EQ(qobject_cast<QLineEdit*>(janela->Controle("ed_logradouro"))->text(), QStringLiteral("1"));
     EXPECT_FALSE(janela->Rotulo("lb_logradouro")->text().isEmpty());
