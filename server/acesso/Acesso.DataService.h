@@ -196,22 +196,22 @@ void RegisterAcessoDataServices();
 }
 
 ZUV_DI_INTERFACE(Suite::Acesso::IUsuarioDataService, "Acesso.DataService.IUsuarioDataService",
-                 "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D01}")
+                 "{3ECD7FBE-95F9-40DC-85D0-D4EBDCEC73D6}")
 ZUV_DI_INTERFACE(Suite::Acesso::IUsuarioSolicitacaoCadastroDataService,
                  "Acesso.DataService.IUsuarioSolicitacaoCadastroDataService",
-                 "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D02}")
+                 "{D894E215-DFDF-4C8B-9DAD-6F29068735A6}")
 ZUV_DI_INTERFACE(Suite::Acesso::IUsuarioSolicitacaoCredenciamentoDataService,
                  "Acesso.DataService.IUsuarioSolicitacaoCredenciamentoDataService",
-                 "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D03}")
+                 "{52B07911-593A-4580-82A7-FA85DC1F0D4C}")
 ZUV_DI_INTERFACE(Suite::Acesso::IUsuarioCredenciamentoDataService,
                  "Acesso.DataService.IUsuarioCredenciamentoDataService",
-                 "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D04}")
+                 "{C416F48B-6620-4BBD-9E76-715A235146A0}")
 ZUV_DI_INTERFACE(Suite::Acesso::IHistoricoAcessoDataService, "Acesso.DataService.IHistoricoAcessoDataService",
-                 "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D05}")
+                 "{5B1D2F7C-EF7D-4F35-B6ED-98E9651884A9}")
 ZUV_DI_INTERFACE(Suite::Acesso::IPerfilDataService, "Acesso.DataService.IPerfilDataService",
-                 "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D06}")
+                 "{4D11BC11-6792-4EAB-B764-56735176CDA2}")
 ZUV_DI_INTERFACE(Suite::Acesso::IEmpresaLicenciadaDataService, "Acesso.DataService.IEmpresaLicenciadaDataService",
-                 "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D07}")
+                 "{5627A8D5-5FFA-4CA7-9FEC-C93EB417DE56}")
 ZUV_DI_CLASS(Suite::Acesso::TUsuarioDataService, "Acesso.DataService.TUsuarioDataService")
 ZUV_DI_CLASS(Suite::Acesso::TUsuarioSolicitacaoCadastroDataService,
              "Acesso.DataService.TUsuarioSolicitacaoCadastroDataService")

@@ -27,4 +27,4 @@ public:
 }
 
 ZUV_DI_INTERFACE(Suite::Acesso::IEmpresaLicenciadaConfigDataService,
-                 "Config.DataService.IEmpresaLicenciadaConfigDataService", "{0C2B7E51-6A0D-4C3E-9D4B-5E1A7F2C8D08}")
+                 "Config.DataService.IEmpresaLicenciadaConfigDataService", "{10A6CE6D-4350-4100-9E79-86FD8AC61BE9}")
