@@ -1,6 +1,6 @@
 // The register form of one occupancy certificate ("Cadastro de Habite-se"): dates and kind, the taxpayer, the
 // technical responsible, the works and its address (streets and districts of the municipality's city), the
-// specification and observation, and up to five revenue lines. Its rules are TCadHabiteModelo's; the base
+// works description and observation, and up to five revenue lines. Its rules are TCadHabiteModelo's; the base
 // register form runs the edit cycle and the save.
 #pragma once
 #include <memory>
