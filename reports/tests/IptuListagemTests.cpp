@@ -197,6 +197,18 @@ TEST_F(IptuListagens, EachBatchListingReadsItsStatusesAndPrintsTheRangeWithUnset
     }
 }
 
+TEST_F(IptuListagens, AUserNameWithAQuotePrintsAsTyped) {
+    T::LoginAs("iptu_d'avila", {"LAN_IPTU_LOTE_IMP_PROT", "LAN_IPTU_LOTE_IMP_IMOB", "LAN_IPTU_LOTE_IMP_BAIX"});
+    for (auto launcher : {&TFuncoesImovel::ImprimirProtocoloEntrega, &TFuncoesImovel::ImprimirCadastroImobiliario,
+                          &TFuncoesImovel::ImprimirRelatorioBaixas}) {
+        FShown.Reports.clear();
+        launcher(Lote);
+        auto report = Last();
+        ASSERT_TRUE(report);
+        EXPECT_EQ(Text(report, "mUsuario"), "Usuário: iptu_d'avila");
+    }
+}
+
 TEST_F(IptuListagens, TheRegisterPrintsTwoDigitFactorCodesAndAHashForAMissingBuildingFactor) {
     TFuncoesImovel::ImprimirCadastroImobiliario(Lote);
     auto report = Last();
