@@ -15,6 +15,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QVBoxLayout>
+#include <functional>
+#include <map>
 #include "DataService.Interfaces.h"
 #include "UDMIPTU.h"
 #include "UFIPTUNovoLote.Presenter.h"
@@ -31,18 +33,62 @@ QString QD(const std::string& ATexto) {
     return QString::fromStdString(ATexto);
 }
 
+// A modal dialog in which Enter moves on instead of pressing the default button: along the chain given with
+// Seguinte, else to the next control as Tab does; Enter on a button presses it. Esc, the window's close button
+// and "Cancelar" all go through reject, which asks AoFechar first when it is set.
+class TDialogoIptu : public QDialog {
+public:
+    explicit TDialogoIptu(const char* ANome) { setObjectName(QString::fromLatin1(ANome)); }
+    void Seguinte(QWidget* ADe, QWidget* APara) { FSeguinte[ADe] = APara; }
+    std::function<bool()> AoFechar;
+    void reject() override {
+        if (!AoFechar || AoFechar())
+            QDialog::reject();
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent* AEvent) override {
+        const bool enter = AEvent->key() == Qt::Key_Return || AEvent->key() == Qt::Key_Enter;
+        QWidget* foco = focusWidget();
+        if (enter && foco && !qobject_cast<QPushButton*>(foco)) {
+            if (auto it = FSeguinte.find(foco); it != FSeguinte.end())
+                it->second->setFocus(Qt::TabFocusReason);
+            else
+                focusNextChild();
+            return;
+        }
+        QDialog::keyPressEvent(AEvent);
+    }
+
+private:
+    std::map<QWidget*, QWidget*> FSeguinte;
+};
+
 // The progress window: closing is refused while its run is active; Esc acts as the button.
 class TFIPTUProgresso : public QDialog {
 public:
-    TFIPTUProgresso(int AIdLote, int AIdLancamento, bool AEmitir) : FPresenter(AEmitir) {
+    TFIPTUProgresso(int AIdLote, int AIdLancamento, bool AEmitir, const TCriarThreadIPTU& ACriarThread)
+        : FPresenter(AEmitir) {
+        FPresenter.CriarThread = ACriarThread;
         setObjectName(AEmitir ? QStringLiteral("FIPTUEmitirLancamentos") : QStringLiteral("FIPTUProcessarLancamento"));
         setWindowTitle(QD(FPresenter.Titulo()));
         setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint);
         FPresenter.id_lote = AIdLote;
         FPresenter.id_lancamento = AIdLancamento;
         auto* form = new QFormLayout;
-        for (auto* l : {&lb_lote, &lb_exercicio, &lb_faixa1, &lb_faixa2, &lb_total, &lb_atual, &lb_erros, &lb_sucesso})
-            *l = new QLabel(this);
+        const std::pair<QLabel**, QString> rotulos[] = {
+            {&lb_lote, QStringLiteral("lb_lote")},
+            {&lb_exercicio, QStringLiteral("lb_exercicio")},
+            {&lb_faixa1, QStringLiteral("lb_faixa1")},
+            {&lb_faixa2, QStringLiteral("lb_faixa2")},
+            {&lb_total, QStringLiteral("lb_total_imoveis")},
+            {&lb_atual, QStringLiteral("lb_imovel_atual")},
+            {&lb_erros, QStringLiteral("lb_qtd_erros")},
+            {&lb_sucesso, AEmitir ? QStringLiteral("lb_qtd_emitidos") : QStringLiteral("lb_qtd_validados")}};
+        for (const auto& [rotulo, nome] : rotulos) {
+            *rotulo = new QLabel(this);
+            (*rotulo)->setObjectName(nome);
+        }
         form->addRow(QStringLiteral("Lote:"), lb_lote);
         form->addRow(QStringLiteral("Exercício:"), lb_exercicio);
         form->addRow(QStringLiteral("Localização Inicial:"), lb_faixa1);
@@ -137,7 +183,7 @@ private:
 
 bool DialogoLinhasCarne(int ALoteId) {
     auto lotes = Servico<Zuv::Model::IIptuLoteService>();
-    QDialog dialogo;
+    TDialogoIptu dialogo("FLinhasCarneIPTU");
     dialogo.setWindowTitle(QStringLiteral("Opções de Impressão"));
     auto* linha1 = new QLineEdit(QD(lotes->Linha1(ALoteId)), &dialogo);
     linha1->setObjectName(QStringLiteral("ed_dam_linha1"));
@@ -147,7 +193,9 @@ bool DialogoLinhasCarne(int ALoteId) {
     linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
     auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), &dialogo);
+    imprimir->setObjectName(QStringLiteral("btImprimir"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    cancelar->setObjectName(QStringLiteral("btCancelar"));
     auto* form = new QFormLayout;
     form->addRow(linha1);
     form->addRow(linha2);
@@ -159,8 +207,8 @@ bool DialogoLinhasCarne(int ALoteId) {
     layout->addWidget(new QLabel(QStringLiteral("Cabeçalho e observação para exibição no DAM"), &dialogo));
     layout->addLayout(form);
     layout->addLayout(botoes);
-    QObject::connect(linha1, &QLineEdit::returnPressed, linha2, [linha2] { linha2->setFocus(); });
-    QObject::connect(linha2, &QLineEdit::returnPressed, imprimir, [imprimir] { imprimir->setFocus(); });
+    dialogo.Seguinte(linha1, linha2);
+    dialogo.Seguinte(linha2, imprimir);
     QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
     QObject::connect(imprimir, &QPushButton::clicked, &dialogo, [&] {
         if (RunGuarded([&] { lotes->AlterarLinhasDAM(ALoteId, linha1->text().toStdString(), linha2->text().toStdString()); }))
@@ -175,7 +223,7 @@ void DialogoImprimirDAMsIPTU() {
         Zuv::Reports::TdmIPTU::ImprimirDAMsIPTU(ALotes, ACota, AQuebrar, AModelo);
     };
     p.Mostrar();
-    QDialog dialogo;
+    TDialogoIptu dialogo("FImprimirDAMsIPTU");
     dialogo.setWindowTitle(QStringLiteral("Opções de Impressão"));
     auto* lista = new QListWidget(&dialogo);
     lista->setObjectName(QStringLiteral("ed_lotes"));
@@ -192,12 +240,19 @@ void DialogoImprimirDAMsIPTU() {
                                new QRadioButton(QStringLiteral("Impressão Dobrável (Cota Única)"), &dialogo)};
     modelos[0]->setChecked(true);
     auto* linha1 = new QLineEdit(QD(p.Linha1), &dialogo);
+    linha1->setObjectName(QStringLiteral("ed_dam_linha1"));
     linha1->setMaxLength(40);
     ForcarMaiusculas(linha1);
     auto* linha2 = new QLineEdit(QD(p.Linha2), &dialogo);
+    linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
     auto* imprimir = new QPushButton(QStringLiteral("Imprimir DAMs de IPTU"), &dialogo);
+    imprimir->setObjectName(QStringLiteral("btImprimir"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    cancelar->setObjectName(QStringLiteral("btCancelar"));
+    dialogo.Seguinte(lista, linha1);
+    dialogo.Seguinte(linha1, linha2);
+    dialogo.Seguinte(linha2, imprimir);
     auto* layout = new QVBoxLayout(&dialogo);
     layout->addWidget(lista, 1);
     layout->addWidget(cota);
@@ -225,15 +280,18 @@ void DialogoImprimirDAMsIPTU() {
         RunGuarded([&] { p.Imprimir(); });
         dialogo.accept();
     });
+    lista->setFocus();
     dialogo.exec();
 }
 
 bool DialogoNovoLote() {
     TIPTUNovoLotePresenter p;
-    QDialog dialogo;
+    TDialogoIptu dialogo("FIPTUNovoLote");
     dialogo.setWindowTitle(QStringLiteral("IPTU - Novo Lote"));
     auto* exercicio = new QComboBox(&dialogo);
+    exercicio->setObjectName(QStringLiteral("cb_data_exercicio"));
     auto* descricao = new QLineEdit(&dialogo);
+    descricao->setObjectName(QStringLiteral("ed_descricao"));
     descricao->setMaxLength(100);
     ForcarMaiusculas(descricao);
     QLineEdit* faixa[10];
@@ -246,8 +304,11 @@ bool DialogoNovoLote() {
         (i < 5 ? inicial : final_)->addWidget(faixa[i]);
     }
     auto* qtd = new QLabel(&dialogo);
+    qtd->setObjectName(QStringLiteral("lb_qtd_imoveis"));
     auto* criar = new QPushButton(QStringLiteral("Criar Lote [ENTER]"), &dialogo);
+    criar->setObjectName(QStringLiteral("btCriarLote"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar [ESC]"), &dialogo);
+    cancelar->setObjectName(QStringLiteral("btCancelar"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Exercício:"), exercicio);
     form->addRow(QStringLiteral("Descrição:"), descricao);
@@ -269,6 +330,10 @@ bool DialogoNovoLote() {
         qtd->setText(QD(p.QtdImoveis()));
         atualizando = false;
     };
+    p.Focar = [&dialogo](const std::string& AControle) {
+        if (auto* w = dialogo.findChild<QWidget*>(QD(AControle)))
+            w->setFocus();
+    };
     if (!RunGuarded([&] { p.Mostrar(); }))
         return false;
     for (const auto& e : p.Exercicios())
@@ -282,10 +347,9 @@ bool DialogoNovoLote() {
             mostrar();
         });
     bool criou = false;
-    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, [&] {
-        if (p.PodeFechar())
-            dialogo.reject();
-    });
+    // Esc, the close button and "Cancelar [ESC]" ask before the input is lost; a created batch closes at once.
+    dialogo.AoFechar = [&] { return p.PodeFechar(); };
+    QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
     QObject::connect(criar, &QPushButton::clicked, &dialogo, [&] {
         p.Exercicio = exercicio->currentText().toStdString();
         p.Descricao = descricao->text().toStdString();
@@ -298,7 +362,11 @@ bool DialogoNovoLote() {
 }
 
 void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir) {
-    TFIPTUProgresso janela(AIdLote, AIdLancamento, AEmitir);
+    DialogoProgressoDe(AIdLote, AIdLancamento, AEmitir, nullptr);
+}
+
+void DialogoProgressoDe(int AIdLote, int AIdLancamento, bool AEmitir, const TCriarThreadIPTU& ACriarThread) {
+    TFIPTUProgresso janela(AIdLote, AIdLancamento, AEmitir, ACriarThread);
     janela.exec();
 }
 
@@ -307,13 +375,14 @@ void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir) {
 namespace Zuv::Ui::Iptu {
 
 std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>& AAtual) {
-    QDialog dialogo;
+    TDialogoIptu dialogo("FParametrosImovelIPTUFaixa");
     dialogo.setWindowTitle(QD(TituloFaixa(ATipo)));
     const auto rotulos = RotulosFaixa(ATipo);
     std::vector<QLineEdit*> editores;
     auto* form = new QFormLayout;
     for (std::size_t i = 0; i < rotulos.size(); ++i) {
         auto* e = new QLineEdit(&dialogo);
+        e->setObjectName(QStringLiteral("ed_valor%1").arg(i + 1));
         if (AAtual) {
             const TDecimal valores[] = {AAtual->Minimo, AAtual->Maximo, AAtual->Terceiro};
             e->setText(QD(TextoNumero(valores[i], ATipo == TTipoFaixa::Parcela && i == 2 ? 0 : 2)));
@@ -322,7 +391,9 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
         editores.push_back(e);
     }
     auto* salvar = new QPushButton(QStringLiteral("Salvar"), &dialogo);
+    salvar->setObjectName(QStringLiteral("btSalvar"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
+    cancelar->setObjectName(QStringLiteral("btCancelar"));
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     botoes->addWidget(salvar);
@@ -330,10 +401,8 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
     auto* layout = new QVBoxLayout(&dialogo);
     layout->addLayout(form);
     layout->addLayout(botoes);
-    for (std::size_t i = 0; i < editores.size(); ++i) {
-        QWidget* proximo = i + 1 < editores.size() ? static_cast<QWidget*>(editores[i + 1]) : salvar;
-        QObject::connect(editores[i], &QLineEdit::returnPressed, proximo, [proximo] { proximo->setFocus(); });
-    }
+    for (std::size_t i = 0; i < editores.size(); ++i)
+        dialogo.Seguinte(editores[i], i + 1 < editores.size() ? static_cast<QWidget*>(editores[i + 1]) : salvar);
     QObject::connect(cancelar, &QPushButton::clicked, &dialogo, &QDialog::reject);
     std::optional<RFaixa> faixa;
     QObject::connect(salvar, &QPushButton::clicked, &dialogo, [&] {
@@ -351,10 +420,12 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
 }
 
 std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo) {
-    QDialog dialogo;
+    TDialogoIptu dialogo("FAbrirNovoExercicio");
     dialogo.setWindowTitle(QStringLiteral("Abrir Novo Exercício"));
     auto* exercicio = new QLineEdit(QD(ADialogo.Exercicio), &dialogo);
+    exercicio->setObjectName(QStringLiteral("ed_exercicio"));
     auto* referencia = new QLineEdit(QD(ADialogo.Referencia), &dialogo);
+    referencia->setObjectName(QStringLiteral("ed_data_referencia"));
     auto* nota = new QLabel(QStringLiteral("* Usada como referência para a data de vencimento do DAM"), &dialogo);
     nota->setStyleSheet(QStringLiteral("color: red"));
     auto* anterior = new QRadioButton(QStringLiteral("Copiar configurações do exercício anterior"), &dialogo);
@@ -367,7 +438,11 @@ std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter&
     for (QWidget* w : std::initializer_list<QWidget*>{anterior, outro, lista})
         w->setVisible(ADialogo.OpcoesVisiveis);
     auto* ok = new QPushButton(QStringLiteral("OK [ENTER]"), &dialogo);
+    ok->setObjectName(QStringLiteral("btOk"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar [ESC]"), &dialogo);
+    cancelar->setObjectName(QStringLiteral("btCancelar"));
+    dialogo.Seguinte(exercicio, referencia);
+    dialogo.Seguinte(referencia, ok);
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Exercício:"), exercicio);
     form->addRow(QStringLiteral("Data Referência:"), referencia);

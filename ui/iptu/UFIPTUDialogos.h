@@ -2,8 +2,18 @@
 // and the twin progress windows. Their rules are in the presenters; each window is made, shown and released by
 // one call.
 #pragma once
+#include <functional>
+#include <memory>
+
+namespace Zuv::Iptu {
+class TThreadIPTU;
+}
 
 namespace Zuv::Ui::Iptu {
+
+// The thread of a progress window's run (AEmitir: the issuing one).
+using TCriarThreadIPTU =
+    std::function<std::shared_ptr<Zuv::Iptu::TThreadIPTU>(bool AEmitir, int AIdLote, int AIdLancamento)>;
 
 // "Opções de Impressão" of a batch's two slip lines; true when they were saved.
 bool DialogoLinhasCarne(int ALoteId);
@@ -13,6 +23,8 @@ void DialogoImprimirDAMsIPTU();
 bool DialogoNovoLote();
 // "Processamento de IPTU" / "Emissão de IPTU" for a batch or one assessment of it; returns once closed.
 void DialogoProgresso(int AIdLote, int AIdLancamento, bool AEmitir);
+// The same window on the thread that ACriarThread makes (null: the processing or issuing thread).
+void DialogoProgressoDe(int AIdLote, int AIdLancamento, bool AEmitir, const TCriarThreadIPTU& ACriarThread);
 
 }
 

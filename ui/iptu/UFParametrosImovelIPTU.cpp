@@ -20,7 +20,10 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "Entidades.Zuv.h"
+#include "UFBuscaImovel.h"
 #include "UFIPTUDialogos.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
@@ -44,15 +47,14 @@ QTableWidget* NovaTabela(QWidget* AParent, const char* ANome) {
 
 } // namespace
 
+// One pass from left to right, so that a comment mark inside a string or a word inside a comment keeps the
+// colour of what holds it. A "{" or "(*" comment left open goes on into the next lines: the block state says
+// which one (1 or 2) until its end mark comes.
 void TPascalHighlighter::highlightBlock(const QString& AText) {
     static const QRegularExpression palavras(
-        QStringLiteral("\\b(begin|end|if|then|else|var|and|or|not|div|mod|while|do|for|to|downto|case|of|"
-                       "function|procedure|repeat|until|true|false)\\b"),
+        QStringLiteral("^(begin|end|if|then|else|var|and|or|not|div|mod|while|do|for|to|downto|case|of|"
+                       "function|procedure|repeat|until|true|false)$"),
         QRegularExpression::CaseInsensitiveOption);
-    static const QRegularExpression numeros(QStringLiteral("\\b\\d+(\\.\\d+)?\\b"));
-    static const QRegularExpression hexa(QStringLiteral("\\$[0-9A-Fa-f]+"));
-    static const QRegularExpression textos(QStringLiteral("'[^']*'"));
-    static const QRegularExpression comentarios(QStringLiteral("//[^\\n]*|\\{[^}]*\\}"));
     QTextCharFormat negrito;
     negrito.setFontWeight(QFont::Bold);
     QTextCharFormat azul;
@@ -61,13 +63,67 @@ void TPascalHighlighter::highlightBlock(const QString& AText) {
     fucsia.setForeground(Qt::magenta);
     QTextCharFormat verde;
     verde.setForeground(Qt::darkGreen);
-    const std::pair<const QRegularExpression*, const QTextCharFormat*> regras[] = {
-        {&palavras, &negrito}, {&numeros, &azul}, {&hexa, &fucsia}, {&textos, &azul}, {&comentarios, &verde}};
-    for (const auto& [regra, formato] : regras) {
-        auto it = regra->globalMatch(AText);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            setFormat(static_cast<int>(m.capturedStart()), static_cast<int>(m.capturedLength()), *formato);
+    const int n = static_cast<int>(AText.size());
+    auto letra = [&](int i) { return i < n && (AText[i].isLetter() || AText[i] == u'_'); };
+    auto digito = [&](int i) { return i < n && AText[i].isDigit(); };
+    auto hexa = [&](int i) { return i < n && (AText[i].isDigit() || QStringLiteral("abcdefABCDEF").contains(AText[i])); };
+    // A comment from AInicio whose end mark is AFim: coloured to that mark, or to the end of the line and on.
+    auto comentario = [&](int AInicio, int ADesde, const QString& AFim, int AEstado) {
+        const int fim = static_cast<int>(AText.indexOf(AFim, ADesde));
+        if (fim < 0) {
+            setFormat(AInicio, n - AInicio, verde);
+            setCurrentBlockState(AEstado);
+            return n;
+        }
+        const int depois = fim + static_cast<int>(AFim.size());
+        setFormat(AInicio, depois - AInicio, verde);
+        return depois;
+    };
+    setCurrentBlockState(0);
+    int i = 0;
+    if (previousBlockState() == 1)
+        i = comentario(0, 0, QStringLiteral("}"), 1);
+    else if (previousBlockState() == 2)
+        i = comentario(0, 0, QStringLiteral("*)"), 2);
+    while (i < n) {
+        const QChar c = AText[i];
+        const QChar proximo = i + 1 < n ? AText[i + 1] : QChar();
+        if (c == u'{') {
+            i = comentario(i, i + 1, QStringLiteral("}"), 1);
+        } else if (c == u'(' && proximo == u'*') {
+            i = comentario(i, i + 2, QStringLiteral("*)"), 2);
+        } else if (c == u'/' && proximo == u'/') {
+            setFormat(i, n - i, verde);
+            i = n;
+        } else if (c == u'\'') {
+            int fim = static_cast<int>(AText.indexOf(u'\'', i + 1));
+            fim = fim < 0 ? n : fim + 1;
+            setFormat(i, fim - i, azul);
+            i = fim;
+        } else if ((c == u'$' && hexa(i + 1)) || (c == u'#' && digito(i + 1))) {
+            int fim = i + 1;
+            while (c == u'$' ? hexa(fim) : digito(fim))
+                ++fim;
+            setFormat(i, fim - i, c == u'$' ? fucsia : azul);
+            i = fim;
+        } else if (c.isDigit()) {
+            int fim = i;
+            while (digito(fim))
+                ++fim;
+            if (fim < n && AText[fim] == u'.' && digito(fim + 1))
+                for (++fim; digito(fim);)
+                    ++fim;
+            setFormat(i, fim - i, azul);
+            i = fim;
+        } else if (letra(i)) {
+            int fim = i;
+            while (letra(fim) || digito(fim))
+                ++fim;
+            if (palavras.match(AText.mid(i, fim - i)).hasMatch())
+                setFormat(i, fim - i, negrito);
+            i = fim;
+        } else {
+            ++i;
         }
     }
 }
@@ -284,6 +340,20 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FPresenter.Fechar = [this] { close(); };
     FPresenter.DialogoFaixa = &DialogoFaixa;
     FPresenter.DialogoNovoExercicio = &DialogoNovoExercicio;
+    // The formula test's property: the search grid, modal, on a new empty property; the chosen row's id.
+    FPresenter.EscolherImovel = [this]() -> std::optional<int> {
+        using E = Zuv::Ui::TStateOfVisualComponents;
+        TFBuscaImovel busca(this);
+        busca.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TImovel>()));
+        busca.SetDAO(Zuv::Ui::ButtonEditManager().NovoDAO());
+        busca.SetModo(Zuv::Ui::TModo{E::modoSomenteBusca, E::pnlGrid});
+        busca.SetTitulo("Escolha o Imóvel");
+        busca.exec();
+        const auto imovel = busca.Presenter().Escolheu ? busca.ObjetoAs<Zuv::Model::TImovel>() : nullptr;
+        if (!imovel)
+            return std::nullopt;
+        return imovel->Id();
+    };
     FPresenter.ImprimirParametros = [](TDateTime AExercicio) {
         if (const auto& lancar = LancadoresIPTU().Parametros)
             lancar(AExercicio);

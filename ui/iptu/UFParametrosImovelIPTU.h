@@ -22,8 +22,8 @@ class QTableWidget;
 
 namespace Zuv::Ui::Iptu {
 
-// The formula editor's colours: Pascal words bold, comments green, numbers and strings blue, hexadecimal
-// numbers fuchsia.
+// The formula editor's colours: Pascal words bold, comments green (a "{" or "(*" comment across lines),
+// numbers, strings and characters blue, hexadecimal numbers fuchsia.
 class TPascalHighlighter : public QSyntaxHighlighter {
     Q_OBJECT
 public:

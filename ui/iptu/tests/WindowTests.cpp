@@ -33,6 +33,14 @@
 #include "UiScreenshot.h"
 #include "UFFiltroSimples.h"
 #include <QListWidget>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextLayout>
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include "UFIPTUDialogos.h"
+#include "UProcessamentoIPTU.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
@@ -555,6 +563,52 @@ TEST_F(IptuCadImovel, ClosingTheWindowInEditAsksAndOnlyAYesCloses) {
     EXPECT_EQ(Versoes(), 1);
 }
 
+TEST_F(IptuCadImovel, TheInscriptionPartsAndTheCepTakeOnlyWhatTheyHoldAndUnknownCodesAreTold) {
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(Imovel, [] {}, false, false);
+    TFCadImovel* janela = JanelaImovelAberta();
+    ASSERT_NE(janela, nullptr);
+    // Each part of the inscription: up to four digits, nothing else.
+    for (const char* parte : {"ed_distrito", "ed_setor", "ed_quadra", "ed_lote", "ed_unidade"}) {
+        auto* e = qobject_cast<QLineEdit*>(janela->Controle(parte));
+        ASSERT_NE(e, nullptr) << parte;
+        e->clear();
+        QTest::keyClicks(e, QStringLiteral("1a2-3 456"));
+        EXPECT_EQ(e->text(), QStringLiteral("1234")) << parte;
+    }
+    // The CEPs: eight digits in their mask, letters refused.
+    for (const char* campo : {"ed_cep", "ed_corresp_cep"}) {
+        auto* cep = qobject_cast<Platform::Widgets::TMaskEdit*>(janela->Controle(campo));
+        ASSERT_NE(cep, nullptr) << campo;
+        cep->clear();
+        cep->home(false);
+        QTest::keyClicks(cep, QStringLiteral("99x01o0100777"));
+        EXPECT_EQ(cep->Digits(), QStringLiteral("99010100")) << campo;
+        EXPECT_EQ(cep->text(), QStringLiteral("99010-100")) << campo;
+    }
+    // A code that names nothing: each lookup's message when it is left.
+    for (const auto& [campo, mensagem] :
+         {std::pair{"ed_logradouro", "Logradouro não encontrado!"}, std::pair{"ed_bairro", "Bairro não encontrado!"},
+          std::pair{"ed_corresp_logradouro", "Logradouro não encontrado!"},
+          std::pair{"ed_corresp_bairro", "Bairro não encontrado!"},
+          std::pair{"ed_fator_localizacao", "Fator de Localização não encontrado!"},
+          std::pair{"ed_isencao", "Motivo de Isenção não encontrado!"}}) {
+        SCOPED_TRACE(campo);
+        auto* e = qobject_cast<Platform::Widgets::TButtonEdit*>(janela->Controle(campo));
+        ASSERT_NE(e, nullptr);
+        const auto antes = Amb.Dialogos().Shown().size();
+        e->setText(QStringLiteral("9999999"));
+        ASSERT_TRUE(e->OnExit);
+        e->OnExit();
+        const auto caixas = Amb.Dialogos().Shown();
+        ASSERT_EQ(caixas.size(), antes + 1);
+        EXPECT_EQ(caixas.back().Message, mensagem);
+    }
+    Amb.Dialogos().PushAnswer(true);
+    janela->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
     auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true);
     const auto entidade = Platform::Orm::TObjectRef::Of(Imovel);
@@ -847,6 +901,352 @@ TEST_F(IptuJanelas, TheParametersEditorsShowTheirHintsInTheStatusBarWhileFocused
         QFocusEvent saida(QEvent::FocusOut, Qt::TabFocusReason);
         QApplication::sendEvent(editor, &saida);
         EXPECT_TRUE(janela.BarraStatus()->currentMessage().isEmpty());
+    }
+}
+
+} // namespace
+
+namespace {
+
+// Acts on the modal dialog named ANome once it is up, from inside its own event loop; a test keeps it in scope
+// around the call that opens the dialog (its timers go with it).
+class TResposta {
+public:
+    TResposta(QString ANome, std::function<void(QDialog&)> AAcao) : FNome(std::move(ANome)), FAcao(std::move(AAcao)) {
+        QTimer::singleShot(0, &FContexto, [this] { Tentar(); });
+    }
+    bool Respondeu = false;
+
+private:
+    void Tentar() {
+        auto* dialogo = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialogo || dialogo->objectName() != FNome) {
+            QTimer::singleShot(10, &FContexto, [this] { Tentar(); });
+            return;
+        }
+        Respondeu = true;
+        FAcao(*dialogo);
+    }
+    QString FNome;
+    std::function<void(QDialog&)> FAcao;
+    QObject FContexto;
+};
+
+QString Nome(const QWidget* AWidget) {
+    return AWidget ? AWidget->objectName() : QStringLiteral("<nenhum>");
+}
+
+// A run that starts and then waits for the test: it ends as finished when told, as cancelled once cancelled, or
+// (an issuing run stopped on an assessment error) with the error and no final notification.
+class TThreadEspera : public Zuv::Iptu::TThreadIPTU {
+public:
+    explicit TThreadEspera(bool AParaNoErro) : TThreadIPTU(0, 0), FParaNoErro(AParaNoErro) {}
+    std::atomic<bool> Seguir{false};
+
+protected:
+    void Executar() override {
+        using M = Zuv::Iptu::TProcessadorTipoMensagem;
+        FProcessando = true;
+        NotificationInterceptor(M::pmProcessamentoIniciado, 0, "", nullptr, 2);
+        NotificationInterceptor(M::pmProcessandoLancamento, 1, "Lançamento 1", nullptr, 2);
+        while (FProcessando && !Seguir)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (FParaNoErro) {
+            NotificationInterceptor(M::pmErroLancamento, 1, "Falha ao emitir o lançamento 1", nullptr, 2);
+            return;
+        }
+        NotificationInterceptor(FProcessando ? M::pmProcessamentoFinalizado : M::pmProcessamentoCancelado, 1, "",
+                                nullptr, 2);
+    }
+
+private:
+    bool FParaNoErro;
+};
+
+class IptuDialogos : public IptuJanelas {};
+
+TEST(IptuFormulas, TheHighlighterColoursWordsStringsNumbersAndCommentsAndCarriesBracesAcrossLines) {
+    AplicacaoIptu();
+    QTextDocument documento;
+    auto* realce = new TPascalHighlighter(&documento);
+    documento.setPlainText(QStringLiteral("begin // fim\n"
+                                          "  VVT1 := 'end // x' + 12.5 + $1F; { um\n"
+                                          "  begin 2 }  Result := #13;\n"
+                                          "(* dois\n"
+                                          "  *) end."));
+    realce->rehighlight();
+    enum class F { Nada, Negrito, Azul, Fucsia, Verde };
+    // The format at a column of a line.
+    auto formato = [&](int ALinha, int AColuna) {
+        const QTextBlock bloco = documento.findBlockByNumber(ALinha);
+        for (const auto& r : bloco.layout()->formats())
+            if (AColuna >= r.start && AColuna < r.start + r.length) {
+                if (r.format.fontWeight() == QFont::Bold)
+                    return F::Negrito;
+                const QColor cor = r.format.foreground().color();
+                return cor == QColor(Qt::blue)        ? F::Azul
+                       : cor == QColor(Qt::magenta)   ? F::Fucsia
+                       : cor == QColor(Qt::darkGreen) ? F::Verde
+                                                      : F::Nada;
+            }
+        return F::Nada;
+    };
+    auto coluna = [&](int ALinha, const char* ATexto) {
+        return static_cast<int>(documento.findBlockByNumber(ALinha).text().indexOf(QString::fromUtf8(ATexto)));
+    };
+    struct Caso {
+        int Linha;
+        const char* Texto;
+        F Formato;
+    };
+    for (const auto& c : std::vector<Caso>{{0, "begin", F::Negrito},     {0, "// fim", F::Verde},
+                                           {0, "fim", F::Verde},         {1, "VVT1", F::Nada},
+                                           {1, "1 :=", F::Nada},         {1, "'end", F::Azul},
+                                           {1, "end //", F::Azul},       {1, "// x", F::Azul},
+                                           {1, "12.5", F::Azul},         {1, ".5", F::Azul},
+                                           {1, "$1F", F::Fucsia},        {1, "1F", F::Fucsia},
+                                           {1, "{ um", F::Verde},        {1, "um", F::Verde},
+                                           {2, "begin", F::Verde},       {2, "2 }", F::Verde},
+                                           {2, "}", F::Verde},           {2, "Result", F::Nada},
+                                           {2, "#13", F::Azul},          {3, "(* dois", F::Verde},
+                                           {4, "*)", F::Verde},          {4, "end", F::Negrito}}) {
+        SCOPED_TRACE(testing::Message() << c.Linha << " " << c.Texto);
+        const int col = coluna(c.Linha, c.Texto);
+        ASSERT_GE(col, 0);
+        EXPECT_EQ(formato(c.Linha, col), c.Formato);
+    }
+    // The open brace and the open parenthesis-star carry on to the next line, and end with their marks.
+    EXPECT_EQ(documento.findBlockByNumber(1).userState(), 1);
+    EXPECT_EQ(documento.findBlockByNumber(2).userState(), 0);
+    EXPECT_EQ(documento.findBlockByNumber(3).userState(), 2);
+    EXPECT_EQ(documento.findBlockByNumber(4).userState(), 0);
+}
+
+TEST_F(IptuDialogos, AYesToTheFormulaTestChoosesAPropertyInTheSearchAndShowsItsVariables) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    janela.findChild<QComboBox*>(QStringLiteral("cb_formula"))->setCurrentIndex(2);
+    ASSERT_EQ(janela.Presenter().ChaveFormula(), "VVT");
+    QPushButton* validar = nullptr;
+    for (auto* b : janela.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Validar/Testar Fórmula"))
+            validar = b;
+    ASSERT_NE(validar, nullptr);
+    QString titulo;
+    int linhas = -1;
+    TResposta busca(QStringLiteral("FBuscaImovel"), [&](QDialog& ADialogo) {
+        auto* b = qobject_cast<TFBuscaImovel*>(&ADialogo);
+        if (!b)
+            return ADialogo.reject();
+        titulo = b->windowTitle();
+        linhas = b->Grid()->RecordCount();
+        b->Presenter().GridDblClick();
+        if (QApplication::activeModalWidget() == b)
+            b->reject();
+    });
+    Amb.Dialogos().PushAnswer(true);
+    validar->click();
+    EXPECT_TRUE(busca.Respondeu);
+    EXPECT_EQ(titulo, QStringLiteral("Escolha o Imóvel"));
+    EXPECT_EQ(linhas, 1);
+    const auto caixas = Amb.Dialogos().Shown();
+    ASSERT_GE(caixas.size(), 2u);
+    EXPECT_EQ(caixas[caixas.size() - 2].Message, "Fórmula de VVT válida!\r\nDeseja testá-la com algum imóvel?");
+    EXPECT_EQ(caixas.back().Message,
+              "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
+              "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
+              "Valor_M2_Terreno = 50\rvvt = 18000\r");
+}
+
+// Enter in each small dialog moves along its fields to its button without pressing the default button; Esc
+// then closes it.
+TEST_F(IptuDialogos, EnterMovesAlongEachDialogsFieldsToItsButton) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    const int lote = Amb.NovoLote();
+    TAbrirNovoExercicioPresenter exercicio;
+    exercicio.Mostrar(true, {"01.01.2024"}, Platform::Rtl::EncodeDate(2024, 3, 14));
+    struct Caso {
+        const char* Dialogo;
+        std::vector<const char*> Cadeia;
+        std::function<void()> Abrir;
+    };
+    const std::vector<Caso> casos = {
+        {"FIPTUNovoLote", {"cb_data_exercicio", "ed_descricao", "ed_distrito1", "ed_setor1"}, [] { DialogoNovoLote(); }},
+        {"FParametrosImovelIPTUFaixa", {"ed_valor1", "ed_valor2", "ed_valor3", "btSalvar"},
+         [] { DialogoFaixa(TTipoFaixa::Aliquota, std::nullopt); }},
+        {"FLinhasCarneIPTU", {"ed_dam_linha1", "ed_dam_linha2", "btImprimir"}, [lote] { DialogoLinhasCarne(lote); }},
+        {"FImprimirDAMsIPTU", {"ed_lotes", "ed_dam_linha1", "ed_dam_linha2", "btImprimir"}, [] { DialogoImprimirDAMsIPTU(); }},
+        {"FAbrirNovoExercicio", {"ed_exercicio", "ed_data_referencia", "btOk"},
+         [&exercicio] { DialogoNovoExercicio(exercicio); }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Dialogo);
+        const auto antes = Amb.Dialogos().Shown().size();
+        std::vector<QString> passos;
+        bool aberto = false;
+        const bool pergunta = std::string(c.Dialogo) == "FIPTUNovoLote";
+        TResposta resposta(QString::fromLatin1(c.Dialogo), [&](QDialog& ADialogo) {
+            for (std::size_t i = 0; i + 1 < c.Cadeia.size(); ++i) {
+                auto* de = ADialogo.findChild<QWidget*>(QString::fromLatin1(c.Cadeia[i]));
+                if (!de) {
+                    passos.push_back(QStringLiteral("sem ") + QString::fromLatin1(c.Cadeia[i]));
+                    break;
+                }
+                de->setFocus();
+                QTest::keyClick(de, Qt::Key_Return);
+                passos.push_back(Nome(ADialogo.focusWidget()));
+            }
+            aberto = ADialogo.isVisible();
+            if (pergunta)
+                Amb.Dialogos().PushAnswer(true);
+            QTest::keyClick(&ADialogo, Qt::Key_Escape);
+            if (ADialogo.isVisible())
+                ADialogo.done(0);
+        });
+        c.Abrir();
+        EXPECT_TRUE(resposta.Respondeu);
+        std::vector<QString> esperados;
+        for (std::size_t i = 1; i < c.Cadeia.size(); ++i)
+            esperados.push_back(QString::fromLatin1(c.Cadeia[i]));
+        EXPECT_EQ(passos, esperados);
+        EXPECT_TRUE(aberto);
+        // No button was pressed on the way: the new batch's closing question is the only box.
+        const auto caixas = Amb.Dialogos().Shown();
+        ASSERT_GE(caixas.size(), antes);
+        std::vector<std::string> novas;
+        for (auto i = antes; i < caixas.size(); ++i)
+            novas.push_back(caixas[i].Message);
+        EXPECT_EQ(novas, pergunta ? std::vector<std::string>{"Deseja realmente cancelar a inclusão desse novo lote de IPTU?"}
+                             : std::vector<std::string>{});
+    }
+    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LOTES"), 1);
+}
+
+TEST_F(IptuDialogos, EscInTheNewBatchDialogAsksAndANoKeepsItOpenWithItsInput) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    std::vector<bool> visivel;
+    QString descricao;
+    TResposta resposta(QStringLiteral("FIPTUNovoLote"), [&](QDialog& ADialogo) {
+        auto* d = ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_descricao"));
+        d->setFocus();
+        QTest::keyClicks(d, QStringLiteral("lote a"));
+        // Esc, then the window's close button, each answered No; then Esc answered Yes.
+        Amb.Dialogos().PushAnswer(false);
+        QTest::keyClick(&ADialogo, Qt::Key_Escape);
+        visivel.push_back(ADialogo.isVisible());
+        Amb.Dialogos().PushAnswer(false);
+        ADialogo.close();
+        visivel.push_back(ADialogo.isVisible());
+        descricao = d->text();
+        Amb.Dialogos().PushAnswer(true);
+        QTest::keyClick(&ADialogo, Qt::Key_Escape);
+        visivel.push_back(ADialogo.isVisible());
+    });
+    const auto antes = Amb.Dialogos().Shown().size();
+    EXPECT_FALSE(DialogoNovoLote());
+    EXPECT_TRUE(resposta.Respondeu);
+    EXPECT_EQ(visivel, (std::vector<bool>{true, true, false}));
+    EXPECT_EQ(descricao, QStringLiteral("LOTE A"));
+    const auto caixas = Amb.Dialogos().Shown();
+    ASSERT_EQ(caixas.size(), antes + 3);
+    for (auto i = antes; i < caixas.size(); ++i) {
+        EXPECT_TRUE(caixas[i].IsQuestion);
+        EXPECT_EQ(caixas[i].Message, "Deseja realmente cancelar a inclusão desse novo lote de IPTU?");
+    }
+    EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LOTES"), 0);
+}
+
+TEST_F(IptuDialogos, TheSlipLinesDialogSavesBothLinesOfTheBatch) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    const int lote = Amb.NovoLote();
+    TResposta resposta(QStringLiteral("FLinhasCarneIPTU"), [&](QDialog& ADialogo) {
+        auto* linha1 = ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_dam_linha1"));
+        auto* linha2 = ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_dam_linha2"));
+        for (auto [linha, texto] : {std::pair{linha1, QStringLiteral("prefeitura de são joão")},
+                                    std::pair{linha2, QStringLiteral("Pague até o vencimento.")}}) {
+            linha->setText(texto);
+            emit linha->textEdited(linha->text());
+        }
+        ADialogo.findChild<QPushButton*>(QStringLiteral("btImprimir"))->click();
+    });
+    EXPECT_TRUE(DialogoLinhasCarne(lote));
+    EXPECT_TRUE(resposta.Respondeu);
+    const auto linhas = Linhas(*Amb.Conexao(), "SELECT DAM_LINHA1, DAM_LINHA2 FROM TB_IPTU_LOTES WHERE ID_LOTE = :L",
+                               {{"L", TValue(lote)}});
+    ASSERT_EQ(linhas.size(), 1u);
+    EXPECT_EQ(linhas[0].Texto("DAM_LINHA1"), "PREFEITURA DE SÃO JOÃO");
+    EXPECT_EQ(linhas[0].Texto("DAM_LINHA2"), "Pague até o vencimento.");
+}
+
+// The progress window of a run that waits for the test: closing is refused while it runs; Esc cancels it; an
+// issuing run that stopped on an assessment error without a final notification still leaves the window
+// closable once its thread has ended.
+TEST_F(IptuDialogos, TheProgressWindowRefusesToCloseWhileItsRunIsActiveAndClosesOnceTheThreadEnded) {
+    struct Caso {
+        bool Emitir, ParaNoErro;
+        const char* Dialogo;
+        const char* FimDoLog;
+        const char* Erros;
+    };
+    for (const auto& c : {Caso{false, false, "FIPTUProcessarLancamento", "Processamento Cancelado.", "0"},
+                          Caso{true, true, "FIPTUEmitirLancamentos", "Falha ao emitir o lançamento 1", "1"}}) {
+        SCOPED_TRACE(c.Dialogo);
+        std::weak_ptr<TThreadEspera> thread;
+        struct {
+            bool Aberta = false, Desabilitado = false, Terminou = false, Fechada = false;
+            QString Botao, Erros, Log;
+        } visto;
+        TResposta resposta(QString::fromLatin1(c.Dialogo), [&](QDialog& ADialogo) {
+            auto* botao = ADialogo.findChild<QPushButton*>(QStringLiteral("bt_ok_cancelar"));
+            auto* erros = ADialogo.findChild<QLabel*>(QStringLiteral("lb_qtd_erros"));
+            auto* log = ADialogo.findChild<QPlainTextEdit*>();
+            // A failure lets the run end and the window go, so that the test goes on.
+            auto abandonar = [&] {
+                if (auto t = thread.lock())
+                    t->Seguir = true;
+                ADialogo.done(0);
+            };
+            if (!botao || !erros || !log || !QTest::qWaitFor([&] { return botao->isEnabled(); }, 60000))
+                return abandonar();
+            ADialogo.close();
+            visto.Aberta = ADialogo.isVisible();
+            if (c.ParaNoErro) {
+                if (auto t = thread.lock())
+                    t->Seguir = true;
+            } else {
+                QTest::keyClick(&ADialogo, Qt::Key_Escape);
+                visto.Desabilitado = !botao->isEnabled();
+            }
+            visto.Terminou = QTest::qWaitFor(
+                [&] { return thread.expired() && botao->isEnabled() && botao->text() == QStringLiteral("OK"); }, 60000);
+            visto.Botao = botao->text();
+            visto.Erros = erros->text();
+            visto.Log = log->toPlainText().split(QLatin1Char('\n')).last();
+            ADialogo.close();
+            visto.Fechada = !ADialogo.isVisible();
+            if (!visto.Fechada)
+                abandonar();
+        });
+        DialogoProgressoDe(0, 0, c.Emitir, [&](bool, int, int) {
+            auto t = std::make_shared<TThreadEspera>(c.ParaNoErro);
+            thread = t;
+            return std::shared_ptr<Zuv::Iptu::TThreadIPTU>(t);
+        });
+        EXPECT_TRUE(resposta.Respondeu);
+        EXPECT_TRUE(visto.Aberta);
+        EXPECT_EQ(visto.Desabilitado, !c.ParaNoErro);
+        EXPECT_TRUE(visto.Terminou);
+        EXPECT_EQ(visto.Botao, QStringLiteral("OK"));
+        EXPECT_EQ(visto.Erros, QString::fromLatin1(c.Erros));
+        EXPECT_EQ(visto.Log, QString::fromUtf8(c.FimDoLog));
+        EXPECT_TRUE(visto.Fechada);
+        EXPECT_TRUE(thread.expired());
     }
 }
 
