@@ -1,4 +1,5 @@
 // The property register window's field rules, driven without a display on a database of the current schema.
+#include <functional>
 #include <gtest/gtest.h>
 #include "ContribuintesTeste.h"
 #include "Entidades.Zuv.h"
@@ -24,6 +25,21 @@ protected:
     std::string UltimaMensagem() {
         auto caixas = Amb.Dialogos().Shown();
         return caixas.empty() ? std::string() : caixas.back().Message;
+    }
+    int Inteiro(const std::string& ASql, const Zuv::Iptu::Sql::TParametros& AParams = {}) {
+        return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), ASql, AParams);
+    }
+    // The fixture house of 2024, loaded for editing.
+    std::shared_ptr<Zuv::Model::TImovel> Casa() {
+        Amb.CriarExercicio2024();
+        Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel> dao(true, Amb.Conexao());
+        return dao.Find(TValue(Amb.NovoImovel()));
+    }
+    void Editar(const Zuv::Model::TImovel& AImovel) {
+        P.Comando = 'A';
+        P.PreencherCampos(AImovel);
+        P.AposNovoOuEditar(AImovel);
+        P.Campos["ed_area_total_edificacao"] = "90,00";
     }
 };
 
@@ -139,6 +155,109 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
     P.ManterSequencial = true;
     ASSERT_TRUE(P.Salvar(imovel));
     EXPECT_EQ(contar(), 3);
+}
+
+TEST_F(CadImovel, EachSaveCheckStopsWithItsMessageOnItsFieldAndWritesNothing) {
+    auto imovel = Casa();
+    ASSERT_TRUE(imovel);
+    Zuv::Iptu::Testing::RImovelTeste vizinho;
+    vizinho.Quadra = 7;
+    Amb.NovoImovel(vizinho);
+    std::vector<std::string> focos;
+    P.Focar = [&](const std::string& AControle) { focos.push_back(AControle); };
+    struct Caso {
+        const char* Mensagem;
+        const char* Foco;
+        std::function<void()> Mudar;
+    };
+    const Caso casos[] = {
+        {"Localização cartográfica incompleta!", "ed_lote", [&] { P.Campos["ed_lote"] = ""; }},
+        {"Localização cartográfica incompleta!", "ed_setor", [&] { P.Campos["ed_setor"] = "12345"; }},
+        {"Já existe um imóvel cadastrado com a mesma localização cartográfica informada!", "ed_distrito",
+         [&] { P.Campos["ed_quadra"] = "7"; }},
+        {"A testada servida por calçamento não pode ser maior que a testada do imóvel!", "ed_calcamento_testada",
+         [&] {
+             P.Escolher("ed_calcamento_tipo", 1);
+             P.Campos["ed_calcamento_testada"] = "12,01";
+         }},
+        {"A testada servida de limpeza pública não pode ser maior que a testada do imóvel!", "ed_limpeza_testada",
+         [&] {
+             P.Escolher("ed_limpeza", 0);
+             P.Campos["ed_limpeza_testada"] = "50,00";
+         }},
+        {"A testada do imóvel não pode ser igual a 0 (zero)!", "ed_testada_imovel",
+         [&] {
+             for (const char* c : {"ed_testada_imovel", "ed_iluminacao_testada", "ed_limpeza_testada"})
+                 P.Campos[c] = "0";
+         }},
+        {"A área da unidade deve ser maior que 0 (zero)!", "ed_area_unidade", [&] { P.Campos["ed_area_unidade"] = "0"; }},
+        {"A área total da edificação deve ser maior que 0 (zero)!", "ed_area_total_edificacao",
+         [&] { P.Campos["ed_area_total_edificacao"] = ""; }},
+    };
+    for (const auto& c : casos) {
+        SCOPED_TRACE(c.Mensagem);
+        Editar(*imovel);
+        c.Mudar();
+        focos.clear();
+        EXPECT_FALSE(P.Salvar(imovel));
+        EXPECT_EQ(UltimaMensagem(), c.Mensagem);
+        EXPECT_EQ(focos, std::vector<std::string>{c.Foco});
+        EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C", {{"C", TValue(imovel->Codigo())}}), 1);
+    }
+    // On the third situation item a frontage of 0 passes.
+    Editar(*imovel);
+    P.Escolher("cb_ft_sit", 2);
+    P.Campos["ed_testada_imovel"] = "0";
+    EXPECT_TRUE(P.Validar(imovel->Codigo())) << UltimaMensagem();
+}
+
+TEST_F(CadImovel, TheFirstOccupationItemSavesTheTwelveBuildingFactorsEmpty) {
+    auto imovel = Casa();
+    ASSERT_TRUE(imovel);
+    std::string algum;
+    for (const char* coluna : {"FATOR_CARACTERIZACAO", "FATOR_REVESTIMENTO_EXTERNO", "FATOR_PISO", "FATOR_FORRO",
+                               "FATOR_COBERTURA", "FATOR_INSTALACAO_SANITARIA", "FATOR_POSICAO", "FATOR_TIPO_CONSTRUCAO",
+                               "FATOR_ESTRUTURA", "FATOR_ESTADO_CONSERVACAO", "FATOR_INSTALACAO_ELETRICA", "FATOR_FACHADA"})
+        algum += std::string(algum.empty() ? "" : " OR ") + coluna + " IS NOT NULL";
+    const std::string contar = "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = :S AND (" + algum + ")";
+    const int codigo = imovel->Codigo();
+    ASSERT_EQ(Inteiro(contar, {{"C", TValue(codigo)}, {"S", TValue(1)}}), 1);
+    Editar(*imovel);
+    ASSERT_GE(P.Listas["cb_fe_car"].Posicao, 0);
+    P.Escolher("cb_ft_ocu", 0);
+    ASSERT_TRUE(P.Salvar(imovel)) << UltimaMensagem();
+    EXPECT_EQ(Inteiro(contar, {{"C", TValue(codigo)}, {"S", TValue(2)}}), 0);
+    EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = 2 AND AREA_UNIDADE IS NULL "
+                      "AND AREA_TOTAL_EDIFICACAO IS NULL AND QTD_PAVIMENTOS_EDIFICACAO IS NULL",
+                      {{"C", TValue(codigo)}}),
+              1);
+}
+
+TEST_F(CadImovel, AnOwnerWithALiveIptuSlipIsLockedAndShowsTheNote) {
+    auto imovel = Casa();
+    ASSERT_TRUE(imovel);
+    const int lote = Amb.NovoLote();
+    const int lancamento = Inteiro("SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L",
+                                   {{"L", TValue(lote)}});
+    struct Caso {
+        bool Proprietario;
+        const char* Dam;   // the status of the property's IPTU slip, null for none
+        bool Bloqueado;
+    };
+    for (const auto& c : std::vector<Caso>{{false, nullptr, false}, {true, nullptr, false}, {true, "C", false},
+                                           {false, "L", false},     {true, "L", true},      {true, "P", true}}) {
+        SCOPED_TRACE(testing::Message() << c.Proprietario << " " << (c.Dam ? c.Dam : "-"));
+        Zuv::Iptu::Sql::Executar(*Amb.Conexao(), "DELETE FROM TB_DAM");
+        if (c.Dam)
+            Amb.NovoDam(lancamento, c.Dam, imovel->Codigo());
+        imovel->SetIdProprietario(c.Proprietario ? Platform::Orm::Nullable<int>(1) : Platform::Orm::Nullable<int>());
+        P.Comando = 'A';
+        P.PreencherCampos(*imovel);
+        P.AposNovoOuEditar(*imovel);
+        EXPECT_EQ(P.NotaItbiVisivel, c.Bloqueado);
+        for (const char* campo : {"ed_proprietario_tipo", "ed_proprietario_cpf_cnpj", "ed_proprietario_nome"})
+            EXPECT_EQ(P.Habilitado(campo), !c.Bloqueado) << campo;
+    }
 }
 
 TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {

@@ -1,10 +1,12 @@
 // The IPTU batch windows' rules, driven without a display on a database of the current schema: the batches and
 // assessments window over plain grid views, the new batch dialog, the progress windows with a real thread, one
 // assessment's window and the two slip dialogs.
+#include <algorithm>
 #include <condition_variable>
 #include <deque>
 #include <gtest/gtest.h>
 #include <mutex>
+#include "Entidades.Zuv.h"
 #include "Platform.Rtl.Threads.h"
 #include "UFIPTULancamento.Presenter.h"
 #include "UFIPTUNovoLote.Presenter.h"
@@ -206,33 +208,58 @@ TEST_F(Lotes, TheNewBatchDialogChecksDescriptionCountAndOverlap) {
     EXPECT_TRUE(outro.Exercicios().empty());
 }
 
-// Notifications straight into the window's handler: the counters, the log, the button and the close rule.
+// Notifications straight into the window's handler: the counters, the log, the button and the close rule, for
+// both windows, with the auto-close box ticked or not and a run that ended on an exception.
 TEST(Progresso, AutoClosesOnlyWithoutErrorsAndStaysClosableAfterAnyEnd) {
     using T = TProcessadorTipoMensagem;
     struct Caso {
-        bool Erro, Final;
+        bool Emitir, Erro, Final, Auto;
+        const char* Excecao;   // the run-ended signal's exception, null for none
         int Fechamentos;
     };
-    for (const auto& c : std::vector<Caso>{{false, true, 1}, {true, true, 0}, {true, false, 0}}) {
-        TIPTUProgressoPresenter p(false);
+    for (const auto& c : std::vector<Caso>{{false, false, true, true, nullptr, 1},
+                                           {true, false, true, true, nullptr, 1},
+                                           {false, true, true, true, nullptr, 0},
+                                           {false, true, false, true, nullptr, 0},
+                                           {true, true, false, true, nullptr, 0},
+                                           {false, false, true, false, nullptr, 0},
+                                           {true, false, true, false, nullptr, 0},
+                                           {false, false, false, true, "Conexão perdida", 0},
+                                           {true, false, false, true, "Conexão perdida", 0}}) {
+        SCOPED_TRACE(testing::Message() << "emitir " << c.Emitir << " erro " << c.Erro << " final " << c.Final
+                                        << " auto " << c.Auto << " excecao " << (c.Excecao ? c.Excecao : "-"));
+        TIPTUProgressoPresenter p(c.Emitir);
+        EXPECT_EQ(p.Titulo(), c.Emitir ? "Emissão de IPTU" : "Processamento de IPTU");
+        EXPECT_EQ(p.RotuloSucesso(), c.Emitir ? "Emitidos:" : "Validados:");
+        p.FecharAutomaticamente = c.Auto;
         int fechou = 0;
         p.Fechar = [&] { ++fechou; };
         // A run under way, as Mostrar leaves it.
-        p.CriarThread = nullptr;
         p.Notificar(T::pmProcessamentoIniciado, 0, "", nullptr, 2);
         EXPECT_EQ(p.Botao, "Cancelar processamento");
         p.Notificar(T::pmProcessandoLancamento, 1, "Processando lançamento 1", nullptr, 2);
+        auto lancamento = std::make_shared<Zuv::Model::TIptuLancamento>();
+        lancamento->SetIptuValor(Platform::Rtl::TDecimal::Parse("1203.99"));
+        p.Notificar(T::pmValidado, 1, "", lancamento, 2);
         if (c.Erro)
             p.Notificar(T::pmErroLancamento, 0, "IPTU Zerado", nullptr, 2);
         if (c.Final)
             p.Notificar(T::pmProcessamentoFinalizado, 0, "", nullptr, 2);
-        p.Terminou(nullptr);
+        p.Terminou(c.Excecao ? std::make_exception_ptr(std::runtime_error(c.Excecao)) : nullptr);
         EXPECT_EQ(fechou, c.Fechamentos);
         EXPECT_TRUE(p.PodeFechar());
         EXPECT_EQ(p.Botao, "OK");
-        EXPECT_EQ(p.Erros, c.Erro ? "1" : "0");
+        EXPECT_TRUE(p.BotaoHabilitado);
+        EXPECT_EQ(p.Erros, c.Erro || c.Excecao ? "1" : "0");
         EXPECT_EQ(p.Atual, "1");
+        EXPECT_EQ(p.Sucesso, "1");
         EXPECT_EQ(p.Log().front(), "Processamento Iniciado.");
+        // The processing window logs the value of a validated assessment, the issuing one nothing.
+        const auto& log = p.Log();
+        EXPECT_EQ(std::count(log.begin(), log.end(), "IPTU: 1.203,99"), c.Emitir ? 0 : 1);
+        if (c.Excecao) {
+            EXPECT_EQ(log.back(), c.Excecao);
+        }
         p.ClicarBotao();
         EXPECT_EQ(fechou, c.Fechamentos + 1);
     }
@@ -330,6 +357,16 @@ TEST_F(Lotes, TheAssessmentWindowEnablesItsActionsByStatus) {
     EXPECT_FALSE(perdido.Carregar());
     EXPECT_TRUE(fechou);
     EXPECT_EQ(UltimaMensagem(), "O lançamento " + std::to_string(id + 1000) + " não existe mais!");
+
+    // The property gone while its assessment is shown: "Visualizar Imóvel" tells so and opens nothing.
+    const int imovel = Sql::Inteiro(*Amb.Conexao(), "SELECT ID_IMOVEL FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID",
+                                    {{"ID", TValue(id)}});
+    Executar("DELETE FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID", {{"ID", TValue(id)}});
+    Executar("DELETE FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(imovel)}});
+    const auto antes = Amb.Dialogos().Shown().size();
+    p.VisualizarImovel();
+    EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + 1);
+    EXPECT_EQ(UltimaMensagem(), "O imóvel deste lançamento não existe mais!");
 }
 
 TEST_F(Lotes, TheSlipDialogStoresBothLinesOnEveryTickedBatchAndRefusesWhatItCannotPrint) {
@@ -393,8 +430,16 @@ TEST_F(Lotes, TheSlipReportFilterSwapsABackwardPeriodAndChecksItsFieldsInOrder) 
     EXPECT_EQ(Platform::Rtl::FormatDateTime("dd/mm/yyyy", d.data2), "31/12/2024");
     EXPECT_EQ(d.status_dam, "P");
     EXPECT_TRUE(d.imovel.empty());
-    EXPECT_FALSE(d.SairDaData("ed_data1", "32/01/2024"));
+    for (const char* invalida : {"32/01/2024", "29/02/2023", "12/13/2024"}) {
+        const auto antes = Amb.Dialogos().Shown().size();
+        EXPECT_FALSE(d.SairDaData("ed_data1", invalida)) << invalida;
+        EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + 1) << invalida;
+        EXPECT_EQ(UltimaMensagem(), "Data Inválida!") << invalida;
+    }
+    const auto antes = Amb.Dialogos().Shown().size();
     EXPECT_TRUE(d.SairDaData("ed_data1", ""));
+    EXPECT_TRUE(d.SairDaData("ed_data2", "29/02/2024"));
+    EXPECT_EQ(Amb.Dialogos().Shown().size(), antes);
 }
 
 } // namespace

@@ -305,6 +305,62 @@ TEST_F(Parametros, TheFormulasTabKeepsAWorkingCopyRestoresOneDefaultAndReportsEr
     EXPECT_NE(Texto("SELECT FORMULA_VVT FROM TB_PARAMETROS_IMOVEL_IPTU"), "VVT := 2;");
 }
 
+TEST_F(Parametros, AYesToTheFormulaTestCalculatesItForTheChosenPropertyAndShowsItsVariables) {
+    Amb.CriarExercicio2024();
+    const int imovel = Amb.NovoImovel();
+    P.Abrir();
+    P.SelecionarFormula(2);
+    ASSERT_EQ(P.ChaveFormula(), "VVT");
+    P.EditarFormula(Zuv::Iptu::TFuncoesCalculoIPTU::getFormulaPadrao("VVT"));
+    int buscas = 0;
+    std::optional<int> escolhido;
+    P.EscolherImovel = [&]() -> std::optional<int> {
+        ++buscas;
+        return escolhido;
+    };
+    // Yes, but no property chosen in the search: nothing more is shown.
+    Amb.Dialogos().PushAnswer(true);
+    const auto antes = Amb.Dialogos().Shown().size();
+    P.ValidarFormula();
+    EXPECT_EQ(buscas, 1);
+    EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + 1);
+    // The fixture house chosen: the formula's variables with their values for it.
+    escolhido = imovel;
+    Amb.Dialogos().PushAnswer(true);
+    P.ValidarFormula();
+    EXPECT_EQ(buscas, 2);
+    const auto caixas = Amb.Dialogos().Shown();
+    ASSERT_EQ(caixas.size(), antes + 3);
+    EXPECT_EQ(caixas[antes + 1].Message, "Fórmula de VVT válida!\r\nDeseja testá-la com algum imóvel?");
+    EXPECT_FALSE(caixas.back().IsQuestion);
+    EXPECT_EQ(caixas.back().Message,
+              "Area_Terreno = 300\rArea_Unidade = 80\rFator_Gleba = 1\rFator_Localizacao = 1,2\rFracao_Ideal = 1\r"
+              "Pedologia = 1\rSituacao = 1\rTestada_Imovel = 12\rTopografia = 1\rUFM_Valor = 100\r"
+              "Valor_M2_Terreno = 50\rvvt = 18000\r");
+}
+
+TEST_F(Parametros, ADueDateOnAWeekendIsWarnedAndKeepsTheFocus) {
+    Amb.CriarExercicio2024();
+    P.Abrir();
+    struct Caso {
+        const char* Data;
+        bool Aceita;
+    };
+    for (const auto& c : std::vector<Caso>{{"16/03/2024", false}, {"17/03/2024", false}, {"18/03/2024", true},
+                                           {"15/03/2024", true},  {"", true},            {"31/02/2024", true}}) {
+        SCOPED_TRACE(c.Data);
+        P.Campos["ed_vencimento_1a_parcela"] = c.Data;
+        Focos.clear();
+        const auto antes = Amb.Dialogos().Shown().size();
+        EXPECT_EQ(P.SairDaData("ed_vencimento_1a_parcela"), c.Aceita);
+        EXPECT_EQ(Amb.Dialogos().Shown().size(), antes + (c.Aceita ? 0 : 1));
+        if (!c.Aceita) {
+            EXPECT_EQ(UltimaMensagem(), "A data escolhida é um sábado/domingo. Escolha outra data!");
+            EXPECT_EQ(Focos, (std::vector<std::pair<std::string, std::string>>{{"", "ed_vencimento_1a_parcela"}}));
+        }
+    }
+}
+
 TEST(NovoExercicio, ProposesTheYearAfterTheNewestAndTheReferenceDate) {
     struct Caso {
         bool Existe;
