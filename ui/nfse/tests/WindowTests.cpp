@@ -476,14 +476,17 @@ TEST_F(NfseScreens, AnIssuedInvoiceOpensWithEveryGroupTabAndTheSaveDisabled) {
     Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
          "ID_NOTA_FISCAL) VALUES (1, 1, 'SERVIÇO', 1, 1000, 1000, ?)",
          {TValue(id)});
+    // The register window as the list opens an invoice.
+    const auto abrir = [](TFCadNotaFiscal& AJanela, TModoCadastroNota AModo, int AId) {
+        RPedidoCadastroNota pedido;
+        pedido.Modo = AModo;
+        pedido.IdNota = AId;
+        AJanela.Iniciar(pedido);
+        AJanela.show();
+        return QTest::qWaitForWindowExposed(&AJanela);
+    };
     TFCadNotaFiscal janela;
-    RPedidoCadastroNota pedido;
-    pedido.Modo = TModoCadastroNota::Visualizacao;
-    pedido.IdNota = id;
-    pedido.Titulo = "Visualização de Nota Fiscal   [NOTA JÁ EMITIDA]";
-    janela.Iniciar(pedido);
-    janela.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    ASSERT_TRUE(abrir(janela, TModoCadastroNota::Visualizacao, id));
     for (QGroupBox* g : {janela.gbDatas, janela.gbPrestador, janela.gbTomador, janela.gbServicos, janela.gbImpostos,
                          janela.gbDetalhamento})
         EXPECT_FALSE(g->isEnabled()) << g->title().toStdString();
@@ -517,12 +520,7 @@ TEST_F(NfseScreens, AnIssuedInvoiceOpensWithEveryGroupTabAndTheSaveDisabled) {
          "OBRA_BAIRRO = 'Centro' WHERE ID_NOTA_FISCAL = ?",
          {TValue(lancada)});
     TFCadNotaFiscal edicao;
-    RPedidoCadastroNota pedidoEdicao;
-    pedidoEdicao.Modo = TModoCadastroNota::Edicao;
-    pedidoEdicao.IdNota = lancada;
-    edicao.Iniciar(pedidoEdicao);
-    edicao.show();
-    QApplication::processEvents();
+    ASSERT_TRUE(abrir(edicao, TModoCadastroNota::Edicao, lancada));
     EXPECT_TRUE(edicao.btSalvar->isEnabled());
     EXPECT_TRUE(edicao.pcPaginas->isTabEnabled(1));
     EXPECT_EQ(edicao.ed_obra_tipo_identificacao->currentIndex(), 3);
