@@ -330,7 +330,8 @@ void TCadNotaFiscalPresenter::SetObraTipo(const std::string& ATexto) {
 }
 
 void TCadNotaFiscalPresenter::SetObraCampo(TCampoCadastroNota ACampo, const std::string& ATexto) {
-    const std::string t = Platform::Rtl::UpperCase(ATexto);
+    // Trimmed as the items are, so that a field of blanks counts as empty for the required check.
+    const std::string t = Platform::Rtl::UpperCase(ApararCadastro(ATexto));
     switch (ACampo) {
     case TCampoCadastroNota::ObraCnoCei: FEdicao.ObraCnoCei = CortarTexto(t, 30); break;
     case TCampoCadastroNota::ObraCib: FEdicao.ObraCib = CortarTexto(t, 8); break;

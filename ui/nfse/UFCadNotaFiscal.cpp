@@ -631,6 +631,13 @@ void TFCadNotaFiscal::Mostrar() {
         ed_obra_tipo_identificacao->setCurrentIndex(p.ObraPagina());
     }
     pcObra->setCurrentIndex(p.ObraPagina());
+    // The work's identification as the presenter holds it: an edited or viewed invoice opens with its own.
+    const auto& edicao = p.Edicao();
+    for (auto [edit, texto] : std::initializer_list<std::pair<QLineEdit*, const std::string*>>{
+             {ed_obra_cno_cei, &edicao.ObraCnoCei}, {ed_obra_cib, &edicao.ObraCib}, {ed_obra_cep, &edicao.ObraCep},
+             {ed_obra_logradouro, &edicao.ObraLogradouro}, {ed_obra_numero, &edicao.ObraNumero},
+             {ed_obra_bairro, &edicao.ObraBairro}})
+        Definir(edit, *texto);
     const auto obrigatorios = p.ObraObrigatorios();
     const auto exige = [&obrigatorios](TCampoCadastroNota c) {
         return std::find(obrigatorios.begin(), obrigatorios.end(), c) != obrigatorios.end();

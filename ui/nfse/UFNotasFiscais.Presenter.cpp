@@ -114,16 +114,10 @@ void TNotasFiscaisPresenter::Abrir() {
     Recarregar();
 }
 
-void TNotasFiscaisPresenter::Commit() {
-    auto db = ConexaoNotas();
-    if (db->InTransaction()) {
-        auto tr = db->BeginTransaction();
-        tr->Commit();
-    }
-}
-
 void TNotasFiscaisPresenter::Recarregar() {
-    Commit();
+    // The reload commits nothing of its own: each statement reads what other stations and threads have committed
+    // (the connections' transactions are read committed, and a statement outside one commits at once), and a
+    // transaction open on the shared connection is its caller's, who commits or rolls it back as one.
     const auto sql = FManager.getSQL(FGrid);
     FGrid.Open(sql);
     auto notas = ServicoNotas<Zuv::Model::INotaFiscalService>();
@@ -236,7 +230,6 @@ void TNotasFiscaisPresenter::Editar() {
     const int id = IdAtualExistente();
     if (!id)
         return;
-    Commit();
     auto query = ConexaoNotas()->CreateQuery();
     query->SetSQLText("SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID");
     query->ParamByName("ID").SetValue(TValue(id));

@@ -81,7 +81,6 @@ private:
     int IdParaAcao(const char* AChave);
     void AbrirNova(int AIdParaDuplicar);
     bool ReceitaIssExiste();
-    void Commit();
 
     IGridView& FGrid;
     IGridManager& FManager;

@@ -19,6 +19,41 @@ std::string JoinUrl(std::string ABase, const std::string& APath) {
     return ABase + APath;
 }
 
+// A text the token service sent, with every occurrence of the client's secret (as sent, or inside the encoded
+// credentials) masked: its answers reach messages and stored errors, where the secret is never shown.
+std::string SemSegredo(std::string AText, const std::string& AClientId, const std::string& AClientSecret) {
+    if (AClientSecret.empty())
+        return AText;
+    const std::string basic = BasicAuthorization(AClientId, AClientSecret);
+    for (const std::string& s : {basic.substr(basic.find(' ') + 1), AClientSecret})
+        for (auto pos = AText.find(s); pos != std::string::npos; pos = AText.find(s, pos + 3))
+            AText.replace(pos, s.size(), "***");
+    return AText;
+}
+
+// The token service's answer as its errors carry it (their message quotes the content): the secret masked.
+class TRespostaSemSegredo : public IRestResponse {
+public:
+    TRespostaSemSegredo(IRestResponsePtr AResponse, const std::string& AClientId, const std::string& AClientSecret)
+        : FResponse(std::move(AResponse)), FClientId(AClientId), FClientSecret(AClientSecret) {}
+    int StatusCode() override { return FResponse->StatusCode(); }
+    std::string ContentAsString() override {
+        return SemSegredo(FResponse->ContentAsString(), FClientId, FClientSecret);
+    }
+    const TBytes& ContentAsBytes() override {
+        const std::string texto = SemSegredo(BytesOf(FResponse->ContentAsBytes()), FClientId, FClientSecret);
+        FBytes.assign(texto.begin(), texto.end());
+        return FBytes;
+    }
+    std::string GetHeader(std::string_view AName) override { return FResponse->GetHeader(AName); }
+
+private:
+    static std::string BytesOf(const TBytes& ABytes) { return std::string(ABytes.begin(), ABytes.end()); }
+    IRestResponsePtr FResponse;
+    std::string FClientId, FClientSecret;
+    TBytes FBytes;
+};
+
 }
 
 TTokenRetriever::TTokenRetriever(std::string AApiUrl, std::string AClientId, std::string AClientSecret,
@@ -40,19 +75,21 @@ std::unique_ptr<TToken> TTokenRetriever::RetrieveAccessToken(const std::string& 
     request->AddBody(body);
 
     const IRestResponsePtr response = request->Execute();
+    const IRestResponsePtr citada = std::make_shared<TRespostaSemSegredo>(response, FClientId, FClientSecret);
     const int status = response->StatusCode();
     if (status < 200 || status > 299)
-        throw EOpenApiClientException("Request failed", response);
+        throw EOpenApiClientException("Request failed", citada);
     TJsonWrapper& json = DefaultJsonWrapper();
     const std::optional<TJsonValue> answer = json.JsonToJsonValue(response->ContentAsString());
     if (!answer || !answer->IsObject())
-        throw EOpenApiClientException("Token request failed: the answer is not a JSON object", response);
+        throw EOpenApiClientException("Token request failed: the answer is not a JSON object", citada);
     const TJsonValue* member = nullptr;
     auto text = [&](const char* AName) {
         return json.ObjContains(*answer, AName, member) ? json.StringFromJsonValue(member) : std::string();
     };
     if (json.ObjContains(*answer, "error", member))
-        throw EOpenApiClientException("Token request failed: " + json.StringFromJsonValue(member), response);
+        throw EOpenApiClientException(
+            "Token request failed: " + SemSegredo(json.StringFromJsonValue(member), FClientId, FClientSecret), citada);
     auto token = std::make_unique<TToken>();
     token->AccessToken = text("access_token");
     token->TokenType = text("token_type");

@@ -255,3 +255,52 @@ TEST_F(CadastroNota, AnIssuedInvoiceOpensInViewModeWithItsStoredCharges) {
     EXPECT_EQ(Status(id), "E");
     EXPECT_EQ(p.Edicao().Itens.size(), 1u);
 }
+
+TEST_F(CadastroNota, TheConstructionWorkFieldsOfItsKindAreRequiredBeforeTheSave) {
+    ItemDoServico("07.02");
+    struct Case {
+        const char *Tipo, *CnoCei, *Cib, *Cep, *Logradouro, *Numero, *Bairro;
+        C Foco;
+    };
+    const char* const cno = "1 - Código Nacional de Obra (CNO) ou Cadastro Específico do INSS (CEI)";
+    const char* const cib = "2 - Cadastro Imobiliário Brasileiro (CIB)";
+    const char* const endereco = "3 - Endereço da Obra";
+    for (const Case& c : std::vector<Case>{
+             {"", "900012345678", "12345678", "80020-310", "Rua A", "10", "Centro", C::ObraTipo},
+             {cno, " ", "12345678", "", "", "", "", C::ObraCnoCei},
+             {cib, "900012345678", "", "", "", "", "", C::ObraCib},
+             {endereco, "", "", "80020-31", "Rua A", "10", "Centro", C::ObraCep},
+             {endereco, "", "", "", "Rua A", "10", "Centro", C::ObraCep},
+             {endereco, "", "", "80020-310", " ", "10", "Centro", C::ObraLogradouro},
+             {endereco, "", "", "80020-310", "Rua A", "", "Centro", C::ObraNumero},
+             {endereco, "", "", "80020-310", "Rua A", "10", "", C::ObraBairro}}) {
+        SCOPED_TRACE(std::string(c.Tipo) + " / " + c.Cep);
+        auto p = Preenchida();
+        ASSERT_TRUE(p->AbaObraVisivel());
+        p->SetObraTipo(c.Tipo);
+        p->SetObraCampo(C::ObraCnoCei, c.CnoCei);
+        p->SetObraCampo(C::ObraCib, c.Cib);
+        p->SetObraCampo(C::ObraCep, c.Cep);
+        p->SetObraCampo(C::ObraLogradouro, c.Logradouro);
+        p->SetObraCampo(C::ObraNumero, c.Numero);
+        p->SetObraCampo(C::ObraBairro, c.Bairro);
+        Mensagens();
+        C foco = C::Nenhum;
+        EXPECT_FALSE(p->Salvar(&foco));
+        EXPECT_EQ(foco, c.Foco);
+        // Refused before the question: nothing asked, nothing written.
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Preencha todos os campos obrigatórios!"});
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInt64(), 0);
+    }
+    // The address complete: saved with the CEP's digits.
+    auto p = Preenchida();
+    p->SetObraTipo(endereco);
+    p->SetObraCampo(C::ObraCep, "80020-310");
+    p->SetObraCampo(C::ObraLogradouro, "Rua A");
+    p->SetObraCampo(C::ObraNumero, "10");
+    p->SetObraCampo(C::ObraBairro, "Centro");
+    Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+    ASSERT_TRUE(p->Salvar());
+    EXPECT_EQ(Valor("SELECT OBRA_CEP FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(p->IdSalva())}).AsString(),
+              "80020310");
+}

@@ -1,10 +1,16 @@
 // The invoice list's rules over a plain grid view and the basic grid manager on a version-58 database: the
 // situation texts and styles, the counters within the filter, the buttons and the menu by status, the actions
-// with their permissions, what a register window's close leads to, and a row deleted elsewhere.
+// with their permissions, what a register window's close leads to, a row deleted elsewhere, what other stations
+// commit, and the transmission of an issued invoice through the local double of the NFS-e API.
 #include <gtest/gtest.h>
+#include <functional>
+#include <optional>
+#include "RestService.VantrelApi.h"
 #include "UFNotasFiscais.Presenter.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.UI.Grid.Basic.h"
+#include "VantrelApiSettings.h"
+#include "Zuv.Nfse.Api.Testing.h"
 #include "Zuv.Nfse.Testing.h"
 
 using namespace Zuv::Ui::Nfse;
@@ -164,16 +170,26 @@ TEST_F(ListaNotas, NewDuplicateAndEditOpenTheRegisterWindowAndItsCloseReloadsOrI
 TEST_F(ListaNotas, ActionsCheckTheirPermissionBeforeAnything) {
     NotaDoMes("L");
     auto p = Abrir();
-    struct Case { const char* Chave; void (TNotasFiscaisPresenter::*Acao)(); };
+    std::vector<int> dialogos;
+    Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(
+        [&dialogos](const Zuv::Nfse::ROpcoesEmissaoNota& AOpcoes) -> std::optional<Zuv::Nfse::ROpcoesEmissaoNota> {
+            dialogos.push_back(AOpcoes.NotaId);
+            return std::nullopt;
+        });
+    struct Case { const char* Chave; std::function<void(TNotasFiscaisPresenter&)> Acao; };
     for (const Case& c : std::vector<Case>{{"LAN_NF_INS", &TNotasFiscaisPresenter::Nova},
                                            {"LAN_NF_DUP", &TNotasFiscaisPresenter::Duplicar},
                                            {"LAN_NF_EDI", &TNotasFiscaisPresenter::Editar},
-                                           {"LAN_NF_CAN", &TNotasFiscaisPresenter::Cancelar}}) {
+                                           {"LAN_NF_CAN", &TNotasFiscaisPresenter::Cancelar},
+                                           {"LAN_NF_EMI", [](TNotasFiscaisPresenter& AP) { AP.Emitir(); }},
+                                           {"LAN_NF_EMI", &TNotasFiscaisPresenter::Transmitir}}) {
         NegarPermissao(c.Chave);
-        EXPECT_THROW(((*p).*c.Acao)(), Vantrel::Core::EBusinessException) << c.Chave;
+        EXPECT_THROW(c.Acao(*p), Vantrel::Core::EBusinessException) << c.Chave;
     }
     EXPECT_TRUE(Pedidos.empty());
+    EXPECT_TRUE(dialogos.empty());
     EXPECT_EQ(Status(Grid.FieldValue("ID_NOTA_FISCAL").AsInteger()), "L");
+    Zuv::Nfse::TNotaFiscalService::SetDialogoImpressao(nullptr);
 }
 
 TEST_F(ListaNotas, CancelUndoAndARowDeletedElsewhere) {
@@ -199,4 +215,96 @@ TEST_F(ListaNotas, CancelUndoAndARowDeletedElsewhere) {
     EXPECT_EQ(Mensagens(), std::vector<std::string>{
                                "Informação: A nota fiscal selecionada não existe mais. A lista será atualizada."});
     EXPECT_EQ(Grid.RecordCount(), 1);
+}
+
+TEST_F(ListaNotas, AReloadSeesWhatAnotherStationCommittedAlsoWhileACallersTransactionIsOpen) {
+    const int nota = NotaDoMes("L");
+    auto p = Abrir();
+    ASSERT_EQ(Grid.RecordCount(), 1);
+    // A transaction of a service's data-access object open on the shared connection, which has read the list.
+    auto dao = Dao();
+    dao->StartTransaction();
+    ASSERT_TRUE(Conexao()->InTransaction());
+    p->Recarregar();
+    // Another station (the test's own connection) issues the invoice and adds one, each committed.
+    Exec("UPDATE TB_NOTA_FISCAL SET STATUS = 'E', QTD_EMITIDA = 1 WHERE ID_NOTA_FISCAL = ?", {TValue(nota)});
+    const int outra = NotaDoMes("L");
+    p->Recarregar();
+    ASSERT_EQ(Grid.RecordCount(), 2);
+    ASSERT_TRUE(Grid.Locate("ID_NOTA_FISCAL", TValue(nota)));
+    EXPECT_EQ(Coluna("STATUS_DESCRICAO"), "EMITIDA");
+    EXPECT_TRUE(Grid.Locate("ID_NOTA_FISCAL", TValue(outra)));
+    EXPECT_EQ(p->Contadores(),
+              (std::vector<std::string>{"Notas Emitidas = 1", "Notas Lançadas = 1", "Notas Canceladas = 0"}));
+    // The transaction stays its owner's to end: the reload neither commits what the owner has written so far
+    // nor keeps its rollback from undoing it.
+    Zuv::Migrations::Testing::Exec(*Conexao(), "DELETE FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
+                                   {TValue(outra)});
+    p->Recarregar();
+    EXPECT_EQ(Grid.RecordCount(), 1);
+    EXPECT_TRUE(Conexao()->InTransaction());
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInt64(), 2);
+    dao->Rollback();
+    p->Recarregar();
+    EXPECT_EQ(Grid.RecordCount(), 2);
+}
+
+namespace {
+
+using Zuv::Nfse::Api::Testing::TNfseApiDouble;
+
+// The list with the municipality's NFS-e integration switched on against the local double of the API.
+class ListaNotasTransmissao : public ListaNotas {
+protected:
+    TNfseApiDouble Double;
+
+    void SetUp() override {
+        Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
+            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
+                                                       "1.46.5"};
+        });
+        Zuv::Nfse::Api::ClearCachedAccessToken();
+        Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, "
+             "NFSE_ADN_API_CLIENT_SECRET = ?",
+             {TValue(std::string(TNfseApiDouble::DefaultClientId)),
+              TValue(std::string(TNfseApiDouble::DefaultClientSecret))});
+        // The DPS names the service's LC 116 item.
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de "
+             "sistemas') MATCHING (CODIGO)");
+        Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '01.01' WHERE ID_SERVICO = ?", {TValue(IdServicoNota)});
+    }
+    void TearDown() override {
+        Zuv::Nfse::Api::SetVantrelApiSettingsProvider({});
+        Zuv::Nfse::Api::ClearCachedAccessToken();
+    }
+    // An issued invoice of the month under the external id of an earlier attempt.
+    int Emitida() {
+        const int id = NotaDoMes("E");
+        Exec("UPDATE TB_NOTA_FISCAL SET NFSE_API_EXTERNAL_ID = ? WHERE ID_NOTA_FISCAL = ?",
+             {TValue("ext-" + std::to_string(id)), TValue(id)});
+        return id;
+    }
+};
+
+}
+
+TEST_F(ListaNotasTransmissao, AnIssuedInvoiceTransmittedReadsTransmittedAndCannotBeSentAgain) {
+    const int outra = NotaDoMes("L");
+    const int nota = Emitida();
+    auto p = Abrir();
+    ASSERT_TRUE(Grid.Locate("ID_NOTA_FISCAL", TValue(nota)));
+    EXPECT_EQ(Coluna("STATUS_DESCRICAO"), "EMITIDA");
+    ASSERT_TRUE(p->Botoes().Transmitir);
+    p->Transmitir();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Nota transmitida ao ADN com sucesso."});
+    EXPECT_EQ(Double.SubmissionCount(), 1);
+    // Reloaded on the same invoice, which now reads as transmitted and counts as issued.
+    EXPECT_EQ(Grid.FieldValue("ID_NOTA_FISCAL").AsInteger(), nota);
+    EXPECT_EQ(Coluna("STATUS_DESCRICAO"), "TRANSMITIDA");
+    EXPECT_EQ(Coluna("NFSE_API_ADN_STATUS"), "shared");
+    EXPECT_FALSE(p->Botoes().Transmitir);
+    EXPECT_TRUE(p->Botoes().Emitir);
+    EXPECT_EQ(p->Contadores()[0], "Notas Emitidas = 1");
+    ASSERT_TRUE(Grid.Locate("ID_NOTA_FISCAL", TValue(outra)));
+    EXPECT_EQ(Coluna("STATUS_DESCRICAO"), "LANÇADA");
 }

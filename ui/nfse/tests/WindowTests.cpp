@@ -1,21 +1,31 @@
 // The invoice windows offscreen on a version-58 database: the register window computes the charges of what is
 // typed and saves, its lookups open their registers' search windows and its debt question the slip list, the
 // list shows its situations, counters, buttons and bands, the print options dialog presets its boxes, the report
-// filter's lookup opens its register, and the register window with charges and the list leave their screenshots in the build folder
-// (screenshots/), from the X server's screen under Xvfb (ctest ui_nfse_screens_xvfb) and from the widget elsewhere.
+// filter's lookup opens its register, an issued invoice opens with nothing to change, the list paints its situations,
+// exports its workbook and keeps the NFS-e client secret out of what a failed transmission shows, and the register
+// window with charges and the list leave their screenshots in the build folder (screenshots/), from the X server's
+// screen under Xvfb (ctest ui_nfse_screens_xvfb) and from the widget elsewhere.
 #include <gtest/gtest.h>
+#include <zip.h>
+#include <QAbstractButton>
 #include <QApplication>
 #include <QComboBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QTabWidget>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.DataGrid.h"
 #include "Platform.Widgets.GridBands.h"
 #include "Platform.Widgets.Pages.h"
@@ -25,6 +35,9 @@
 #include "UFNotaFiscalDialogos.h"
 #include "UFNotasFiscais.h"
 #include "UFCadContribuintes.h"
+#include "OpenApiRest.h"
+#include "RestService.VantrelApi.h"
+#include "UDialogUtils.Grid.h"
 #include "UFCadRegistro.h"
 #include "UFCadTomadores.h"
 #include "UiScreenshot.h"
@@ -34,6 +47,8 @@
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "VantrelApiSettings.h"
+#include "Zuv.Nfse.Api.Testing.h"
 #include "Zuv.Nfse.Testing.h"
 #include "Zuv.Ui.Nfse.Registration.h"
 
@@ -423,5 +438,264 @@ TEST_F(NfseScreens, TheReportFiltersLookupShowsTheNameAndOpensItsRegistersSearch
             aberta->Presenter().FormClose();
             QApplication::processEvents();
         }
+    }
+}
+
+namespace {
+
+// A member of a zip archive as text ("" when it is missing).
+std::string MembroZip(const std::string& AArquivo, const char* AMembro) {
+    int erro = 0;
+    zip_t* zip = zip_open(AArquivo.c_str(), ZIP_RDONLY, &erro);
+    if (!zip)
+        return {};
+    std::string texto;
+    zip_stat_t info;
+    if (zip_stat(zip, AMembro, 0, &info) == 0) {
+        if (zip_file_t* membro = zip_fopen(zip, AMembro, 0)) {
+            texto.resize(static_cast<std::size_t>(info.size));
+            const auto lidos = zip_fread(membro, texto.data(), info.size);
+            texto.resize(lidos < 0 ? 0 : static_cast<std::size_t>(lidos));
+            zip_fclose(membro);
+        }
+    }
+    zip_close(zip);
+    return texto;
+}
+
+}
+
+TEST_F(NfseScreens, AnIssuedInvoiceOpensWithEveryGroupTabAndTheSaveDisabled) {
+    Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('07.02', 'Execução de obras') MATCHING (CODIGO)");
+    Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '07.02'");
+    RNovaNota n;
+    n.Status = "E";
+    n.QtdEmitida = 1;
+    const int id = NovaNota(n);
+    Exec("UPDATE TB_NOTA_FISCAL SET OBRA_CNO_CEI = '900012345678' WHERE ID_NOTA_FISCAL = ?", {TValue(id)});
+    Exec("INSERT INTO TB_NOTA_FISCAL_ITEM (ID_NF_LANCAMENTO, ORDEM, DESCRICAO, QUANTIDADE, VALOR_UNITARIO, VALOR_TOTAL, "
+         "ID_NOTA_FISCAL) VALUES (1, 1, 'SERVIÇO', 1, 1000, 1000, ?)",
+         {TValue(id)});
+    // The register window as the list opens an invoice.
+    const auto abrir = [](TFCadNotaFiscal& AJanela, TModoCadastroNota AModo, int AId) {
+        RPedidoCadastroNota pedido;
+        pedido.Modo = AModo;
+        pedido.IdNota = AId;
+        AJanela.Iniciar(pedido);
+        AJanela.show();
+        return QTest::qWaitForWindowExposed(&AJanela);
+    };
+    TFCadNotaFiscal janela;
+    ASSERT_TRUE(abrir(janela, TModoCadastroNota::Visualizacao, id));
+    for (QGroupBox* g : {janela.gbDatas, janela.gbPrestador, janela.gbTomador, janela.gbServicos, janela.gbImpostos,
+                         janela.gbDetalhamento})
+        EXPECT_FALSE(g->isEnabled()) << g->title().toStdString();
+    ASSERT_EQ(janela.pcPaginas->count(), 2);
+    EXPECT_TRUE(janela.pcPaginas->isTabVisible(1)) << "the construction-work tab of an item 07.02";
+    for (int aba = 0; aba < janela.pcPaginas->count(); ++aba)
+        EXPECT_FALSE(janela.pcPaginas->isTabEnabled(aba)) << aba;
+    EXPECT_FALSE(janela.btSalvar->isEnabled());
+    EXPECT_TRUE(janela.btFechar->isEnabled());
+    // No input of the window takes a change, whichever group or tab holds it.
+    int entradas = 0;
+    for (QWidget* w : janela.findChildren<QWidget*>()) {
+        const QString nome = w->objectName();
+        if (w == janela.btFechar || !(nome.startsWith(QStringLiteral("ed_")) || nome.startsWith(QStringLiteral("bt")) ||
+                                      nome.startsWith(QStringLiteral("grid"))))
+            continue;
+        ++entradas;
+        EXPECT_FALSE(w->isEnabled()) << nome.toStdString();
+    }
+    EXPECT_GT(entradas, 20);
+    // What it shows is the invoice as stored: its item, its charges and its work's CNO.
+    EXPECT_EQ(janela.gridServicos->rowCount(), 1);
+    EXPECT_GT(janela.gridImpostos->Model().rowCount(), 0);
+    EXPECT_EQ(janela.ed_obra_cno_cei->text(), QStringLiteral("900012345678"));
+    janela.btSalvar->click();
+    EXPECT_EQ(Status(id), "E");
+
+    // An invoice opened for edit shows its work's address the same way, and takes changes.
+    const int lancada = NovaNota();
+    Exec("UPDATE TB_NOTA_FISCAL SET OBRA_CEP = '80020310', OBRA_LOGRADOURO = 'Rua A', OBRA_NUMERO = '10', "
+         "OBRA_BAIRRO = 'Centro' WHERE ID_NOTA_FISCAL = ?",
+         {TValue(lancada)});
+    TFCadNotaFiscal edicao;
+    ASSERT_TRUE(abrir(edicao, TModoCadastroNota::Edicao, lancada));
+    EXPECT_TRUE(edicao.btSalvar->isEnabled());
+    EXPECT_TRUE(edicao.pcPaginas->isTabEnabled(1));
+    EXPECT_EQ(edicao.ed_obra_tipo_identificacao->currentIndex(), 3);
+    QString cep = edicao.ed_obra_cep->text();
+    cep.remove(QRegularExpression(QStringLiteral("[^0-9]")));
+    EXPECT_EQ(cep, QStringLiteral("80020310"));
+    EXPECT_EQ(edicao.ed_obra_logradouro->text(), QStringLiteral("Rua A"));
+    EXPECT_EQ(edicao.ed_obra_numero->text(), QStringLiteral("10"));
+    EXPECT_EQ(edicao.ed_obra_bairro->text(), QStringLiteral("Centro"));
+}
+
+TEST_F(NfseScreens, TheListPaintsEachSituationInItsColourAndExportsItsWorkbook) {
+    const int emitida = NotaDoMes("E"), transmitida = NotaDoMes("E", "shared"), lancada = NotaDoMes("L"),
+              cancelada = NotaDoMes("C");
+    Exec("UPDATE TB_PARAMETROS SET NOME = ?", {TValue(std::string("MUNICÍPIO DE SANTA LUZIA"))});
+    Zuv::Ui::TcxGridManager gerente;
+    TFNotasFiscais janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    auto& modelo = janela.Grid()->Model();
+    const int situacao = janela.Grid()->ColumnIndex("STATUS_DESCRICAO");
+    const int codigo = janela.Grid()->ColumnIndex("CODIGO_AUTOMATICO");
+    const int id = janela.Grid()->ColumnIndex("ID_NOTA_FISCAL");
+    ASSERT_GE(situacao, 0);
+    ASSERT_GE(id, 0);
+    ASSERT_EQ(modelo.rowCount(), 4);
+    struct Caso { int Id; QColor Fundo; };
+    for (const Caso& c : std::vector<Caso>{{emitida, QColor(0, 128, 0)},
+                                           {transmitida, QColor(0, 128, 0)},
+                                           {lancada, QColor(0, 128, 192)},
+                                           {cancelada, QColor(Qt::red)}}) {
+        SCOPED_TRACE(c.Id);
+        int linha = -1;
+        for (int r = 0; r < modelo.rowCount(); ++r)
+            if (modelo.Rows()[static_cast<std::size_t>(r)][static_cast<std::size_t>(id)].AsInteger() == c.Id)
+                linha = r;
+        ASSERT_GE(linha, 0);
+        EXPECT_EQ(modelo.data(modelo.index(linha, situacao), Qt::BackgroundRole).value<QColor>(), c.Fundo);
+        EXPECT_EQ(modelo.data(modelo.index(linha, situacao), Qt::ForegroundRole).value<QColor>(), QColor(Qt::white));
+        // Only the situation is painted.
+        EXPECT_FALSE(modelo.data(modelo.index(linha, codigo), Qt::BackgroundRole).isValid());
+    }
+
+    // "Exportar": the workbook proposed under the municipality's name, written with the list's rows.
+    QTemporaryDir pasta;
+    const std::string arquivo = pasta.filePath(QStringLiteral("notas.xlsx")).toStdString();
+    std::string proposto, aberto;
+    const auto escolherAnterior = Zuv::Ui::TGridUtils::EscolherArquivo;
+    const auto abrirAnterior = Zuv::Ui::TGridUtils::AbrirArquivo;
+    Zuv::Ui::TGridUtils::EscolherArquivo = [&](const std::string& ANome) {
+        proposto = ANome;
+        return arquivo;
+    };
+    Zuv::Ui::TGridUtils::AbrirArquivo = [&](const std::string& ACaminho) { aberto = ACaminho; };
+    Mensagens();
+    Dialogos().PushAnswer(true);   // "Deseja abrir o arquivo agora?"
+    janela.btExportar->click();
+    Zuv::Ui::TGridUtils::EscolherArquivo = escolherAnterior;
+    Zuv::Ui::TGridUtils::AbrirArquivo = abrirAnterior;
+    EXPECT_EQ(proposto, "NOTAS FISCAIS - MUNICÍPIO DE SANTA LUZIA.xlsx");
+    EXPECT_EQ(aberto, arquivo);
+    const std::string textos = MembroZip(arquivo, "xl/sharedStrings.xml");
+    const std::string planilha = MembroZip(arquivo, "xl/worksheets/sheet1.xml");
+    ASSERT_FALSE(planilha.empty());
+    for (const char* t : {"SITUAÇÃO", "NOME DO PRESTADOR", "TRANSMITIDA", "EMITIDA", "LANÇADA", "CANCELADA",
+                          "Maria Autonoma", "Prefeitura Municipal"})
+        EXPECT_NE((textos + planilha).find(t), std::string::npos) << t;
+    // The header and the four invoices.
+    std::size_t linhas = 0;
+    for (auto pos = planilha.find("<row "); pos != std::string::npos; pos = planilha.find("<row ", pos + 1))
+        ++linhas;
+    EXPECT_EQ(linhas, 5u);
+}
+
+namespace {
+
+// The list with the municipality's NFS-e integration against the local double of the API.
+class NfseTransmissaoScreens : public NfseScreens {
+protected:
+    Zuv::Nfse::Api::Testing::TNfseApiDouble Double;
+
+    void SetUp() override {
+        NfseScreens::SetUp();
+        Zuv::Nfse::Api::SetVantrelApiSettingsProvider([this] {
+            return Zuv::Nfse::Api::TVantrelApiSettings{Double.ApiBaseUrl(false), Double.AuthBaseUrl(false), "ZUV12D",
+                                                       "1.46.5"};
+        });
+        Zuv::Nfse::Api::ClearCachedAccessToken();
+        Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de "
+             "sistemas') MATCHING (CODIGO)");
+        Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '01.01'");
+    }
+    void TearDown() override {
+        Zuv::Nfse::Api::SetVantrelApiSettingsProvider({});
+        Zuv::Nfse::Api::ClearCachedAccessToken();
+        NfseScreens::TearDown();
+    }
+};
+
+// Every text the window shows: its widgets' texts and titles and every cell of its grid.
+std::string TextosDaJanela(TFNotasFiscais& AJanela) {
+    std::string textos = AJanela.windowTitle().toStdString();
+    for (QWidget* w : AJanela.findChildren<QWidget*>()) {
+        if (auto* l = qobject_cast<QLabel*>(w))
+            textos += "\n" + l->text().toStdString();
+        else if (auto* b = qobject_cast<QAbstractButton*>(w))
+            textos += "\n" + b->text().toStdString();
+        else if (auto* e = qobject_cast<QLineEdit*>(w))
+            textos += "\n" + e->text().toStdString();
+        textos += "\n" + w->toolTip().toStdString();
+    }
+    const auto& modelo = AJanela.Grid()->Model();
+    for (int r = 0; r < modelo.rowCount(); ++r)
+        for (int c = 0; c < modelo.columnCount(); ++c)
+            textos += "\n" + modelo.data(modelo.index(r, c), Qt::DisplayRole).toString().toStdString();
+    return textos;
+}
+
+}
+
+TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
+    const std::string segredo = "Segredo-Do-Municipio-7f3a";
+    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, NFSE_ADN_API_CLIENT_SECRET = ?",
+         {TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId)), TValue(segredo)});
+    struct Caso {
+        const char* Nome;
+        std::optional<Zuv::Nfse::Api::Testing::TCannedAnswer> Resposta;
+        std::string Inicio;
+    };
+    // The token service refuses the secret; then one that answers with an error naming what it was sent.
+    Zuv::Nfse::Api::Testing::TCannedAnswer eco, ecoRecusa;
+    eco.Body = R"({"error":"invalid_client )" + std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId) +
+               ":" + segredo + R"("})";
+    ecoRecusa.Status = 401;
+    ecoRecusa.Body = R"({"error":"invalid_client","received":")" +
+                     Zuv::Nfse::Api::BasicAuthorization(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId,
+                                                        segredo) +
+                     R"("})";
+    const std::string recusa = "Atenção: Não foi possível transmitir a nota ao ADN.\r\nCredenciais inválidas";
+    for (const Caso& c : std::vector<Caso>{{"refused", std::nullopt, recusa},
+                                           {"echoed", eco, "Erro: Falha ao transmitir a nota ao ADN."},
+                                           {"credentials echoed", ecoRecusa, recusa}}) {
+        SCOPED_TRACE(c.Nome);
+        Zuv::Nfse::Api::ClearCachedAccessToken();
+        if (c.Resposta)
+            Double.QueueAnswer(*c.Resposta);
+        const int nota = NotaDoMes("E");
+        Exec("UPDATE TB_NOTA_FISCAL SET NFSE_API_EXTERNAL_ID = ? WHERE ID_NOTA_FISCAL = ?",
+             {TValue("ext-" + std::to_string(nota)), TValue(nota)});
+        Zuv::Ui::TcxGridManager gerente;
+        TFNotasFiscais janela(nullptr, &gerente);
+        janela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+        ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(nota)));
+        janela.Atualizar();
+        ASSERT_TRUE(janela.btTransmitir->isEnabled());
+        Mensagens();
+        janela.btTransmitir->click();
+        const auto mensagens = Mensagens();
+        ASSERT_EQ(mensagens.size(), 1u);
+        EXPECT_EQ(mensagens[0].rfind(c.Inicio, 0), 0u) << mensagens[0];
+        const std::string credenciais = Zuv::Nfse::Api::BasicAuthorization(
+                                            Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId, segredo)
+                                            .substr(6);
+        for (const std::string& oculto : {segredo, credenciais}) {
+            EXPECT_EQ(mensagens[0].find(oculto), std::string::npos) << mensagens[0];
+            EXPECT_EQ(TextosDaJanela(janela).find(oculto), std::string::npos);
+        }
+        // Nor is it kept in clear with the attempt's error.
+        const TValue erro = Valor("SELECT NFSE_API_LAST_ERROR FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?",
+                                  {TValue(nota)});
+        ASSERT_FALSE(erro.IsNull());
+        EXPECT_EQ(erro.AsString().find(segredo), std::string::npos) << erro.AsString();
+        EXPECT_EQ(erro.AsString().find(credenciais), std::string::npos) << erro.AsString();
+        EXPECT_TRUE(janela.btTransmitir->isEnabled()) << "still to be sent";
+        EXPECT_EQ(Double.SubmissionCount(), 0);
     }
 }
