@@ -229,10 +229,87 @@ inline TVal RealVal(double d) {
     return v;
 }
 
+// A number stored in place, where a string may have been before.
+inline void SetInt(TVal& target, std::int64_t i) {
+    if (target.K == TKind::String) target.S.reset();
+    target.K = TKind::Integer;
+    target.I = i;
+}
+inline void SetReal(TVal& target, double d) {
+    if (target.K == TKind::String) target.S.reset();
+    target.K = TKind::Real;
+    target.D = d;
+}
+
+// The number a variable of a typed declaration holds: false for Null, the one other value such a variable
+// holds (every store into it goes through Coerce, the for loop or a typed store of its own kind).
+inline bool IntOf(const TVal& v, std::int64_t& out) {
+    out = v.I;
+    return v.K == TKind::Integer;
+}
+inline bool RealOf(const TVal& v, double& out) {
+    out = v.D;
+    return v.K == TKind::Real;
+}
+
+inline TType TypedKind(const TVal& v) {
+    return v.K == TKind::Integer ? TType::Integer : v.K == TKind::Real ? TType::Real : TType::Variant;
+}
+inline TType TypedVariable(TType type) {
+    return type == TType::Integer || type == TType::Real ? type : TType::Variant;
+}
+
+// The value of an expression, through its typed path when it has one.
+TVal Evaluate(const TExpr& e, TFrame& f) {
+    if (e.Typed == TType::Integer) {
+        std::int64_t i;
+        return e.Int(f, i) ? IntVal(i) : TVal();
+    }
+    if (e.Typed == TType::Real) {
+        double d;
+        return e.Real(f, d) ? RealVal(d) : TVal();
+    }
+    return e.Eval(f);
+}
+
+// How a value reaches a variable of a declared type without the general Coerce: an Integer into an Integer or
+// Variant, an Integer widened into a Real, a Real into a Real or Variant (Null, into any of them, as it is).
+enum class TStore : std::uint8_t { General, Int, IntAsReal, Real };
+
+TStore StoreFor(const TExpr& value, TType target) {
+    if (value.Typed == TType::Integer) {
+        if (target == TType::Integer || target == TType::Variant) return TStore::Int;
+        if (target == TType::Real) return TStore::IntAsReal;
+    }
+    if (value.Typed == TType::Real && (target == TType::Real || target == TType::Variant)) return TStore::Real;
+    return TStore::General;
+}
+
+// Stores a typed value as the store says (never General).
+inline void StoreTyped(TStore store, const TExpr& value, TFrame& f, TVal& target) {
+    std::int64_t i;
+    double d;
+    bool number = store == TStore::Real ? value.Real(f, d) : value.Int(f, i);
+    if (!number) [[unlikely]]
+        target = TVal();
+    else if (store == TStore::Int)
+        SetInt(target, i);
+    else
+        SetReal(target, store == TStore::Real ? d : static_cast<double>(i));
+}
+
 class TConstExpr final : public TExpr {
 public:
-    TConstExpr(TPos pos, TVal v) : TExpr(pos), FValue(std::move(v)) {}
+    TConstExpr(TPos pos, TVal v) : TExpr(pos, TypedKind(v)), FValue(std::move(v)) {}
     TVal Eval(TFrame&) const override { return FValue; }
+    bool Int(TFrame&, std::int64_t& out) const override {
+        out = FValue.I;
+        return true;
+    }
+    bool Real(TFrame&, double& out) const override {
+        out = FValue.D;
+        return true;
+    }
     bool IsConstant() const override { return true; }
     const TVal* Literal() const override { return &FValue; }
 
@@ -242,8 +319,10 @@ private:
 
 class TSlotExpr final : public TExpr {
 public:
-    TSlotExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
+    TSlotExpr(TPos pos, int slot, TType type) : TExpr(pos, TypedVariable(type)), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Slots[FSlot]; }
+    bool Int(TFrame& f, std::int64_t& out) const override { return IntOf(f.Slots[FSlot], out); }
+    bool Real(TFrame& f, double& out) const override { return RealOf(f.Slots[FSlot], out); }
     int VariableSlot(bool& local) const override {
         local = false;
         return FSlot;
@@ -255,8 +334,10 @@ private:
 
 class TLocalExpr final : public TExpr {
 public:
-    TLocalExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
+    TLocalExpr(TPos pos, int slot, TType type) : TExpr(pos, TypedVariable(type)), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Locals[FSlot]; }
+    bool Int(TFrame& f, std::int64_t& out) const override { return IntOf(f.Locals[FSlot], out); }
+    bool Real(TFrame& f, double& out) const override { return RealOf(f.Locals[FSlot], out); }
     int VariableSlot(bool& local) const override {
         local = true;
         return FSlot;
@@ -267,10 +348,10 @@ private:
 };
 
 // An operand of an operator: literals and plain variables are read where they are, without a call or a copy;
-// anything else is evaluated into the caller's temporary.
+// anything else is evaluated into the caller's temporary. Typed operands are read through Int and Real as well.
 class TOperand {
 public:
-    explicit TOperand(PExpr e) {
+    explicit TOperand(PExpr e) : FTyped(e->Typed) {
         bool local = false;
         if (const TVal* literal = e->Literal()) {
             FMode = TMode::Literal;
@@ -283,7 +364,7 @@ public:
             FExpr = std::move(e);
         }
     }
-    bool IsConstant() const { return FMode == TMode::Literal || (FMode == TMode::Expr && FExpr->IsConstant()); }
+    bool IsConstant() const { return FMode == TMode::Literal || (FExpr && FExpr->IsConstant()); }
     [[gnu::always_inline]] const TVal& Get(TFrame& f, TVal& temporary) const {
         switch (FMode) {
         case TMode::Literal: return FValue;
@@ -292,22 +373,65 @@ public:
         default: temporary = FExpr->Eval(f); return temporary;
         }
     }
+    // Of an Integer operand.
+    [[gnu::always_inline]] bool Int(TFrame& f, std::int64_t& out) const {
+        switch (FMode) {
+        case TMode::Literal: out = FValue.I; return true;
+        case TMode::Slot: return IntOf(f.Slots[FSlot], out);
+        case TMode::Local: return IntOf(f.Locals[FSlot], out);
+        default: return FExpr->Int(f, out);
+        }
+    }
+    // Of an Integer (widened) or Real operand.
+    [[gnu::always_inline]] bool Real(TFrame& f, double& out) const {
+        if (FTyped == TType::Integer) {
+            std::int64_t i;
+            if (!Int(f, i)) [[unlikely]] return false;
+            out = static_cast<double>(i);
+            return true;
+        }
+        switch (FMode) {
+        case TMode::Literal: out = FValue.D; return true;
+        case TMode::Slot: return RealOf(f.Slots[FSlot], out);
+        case TMode::Local: return RealOf(f.Locals[FSlot], out);
+        default: return FExpr->Real(f, out);
+        }
+    }
+    TType Typed() const { return FTyped; }
 
 private:
     enum class TMode : std::uint8_t { Literal, Slot, Local, Expr };
     TMode FMode = TMode::Expr;
+    TType FTyped;
     int FSlot = -1;
     TVal FValue;
     PExpr FExpr;
 };
 
+// The kind of an arithmetic result the compiler knows from its operands' kinds: Integer stays Integer except in
+// "/", an Integer beside a Real gives a Real; Variant where an operand's kind is not known.
+TType ArithType(TBinOp op, const TExpr& l, const TExpr& r) {
+    if (l.Typed == TType::Variant || r.Typed == TType::Variant) return TType::Variant;
+    const bool integers = l.Typed == TType::Integer && r.Typed == TType::Integer;
+    switch (op) {
+    case TBinOp::Add:
+    case TBinOp::Sub:
+    case TBinOp::Mul: return integers ? TType::Integer : TType::Real;
+    case TBinOp::Div: return TType::Real;
+    case TBinOp::IntDiv:
+    case TBinOp::Mod: return integers ? TType::Integer : TType::Variant;
+    default: return TType::Variant;
+    }
+}
+
 class THostCallExpr final : public TExpr {
 public:
-    THostCallExpr(TPos pos, const THostFunction* fn) : TExpr(pos), FFn(fn) {}
-    TVal Eval(TFrame&) const override {
-        double d = (*FFn)();
-        if (!std::isfinite(d)) RunError(Pos, "estouro de ponto flutuante");
-        return TVal::Real(d);
+    THostCallExpr(TPos pos, const THostFunction* fn) : TExpr(pos, TType::Real), FFn(fn) {}
+    TVal Eval(TFrame& f) const override { return Evaluate(*this, f); }
+    bool Real(TFrame&, double& out) const override {
+        out = (*FFn)();
+        if (!std::isfinite(out)) RunError(Pos, "estouro de ponto flutuante");
+        return true;
     }
 
 private:
@@ -316,9 +440,24 @@ private:
 
 class TUnaryExpr final : public TExpr {
 public:
-    TUnaryExpr(TPos pos, TUnOp op, PExpr arg) : TExpr(pos), FOp(op), FArg(std::move(arg)) {}
+    TUnaryExpr(TPos pos, TUnOp op, PExpr arg)
+        : TExpr(pos, op == TUnOp::Not ? TType::Variant : arg->Typed), FOp(op), FArg(std::move(arg)) {}
     bool IsConstant() const override { return FArg->IsConstant(); }
+    bool Int(TFrame& f, std::int64_t& out) const override {
+        if (!FArg->Int(f, out)) return false;
+        if (FOp == TUnOp::Neg) {
+            if (out == std::numeric_limits<std::int64_t>::min()) RunError(Pos, "estouro de inteiro");
+            out = -out;
+        }
+        return true;
+    }
+    bool Real(TFrame& f, double& out) const override {
+        if (!FArg->Real(f, out)) return false;
+        if (FOp == TUnOp::Neg) out = -out;
+        return true;
+    }
     TVal Eval(TFrame& f) const override {
+        if (Typed != TType::Variant) return Evaluate(*this, f);
         TVal v = FArg->Eval(f);
         if (v.K == TKind::Null) return v;
         switch (FOp) {
@@ -347,7 +486,8 @@ private:
 
 class TBinaryExpr final : public TExpr {
 public:
-    TBinaryExpr(TPos pos, TBinOp op, PExpr l, PExpr r) : TExpr(pos), FOp(op), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TBinaryExpr(TPos pos, TBinOp op, PExpr l, PExpr r)
+        : TExpr(pos), FOp(op), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     TVal Eval(TFrame& f) const override {
         TVal ta, tb;
@@ -372,39 +512,59 @@ private:
 template <TBinOp Op>
 class TNumberBinaryExpr final : public TExpr {
 public:
-    TNumberBinaryExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TNumberBinaryExpr(TPos pos, PExpr l, PExpr r)
+        : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
+    // A Null operand gives Null, once both are evaluated.
+    bool Int(TFrame& f, std::int64_t& out) const override {
+        std::int64_t a, b;
+        const bool left = FLeft.Int(f, a);
+        const bool right = FRight.Int(f, b);
+        if (!left || !right) [[unlikely]] return false;
+        out = Integers(a, b);
+        return true;
+    }
+    bool Real(TFrame& f, double& out) const override {
+        double x, y;
+        const bool left = FLeft.Real(f, x);
+        const bool right = FRight.Real(f, y);
+        if (!left || !right) [[unlikely]] return false;
+        out = Reals(x, y);
+        return true;
+    }
     TVal Eval(TFrame& f) const override {
+        if (Typed != TType::Variant) return Evaluate(*this, f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
         if constexpr (Op != TBinOp::Div) {
-            if (a.K == TKind::Integer && b.K == TKind::Integer) {
-                std::int64_t r;
-                bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(a.I, b.I, &r)
-                                : Op == TBinOp::Sub ? __builtin_sub_overflow(a.I, b.I, &r)
-                                                    : __builtin_mul_overflow(a.I, b.I, &r);
-                if (overflow) [[unlikely]] RunError(Pos, "estouro de inteiro");
-                return IntVal(r);
-            }
+            if (a.K == TKind::Integer && b.K == TKind::Integer) return IntVal(Integers(a.I, b.I));
         }
-        if (a.IsNumber() && b.IsNumber()) [[likely]] {
-            const double x = a.AsReal(), y = b.AsReal();
-            double r;
-            if constexpr (Op == TBinOp::Add) r = x + y;
-            else if constexpr (Op == TBinOp::Sub) r = x - y;
-            else if constexpr (Op == TBinOp::Mul) r = x * y;
-            else {
-                if (y == 0) RunError(Pos, "divisão por zero");
-                r = x / y;
-            }
-            if (!std::isfinite(r)) [[unlikely]] RunError(Pos, "estouro de ponto flutuante");
-            return RealVal(r);
-        }
+        if (a.IsNumber() && b.IsNumber()) [[likely]] return RealVal(Reals(a.AsReal(), b.AsReal()));
         return Arith(Pos, Op, a, b);
     }
 
 private:
+    std::int64_t Integers(std::int64_t x, std::int64_t y) const {
+        std::int64_t r;
+        bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(x, y, &r)
+                        : Op == TBinOp::Sub ? __builtin_sub_overflow(x, y, &r)
+                                            : __builtin_mul_overflow(x, y, &r);
+        if (overflow) [[unlikely]] RunError(Pos, "estouro de inteiro");
+        return r;
+    }
+    double Reals(double x, double y) const {
+        double r;
+        if constexpr (Op == TBinOp::Add) r = x + y;
+        else if constexpr (Op == TBinOp::Sub) r = x - y;
+        else if constexpr (Op == TBinOp::Mul) r = x * y;
+        else {
+            if (y == 0) RunError(Pos, "divisão por zero");
+            r = x / y;
+        }
+        if (!std::isfinite(r)) [[unlikely]] RunError(Pos, "estouro de ponto flutuante");
+        return r;
+    }
     TOperand FLeft, FRight;
 };
 
@@ -412,18 +572,36 @@ private:
 template <TBinOp Op>
 class TIntegerDivisionExpr final : public TExpr {
 public:
-    TIntegerDivisionExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TIntegerDivisionExpr(TPos pos, PExpr l, PExpr r)
+        : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
+    bool Int(TFrame& f, std::int64_t& out) const override {
+        std::int64_t a, b;
+        const bool left = FLeft.Int(f, a);
+        const bool right = FRight.Int(f, b);
+        if (!left || !right) [[unlikely]] return false;
+        out = Integers(a, b);
+        return true;
+    }
     TVal Eval(TFrame& f) const override {
+        if (Typed != TType::Variant) return Evaluate(*this, f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
-        if (a.K == TKind::Integer && b.K == TKind::Integer && b.I > 0) [[likely]]
-            return IntVal(Op == TBinOp::IntDiv ? a.I / b.I : a.I % b.I);
+        if (a.K == TKind::Integer && b.K == TKind::Integer) [[likely]] return IntVal(Integers(a.I, b.I));
         return Arith(Pos, Op, a, b);
     }
 
 private:
+    std::int64_t Integers(std::int64_t x, std::int64_t y) const {
+        if (y > 0) [[likely]] return Op == TBinOp::IntDiv ? x / y : x % y;
+        if (y == 0) RunError(Pos, "divisão por zero");
+        if (x == std::numeric_limits<std::int64_t>::min() && y == -1) {
+            if (Op == TBinOp::Mod) return 0;
+            RunError(Pos, "estouro de inteiro");
+        }
+        return Op == TBinOp::IntDiv ? x / y : x % y;
+    }
     TOperand FLeft, FRight;
 };
 
@@ -431,9 +609,11 @@ private:
 template <TBinOp Op>
 class TCompareExpr final : public TExpr {
 public:
-    TCompareExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TCompareExpr(TPos pos, PExpr l, PExpr r)
+        : TExpr(pos), FNumbers(ArithType(TBinOp::Add, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     TVal Eval(TFrame& f) const override {
+        if (FNumbers != TType::Variant) return TVal::Bool(Typed(f));
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
@@ -442,6 +622,7 @@ public:
         return Arith(Pos, Op, a, b);
     }
     bool Test(TFrame& f) const override {
+        if (FNumbers != TType::Variant) return Typed(f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
@@ -451,6 +632,21 @@ public:
     }
 
 private:
+    // Operands of known numeric kinds, compared without values made for them.
+    bool Typed(TFrame& f) const {
+        if (FNumbers == TType::Integer) {
+            std::int64_t a, b;
+            const bool left = FLeft.Int(f, a);
+            const bool right = FRight.Int(f, b);
+            if (!left || !right) [[unlikely]] RunError(Pos, "comparação com valor nulo");
+            return Holds(a, b);
+        }
+        double a, b;
+        const bool left = FLeft.Real(f, a);
+        const bool right = FRight.Real(f, b);
+        if (!left || !right) [[unlikely]] RunError(Pos, "comparação com valor nulo");
+        return Holds(a, b);
+    }
     template <class T>
     static bool Holds(T x, T y) {
         if constexpr (Op == TBinOp::Eq) return x == y;
@@ -460,6 +656,7 @@ private:
         else if constexpr (Op == TBinOp::Gt) return x > y;
         else return x >= y;
     }
+    TType FNumbers;   // the kind both operands are compared as: Integer, Real, or Variant (the general path)
     TOperand FLeft, FRight;
 };
 
@@ -469,7 +666,7 @@ public:
         : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
     TVal Eval(TFrame& f) const override {
         TVal args[2];
-        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = FArgs[i]->Eval(f);
+        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = Evaluate(*FArgs[i], f);
         return FFn->Fn(Pos, args);
     }
 
@@ -485,7 +682,7 @@ public:
         : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
     TVal Eval(TFrame& f) const override {
         std::vector<TVal> args(FArgs.size());
-        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = FArgs[i]->Eval(f);
+        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = Evaluate(*FArgs[i], f);
         return FFn->FnN(Pos, args.data(), static_cast<int>(args.size()));
     }
 
@@ -499,9 +696,15 @@ private:
 class TAssignStmt final : public TStmt {
 public:
     TAssignStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr value)
-        : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FValue(std::move(value)) {}
+        : TStmt(pos), FLocal(local), FStore(StoreFor(*value, type)), FSlot(slot), FType(type), FName(std::move(name)),
+          FValue(std::move(value)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
+        if (FStore != TStore::General) {
+            // The target stays where it is while the value is made: a call in it gives the locals back.
+            StoreTyped(FStore, *FValue, f, (FLocal ? f.Locals : f.Slots)[FSlot]);
+            return TFlow::Normal;
+        }
         TVal v = FValue->Eval(f);
         TVal& target = (FLocal ? f.Locals : f.Slots)[FSlot];
         if (FType == TType::Variant || v.K == TKind::Null || KindIsType(v.K, FType)) [[likely]]
@@ -513,6 +716,7 @@ public:
 
 private:
     bool FLocal;
+    TStore FStore;
     int FSlot;
     TType FType;
     std::string FName;
@@ -616,8 +820,8 @@ public:
           FDown(down), FBody(std::move(body)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
-        std::int64_t i = IntBound(*FFrom, FFrom->Eval(f));
-        std::int64_t last = IntBound(*FTo, FTo->Eval(f));
+        std::int64_t i = IntBound(*FFrom, Evaluate(*FFrom, f));
+        std::int64_t last = IntBound(*FTo, Evaluate(*FTo, f));
         if (FDown ? i < last : i > last) return TFlow::Normal;
         for (;;) {
             TVal& counter = (FLocal ? f.Locals : f.Slots)[FSlot];
@@ -650,21 +854,41 @@ private:
 class TRoutineCallExpr final : public TExpr {
 public:
     TRoutineCallExpr(TPos pos, const TRoutine* routine, std::vector<PExpr> args)
-        : TExpr(pos), FRoutine(routine), FArgs(std::move(args)) {}
+        : TExpr(pos, routine->IsFunction ? TypedVariable(routine->ResultType) : TType::Variant), FRoutine(routine),
+          FArgs(std::move(args)) {
+        for (std::size_t i = 0; i < FArgs.size(); ++i) FStores.push_back(StoreFor(*FArgs[i], FRoutine->ParamTypes[i]));
+    }
     TVal Eval(TFrame& f) const override {
+        TVal result;
+        Call(f, result);
+        return result;
+    }
+    bool Int(TFrame& f, std::int64_t& out) const override {
+        TVal result;
+        Call(f, result);
+        return IntOf(result, out);
+    }
+    bool Real(TFrame& f, double& out) const override {
+        TVal result;
+        Call(f, result);
+        return RealOf(result, out);
+    }
+
+private:
+    void Call(TFrame& f, TVal& result) const {
         CountStep(f, Pos);
         char probe = 0;
         if (f.Depth >= f.DepthLimit || (f.StackBase && f.StackBase - &probe > MaxStackUse))
             RunError(Pos, "limite de recursão excedido (" + std::to_string(f.DepthLimit) + ") em '" +
                               FRoutine->Name + "'");
-        // A routine's few locals live on this call's own stack; longer lists go to the heap.
-        const std::size_t count = static_cast<std::size_t>(FRoutine->LocalCount);
-        TVal inlineLocals[InlineLocals];
-        std::vector<TVal> heapLocals;
-        if (count > InlineLocals) heapLocals.resize(count);
-        TVal* locals = count > InlineLocals ? heapLocals.data() : inlineLocals;
-        for (std::size_t i = 0; i < FArgs.size(); ++i)
-            locals[i] = Coerce(FArgs[i]->Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i], FArgs[i]->Eval(f));
+        TLocals locals(static_cast<std::size_t>(FRoutine->LocalCount));
+        for (std::size_t i = 0; i < FArgs.size(); ++i) {
+            if (FStores[i] != TStore::General)
+                StoreTyped(FStores[i], *FArgs[i], f, locals[i]);
+            else
+                locals[i] = Coerce(FArgs[i]->Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i],
+                                   FArgs[i]->Eval(f));
+        }
         for (const auto& [slot, v] : FRoutine->LocalInitial) locals[static_cast<std::size_t>(slot)] = v;
         struct TEnter {
             TFrame& F;
@@ -677,16 +901,40 @@ public:
                 F.Locals = Saved;
                 --F.Depth;
             }
-        } enter(f, locals);
+        } enter(f, &locals[0]);
         RunBlock(f, FRoutine->Body);
-        if (FRoutine->ResultSlot < 0) return TVal();
-        return std::move(locals[static_cast<std::size_t>(FRoutine->ResultSlot)]);
+        if (FRoutine->ResultSlot >= 0) result = std::move(locals[static_cast<std::size_t>(FRoutine->ResultSlot)]);
     }
 
-private:
-    static constexpr std::size_t InlineLocals = 8;
+    // A call's locals, Null at entry: a routine's few live on this call's own stack, longer lists on the heap.
+    class TLocals {
+    public:
+        explicit TLocals(std::size_t count) : FCount(count) {
+            if (count > Inline) {
+                FHeap.resize(count);
+                FData = FHeap.data();
+            } else {
+                FData = std::uninitialized_value_construct_n(reinterpret_cast<TVal*>(FInline), count) - count;
+            }
+        }
+        ~TLocals() {
+            if (FHeap.empty()) std::destroy_n(FData, FCount);
+        }
+        TLocals(const TLocals&) = delete;
+        TLocals& operator=(const TLocals&) = delete;
+        TVal& operator[](std::size_t i) { return FData[i]; }
+
+    private:
+        static constexpr std::size_t Inline = 8;
+        alignas(TVal) unsigned char FInline[Inline * sizeof(TVal)];
+        std::size_t FCount;
+        TVal* FData;
+        std::vector<TVal> FHeap;
+    };
+
     const TRoutine* FRoutine;
     std::vector<PExpr> FArgs;
+    std::vector<TStore> FStores;   // how each argument reaches its parameter
 };
 
 bool LabelMatches(TPos pos, const TVal& v, const TCaseLabel& l) {
@@ -700,7 +948,7 @@ public:
         : TStmt(pos), FSelector(std::move(selector)), FBranches(std::move(branches)), FElse(std::move(otherwise)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
-        TVal v = FSelector->Eval(f);
+        TVal v = Evaluate(*FSelector, f);
         if (v.K == TKind::Null) RunError(FSelector->Pos, "valor nulo no seletor de 'case'");
         for (const auto& b : FBranches)
             for (const auto& l : b.Labels)
@@ -754,8 +1002,8 @@ TVal Coerce(TPos pos, TType type, const std::string& name, TVal v) {
 }
 
 PExpr MakeConst(TPos pos, TVal value) { return std::make_unique<TConstExpr>(pos, std::move(value)); }
-PExpr MakeSlot(TPos pos, int slot) { return std::make_unique<TSlotExpr>(pos, slot); }
-PExpr MakeLocal(TPos pos, int slot) { return std::make_unique<TLocalExpr>(pos, slot); }
+PExpr MakeSlot(TPos pos, int slot, TType type) { return std::make_unique<TSlotExpr>(pos, slot, type); }
+PExpr MakeLocal(TPos pos, int slot, TType type) { return std::make_unique<TLocalExpr>(pos, slot, type); }
 PExpr MakeRoutineCall(TPos pos, const TRoutine* routine, std::vector<PExpr> args) {
     int depth = 1;
     for (const auto& a : args) depth = std::max(depth, a->Depth + 1);

@@ -81,9 +81,15 @@ inline void CountStep(TFrame& f, TPos pos) {
 
 class TExpr {
 public:
-    explicit TExpr(TPos pos) : Pos(pos) {}
+    explicit TExpr(TPos pos, TType typed = TType::Variant) : Pos(pos), Typed(typed) {}
     virtual ~TExpr() = default;
     virtual TVal Eval(TFrame& f) const = 0;
+    // An expression without calls whose kind the compiler knows (Typed is Integer or Real) also answers through
+    // Int or Real, the number without a value made for it: false when the value turns out to be Null, and the
+    // caller evaluates it again through Eval, whose rules and messages are those of every other case. Without
+    // calls, the second evaluation sees what the first saw and changes nothing.
+    virtual bool Int(TFrame&, std::int64_t&) const { return false; }
+    virtual bool Real(TFrame&, double&) const { return false; }
     // The value as the condition of an if, while or until: a Boolean, else a run error at this expression.
     // Comparisons answer it without making a value.
     virtual bool Test(TFrame& f) const;
@@ -97,6 +103,7 @@ public:
         return -1;
     }
     TPos Pos;
+    TType Typed;     // Integer or Real: the typed path above answers; Variant: only Eval does
     int Depth = 1;   // height of the tree below, which bounds the evaluation's recursion
 };
 using PExpr = std::unique_ptr<TExpr>;
@@ -116,8 +123,9 @@ enum class TBinOp : std::uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor
 enum class TUnOp : std::uint8_t { Neg, Plus, Not };
 
 PExpr MakeConst(TPos pos, TVal value);
-PExpr MakeSlot(TPos pos, int slot);
-PExpr MakeLocal(TPos pos, int slot);
+// A variable of the declared type.
+PExpr MakeSlot(TPos pos, int slot, TType type);
+PExpr MakeLocal(TPos pos, int slot, TType type);
 PExpr MakeHostCall(TPos pos, const THostFunction* fn);
 PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg);
 PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right);
