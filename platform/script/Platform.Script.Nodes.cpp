@@ -506,6 +506,34 @@ private:
     TOperand FLeft, FRight;
 };
 
+// +, -, * of two integers, checked for overflow; +, -, * and / of two reals, checked for division by zero and
+// for a result out of range.
+template <TBinOp Op>
+std::int64_t IntegerArith(TPos pos, std::int64_t x, std::int64_t y) {
+    std::int64_t r;
+    bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(x, y, &r)
+                    : Op == TBinOp::Sub ? __builtin_sub_overflow(x, y, &r)
+                                        : __builtin_mul_overflow(x, y, &r);
+    if (overflow) [[unlikely]] RunError(pos, "estouro de inteiro");
+    return r;
+}
+template <TBinOp Op>
+double RealArith(TPos pos, double x, double y) {
+    double r;
+    if constexpr (Op == TBinOp::Add) r = x + y;
+    else if constexpr (Op == TBinOp::Sub) r = x - y;
+    else if constexpr (Op == TBinOp::Mul) r = x * y;
+    else {
+        if (y == 0) RunError(pos, "divisão por zero");
+        r = x / y;
+    }
+    if (!std::isfinite(r)) [[unlikely]] RunError(pos, "estouro de ponto flutuante");
+    return r;
+}
+
+template <TBinOp Op, TStore Store>
+class TArithAssignStmt;
+
 // The arithmetic of numbers without the general dispatch: the common case of every formula. Integers stay
 // integers (checked for overflow) except in "/", an integer beside a real is widened, anything else takes the
 // general path with its Null rules and messages.
@@ -545,26 +573,10 @@ public:
     }
 
 private:
-    std::int64_t Integers(std::int64_t x, std::int64_t y) const {
-        std::int64_t r;
-        bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(x, y, &r)
-                        : Op == TBinOp::Sub ? __builtin_sub_overflow(x, y, &r)
-                                            : __builtin_mul_overflow(x, y, &r);
-        if (overflow) [[unlikely]] RunError(Pos, "estouro de inteiro");
-        return r;
-    }
-    double Reals(double x, double y) const {
-        double r;
-        if constexpr (Op == TBinOp::Add) r = x + y;
-        else if constexpr (Op == TBinOp::Sub) r = x - y;
-        else if constexpr (Op == TBinOp::Mul) r = x * y;
-        else {
-            if (y == 0) RunError(Pos, "divisão por zero");
-            r = x / y;
-        }
-        if (!std::isfinite(r)) [[unlikely]] RunError(Pos, "estouro de ponto flutuante");
-        return r;
-    }
+    template <TBinOp, TStore>
+    friend class TArithAssignStmt;
+    std::int64_t Integers(std::int64_t x, std::int64_t y) const { return IntegerArith<Op>(Pos, x, y); }
+    double Reals(double x, double y) const { return RealArith<Op>(Pos, x, y); }
     TOperand FLeft, FRight;
 };
 
@@ -633,7 +645,7 @@ public:
 
 private:
     // Operands of known numeric kinds, compared without values made for them.
-    bool Typed(TFrame& f) const {
+    [[gnu::always_inline]] bool Typed(TFrame& f) const {
         if (FNumbers == TType::Integer) {
             std::int64_t a, b;
             const bool left = FLeft.Int(f, a);
@@ -722,6 +734,58 @@ private:
     std::string FName;
     PExpr FValue;
 };
+
+// "x := a op b" of typed numbers (the most common statement of a formula) in one node: the operator's
+// arithmetic, with its position and messages, without a call for it.
+template <TBinOp Op, TStore Store>
+class TArithAssignStmt final : public TStmt {
+public:
+    TArithAssignStmt(TPos pos, bool local, int slot, TNumberBinaryExpr<Op>& value)
+        : TStmt(pos), FLocal(local), FSlot(slot), FOpPos(value.Pos), FLeft(std::move(value.FLeft)),
+          FRight(std::move(value.FRight)) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        TVal& target = (FLocal ? f.Locals : f.Slots)[FSlot];
+        if constexpr (Store == TStore::Real) {
+            double x, y;
+            const bool left = FLeft.Real(f, x);
+            const bool right = FRight.Real(f, y);
+            if (!left || !right) [[unlikely]]
+                target = TVal();
+            else
+                SetReal(target, RealArith<Op>(FOpPos, x, y));
+        } else {
+            std::int64_t a, b;
+            const bool left = FLeft.Int(f, a);
+            const bool right = FRight.Int(f, b);
+            if (!left || !right) [[unlikely]]
+                target = TVal();
+            else if constexpr (Store == TStore::Int)
+                SetInt(target, IntegerArith<Op>(FOpPos, a, b));
+            else
+                SetReal(target, static_cast<double>(IntegerArith<Op>(FOpPos, a, b)));
+        }
+        return TFlow::Normal;
+    }
+
+private:
+    bool FLocal;
+    int FSlot;
+    TPos FOpPos;
+    TOperand FLeft, FRight;
+};
+
+template <TBinOp Op>
+PStmt MakeArithAssign(TPos pos, bool local, int slot, TStore store, TExpr& value) {
+    auto* node = dynamic_cast<TNumberBinaryExpr<Op>*>(&value);
+    if (!node) return nullptr;
+    if (store == TStore::Real) return std::make_unique<TArithAssignStmt<Op, TStore::Real>>(pos, local, slot, *node);
+    if constexpr (Op != TBinOp::Div) {
+        if (store == TStore::Int) return std::make_unique<TArithAssignStmt<Op, TStore::Int>>(pos, local, slot, *node);
+        return std::make_unique<TArithAssignStmt<Op, TStore::IntAsReal>>(pos, local, slot, *node);
+    }
+    return nullptr;
+}
 
 class TCallStmt final : public TStmt {
 public:
@@ -1057,6 +1121,11 @@ PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args) {
 }
 
 PStmt MakeAssign(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr value) {
+    if (const TStore store = StoreFor(*value, type); store != TStore::General) {
+        for (auto make : {MakeArithAssign<TBinOp::Add>, MakeArithAssign<TBinOp::Sub>, MakeArithAssign<TBinOp::Mul>,
+                          MakeArithAssign<TBinOp::Div>})
+            if (PStmt fused = make(pos, local, slot, store, *value)) return fused;
+    }
     return std::make_unique<TAssignStmt>(pos, local, slot, type, name, std::move(value));
 }
 PStmt MakeCallStmt(TPos pos, PExpr call) { return std::make_unique<TCallStmt>(pos, std::move(call)); }
