@@ -243,14 +243,8 @@ inline void SetReal(TVal& target, double d) {
 
 // The number a variable of a typed declaration holds: false for Null, the one other value such a variable
 // holds (every store into it goes through Coerce, the for loop or a typed store of its own kind).
-inline bool IntOf(const TVal& v, std::int64_t& out) {
-    out = v.I;
-    return v.K == TKind::Integer;
-}
-inline bool RealOf(const TVal& v, double& out) {
-    out = v.D;
-    return v.K == TKind::Real;
-}
+inline TNumber<std::int64_t> IntOf(const TVal& v) { return {v.I, v.K == TKind::Integer}; }
+inline TNumber<double> RealOf(const TVal& v) { return {v.D, v.K == TKind::Real}; }
 
 inline TType TypedKind(const TVal& v) {
     return v.K == TKind::Integer ? TType::Integer : v.K == TKind::Real ? TType::Real : TType::Variant;
@@ -262,12 +256,12 @@ inline TType TypedVariable(TType type) {
 // The value of an expression, through its typed path when it has one.
 TVal Evaluate(const TExpr& e, TFrame& f) {
     if (e.Typed == TType::Integer) {
-        std::int64_t i;
-        return e.Int(f, i) ? IntVal(i) : TVal();
+        const auto i = e.Int(f);
+        return i.Ok ? IntVal(i.Value) : TVal();
     }
     if (e.Typed == TType::Real) {
-        double d;
-        return e.Real(f, d) ? RealVal(d) : TVal();
+        const auto d = e.Real(f);
+        return d.Ok ? RealVal(d.Value) : TVal();
     }
     return e.Eval(f);
 }
@@ -287,29 +281,29 @@ TStore StoreFor(const TExpr& value, TType target) {
 
 // Stores a typed value as the store says (never General).
 inline void StoreTyped(TStore store, const TExpr& value, TFrame& f, TVal& target) {
-    std::int64_t i;
-    double d;
-    bool number = store == TStore::Real ? value.Real(f, d) : value.Int(f, i);
-    if (!number) [[unlikely]]
+    if (store == TStore::Real) {
+        const auto d = value.Real(f);
+        if (d.Ok) [[likely]]
+            SetReal(target, d.Value);
+        else
+            target = TVal();
+        return;
+    }
+    const auto i = value.Int(f);
+    if (!i.Ok) [[unlikely]]
         target = TVal();
     else if (store == TStore::Int)
-        SetInt(target, i);
+        SetInt(target, i.Value);
     else
-        SetReal(target, store == TStore::Real ? d : static_cast<double>(i));
+        SetReal(target, static_cast<double>(i.Value));
 }
 
 class TConstExpr final : public TExpr {
 public:
     TConstExpr(TPos pos, TVal v) : TExpr(pos, TypedKind(v)), FValue(std::move(v)) {}
     TVal Eval(TFrame&) const override { return FValue; }
-    bool Int(TFrame&, std::int64_t& out) const override {
-        out = FValue.I;
-        return true;
-    }
-    bool Real(TFrame&, double& out) const override {
-        out = FValue.D;
-        return true;
-    }
+    TNumber<std::int64_t> Int(TFrame&) const override { return {FValue.I, true}; }
+    TNumber<double> Real(TFrame&) const override { return {FValue.D, true}; }
     bool IsConstant() const override { return true; }
     const TVal* Literal() const override { return &FValue; }
 
@@ -321,8 +315,8 @@ class TSlotExpr final : public TExpr {
 public:
     TSlotExpr(TPos pos, int slot, TType type) : TExpr(pos, TypedVariable(type)), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Slots[FSlot]; }
-    bool Int(TFrame& f, std::int64_t& out) const override { return IntOf(f.Slots[FSlot], out); }
-    bool Real(TFrame& f, double& out) const override { return RealOf(f.Slots[FSlot], out); }
+    TNumber<std::int64_t> Int(TFrame& f) const override { return IntOf(f.Slots[FSlot]); }
+    TNumber<double> Real(TFrame& f) const override { return RealOf(f.Slots[FSlot]); }
     int VariableSlot(bool& local) const override {
         local = false;
         return FSlot;
@@ -336,8 +330,8 @@ class TLocalExpr final : public TExpr {
 public:
     TLocalExpr(TPos pos, int slot, TType type) : TExpr(pos, TypedVariable(type)), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Locals[FSlot]; }
-    bool Int(TFrame& f, std::int64_t& out) const override { return IntOf(f.Locals[FSlot], out); }
-    bool Real(TFrame& f, double& out) const override { return RealOf(f.Locals[FSlot], out); }
+    TNumber<std::int64_t> Int(TFrame& f) const override { return IntOf(f.Locals[FSlot]); }
+    TNumber<double> Real(TFrame& f) const override { return RealOf(f.Locals[FSlot]); }
     int VariableSlot(bool& local) const override {
         local = true;
         return FSlot;
@@ -351,6 +345,7 @@ private:
 // anything else is evaluated into the caller's temporary. Typed operands are read through Int and Real as well.
 class TOperand {
 public:
+    TOperand() = default;
     explicit TOperand(PExpr e) : FTyped(e->Typed) {
         bool local = false;
         if (const TVal* literal = e->Literal()) {
@@ -375,12 +370,15 @@ public:
     }
     // Of an Integer operand.
     [[gnu::always_inline]] bool Int(TFrame& f, std::int64_t& out) const {
+        TNumber<std::int64_t> n;
         switch (FMode) {
-        case TMode::Literal: out = FValue.I; return true;
-        case TMode::Slot: return IntOf(f.Slots[FSlot], out);
-        case TMode::Local: return IntOf(f.Locals[FSlot], out);
-        default: return FExpr->Int(f, out);
+        case TMode::Literal: n = {FValue.I, true}; break;
+        case TMode::Slot: n = IntOf(f.Slots[FSlot]); break;
+        case TMode::Local: n = IntOf(f.Locals[FSlot]); break;
+        default: n = FExpr->Int(f); break;
         }
+        out = n.Value;
+        return n.Ok;
     }
     // Of an Integer (widened) or Real operand.
     [[gnu::always_inline]] bool Real(TFrame& f, double& out) const {
@@ -390,19 +388,22 @@ public:
             out = static_cast<double>(i);
             return true;
         }
+        TNumber<double> n;
         switch (FMode) {
-        case TMode::Literal: out = FValue.D; return true;
-        case TMode::Slot: return RealOf(f.Slots[FSlot], out);
-        case TMode::Local: return RealOf(f.Locals[FSlot], out);
-        default: return FExpr->Real(f, out);
+        case TMode::Literal: n = {FValue.D, true}; break;
+        case TMode::Slot: n = RealOf(f.Slots[FSlot]); break;
+        case TMode::Local: n = RealOf(f.Locals[FSlot]); break;
+        default: n = FExpr->Real(f); break;
         }
+        out = n.Value;
+        return n.Ok;
     }
     TType Typed() const { return FTyped; }
 
 private:
     enum class TMode : std::uint8_t { Literal, Slot, Local, Expr };
     TMode FMode = TMode::Expr;
-    TType FTyped;
+    TType FTyped = TType::Variant;
     int FSlot = -1;
     TVal FValue;
     PExpr FExpr;
@@ -428,10 +429,10 @@ class THostCallExpr final : public TExpr {
 public:
     THostCallExpr(TPos pos, const THostFunction* fn) : TExpr(pos, TType::Real), FFn(fn) {}
     TVal Eval(TFrame& f) const override { return Evaluate(*this, f); }
-    bool Real(TFrame&, double& out) const override {
-        out = (*FFn)();
-        if (!std::isfinite(out)) RunError(Pos, "estouro de ponto flutuante");
-        return true;
+    TNumber<double> Real(TFrame&) const override {
+        const double d = (*FFn)();
+        if (!std::isfinite(d)) RunError(Pos, "estouro de ponto flutuante");
+        return {d, true};
     }
 
 private:
@@ -443,18 +444,18 @@ public:
     TUnaryExpr(TPos pos, TUnOp op, PExpr arg)
         : TExpr(pos, op == TUnOp::Not ? TType::Variant : arg->Typed), FOp(op), FArg(std::move(arg)) {}
     bool IsConstant() const override { return FArg->IsConstant(); }
-    bool Int(TFrame& f, std::int64_t& out) const override {
-        if (!FArg->Int(f, out)) return false;
-        if (FOp == TUnOp::Neg) {
-            if (out == std::numeric_limits<std::int64_t>::min()) RunError(Pos, "estouro de inteiro");
-            out = -out;
+    TNumber<std::int64_t> Int(TFrame& f) const override {
+        auto n = FArg->Int(f);
+        if (n.Ok && FOp == TUnOp::Neg) {
+            if (n.Value == std::numeric_limits<std::int64_t>::min()) RunError(Pos, "estouro de inteiro");
+            n.Value = -n.Value;
         }
-        return true;
+        return n;
     }
-    bool Real(TFrame& f, double& out) const override {
-        if (!FArg->Real(f, out)) return false;
-        if (FOp == TUnOp::Neg) out = -out;
-        return true;
+    TNumber<double> Real(TFrame& f) const override {
+        auto n = FArg->Real(f);
+        if (n.Ok && FOp == TUnOp::Neg) n.Value = -n.Value;
+        return n;
     }
     TVal Eval(TFrame& f) const override {
         if (Typed != TType::Variant) return Evaluate(*this, f);
@@ -544,21 +545,19 @@ public:
         : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     // A Null operand gives Null, once both are evaluated.
-    bool Int(TFrame& f, std::int64_t& out) const override {
+    TNumber<std::int64_t> Int(TFrame& f) const override {
         std::int64_t a, b;
         const bool left = FLeft.Int(f, a);
         const bool right = FRight.Int(f, b);
-        if (!left || !right) [[unlikely]] return false;
-        out = Integers(a, b);
-        return true;
+        if (!left || !right) [[unlikely]] return {0, false};
+        return {Integers(a, b), true};
     }
-    bool Real(TFrame& f, double& out) const override {
+    TNumber<double> Real(TFrame& f) const override {
         double x, y;
         const bool left = FLeft.Real(f, x);
         const bool right = FRight.Real(f, y);
-        if (!left || !right) [[unlikely]] return false;
-        out = Reals(x, y);
-        return true;
+        if (!left || !right) [[unlikely]] return {0, false};
+        return {Reals(x, y), true};
     }
     TVal Eval(TFrame& f) const override {
         if (Typed != TType::Variant) return Evaluate(*this, f);
@@ -587,13 +586,12 @@ public:
     TIntegerDivisionExpr(TPos pos, PExpr l, PExpr r)
         : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
-    bool Int(TFrame& f, std::int64_t& out) const override {
+    TNumber<std::int64_t> Int(TFrame& f) const override {
         std::int64_t a, b;
         const bool left = FLeft.Int(f, a);
         const bool right = FRight.Int(f, b);
-        if (!left || !right) [[unlikely]] return false;
-        out = Integers(a, b);
-        return true;
+        if (!left || !right) [[unlikely]] return {0, false};
+        return {Integers(a, b), true};
     }
     TVal Eval(TFrame& f) const override {
         if (Typed != TType::Variant) return Evaluate(*this, f);
@@ -616,6 +614,20 @@ private:
     }
     TOperand FLeft, FRight;
 };
+
+template <class T>
+bool Holds(TBinOp op, T x, T y) {
+    switch (op) {
+    case TBinOp::Eq: return x == y;
+    case TBinOp::Ne: return x != y;
+    case TBinOp::Lt: return x < y;
+    case TBinOp::Le: return x <= y;
+    case TBinOp::Gt: return x > y;
+    default: return x >= y;
+    }
+}
+
+class TCondition;
 
 // Comparisons of numbers answered straight as a condition; other kinds take the general comparison.
 template <TBinOp Op>
@@ -659,14 +671,10 @@ private:
         if (!left || !right) [[unlikely]] RunError(Pos, "comparação com valor nulo");
         return Holds(a, b);
     }
+    friend class TCondition;
     template <class T>
     static bool Holds(T x, T y) {
-        if constexpr (Op == TBinOp::Eq) return x == y;
-        else if constexpr (Op == TBinOp::Ne) return x != y;
-        else if constexpr (Op == TBinOp::Lt) return x < y;
-        else if constexpr (Op == TBinOp::Le) return x <= y;
-        else if constexpr (Op == TBinOp::Gt) return x > y;
-        else return x >= y;
+        return Detail::Holds(Op, x, y);
     }
     TType FNumbers;   // the kind both operands are compared as: Integer, Real, or Variant (the general path)
     TOperand FLeft, FRight;
@@ -704,6 +712,52 @@ private:
 };
 
 // ---- statements ----
+
+// The condition of an if, while or repeat. A comparison of typed numbers is answered here, without a call for
+// it, with its position and messages; anything else through the expression's Test.
+class TCondition {
+public:
+    explicit TCondition(PExpr e) {
+        if (!Take<TBinOp::Eq>(*e) && !Take<TBinOp::Ne>(*e) && !Take<TBinOp::Lt>(*e) && !Take<TBinOp::Le>(*e) &&
+            !Take<TBinOp::Gt>(*e) && !Take<TBinOp::Ge>(*e))
+            FExpr = std::move(e);
+    }
+    bool Test(TFrame& f) const {
+        if (FNumbers == TType::Integer) {
+            std::int64_t a, b;
+            const bool left = FLeft.Int(f, a);
+            const bool right = FRight.Int(f, b);
+            if (!left || !right) [[unlikely]] RunError(FPos, "comparação com valor nulo");
+            return Holds(FOp, a, b);
+        }
+        if (FNumbers == TType::Real) {
+            double a, b;
+            const bool left = FLeft.Real(f, a);
+            const bool right = FRight.Real(f, b);
+            if (!left || !right) [[unlikely]] RunError(FPos, "comparação com valor nulo");
+            return Holds(FOp, a, b);
+        }
+        return FExpr->Test(f);
+    }
+
+private:
+    template <TBinOp Op>
+    bool Take(TExpr& e) {
+        auto* compare = dynamic_cast<TCompareExpr<Op>*>(&e);
+        if (!compare || compare->FNumbers == TType::Variant) return false;
+        FOp = Op;
+        FNumbers = compare->FNumbers;
+        FPos = compare->Pos;
+        FLeft = std::move(compare->FLeft);
+        FRight = std::move(compare->FRight);
+        return true;
+    }
+    TBinOp FOp = TBinOp::Eq;
+    TType FNumbers = TType::Variant;   // Integer or Real: a comparison taken apart; Variant: FExpr
+    TPos FPos;
+    TOperand FLeft, FRight;
+    PExpr FExpr;
+};
 
 class TAssignStmt final : public TStmt {
 public:
@@ -800,7 +854,7 @@ private:
     PExpr FCall;
 };
 
-TFlow RunBlock(TFrame& f, const std::vector<PStmt>& body) {
+[[gnu::always_inline]] inline TFlow RunBlock(TFrame& f, const std::vector<PStmt>& body) {
     for (const auto& s : body) {
         TFlow flow = s->Exec(f);
         if (flow != TFlow::Normal) return flow;
@@ -814,8 +868,19 @@ public:
     TFlow Exec(TFrame& f) const override { return RunBlock(f, FBody); }
 
 private:
+    friend std::vector<PStmt> Block(PStmt s);
     std::vector<PStmt> FBody;
 };
+
+// A loop's body as a list: a begin ... end counts no step of its own, so its statements run in the loop itself.
+std::vector<PStmt> Block(PStmt s) {
+    std::vector<PStmt> list;
+    if (auto* compound = dynamic_cast<TCompoundStmt*>(s.get()))
+        list = std::move(compound->FBody);
+    else if (s)
+        list.push_back(std::move(s));
+    return list;
+}
 
 class TIfStmt final : public TStmt {
 public:
@@ -823,32 +888,32 @@ public:
         : TStmt(pos), FCond(std::move(cond)), FThen(std::move(then)), FElse(std::move(otherwise)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
-        if (FCond->Test(f))
+        if (FCond.Test(f))
             return FThen ? FThen->Exec(f) : TFlow::Normal;
         return FElse ? FElse->Exec(f) : TFlow::Normal;
     }
 
 private:
-    PExpr FCond;
+    TCondition FCond;
     PStmt FThen, FElse;
 };
 
 class TWhileStmt final : public TStmt {
 public:
-    TWhileStmt(TPos pos, PExpr cond, PStmt body) : TStmt(pos), FCond(std::move(cond)), FBody(std::move(body)) {}
+    TWhileStmt(TPos pos, PExpr cond, PStmt body) : TStmt(pos), FCond(std::move(cond)), FBody(Block(std::move(body))) {}
     TFlow Exec(TFrame& f) const override {
         for (;;) {
             CountStep(f, Pos);
-            if (!FCond->Test(f)) return TFlow::Normal;
-            TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
+            if (!FCond.Test(f)) return TFlow::Normal;
+            TFlow flow = RunBlock(f, FBody);
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
         }
     }
 
 private:
-    PExpr FCond;
-    PStmt FBody;
+    TCondition FCond;
+    std::vector<PStmt> FBody;
 };
 
 class TRepeatStmt final : public TStmt {
@@ -861,13 +926,13 @@ public:
             TFlow flow = RunBlock(f, FBody);
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
-            if (FCond->Test(f)) return TFlow::Normal;
+            if (FCond.Test(f)) return TFlow::Normal;
         }
     }
 
 private:
     std::vector<PStmt> FBody;
-    PExpr FCond;
+    TCondition FCond;
 };
 
 std::int64_t IntBound(const TExpr& e, const TVal& v) {
@@ -881,7 +946,7 @@ public:
     TForStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr from, PExpr to, bool down,
              PStmt body)
         : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FFrom(std::move(from)), FTo(std::move(to)),
-          FDown(down), FBody(std::move(body)) {}
+          FDown(down), FBody(Block(std::move(body))) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
         std::int64_t i = IntBound(*FFrom, Evaluate(*FFrom, f));
@@ -896,7 +961,7 @@ public:
             } else {
                 counter = Coerce(Pos, FType, FName, TVal::Int(i));
             }
-            TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
+            TFlow flow = RunBlock(f, FBody);
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
             if (i == last) return TFlow::Normal;
@@ -912,7 +977,7 @@ private:
     std::string FName;
     PExpr FFrom, FTo;
     bool FDown;
-    PStmt FBody;
+    std::vector<PStmt> FBody;
 };
 
 class TRoutineCallExpr final : public TExpr {
@@ -927,15 +992,15 @@ public:
         Call(f, result);
         return result;
     }
-    bool Int(TFrame& f, std::int64_t& out) const override {
+    TNumber<std::int64_t> Int(TFrame& f) const override {
         TVal result;
         Call(f, result);
-        return IntOf(result, out);
+        return IntOf(result);
     }
-    bool Real(TFrame& f, double& out) const override {
+    TNumber<double> Real(TFrame& f) const override {
         TVal result;
         Call(f, result);
-        return RealOf(result, out);
+        return RealOf(result);
     }
 
 private:

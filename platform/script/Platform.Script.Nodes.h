@@ -79,17 +79,23 @@ inline void CountStep(TFrame& f, TPos pos) {
         StepLimitExceeded(pos, f.StepLimit);
 }
 
+// A number answered by a typed path, in registers.
+template <class T>
+struct TNumber {
+    T Value;
+    bool Ok;   // false: Null
+};
+
 class TExpr {
 public:
     explicit TExpr(TPos pos, TType typed = TType::Variant) : Pos(pos), Typed(typed) {}
     virtual ~TExpr() = default;
     virtual TVal Eval(TFrame& f) const = 0;
-    // An expression without calls whose kind the compiler knows (Typed is Integer or Real) also answers through
-    // Int or Real, the number without a value made for it: false when the value turns out to be Null, and the
-    // caller evaluates it again through Eval, whose rules and messages are those of every other case. Without
-    // calls, the second evaluation sees what the first saw and changes nothing.
-    virtual bool Int(TFrame&, std::int64_t&) const { return false; }
-    virtual bool Real(TFrame&, double&) const { return false; }
+    // An expression whose kind the compiler knows (Typed is Integer or Real: a variable of that type, a literal,
+    // arithmetic of such, a function of that result type) also answers through Int or Real, the number without
+    // a value made for it, with the rules and messages of Eval; Ok is false when the value is Null.
+    virtual TNumber<std::int64_t> Int(TFrame&) const { return {0, false}; }
+    virtual TNumber<double> Real(TFrame&) const { return {0, false}; }
     // The value as the condition of an if, while or until: a Boolean, else a run error at this expression.
     // Comparisons answer it without making a value.
     virtual bool Test(TFrame& f) const;
