@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 #include "Platform.Rtl.Format.h"
 
 namespace Platform::Script::Detail {
@@ -279,25 +280,6 @@ TStore StoreFor(const TExpr& value, TType target) {
     return TStore::General;
 }
 
-// Stores a typed value as the store says (never General).
-inline void StoreTyped(TStore store, const TExpr& value, TFrame& f, TVal& target) {
-    if (store == TStore::Real) {
-        const auto d = value.Real(f);
-        if (d.Ok) [[likely]]
-            SetReal(target, d.Value);
-        else
-            target = TVal();
-        return;
-    }
-    const auto i = value.Int(f);
-    if (!i.Ok) [[unlikely]]
-        target = TVal();
-    else if (store == TStore::Int)
-        SetInt(target, i.Value);
-    else
-        SetReal(target, static_cast<double>(i.Value));
-}
-
 class TConstExpr final : public TExpr {
 public:
     TConstExpr(TPos pos, TVal v) : TExpr(pos, TypedKind(v)), FValue(std::move(v)) {}
@@ -423,6 +405,25 @@ TType ArithType(TBinOp op, const TExpr& l, const TExpr& r) {
     case TBinOp::Mod: return integers ? TType::Integer : TType::Variant;
     default: return TType::Variant;
     }
+}
+
+// Stores a typed operand as the store says (never General).
+inline void StoreOperand(TStore store, const TOperand& value, TFrame& f, TVal& target) {
+    if (store == TStore::Real) {
+        double d;
+        if (value.Real(f, d)) [[likely]]
+            SetReal(target, d);
+        else
+            target = TVal();
+        return;
+    }
+    std::int64_t i;
+    if (!value.Int(f, i)) [[unlikely]]
+        target = TVal();
+    else if (store == TStore::Int)
+        SetInt(target, i);
+    else
+        SetReal(target, static_cast<double>(i));
 }
 
 class THostCallExpr final : public TExpr {
@@ -762,13 +763,17 @@ private:
 class TAssignStmt final : public TStmt {
 public:
     TAssignStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr value)
-        : TStmt(pos), FLocal(local), FStore(StoreFor(*value, type)), FSlot(slot), FType(type), FName(std::move(name)),
-          FValue(std::move(value)) {}
+        : TStmt(pos), FLocal(local), FStore(StoreFor(*value, type)), FSlot(slot), FType(type), FName(std::move(name)) {
+        if (FStore == TStore::General)
+            FValue = std::move(value);
+        else
+            FTypedValue = TOperand(std::move(value));
+    }
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
         if (FStore != TStore::General) {
             // The target stays where it is while the value is made: a call in it gives the locals back.
-            StoreTyped(FStore, *FValue, f, (FLocal ? f.Locals : f.Slots)[FSlot]);
+            StoreOperand(FStore, FTypedValue, f, (FLocal ? f.Locals : f.Slots)[FSlot]);
             return TFlow::Normal;
         }
         TVal v = FValue->Eval(f);
@@ -786,7 +791,8 @@ private:
     int FSlot;
     TType FType;
     std::string FName;
-    PExpr FValue;
+    PExpr FValue;           // the general store
+    TOperand FTypedValue;   // the typed stores
 };
 
 // "x := a op b" of typed numbers (the most common statement of a formula) in one node: the operator's
@@ -983,28 +989,28 @@ private:
 class TRoutineCallExpr final : public TExpr {
 public:
     TRoutineCallExpr(TPos pos, const TRoutine* routine, std::vector<PExpr> args)
-        : TExpr(pos, routine->IsFunction ? TypedVariable(routine->ResultType) : TType::Variant), FRoutine(routine),
-          FArgs(std::move(args)) {
-        for (std::size_t i = 0; i < FArgs.size(); ++i) FStores.push_back(StoreFor(*FArgs[i], FRoutine->ParamTypes[i]));
+        : TExpr(pos, routine->IsFunction ? TypedVariable(routine->ResultType) : TType::Variant), FRoutine(routine) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const TPos at = args[i]->Pos;
+            const TStore store = StoreFor(*args[i], FRoutine->ParamTypes[i]);
+            FArgs.push_back({TOperand(std::move(args[i])), store, at});
+        }
     }
     TVal Eval(TFrame& f) const override {
-        TVal result;
-        Call(f, result);
-        return result;
+        return Call(f, [](TVal& result) { return std::move(result); });
     }
     TNumber<std::int64_t> Int(TFrame& f) const override {
-        TVal result;
-        Call(f, result);
-        return IntOf(result);
+        return Call(f, [](TVal& result) { return IntOf(result); });
     }
     TNumber<double> Real(TFrame& f) const override {
-        TVal result;
-        Call(f, result);
-        return RealOf(result);
+        return Call(f, [](TVal& result) { return RealOf(result); });
     }
 
 private:
-    void Call(TFrame& f, TVal& result) const {
+    // Runs the routine and answers what take makes of its result variable (Null for a procedure) before the
+    // locals end.
+    template <class TTake>
+    std::invoke_result_t<TTake, TVal&> Call(TFrame& f, TTake take) const {
         CountStep(f, Pos);
         char probe = 0;
         if (f.Depth >= f.DepthLimit || (f.StackBase && f.StackBase - &probe > MaxStackUse))
@@ -1012,11 +1018,13 @@ private:
                               FRoutine->Name + "'");
         TLocals locals(static_cast<std::size_t>(FRoutine->LocalCount));
         for (std::size_t i = 0; i < FArgs.size(); ++i) {
-            if (FStores[i] != TStore::General)
-                StoreTyped(FStores[i], *FArgs[i], f, locals[i]);
-            else
-                locals[i] = Coerce(FArgs[i]->Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i],
-                                   FArgs[i]->Eval(f));
+            const TArgument& a = FArgs[i];
+            if (a.Store != TStore::General) {
+                StoreOperand(a.Store, a.Value, f, locals[i]);
+            } else {
+                TVal temporary;
+                locals[i] = Coerce(a.Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i], a.Value.Get(f, temporary));
+            }
         }
         for (const auto& [slot, v] : FRoutine->LocalInitial) locals[static_cast<std::size_t>(slot)] = v;
         struct TEnter {
@@ -1032,7 +1040,8 @@ private:
             }
         } enter(f, &locals[0]);
         RunBlock(f, FRoutine->Body);
-        if (FRoutine->ResultSlot >= 0) result = std::move(locals[static_cast<std::size_t>(FRoutine->ResultSlot)]);
+        TVal none;
+        return take(FRoutine->ResultSlot >= 0 ? locals[static_cast<std::size_t>(FRoutine->ResultSlot)] : none);
     }
 
     // A call's locals, Null at entry: a routine's few live on this call's own stack, longer lists on the heap.
@@ -1061,9 +1070,13 @@ private:
         std::vector<TVal> FHeap;
     };
 
+    struct TArgument {
+        TOperand Value;
+        TStore Store;   // how it reaches its parameter
+        TPos Pos;
+    };
     const TRoutine* FRoutine;
-    std::vector<PExpr> FArgs;
-    std::vector<TStore> FStores;   // how each argument reaches its parameter
+    std::vector<TArgument> FArgs;
 };
 
 bool LabelMatches(TPos pos, const TVal& v, const TCaseLabel& l) {
