@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <type_traits>
+#include <typeinfo>
 #include "Platform.Rtl.Format.h"
 
 namespace Platform::Script::Detail {
@@ -366,9 +367,9 @@ public:
     [[gnu::always_inline]] bool Real(TFrame& f, double& out) const {
         if (FTyped == TType::Integer) {
             std::int64_t i;
-            if (!Int(f, i)) [[unlikely]] return false;
+            const bool number = Int(f, i);
             out = static_cast<double>(i);
-            return true;
+            return number;
         }
         TNumber<double> n;
         switch (FMode) {
@@ -744,8 +745,10 @@ public:
 private:
     template <TBinOp Op>
     bool Take(TExpr& e) {
-        auto* compare = dynamic_cast<TCompareExpr<Op>*>(&e);
-        if (!compare || compare->FNumbers == TType::Variant) return false;
+        // The exact class, compared without the search of a dynamic_cast: conditions are many in a formula.
+        if (typeid(e) != typeid(TCompareExpr<Op>)) return false;
+        auto* compare = static_cast<TCompareExpr<Op>*>(&e);
+        if (compare->FNumbers == TType::Variant) return false;
         FOp = Op;
         FNumbers = compare->FNumbers;
         FPos = compare->Pos;
@@ -837,8 +840,8 @@ private:
 
 template <TBinOp Op>
 PStmt MakeArithAssign(TPos pos, bool local, int slot, TStore store, TExpr& value) {
-    auto* node = dynamic_cast<TNumberBinaryExpr<Op>*>(&value);
-    if (!node) return nullptr;
+    if (typeid(value) != typeid(TNumberBinaryExpr<Op>)) return nullptr;
+    auto* node = static_cast<TNumberBinaryExpr<Op>*>(&value);
     if (store == TStore::Real) return std::make_unique<TArithAssignStmt<Op, TStore::Real>>(pos, local, slot, *node);
     if constexpr (Op != TBinOp::Div) {
         if (store == TStore::Int) return std::make_unique<TArithAssignStmt<Op, TStore::Int>>(pos, local, slot, *node);
@@ -881,8 +884,8 @@ private:
 // A loop's body as a list: a begin ... end counts no step of its own, so its statements run in the loop itself.
 std::vector<PStmt> Block(PStmt s) {
     std::vector<PStmt> list;
-    if (auto* compound = dynamic_cast<TCompoundStmt*>(s.get()))
-        list = std::move(compound->FBody);
+    if (s && typeid(*s) == typeid(TCompoundStmt))
+        list = std::move(static_cast<TCompoundStmt&>(*s).FBody);
     else if (s)
         list.push_back(std::move(s));
     return list;
