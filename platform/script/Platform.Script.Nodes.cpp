@@ -381,7 +381,6 @@ public:
         out = n.Value;
         return n.Ok;
     }
-    TType Typed() const { return FTyped; }
 
 private:
     enum class TMode : std::uint8_t { Literal, Slot, Local, Expr };
