@@ -683,7 +683,7 @@ private:
                 Next();
                 const TSymbol& v = Assignable(p, name);
                 *target = &v;
-                args.push_back(v.Local ? MakeLocal(p, v.Slot) : MakeSlot(p, v.Slot));
+                args.push_back(v.Local ? MakeLocal(p, v.Slot, v.Type) : MakeSlot(p, v.Slot, v.Type));
             } else if (b.OpenArray && i == 1) {
                 Expect("[");
                 list = true;
@@ -793,7 +793,7 @@ private:
             switch (s.Kind) {
             case TSymKind::Variable:
                 if (IsSym("(")) Fail(Here(), "'" + s.Name + "' não é uma função");
-                return s.Local ? MakeLocal(pos, s.Slot) : MakeSlot(pos, s.Slot);
+                return s.Local ? MakeLocal(pos, s.Slot, s.Type) : MakeSlot(pos, s.Slot, s.Type);
             case TSymKind::Routine:
                 if (!s.Routine->IsFunction) Fail(pos, "o procedimento '" + s.Name + "' não devolve valor");
                 return Call(pos, s, ParseArguments());

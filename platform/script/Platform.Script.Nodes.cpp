@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+#include <typeinfo>
 #include "Platform.Rtl.Format.h"
 
 namespace Platform::Script::Detail {
@@ -229,10 +231,62 @@ inline TVal RealVal(double d) {
     return v;
 }
 
+// A number stored in place, where a string may have been before.
+inline void SetInt(TVal& target, std::int64_t i) {
+    if (target.K == TKind::String) target.S.reset();
+    target.K = TKind::Integer;
+    target.I = i;
+}
+inline void SetReal(TVal& target, double d) {
+    if (target.K == TKind::String) target.S.reset();
+    target.K = TKind::Real;
+    target.D = d;
+}
+
+// The number a variable of a typed declaration holds: false for Null, the one other value such a variable
+// holds (every store into it goes through Coerce, the for loop or a typed store of its own kind).
+inline TNumber<std::int64_t> IntOf(const TVal& v) { return {v.I, v.K == TKind::Integer}; }
+inline TNumber<double> RealOf(const TVal& v) { return {v.D, v.K == TKind::Real}; }
+
+inline TType TypedKind(const TVal& v) {
+    return v.K == TKind::Integer ? TType::Integer : v.K == TKind::Real ? TType::Real : TType::Variant;
+}
+inline TType TypedVariable(TType type) {
+    return type == TType::Integer || type == TType::Real ? type : TType::Variant;
+}
+
+// The value of an expression, through its typed path when it has one.
+TVal Evaluate(const TExpr& e, TFrame& f) {
+    if (e.Typed == TType::Integer) {
+        const auto i = e.Int(f);
+        return i.Ok ? IntVal(i.Value) : TVal();
+    }
+    if (e.Typed == TType::Real) {
+        const auto d = e.Real(f);
+        return d.Ok ? RealVal(d.Value) : TVal();
+    }
+    return e.Eval(f);
+}
+
+// How a value reaches a variable of a declared type without the general Coerce: an Integer into an Integer or
+// Variant, an Integer widened into a Real, a Real into a Real or Variant (Null, into any of them, as it is).
+enum class TStore : std::uint8_t { General, Int, IntAsReal, Real };
+
+TStore StoreFor(const TExpr& value, TType target) {
+    if (value.Typed == TType::Integer) {
+        if (target == TType::Integer || target == TType::Variant) return TStore::Int;
+        if (target == TType::Real) return TStore::IntAsReal;
+    }
+    if (value.Typed == TType::Real && (target == TType::Real || target == TType::Variant)) return TStore::Real;
+    return TStore::General;
+}
+
 class TConstExpr final : public TExpr {
 public:
-    TConstExpr(TPos pos, TVal v) : TExpr(pos), FValue(std::move(v)) {}
+    TConstExpr(TPos pos, TVal v) : TExpr(pos, TypedKind(v)), FValue(std::move(v)) {}
     TVal Eval(TFrame&) const override { return FValue; }
+    TNumber<std::int64_t> Int(TFrame&) const override { return {FValue.I, true}; }
+    TNumber<double> Real(TFrame&) const override { return {FValue.D, true}; }
     bool IsConstant() const override { return true; }
     const TVal* Literal() const override { return &FValue; }
 
@@ -242,8 +296,10 @@ private:
 
 class TSlotExpr final : public TExpr {
 public:
-    TSlotExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
+    TSlotExpr(TPos pos, int slot, TType type) : TExpr(pos, TypedVariable(type)), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Slots[FSlot]; }
+    TNumber<std::int64_t> Int(TFrame& f) const override { return IntOf(f.Slots[FSlot]); }
+    TNumber<double> Real(TFrame& f) const override { return RealOf(f.Slots[FSlot]); }
     int VariableSlot(bool& local) const override {
         local = false;
         return FSlot;
@@ -255,8 +311,10 @@ private:
 
 class TLocalExpr final : public TExpr {
 public:
-    TLocalExpr(TPos pos, int slot) : TExpr(pos), FSlot(slot) {}
+    TLocalExpr(TPos pos, int slot, TType type) : TExpr(pos, TypedVariable(type)), FSlot(slot) {}
     TVal Eval(TFrame& f) const override { return f.Locals[FSlot]; }
+    TNumber<std::int64_t> Int(TFrame& f) const override { return IntOf(f.Locals[FSlot]); }
+    TNumber<double> Real(TFrame& f) const override { return RealOf(f.Locals[FSlot]); }
     int VariableSlot(bool& local) const override {
         local = true;
         return FSlot;
@@ -267,10 +325,11 @@ private:
 };
 
 // An operand of an operator: literals and plain variables are read where they are, without a call or a copy;
-// anything else is evaluated into the caller's temporary.
+// anything else is evaluated into the caller's temporary. Typed operands are read through Int and Real as well.
 class TOperand {
 public:
-    explicit TOperand(PExpr e) {
+    TOperand() = default;
+    explicit TOperand(PExpr e) : FTyped(e->Typed) {
         bool local = false;
         if (const TVal* literal = e->Literal()) {
             FMode = TMode::Literal;
@@ -283,7 +342,7 @@ public:
             FExpr = std::move(e);
         }
     }
-    bool IsConstant() const { return FMode == TMode::Literal || (FMode == TMode::Expr && FExpr->IsConstant()); }
+    bool IsConstant() const { return FMode == TMode::Literal || (FExpr && FExpr->IsConstant()); }
     [[gnu::always_inline]] const TVal& Get(TFrame& f, TVal& temporary) const {
         switch (FMode) {
         case TMode::Literal: return FValue;
@@ -292,22 +351,89 @@ public:
         default: temporary = FExpr->Eval(f); return temporary;
         }
     }
+    // Of an Integer operand.
+    [[gnu::always_inline]] bool Int(TFrame& f, std::int64_t& out) const {
+        TNumber<std::int64_t> n;
+        switch (FMode) {
+        case TMode::Literal: n = {FValue.I, true}; break;
+        case TMode::Slot: n = IntOf(f.Slots[FSlot]); break;
+        case TMode::Local: n = IntOf(f.Locals[FSlot]); break;
+        default: n = FExpr->Int(f); break;
+        }
+        out = n.Value;
+        return n.Ok;
+    }
+    // Of an Integer (widened) or Real operand.
+    [[gnu::always_inline]] bool Real(TFrame& f, double& out) const {
+        if (FTyped == TType::Integer) {
+            std::int64_t i;
+            const bool number = Int(f, i);
+            out = static_cast<double>(i);
+            return number;
+        }
+        TNumber<double> n;
+        switch (FMode) {
+        case TMode::Literal: n = {FValue.D, true}; break;
+        case TMode::Slot: n = RealOf(f.Slots[FSlot]); break;
+        case TMode::Local: n = RealOf(f.Locals[FSlot]); break;
+        default: n = FExpr->Real(f); break;
+        }
+        out = n.Value;
+        return n.Ok;
+    }
 
 private:
     enum class TMode : std::uint8_t { Literal, Slot, Local, Expr };
     TMode FMode = TMode::Expr;
+    TType FTyped = TType::Variant;
     int FSlot = -1;
     TVal FValue;
     PExpr FExpr;
 };
 
+// The kind of an arithmetic result the compiler knows from its operands' kinds: Integer stays Integer except in
+// "/", an Integer beside a Real gives a Real; Variant where an operand's kind is not known.
+TType ArithType(TBinOp op, const TExpr& l, const TExpr& r) {
+    if (l.Typed == TType::Variant || r.Typed == TType::Variant) return TType::Variant;
+    const bool integers = l.Typed == TType::Integer && r.Typed == TType::Integer;
+    switch (op) {
+    case TBinOp::Add:
+    case TBinOp::Sub:
+    case TBinOp::Mul: return integers ? TType::Integer : TType::Real;
+    case TBinOp::Div: return TType::Real;
+    case TBinOp::IntDiv:
+    case TBinOp::Mod: return integers ? TType::Integer : TType::Variant;
+    default: return TType::Variant;
+    }
+}
+
+// Stores a typed operand as the store says (never General).
+inline void StoreOperand(TStore store, const TOperand& value, TFrame& f, TVal& target) {
+    if (store == TStore::Real) {
+        double d;
+        if (value.Real(f, d)) [[likely]]
+            SetReal(target, d);
+        else
+            target = TVal();
+        return;
+    }
+    std::int64_t i;
+    if (!value.Int(f, i)) [[unlikely]]
+        target = TVal();
+    else if (store == TStore::Int)
+        SetInt(target, i);
+    else
+        SetReal(target, static_cast<double>(i));
+}
+
 class THostCallExpr final : public TExpr {
 public:
-    THostCallExpr(TPos pos, const THostFunction* fn) : TExpr(pos), FFn(fn) {}
-    TVal Eval(TFrame&) const override {
-        double d = (*FFn)();
+    THostCallExpr(TPos pos, const THostFunction* fn) : TExpr(pos, TType::Real), FFn(fn) {}
+    TVal Eval(TFrame& f) const override { return Evaluate(*this, f); }
+    TNumber<double> Real(TFrame&) const override {
+        const double d = (*FFn)();
         if (!std::isfinite(d)) RunError(Pos, "estouro de ponto flutuante");
-        return TVal::Real(d);
+        return {d, true};
     }
 
 private:
@@ -316,9 +442,24 @@ private:
 
 class TUnaryExpr final : public TExpr {
 public:
-    TUnaryExpr(TPos pos, TUnOp op, PExpr arg) : TExpr(pos), FOp(op), FArg(std::move(arg)) {}
+    TUnaryExpr(TPos pos, TUnOp op, PExpr arg)
+        : TExpr(pos, op == TUnOp::Not ? TType::Variant : arg->Typed), FOp(op), FArg(std::move(arg)) {}
     bool IsConstant() const override { return FArg->IsConstant(); }
+    TNumber<std::int64_t> Int(TFrame& f) const override {
+        auto n = FArg->Int(f);
+        if (n.Ok && FOp == TUnOp::Neg) {
+            if (n.Value == std::numeric_limits<std::int64_t>::min()) RunError(Pos, "estouro de inteiro");
+            n.Value = -n.Value;
+        }
+        return n;
+    }
+    TNumber<double> Real(TFrame& f) const override {
+        auto n = FArg->Real(f);
+        if (n.Ok && FOp == TUnOp::Neg) n.Value = -n.Value;
+        return n;
+    }
     TVal Eval(TFrame& f) const override {
+        if (Typed != TType::Variant) return Evaluate(*this, f);
         TVal v = FArg->Eval(f);
         if (v.K == TKind::Null) return v;
         switch (FOp) {
@@ -347,7 +488,8 @@ private:
 
 class TBinaryExpr final : public TExpr {
 public:
-    TBinaryExpr(TPos pos, TBinOp op, PExpr l, PExpr r) : TExpr(pos), FOp(op), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TBinaryExpr(TPos pos, TBinOp op, PExpr l, PExpr r)
+        : TExpr(pos), FOp(op), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     TVal Eval(TFrame& f) const override {
         TVal ta, tb;
@@ -366,45 +508,75 @@ private:
     TOperand FLeft, FRight;
 };
 
+// +, -, * of two integers, checked for overflow; +, -, * and / of two reals, checked for division by zero and
+// for a result out of range.
+template <TBinOp Op>
+std::int64_t IntegerArith(TPos pos, std::int64_t x, std::int64_t y) {
+    std::int64_t r;
+    bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(x, y, &r)
+                    : Op == TBinOp::Sub ? __builtin_sub_overflow(x, y, &r)
+                                        : __builtin_mul_overflow(x, y, &r);
+    if (overflow) [[unlikely]] RunError(pos, "estouro de inteiro");
+    return r;
+}
+template <TBinOp Op>
+double RealArith(TPos pos, double x, double y) {
+    double r;
+    if constexpr (Op == TBinOp::Add) r = x + y;
+    else if constexpr (Op == TBinOp::Sub) r = x - y;
+    else if constexpr (Op == TBinOp::Mul) r = x * y;
+    else {
+        if (y == 0) RunError(pos, "divisão por zero");
+        r = x / y;
+    }
+    if (!std::isfinite(r)) [[unlikely]] RunError(pos, "estouro de ponto flutuante");
+    return r;
+}
+
+template <TBinOp Op, TStore Store>
+class TArithAssignStmt;
+
 // The arithmetic of numbers without the general dispatch: the common case of every formula. Integers stay
 // integers (checked for overflow) except in "/", an integer beside a real is widened, anything else takes the
 // general path with its Null rules and messages.
 template <TBinOp Op>
 class TNumberBinaryExpr final : public TExpr {
 public:
-    TNumberBinaryExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TNumberBinaryExpr(TPos pos, PExpr l, PExpr r)
+        : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
+    // A Null operand gives Null, once both are evaluated.
+    TNumber<std::int64_t> Int(TFrame& f) const override {
+        std::int64_t a, b;
+        const bool left = FLeft.Int(f, a);
+        const bool right = FRight.Int(f, b);
+        if (!left || !right) [[unlikely]] return {0, false};
+        return {Integers(a, b), true};
+    }
+    TNumber<double> Real(TFrame& f) const override {
+        double x, y;
+        const bool left = FLeft.Real(f, x);
+        const bool right = FRight.Real(f, y);
+        if (!left || !right) [[unlikely]] return {0, false};
+        return {Reals(x, y), true};
+    }
     TVal Eval(TFrame& f) const override {
+        if (Typed != TType::Variant) return Evaluate(*this, f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
         if constexpr (Op != TBinOp::Div) {
-            if (a.K == TKind::Integer && b.K == TKind::Integer) {
-                std::int64_t r;
-                bool overflow = Op == TBinOp::Add   ? __builtin_add_overflow(a.I, b.I, &r)
-                                : Op == TBinOp::Sub ? __builtin_sub_overflow(a.I, b.I, &r)
-                                                    : __builtin_mul_overflow(a.I, b.I, &r);
-                if (overflow) [[unlikely]] RunError(Pos, "estouro de inteiro");
-                return IntVal(r);
-            }
+            if (a.K == TKind::Integer && b.K == TKind::Integer) return IntVal(Integers(a.I, b.I));
         }
-        if (a.IsNumber() && b.IsNumber()) [[likely]] {
-            const double x = a.AsReal(), y = b.AsReal();
-            double r;
-            if constexpr (Op == TBinOp::Add) r = x + y;
-            else if constexpr (Op == TBinOp::Sub) r = x - y;
-            else if constexpr (Op == TBinOp::Mul) r = x * y;
-            else {
-                if (y == 0) RunError(Pos, "divisão por zero");
-                r = x / y;
-            }
-            if (!std::isfinite(r)) [[unlikely]] RunError(Pos, "estouro de ponto flutuante");
-            return RealVal(r);
-        }
+        if (a.IsNumber() && b.IsNumber()) [[likely]] return RealVal(Reals(a.AsReal(), b.AsReal()));
         return Arith(Pos, Op, a, b);
     }
 
 private:
+    template <TBinOp, TStore>
+    friend class TArithAssignStmt;
+    std::int64_t Integers(std::int64_t x, std::int64_t y) const { return IntegerArith<Op>(Pos, x, y); }
+    double Reals(double x, double y) const { return RealArith<Op>(Pos, x, y); }
     TOperand FLeft, FRight;
 };
 
@@ -412,28 +584,61 @@ private:
 template <TBinOp Op>
 class TIntegerDivisionExpr final : public TExpr {
 public:
-    TIntegerDivisionExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TIntegerDivisionExpr(TPos pos, PExpr l, PExpr r)
+        : TExpr(pos, ArithType(Op, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
+    TNumber<std::int64_t> Int(TFrame& f) const override {
+        std::int64_t a, b;
+        const bool left = FLeft.Int(f, a);
+        const bool right = FRight.Int(f, b);
+        if (!left || !right) [[unlikely]] return {0, false};
+        return {Integers(a, b), true};
+    }
     TVal Eval(TFrame& f) const override {
+        if (Typed != TType::Variant) return Evaluate(*this, f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
-        if (a.K == TKind::Integer && b.K == TKind::Integer && b.I > 0) [[likely]]
-            return IntVal(Op == TBinOp::IntDiv ? a.I / b.I : a.I % b.I);
+        if (a.K == TKind::Integer && b.K == TKind::Integer) [[likely]] return IntVal(Integers(a.I, b.I));
         return Arith(Pos, Op, a, b);
     }
 
 private:
+    std::int64_t Integers(std::int64_t x, std::int64_t y) const {
+        if (y > 0) [[likely]] return Op == TBinOp::IntDiv ? x / y : x % y;
+        if (y == 0) RunError(Pos, "divisão por zero");
+        if (x == std::numeric_limits<std::int64_t>::min() && y == -1) {
+            if (Op == TBinOp::Mod) return 0;
+            RunError(Pos, "estouro de inteiro");
+        }
+        return Op == TBinOp::IntDiv ? x / y : x % y;
+    }
     TOperand FLeft, FRight;
 };
+
+template <class T>
+bool Holds(TBinOp op, T x, T y) {
+    switch (op) {
+    case TBinOp::Eq: return x == y;
+    case TBinOp::Ne: return x != y;
+    case TBinOp::Lt: return x < y;
+    case TBinOp::Le: return x <= y;
+    case TBinOp::Gt: return x > y;
+    default: return x >= y;
+    }
+}
+
+class TCondition;
 
 // Comparisons of numbers answered straight as a condition; other kinds take the general comparison.
 template <TBinOp Op>
 class TCompareExpr final : public TExpr {
 public:
-    TCompareExpr(TPos pos, PExpr l, PExpr r) : TExpr(pos), FLeft(std::move(l)), FRight(std::move(r)) {}
+    TCompareExpr(TPos pos, PExpr l, PExpr r)
+        : TExpr(pos), FNumbers(ArithType(TBinOp::Add, *l, *r)), FLeft(std::move(l)), FRight(std::move(r)) {}
     bool IsConstant() const override { return FLeft.IsConstant() && FRight.IsConstant(); }
     TVal Eval(TFrame& f) const override {
+        if (FNumbers != TType::Variant) return TVal::Bool(Typed(f));
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
@@ -442,6 +647,7 @@ public:
         return Arith(Pos, Op, a, b);
     }
     bool Test(TFrame& f) const override {
+        if (FNumbers != TType::Variant) return Typed(f);
         TVal ta, tb;
         const TVal& a = FLeft.Get(f, ta);
         const TVal& b = FRight.Get(f, tb);
@@ -451,15 +657,27 @@ public:
     }
 
 private:
+    // Operands of known numeric kinds, compared without values made for them.
+    [[gnu::always_inline]] bool Typed(TFrame& f) const {
+        if (FNumbers == TType::Integer) {
+            std::int64_t a, b;
+            const bool left = FLeft.Int(f, a);
+            const bool right = FRight.Int(f, b);
+            if (!left || !right) [[unlikely]] RunError(Pos, "comparação com valor nulo");
+            return Holds(a, b);
+        }
+        double a, b;
+        const bool left = FLeft.Real(f, a);
+        const bool right = FRight.Real(f, b);
+        if (!left || !right) [[unlikely]] RunError(Pos, "comparação com valor nulo");
+        return Holds(a, b);
+    }
+    friend class TCondition;
     template <class T>
     static bool Holds(T x, T y) {
-        if constexpr (Op == TBinOp::Eq) return x == y;
-        else if constexpr (Op == TBinOp::Ne) return x != y;
-        else if constexpr (Op == TBinOp::Lt) return x < y;
-        else if constexpr (Op == TBinOp::Le) return x <= y;
-        else if constexpr (Op == TBinOp::Gt) return x > y;
-        else return x >= y;
+        return Detail::Holds(Op, x, y);
     }
+    TType FNumbers;   // the kind both operands are compared as: Integer, Real, or Variant (the general path)
     TOperand FLeft, FRight;
 };
 
@@ -469,7 +687,7 @@ public:
         : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
     TVal Eval(TFrame& f) const override {
         TVal args[2];
-        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = FArgs[i]->Eval(f);
+        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = Evaluate(*FArgs[i], f);
         return FFn->Fn(Pos, args);
     }
 
@@ -485,7 +703,7 @@ public:
         : TExpr(pos), FFn(fn), FArgs(std::move(args)) {}
     TVal Eval(TFrame& f) const override {
         std::vector<TVal> args(FArgs.size());
-        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = FArgs[i]->Eval(f);
+        for (std::size_t i = 0; i < FArgs.size(); ++i) args[i] = Evaluate(*FArgs[i], f);
         return FFn->FnN(Pos, args.data(), static_cast<int>(args.size()));
     }
 
@@ -496,12 +714,70 @@ private:
 
 // ---- statements ----
 
+// The condition of an if, while or repeat. A comparison of typed numbers is answered here, without a call for
+// it, with its position and messages; anything else through the expression's Test.
+class TCondition {
+public:
+    explicit TCondition(PExpr e) {
+        if (!Take<TBinOp::Eq>(*e) && !Take<TBinOp::Ne>(*e) && !Take<TBinOp::Lt>(*e) && !Take<TBinOp::Le>(*e) &&
+            !Take<TBinOp::Gt>(*e) && !Take<TBinOp::Ge>(*e))
+            FExpr = std::move(e);
+    }
+    bool Test(TFrame& f) const {
+        if (FNumbers == TType::Integer) {
+            std::int64_t a, b;
+            const bool left = FLeft.Int(f, a);
+            const bool right = FRight.Int(f, b);
+            if (!left || !right) [[unlikely]] RunError(FPos, "comparação com valor nulo");
+            return Holds(FOp, a, b);
+        }
+        if (FNumbers == TType::Real) {
+            double a, b;
+            const bool left = FLeft.Real(f, a);
+            const bool right = FRight.Real(f, b);
+            if (!left || !right) [[unlikely]] RunError(FPos, "comparação com valor nulo");
+            return Holds(FOp, a, b);
+        }
+        return FExpr->Test(f);
+    }
+
+private:
+    template <TBinOp Op>
+    bool Take(TExpr& e) {
+        // The exact class, compared without the search of a dynamic_cast: conditions are many in a formula.
+        if (typeid(e) != typeid(TCompareExpr<Op>)) return false;
+        auto* compare = static_cast<TCompareExpr<Op>*>(&e);
+        if (compare->FNumbers == TType::Variant) return false;
+        FOp = Op;
+        FNumbers = compare->FNumbers;
+        FPos = compare->Pos;
+        FLeft = std::move(compare->FLeft);
+        FRight = std::move(compare->FRight);
+        return true;
+    }
+    TBinOp FOp = TBinOp::Eq;
+    TType FNumbers = TType::Variant;   // Integer or Real: a comparison taken apart; Variant: FExpr
+    TPos FPos;
+    TOperand FLeft, FRight;
+    PExpr FExpr;
+};
+
 class TAssignStmt final : public TStmt {
 public:
     TAssignStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr value)
-        : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FValue(std::move(value)) {}
+        : TStmt(pos), FLocal(local), FStore(StoreFor(*value, type)), FSlot(slot), FType(type), FName(std::move(name)) {
+        if (FStore == TStore::General)
+            FValue = std::move(value);
+        else
+            FTypedValue = TOperand(std::move(value));
+    }
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
+        if (FStore != TStore::General) {
+            // The target stays where it is while the value is made: a call in it gives the locals back.
+            StoreOperand(FStore, FTypedValue, f, (FLocal ? f.Locals : f.Slots)[FSlot]);
+            return TFlow::Normal;
+        }
         TVal v = FValue->Eval(f);
         TVal& target = (FLocal ? f.Locals : f.Slots)[FSlot];
         if (FType == TType::Variant || v.K == TKind::Null || KindIsType(v.K, FType)) [[likely]]
@@ -513,11 +789,65 @@ public:
 
 private:
     bool FLocal;
+    TStore FStore;
     int FSlot;
     TType FType;
     std::string FName;
-    PExpr FValue;
+    PExpr FValue;           // the general store
+    TOperand FTypedValue;   // the typed stores
 };
+
+// "x := a op b" of typed numbers (the most common statement of a formula) in one node: the operator's
+// arithmetic, with its position and messages, without a call for it.
+template <TBinOp Op, TStore Store>
+class TArithAssignStmt final : public TStmt {
+public:
+    TArithAssignStmt(TPos pos, bool local, int slot, TNumberBinaryExpr<Op>& value)
+        : TStmt(pos), FLocal(local), FSlot(slot), FOpPos(value.Pos), FLeft(std::move(value.FLeft)),
+          FRight(std::move(value.FRight)) {}
+    TFlow Exec(TFrame& f) const override {
+        CountStep(f, Pos);
+        TVal& target = (FLocal ? f.Locals : f.Slots)[FSlot];
+        if constexpr (Store == TStore::Real) {
+            double x, y;
+            const bool left = FLeft.Real(f, x);
+            const bool right = FRight.Real(f, y);
+            if (!left || !right) [[unlikely]]
+                target = TVal();
+            else
+                SetReal(target, RealArith<Op>(FOpPos, x, y));
+        } else {
+            std::int64_t a, b;
+            const bool left = FLeft.Int(f, a);
+            const bool right = FRight.Int(f, b);
+            if (!left || !right) [[unlikely]]
+                target = TVal();
+            else if constexpr (Store == TStore::Int)
+                SetInt(target, IntegerArith<Op>(FOpPos, a, b));
+            else
+                SetReal(target, static_cast<double>(IntegerArith<Op>(FOpPos, a, b)));
+        }
+        return TFlow::Normal;
+    }
+
+private:
+    bool FLocal;
+    int FSlot;
+    TPos FOpPos;
+    TOperand FLeft, FRight;
+};
+
+template <TBinOp Op>
+PStmt MakeArithAssign(TPos pos, bool local, int slot, TStore store, TExpr& value) {
+    if (typeid(value) != typeid(TNumberBinaryExpr<Op>)) return nullptr;
+    auto* node = static_cast<TNumberBinaryExpr<Op>*>(&value);
+    if (store == TStore::Real) return std::make_unique<TArithAssignStmt<Op, TStore::Real>>(pos, local, slot, *node);
+    if constexpr (Op != TBinOp::Div) {
+        if (store == TStore::Int) return std::make_unique<TArithAssignStmt<Op, TStore::Int>>(pos, local, slot, *node);
+        return std::make_unique<TArithAssignStmt<Op, TStore::IntAsReal>>(pos, local, slot, *node);
+    }
+    return nullptr;
+}
 
 class TCallStmt final : public TStmt {
 public:
@@ -532,7 +862,7 @@ private:
     PExpr FCall;
 };
 
-TFlow RunBlock(TFrame& f, const std::vector<PStmt>& body) {
+[[gnu::always_inline]] inline TFlow RunBlock(TFrame& f, const std::vector<PStmt>& body) {
     for (const auto& s : body) {
         TFlow flow = s->Exec(f);
         if (flow != TFlow::Normal) return flow;
@@ -546,8 +876,19 @@ public:
     TFlow Exec(TFrame& f) const override { return RunBlock(f, FBody); }
 
 private:
+    friend std::vector<PStmt> Block(PStmt s);
     std::vector<PStmt> FBody;
 };
+
+// A loop's body as a list: a begin ... end counts no step of its own, so its statements run in the loop itself.
+std::vector<PStmt> Block(PStmt s) {
+    std::vector<PStmt> list;
+    if (s && typeid(*s) == typeid(TCompoundStmt))
+        list = std::move(static_cast<TCompoundStmt&>(*s).FBody);
+    else if (s)
+        list.push_back(std::move(s));
+    return list;
+}
 
 class TIfStmt final : public TStmt {
 public:
@@ -555,32 +896,32 @@ public:
         : TStmt(pos), FCond(std::move(cond)), FThen(std::move(then)), FElse(std::move(otherwise)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
-        if (FCond->Test(f))
+        if (FCond.Test(f))
             return FThen ? FThen->Exec(f) : TFlow::Normal;
         return FElse ? FElse->Exec(f) : TFlow::Normal;
     }
 
 private:
-    PExpr FCond;
+    TCondition FCond;
     PStmt FThen, FElse;
 };
 
 class TWhileStmt final : public TStmt {
 public:
-    TWhileStmt(TPos pos, PExpr cond, PStmt body) : TStmt(pos), FCond(std::move(cond)), FBody(std::move(body)) {}
+    TWhileStmt(TPos pos, PExpr cond, PStmt body) : TStmt(pos), FCond(std::move(cond)), FBody(Block(std::move(body))) {}
     TFlow Exec(TFrame& f) const override {
         for (;;) {
             CountStep(f, Pos);
-            if (!FCond->Test(f)) return TFlow::Normal;
-            TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
+            if (!FCond.Test(f)) return TFlow::Normal;
+            TFlow flow = RunBlock(f, FBody);
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
         }
     }
 
 private:
-    PExpr FCond;
-    PStmt FBody;
+    TCondition FCond;
+    std::vector<PStmt> FBody;
 };
 
 class TRepeatStmt final : public TStmt {
@@ -593,13 +934,13 @@ public:
             TFlow flow = RunBlock(f, FBody);
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
-            if (FCond->Test(f)) return TFlow::Normal;
+            if (FCond.Test(f)) return TFlow::Normal;
         }
     }
 
 private:
     std::vector<PStmt> FBody;
-    PExpr FCond;
+    TCondition FCond;
 };
 
 std::int64_t IntBound(const TExpr& e, const TVal& v) {
@@ -613,11 +954,11 @@ public:
     TForStmt(TPos pos, bool local, int slot, TType type, std::string name, PExpr from, PExpr to, bool down,
              PStmt body)
         : TStmt(pos), FLocal(local), FSlot(slot), FType(type), FName(std::move(name)), FFrom(std::move(from)), FTo(std::move(to)),
-          FDown(down), FBody(std::move(body)) {}
+          FDown(down), FBody(Block(std::move(body))) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
-        std::int64_t i = IntBound(*FFrom, FFrom->Eval(f));
-        std::int64_t last = IntBound(*FTo, FTo->Eval(f));
+        std::int64_t i = IntBound(*FFrom, Evaluate(*FFrom, f));
+        std::int64_t last = IntBound(*FTo, Evaluate(*FTo, f));
         if (FDown ? i < last : i > last) return TFlow::Normal;
         for (;;) {
             TVal& counter = (FLocal ? f.Locals : f.Slots)[FSlot];
@@ -628,7 +969,7 @@ public:
             } else {
                 counter = Coerce(Pos, FType, FName, TVal::Int(i));
             }
-            TFlow flow = FBody ? FBody->Exec(f) : TFlow::Normal;
+            TFlow flow = RunBlock(f, FBody);
             if (flow == TFlow::Break) return TFlow::Normal;
             if (flow == TFlow::Exit) return flow;
             if (i == last) return TFlow::Normal;
@@ -644,27 +985,49 @@ private:
     std::string FName;
     PExpr FFrom, FTo;
     bool FDown;
-    PStmt FBody;
+    std::vector<PStmt> FBody;
 };
 
 class TRoutineCallExpr final : public TExpr {
 public:
     TRoutineCallExpr(TPos pos, const TRoutine* routine, std::vector<PExpr> args)
-        : TExpr(pos), FRoutine(routine), FArgs(std::move(args)) {}
+        : TExpr(pos, routine->IsFunction ? TypedVariable(routine->ResultType) : TType::Variant), FRoutine(routine) {
+        for (std::size_t i = 0; i < args.size(); ++i) {
+            const TPos at = args[i]->Pos;
+            const TStore store = StoreFor(*args[i], FRoutine->ParamTypes[i]);
+            FArgs.push_back({TOperand(std::move(args[i])), store, at});
+        }
+    }
     TVal Eval(TFrame& f) const override {
+        return Call(f, [](TVal& result) { return std::move(result); });
+    }
+    TNumber<std::int64_t> Int(TFrame& f) const override {
+        return Call(f, [](TVal& result) { return IntOf(result); });
+    }
+    TNumber<double> Real(TFrame& f) const override {
+        return Call(f, [](TVal& result) { return RealOf(result); });
+    }
+
+private:
+    // Runs the routine and answers what take makes of its result variable (Null for a procedure) before the
+    // locals end.
+    template <class TTake>
+    std::invoke_result_t<TTake, TVal&> Call(TFrame& f, TTake take) const {
         CountStep(f, Pos);
         char probe = 0;
         if (f.Depth >= f.DepthLimit || (f.StackBase && f.StackBase - &probe > MaxStackUse))
             RunError(Pos, "limite de recursão excedido (" + std::to_string(f.DepthLimit) + ") em '" +
                               FRoutine->Name + "'");
-        // A routine's few locals live on this call's own stack; longer lists go to the heap.
-        const std::size_t count = static_cast<std::size_t>(FRoutine->LocalCount);
-        TVal inlineLocals[InlineLocals];
-        std::vector<TVal> heapLocals;
-        if (count > InlineLocals) heapLocals.resize(count);
-        TVal* locals = count > InlineLocals ? heapLocals.data() : inlineLocals;
-        for (std::size_t i = 0; i < FArgs.size(); ++i)
-            locals[i] = Coerce(FArgs[i]->Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i], FArgs[i]->Eval(f));
+        TLocals locals(static_cast<std::size_t>(FRoutine->LocalCount));
+        for (std::size_t i = 0; i < FArgs.size(); ++i) {
+            const TArgument& a = FArgs[i];
+            if (a.Store != TStore::General) {
+                StoreOperand(a.Store, a.Value, f, locals[i]);
+            } else {
+                TVal temporary;
+                locals[i] = Coerce(a.Pos, FRoutine->ParamTypes[i], FRoutine->ParamNames[i], a.Value.Get(f, temporary));
+            }
+        }
         for (const auto& [slot, v] : FRoutine->LocalInitial) locals[static_cast<std::size_t>(slot)] = v;
         struct TEnter {
             TFrame& F;
@@ -677,16 +1040,45 @@ public:
                 F.Locals = Saved;
                 --F.Depth;
             }
-        } enter(f, locals);
+        } enter(f, &locals[0]);
         RunBlock(f, FRoutine->Body);
-        if (FRoutine->ResultSlot < 0) return TVal();
-        return std::move(locals[static_cast<std::size_t>(FRoutine->ResultSlot)]);
+        TVal none;
+        return take(FRoutine->ResultSlot >= 0 ? locals[static_cast<std::size_t>(FRoutine->ResultSlot)] : none);
     }
 
-private:
-    static constexpr std::size_t InlineLocals = 8;
+    // A call's locals, Null at entry: a routine's few live on this call's own stack, longer lists on the heap.
+    class TLocals {
+    public:
+        explicit TLocals(std::size_t count) : FCount(count) {
+            if (count > Inline) {
+                FHeap.resize(count);
+                FData = FHeap.data();
+            } else {
+                FData = std::uninitialized_value_construct_n(reinterpret_cast<TVal*>(FInline), count) - count;
+            }
+        }
+        ~TLocals() {
+            if (FHeap.empty()) std::destroy_n(FData, FCount);
+        }
+        TLocals(const TLocals&) = delete;
+        TLocals& operator=(const TLocals&) = delete;
+        TVal& operator[](std::size_t i) { return FData[i]; }
+
+    private:
+        static constexpr std::size_t Inline = 8;
+        alignas(TVal) unsigned char FInline[Inline * sizeof(TVal)];
+        std::size_t FCount;
+        TVal* FData;
+        std::vector<TVal> FHeap;
+    };
+
+    struct TArgument {
+        TOperand Value;
+        TStore Store;   // how it reaches its parameter
+        TPos Pos;
+    };
     const TRoutine* FRoutine;
-    std::vector<PExpr> FArgs;
+    std::vector<TArgument> FArgs;
 };
 
 bool LabelMatches(TPos pos, const TVal& v, const TCaseLabel& l) {
@@ -700,7 +1092,7 @@ public:
         : TStmt(pos), FSelector(std::move(selector)), FBranches(std::move(branches)), FElse(std::move(otherwise)) {}
     TFlow Exec(TFrame& f) const override {
         CountStep(f, Pos);
-        TVal v = FSelector->Eval(f);
+        TVal v = Evaluate(*FSelector, f);
         if (v.K == TKind::Null) RunError(FSelector->Pos, "valor nulo no seletor de 'case'");
         for (const auto& b : FBranches)
             for (const auto& l : b.Labels)
@@ -754,8 +1146,8 @@ TVal Coerce(TPos pos, TType type, const std::string& name, TVal v) {
 }
 
 PExpr MakeConst(TPos pos, TVal value) { return std::make_unique<TConstExpr>(pos, std::move(value)); }
-PExpr MakeSlot(TPos pos, int slot) { return std::make_unique<TSlotExpr>(pos, slot); }
-PExpr MakeLocal(TPos pos, int slot) { return std::make_unique<TLocalExpr>(pos, slot); }
+PExpr MakeSlot(TPos pos, int slot, TType type) { return std::make_unique<TSlotExpr>(pos, slot, type); }
+PExpr MakeLocal(TPos pos, int slot, TType type) { return std::make_unique<TLocalExpr>(pos, slot, type); }
 PExpr MakeRoutineCall(TPos pos, const TRoutine* routine, std::vector<PExpr> args) {
     int depth = 1;
     for (const auto& a : args) depth = std::max(depth, a->Depth + 1);
@@ -809,6 +1201,11 @@ PExpr MakeBuiltinCall(TPos pos, const TBuiltin* fn, std::vector<PExpr> args) {
 }
 
 PStmt MakeAssign(TPos pos, bool local, int slot, TType type, const std::string& name, PExpr value) {
+    if (const TStore store = StoreFor(*value, type); store != TStore::General) {
+        for (auto make : {MakeArithAssign<TBinOp::Add>, MakeArithAssign<TBinOp::Sub>, MakeArithAssign<TBinOp::Mul>,
+                          MakeArithAssign<TBinOp::Div>})
+            if (PStmt fused = make(pos, local, slot, store, *value)) return fused;
+    }
     return std::make_unique<TAssignStmt>(pos, local, slot, type, name, std::move(value));
 }
 PStmt MakeCallStmt(TPos pos, PExpr call) { return std::make_unique<TCallStmt>(pos, std::move(call)); }

@@ -79,11 +79,23 @@ inline void CountStep(TFrame& f, TPos pos) {
         StepLimitExceeded(pos, f.StepLimit);
 }
 
+// A number answered by a typed path, in registers.
+template <class T>
+struct TNumber {
+    T Value;
+    bool Ok;   // false: Null
+};
+
 class TExpr {
 public:
-    explicit TExpr(TPos pos) : Pos(pos) {}
+    explicit TExpr(TPos pos, TType typed = TType::Variant) : Pos(pos), Typed(typed) {}
     virtual ~TExpr() = default;
     virtual TVal Eval(TFrame& f) const = 0;
+    // An expression whose kind the compiler knows (Typed is Integer or Real: a variable of that type, a literal,
+    // arithmetic of such, a function of that result type) also answers through Int or Real, the number without
+    // a value made for it, with the rules and messages of Eval; Ok is false when the value is Null.
+    virtual TNumber<std::int64_t> Int(TFrame&) const { return {0, false}; }
+    virtual TNumber<double> Real(TFrame&) const { return {0, false}; }
     // The value as the condition of an if, while or until: a Boolean, else a run error at this expression.
     // Comparisons answer it without making a value.
     virtual bool Test(TFrame& f) const;
@@ -97,6 +109,7 @@ public:
         return -1;
     }
     TPos Pos;
+    TType Typed;     // Integer or Real: the typed path above answers; Variant: only Eval does
     int Depth = 1;   // height of the tree below, which bounds the evaluation's recursion
 };
 using PExpr = std::unique_ptr<TExpr>;
@@ -116,8 +129,9 @@ enum class TBinOp : std::uint8_t { Add, Sub, Mul, Div, IntDiv, Mod, And, Or, Xor
 enum class TUnOp : std::uint8_t { Neg, Plus, Not };
 
 PExpr MakeConst(TPos pos, TVal value);
-PExpr MakeSlot(TPos pos, int slot);
-PExpr MakeLocal(TPos pos, int slot);
+// A variable of the declared type.
+PExpr MakeSlot(TPos pos, int slot, TType type);
+PExpr MakeLocal(TPos pos, int slot, TType type);
 PExpr MakeHostCall(TPos pos, const THostFunction* fn);
 PExpr MakeUnary(TPos pos, TUnOp op, PExpr arg);
 PExpr MakeBinary(TPos pos, TBinOp op, PExpr left, PExpr right);

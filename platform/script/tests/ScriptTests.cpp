@@ -178,6 +178,21 @@ TEST(Script, Evaluation) {
               "begin r := F(1) + F(2) end.", "75"},
              {"function G(n: integer): integer; var t: integer; begin if not VarIsNull(t) then Result := -1 else begin t := n;\n"
               "if n > 0 then Result := G(n - 1) + t else Result := 0 end end; begin r := G(4) end.", "10"},
+             // Declared numeric kinds take typed paths; Null and errors come out as on the general one.
+             {"var n, a: integer; begin a := 1; r := VarIsNull(n + a * 2) end.", "True"},
+             {"var n: integer; begin r := n + (1 div 0) end.", "runtime: Linha 1, coluna 35: divisão por zero"},
+             {"var x: real; begin r := VarIsNull(x / 0) and VarIsNull(-x) end.", "True"},
+             {"var n: integer; begin if 1 < n then r := 1 end.", "runtime: Linha 1, coluna 28: comparação com valor nulo"},
+             {"var n, i: integer; begin for i := 1 to n do r := i end.", "runtime: Linha 1, coluna 40: valor nulo no limite do laço"},
+             {"var a: integer; begin a := -9223372036854775807 - 1; r := -a end.", "runtime: Linha 1, coluna 59: estouro de inteiro"},
+             {"var x: real; begin x := 1e300; r := x * x end.", "runtime: Linha 1, coluna 39: estouro de ponto flutuante"},
+             {"function F: integer; begin end; begin r := VarIsNull(F + 1) end.", "True"},
+             {"var n: integer; function F(a: real): real; begin Result := a end; begin r := VarIsNull(F(n)) end.", "True"},
+             {"function F(a: real): real; begin Result := a / 4 end; begin r := F(2) + F(1.5) end.", "0,875"},
+             {"var v: variant; i: integer; begin v := 'a'; i := 2; v := i * 3; r := v + 1 end.", "7"},
+             {"var v: variant; i: integer; begin v := 2.5; i := 2; r := v * i - i mod 3 end.", "3"},
+             {"var s: string; i: integer; begin i := 2; s := i * 3 end.", "runtime: Linha 1, coluna 42: tipos incompatíveis: 's' é String, o valor é Integer"},
+             {"var i: integer; begin i := 4; r := (i > 3) and (i / 2 = 2) and not (i mod 2 <> 0) end.", "True"},
              {"var i: integer; begin while true do i := 1 end.", "runtime: Linha 1, coluna 23: limite de passos excedido (1000000)"},
              {"var s: string; begin s := 'x'; while true do s := s + s end.", "runtime: Linha 1, coluna 53: texto longo demais"},
          }) {
