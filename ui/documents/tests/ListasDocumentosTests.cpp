@@ -591,3 +591,45 @@ TEST_F(ListasDocumentos, OccupancyCertificatesOpenByIssueDateAndClearanceCodesSh
     ASSERT_EQ(Pedidos.size(), 1u);
     EXPECT_EQ(Pedidos[0].Classe, "TFCadCertidaoNegativa");
 }
+
+TEST_F(ListasDocumentos, AnActionOnADocumentGoneSinceTheReloadIsReportedAndReloads) {
+    struct Caso {
+        TTipoDocumentoLista Tipo;
+        const char* Vista;
+        const char* Tabela;
+        const char* Chave;
+        std::string Acao;
+    };
+    const int imovel = NovoImovel(9002, 1);
+    std::vector<Caso> casos;
+    for (const std::string acao : {"Duplicar", "Cancelar", "Emitir"}) {
+        casos.push_back({TTipoDocumentoLista::Alvara, "FAlvaras.view", "TB_ALVARA", "ID_ALVARA", acao});
+        casos.push_back({TTipoDocumentoLista::Habite, "FHabites.view", "TB_HABITE", "ID_HABITE", acao});
+        // The ITBI's own cancel checks read the row first; the issue and the copy reach the check at once.
+        if (acao != "Cancelar")
+            casos.push_back({TTipoDocumentoLista::Itbi, "FITBIs.view", "TB_ITBI", "ID_ITBI", acao});
+    }
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.Tabela) + " " + c.Acao);
+        Zuv::Documents::Testing::RNovoDocumento d;
+        const int id = c.Tipo == TTipoDocumentoLista::Alvara ? NovoAlvara(d)
+                       : c.Tipo == TTipoDocumentoLista::Habite ? NovoHabite(d)
+                                                               : NovoItbi(d, imovel);
+        const std::string data = c.Tipo == TTipoDocumentoLista::Alvara  ? "DATA_LANCAMENTO"
+                                 : c.Tipo == TTipoDocumentoLista::Habite ? "DATA_EMISSAO"
+                                                                         : "DATA_TRANSACAO";
+        Exec("UPDATE " + std::string(c.Tabela) + " SET " + data + " = CURRENT_DATE WHERE " + c.Chave + " = :ID",
+             {TValue(id)});
+        Grid.SetViewKey(c.Vista);
+        auto p = Abrir(c.Tipo);
+        ASSERT_TRUE(Grid.Locate(c.Chave, TValue(id)));
+        Exec("DELETE FROM " + std::string(c.Tabela) + " WHERE " + c.Chave + " = :ID", {TValue(id)});
+        Mensagens();
+        const auto pedidos = Pedidos.size();
+        p->Lista().Executar(c.Acao);
+        EXPECT_EQ(Mensagens(), V{"Informação: O registro selecionado não existe mais. A lista será atualizada."});
+        EXPECT_EQ(Pedidos.size(), pedidos);
+        EXPECT_TRUE(Emissoes.empty());
+        EXPECT_FALSE(Grid.Locate(c.Chave, TValue(id)));
+    }
+}
