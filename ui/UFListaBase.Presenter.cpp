@@ -162,9 +162,11 @@ void TListaBasePresenter::Abrir() {
 }
 
 void TListaBasePresenter::Recarregar() {
-    auto db = ConexaoLista();
-    if (db->InTransaction())
-        db->BeginTransaction()->Commit();
+    // The grid's reopened statement reads what other stations committed: without an open transaction it runs in
+    // a new one of its own (the old cursor's ends as the grid closes it), and inside a caller's read-committed
+    // transaction it sees every commit made before it. A transaction open on the shared connection belongs to
+    // the code that began it; a handle begun here would only join it and commit nothing, and ending it from the
+    // list would cut that work in half, so the list leaves it alone.
     FGrid.Open(FManager.getSQL(FGrid));
     const std::string texto = FManager.getSQLText(FGrid);
     FContadores.clear();

@@ -169,8 +169,8 @@ public:
 
     // Showing: the view registered with the reload, the order, the default filter, the reload.
     void Abrir();
-    // Commits the shared connection's open transaction, runs the grid manager's statement, counts, focuses the
-    // kept id (or the first row) and tells the window.
+    // Runs the grid manager's statement again (seeing what other stations committed), counts, focuses the kept
+    // id (or the first row) and tells the window.
     void Recarregar();
     // Called after every reload (the window repaints its buttons and counters).
     std::function<void()> AoRecarregar;

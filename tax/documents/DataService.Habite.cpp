@@ -35,8 +35,10 @@ void THabiteService::IncrementarQtdEmissoes(int id_habite) { IncrementarQtd(id_h
 void THabiteService::AlterarStatus(const std::string& status, int id_habite) { Alterar(status, id_habite); }
 
 void THabiteService::setIdAtual(int prox_numero) {
-    // GEN_ID with the difference to the current value sets the generator on every server version, and a
-    // transaction of its own keeps it short.
+    // GEN_ID with the difference to the current value sets the generator on every server version. Alone it runs
+    // in a short transaction of its own; inside a caller's transaction it gets a nested handle whose commit does
+    // nothing, and the value holds all the same: generators stand outside transactions, so a later rollback of
+    // the caller's work keeps it.
     auto transacao = Connection()->BeginTransaction();
     auto query = TFireDacQuery::New(Connection());
     query->SetSQL({"select gen_id(tb_habite_pk, cast(:n as bigint) - gen_id(tb_habite_pk, 0)) from rdb$database"});

@@ -1,5 +1,4 @@
 #include "UFCadAlvara.h"
-#include <iostream>
 #include <QCheckBox>
 #include <QFormLayout>
 #include <QGridLayout>
@@ -16,9 +15,13 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Widgets.Controls.h"
+#include "UFCadContribuintes.h"
+#include "UFCadRegistro.h"
 #include "UFuncoes.h"
+#include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
 
 namespace Zuv::Ui::Documents {
@@ -61,9 +64,10 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
         return e;
     };
     auto codigo = [pagina](const char* nome) {
-        auto* e = new Platform::Widgets::TEdit(pagina);
+        auto* e = new Platform::Widgets::TButtonEdit(pagina);
         e->setObjectName(QString::fromLatin1(nome));
         e->setMaxLength(7);
+        SomenteDigitos(*e, 7);
         Platform::Widgets::SetTag(e, 1);
         return e;
     };
@@ -143,7 +147,7 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     auto* edicaoCnaes = new QWidget;
     edicaoCnaes->setObjectName(QStringLiteral("pagina_edicao"));
     auto* layoutEdicaoCnae = new QFormLayout(edicaoCnaes);
-    ed_cnae = new QLineEdit(edicaoCnaes);
+    ed_cnae = new Platform::Widgets::TButtonEdit(edicaoCnaes);
     ed_cnae->setObjectName(QStringLiteral("ed_cnae"));
     ed_cnae->setInputMask(QStringLiteral("9999-9/99;_"));
     lb_cnae = new QLabel(edicaoCnaes);
@@ -239,7 +243,28 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
             lb_cnae->setText(QTexto(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
         });
     });
+    RegistrarBuscas();
     FormCreate();
+}
+
+void TFCadAlvara::RegistrarBuscas() {
+    namespace M = Zuv::Model;
+    namespace R = Zuv::Ui::Registers;
+    using E = EAlvara;
+    // New types may be added from the search window; the ones there are neither edited nor deleted.
+    const TModo tipos{E::modoBusca,         E::pnlGrid,        E::pnlBotoes,          E::btnNovoVisible,
+                      E::btnNovoEnabled,    E::btnSalvarVisible, E::btnSalvarEnabled, E::btnCancelarVisible,
+                      E::btnCancelarEnabled};
+    VincularBusca<M::TAlvaraTipo, R::TFCadTipoAlvara>(ed_tipo_alvara, {"Escolha o Tipo do Alvará", "", tipos, nullptr},
+                                                      [this] { TipoAlterado(); });
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_contribuinte, {"Escolha o Contribuinte"},
+                                                           [this] { ContribuinteAlterado(); });
+    VincularBusca<M::TCnae, R::TFCadTICNAE>(ed_cnae, {"Escolha o CNAE", "Subclasse", {E::modoSomenteBusca, E::pnlGrid}, nullptr},
+                                            [this] {
+                                                lb_cnae->setText(QTexto(Zuv::App::TFuncoesCnae::getDenominacao(
+                                                    ed_cnae->text().toStdString(), FConexao())));
+                                            });
+    Impostos->RegistrarBusca();
 }
 
 
@@ -486,6 +511,9 @@ void TFCadAlvara::MostrarModo() {
 bool TFCadAlvara::ValidarAntesDeSalvar() {
     if (!LerCampos(true))
         return false;
+    if (!CodigosEncontrados({{ed_tipo_alvara, lb_tipo_alvara, "Tipo de Alvará não encontrado!"},
+                             {ed_contribuinte, lb_contribuinte, "Contribuinte não encontrado!"}}))
+        return false;
     if (auto recusa = FModelo->ValidarAntesDeSalvar()) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);
         if (recusa->Foco == "ed_aliquota")
@@ -537,8 +565,8 @@ void TFCadAlvara::PreencherCampos() {
     for (std::size_t d = 0; d < 3; ++d) {
         auto horario = Zuv::Documents::HorarioDeTexto(colunas[d]);
         if (!horario && !colunas[d].empty())
-            std::clog << "Aviso: horário de funcionamento do alvará " << alvara->IdAlvara()
-                      << " fora do formato de 31 caracteres; carregado vazio.\n";
+            LoggerDocumentos()->Warn("Horário de funcionamento do alvará " + std::to_string(alvara->IdAlvara()) +
+                                     " fora do formato de 31 caracteres; carregado vazio.");
         for (std::size_t k = 0; k < 6; ++k)
             ed_horario[d][k]->setText(horario && !(*horario)[k].empty() ? QTexto((*horario)[k]) : QString());
     }

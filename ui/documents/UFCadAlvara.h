@@ -17,7 +17,7 @@ class QTabWidget;
 class QTableWidget;
 
 namespace Platform::Widgets {
-class TEdit;
+class TButtonEdit;
 class TMaskEdit;
 class TCurrencyEdit;
 class TMemo;
@@ -55,16 +55,17 @@ public:
     void DefinirCnaePrincipal();
     void RemoverCnae();
     void MostrarModo() override;
+    void RegistrarBuscas();
 
     Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_data_inicio, *ed_data_fim;
-    Platform::Widgets::TEdit *ed_tipo_alvara, *ed_contribuinte;
+    Platform::Widgets::TButtonEdit *ed_tipo_alvara, *ed_contribuinte;
     QLabel *lb_tipo_alvara, *lb_contribuinte, *lb_cpf_cnpj_contribuinte, *lb_endereco, *lb_inscricao_municipal,
         *lb_inscricao_estadual, *lb_bairro, *lb_cidade, *lb_cnae;
     QGroupBox *gbContribuinte, *gbDetalhamento;
     QTabWidget* pcDetalhamento;
     QTableWidget* viewCnaes;
     QStackedWidget* notebookCnaes;
-    QLineEdit* ed_cnae;
+    Platform::Widgets::TButtonEdit* ed_cnae;
     QCheckBox* ed_cnae_principal;
     QPushButton *spdAdicionarCNAE, *spdRemoverCNAE, *spdPrincipalCNAE, *btAdicionarCnaeOK, *btCancelarCnae;
     Platform::Widgets::TMemo* ed_observacao;

@@ -13,7 +13,10 @@
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Campos.h"
+#include "UFCadContribuintes.h"
+#include "UFCadRegistro.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
 
 namespace Zuv::Ui::Documents {
@@ -55,9 +58,10 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
 
     QWidget* pagina = TabSheet1();
     auto codigo = [pagina](const char* nome, int tag) {
-        auto* e = new Platform::Widgets::TEdit(pagina);
+        auto* e = new Platform::Widgets::TButtonEdit(pagina);
         e->setObjectName(QString::fromLatin1(nome));
         e->setMaxLength(7);
+        SomenteDigitos(*e, 7);
         Platform::Widgets::SetTag(e, tag);
         return e;
     };
@@ -77,7 +81,10 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
         l->setObjectName(QString::fromLatin1(nome));
         return l;
     };
-    ed_codigo = codigo("ed_codigo", -1);
+    ed_codigo = new Platform::Widgets::TEdit(pagina);
+    ed_codigo->setObjectName(QStringLiteral("ed_codigo"));
+    ed_codigo->setMaxLength(7);
+    Platform::Widgets::SetTag(ed_codigo, -1);
     ed_data_emissao = data("ed_data_emissao", 1);
     ed_data_vencimento = data("ed_data_vencimento", 1);
     ed_tipo_habite = Zuv::Ui::NovaEscolha(pagina, QStringLiteral("ed_tipo_habite"), {"T - Total", "P - Parcial"});
@@ -192,7 +199,35 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
     connect(ed_logradouro, &QLineEdit::editingFinished, this, [this] { Guarded([this] { LogradouroAlterado(); }); });
     connect(ed_bairro, &QLineEdit::editingFinished, this, [this] { Guarded([this] { BairroAlterado(); }); });
     connect(ed_area_total, &QLineEdit::editingFinished, this, [this] { Guarded([this] { AreaAlterada(); }); });
+    RegistrarBuscas();
     FormCreate();
+}
+
+void TFCadHabite::RegistrarBuscas() {
+    namespace M = Zuv::Model;
+    namespace R = Zuv::Ui::Registers;
+    // Streets and districts are searched in the municipality's city only.
+    std::string cidade;
+    if (FCidade) {
+        auto query = FConexao()->CreateQuery();
+        query->SetSQL({"SELECT DESCRICAO FROM TC_CIDADE WHERE ID_CIDADE = :id"});
+        query->ParamByName("id").SetValue(TValue(*FCidade));
+        query->Open();
+        if (!query->IsEmpty())
+            cidade = query->FieldByName("DESCRICAO").AsString();
+    }
+    const std::string filtro = FCidade ? "(id_cidade = " + std::to_string(*FCidade) + ")" : std::string();
+    const auto busca = [&](const char* ATitulo) {
+        RBuscaDocumento b{std::string(ATitulo) + "   [Filtro: Cidade = " + cidade + "]"};
+        b.Filtro = [filtro] { return filtro; };
+        return b;
+    };
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_contribuinte, {"Selecione o Contribuinte"},
+                                                           [this] { ContribuinteAlterado(); });
+    VincularBusca<M::TLogradouro, R::TFCadLogradouros>(ed_logradouro, busca("Selecione o Logradouro"),
+                                                       [this] { LogradouroAlterado(); });
+    VincularBusca<M::TBairro, R::TFCadBairros>(ed_bairro, busca("Selecione o Bairro"), [this] { BairroAlterado(); });
+    Impostos->RegistrarBusca();
 }
 
 
@@ -365,6 +400,10 @@ void TFCadHabite::MostrarModo() {
 
 bool TFCadHabite::ValidarAntesDeSalvar() {
     if (!LerCampos(true))
+        return false;
+    if (!CodigosEncontrados({{ed_contribuinte, lb_contribuinte, "Contribuinte não encontrado!"},
+                             {ed_logradouro, lb_logradouro, "Logradouro não encontrado!"},
+                             {ed_bairro, lb_bairro, "Bairro não encontrado!"}}))
         return false;
     if (auto recusa = FModelo->ValidarHabite()) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);

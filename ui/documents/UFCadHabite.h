@@ -13,6 +13,7 @@ class QLabel;
 class QLineEdit;
 
 namespace Platform::Widgets {
+class TButtonEdit;
 class TEdit;
 class TMaskEdit;
 class TCurrencyEdit;
@@ -44,8 +45,10 @@ public:
     void LogradouroAlterado();
     void BairroAlterado();
     void AreaAlterada();
+    void RegistrarBuscas();
 
-    Platform::Widgets::TEdit *ed_codigo, *ed_contribuinte, *ed_logradouro, *ed_bairro;
+    Platform::Widgets::TEdit* ed_codigo;
+    Platform::Widgets::TButtonEdit *ed_contribuinte, *ed_logradouro, *ed_bairro;
     Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento, *ed_data_inicial, *ed_data_final, *ed_cep;
     QComboBox *ed_tipo_habite, *ed_crea_uf;
     QLineEdit *ed_responsavel_tecnico, *ed_crea_numero, *ed_nome_obra, *ed_alvara, *ed_numero, *ed_complemento,

@@ -15,7 +15,11 @@
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Campos.h"
+#include "UFBuscaImovel.h"
+#include "UFCadContribuintes.h"
+#include "UFCadRegistro.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
 
 namespace Zuv::Ui::Documents {
@@ -61,6 +65,15 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
         Platform::Widgets::SetTag(e, tag);
         return e;
     };
+    auto busca = [pagina](const char* nome, int tag, int tamanho, bool digitos) {
+        auto* e = new Platform::Widgets::TButtonEdit(pagina);
+        e->setObjectName(QString::fromLatin1(nome));
+        e->setMaxLength(tamanho);
+        if (digitos)
+            SomenteDigitos(*e, tamanho);
+        Platform::Widgets::SetTag(e, tag);
+        return e;
+    };
     auto data = [pagina](const char* nome) {
         auto* e = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, pagina);
         e->setObjectName(QString::fromLatin1(nome));
@@ -86,16 +99,16 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     ed_codigo = edit("ed_codigo", -1, 10);
     ed_data_transacao = data("ed_data_transacao");
     ed_data_vencimento = data("ed_data_vencimento");
-    ed_natureza_transacao = edit("ed_natureza_transacao", 1, 2);
+    ed_natureza_transacao = busca("ed_natureza_transacao", 1, 2, false);
     lb_natureza_transacao = rotulo("lb_natureza_transacao");
-    ed_adquirente = edit("ed_adquirente", 1, 7);
+    ed_adquirente = busca("ed_adquirente", 1, 7, true);
     lb_adquirente = rotulo("lb_adquirente");
     lb_cpf_cnpj_adquirente = rotulo("lb_cpf_cnpj_adquirente");
     lb_endereco_adquirente = rotulo("lb_endereco_adquirente");
-    ed_transmitente = edit("ed_transmitente", 0, 7);
+    ed_transmitente = busca("ed_transmitente", 0, 7, true);
     lb_transmitente = rotulo("lb_transmitente");
     lb_cpf_cnpj_transmitente = rotulo("lb_cpf_cnpj_transmitente");
-    ed_inscricao = edit("ed_inscricao", 1, 7);
+    ed_inscricao = busca("ed_inscricao", 1, 7, true);
     lb_localizacao_cartografica = rotulo("lb_localizacao_cartografica");
     lb_proprietario = rotulo("lb_proprietario");
     ed_tipo_instrumento = escolha("ed_tipo_instrumento", {"1 - PARTICULAR", "2 - PÚBLICO"});
@@ -110,7 +123,7 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     lb_proporcao = rotulo("lb_proporcao", "Proporção Transmitida");
     ed_proporcao_transmitida = moeda("ed_proporcao_transmitida", 0);
     ed_proporcao_transmitida->SetLimits(TDecimal(0), TDecimal(100));
-    ed_cartorio = edit("ed_cartorio", 1, 7);
+    ed_cartorio = busca("ed_cartorio", 1, 7, true);
     lb_cartorio = rotulo("lb_cartorio");
     ed_cartorio_matricula = edit("ed_cartorio_matricula", 1, 20);
     ed_houve_corretagem = escolha("ed_houve_corretagem", {"S - Sim", "N - Não"});
@@ -238,7 +251,27 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
     connect(bt_outros_adquirentes, &QPushButton::clicked, this, [this] { Guarded([this] { Partes("A"); }); });
     connect(bt_outros_transmitentes, &QPushButton::clicked, this, [this] { Guarded([this] { Partes("T"); }); });
     connect(bt_corretores, &QPushButton::clicked, this, [this] { Guarded([this] { Partes("C"); }); });
+    RegistrarBuscas();
     FormCreate();
+}
+
+void TFCadITBI::RegistrarBuscas() {
+    namespace M = Zuv::Model;
+    namespace R = Zuv::Ui::Registers;
+    const auto lido = [this](void (TFCadITBI::*ALeitura)()) { return [this, ALeitura] { (this->*ALeitura)(); }; };
+    VincularBusca<M::TNaturezaItbi, R::TFCadNaturezaITBI>(
+        ed_natureza_transacao, {"Escolha a Natureza da Transação"},
+        lido(&TFCadITBI::NaturezaAlterada));
+    VincularBusca<M::TImovel, Zuv::Ui::Iptu::TFBuscaImovel>(
+        ed_inscricao, {"Escolha o Imóvel", "Codigo", {EItbi::modoSomenteBusca, EItbi::pnlGrid}, nullptr},
+        lido(&TFCadITBI::ImovelAlterado));
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_adquirente, {"Escolha o Adquirente"},
+                                                           lido(&TFCadITBI::AdquirenteAlterado));
+    VincularBusca<M::TContribuinte, R::TFCadContribuintes>(ed_transmitente, {"Escolha o Transmitente"},
+                                                           lido(&TFCadITBI::TransmitenteAlterado));
+    VincularBusca<M::TCartorio, R::TFCadCartorios>(ed_cartorio, {"Escolha o Cartório de Registro de Imóvel"},
+                                                   lido(&TFCadITBI::CartorioAlterado));
+    Impostos->RegistrarBusca();
 }
 
 
@@ -539,6 +572,12 @@ void TFCadITBI::MostrarModo() {
 
 bool TFCadITBI::ValidarAntesDeSalvar() {
     if (!LerCampos(true))
+        return false;
+    if (!CodigosEncontrados({{ed_natureza_transacao, lb_natureza_transacao, "Natureza da transação não encontrada!"},
+                             {ed_inscricao, lb_localizacao_cartografica, "Imóvel não encontrado!"},
+                             {ed_adquirente, lb_adquirente, "Adquirente não encontrado!"},
+                             {ed_transmitente, lb_transmitente, "Transmitente não encontrado!"},
+                             {ed_cartorio, lb_cartorio, "Cartório não encontrado!"}}))
         return false;
     if (auto recusa = FModelo->ValidarAntesDeSalvar(TextoDe(ed_adquirente), TextoDe(ed_transmitente),
                                                     ed_transmitente->isEnabled(), FProprietario)) {

@@ -14,6 +14,7 @@ class QLineEdit;
 class QPushButton;
 
 namespace Platform::Widgets {
+class TButtonEdit;
 class TEdit;
 class TMaskEdit;
 class TCurrencyEdit;
@@ -53,7 +54,8 @@ public:
     // The parties of one kind ("A", "T", "C") through their dialog; AMostrar false only rebuilds the caption.
     void Partes(const std::string& ATipo, bool AMostrar = true);
 
-    Platform::Widgets::TEdit *ed_codigo, *ed_natureza_transacao, *ed_adquirente, *ed_transmitente, *ed_inscricao,
+    Platform::Widgets::TEdit* ed_codigo;
+    Platform::Widgets::TButtonEdit *ed_natureza_transacao, *ed_adquirente, *ed_transmitente, *ed_inscricao,
         *ed_cartorio;
     Platform::Widgets::TMaskEdit *ed_data_transacao, *ed_data_vencimento;
     QLabel *lb_natureza_transacao, *lb_adquirente, *lb_cpf_cnpj_adquirente, *lb_endereco_adquirente, *lb_transmitente,
@@ -69,6 +71,7 @@ public:
     TPainelImpostos* Impostos;
 
 private:
+    void RegistrarBuscas();
     bool LerCampos(bool AAvisar);
     void AtualizarImpostos();
     void CarregarPartes(int AIdItbi);

@@ -1,5 +1,8 @@
 #include "Zuv.Ui.Documents.Cadastro.h"
+#include <QLabel>
 #include <QLineEdit>
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Documents.Alvara.Modelo.h"
 
 namespace Zuv::Ui::Documents {
@@ -13,6 +16,11 @@ TFCadDocumento::~TFCadDocumento() {
     // Closing moves the focus out of an edit: its handlers must not run on a form being destroyed.
     for (QLineEdit* e : findChildren<QLineEdit*>())
         e->blockSignals(true);
+    for (auto* e : findChildren<Platform::Widgets::TButtonEdit*>()) {
+        e->OnButtonClick = nullptr;
+        e->OnChange = nullptr;
+        e->OnExit = nullptr;
+    }
 }
 
 void TFCadDocumento::showEvent(QShowEvent* AEvent) {
@@ -38,6 +46,16 @@ bool TFCadDocumento::Visualizacao() {
 
 void TFCadDocumento::VerificarStatus(const char* ATabela, const char* AChave, int AId, const std::string& ADocumento) {
     Zuv::Documents::VerificarStatusDocumento(StatusNoBanco(*FConexao(), ATabela, AChave, AId), ADocumento);
+}
+
+bool TFCadDocumento::CodigosEncontrados(std::initializer_list<RCodigoLido> ACodigos) {
+    for (const auto& c : ACodigos)
+        if (c.Edit->isEnabled() && !c.Edit->text().trimmed().isEmpty() && c.Rotulo->text().isEmpty()) {
+            Vantrel::Core::TDialogUtils::ShowMessage(c.Mensagem, Vantrel::Core::TMsgDlgType::mtInformation);
+            setarFoco(c.Edit);
+            return false;
+        }
+    return true;
 }
 
 void TFCadDocumento::FocarControle(const std::string& ANome) {

@@ -1,4 +1,6 @@
 #include "Zuv.Ui.Documents.Campos.h"
+#include <QLineEdit>
+#include <QRegularExpressionValidator>
 #include "DataService.Receita.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
@@ -8,6 +10,7 @@
 #include "Platform.Rtl.Text.h"
 #include "Platform.Widgets.Controls.h"
 #include "UStringUtils.h"
+#include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.DAO.h"
 
 namespace Zuv::Ui::Documents {
@@ -78,6 +81,17 @@ std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCu
         return std::nullopt;
     }
     return AEdit.Value();
+}
+
+std::shared_ptr<Vantrel::Core::IVLogger> LoggerDocumentos() {
+    static const std::shared_ptr<Vantrel::Core::IVLogger> logger =
+        Vantrel::Core::TVLogger::Create("", "Zuv.Ui.Documents", false);
+    return logger;
+}
+
+void SomenteDigitos(QLineEdit& AEdit, int ATamanho) {
+    AEdit.setValidator(new QRegularExpressionValidator(
+        QRegularExpression(QStringLiteral("[0-9]{0,%1}").arg(ATamanho)), &AEdit));
 }
 
 std::optional<int> CodigoDoCampo(const QString& ATexto) {

@@ -6,12 +6,17 @@
 #include <optional>
 #include <string>
 #include <QString>
+
+class QLineEdit;
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
 #include "Zuv.Documents.RevenueLines.h"
 
 namespace Platform::Db {
 class IDBConnection;
+}
+namespace Vantrel::Core {
+class IVLogger;
 }
 namespace Platform::Widgets {
 class TMaskEdit;
@@ -25,6 +30,8 @@ class TParametro;
 namespace Zuv::Ui::Documents {
 
 using TConexaoDocumento = std::function<std::shared_ptr<Platform::Db::IDBConnection>()>;
+// The logger of the document windows ("Zuv.Ui.Documents").
+std::shared_ptr<Vantrel::Core::IVLogger> LoggerDocumentos();
 // The container's connection of the calling thread.
 std::shared_ptr<Platform::Db::IDBConnection> ConexaoDocumento();
 
@@ -44,6 +51,8 @@ std::optional<Platform::Rtl::TDateTime> DataDoCampo(const Platform::Widgets::TMa
 void MostrarData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<Platform::Rtl::TDateTime>& AData);
 // The amount of a money edit: none while empty; false in AValido for text that is no amount or is negative.
 std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCurrencyEdit& AEdit, bool* AValido = nullptr);
+// An edit of a numeric code: digits only, up to ATamanho.
+void SomenteDigitos(QLineEdit& AEdit, int ATamanho);
 // A code typed in an edit: none for an empty text or one that is no positive 32-bit number.
 std::optional<int> CodigoDoCampo(const QString& ATexto);
 // "CPF" for a person (kind "F"), else "CNPJ", formatted.

@@ -13,7 +13,10 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Widgets.Controls.h"
+#include "UFCadReceitas.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Ui.Documents.Buscas.h"
+#include "Zuv.Ui.Documents.Campos.h"
 
 namespace Zuv::Ui::Documents {
 
@@ -67,9 +70,10 @@ TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget
     auto* paginaEdicao = new QWidget;
     paginaEdicao->setObjectName(QStringLiteral("pagina_edicao"));
     auto* edicao = new QFormLayout(paginaEdicao);
-    ed_imposto = new Platform::Widgets::TEdit(paginaEdicao);
+    ed_imposto = new Platform::Widgets::TButtonEdit(paginaEdicao);
     ed_imposto->setObjectName(QStringLiteral("ed_imposto"));
     ed_imposto->setMaxLength(7);
+    SomenteDigitos(*ed_imposto, 7);
     lb_imposto = new QLabel(paginaEdicao);
     lb_imposto->setObjectName(QStringLiteral("lb_imposto"));
     ed_tipo = new QComboBox(paginaEdicao);
@@ -246,6 +250,12 @@ void TPainelImpostos::Confirmar() {
 void TPainelImpostos::Cancelar() {
     notebookImpostos->setCurrentIndex(0);
     MostrarBotoes(true);
+}
+
+void TPainelImpostos::RegistrarBusca() {
+    using E = Zuv::Ui::TStateOfVisualComponents;
+    VincularBusca<Zuv::Model::TReceita, Zuv::Ui::Registers::TFCadReceitas>(
+        ed_imposto, {"Escolha a Receita", "", {E::modoSomenteBusca, E::pnlGrid}, nullptr}, [this] { BuscarReceita(); });
 }
 
 void TPainelImpostos::BuscarReceita() {

@@ -14,7 +14,7 @@ class QStackedWidget;
 class QTableWidget;
 
 namespace Platform::Widgets {
-class TEdit;
+class TButtonEdit;
 class TCurrencyEdit;
 } // namespace Platform::Widgets
 
@@ -47,11 +47,13 @@ public:
     void Confirmar();
     void Cancelar();
     void BuscarReceita();
+    // The revenue edit's search window (the form binds it once its controls are in place).
+    void RegistrarBusca();
 
     QStackedWidget* notebookImpostos;
     QTableWidget* viewImpostos;
     QLabel *lb_total, *lb_imposto;
-    Platform::Widgets::TEdit* ed_imposto;
+    Platform::Widgets::TButtonEdit* ed_imposto;
     QComboBox* ed_tipo;
     Platform::Widgets::TCurrencyEdit* ed_aliquota;
     QPushButton *btInserirImposto, *btEditarImposto, *btDeletarImposto, *btOkImposto, *btCancelarImposto;

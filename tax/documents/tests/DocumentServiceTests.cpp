@@ -5,6 +5,7 @@
 #include <chrono>
 #include <functional>
 #include <thread>
+#include "Platform.Db.Connection.h"
 #include "UFuncoes.h"
 #include "Vantrel.Exceptions.h"
 #include "Zuv.Documents.Impressao.h"
@@ -197,7 +198,16 @@ TEST_F(DocumentServices, AStationThatFindsTheDocumentLockedWritesNoSecondSlip) {
               1);
     servico->SalvarDAM(id);
     EXPECT_EQ(Dams(Tipos()[0], id).size(), 1u);
-    (void)erro;
+    // The waiting station either found the committed slip or was refused as an update conflict.
+    if (erro) {
+        try {
+            std::rethrow_exception(erro);
+        } catch (const Platform::Db::EDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), Platform::Db::TDatabaseErrorKind::UpdateConflict) << e.what();
+        } catch (const std::exception& e) {
+            ADD_FAILURE() << "not an update conflict: " << e.what();
+        }
+    }
 }
 
 TEST_F(DocumentServices, TheSlipTakesPixAndBarcodeFromTheAgreementOfItsFirstLineThatHasOne) {
@@ -357,10 +367,24 @@ TEST_F(DocumentServices, UnknownDocumentsAndAMissingBaseChangeNothing) {
         SalvarDAM(tipo, 99999);
         EXPECT_TRUE(Dams(tipo, 99999).empty());
         EXPECT_THROW(Emitir(tipo, 99999), Vantrel::Core::EBusinessException);
-        if (tipo.TipoDam != 4) {
-            EXPECT_THROW(Cancelar(tipo, 99999), Vantrel::Core::EBusinessException);
-        }
+        // Refused before the reason is asked.
+        EXPECT_THROW(Cancelar(tipo, 99999), Vantrel::Core::EBusinessException);
         EXPECT_TRUE(Dams(tipo, 99999).empty());
+        if (tipo.TipoDam == 4) {
+            // A declaration that names no property version: the issue stops with its message, nothing written.
+            const int perdido = Novo(tipo, LinhasUmETres());
+            Exec("UPDATE TB_ITBI SET ID_IMOVEL = NULL WHERE ID_ITBI = :ID", {TValue(perdido)});
+            try {
+                Emitir(tipo, perdido);
+                ADD_FAILURE() << "issued without its property";
+            } catch (const Vantrel::Core::EBusinessException& e) {
+                EXPECT_STREQ(e.what(), "Imóvel não encontrado");
+            }
+            EXPECT_TRUE(Dams(tipo, perdido).empty());
+            EXPECT_EQ(Linha(tipo, perdido)[0].AsString(), "L");
+            const TValue emissoes = Linha(tipo, perdido)[1];
+            EXPECT_TRUE(emissoes.IsNull() || emissoes.AsInteger() == 0);
+        }
 
         RNovoDocumento semBase = LinhasUmETres();
         semBase.Base.reset();

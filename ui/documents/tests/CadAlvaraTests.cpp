@@ -2,6 +2,7 @@
 // activities copied from the taxpayer, the opening hours stored in their shape, the refusal of a permit another
 // station issued meanwhile, the read-only view of an issued permit, and the opening by class name.
 #include <gtest/gtest.h>
+#include <mutex>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -12,6 +13,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadAlvara.h"
+#include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Zuv.Documents.Testing.h"
@@ -38,6 +40,26 @@ void DigitarAlvara(QLineEdit* AEdit, const QString& ATexto) {
     AEdit->setText(ATexto);
     emit AEdit->editingFinished();
 }
+
+// The warnings the document windows log.
+class TAvisosAlvara : public Vantrel::Core::TLogAppenderBase {
+public:
+    TAvisosAlvara() { SetLevels({Vantrel::Core::TLogLevel::Warn}); }
+    std::vector<std::string> Mensagens() {
+        std::lock_guard lock(FLock);
+        return FMensagens;
+    }
+
+protected:
+    void DoSend(const Vantrel::Core::TLogEvent& AEvento) override {
+        std::lock_guard lock(FLock);
+        FMensagens.push_back(AEvento.Msg);
+    }
+
+private:
+    std::mutex FLock;
+    std::vector<std::string> FMensagens;
+};
 
 class CadAlvara : public Zuv::Documents::Testing::TDocumentosDatabase {
 protected:
@@ -164,6 +186,8 @@ TEST_F(CadAlvara, AnEditedPermitIssuedMeanwhileIsRefusedAndAnIssuedOneOpensReadO
     documento.Total = "50.00";
     const int id = NovoAlvara(documento);
     Exec("UPDATE TB_ALVARA SET HORARIO_FUNCIONAMENTO_SEM = 'quebrado' WHERE ID_ALVARA = :ID", {TValue(id)});
+    auto avisos = std::make_shared<TAvisosAlvara>();
+    LoggerDocumentos()->AddAppender(avisos);
     {
         auto dao = NovoDao();
         auto alvara = dao->Find(typeid(Zuv::Model::TAlvara), TValue(id)).As<Zuv::Model::TAlvara>();
@@ -173,6 +197,11 @@ TEST_F(CadAlvara, AnEditedPermitIssuedMeanwhileIsRefusedAndAnIssuedOneOpensReadO
         ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 1);
         // A stored hours column not in its shape loads empty.
         EXPECT_EQ(form->ed_horario[0][0]->text().toStdString(), ":");
+        Vantrel::Core::TVLogger::Flush();
+        EXPECT_EQ(avisos->Mensagens(), std::vector<std::string>{"Horário de funcionamento do alvará " +
+                                                                 std::to_string(id) +
+                                                                 " fora do formato de 31 caracteres; carregado vazio."});
+        avisos->SetEnabled(false);
         Exec("UPDATE TB_ALVARA SET STATUS = 'E' WHERE ID_ALVARA = :ID", {TValue(id)});
         form->ed_observacao->setPlainText(QStringLiteral("MUDOU"));
         Dialogos().PushAnswer(true);

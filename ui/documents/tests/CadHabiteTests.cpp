@@ -2,12 +2,14 @@
 // lines on the area, the save with the postal code's digits, the refusal without the occupancy line, and the
 // duplicate without the taxpayer.
 #include <gtest/gtest.h>
+#include <functional>
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
+#include "CadDocumentoTestes.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadHabite.h"
@@ -37,7 +39,7 @@ void DigitarHabite(QLineEdit* AEdit, const QString& ATexto) {
     emit AEdit->editingFinished();
 }
 
-class CadHabite : public Zuv::Documents::Testing::TDocumentosDatabase {
+class CadHabite : public Zuv::Ui::Documents::Testing::TCadDocumentoTeste {
 protected:
     CadHabite() {
         AplicacaoHabite();
@@ -70,6 +72,19 @@ protected:
         QApplication::processEvents();
         return form;
     }
+    // The works' data a certificate needs besides taxpayer, address and area.
+    static void Preencher(TFCadHabite& AForm) {
+        AForm.ed_responsavel_tecnico->setText(QStringLiteral("ENG. PAULO"));
+        AForm.ed_crea_numero->setText(QStringLiteral("5544"));
+        AForm.ed_crea_uf->setCurrentIndex(AForm.ed_crea_uf->findText(QStringLiteral("SE")));
+        AForm.ed_nome_obra->setText(QStringLiteral("RESIDENCIAL AURORA"));
+        AForm.ed_alvara->setText(QStringLiteral("12/2024"));
+        AForm.ed_cep->setText(QStringLiteral("49000-123"));
+        AForm.ed_data_inicial->setText(QStringLiteral("10/01/2024"));
+        AForm.ed_art->setText(QStringLiteral("ART-9"));
+        AForm.ed_qtd_unidades->setText(QStringLiteral("12"));
+        AForm.ed_especificacao->setPlainText(QStringLiteral("Residencial"));
+    }
     std::string LinhasDoPainel(TFCadHabite& AForm) {
         std::string s;
         for (int r = 0; r < AForm.Impostos->viewImpostos->rowCount(); ++r)
@@ -89,16 +104,7 @@ TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
     // The taxpayer's address fills the works' empty one.
     EXPECT_EQ(form->ed_logradouro->text().toStdString(), "1");
     EXPECT_EQ(form->ed_numero->text().toStdString(), "20");
-    form->ed_responsavel_tecnico->setText(QStringLiteral("ENG. PAULO"));
-    form->ed_crea_numero->setText(QStringLiteral("5544"));
-    form->ed_crea_uf->setCurrentIndex(form->ed_crea_uf->findText(QStringLiteral("SE")));
-    form->ed_nome_obra->setText(QStringLiteral("RESIDENCIAL AURORA"));
-    form->ed_alvara->setText(QStringLiteral("12/2024"));
-    form->ed_cep->setText(QStringLiteral("49000-123"));
-    form->ed_data_inicial->setText(QStringLiteral("10/01/2024"));
-    form->ed_art->setText(QStringLiteral("ART-9"));
-    form->ed_qtd_unidades->setText(QStringLiteral("12"));
-    form->ed_especificacao->setPlainText(QStringLiteral("Residencial"));
+    Preencher(*form);
     DigitarHabite(form->ed_area_total, QStringLiteral("120,00"));
     EXPECT_EQ(LinhasDoPainel(*form), "Habite-se=300,00 Taxa de Expediente=15,00 ");
     DigitarHabite(form->ed_area_total, QStringLiteral("100,00"));
@@ -156,4 +162,54 @@ TEST_F(CadHabite, WithoutTheOccupancyLineTheSaveIsRefused) {
     form->btSalvar()->click();
     for (const auto& m : Mensagens())
         EXPECT_EQ(m.find("Faltou informar"), std::string::npos) << m;
+}
+
+TEST_F(CadHabite, BadInputStopsTheSaveWithItsMessageOnItsEdit) {
+    // A street and a district of another city than the municipality's.
+    Exec("INSERT INTO TC_CIDADE (ID_CIDADE, CODIGO, DESCRICAO, UF) VALUES (9901, '9999901', 'OUTRA CIDADE', 'SE')");
+    Exec("INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) SELECT 9901, "
+         "'RUA DE FORA', ID_LOGRADOURO_TIPO, 9901 FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1");
+    Exec("INSERT INTO TB_BAIRRO (ID_BAIRRO, DESCRICAO, ID_CIDADE) VALUES (9901, 'BAIRRO DE FORA', 9901)");
+    struct Caso {
+        const char* Nome;
+        std::function<QWidget*(TFCadHabite&)> Estragar;
+        std::string Mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"an unparsable date",
+         [](TFCadHabite& F) -> QWidget* {
+             F.ed_data_inicial->setText(QStringLiteral("99/99/2024"));
+             return F.ed_data_inicial;
+         },
+         "Informe uma data válida!"},
+        {"a negative area",
+         [](TFCadHabite& F) -> QWidget* {
+             F.ed_area_total->setText(QStringLiteral("-10,00"));
+             return F.ed_area_total;
+         },
+         "Informe uma área válida!"},
+        {"a street of another city",
+         [](TFCadHabite& F) -> QWidget* {
+             DigitarHabite(F.ed_logradouro, QStringLiteral("9901"));
+             return F.ed_logradouro;
+         },
+         "Logradouro não encontrado!"},
+        {"a district of another city",
+         [](TFCadHabite& F) -> QWidget* {
+             DigitarHabite(F.ed_bairro, QStringLiteral("9901"));
+             return F.ed_bairro;
+         },
+         "Bairro não encontrado!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        auto form = Abrir();
+        Zuv::Ui::EscolherCodigo(form->ed_tipo_habite, "T");
+        DigitarHabite(form->ed_contribuinte, QStringLiteral("501"));
+        Preencher(*form);
+        DigitarHabite(form->ed_area_total, QStringLiteral("120,00"));
+        QWidget* edit = c.Estragar(*form);
+        EsperarRecusa(*form, edit, c.Mensagem, "TB_HABITE");
+        form->close();
+    }
 }

@@ -1,6 +1,7 @@
 // The ITBI declaration's register form offscreen on a migrated database: the dependent controls, the checks before
 // saving, the tax line, the parties stored after the save with their summary, the duplicate, and its screenshot.
 #include <gtest/gtest.h>
+#include <functional>
 #include <filesystem>
 #include <iostream>
 #include <QApplication>
@@ -10,6 +11,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTest>
+#include "CadDocumentoTestes.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadITBI.h"
@@ -41,7 +43,7 @@ void DigitarItbi(QLineEdit* AEdit, const QString& ATexto) {
     emit AEdit->editingFinished();
 }
 
-class CadITBI : public Zuv::Documents::Testing::TDocumentosDatabase {
+class CadITBI : public Zuv::Ui::Documents::Testing::TCadDocumentoTeste {
 protected:
     CadITBI() {
         AplicacaoItbi();
@@ -252,4 +254,98 @@ TEST_F(CadITBI, AnEditedDeclarationIssuedMeanwhileIsNotSaved) {
         recusado |= m.find("Esse ITBI já foi emitido por outro usuário!") != std::string::npos;
     }
     EXPECT_TRUE(recusado);
+}
+
+TEST_F(CadITBI, BadInputStopsTheSaveWithItsMessageOnItsEdit) {
+    struct Caso {
+        const char* Nome;
+        std::function<QWidget*(TFCadITBI&)> Estragar;
+        std::string Mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"an unparsable date",
+         [](TFCadITBI& F) -> QWidget* {
+             F.ed_data_vencimento->setText(QStringLiteral("31/02/2024"));
+             return F.ed_data_vencimento;
+         },
+         "Informe uma data válida!"},
+        {"an unparsable amount",
+         [](TFCadITBI& F) -> QWidget* {
+             F.ed_valor_transacao->setText(QStringLiteral("12,3,4"));
+             return F.ed_valor_transacao;
+         },
+         "Informe um valor válido!"},
+        {"a negative value",
+         [](TFCadITBI& F) -> QWidget* {
+             F.ed_valor_transacao->setText(QStringLiteral("-5,00"));
+             return F.ed_valor_transacao;
+         },
+         "Informe um valor válido!"},
+        {"an unknown notary",
+         [](TFCadITBI& F) -> QWidget* {
+             DigitarItbi(F.ed_cartorio, QStringLiteral("999"));
+             return F.ed_cartorio;
+         },
+         "Cartório não encontrado!"},
+        {"an unknown buyer",
+         [](TFCadITBI& F) -> QWidget* {
+             DigitarItbi(F.ed_adquirente, QStringLiteral("9999"));
+             return F.ed_adquirente;
+         },
+         "Adquirente não encontrado!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        auto form = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>());
+        Preencher(*form);
+        QWidget* edit = c.Estragar(*form);
+        EsperarRecusa(*form, edit, c.Mensagem, "TB_ITBI");
+        form->close();
+    }
+    // The revenue editor: a code that names no revenue keeps the editor on it.
+    auto form = Abrir(Insercao(), std::make_shared<Zuv::Model::TItbi>());
+    form->Impostos->Adicionar();
+    Mensagens();
+    DigitarItbi(form->Impostos->ed_imposto, QStringLiteral("9999"));
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Informação: Receita não encontrada!"});
+    EXPECT_EQ(form->focusWidget(), form->Impostos->ed_imposto);
+    EXPECT_TRUE(form->Impostos->EditorAberto());
+    EXPECT_EQ(form->Impostos->lb_imposto->text(), QString());
+}
+
+TEST_F(CadITBI, ThePartiesDialogChecksTheNumberOnLeavingShowsTheBrokersValueAndDropsAnUnsavedRow) {
+    // The paid value only for brokers.
+    for (const std::string tipo : {"A", "T", "C"}) {
+        SCOPED_TRACE(tipo);
+        TFCadITBIContribuintes dialogo(tipo);
+        dialogo.show();
+        QApplication::processEvents();
+        EXPECT_EQ(dialogo.viewContribuintes->isColumnHidden(2), tipo != "C");
+        EXPECT_EQ(dialogo.ed_valor_corretagem->isVisibleTo(&dialogo), tipo == "C");
+    }
+    TFCadITBIContribuintes dialogo("C");
+    dialogo.Modelo().Linhas = {{"C", "52998224725", "JOÃO", Platform::Rtl::TDecimal(100)},
+                               {"C", "11222333000181", "EMPRESA LTDA", Platform::Rtl::TDecimal(50)}};
+    dialogo.Mostrar();
+    dialogo.show();
+    QApplication::processEvents();
+    // The number is shown as a CPF or a CNPJ by its count of digits.
+    EXPECT_EQ(dialogo.viewContribuintes->item(0, 0)->text().toStdString(), "529.982.247-25");
+    EXPECT_EQ(dialogo.viewContribuintes->item(1, 0)->text().toStdString(), "11.222.333/0001-81");
+    EXPECT_EQ(dialogo.viewContribuintes->item(0, 2)->text().toStdString(), "100,00");
+    // A wrong number is refused as the field is left, and the focus stays on it.
+    dialogo.btNovo->click();
+    Zuv::Ui::EscolherCodigo(dialogo.ed_tipo_pessoa, "F");
+    dialogo.ed_cpf_cnpj->setFocus();
+    dialogo.ed_cpf_cnpj->setText(QStringLiteral("11111111111"));
+    Mensagens();
+    emit dialogo.ed_cpf_cnpj->editingFinished();
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{"Erro: CPF inválido!"});
+    EXPECT_EQ(dialogo.focusWidget(), dialogo.ed_cpf_cnpj);
+    // A valid one typed but not saved: closing drops the new row.
+    dialogo.ed_cpf_cnpj->setText(QStringLiteral("52998224725"));
+    dialogo.ed_nome->setText(QStringLiteral("NÃO SALVO"));
+    dialogo.close();
+    ASSERT_EQ(dialogo.Modelo().Linhas.size(), 2u);
+    EXPECT_EQ(dialogo.Modelo().Linhas[1].Nome, "EMPRESA LTDA");
 }

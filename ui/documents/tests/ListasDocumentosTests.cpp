@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <map>
 #include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
 #include "Platform.Rtl.DateTime.h"
 #include "UFListasDocumentos.Presenter.h"
 #include "Vantrel.UI.Grid.Basic.h"
@@ -78,8 +79,17 @@ TEST(ListasDocumentosRegras, DocumentActionsFollowTheStatusAndAnEmptyListLeavesO
              // A cancelled permit: the button still views it, the pop-up offers no edit.
              {TTipoDocumentoLista::Alvara, "C", canceladoAcoes, {"Incluir Alvará", "Duplicar Alvará", "Filtrar Alvarás"}},
              {TTipoDocumentoLista::Alvara, "", semLinha, {"Incluir Alvará", "Filtrar Alvarás"}},
+             {TTipoDocumentoLista::Itbi, "L", todas,
+              {"Novo ITBI", "Duplicar ITBI", "Editar ITBI", "Cancelar ITBI", "Emitir ITBI", "Filtrar ITBIs"}},
+             {TTipoDocumentoLista::Itbi, "E", todas,
+              {"Novo ITBI", "Duplicar ITBI", "Editar ITBI", "Cancelar ITBI", "Emitir ITBI", "Filtrar ITBIs"}},
              {TTipoDocumentoLista::Itbi, "C", canceladoAcoes, {"Novo ITBI", "Duplicar ITBI", "Filtrar ITBIs"}},
              {TTipoDocumentoLista::Itbi, "", semLinha, {"Novo ITBI", "Filtrar ITBIs"}},
+             {TTipoDocumentoLista::Habite, "L", todas,
+              {"Novo Habite-se", "Duplicar Habite-se", "Editar Habite-se", "Cancelar Habite-se", "Emitir Habite-se",
+               "Filtrar Habite-se"}},
+             {TTipoDocumentoLista::Habite, "C", canceladoAcoes,
+              {"Novo Habite-se", "Duplicar Habite-se", "Filtrar Habite-se"}},
              {TTipoDocumentoLista::Habite, "E", todas,
               {"Novo Habite-se", "Duplicar Habite-se", "Editar Habite-se", "Cancelar Habite-se", "Emitir Habite-se",
                "Filtrar Habite-se"}},
@@ -294,6 +304,31 @@ TEST_F(ListasDocumentos, PermitsOpenOnTheServersMonthNewestFirstAndCountWithinTh
     EXPECT_EQ(p->Lista().TituloExportacao(), "ALVARÁS - Prefeitura de Itaúna");
 }
 
+TEST_F(ListasDocumentos, AReloadSeesAnotherStationsChangeAndLeavesACallersTransactionAlone) {
+    for (const bool transacaoAberta : {false, true}) {
+        SCOPED_TRACE(transacaoAberta ? "a caller's transaction open" : "no transaction open");
+        const int id = Alvara("L", -400);
+        auto p = Abrir(TTipoDocumentoLista::Alvara);
+        const int antes = Grid.RecordCount();
+        std::shared_ptr<Platform::Db::IDBTransaction> chamador;
+        if (transacaoAberta) {
+            chamador = Conexao()->BeginTransaction();
+            Zuv::Migrations::Testing::Exec(*Conexao(), "UPDATE TB_PARAMETROS SET NOME = 'Alteração não confirmada'");
+        }
+        // Another station (the test's own connection) moves the old permit into this month and commits.
+        Exec("UPDATE TB_ALVARA SET DATA_LANCAMENTO = CURRENT_DATE WHERE ID_ALVARA = :ID", {TValue(id)});
+        p->Lista().Recarregar();
+        EXPECT_EQ(Grid.RecordCount(), antes + 1);
+        EXPECT_TRUE(Grid.Locate("ID_ALVARA", TValue(id)));
+        if (chamador) {
+            // The caller's work is neither committed nor ended by the list.
+            EXPECT_TRUE(chamador->Active());
+            chamador->Rollback();
+            EXPECT_EQ(Valor("SELECT NOME FROM TB_PARAMETROS").AsString(), "Prefeitura de Itaúna");
+        }
+    }
+}
+
 TEST_F(ListasDocumentos, SavedInsertFocusesAndIssuesClosedUnsavedGoesToTheFirstRowDuplicateReturnsToItsSource) {
     const int antigo = Alvara("E", 0), fonte = Alvara("L", 0);
     Exec("UPDATE TB_ALVARA SET ID_CONTRIBUINTE = 502 WHERE ID_ALVARA = :ID", {TValue(antigo)});
@@ -379,7 +414,6 @@ TEST_F(ListasDocumentos, ItbiListOpensByTransactionDateAndRefusesCancellingAReTr
 
     // Sold again since: the newest version has another owner.
     const int versao = NovoImovel(9001, 2);
-    (void)versao;
     p->Lista().Recarregar();
     ASSERT_TRUE(Grid.Locate("ID_ITBI", TValue(itbi)));
     EXPECT_EQ(Grid.FieldValue("ID_PROPRIETARIO_ATUAL").AsInteger(), 502);
@@ -387,6 +421,17 @@ TEST_F(ListasDocumentos, ItbiListOpensByTransactionDateAndRefusesCancellingAReTr
     EXPECT_EQ(Mensagens(), V{"Informação: Não é possível cancelar esse ITBI, pois o adquirente é diferente do "
                              "proprietário atual do imóvel."});
     EXPECT_EQ(Valor("SELECT STATUS FROM TB_ITBI WHERE ID_ITBI = :ID", {TValue(itbi)}).AsString(), "L");
+
+    // Owned by the buyer again: the cancel asks its reason, goes through and the list shows it cancelled.
+    Exec("UPDATE TB_IMOVEL SET ID_PROPRIETARIO = 501 WHERE ID = :ID", {TValue(versao)});
+    p->Lista().Recarregar();
+    ASSERT_TRUE(Grid.Locate("ID_ITBI", TValue(itbi)));
+    Dialogos().PushInput("Declaração lançada em duplicidade");
+    p->Lista().Executar("Cancelar");
+    EXPECT_EQ(Mensagens(), (V{"Cancelamento de ITBI: Informe o motivo do cancelamento: ", "Informação: ITBI Cancelado!"}));
+    EXPECT_EQ(Valor("SELECT STATUS FROM TB_ITBI WHERE ID_ITBI = :ID", {TValue(itbi)}).AsString(), "C");
+    EXPECT_EQ(Grid.FieldValue("ID_ITBI").AsInteger(), itbi);
+    EXPECT_EQ(Grid.FieldValue("STATUS").AsString(), "C");
 }
 
 namespace {
@@ -545,4 +590,46 @@ TEST_F(ListasDocumentos, OccupancyCertificatesOpenByIssueDateAndClearanceCodesSh
     c.Lista().Executar("Nova");
     ASSERT_EQ(Pedidos.size(), 1u);
     EXPECT_EQ(Pedidos[0].Classe, "TFCadCertidaoNegativa");
+}
+
+TEST_F(ListasDocumentos, AnActionOnADocumentGoneSinceTheReloadIsReportedAndReloads) {
+    struct Caso {
+        TTipoDocumentoLista Tipo;
+        const char* Vista;
+        const char* Tabela;
+        const char* Chave;
+        std::string Acao;
+    };
+    const int imovel = NovoImovel(9002, 1);
+    std::vector<Caso> casos;
+    for (const std::string acao : {"Duplicar", "Cancelar", "Emitir"}) {
+        casos.push_back({TTipoDocumentoLista::Alvara, "FAlvaras.view", "TB_ALVARA", "ID_ALVARA", acao});
+        casos.push_back({TTipoDocumentoLista::Habite, "FHabites.view", "TB_HABITE", "ID_HABITE", acao});
+        // The ITBI's own cancel checks read the row first; the issue and the copy reach the check at once.
+        if (acao != "Cancelar")
+            casos.push_back({TTipoDocumentoLista::Itbi, "FITBIs.view", "TB_ITBI", "ID_ITBI", acao});
+    }
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(std::string(c.Tabela) + " " + c.Acao);
+        Zuv::Documents::Testing::RNovoDocumento d;
+        const int id = c.Tipo == TTipoDocumentoLista::Alvara ? NovoAlvara(d)
+                       : c.Tipo == TTipoDocumentoLista::Habite ? NovoHabite(d)
+                                                               : NovoItbi(d, imovel);
+        const std::string data = c.Tipo == TTipoDocumentoLista::Alvara  ? "DATA_LANCAMENTO"
+                                 : c.Tipo == TTipoDocumentoLista::Habite ? "DATA_EMISSAO"
+                                                                         : "DATA_TRANSACAO";
+        Exec("UPDATE " + std::string(c.Tabela) + " SET " + data + " = CURRENT_DATE WHERE " + c.Chave + " = :ID",
+             {TValue(id)});
+        Grid.SetViewKey(c.Vista);
+        auto p = Abrir(c.Tipo);
+        ASSERT_TRUE(Grid.Locate(c.Chave, TValue(id)));
+        Exec("DELETE FROM " + std::string(c.Tabela) + " WHERE " + c.Chave + " = :ID", {TValue(id)});
+        Mensagens();
+        const auto pedidos = Pedidos.size();
+        p->Lista().Executar(c.Acao);
+        EXPECT_EQ(Mensagens(), V{"Informação: O registro selecionado não existe mais. A lista será atualizada."});
+        EXPECT_EQ(Pedidos.size(), pedidos);
+        EXPECT_TRUE(Emissoes.empty());
+        EXPECT_FALSE(Grid.Locate(c.Chave, TValue(id)));
+    }
 }

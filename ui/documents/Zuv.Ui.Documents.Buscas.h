@@ -1,0 +1,46 @@
+// The search windows of the document forms' lookup edits. The edit's button and F8 open its register's search
+// window through the lookup binder; the chosen row's code is written back into the edit and the form's own
+// reading of the code runs, as it runs when a typed code is left. That reading keeps the form's messages, so the
+// binding shows no message of its own.
+#pragma once
+#include <functional>
+#include <string>
+#include "Platform.Widgets.ButtonEdit.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+
+namespace Zuv::Ui::Documents {
+
+struct RBuscaDocumento {
+    std::string Titulo;
+    // The entity member the edit holds ("" the key).
+    std::string Retorno;
+    TModo Modo = ModoPadraoLookup;
+    // The search window's condition, read as it opens ("" none).
+    std::function<std::string()> Filtro;
+};
+
+// F8 in the edit presses its button.
+void AbrirBuscaComF8(Platform::Widgets::TButtonEdit* AEdit);
+
+template <class T, class F>
+void VincularBusca(Platform::Widgets::TButtonEdit* AEdit, RBuscaDocumento ABusca, std::function<void()> AoEscolher) {
+    ButtonEditManager().RegistrarButtonEdit<T, F>(
+        AEdit, true,
+        [ABusca](std::string& ATitulo, std::string& AMensagem, TModo& AModo, std::string& ASql, QLabel*& ALabel,
+                 std::string& ARetorno, std::string& ADescricao) {
+            ATitulo = ABusca.Titulo;
+            AMensagem.clear();
+            AModo = ABusca.Modo;
+            ASql = ABusca.Filtro ? ABusca.Filtro() : std::string();
+            ALabel = nullptr;
+            ARetorno = ABusca.Retorno;
+            ADescricao.clear();
+        },
+        nullptr, nullptr, [AoEscolher = std::move(AoEscolher)](const TObjectRef&, bool AEscolheu) {
+            if (AEscolheu && AoEscolher)
+                AoEscolher();
+        });
+    AbrirBuscaComF8(AEdit);
+}
+
+} // namespace Zuv::Ui::Documents

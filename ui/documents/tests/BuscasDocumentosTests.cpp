@@ -1,0 +1,193 @@
+// The lookup edits of the three document forms offscreen on a migrated database: the button and F8 open the
+// register's search window with its title, and the row chosen there fills the code and the form's reading of it.
+#include <gtest/gtest.h>
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+#include <typeindex>
+#include "Entidades.Zuv.h"
+#include "Platform.Orm.Manager.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include "UFBuscaImovel.h"
+#include "UFCadAlvara.h"
+#include "UFCadContribuintes.h"
+#include "UFCadHabite.h"
+#include "UFCadITBI.h"
+#include "UFCadReceitas.h"
+#include "UFCadRegistro.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Zuv.Documents.Testing.h"
+#include "Zuv.Model.Testing.h"
+#include "Zuv.Ui.Documents.Impostos.h"
+
+using namespace Zuv::Ui::Documents;
+using Platform::Rtl::TValue;
+using EModoBusca = Zuv::Ui::TStateOfVisualComponents;
+namespace M = Zuv::Model;
+namespace R = Zuv::Ui::Registers;
+
+namespace {
+
+QApplication& AplicacaoBuscas() {
+    static int argc = 1;
+    static char nome[] = "ui_documents_tests";
+    static char* argv[] = {nome, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+class BuscasDocumentos : public Zuv::Documents::Testing::TDocumentosDatabase {
+protected:
+    BuscasDocumentos() {
+        AplicacaoBuscas();
+        FExplorerAnterior = Platform::Orm::TMappingExplorer::Default();
+        Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
+        Exec("UPDATE TB_PARAMETROS SET ID_LOGRADOURO = 1");
+        Exec("INSERT INTO TI_CNAE (CODIGO, SESSAO, SUBCLASSE, DENOMINACAO) VALUES (99999902, 'J', '9999-9/02', "
+             "'DESENVOLVIMENTO DE PROGRAMAS')");
+        Exec("UPDATE OR INSERT INTO TB_CARTORIO (ID_CARTORIO, NOME) VALUES (2, '2º OFÍCIO') MATCHING (ID_CARTORIO)");
+        FImovel = NovoImovel(7001, 1);
+        FNovoDaoAnterior = Zuv::Ui::ButtonEditManager().NovoDAO;
+        Zuv::Ui::ButtonEditManager().NovoDAO = [this] { return Dao(); };
+        Zuv::Ui::ButtonEditManager().AoAbrirPopup = [this](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+            FAberta = &AForm;
+        };
+    }
+    ~BuscasDocumentos() override {
+        Zuv::Ui::ButtonEditManager().NovoDAO = FNovoDaoAnterior;
+        Zuv::Ui::ButtonEditManager().AoAbrirPopup = nullptr;
+        Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior);
+    }
+    std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> Dao() {
+        return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                    Zuv::Model::Testing::ModelExplorer());
+    }
+    // A form of a new document, shown.
+    template <class F, class E>
+    std::unique_ptr<F> Abrir() {
+        auto form = std::make_unique<F>(nullptr, [this] { return Conexao(); });
+        form->SetDAO(Dao());
+        form->SetModo({EModoBusca::modoInsercao, EModoBusca::pnlCadastro, EModoBusca::pnlBotoes,
+                       EModoBusca::btnSalvarVisible, EModoBusca::btnSalvarEnabled, EModoBusca::btnCancelarVisible,
+                       EModoBusca::btnCancelarEnabled});
+        form->SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<E>()));
+        form->resize(1100, 900);
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
+    // The search window open now takes the row and closes.
+    void Escolher(Zuv::Ui::TFVantrelUIBaseCadastro& AForm, std::type_index AClasse, const TValue& AId) {
+        ASSERT_NE(FAberta, nullptr);
+        FAberta->SetObjeto(AForm.Presenter().DAO()->Manager().Find(AClasse, AId));
+        FAberta->Presenter().Escolheu = true;
+        FAberta->Presenter().FormClose();
+        QApplication::processEvents();
+        FAberta = nullptr;
+    }
+
+    struct Caso {
+        const char* Edit;
+        std::function<bool(Zuv::Ui::TFVantrelUIBaseCadastro*)> Janela; // the search window's class
+        std::string Titulo;
+        std::type_index Classe;
+        TValue Id;
+        QString Codigo;
+        const char* Rotulo; // the label the form's reading fills
+        QString Texto;
+        bool F8 = false;
+    };
+    // Each case: open by button (or F8), choose, check the code and the label.
+    void Verificar(Zuv::Ui::TFVantrelUIBaseCadastro& AForm, const std::vector<Caso>& ACasos) {
+        for (const Caso& c : ACasos) {
+            SCOPED_TRACE(c.Edit);
+            auto* edit = AForm.findChild<Platform::Widgets::TButtonEdit*>(QString::fromLatin1(c.Edit));
+            ASSERT_NE(edit, nullptr);
+            FAberta = nullptr;
+            if (c.F8) {
+                edit->setFocus();
+                QTest::keyClick(edit, Qt::Key_F8);
+            } else {
+                edit->ClickButton();
+            }
+            ASSERT_NE(FAberta, nullptr);
+            EXPECT_TRUE(c.Janela(FAberta));
+            EXPECT_EQ(FAberta->windowTitle().toStdString(), c.Titulo);
+            Escolher(AForm, c.Classe, c.Id);
+            EXPECT_EQ(edit->text(), c.Codigo);
+            auto* rotulo = AForm.findChild<QLabel*>(QString::fromLatin1(c.Rotulo));
+            ASSERT_NE(rotulo, nullptr);
+            EXPECT_EQ(rotulo->text(), c.Texto);
+        }
+        EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+    }
+    template <class W>
+    static std::function<bool(Zuv::Ui::TFVantrelUIBaseCadastro*)> E() {
+        return [](Zuv::Ui::TFVantrelUIBaseCadastro* A) { return dynamic_cast<W*>(A) != nullptr; };
+    }
+
+    int FImovel = 0;
+    Zuv::Ui::TFVantrelUIBaseCadastro* FAberta = nullptr;
+    std::function<std::shared_ptr<Vantrel::Persistence::IDAO<>>()> FNovoDaoAnterior;
+    std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
+};
+
+} // namespace
+
+TEST_F(BuscasDocumentos, TheItbiLookupsOpenTheirSearchWindowsAndTheChosenRowFillsCodeAndName) {
+    auto form = Abrir<TFCadITBI, M::TItbi>();
+    Verificar(*form,
+              {{"ed_natureza_transacao", E<R::TFCadNaturezaITBI>(), "Escolha a Natureza da Transação",
+                typeid(M::TNaturezaItbi), TValue(std::string("99")), "99", "lb_natureza_transacao",
+                "COMPRA E VENDA", true},
+               {"ed_inscricao", E<Zuv::Ui::Iptu::TFBuscaImovel>(), "Escolha o Imóvel", typeid(M::TImovel),
+                TValue(FImovel), "7001", "lb_transmitente", "MARIA VENDEDORA"},
+               {"ed_adquirente", E<R::TFCadContribuintes>(), "Escolha o Adquirente", typeid(M::TContribuinte),
+                TValue(501), "501", "lb_adquirente", "CONSTRUTORA COMPRADORA LTDA", true},
+               {"ed_transmitente", E<R::TFCadContribuintes>(), "Escolha o Transmitente", typeid(M::TContribuinte),
+                TValue(501), "501", "lb_transmitente", "CONSTRUTORA COMPRADORA LTDA"},
+               {"ed_cartorio", E<R::TFCadCartorios>(), "Escolha o Cartório de Registro de Imóvel",
+                typeid(M::TCartorio), TValue(2), "2", "lb_cartorio", QString::fromUtf8("2º OFÍCIO"), true}});
+    // The revenue editor of the lines.
+    form->Impostos->Adicionar();
+    Verificar(*form, {{"ed_imposto", E<R::TFCadReceitas>(), "Escolha a Receita", typeid(M::TReceita), TValue(802),
+                       "802", "lb_imposto", "Taxa de Expediente", true}});
+}
+
+TEST_F(BuscasDocumentos, ThePermitAndOccupancyLookupsOpenTheirSearchWindowsAndTheChosenRowFillsCodeAndName) {
+    const QString cidade = QString::fromStdString(
+        Valor("SELECT C.DESCRICAO FROM TB_LOGRADOURO L JOIN TC_CIDADE C ON C.ID_CIDADE = L.ID_CIDADE "
+              "WHERE L.ID_LOGRADOURO = 1")
+            .AsString());
+    const std::string filtro = "   [Filtro: Cidade = " + cidade.toStdString() + "]";
+    {
+        auto alvara = Abrir<TFCadAlvara, M::TAlvara>();
+        Verificar(*alvara, {{"ed_tipo_alvara", E<R::TFCadTipoAlvara>(), "Escolha o Tipo do Alvará",
+                             typeid(M::TAlvaraTipo), TValue(1), "1", "lb_tipo_alvara",
+                             QString::fromUtf8("LOCALIZAÇÃO"), true},
+                            {"ed_contribuinte", E<R::TFCadContribuintes>(), "Escolha o Contribuinte",
+                             typeid(M::TContribuinte), TValue(502), "502", "lb_contribuinte", "MARIA VENDEDORA"},
+                            {"ed_cnae", E<R::TFCadTICNAE>(), "Escolha o CNAE", typeid(M::TCnae), TValue(99999902),
+                             "9999-9/02", "lb_cnae", "DESENVOLVIMENTO DE PROGRAMAS"}});
+        alvara->Impostos->Adicionar();
+        Verificar(*alvara, {{"ed_imposto", E<R::TFCadReceitas>(), "Escolha a Receita", typeid(M::TReceita),
+                             TValue(803), "803", "lb_imposto", QString::fromUtf8("Taxa de Licença")}});
+    }
+    auto habite = Abrir<TFCadHabite, M::THabite>();
+    const QString rua = QString::fromStdString(
+        Valor("SELECT DESCRICAO FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1").AsString());
+    const QString bairro = QString::fromStdString(Valor("SELECT DESCRICAO FROM TB_BAIRRO WHERE ID_BAIRRO = 1").AsString());
+    Verificar(*habite, {{"ed_contribuinte", E<R::TFCadContribuintes>(), "Selecione o Contribuinte",
+                         typeid(M::TContribuinte), TValue(501), "501", "lb_contribuinte",
+                         "CONSTRUTORA COMPRADORA LTDA", true},
+                        {"ed_logradouro", E<R::TFCadLogradouros>(), "Selecione o Logradouro" + filtro,
+                         typeid(M::TLogradouro), TValue(1), "1", "lb_logradouro", rua},
+                        {"ed_bairro", E<R::TFCadBairros>(), "Selecione o Bairro" + filtro, typeid(M::TBairro),
+                         TValue(1), "1", "lb_bairro", bairro, true}});
+    // The search windows list the municipality's city only.
+    auto* logradouro = habite->findChild<Platform::Widgets::TButtonEdit*>(QStringLiteral("ed_logradouro"));
+    const std::string esperado =
+        "(id_cidade = " + Valor("SELECT ID_CIDADE FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1").AsString() + ")";
+    EXPECT_EQ(Zuv::Ui::ButtonEditManager().Parametros(logradouro).GetSqlWhere(), esperado);
+}
