@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 #include "AccessTestSupport.h"
+#include "MainWindowTestSupport.h"
 #include "DataService.Security.h"
 #include "Platform.Rtl.DateTime.h"
 #include "UExcecoes.h"
@@ -23,40 +24,8 @@ using Platform::Rtl::EncodeDateTime;
 
 namespace {
 
-class TRecordingView : public IPrincipalView {
-public:
-    std::vector<std::string> Opened;
-    std::vector<std::string> Calls;
-    int Janelas = 0;
-    bool Closed = false;
-    std::map<TPainel, std::string> Panes;
+using AppTest::TRecordingView;
 
-    void AtualizarMenu() override {}
-    void SetPainel(TPainel APainel, const std::string& ATexto) override { Panes[APainel] = ATexto; }
-    void SetPainelVisivel(TPainel, bool) override {}
-    void SetImagemInternet(int) override {}
-    void SetDownloadVisivel(bool) override {}
-    void SetProgressoDownload(int) override {}
-    void SetBarraBackupVisivel(bool) override {}
-    int QtdJanelas() const override { return Janelas; }
-    void FecharJanelas() override { Calls.push_back("fechar-janelas"); }
-    void Maximizar() override {}
-    std::pair<int, int> Resolucao() const override { return {1280, 800}; }
-    void Fechar() override { Closed = true; }
-    void AbrirTela(const RAberturaTela& ATela) override {
-        Opened.push_back(ATela.FormClass + (ATela.PermissaoRadical.empty() ? "" : "/" + ATela.PermissaoRadical) +
-                         (ATela.Modo == TModoAbertura::SomenteBusca ? "/busca" : ""));
-    }
-    bool Escolher(TDialogoEscolha, RValoresDialogo&) override { return false; }
-    bool AssistenteBackup(bool AIsBackup) override {
-        Calls.push_back(AIsBackup ? "backup" : "restore");
-        return false;
-    }
-    bool TrocarUsuario() override { return false; }
-    void AbrirAtualizacao(bool) override {}
-    void AbrirURL(const std::string& AUrl) override { Calls.push_back(AUrl); }
-    void Terminar(bool) override { Calls.push_back("terminar"); }
-};
 
 class MainWindowTest : public AppTest::TLoginFixture {
 protected:

@@ -4,12 +4,14 @@
 #include <algorithm>
 #include <mutex>
 #include "DocumentSeed.h"
+#include "MainWindowTestSupport.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Report.Export.h"
 #include "UFuncoesRelatorios.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Reports.Catalog.h"
 #include "Zuv.Reports.Listagens.h"
+#include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
 
 namespace ListingTests {
@@ -637,6 +639,38 @@ TEST_F(Listings, RegistersFactorsAndTaxpayers) {
     EXPECT_EQ(Text(report, "mPrincipal"), "SIM");
     EXPECT_EQ(Text(report, "mRepTipo"), "SÓCIO");
     EXPECT_EQ(Text(report, "mRepDocumento"), "529.982.247-25");
+}
+
+// The report menu of the main window reaches the listings through the launchers this module registers, with
+// the values its choice dialogs hand back; a command without a dialog launches at once.
+TEST_F(Listings, TheMainWindowsReportCommandsLaunchTheirListings) {
+    RegisterReportsClasses();
+    T::LoginAs("LISTAGENS", {"REL_IMO_LOGR", "REL_ITBI_EMI"});
+    AppTest::TRecordingView view;
+    Zuv::App::TPrincipalPresenter principal(view);
+
+    principal.Clicar("MenuRelImoveisLogradouros");
+    EXPECT_TRUE(Contains(Texts(Last(), "mDescricao"), "BECO DO SOL"));
+
+    Zuv::App::RValoresDialogo periodo;
+    periodo.data1 = Junho1;
+    periodo.data2 = Junho30;
+    view.Escolha = periodo;
+    principal.Clicar("MenuRelITBIsEmitidos");
+    EXPECT_EQ(Text(Last(), "mNome"), "ALFA SERVIÇOS LTDA");
+
+    Zuv::App::RValoresDialogo regime;
+    regime.simples_nacional = "S";
+    view.Escolha = regime;
+    principal.Clicar("MenuRelContribuinteTipoRegime");
+    const auto nomes = Texts(Last(), "mNome");
+    EXPECT_TRUE(Contains(nomes, "ALFA SERVIÇOS LTDA"));
+    EXPECT_FALSE(Contains(nomes, "BRUNO D'ÁVILA"));
+
+    // A dialog cancelled launches nothing.
+    view.Escolha.reset();
+    principal.Clicar("MenuRelITBIsEmitidos");
+    EXPECT_TRUE(FShown.Reports.empty());
 }
 
 TEST_F(Listings, ThreeListingsReadBackFromTheirPdf) {
