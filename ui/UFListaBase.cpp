@@ -11,6 +11,7 @@
 #include "UFFiltroSimples.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 #include "uDMControles.h"
 #include "uQtDesktopShell.h"
 
@@ -111,12 +112,8 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
         } else if (const auto it = cores.find(ACampo); it != cores.end()) {
             estilo = it->second;
         }
-        if (const RGridStyle* s = estilo.empty() ? nullptr : dmControles().Style(estilo)) {
-            if (s->Fill)
-                AStyle.Fill = *s->Fill;
-            if (s->Text)
-                AStyle.Text = *s->Text;
-        }
+        if (!estilo.empty())
+            AplicarEstiloGrade(estilo, AStyle);
     };
 
     // The left panel: the operations, then the services with the export, then the shortcuts.

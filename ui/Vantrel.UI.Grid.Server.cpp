@@ -385,17 +385,21 @@ void TServerGridView::Run() {
                wanted[i].DisplayFormat == Model().Columns()[i].DisplayFormat &&
                wanted[i].Alignment == Model().Columns()[i].Alignment;
     if (!same) {
-        // The new set of columns keeps what the manager showed on the old one: captions, sorting, grouping.
+        // The new set of columns keeps what the manager showed on the old one: captions, hidden columns (the
+        // screen may hide a defined column before the first open), sorting, grouping.
         const auto grouping = CamposAgrupados();
         std::vector<std::pair<std::string, bool>> sorted;
         for (const auto& [c, desc] : Sorting())
             sorted.emplace_back(Model().Columns()[static_cast<std::size_t>(c)].FieldName, desc);
-        std::map<std::string, QString> captions;
-        for (const auto& c : Model().Columns())
-            captions[Platform::Rtl::AsciiUpperCase(c.FieldName)] = c.Caption;
+        std::map<std::string, std::pair<QString, bool>> kept;
+        for (std::size_t i = 0; i < Model().Columns().size(); ++i)
+            kept[Platform::Rtl::AsciiUpperCase(Model().Columns()[i].FieldName)] = {
+                Model().Columns()[i].Caption, ColumnVisible(static_cast<int>(i))};
         for (auto& c : wanted)
-            if (auto it = captions.find(Platform::Rtl::AsciiUpperCase(c.FieldName)); it != captions.end())
-                c.Caption = it->second;
+            if (auto it = kept.find(Platform::Rtl::AsciiUpperCase(c.FieldName)); it != kept.end()) {
+                c.Caption = it->second.first;
+                c.Visible = c.Visible && it->second.second;
+            }
         SetColumns(std::move(wanted));
         std::vector<std::pair<int, bool>> indicators;
         for (const auto& [field, desc] : sorted)

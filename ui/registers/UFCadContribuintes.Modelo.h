@@ -10,6 +10,7 @@
 #include <set>
 #include <string>
 #include "Zuv.Registers.Regras.h"
+#include "Zuv.Ui.Registers.Endereco.h"
 
 namespace Zuv::Model {
 class TContribuinte;
@@ -53,8 +54,11 @@ public:
         // Opens an address in the web browser; the Simples Nacional query page's address (a setting).
         std::function<bool(const std::string&)> AbrirURL;
         std::string UrlConsultaSimples;
+        // The municipality's own city, where a new taxpayer starts (none: the address starts empty).
+        std::function<std::optional<RCidadeMunicipio>()> CidadeMunicipio;
     };
     explicit TContribuinteModelo(RServicos AServicos);
+    const RServicos& Servicos() const { return FServicos; }
 
     // The person kind changed (or editing started): the state it leaves and the fields it empties. AEditando:
     // inserting or editing (the page's visibility follows the kind in any state).

@@ -7,6 +7,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <tuple>
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Di.Container.h"
@@ -17,6 +18,8 @@
 #include "UFuncoes.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
+#include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Registers.Contribuinte.Detalhes.h"
 #include "uInstallationSettings.h"
@@ -33,14 +36,16 @@ const char* const SqlContribuintes =
     "select c.*, sc.descricao as status_descricao, (select f.retorno from cpf_cnpj(c.cpf_cnpj) f) as "
     "cpf_cnpj_formatado,\n"
     "s.descricao as servico, trim(coalesce(trim(lt.descricao) || ' ', '') || l.descricao) as logradouro,\n"
-    "b.descricao as bairro, cid.descricao as cidade, cid.uf\n"
+    "b.descricao as bairro, cid.descricao as cidade, cid.uf,\n"
+    "ua.data_lancamento as alv_data_lancamento, ua.tipo_alvara as alv_tipo_alvara\n"
     "from tb_contribuinte c\n"
     "left join ti_situacao_cadastral sc on (sc.codigo = c.status)\n"
     "left join tb_servico s on (s.id_servico = c.id_servico)\n"
     "left join tb_logradouro l on (l.id_logradouro = c.id_logradouro)\n"
     "left join tb_logradouro_tipo lt on (lt.id_tipo_logradouro = l.id_logradouro_tipo)\n"
     "left join tb_bairro b on (b.id_bairro = c.id_bairro)\n"
-    "left join tc_cidade cid on (cid.id_cidade = b.id_cidade)";
+    "left join tc_cidade cid on (cid.id_cidade = b.id_cidade)\n"
+    "left join contribuinte_ultimo_alvara(c.id_contribuinte) ua on (1 = 1)";
 
 QString QContribuinte(const std::string& A) { return QString::fromStdString(A); }
 
@@ -58,6 +63,7 @@ TContribuinteModelo::RServicos ServicosDoPrograma() {
     } catch (const std::exception&) {
         s.UrlConsultaSimples.clear();
     }
+    s.CidadeMunicipio = CidadeDoMunicipio;
     return s;
 }
 
@@ -72,17 +78,53 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
     setWindowTitle(QStringLiteral("Cadastro Econômico (Contribuintes)"));
     SetClazz(typeid(Zuv::Model::TContribuinte));
 
-    Grid()->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", TGridFieldKind::Texto},
-                           {"ID_CONTRIBUINTE", "CÓDIGO", TGridFieldKind::Numero},
-                           {"TIPO", "TIPO", TGridFieldKind::Texto},
-                           {"CPF_CNPJ_FORMATADO", "CPF / CNPJ", TGridFieldKind::Texto},
-                           {"NOME", "NOME DO CONTRIBUINTE", TGridFieldKind::Texto},
-                           {"SERVICO", "SERVIÇO CREDENCIADO", TGridFieldKind::Texto},
-                           {"LOGRADOURO", "LOGRADOURO", TGridFieldKind::Texto},
-                           {"BAIRRO", "BAIRRO", TGridFieldKind::Texto},
-                           {"CIDADE", "CIDADE", TGridFieldKind::Texto},
-                           {"UF", "UF", TGridFieldKind::Texto},
-                           {"CEP", "CEP", TGridFieldKind::Texto}});
+    // The grid page: the columns in their order, some of them hidden; the situation cell green for an active
+    // taxpayer, red otherwise.
+    using K = TGridFieldKind;
+    const std::vector<std::tuple<const char*, const char*, K, bool>> colunas{
+        {"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto, false},
+        {"ID_CONTRIBUINTE", "CÓDIGO", K::Numero, false},
+        {"TIPO", "TIPO", K::Texto, false},
+        {"CPF_CNPJ_FORMATADO", "CPF / CNPJ", K::Texto, false},
+        {"NOME", "NOME DO CONTRIBUINTE", K::Texto, false},
+        {"SERVICO", "SERVIÇO CREDENCIADO", K::Texto, false},
+        {"ALV_DATA_LANCAMENTO", "ÚLTIMO ALVARÁ", K::Data, false},
+        {"ALV_TIPO_ALVARA", "TIPO ALVARÁ", K::Texto, false},
+        {"NOME_FANTASIA", "NOME FANTASIA", K::Texto, true},
+        {"INSCRICAO_MUNICIPAL", "INSCRIÇÃO MUNICIPAL", K::Texto, true},
+        {"INSCRICAO_ESTADUAL", "INSCRIÇÃO ESTADUAL", K::Texto, true},
+        {"INSCRICAO_CADASTRO_IMOB", "INSCRIÇÃO CADASTRO IMOBILIÁRIO", K::Texto, true},
+        {"OUTRO_DOCUMENTO", "OUTRO DOCUMENTO", K::Texto, true},
+        {"NIT_PIS", "NIT / PIS", K::Texto, true},
+        {"SIMPLES_NACIONAL", "SIMPLES NACIONAL", K::Texto, true},
+        {"AUTONOMO_COM_TLL", "AUTÔNOMO", K::Texto, true},
+        {"ID_LOGRADOURO", "CÓD. LOGRADOURO", K::Numero, true},
+        {"LOGRADOURO", "LOGRADOURO", K::Texto, false},
+        {"ID_BAIRRO", "CÓD. BAIRRO", K::Numero, true},
+        {"BAIRRO", "BAIRRO", K::Texto, false},
+        {"CIDADE", "CIDADE", K::Texto, false},
+        {"UF", "UF", K::Texto, false},
+        {"CEP", "CEP", K::Texto, false},
+        {"ENDERECO_NUMERO", "ENDEREÇO NUMERO", K::Texto, true},
+        {"ENDERECO_COMPLEMENTO", "ENDEREÇO COMPLEMENTO", K::Texto, true},
+        {"PAGAMENTO_BANCO", "BANCO P/ PAGAMENTO", K::Texto, true},
+        {"PAGAMENTO_AGENCIA", "AGÊNCIA P/ PAGAMENTO", K::Texto, true},
+        {"PAGAMENTO_CONTA", "CONTA P/ PAGAMENTO", K::Texto, true},
+        {"DATA_ABERTURA", "DATA ABERTURA", K::Data, false},
+        {"PORTE_EMPRESA", "PORTE", K::Numero, false},
+        {"REGIME_TRIBUTACAO", "REGIME TRIB.", K::Numero, false}};
+    std::vector<RGridColumnInfo> grade;
+    for (const auto& [campo, titulo, tipo, oculta] : colunas)
+        grade.push_back({campo, titulo, tipo});
+    Grid()->DefineColumns(std::move(grade));
+    for (const auto& coluna : colunas)
+        if (std::get<3>(coluna))
+            Grid()->SetColumnHidden(std::get<0>(coluna), true);
+    PintarSituacao(Grid(), "STATUS_DESCRICAO",
+                   [](const std::string& ASituacao, Platform::Widgets::TGridCellStyle& AStyle) {
+                       AplicarEstiloGrade(ASituacao == "ATIVA" ? "stContribuinteAtivo" : "stDocumentoCancelado",
+                                          AStyle);
+                   });
 
     std::map<std::string, QFormLayout*> paginas;
     auto pagina = [&](const std::string& ANome) -> QFormLayout* {
@@ -404,9 +446,16 @@ bool TFCadContribuintes::ValidarAntesDeSalvar() {
 void TFCadContribuintes::DepoisDeNovo() {
     FCarregando = false;
     CarregarDetalhes();
-    const bool uf = static_cast<QComboBox*>(Controle("ed_uf"))->currentIndex() >= 0;
+    auto* uf = static_cast<QComboBox*>(Controle("ed_uf"));
     for (const char* campo : {"ed_cidade", "ed_logradouro", "ed_bairro"})
-        Controle(campo)->setEnabled(uf);
+        Controle(campo)->setEnabled(uf->currentIndex() >= 0);
+    // A new taxpayer starts in the municipality's own city: the state, then the city, whose lookup opens street
+    // and district.
+    const auto& cidadeMunicipio = FModelo->Servicos().CidadeMunicipio;
+    if (const auto cidade = cidadeMunicipio ? cidadeMunicipio() : std::nullopt) {
+        EscolherCodigo(uf, cidade->Uf);
+        static_cast<QLineEdit*>(Controle("ed_cidade"))->setText(QContribuinte(cidade->Codigo));
+    }
     AtualizarTipoPessoa();
     // A new taxpayer gets its first situation from the default: no history panel yet.
     ControlarSituacaoCadastral(false, false);

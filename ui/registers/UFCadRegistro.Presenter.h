@@ -13,6 +13,7 @@
 #include "Vantrel.UI.Base.Types.h"
 #include "Zuv.Registers.Regras.h"
 #include "Zuv.Ui.Registers.Descritor.h"
+#include "Zuv.Ui.Registers.Endereco.h"
 
 namespace Platform::Orm {
 class TMappingExplorer;
@@ -37,13 +38,6 @@ public:
     virtual void MostrarPagina(const std::string& ANotebook, int APagina) = 0;
     virtual void Informar(const std::string& AMensagem) = 0;
     virtual void Avisar(const std::string& AMensagem) = 0;
-};
-
-// The municipality's own city, from the parameters row's street.
-struct RCidadeMunicipio {
-    std::string Codigo;
-    std::string Descricao;
-    std::string Uf;
 };
 
 // What the rules need of the database and the session; each is set by the form (tests set their own).

@@ -98,14 +98,7 @@ TFCadRegistro::TFCadRegistro(const std::string& AClasse, QWidget* AParent,
         return receitas->ExisteTabelaUFIR(AData, AId);
     };
     s.UsuarioSistema = EhUsuarioSistema;
-    s.CidadeMunicipio = []() -> std::optional<RCidadeMunicipio> {
-        const auto parametros = Zuv::App::GlobalParametros();
-        const auto logradouro = parametros ? parametros->Logradouro() : nullptr;
-        const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
-        if (!cidade)
-            return std::nullopt;
-        return RCidadeMunicipio{cidade->Codigo(), cidade->Descricao(), cidade->Uf()};
-    };
+    s.CidadeMunicipio = CidadeDoMunicipio;
     FRegras = std::make_unique<TCadRegistroPresenter>(d, *this, std::move(s));
 
     Presenter().SetDesignCaption(d.Titulo);

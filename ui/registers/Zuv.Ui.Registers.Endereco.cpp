@@ -4,11 +4,22 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "UFCadRegistro.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "uGlobalConfig.h"
 #include "Zuv.Registers.Tributarios.h"
 
 namespace Zuv::Ui::Registers {
 
 using Zuv::Registers::TRegrasTomador;
+
+std::optional<RCidadeMunicipio> CidadeDoParametro(const std::shared_ptr<Zuv::Model::TParametro>& AParametros) {
+    const auto logradouro = AParametros ? AParametros->Logradouro() : nullptr;
+    const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
+    if (!cidade)
+        return std::nullopt;
+    return RCidadeMunicipio{cidade->Codigo(), cidade->Descricao(), cidade->Uf()};
+}
+
+std::optional<RCidadeMunicipio> CidadeDoMunicipio() { return CidadeDoParametro(Zuv::App::GlobalParametros()); }
 
 void RCidadeDoEndereco::Definir(const std::shared_ptr<Zuv::Model::TCidade>& ACidade) {
     Id = ACidade ? std::optional<int>(ACidade->IdCidade()) : std::nullopt;

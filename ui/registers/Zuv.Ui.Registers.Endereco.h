@@ -13,9 +13,21 @@ class TButtonEdit;
 }
 namespace Zuv::Model {
 class TCidade;
-}
+class TParametro;
+} // namespace Zuv::Model
 
 namespace Zuv::Ui::Registers {
+
+// The municipality's own city, from the parameters row's street.
+struct RCidadeMunicipio {
+    std::string Codigo;
+    std::string Descricao;
+    std::string Uf;
+};
+// The city of the parameters row's street; none without a row or a street.
+std::optional<RCidadeMunicipio> CidadeDoParametro(const std::shared_ptr<Zuv::Model::TParametro>& AParametros);
+// That of the row as the parameters service reads it now.
+std::optional<RCidadeMunicipio> CidadeDoMunicipio();
 
 // The city the typed code found: its key filters the street and district lookups, its name their titles.
 struct RCidadeDoEndereco {

@@ -4,6 +4,7 @@
 // server's screen.
 #include <gtest/gtest.h>
 #include <iostream>
+#include <tuple>
 #include <QApplication>
 #include <QCheckBox>
 #include <QClipboard>
@@ -16,6 +17,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QTimer>
+#include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "Platform.Orm.Mapping.h"
@@ -105,6 +107,8 @@ protected:
         };
     }
     void TearDown() override {
+        if (FServicosTomadorAnteriores)
+            ServicosTomador() = *FServicosTomadorAnteriores;
         ButtonEditManager().NovoDAO = FNovoDaoAnterior;
         ButtonEditManager().MostrarModal = [](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { AForm.exec(); };
         Platform::Orm::TMappingExplorer::ReplaceDefault(FExplorerAnterior);
@@ -126,6 +130,18 @@ protected:
         form->resize(900, 600);
         return form;
     }
+    // The takers' register shown, no other taker holding a number and no CNPJ of the municipality; the
+    // process's answers come back at the test's end.
+    std::unique_ptr<TFCadTomadores> AbrirTomadores() {
+        if (!FServicosTomadorAnteriores)
+            FServicosTomadorAnteriores = ServicosTomador();
+        ServicosTomador() = {[](const std::string&, int) { return false; }, [] { return std::string(); }};
+        auto form = Abrir<TFCadTomadores>(Zuv::Ui::ModoPadraoFormManager, false);
+        form->Presenter().SetVerificarPermissao([](const std::string&) {});
+        form->show();
+        QApplication::processEvents();
+        return form;
+    }
     struct RPopup {
         std::string Classe;
         Zuv::Ui::TModo Modo;
@@ -138,6 +154,7 @@ protected:
     std::shared_ptr<Platform::Orm::TMappingExplorer> FExplorerAnterior;
     std::shared_ptr<Platform::Db::IDBConnection> FConexao;
     std::function<std::shared_ptr<Vantrel::Persistence::IDAO<>>()> FNovoDaoAnterior;
+    std::optional<RServicosTomador> FServicosTomadorAnteriores;
 };
 
 void Digitar(QLineEdit* AEdit, const QString& ATexto) {
@@ -554,15 +571,7 @@ TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt)
          "insert into tb_tomador (id_tomador, tipo, nome, cpf_cnpj, orgao_publico, id_logradouro, id_bairro, "
          "endereco_numero, cep) values (9001, 'J', 'CAMARA MUNICIPAL', '11222333000181', 'S', 9001, 9001, '10', "
          "'90010000')");
-    struct TRestaurar {
-        RServicosTomador Antes = ServicosTomador();
-        ~TRestaurar() { ServicosTomador() = Antes; }
-    } restaurar;
-    ServicosTomador() = {[](const std::string&, int) { return false; }, [] { return std::string(); }};
-    auto form = Abrir<TFCadTomadores>(Zuv::Ui::ModoPadraoFormManager, false);
-    form->Presenter().SetVerificarPermissao([](const std::string&) {});
-    form->show();
-    QApplication::processEvents();
+    auto form = AbrirTomadores();
     ASSERT_EQ(form->Grid()->RecordCount(), 1) << UltimaMensagem(*Dialogos);
     form->Presenter().BtEditar();
     QApplication::processEvents();
@@ -652,6 +661,34 @@ TEST_F(TJanelas, TaxpayerCascadeKeepsTheLoadedStreetAndTheSimplesQueryOpensItsAd
     EXPECT_EQ(texto("ed_cidade")->text(), QString());
 }
 
+TEST_F(TJanelas, APublicBodyTakerWithoutItsManagerIsRefusedAtSaveAndWritesNothing) {
+    auto form = AbrirTomadores();
+    auto tomadores = [this] { return Scalar(*Db.Connection(), "select count(*) from tb_tomador").AsInt64(); };
+    const auto antes = tomadores();
+    form->Presenter().BtNovo();
+    QApplication::processEvents();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_tipo")), "E");
+    texto("ed_nome")->setText(QStringLiteral("CONSULADO GERAL"));
+    texto("ed_endereco_estrangeiro")->setText(QStringLiteral("LONDON"));
+    EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_orgao_publico")), "S");
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
+    EXPECT_EQ(tomadores(), antes);
+    // With the manager and the position the same taker is stored with them.
+    texto("ed_gestor")->setText(QStringLiteral("ANA"));
+    texto("ed_cargo")->setText(QStringLiteral("CONSULESA"));
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_tomador where nome = 'CONSULADO GERAL' and "
+                                       "orgao_publico = 'S' and gestor_nome = 'ANA' and gestor_cargo = 'CONSULESA'")
+                  .AsInt64(),
+              1)
+        << UltimaMensagem(*Dialogos);
+}
+
 using RegistersScreens = TJanelas;
 
 TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
@@ -717,11 +754,12 @@ TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
 
 namespace {
 
-// The taxpayer register on the screen's connection, its Simples query answered by nobody.
-std::unique_ptr<TFCadContribuintes> AbrirContribuintes(TFCadRegistro::TConexao AConexao,
-                                                       std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer) {
-    auto form = std::make_unique<TFCadContribuintes>(
-        nullptr, AConexao, TContribuinteModelo::RServicos{[](const std::string&, int) { return false; }, nullptr, ""});
+// The taxpayer register on the screen's connection, its Simples query answered by nobody (unless the services
+// say otherwise).
+std::unique_ptr<TFCadContribuintes> AbrirContribuintes(
+    TFCadRegistro::TConexao AConexao, std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer,
+    TContribuinteModelo::RServicos AServicos = {[](const std::string&, int) { return false; }, nullptr, ""}) {
+    auto form = std::make_unique<TFCadContribuintes>(nullptr, AConexao, std::move(AServicos));
     form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, AConexao(), AExplorer));
     form->SetModo(Zuv::Ui::ModoPadraoFormManager);
     form->Presenter().SetVerificarPermissao([](const std::string&) {});
@@ -1067,4 +1105,120 @@ TEST_F(RegistersScreens, TaxpayerActivityPageScreenshot) {
     QApplication::processEvents();
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-contribuintes-cnaes").empty());
+}
+
+TEST_F(TJanelas, ANewTaxpayerStartsInTheCityOfTheParametersRowsStreet) {
+    auto conexao = Provedor();
+    auto explorer = Explorer;
+    auto cidadeDoParametro = [conexao, explorer] {
+        Zuv::Registers::TParametroService parametros(
+            std::make_shared<Vantrel::Persistence::TGenericDAO<Zuv::Model::TParametro>>(true, conexao(), explorer));
+        return CidadeDoParametro(parametros.getParametroFromDB());
+    };
+    auto janela = AbrirContribuintes(
+        Provedor(), Explorer,
+        TContribuinteModelo::RServicos{[](const std::string&, int) { return false; }, nullptr, "", cidadeDoParametro});
+    auto& form = *janela;
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form.Controle(ACampo)); };
+    auto* uf = qobject_cast<QComboBox*>(form.Controle("ed_uf"));
+    auto& c = *Db.Connection();
+    const std::string codigo =
+        Scalar(c, "select cid.codigo from tb_parametros p join tb_logradouro l on (l.id_logradouro = p.id_logradouro) "
+                  "join tc_cidade cid on (cid.id_cidade = l.id_cidade)")
+            .AsString();
+    ASSERT_FALSE(codigo.empty());
+    struct Caso {
+        bool comLogradouro;
+        std::string uf, cidade;
+    };
+    for (const Caso& caso : {Caso{true, "SP", codigo}, Caso{false, "", ""}}) {
+        if (!caso.comLogradouro)
+            Exec(*Db.Connection(), "update tb_parametros set id_logradouro = null");
+        form.Presenter().BtNovo();
+        QApplication::processEvents();
+        EXPECT_EQ(Zuv::Ui::CodigoEscolhido(uf), caso.uf);
+        EXPECT_EQ(texto("ed_cidade")->text().toStdString(), caso.cidade);
+        EXPECT_EQ(texto("ed_cidade")->isEnabled(), caso.comLogradouro);
+        EXPECT_EQ(form.Rotulo("lb_cidade")->text().isEmpty(), !caso.comLogradouro);
+        // The city found opens street and district, both still empty.
+        for (const char* campo : {"ed_logradouro", "ed_bairro"}) {
+            EXPECT_EQ(texto(campo)->isEnabled(), caso.comLogradouro) << campo;
+            EXPECT_EQ(texto(campo)->text(), QString()) << campo;
+        }
+        Dialogos->PushAnswer(true);
+        form.btCancelar()->click();
+    }
+}
+
+TEST_F(TJanelas, TaxpayerGridShowsTheLastPermitKeepsTheSecondaryColumnsHiddenAndColoursTheSituation) {
+    auto& c = *Db.Connection();
+    NovoContribuinteDeTela(c);
+    Exec(c, "insert into tb_contribuinte (id_contribuinte, status, tipo, cpf_cnpj, regime_tributacao, nome, cep, "
+            "endereco_numero, id_logradouro, id_bairro, id_servico, regime_especial_tributacao) values (9002, '08', 'F', "
+            "'52998224725', 0, 'EMPRESA BAIXADA', '90010000', '11', 9001, 9101, 9001, 0)");
+    Exec(c, "insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (9001, 'LOCALIZAÇÃO')");
+    Exec(c, "insert into tb_alvara_tipo (id_tipo_alvara, descricao) values (9002, 'EVENTUAL')");
+    for (const auto& [id, data, tipo] : std::vector<std::tuple<int, const char*, int>>{
+             {9001, "2025-03-01", 9002}, {9002, "2026-01-05", 9001}})
+        Exec(c, "insert into tb_alvara (id_alvara, data_lancamento, data_vencimento, data_inicio, data_fim, "
+                "base_calculo, status, id_tipo_alvara, id_contribuinte, valor_total_receitas) values (" +
+                    std::to_string(id) + ", '" + data + "', '2026-01-31', '" + data + "', '2026-12-31', 1000, 'E', " +
+                    std::to_string(tipo) + ", 9001, 150)");
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    auto* grid = form->Grid();
+    ASSERT_EQ(grid->RecordCount(), 2) << UltimaMensagem(*Dialogos);
+    const auto& colunas = grid->Model().Columns();
+    std::vector<std::string> visiveis;
+    for (std::size_t i = 0; i < colunas.size(); ++i)
+        if (grid->ColumnVisible(static_cast<int>(i)))
+            visiveis.push_back(colunas[i].FieldName);
+    EXPECT_EQ(visiveis, (std::vector<std::string>{"STATUS_DESCRICAO", "ID_CONTRIBUINTE", "TIPO", "CPF_CNPJ_FORMATADO",
+                                                  "NOME", "SERVICO", "ALV_DATA_LANCAMENTO", "ALV_TIPO_ALVARA",
+                                                  "LOGRADOURO", "BAIRRO", "CIDADE", "UF", "CEP", "DATA_ABERTURA",
+                                                  "PORTE_EMPRESA", "REGIME_TRIBUTACAO"}));
+    auto celula = [&](int ALinha, const char* ACampo) {
+        for (std::size_t i = 0; i < colunas.size(); ++i)
+            if (colunas[i].FieldName == ACampo)
+                return grid->Model().CellText(grid->Model().DisplayIndex(ALinha), static_cast<int>(i));
+        return QStringLiteral("?");
+    };
+    // Ordered by name: the one without permits first, then the company with its latest permit.
+    EXPECT_EQ(celula(0, "NOME"), QStringLiteral("EMPRESA BAIXADA"));
+    EXPECT_EQ(celula(0, "ALV_TIPO_ALVARA"), QString());
+    EXPECT_EQ(celula(1, "ALV_DATA_LANCAMENTO"), QStringLiteral("05/01/2026"));
+    EXPECT_EQ(celula(1, "ALV_TIPO_ALVARA"), QStringLiteral("LOCALIZAÇÃO"));
+    EXPECT_EQ(celula(1, "CPF_CNPJ_FORMATADO"), QStringLiteral("11.222.333/0001-81"));
+    Platform::Widgets::TGridCellStyle baixada, ativa, outra;
+    grid->OnGetContentStyle("STATUS_DESCRICAO", 0, baixada);
+    grid->OnGetContentStyle("STATUS_DESCRICAO", 1, ativa);
+    grid->OnGetContentStyle("NOME", 1, outra);
+    EXPECT_EQ(baixada.Fill, QColor(Qt::red));
+    EXPECT_EQ(ativa.Fill, QColor(0, 128, 0));
+    EXPECT_EQ(ativa.Text, QColor(Qt::white));
+    EXPECT_EQ(baixada.Text, QColor(Qt::white));
+    EXPECT_FALSE(outra.Fill.has_value());
+}
+
+TEST_F(TJanelas, ATaxpayerSaveWithAnInvalidNumberShowsItsMessageAndWritesNothing) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    auto* numero = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cpf_cnpj"));
+    auto linha = [this] {
+        return Scalar(*Db.Connection(), "select cpf_cnpj || ':' || nome from tb_contribuinte where id_contribuinte = 9001")
+            .AsString();
+    };
+    qobject_cast<QLineEdit*>(form->Controle("ed_nome"))->setText(QStringLiteral("NOME ALTERADO"));
+    for (const char* digitos : {"11222333000182", "1122233300018"}) {
+        numero->SetDigits(QString::fromUtf8(digitos));
+        const auto perguntas = Dialogos->Shown().size();
+        form->btSalvar()->click();
+        EXPECT_EQ(UltimaMensagem(*Dialogos), "CNPJ inválido!") << digitos;
+        // Refused before the question: nothing asked, nothing written, the number keeps the focus.
+        EXPECT_EQ(Dialogos->Shown().size(), perguntas + 1) << digitos;
+        EXPECT_EQ(QApplication::focusWidget(), numero) << digitos;
+        EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::edit);
+        EXPECT_EQ(linha(), "11222333000181:EMPRESA DE TELA") << digitos;
+    }
 }

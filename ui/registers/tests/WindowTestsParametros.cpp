@@ -15,9 +15,11 @@
 #include "DataService.Habite.h"
 #include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
+#include "Platform.Di.Container.h"
 #include "OpenApiHttp.h"
 #include "OpenApiRest.h"
 #include "Platform.Orm.Mapping.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "Platform.Widgets.Pages.h"
@@ -25,6 +27,7 @@
 #include "UFParametrosEmpresa.h"
 #include "UFuncoes.h"
 #include "UiScreenshot.h"
+#include "uGlobalConfig.h"
 #include "VantrelApiSettings.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -35,6 +38,7 @@
 #include "Vantrel.Utils.Encryption.h"
 #include "Zuv.Migrations.Testing.h"
 #include "Zuv.Model.Testing.h"
+#include "Zuv.Documents.Testing.h"
 #include "Zuv.Nfse.Api.Testing.h"
 #include "Zuv.Registers.Segredos.h"
 #include "Zuv.Ui.Registers.Registration.h"
@@ -68,6 +72,52 @@ const Zuv::Ui::TModo ModoParametros(E AModo) {
                           E::btnEditarVisible,   E::btnEditarEnabled,   E::btnCancelarVisible, E::btnCancelarEnabled,
                           E::btnDeletarVisible,  E::btnDeletarEnabled,  E::btnSalvarVisible,   E::btnSalvarEnabled,
                           E::btnImprimirVisible, E::btnImprimirEnabled, AModo};
+}
+
+// A small JPEG file of one colour; its path.
+std::string JpegEm(const std::filesystem::path& ACaminho, Qt::GlobalColor ACor) {
+    QImage imagem(48, 24, QImage::Format_RGB32);
+    imagem.fill(ACor);
+    EXPECT_TRUE(imagem.save(QString::fromStdString(ACaminho.string()), "JPG"));
+    return ACaminho.string();
+}
+
+// Types into a control of the form as the user does (a list takes the item of the code).
+void EscreverParametro(TFParametrosEmpresa& AForm, const char* ACampo, const char* ATexto) {
+    auto* w = AForm.Controle(ACampo);
+    if (auto* combo = qobject_cast<QComboBox*>(w))
+        Zuv::Ui::EscolherCodigo(combo, ATexto);
+    else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
+        memo->setPlainText(QString::fromUtf8(ATexto));
+    else if (auto* mask = qobject_cast<Platform::Widgets::TMaskEdit*>(w))
+        mask->SetDigits(QString::fromUtf8(ATexto));
+    else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+        edit->setFocus();
+        edit->setText(QString::fromUtf8(ATexto));
+        emit edit->editingFinished();
+    }
+}
+
+// The required controls of a first save in insert mode, the municipality in the seeded street of São Paulo; the
+// certificate template is the database's first.
+void PreencherPrimeiraGravacao(TFParametrosEmpresa& AForm, Platform::Db::IDBConnection& AConexao,
+                               const char* AEmpresa = "PREFEITURA MUNICIPAL DE TESTE") {
+    for (const auto& [campo, valor] : std::vector<std::pair<const char*, const char*>>{
+             {"ed_empresa", AEmpresa}, {"ed_cnpj", "11222333000181"}, {"ed_cep", "01000000"},
+             {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_logradouro", "1"}, {"ed_bairro", "1"},
+             {"ed_numero", "100"}, {"ed_exibir_multa_juros", "S"}, {"edNotaSerie", "7"},
+             {"ed_preencher_data_na_op", "N"}, {"ed_exibir_info_credito_conta_corrente_op", "N"},
+             {"ed_imprimir_nota_apos_pagamento", "N"}, {"ed_imprimir_nota_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_imprimir_alvara_apos_pagamento", "N"}, {"ed_imprimir_alvara_apos_pagamento_texto", "SEM VALOR"},
+             {"ed_alvara_cobrar_taxa", "S"}, {"ed_imprimir_itbi_apos_pagamento", "N"},
+             {"ed_imprimir_itbi_apos_pagamento_texto", "SEM VALOR"}, {"ed_habite_cobrar_taxa", "S"},
+             {"ed_habite_calculo", "A"}, {"ed_imprimir_habite_apos_pagamento", "N"},
+             {"ed_imprimir_habite_apos_pagamento_texto", "SEM VALOR"}, {"ed_adn_api_ambiente", "0"},
+             {"ed_prefeito_nome", "FULANO DE TAL"}, {"ed_prefeito_cargo", "PREFEITO"}}) {
+        EscreverParametro(AForm, campo, valor);
+    }
+    EscreverParametro(AForm, "ed_modelo_certidao_negativa",
+                      Scalar(AConexao, "select first 1 id from tb_modelo_certidao_negativa").AsString().c_str());
 }
 
 class TParametrosEmpresaJanela : public ::testing::Test {
@@ -162,13 +212,7 @@ protected:
         QApplication::processEvents();
         return form;
     }
-    std::string Jpeg(const std::string& ANome, Qt::GlobalColor ACor) {
-        QImage imagem(48, 24, QImage::Format_RGB32);
-        imagem.fill(ACor);
-        const auto caminho = (Pasta / ANome).string();
-        EXPECT_TRUE(imagem.save(QString::fromStdString(caminho), "JPG"));
-        return caminho;
-    }
+    std::string Jpeg(const std::string& ANome, Qt::GlobalColor ACor) { return JpegEm(Pasta / ANome, ACor); }
     static std::string Md5DoArquivo(const std::string& ACaminho) {
         std::ifstream f(ACaminho, std::ios::binary);
         return Vantrel::Core::TEncryptionUtils::Md5(f);
@@ -181,18 +225,7 @@ protected:
         return {};
     }
     static void Escrever(TFParametrosEmpresa& AForm, const char* ACampo, const char* ATexto) {
-        auto* w = AForm.Controle(ACampo);
-        if (auto* combo = qobject_cast<QComboBox*>(w))
-            Zuv::Ui::EscolherCodigo(combo, ATexto);
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            memo->setPlainText(QString::fromUtf8(ATexto));
-        else if (auto* mask = qobject_cast<Platform::Widgets::TMaskEdit*>(w))
-            mask->SetDigits(QString::fromUtf8(ATexto));
-        else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
-            edit->setFocus();
-            edit->setText(QString::fromUtf8(ATexto));
-            emit edit->editingFinished();
-        }
+        EscreverParametro(AForm, ACampo, ATexto);
     }
     static std::string Texto(TFParametrosEmpresa& AForm, const char* ACampo) {
         auto* w = AForm.Controle(ACampo);
@@ -248,23 +281,8 @@ TEST_F(TParametrosEmpresaJanela, TheFirstSaveCreatesTheRowItsImagesAndOneTakerAn
     EXPECT_EQ(Texto(*form, "ed_certidao_validade_dias"), "90");
     EXPECT_EQ(Texto(*form, "ed_imprimir_op"), "S");
     EXPECT_EQ(Texto(*form, "ed_numeracao_nota"), "A");
-    for (const auto& [campo, valor] : std::vector<std::pair<const char*, const char*>>{
-             {"ed_empresa", "PREFEITURA MUNICIPAL DE TESTE"}, {"ed_cnpj", "11222333000181"}, {"ed_cep", "01000000"},
-             {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_logradouro", "1"}, {"ed_bairro", "1"},
-             {"ed_numero", "100"}, {"ed_exibir_multa_juros", "S"}, {"edNotaSerie", "7"},
-             {"ed_preencher_data_na_op", "N"}, {"ed_exibir_info_credito_conta_corrente_op", "N"},
-             {"ed_imprimir_nota_apos_pagamento", "N"}, {"ed_imprimir_nota_apos_pagamento_texto", "SEM VALOR"},
-             {"ed_imprimir_alvara_apos_pagamento", "N"}, {"ed_imprimir_alvara_apos_pagamento_texto", "SEM VALOR"},
-             {"ed_alvara_cobrar_taxa", "S"}, {"ed_imprimir_itbi_apos_pagamento", "N"},
-             {"ed_imprimir_itbi_apos_pagamento_texto", "SEM VALOR"}, {"ed_habite_cobrar_taxa", "S"},
-             {"ed_habite_calculo", "A"}, {"ed_imprimir_habite_apos_pagamento", "N"},
-             {"ed_imprimir_habite_apos_pagamento_texto", "SEM VALOR"}, {"ed_adn_api_ambiente", "0"},
-             {"ed_prefeito_nome", "FULANO DE TAL"}, {"ed_prefeito_cargo", "PREFEITO"}}) {
-        Escrever(*form, campo, valor);
-    }
+    PreencherPrimeiraGravacao(*form, *Db.Connection());
     EXPECT_EQ(Texto(*form, "edNotaSerie"), "007");
-    Escrever(*form, "ed_modelo_certidao_negativa",
-             Scalar(*Db.Connection(), "select first 1 id from tb_modelo_certidao_negativa").AsString().c_str());
     const std::string logo = Jpeg("logo.jpg", Qt::darkBlue);
     ASSERT_TRUE(form->CarregarImagemDoArquivo(0, logo)) << Mensagem();
     EXPECT_FALSE(form->CaixaImagem(0)->pixmap().isNull());
@@ -305,6 +323,39 @@ TEST_F(TParametrosEmpresaJanela, TheFirstSaveCreatesTheRowItsImagesAndOneTakerAn
     Salvar(*limpar);
     EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros where logomarca1 is null and logomarca1_hash is null").AsInt64(), 1);
     EXPECT_FALSE(Abrir()->Imagem(0).has_value());
+}
+
+TEST_F(TParametrosEmpresaJanela, ATakerInsertThatFailsUndoesTheWholeFirstSaveAndTheSameFormSavesAfterwards) {
+    auto& c = *Db.Connection();
+    Exec(c, "delete from tb_parametros");
+    Exec(c, "alter sequence tb_habite_pk restart with 40");
+    // On this copy of the database only: the municipality cannot become a taker while its name begins "FALHA".
+    Exec(c, "create exception e_teste_tomador 'tomador recusado pelo teste'");
+    Exec(c, "create trigger tb_tomador_teste_falha for tb_tomador before insert as begin "
+            "if (new.nome starting with 'FALHA') then exception e_teste_tomador; end");
+    const auto antes = Tomadores();
+    auto form = Abrir();
+    ASSERT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
+    PreencherPrimeiraGravacao(*form, c, "FALHA NA PREFEITURA");
+    Escrever(*form, "ed_habite_prox_numero", "58");
+    ASSERT_TRUE(form->CarregarImagemDoArquivo(0, Jpeg("logo.jpg", Qt::darkGreen))) << Mensagem();
+    Salvar(*form);
+    EXPECT_FALSE(form->ResultadoOk());
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
+    EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros").AsInt64(), 0);
+    EXPECT_EQ(Tomadores(), antes);
+    // The occupancy numbering was set while the controls were copied, before the save's transaction.
+    EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 0) from rdb$database").AsInt64(), 57);
+
+    // Corrected, the same form writes the row, its picture and the one taker.
+    Escrever(*form, "ed_empresa", "PREFEITURA MUNICIPAL DE TESTE");
+    Salvar(*form);
+    ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
+    EXPECT_EQ(Scalar(c, "select count(*) from tb_parametros where nome = 'PREFEITURA MUNICIPAL DE TESTE' and "
+                        "logomarca1_hash is not null").AsInt64(),
+              1);
+    EXPECT_EQ(Tomadores(), antes + 1);
+    EXPECT_EQ(Scalar(c, "select gen_id(tb_habite_pk, 0) from rdb$database").AsInt64(), 57);
 }
 
 TEST_F(TParametrosEmpresaJanela, TheOccupancyNextNumberIsSetWhenChangedAndLeftAloneWhenNot) {
@@ -357,13 +408,21 @@ TEST_F(TParametrosEmpresaJanela, ImageBoxesRefuseWhatIsNotJpegOrTooLargeAndKeepT
 }
 
 TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheIntegrationIsOn) {
+    // Disabled integration: the save goes through the button and makes no call, whatever the credentials.
+    {
+        auto desligada = Abrir();
+        Escrever(*desligada, "ed_adn_api_client_id", TNfseApiDouble::DefaultClientId);
+        Escrever(*desligada, "ed_adn_api_client_secret", "errado");
+        Escrever(*desligada, "ed_adn_api_ambiente", "0");
+        EXPECT_TRUE(desligada->ValidarCampos()) << Mensagem();
+        Salvar(*desligada);
+        ASSERT_TRUE(desligada->ResultadoOk()) << Mensagem();
+        EXPECT_EQ(Double.TokenRequestCount(), 0);
+        EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_client_id from tb_parametros").AsString(),
+                  TNfseApiDouble::DefaultClientId);
+    }
     auto form = Abrir();
-    Escrever(*form, "ed_adn_api_client_id", TNfseApiDouble::DefaultClientId);
-    Escrever(*form, "ed_adn_api_client_secret", "errado");
-    // Disabled integration: the save makes no call.
-    Escrever(*form, "ed_adn_api_ambiente", "0");
-    EXPECT_TRUE(form->ValidarCampos()) << Mensagem();
-    EXPECT_EQ(Double.TokenRequestCount(), 0);
+    EXPECT_EQ(Texto(*form, "ed_adn_api_client_secret"), "errado");
 
     struct Case {
         const char* Nome;
@@ -444,6 +503,54 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
     EXPECT_EQ(Texto(*Abrir(), "ed_adn_api_client_secret"), TNfseApiDouble::DefaultClientSecret);
 }
 
+TEST_F(TParametrosEmpresaJanela, TheSecretIsMaskedUntilRevealedAndEachRevenueLookupFindsItsCodeOrSaysSo) {
+    Exec(*Db.Connection(), "insert into tb_receita (id_receita, codigo, descricao, valor_tipo, valor, possui_teto) "
+                           "values (9801, '11120200', 'RECEITA DE TESTE', 'V', 1, 'N')");
+    auto form = Abrir();
+    auto* segredo = qobject_cast<QLineEdit*>(form->Controle("ed_adn_api_client_secret"));
+    auto* revelar = form->findChild<QPushButton*>(QStringLiteral("btnExibirClientSecret"));
+    ASSERT_NE(revelar, nullptr);
+    Escrever(*form, "ed_adn_api_client_secret", "segredo-digitado");
+    for (const auto eco : {QLineEdit::Password, QLineEdit::Normal, QLineEdit::Password}) {
+        EXPECT_EQ(segredo->echoMode(), eco);
+        EXPECT_EQ(segredo->text(), QStringLiteral("segredo-digitado"));
+        revelar->click();
+    }
+
+    struct Caso {
+        const char *campo, *titulo, *mensagem;
+    };
+    const Caso casos[] = {
+        {"ed_tll", "Escolha a Receita da TLL", "TLL não encontrada!"},
+        {"ed_taxa", "Escolha a Receita da Taxa", "Taxa não encontrada!"},
+        {"ed_irpj", "Escolha a Receita do IRPJ", "IRPJ não encontrado!"},
+        {"ed_irpf", "Escolha a Receita do IRPF", "IRPF não encontrado!"},
+        {"ed_inss", "Escolha a Receita do INSS", "INSS não encontrado!"},
+        {"ed_iss", "Escolha a Receita do ISS", "ISS não encontrado!"},
+        {"ed_itbi", "Escolha a Receita do ITBI", "ITBI não encontrado!"},
+        {"ed_habite", "Escolha a Receita do Habite-se", "Habite-se não encontrado!"},
+        {"ed_iptu", "Escolha a Receita do IPTU", "IPTU não encontrado!"},
+        {"ed_tcl", "Escolha a Receita da TCL", "TCL não encontrado!"},
+        {"ed_tcc", "Escolha a Receita da TCC", "TCC não encontrado!"},
+        {"ed_tip", "Escolha a Receita da TIP", "TIP não encontrado!"},
+        {"ed_tlp", "Escolha a Receita da TLP", "TLP não encontrado!"},
+    };
+    for (const Caso& caso : casos) {
+        auto* edit = qobject_cast<Platform::Widgets::TButtonEdit*>(form->Controle(caso.campo));
+        ASSERT_NE(edit, nullptr) << caso.campo;
+        EXPECT_EQ(Zuv::Ui::ButtonEditManager().Parametros(edit).GetTitulo(), caso.titulo);
+        Escrever(*form, caso.campo, "9801");
+        EXPECT_EQ(form->Rotulo(std::string("lb_") + (caso.campo + 3))->text(), QStringLiteral("RECEITA DE TESTE"))
+            << caso.campo;
+        Escrever(*form, caso.campo, "9899");
+        edit->OnExit();
+        EXPECT_EQ(Mensagem(), caso.mensagem) << caso.campo;
+        EXPECT_TRUE(form->Rotulo(std::string("lb_") + (caso.campo + 3))->text().isEmpty()) << caso.campo;
+        // Emptied, as the user does before going on; the code found nowhere keeps the focus until then.
+        edit->clear();
+    }
+}
+
 TEST_F(TParametrosEmpresaJanela, ThePortalLinkOpensTheConfiguredAddressWithQuotesEscaped) {
     RegisterRegistersUiClasses();
     EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFParametrosEmpresa"));
@@ -456,6 +563,92 @@ TEST_F(TParametrosEmpresaJanela, ThePortalLinkOpensTheConfiguredAddressWithQuote
     };
     form->findChild<QPushButton*>(QStringLiteral("Label72"))->click();
     EXPECT_EQ(abertos, std::vector<std::string>{"https://portal.example/entrar?m=%22x%22"});
+}
+
+namespace {
+
+// The parameters form on the program's own services as the container gives them, on the container's connection.
+class TParametrosEmpresaPrograma : public Zuv::Documents::Testing::TDocumentosDatabase {
+protected:
+    void SetUp() override {
+        AplicacaoParametros();
+        Zuv::Registers::TProtecaoSegredo::SetChaveProvider(
+            [] { return std::string("MDEyMzQ1Njc4OWFiY2RlZjAxMjM0NTY3ODlhYmNkZWY="); });
+    }
+    void TearDown() override {
+        Zuv::Registers::TProtecaoSegredo::SetChaveProvider({});
+        std::error_code ec;
+        std::filesystem::remove(Logo, ec);
+    }
+    template <class T, class D> static std::shared_ptr<T> Achar(D& ADao, int AId) {
+        return ADao.Find(typeid(T), Platform::Rtl::TValue(AId)).template As<T>();
+    }
+    // An occupancy certificate of the first taxpayer, saved through its service as the register form saves it.
+    int EmitirHabite() {
+        auto servico = Habites();
+        auto habite = std::make_shared<Zuv::Model::THabite>();
+        habite->SetTipo("T");
+        habite->SetDataEmissao(Platform::Rtl::EncodeDate(2026, 4, 20));
+        habite->SetDataVencimento(Platform::Rtl::EncodeDate(2026, 5, 20));
+        habite->SetObraNome("EDIFÍCIO CENTRAL");
+        habite->SetObraAreaTotal(Platform::Rtl::TDecimal::Parse("1234.50"));
+        habite->SetObraQtdUnidades(12);
+        habite->SetObraDataInicial(Platform::Rtl::EncodeDate(2024, 1, 10));
+        habite->SetNumeroAlvara("77/2024");
+        habite->SetEnderecoNumero("300");
+        habite->SetCep("49000000");
+        habite->SetResponsavelTecnico("ENGENHEIRA");
+        habite->SetCreaNum("12345");
+        habite->SetCreaUf("SE");
+        habite->SetEspecificacao("RESIDENCIAL");
+        habite->SetStatus(std::string("L"));
+        habite->SetContribuinte(Achar<Zuv::Model::TContribuinte>(*servico, Comprador));
+        habite->SetLogradouro(Achar<Zuv::Model::TLogradouro>(*servico, 1));
+        habite->SetBairro(Achar<Zuv::Model::TBairro>(*servico, 1));
+        servico->StartTransaction();
+        servico->Save(Platform::Orm::TObjectRef::Of(habite));
+        servico->Commit();
+        return habite->IdHabite();
+    }
+    std::filesystem::path Logo = std::filesystem::temp_directory_path() /
+                                 ("zuv-parametros-programa-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) +
+                                  ".jpg");
+};
+
+} // namespace
+
+TEST_F(TParametrosEmpresaPrograma, TheGlobalConfigurationReadsTheFirstSaveAndTheNextCertificateTakesTheNumberSet) {
+    Exec("DELETE FROM TB_PARAMETROS");
+    auto servico = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IParametroService>();
+    TFParametrosEmpresa form(nullptr, [this] { return Conexao(); });
+    form.SetDAO(std::dynamic_pointer_cast<Vantrel::Persistence::IDAO<>>(servico));
+    form.SetModo(ModoParametros(E::modoInsercao));
+    form.Presenter().SetVerificarPermissao([](const std::string&) {});
+    form.resize(1000, 700);
+    form.show();
+    QApplication::processEvents();
+    PreencherPrimeiraGravacao(form, *Conexao());
+    EscreverParametro(form, "ed_habite_prox_numero", "58");
+    ASSERT_TRUE(form.CarregarImagemDoArquivo(0, JpegEm(Logo, Qt::darkBlue)));
+    Dialogos().PushAnswer(true);
+    form.btSalvar()->click();
+    ASSERT_TRUE(form.ResultadoOk()) << ::testing::PrintToString(Mensagens());
+
+    Zuv::App::TGlobalConfig configuracao;
+    const auto parametros = configuracao.Parametros();
+    ASSERT_NE(parametros, nullptr);
+    EXPECT_EQ(parametros->Nome(), "PREFEITURA MUNICIPAL DE TESTE");
+    EXPECT_EQ(parametros->NotaSerie(), "007");
+    EXPECT_EQ(parametros->Cnpj(), "11222333000181");
+    std::ifstream arquivo(Logo, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(arquivo)), std::istreambuf_iterator<char>());
+    const auto logo = configuracao.Logomarca1();
+    ASSERT_NE(logo, nullptr);
+    EXPECT_EQ(std::string(logo->Data.begin(), logo->Data.end()), bytes);
+    EXPECT_EQ(configuracao.Logomarca2(), nullptr);
+
+    EXPECT_EQ(EmitirHabite(), 58);
+    EXPECT_EQ(EmitirHabite(), 59);
 }
 
 using ParametrosEmpresaScreens = TParametrosEmpresaJanela;

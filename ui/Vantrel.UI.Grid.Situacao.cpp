@@ -1,10 +1,10 @@
-// The IPTU windows' grids.
-#include "Zuv.Ui.Iptu.Grades.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "uDMControles.h"
 
-namespace Zuv::Ui::Iptu {
+namespace Zuv::Ui {
 
-void PintarSituacao(Zuv::Ui::TServerGridView* AGrid, const std::string& AColunaStatus,
+void PintarSituacao(TServerGridView* AGrid, const std::string& AColunaStatus,
                     std::function<void(const std::string& AStatus, Platform::Widgets::TGridCellStyle&)> APintar) {
     AGrid->OnGetContentStyle = [AGrid, AColunaStatus, APintar](const std::string& ACampo, int ALinha,
                                                                Platform::Widgets::TGridCellStyle& AStyle) {
@@ -23,4 +23,13 @@ void PintarSituacao(Zuv::Ui::TServerGridView* AGrid, const std::string& AColunaS
     };
 }
 
+void AplicarEstiloGrade(const std::string& AEstilo, Platform::Widgets::TGridCellStyle& AStyle) {
+    if (const RGridStyle* s = dmControles().Style(AEstilo)) {
+        if (s->Fill)
+            AStyle.Fill = *s->Fill;
+        if (s->Text)
+            AStyle.Text = *s->Text;
+    }
 }
+
+} // namespace Zuv::Ui
