@@ -13,13 +13,17 @@
 #include "Compras.RestService.h"
 #include "Kuz.RestService.h"
 #include "Platform.Db.Pool.h"
+#include "Platform.Db.Testing.h"
 #include "Platform.Di.ClassRegistry.h"
+#include "Platform.Orm.Manager.h"
 #include "Platform.Orm.Mapping.h"
+#include "Platform.Orm.SchemaUpdate.h"
 #include "Quv.RestService.h"
 #include "Server.Instances.h"
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DataService.h"
+#include "Vantrel.Persistence.OperationContext.h"
 #include "Vantrel.XData.Reflection.h"
 #include "Vantrel.XData.Server.Job.h"
 #include "Wox.Entidades.h"
@@ -275,4 +279,56 @@ TEST(EntitySetsInProcess, ASecondImplementationOfTheLevelsDataServiceFailsEveryO
     EXPECT_EXIT(std::exit(EveryLevelOperationRefusesTwoImplementations()), ::testing::ExitedWithCode(0), "");
 }
 
+// In a process of its own, where the levels' contract is declared without the insert bit: a level whose grade
+// another holds is refused for its grade, a free grade for the missing bit, so the grade check runs first; neither
+// writes. 0 when so.
+int TheGradeCheckComesBeforeTheInsertBit() {
+    using Suite::Administracao::TNivel;
+    Suite::Administracao::RegisterAdministracaoClasses();
+    Suite::Administracao::TNivelService::RegisterContract(
+        "Administracao.Interfaces.INivelService", "{BD833AF8-812F-45B3-91E3-A40FDFEC7C48}", {"Administracao"},
+        Vantrel::XData::TEntitySetPermissions::FromBits(31 & ~4));
+    Platform::Db::Testing::TTempPostgresDatabase database;
+    auto connection = database.Connect();
+    Executar(*connection, "CREATE SCHEMA IF NOT EXISTS comum");
+    Executar(*connection, "CREATE SCHEMA IF NOT EXISTS administracao");
+    Platform::Orm::TDatabaseManager(connection, Platform::Orm::TMappingExplorer::Get("Administracao")).UpdateDatabase();
+    Executar(*connection, "INSERT INTO administracao.TB_NIVEL (ID, DESCRICAO, QTD_DIGITO, GRAU_NIVEL) "
+                          "VALUES ('n1', 'Órgão', 2, 1)");
+    Platform::Orm::TObjectManager manager(database.Connect(), Platform::Orm::TMappingExplorer::Get("Administracao"));
+    Vantrel::Persistence::TRequestOperationContext::TScope scope(manager);
+    const auto nivel = [](int AGrau) {
+        auto n = std::make_shared<TNivel>();
+        n->SetDescricao("Unidade");
+        n->SetQtdDigito(2);
+        n->SetGrauNivel(AGrau);
+        return n;
+    };
+    const auto raised = [&](int AGrau) -> RRaised {
+        Suite::Administracao::TNivelService service;
+        try {
+            return Raised([&] { service.Post(nivel(AGrau)); });
+        } catch (const Vantrel::Core::EBusinessException& e) {
+            return {400, e.what()};
+        }
+    };
+    int failures = 0;
+    const auto expect = [&](const RRaised& AGot, const RRaised& AWanted) {
+        if (AGot == AWanted)
+            return;
+        std::fprintf(stderr, "%d %s\n", AGot.Status, AGot.Message.c_str());
+        ++failures;
+    };
+    expect(raised(1), RRaised{400, "Grau/Nivel  já cadastrodo, informe outro numero!"});
+    expect(raised(2), SNegada);
+    expect(RRaised{0, Valor(*connection, "SELECT count(*) FROM administracao.TB_NIVEL")}, RRaised{0, "1"});
+    return failures == 0 ? 0 : 1;
+}
+
+TEST(EntitySetsInProcess, ALevelsDuplicateGradeIsRefusedBeforeTheMissingInsertBit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(TheGradeCheckComesBeforeTheInsertBit()), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
+
