@@ -26,8 +26,8 @@ using Suite::Zuv::Testing::TokenDeAdministrador;
 using Suite::Zuv::Testing::Valor;
 using Vantrel::XData::TJsonValue;
 
-std::string Administracao(const std::string& APath) {
-    return Servidor().TenantUrl("demo", "administracao/" + APath);
+std::string Wox(const std::string& APath) {
+    return Servidor().TenantUrl("demo", "wox/" + APath);
 }
 
 std::string IdDe(const Platform::Http::Testing::TClientResponse& AResponse) {
@@ -37,43 +37,43 @@ std::string IdDe(const Platform::Http::Testing::TClientResponse& AResponse) {
 TEST(EntitySetWritesHttp, PatchKeepsWhatItDoesNotSendAndAFailingPutChangesNothing) {
     auto banco = Servidor().ConnectAsTenant("demo");
     const auto token = TokenDe("demo", "u-writes");
-    auto r = Enviar("POST", Administracao("Responsavel/Post"), token,
-                    R"({"Entity": {"Nome": "Ana", "Cpf": "11111111111", "Email": "ana@example.org"}})");
-    ASSERT_EQ(r.Status, 200) << r.Body;
-    const std::string ana = IdDe(r);
-    const auto unidade = [&](const std::string& ACodigo, const std::string& ASigla) {
-        const auto u = Enviar("POST", Administracao("UnidadeAdministrativa/Post"), token,
-                              R"({"Entity": {"Codigo": ")" + ACodigo + R"(", "Descricao": "Unidade )" + ACodigo +
-                                  R"(", "Sigla": ")" + ASigla + R"(", "Responsavel": {"Id": ")" + ana + R"("}}})");
-        EXPECT_EQ(u.Status, 200) << u.Body;
-        return IdDe(u);
+    const std::string exercicio = "00000000-0000-4000-8000-0000000020e1";
+    Executar(*banco, "INSERT INTO wox.TB_EXERCICIO (ID, ANO, ENCERRADO) VALUES ('" + exercicio + "', 2031, false)");
+    // The budget organs of one fiscal year: the code is unique within the year.
+    const auto orgao = [&](const std::string& ACodigo, const std::string& ACnpj) {
+        const auto o = Enviar("POST", Wox("OrgaoOrcamentario/Post"), token,
+                              R"({"Entity": {"Codigo": ")" + ACodigo + R"(", "Cnpj": ")" + ACnpj +
+                                  R"(", "Titulo": "Órgão )" + ACodigo + R"(", "TipoEntidade": {"Codigo": 2}, )"
+                                  R"("Exercicio": {"Id": ")" + exercicio + R"("}}})");
+        EXPECT_EQ(o.Status, 200) << o.Body;
+        return IdDe(o);
     };
-    const std::string primeira = unidade("01", "SEFAZ"), segunda = unidade("02", "SEMAD");
+    const std::string primeiro = orgao("01", "11111111000101"), segundo = orgao("02", "22222222000102");
     const auto linha = [&](const std::string& AId) {
-        return Valor(*banco, "SELECT CODIGO || '|' || DESCRICAO || '|' || SIGLA || '|' || RESPONSAVEL_ID FROM "
-                             "administracao.TB_UNIDADE_ADMINISTRATIVA WHERE ID = '" + AId + "'");
+        return Valor(*banco, "SELECT CODIGO || '|' || CNPJ || '|' || TITULO || '|' || TIPO_ENTIDADE_CODIGO || '|' || "
+                             "EXERCICIO_ID FROM wox.TB_ORGAO_ORCAMENTARIO WHERE ID = '" + AId + "'");
     };
 
-    // Only the description is sent: the code, the acronym and the responsible person stay.
-    r = Enviar("PATCH", Administracao("UnidadeAdministrativa/Patch"), token,
-               R"({"Entity": {"Id": ")" + primeira + R"(", "Descricao": "Secretaria da Fazenda"}})");
+    // Only the title is sent: the code, the tax number, the entity type and the fiscal year stay.
+    auto r = Enviar("PATCH", Wox("OrgaoOrcamentario/Patch"), token,
+               R"({"Entity": {"Id": ")" + primeiro + R"(", "Titulo": "Secretaria da Fazenda"}})");
     ASSERT_EQ(r.Status, 200) << r.Body;
-    EXPECT_EQ(linha(primeira), "01|Secretaria da Fazenda|SEFAZ|" + ana);
+    EXPECT_EQ(linha(primeiro), "01|11111111000101|Secretaria da Fazenda|2|" + exercicio);
 
-    // A replacement whose code another unit holds is refused whole.
-    r = Enviar("PUT", Administracao("UnidadeAdministrativa/Put"), token,
-               R"({"Entity": {"Id": ")" + segunda + R"(", "Codigo": "01", "Descricao": "Outra", "Sigla": "SEMAD", )"
-               R"("Responsavel": {"Id": ")" + ana + R"("}}})");
+    // A replacement whose code another organ of the year holds is refused whole.
+    r = Enviar("PUT", Wox("OrgaoOrcamentario/Put"), token,
+               R"({"Entity": {"Id": ")" + segundo + R"(", "Codigo": "01", "Cnpj": "33333333000103", "Titulo": "Outro", )"
+               R"("TipoEntidade": {"Codigo": 3}, "Exercicio": {"Id": ")" + exercicio + R"("}}})");
     EXPECT_EQ(r.Status, 409) << r.Body;
-    EXPECT_EQ(linha(segunda), "02|Unidade 02|SEMAD|" + ana);
+    EXPECT_EQ(linha(segundo), "02|22222222000102|Órgão 02|2|" + exercicio);
 
     // A delete has removed the row when it answers.
-    r = Enviar("DELETE", Administracao("UnidadeAdministrativa/Delete?Id=" + segunda), token);
+    r = Enviar("DELETE", Wox("OrgaoOrcamentario/Delete?Id=" + segundo), token);
     EXPECT_EQ(r.Status, 204) << r.Body;
-    EXPECT_EQ(linha(segunda), "<none>");
-    r = Enviar("DELETE", Administracao("UnidadeAdministrativa/Delete?Id=" + segunda), token);
+    EXPECT_EQ(linha(segundo), "<none>");
+    r = Enviar("DELETE", Wox("OrgaoOrcamentario/Delete?Id=" + segundo), token);
     EXPECT_EQ(r.Status, 400);
-    EXPECT_EQ(Mensagem(r), "Entidade TUnidadeAdministrativa de Id " + segunda + " não existe.");
+    EXPECT_EQ(Mensagem(r), "Entidade TOrgaoOrcamentario de Id " + segundo + " não existe.");
 }
 
 std::string Perfis() {

@@ -1,13 +1,14 @@
 // The entity sets driven in process on the test host's tenant database as a job of a given caller runs them:
-// each set's contract, the unrouted materials and modalities, the purchases' support-only reads, the data
-// service made once per REST object, and the levels' named data service refused when a second class
-// implements it.
+// each set's contract (the administration's declared without a class), the unrouted materials and modalities,
+// the purchases' support-only reads, the data service made once per REST object, and the levels' named data
+// service refused when a second class implements it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include "Administracao.Entidades.h"
 #include "Administracao.Registration.h"
 #include "Administracao.RestService.h"
 #include "Compras.RestService.h"
@@ -90,7 +91,7 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
         std::type_index Entity;
         int Bits;
         std::string Model;
-        std::size_t Operations;   // the six of the entity set and the contract's own
+        std::size_t Operations;   // the six of the entity set and the contract's own; none without a class
     };
     const std::type_index wox[] = {typeid(Suite::Wox::TExercicio), typeid(Suite::Wox::TCompetencia),
                                    typeid(Suite::Wox::TOrcamento), typeid(Suite::Wox::TOrgaoOrcamentario),
@@ -110,6 +111,15 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
               3, "Zuv", 6},
              {"Administracao.Interfaces.INivelService", "{BD833AF8-812F-45B3-91E3-A40FDFEC7C48}",
               typeid(Suite::Administracao::TNivel), 31, "Administracao", 7},
+             // The administration's other contracts: declared with the mark, no class implements them.
+             {"Administracao.Interfaces.IUnidadeAdministrativaService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D711}",
+              typeid(Suite::Administracao::TUnidadeAdministrativa), 31, "Administracao", 0},
+             {"Administracao.Interfaces.IResponsavelService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D712}",
+              typeid(Suite::Administracao::TResponsavel), 31, "Administracao", 0},
+             {"Administracao.Interfaces.ITipoLegislacaoService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D713}",
+              typeid(Suite::Administracao::TTipoLegislacao), 31, "Administracao", 0},
+             {"Administracao.Interfaces.ILegislacaoService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D714}",
+              typeid(Suite::Administracao::TLegislacao), 31, "Administracao", 0},
              {"Compras.Interfaces.IFornecedorService", "{BCDBE42F-F1C4-4CFC-9939-C19FE6B0CE0A}",
               typeid(Suite::Compras::TFornecedor), 31, "Compras", 6},
              {"Compras.Interfaces.IProfissionalTecnicoService", "{C5A34526-0FF5-4E5B-B4CD-09ED41E5A5DF}",
@@ -127,6 +137,7 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
         ASSERT_TRUE(contract->Permissions) << c.Contract;
         EXPECT_EQ(contract->Permissions->Bits(), c.Bits) << c.Contract;
         EXPECT_EQ(contract->Operations.size(), c.Operations) << c.Contract;
+        EXPECT_EQ(static_cast<bool>(contract->CreateImplementation), c.Operations > 0) << c.Contract;
         // The entity's lookup finds this contract, never another module's or the desktop's namesake.
         EXPECT_EQ(Vantrel::XData::TVantrelXDataReflection::GetRestDataServiceInterfaceType(c.Entity), contract)
             << c.Contract;
