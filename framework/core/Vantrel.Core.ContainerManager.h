@@ -1,5 +1,6 @@
 // Registers the one class that implements an interface in the process container with a chosen lifetime.
 #pragma once
+#include <cstdint>
 #include <mutex>
 #include "Platform.Di.Container.h"
 #include "Vantrel.Utils.Reflection.h"
@@ -25,7 +26,11 @@ public:
             return;
         container.RegisterClass<I>(*TReflectionUtils::GetImplementation<I>(), ToLifetime(lifetime));
         container.Build();
+        CountBinding();
     }
+
+    // How many bindings Register has made in this process (a call that found its interface bound makes none).
+    static std::uint64_t BindingsMade();
 
     // The name the shell's start-up registrations use.
     template <class I>
@@ -36,6 +41,7 @@ public:
 
 private:
     static std::mutex& RegistrationLock();
+    static void CountBinding();
     static Platform::Di::TLifetime ToLifetime(TRegistrationLifetimeType lifetime);
 };
 

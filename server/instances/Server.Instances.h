@@ -6,8 +6,9 @@
 namespace Suite::Instances {
 
 // Declares the REST contract of every served set (name, GUID, models, permission mark, its six operations) to
-// the REST layer, so that a module of one of its models routes it. Call it before the modules are built;
-// calling it again does nothing.
+// the REST layer, so that a module of one of its models routes it, and the contracts that no class implements
+// without operations, so that no module routes them. Call it before the modules are built; calling it again
+// does nothing.
 void RegisterServerInstanceClasses();
 
 // Binds every named data service of a served set to its one implementing class in the process container, a new

@@ -88,11 +88,14 @@ TEST_F(ContainerManager, LifetimesReachTheContainer) {
 TEST_F(ContainerManager, SecondRegisterOfAnInterfaceRegistersNothing) {
     TContainerManager::Register<IClock>(rmSingleton);
     auto first = GlobalContainer().Resolve<IClock>();
+    const auto bindings = TContainerManager::BindingsMade();
     TContainerManager::Register<IClock>(rmDefault);
     EXPECT_EQ(GlobalContainer().Resolve<IClock>(), first);
+    EXPECT_EQ(TContainerManager::BindingsMade(), bindings);
 }
 
 TEST_F(ContainerManager, TwoImplementingClassesAreNamedOnSeparateLines) {
+    const auto bindings = TContainerManager::BindingsMade();
     try {
         TContainerManager::Register<ISink>(rmSingleton);
         FAIL() << "no error";
@@ -101,6 +104,7 @@ TEST_F(ContainerManager, TwoImplementingClassesAreNamedOnSeparateLines) {
                                "- Test.Manager.TFileSink\r- Test.Manager.TMailSink");
     }
     EXPECT_FALSE(GlobalContainer().IsRegistered<ISink>());
+    EXPECT_EQ(TContainerManager::BindingsMade(), bindings);
 }
 
 TEST_F(ContainerManager, DerivedClassCountsAsSecondImplementation) {
@@ -111,6 +115,8 @@ TEST_F(ContainerManager, DerivedClassCountsAsSecondImplementation) {
 }
 
 TEST_F(ContainerManager, ConcurrentRegistrationsOfOneInterfaceSucceed) {
+    const bool bound = GlobalContainer().IsRegistered<IRequest>();
+    const auto bindings = TContainerManager::BindingsMade();
     std::vector<std::thread> pool;
     std::atomic<int> failures{0};
     for (int t = 0; t < 8; ++t)
@@ -124,6 +130,7 @@ TEST_F(ContainerManager, ConcurrentRegistrationsOfOneInterfaceSucceed) {
     for (auto& thread : pool)
         thread.join();
     EXPECT_EQ(failures, 0);
+    EXPECT_EQ(TContainerManager::BindingsMade() - bindings, bound ? 0u : 1u);
     EXPECT_NE(GlobalContainer().Resolve<IRequest>(), nullptr);
 }
 

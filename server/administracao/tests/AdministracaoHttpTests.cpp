@@ -2,6 +2,10 @@
 // written, and the legislation keeps its crossed columns.
 #include <gtest/gtest.h>
 
+#include "Administracao.Entidades.h"
+#include "Platform.Orm.Manager.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.XData.Json.h"
 
@@ -51,17 +55,28 @@ TEST(AdministracaoNivel, ATakenGradeIsRefusedAndNothingIsSaved) {
 TEST(AdministracaoLegislacao, TheNameIsKeptInTheNumberColumnAndTheNumberInTheNameColumn) {
     auto banco = Servidor().ConnectAsTenant("demo");
     const auto token = TokenDe("demo", "u-adm");
-    const auto tipo = Enviar("POST", Url("TipoLegislacao/Post"), token, R"({"Entity": {"Nome": "Lei Ordinária"}})");
-    ASSERT_EQ(tipo.Status, 200) << tipo.Body;
-    const std::string tipoId = TJsonValue::Parse(tipo.Body).Find("Id")->Text();
-    const auto lei = Enviar("POST", Url("Legislacao/Post"), token,
-                            R"({"Entity": {"Nome": "Código Tributário", "Numero": "1.234/2020", )"
-                            R"("Ementa": "Institui o código", "Texto": "Art. 1º", )"
-                            R"("DataPublicacao": "2020-03-05T00:00:00", "TipoLegislacao": {"Id": ")" + tipoId + R"("}}})");
-    ASSERT_EQ(lei.Status, 200) << lei.Body;
+    // The act's contract has no class, so the act is written through the object manager of the module's model
+    // and read back through the module's generic entity set.
+    {
+        Platform::Orm::TObjectManager manager(Servidor().ConnectAsTenant("demo"),
+                                              Platform::Orm::TMappingExplorer::Get("Administracao"));
+        auto tipo = std::make_shared<Suite::Administracao::TTipoLegislacao>();
+        tipo->SetNome("Lei Ordinária");
+        manager.Save(tipo);
+        auto lei = std::make_shared<Suite::Administracao::TLegislacao>();
+        lei->SetNome("Código Tributário");
+        lei->SetNumero("1.234/2020");
+        lei->SetEmenta("Institui o código");
+        lei->SetTexto("Art. 1º");
+        lei->SetDataPublicacao(Platform::Rtl::EncodeDate(2020, 3, 5));
+        lei->SetTipoLegislacao(tipo);
+        manager.Save(lei);
+    }
     EXPECT_EQ(Valor(*banco, "SELECT NUMERO || '|' || NOME FROM administracao.TB_LEGISLACAO"),
               "Código Tributário|1.234/2020");
-    const auto lida = TJsonValue::Parse(Enviar("GET", Url("Legislacao/List"), token).Body).Find("value")->Items();
+    const auto r = Enviar("GET", Url("Legislacao"), token);
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    const auto lida = TJsonValue::Parse(r.Body).Find("value")->Items();
     ASSERT_EQ(lida.size(), 1u);
     EXPECT_EQ(lida[0].Find("Nome")->Text(), "Código Tributário");
     EXPECT_EQ(lida[0].Find("Numero")->Text(), "1.234/2020");

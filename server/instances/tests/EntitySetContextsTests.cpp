@@ -19,6 +19,7 @@
 #include "Server.Instances.h"
 #include "Suite.Host.Bootstrap.h"
 #include "Suite.Modulos.Testing.h"
+#include "Vantrel.Core.ContainerManager.h"
 #include "Vantrel.Persistence.DAO.Counter.h"
 #include "Vantrel.Persistence.OperationContext.h"
 
@@ -116,8 +117,8 @@ TEST(EntitySetContexts, TheSettingsLookupRunsOnItsOwnConnectionAndManager) {
 }
 
 // In a fresh process, where nothing has bound the tenants' named data service: eight requests reach its first
-// call together. Writes one line of what it saw and ends the process with 0 when every call was served with one
-// binding.
+// call together. Writes one line of what it saw (the bindings counted by the container manager) and ends the
+// process with 0.
 [[noreturn]] void OitoPrimeirasChamadas() {
     using Suite::Acesso::IEmpresaLicenciadaDataService;
     using Suite::Acesso::TEmpresaLicenciada;
@@ -143,6 +144,7 @@ TEST(EntitySetContexts, TheSettingsLookupRunsOnItsOwnConnectionAndManager) {
         std::vector<std::string> failures(kCalls);
         std::vector<std::thread> calls;
         const auto built = Vantrel::Persistence::ContextDAOsBuilt();
+        const auto bindings = Vantrel::Core::TContainerManager::BindingsMade();
         for (int i = 0; i < kCalls; ++i)
             calls.emplace_back([&, i] {
                 try {
@@ -161,8 +163,11 @@ TEST(EntitySetContexts, TheSettingsLookupRunsOnItsOwnConnectionAndManager) {
         for (auto& call : calls)
             call.join();
         const auto daos = Vantrel::Persistence::ContextDAOsBuilt() - built;
-        std::fprintf(stderr, "bound before: %s; served: %d of %d; DAOs built: %llu; bound after: %s\n",
+        const auto made = Vantrel::Core::TContainerManager::BindingsMade() - bindings;
+        std::fprintf(stderr,
+                     "bound before: %s; served: %d of %d; DAOs built: %llu; bindings made: %llu; bound after: %s\n",
                      boundBefore ? "yes" : "no", served.load(), kCalls, static_cast<unsigned long long>(daos),
+                     static_cast<unsigned long long>(made),
                      container.IsRegistered<IEmpresaLicenciadaDataService>() ? "yes" : "no");
         for (const auto& f : failures)
             if (!f.empty())
@@ -177,7 +182,7 @@ TEST(EntitySetContextsDeathTest, EightConcurrentFirstCallsOfANamedSetAreAllServe
     // A process of its own: the container of this one may already hold the binding.
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(OitoPrimeirasChamadas(), ::testing::ExitedWithCode(0),
-                "bound before: no; served: 8 of 8; DAOs built: 8; bound after: yes\n$");
+                "bound before: no; served: 8 of 8; DAOs built: 8; bindings made: 1; bound after: yes\n$");
 }
 
 } // namespace

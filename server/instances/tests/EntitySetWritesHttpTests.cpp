@@ -1,6 +1,7 @@
 // Writes through the entity-set contracts over HTTP on the test host: a partial change keeps what it does not
 // send, a refused replacement changes nothing, a delete has removed the row before it answers, keys of the
-// wrong type are refused; and the container's bindings of the named data services.
+// wrong type or empty are refused, a key sent for a generated one is replaced, a write that fails midway leaves
+// nothing; and the container's bindings of the named data services.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -17,14 +18,16 @@
 namespace {
 
 using Suite::Zuv::Testing::Enviar;
+using Suite::Zuv::Testing::Executar;
 using Suite::Zuv::Testing::Mensagem;
 using Suite::Zuv::Testing::Servidor;
 using Suite::Zuv::Testing::TokenDe;
+using Suite::Zuv::Testing::TokenDeAdministrador;
 using Suite::Zuv::Testing::Valor;
 using Vantrel::XData::TJsonValue;
 
-std::string Administracao(const std::string& APath) {
-    return Servidor().TenantUrl("demo", "administracao/" + APath);
+std::string Wox(const std::string& APath) {
+    return Servidor().TenantUrl("demo", "wox/" + APath);
 }
 
 std::string IdDe(const Platform::Http::Testing::TClientResponse& AResponse) {
@@ -34,59 +37,157 @@ std::string IdDe(const Platform::Http::Testing::TClientResponse& AResponse) {
 TEST(EntitySetWritesHttp, PatchKeepsWhatItDoesNotSendAndAFailingPutChangesNothing) {
     auto banco = Servidor().ConnectAsTenant("demo");
     const auto token = TokenDe("demo", "u-writes");
-    auto r = Enviar("POST", Administracao("Responsavel/Post"), token,
-                    R"({"Entity": {"Nome": "Ana", "Cpf": "11111111111", "Email": "ana@example.org"}})");
-    ASSERT_EQ(r.Status, 200) << r.Body;
-    const std::string ana = IdDe(r);
-    const auto unidade = [&](const std::string& ACodigo, const std::string& ASigla) {
-        const auto u = Enviar("POST", Administracao("UnidadeAdministrativa/Post"), token,
-                              R"({"Entity": {"Codigo": ")" + ACodigo + R"(", "Descricao": "Unidade )" + ACodigo +
-                                  R"(", "Sigla": ")" + ASigla + R"(", "Responsavel": {"Id": ")" + ana + R"("}}})");
-        EXPECT_EQ(u.Status, 200) << u.Body;
-        return IdDe(u);
+    const std::string exercicio = "00000000-0000-4000-8000-0000000020e1";
+    Executar(*banco, "INSERT INTO wox.TB_EXERCICIO (ID, ANO, ENCERRADO) VALUES ('" + exercicio + "', 2031, false)");
+    // The budget organs of one fiscal year: the code is unique within the year.
+    const auto orgao = [&](const std::string& ACodigo, const std::string& ACnpj) {
+        const auto o = Enviar("POST", Wox("OrgaoOrcamentario/Post"), token,
+                              R"({"Entity": {"Codigo": ")" + ACodigo + R"(", "Cnpj": ")" + ACnpj +
+                                  R"(", "Titulo": "Órgão )" + ACodigo + R"(", "TipoEntidade": {"Codigo": 2}, )"
+                                  R"("Exercicio": {"Id": ")" + exercicio + R"("}}})");
+        EXPECT_EQ(o.Status, 200) << o.Body;
+        return IdDe(o);
     };
-    const std::string primeira = unidade("01", "SEFAZ"), segunda = unidade("02", "SEMAD");
+    const std::string primeiro = orgao("01", "11111111000101"), segundo = orgao("02", "22222222000102");
     const auto linha = [&](const std::string& AId) {
-        return Valor(*banco, "SELECT CODIGO || '|' || DESCRICAO || '|' || SIGLA || '|' || RESPONSAVEL_ID FROM "
-                             "administracao.TB_UNIDADE_ADMINISTRATIVA WHERE ID = '" + AId + "'");
+        return Valor(*banco, "SELECT CODIGO || '|' || CNPJ || '|' || TITULO || '|' || TIPO_ENTIDADE_CODIGO || '|' || "
+                             "EXERCICIO_ID FROM wox.TB_ORGAO_ORCAMENTARIO WHERE ID = '" + AId + "'");
     };
 
-    // Only the description is sent: the code, the acronym and the responsible person stay.
-    r = Enviar("PATCH", Administracao("UnidadeAdministrativa/Patch"), token,
-               R"({"Entity": {"Id": ")" + primeira + R"(", "Descricao": "Secretaria da Fazenda"}})");
+    // Only the title is sent: the code, the tax number, the entity type and the fiscal year stay.
+    auto r = Enviar("PATCH", Wox("OrgaoOrcamentario/Patch"), token,
+               R"({"Entity": {"Id": ")" + primeiro + R"(", "Titulo": "Secretaria da Fazenda"}})");
     ASSERT_EQ(r.Status, 200) << r.Body;
-    EXPECT_EQ(linha(primeira), "01|Secretaria da Fazenda|SEFAZ|" + ana);
+    EXPECT_EQ(linha(primeiro), "01|11111111000101|Secretaria da Fazenda|2|" + exercicio);
 
-    // A replacement whose code another unit holds is refused whole.
-    r = Enviar("PUT", Administracao("UnidadeAdministrativa/Put"), token,
-               R"({"Entity": {"Id": ")" + segunda + R"(", "Codigo": "01", "Descricao": "Outra", "Sigla": "SEMAD", )"
-               R"("Responsavel": {"Id": ")" + ana + R"("}}})");
+    // A replacement whose code another organ of the year holds is refused whole.
+    r = Enviar("PUT", Wox("OrgaoOrcamentario/Put"), token,
+               R"({"Entity": {"Id": ")" + segundo + R"(", "Codigo": "01", "Cnpj": "33333333000103", "Titulo": "Outro", )"
+               R"("TipoEntidade": {"Codigo": 3}, "Exercicio": {"Id": ")" + exercicio + R"("}}})");
     EXPECT_EQ(r.Status, 409) << r.Body;
-    EXPECT_EQ(linha(segunda), "02|Unidade 02|SEMAD|" + ana);
+    EXPECT_EQ(linha(segundo), "02|22222222000102|Órgão 02|2|" + exercicio);
 
     // A delete has removed the row when it answers.
-    r = Enviar("DELETE", Administracao("UnidadeAdministrativa/Delete?Id=" + segunda), token);
+    r = Enviar("DELETE", Wox("OrgaoOrcamentario/Delete?Id=" + segundo), token);
     EXPECT_EQ(r.Status, 204) << r.Body;
-    EXPECT_EQ(linha(segunda), "<none>");
-    r = Enviar("DELETE", Administracao("UnidadeAdministrativa/Delete?Id=" + segunda), token);
+    EXPECT_EQ(linha(segundo), "<none>");
+    r = Enviar("DELETE", Wox("OrgaoOrcamentario/Delete?Id=" + segundo), token);
     EXPECT_EQ(r.Status, 400);
-    EXPECT_EQ(Mensagem(r), "Entidade TUnidadeAdministrativa de Id " + segunda + " não existe.");
+    EXPECT_EQ(Mensagem(r), "Entidade TOrgaoOrcamentario de Id " + segundo + " não existe.");
+}
+
+std::string Perfis() {
+    auto acesso = Servidor().Acesso().Connect();
+    return Valor(*acesso, "SELECT (SELECT count(*) FROM acesso.TB_PERFIL) || '/' || "
+                          "(SELECT count(*) FROM acesso.TB_PERFIL_PERMISSAO)");
 }
 
 TEST(EntitySetWritesHttp, KeysOfTheWrongTypeOrEmptyAreRefused) {
     const auto token = TokenDe("demo", "u-keys");
+    // The profiles grant Delete to the tenant's administrator.
+    const auto administrador = TokenDeAdministrador("demo", "u-keys-admin");
+    const std::string longo(40, '7');
     struct Case {
-        std::string Method, Path;
+        std::string Method, Path, Token;
         int Status;
+        std::string Message;   // empty: not compared
     };
-    for (const auto& c : std::vector<Case>{{"GET", "juxsync/JuxSyncFuncionario/Get?Id=abc", 400},
-                                           {"GET", "juxsync/JuxSyncFuncionario/Get?Id=", 400},
-                                           {"GET", "juxsync/JuxSyncFuncionario/Get", 400},
-                                           // The permission check comes first.
-                                           {"DELETE", "juxsync/JuxSyncFuncionario/Delete?Id=abc", 403},
-                                           {"GET", "juxsync/JuxSyncFuncionario/Get?Id=999999", 404}}) {
-        const auto r = Enviar(c.Method, Servidor().TenantUrl("demo", c.Path), token);
+    const auto perfis = Perfis();
+    for (const auto& c : std::vector<Case>{
+             {"GET", "juxsync/JuxSyncFuncionario/Get?Id=abc", token, 400, ""},
+             {"GET", "juxsync/JuxSyncFuncionario/Get?Id=", token, 400, ""},
+             {"GET", "juxsync/JuxSyncFuncionario/Get", token, 400, ""},
+             // The permission check comes first.
+             {"DELETE", "juxsync/JuxSyncFuncionario/Delete?Id=abc", token, 403, "Permissão negada."},
+             {"GET", "juxsync/JuxSyncFuncionario/Get?Id=999999", token, 404, "Registro não localizado"},
+             {"DELETE", "acesso/Perfil/Delete?Id=", administrador, 400, ""},
+             {"DELETE", "acesso/Perfil/Delete", administrador, 400, ""},
+             {"DELETE", "acesso/Perfil/Delete?Id=abc", administrador, 400, "Entidade TPerfil de Id abc não existe."},
+             {"DELETE", "acesso/Perfil/Delete?Id=" + longo, administrador, 400,
+              "Entidade TPerfil de Id " + longo + " não existe."}}) {
+        const auto url = c.Path.starts_with("acesso/") ? Servidor().GlobalUrl(c.Path)
+                                                       : Servidor().TenantUrl("demo", c.Path);
+        const auto r = Enviar(c.Method, url, c.Token);
         EXPECT_EQ(r.Status, c.Status) << c.Path << ": " << r.Body;
+        if (!c.Message.empty()) {
+            EXPECT_EQ(Mensagem(r), c.Message) << c.Path;
+        }
+    }
+    EXPECT_EQ(Perfis(), perfis);
+}
+
+TEST(EntitySetWritesHttp, AKeySentOnPostForAGeneratedKeyIsReplacedByTheServers) {
+    auto acesso = Servidor().Acesso().Connect();
+    const auto administrador = TokenDeAdministrador("demo", "u-post-key");
+    const std::string enviado = "00000000-0000-4000-8000-0000000000aa";
+    const auto antes = Valor(*acesso, "SELECT count(*) FROM acesso.TB_PERFIL");
+    const auto r = Enviar("POST", Servidor().GlobalUrl("acesso/Perfil/Post"), administrador,
+                          R"({"Entity": {"Id": ")" + enviado +
+                              R"(", "Perfil": "chave-enviada", "Descricao": "Chave", "Administrativo": false}})");
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    const std::string id = IdDe(r);
+    EXPECT_NE(id, enviado);
+    EXPECT_EQ(Valor(*acesso, "SELECT count(*) FROM acesso.TB_PERFIL WHERE ID = '" + enviado + "'"), "0");
+    EXPECT_EQ(Valor(*acesso, "SELECT PERFIL FROM acesso.TB_PERFIL WHERE ID = '" + id + "'"), "chave-enviada");
+    EXPECT_EQ(Valor(*acesso, "SELECT count(*) FROM acesso.TB_PERFIL"), std::to_string(std::stoi(antes) + 1));
+    EXPECT_EQ(Enviar("DELETE", Servidor().GlobalUrl("acesso/Perfil/Delete?Id=" + id), administrador).Status, 204);
+}
+
+TEST(EntitySetWritesHttp, PostPatchAndDeleteThatFailMidwayLeaveNothingHalfWritten) {
+    auto acesso = Servidor().Acesso().Connect();
+    const auto administrador = TokenDeAdministrador("demo", "u-rollback");
+    const auto global = [](const std::string& APath) { return Servidor().GlobalUrl("acesso/Perfil/" + APath); };
+    const auto criar = [&](const std::string& APerfil, const std::string& ADescricao) {
+        const auto r = Enviar("POST", global("Post"), administrador,
+                              R"({"Entity": {"Perfil": ")" + APerfil + R"(", "Descricao": ")" + ADescricao +
+                                  R"(", "Administrativo": false, "Permissoes": [{"Permissao": "a"}]}})");
+        EXPECT_EQ(r.Status, 200) << r.Body;
+        return IdDe(r);
+    };
+    const std::string alterado = criar("falha-patch", "Antes"), excluido = criar("falha-delete", "Indelével");
+    const auto stored = [&](const std::string& AId) {
+        return Valor(*acesso, "SELECT p.DESCRICAO || ':' || coalesce((SELECT string_agg(x.PERMISSAO, ',' ORDER BY "
+                              "x.PERMISSAO) FROM acesso.TB_PERFIL_PERMISSAO x WHERE x.PERFIL_ID = p.ID), '') "
+                              "FROM acesso.TB_PERFIL p WHERE p.ID = '" + AId + "'");
+    };
+    // A failure the database raises in the middle of each write: a permission named "falha" cannot be
+    // inserted, the profile described "Indelével" cannot be deleted.
+    Executar(*acesso, "CREATE FUNCTION acesso.falha_injetada() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN "
+                      "RAISE EXCEPTION 'falha injetada'; END $$");
+    Executar(*acesso, "CREATE TRIGGER falha_permissao BEFORE INSERT ON acesso.TB_PERFIL_PERMISSAO FOR EACH ROW "
+                      "WHEN (NEW.PERMISSAO = 'falha') EXECUTE FUNCTION acesso.falha_injetada()");
+    Executar(*acesso, "CREATE TRIGGER falha_exclusao BEFORE DELETE ON acesso.TB_PERFIL FOR EACH ROW "
+                      "WHEN (OLD.DESCRICAO = 'Indelével') EXECUTE FUNCTION acesso.falha_injetada()");
+    const auto perfis = Perfis();
+    struct Case {
+        std::string What, Method, Path, Body;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"a new profile whose second permission fails", "POST", "Post",
+              R"({"Entity": {"Perfil": "falha-post", "Descricao": "Nova", "Administrativo": false, )"
+              R"("Permissoes": [{"Permissao": "b"}, {"Permissao": "falha"}]}})"},
+             {"a change whose new permission fails", "PATCH", "Patch",
+              R"({"Entity": {"Id": ")" + alterado +
+                  R"(", "Descricao": "Depois", "Permissoes": [{"Permissao": "b"}, {"Permissao": "falha"}]}})"},
+             {"a delete whose profile row fails after its permissions", "DELETE", "Delete?Id=" + excluido, ""}}) {
+        const auto r = Enviar(c.Method, global(c.Path), administrador, c.Body);
+        EXPECT_EQ(r.Status, 500) << c.What << ": " << r.Body;
+        EXPECT_EQ(Mensagem(r), "Internal server error") << c.What;
+        EXPECT_EQ(Perfis(), perfis) << c.What;
+    }
+    EXPECT_EQ(Valor(*acesso, "SELECT count(*) FROM acesso.TB_PERFIL WHERE PERFIL = 'falha-post'"), "0");
+    EXPECT_EQ(stored(alterado), "Antes:a");
+    EXPECT_EQ(stored(excluido), "Indelével:a");
+
+    Executar(*acesso, "DROP FUNCTION acesso.falha_injetada() CASCADE");
+    // The connections the failed calls used serve the next ones.
+    auto r = Enviar("PATCH", global("Patch"), administrador,
+                    R"({"Entity": {"Id": ")" + alterado + R"(", "Descricao": "Depois", "Permissoes": [{"Permissao": "b"}]}})");
+    EXPECT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(stored(alterado), "Depois:b");
+    for (const auto& id : {alterado, excluido}) {
+        r = Enviar("DELETE", global("Delete?Id=" + id), administrador);
+        EXPECT_EQ(r.Status, 204) << r.Body;
     }
 }
 

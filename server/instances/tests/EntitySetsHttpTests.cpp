@@ -1,7 +1,8 @@
 // The entity sets of the catalogue over HTTP on the test host: sets of one class name in two modules each served
-// by its own module, the generic entity sets bounded by the contracts, the permission matrix of every routed
-// contract (access, log, payroll, public accounting, administration, taxation product) for every kind of
-// caller (a refused call building nothing), and writes that run whole or not at all.
+// by its own module, the generic entity sets bounded by the contracts, the permission matrix of the contracts
+// of the served modules (access, log, payroll, public accounting, administration, taxation product) for every
+// kind of caller (a refused call building nothing, a contract without a class refused by the host), and writes
+// that run whole or not at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -70,11 +71,18 @@ TEST(EntitySetsHttp, SetsOfOneClassNameAreServedEachByItsOwnModule) {
     EXPECT_EQ(Itens(r.Body), 1u) << r.Body;
     r = Enviar("GET", h.TenantUrl("demo", "ligislacao/Legislacao"), token);
     EXPECT_EQ(Itens(r.Body), 1u) << r.Body;
-    // The administration's act takes its own members: the legislation module's body is not one of them.
+    // The administration's act: its contract has no class, so its routes are refused by the host and write
+    // nothing; its generic entity set lists its own, empty table.
+    EXPECT_TRUE(administracao->Operations.empty());
+    EXPECT_FALSE(administracao->CreateImplementation);
     r = Enviar("POST", h.TenantUrl("demo", "administracao/Legislacao/Post"), token,
                R"({"Entity": {"Nome": "Lei Orgânica do Município"}})");
-    EXPECT_EQ(r.Status, 400) << r.Body;
+    EXPECT_EQ(r.Status, 404) << r.Body;
+    EXPECT_EQ(Mensagem(r), "Not found");
     EXPECT_EQ(Valor(*banco, "SELECT count(*) FROM administracao.TB_LEGISLACAO"), "0");
+    r = Enviar("GET", h.TenantUrl("demo", "administracao/Legislacao"), token);
+    ASSERT_EQ(r.Status, 200) << r.Body;
+    EXPECT_EQ(Itens(r.Body), 0u) << r.Body;
 }
 
 TEST(EntitySetsHttp, TheGenericEntitySetsGrantNoMoreThanTheContract) {
@@ -206,6 +214,8 @@ const RAnswer Expirada{401, "Expired Token"};
 const RAnswer NaoCredenciado{403, "Usuário não credenciado na empresa"};
 const RAnswer SemLogin{401, "É necessário estar logado"};
 const RAnswer NoContent{204, ""};
+// The host's answer to a path that no route serves, as every operation of a contract without a class.
+const RAnswer NaoServido{404, "Not found"};
 // A body that names no member of the entity (the message names the entity set, the class name without its
 // "T": filled in per row).
 const RAnswer MembroDesconhecido{400, "@unknown"};
@@ -223,7 +233,7 @@ std::string DeleteMessage(const std::string& AShort, const std::string& AId) {
     return "Entidade " + AShort + " de Id " + AId + " não existe.";
 }
 
-TEST(EntitySetsHttp, ThePermissionMatrixOfEveryRoutedContract) {
+TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     auto& h = Servidor();
     auto acesso = h.Acesso().Connect();
     const std::string demo = Valor(*acesso, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = 'demo'");
@@ -307,11 +317,11 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryRoutedContract) {
         rows.push_back(tenantRow("wox", stem, guid, readOnly));
     for (const char* stem : {"OrgaoOrcamentario", "UnidadeOrcamentaria"})
         rows.push_back(tenantRow("wox", stem, guid, full(stem, guid, "Codigo")));
-    // Administration: every set served in full, the levels through their named data service.
-    for (const auto& [stem, required] : std::vector<std::pair<std::string, std::string>>{
-             {"Nivel", "Descricao"}, {"UnidadeAdministrativa", "Codigo"}, {"Responsavel", "Nome"},
-             {"TipoLegislacao", "Nome"}, {"Legislacao", "Nome"}})
-        rows.push_back(tenantRow("administracao", stem, guid, full(stem, guid, required)));
+    // Administration: the levels served in full through their named data service; the other four contracts
+    // have no class, so the host refuses every operation once the tenant's middleware has let the caller in.
+    rows.push_back(tenantRow("administracao", "Nivel", guid, full("Nivel", guid, "Descricao")));
+    for (const char* stem : {"UnidadeAdministrativa", "Responsavel", "TipoLegislacao", "Legislacao"})
+        rows.push_back(tenantRow("administracao", stem, guid, std::vector<RAnswer>(OpCount, NaoServido)));
     // Taxation product: the revenue codes and agreements are read, never written.
     for (const char* stem : {"Receita", "Convenio"})
         rows.push_back(tenantRow("zuv", stem, "999999", readOnly));
@@ -371,7 +381,7 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryRoutedContract) {
                 EXPECT_EQ(r.Status, expected.Status) << where << ": " << r.Body;
                 // A refused call builds no data service and no DAO (every data service builds its DAO); a
                 // served one builds one data service with one DAO.
-                if (expected.Status == 401 || expected.Status == 403) {
+                if (expected.Status == 401 || expected.Status == 403 || expected.Message == NaoServido.Message) {
                     EXPECT_EQ(Vantrel::Persistence::ContextDAOsBuilt(), built) << where << " built a DAO";
                     ++refused;
                 } else if (expected.Status == 200) {

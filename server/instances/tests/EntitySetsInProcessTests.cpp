@@ -1,25 +1,30 @@
 // The entity sets driven in process on the test host's tenant database as a job of a given caller runs them:
-// each set's contract, the unrouted materials and modalities, the purchases' support-only reads, the data
-// service made once per REST object, and the levels' named data service refused when a second class
-// implements it.
+// each set's contract (the administration's declared without a class), the unrouted materials and modalities,
+// the purchases' support-only reads, the data service made once per REST object, and the levels' named data
+// service refused when a second class implements it.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
 #include <optional>
+#include "Administracao.Entidades.h"
 #include "Administracao.Registration.h"
 #include "Administracao.RestService.h"
 #include "Compras.RestService.h"
 #include "Kuz.RestService.h"
 #include "Platform.Db.Pool.h"
+#include "Platform.Db.Testing.h"
 #include "Platform.Di.ClassRegistry.h"
+#include "Platform.Orm.Manager.h"
 #include "Platform.Orm.Mapping.h"
+#include "Platform.Orm.SchemaUpdate.h"
 #include "Quv.RestService.h"
 #include "Server.Instances.h"
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DataService.h"
+#include "Vantrel.Persistence.OperationContext.h"
 #include "Vantrel.XData.Reflection.h"
 #include "Vantrel.XData.Server.Job.h"
 #include "Wox.Entidades.h"
@@ -86,7 +91,7 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
         std::type_index Entity;
         int Bits;
         std::string Model;
-        std::size_t Operations;   // the six of the entity set and the contract's own
+        std::size_t Operations;   // the six of the entity set and the contract's own; none without a class
     };
     const std::type_index wox[] = {typeid(Suite::Wox::TExercicio), typeid(Suite::Wox::TCompetencia),
                                    typeid(Suite::Wox::TOrcamento), typeid(Suite::Wox::TOrgaoOrcamentario),
@@ -106,6 +111,15 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
               3, "Zuv", 6},
              {"Administracao.Interfaces.INivelService", "{BD833AF8-812F-45B3-91E3-A40FDFEC7C48}",
               typeid(Suite::Administracao::TNivel), 31, "Administracao", 7},
+             // The administration's other contracts: declared with the mark, no class implements them.
+             {"Administracao.Interfaces.IUnidadeAdministrativaService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D711}",
+              typeid(Suite::Administracao::TUnidadeAdministrativa), 31, "Administracao", 0},
+             {"Administracao.Interfaces.IResponsavelService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D712}",
+              typeid(Suite::Administracao::TResponsavel), 31, "Administracao", 0},
+             {"Administracao.Interfaces.ITipoLegislacaoService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D713}",
+              typeid(Suite::Administracao::TTipoLegislacao), 31, "Administracao", 0},
+             {"Administracao.Interfaces.ILegislacaoService", "{7C2E3D4F-5061-4B72-8C83-9DA4B5C6D714}",
+              typeid(Suite::Administracao::TLegislacao), 31, "Administracao", 0},
              {"Compras.Interfaces.IFornecedorService", "{BCDBE42F-F1C4-4CFC-9939-C19FE6B0CE0A}",
               typeid(Suite::Compras::TFornecedor), 31, "Compras", 6},
              {"Compras.Interfaces.IProfissionalTecnicoService", "{C5A34526-0FF5-4E5B-B4CD-09ED41E5A5DF}",
@@ -123,6 +137,7 @@ TEST(EntitySetsInProcess, EachSetsPermissionLookupEndsAtItsOwnServerContract) {
         ASSERT_TRUE(contract->Permissions) << c.Contract;
         EXPECT_EQ(contract->Permissions->Bits(), c.Bits) << c.Contract;
         EXPECT_EQ(contract->Operations.size(), c.Operations) << c.Contract;
+        EXPECT_EQ(static_cast<bool>(contract->CreateImplementation), c.Operations > 0) << c.Contract;
         // The entity's lookup finds this contract, never another module's or the desktop's namesake.
         EXPECT_EQ(Vantrel::XData::TVantrelXDataReflection::GetRestDataServiceInterfaceType(c.Entity), contract)
             << c.Contract;
@@ -275,4 +290,56 @@ TEST(EntitySetsInProcess, ASecondImplementationOfTheLevelsDataServiceFailsEveryO
     EXPECT_EXIT(std::exit(EveryLevelOperationRefusesTwoImplementations()), ::testing::ExitedWithCode(0), "");
 }
 
+// In a process of its own, where the levels' contract is declared without the insert bit: a level whose grade
+// another holds is refused for its grade, a free grade for the missing bit, so the grade check runs first; neither
+// writes. 0 when so.
+int TheGradeCheckComesBeforeTheInsertBit() {
+    using Suite::Administracao::TNivel;
+    Suite::Administracao::RegisterAdministracaoClasses();
+    Suite::Administracao::TNivelService::RegisterContract(
+        "Administracao.Interfaces.INivelService", "{BD833AF8-812F-45B3-91E3-A40FDFEC7C48}", {"Administracao"},
+        Vantrel::XData::TEntitySetPermissions::FromBits(31 & ~4));
+    Platform::Db::Testing::TTempPostgresDatabase database;
+    auto connection = database.Connect();
+    Executar(*connection, "CREATE SCHEMA IF NOT EXISTS comum");
+    Executar(*connection, "CREATE SCHEMA IF NOT EXISTS administracao");
+    Platform::Orm::TDatabaseManager(connection, Platform::Orm::TMappingExplorer::Get("Administracao")).UpdateDatabase();
+    Executar(*connection, "INSERT INTO administracao.TB_NIVEL (ID, DESCRICAO, QTD_DIGITO, GRAU_NIVEL) "
+                          "VALUES ('n1', 'Órgão', 2, 1)");
+    Platform::Orm::TObjectManager manager(database.Connect(), Platform::Orm::TMappingExplorer::Get("Administracao"));
+    Vantrel::Persistence::TRequestOperationContext::TScope scope(manager);
+    const auto nivel = [](int AGrau) {
+        auto n = std::make_shared<TNivel>();
+        n->SetDescricao("Unidade");
+        n->SetQtdDigito(2);
+        n->SetGrauNivel(AGrau);
+        return n;
+    };
+    const auto raised = [&](int AGrau) -> RRaised {
+        Suite::Administracao::TNivelService service;
+        try {
+            return Raised([&] { service.Post(nivel(AGrau)); });
+        } catch (const Vantrel::Core::EBusinessException& e) {
+            return {400, e.what()};
+        }
+    };
+    int failures = 0;
+    const auto expect = [&](const RRaised& AGot, const RRaised& AWanted) {
+        if (AGot == AWanted)
+            return;
+        std::fprintf(stderr, "%d %s\n", AGot.Status, AGot.Message.c_str());
+        ++failures;
+    };
+    expect(raised(1), RRaised{400, "Grau/Nivel  já cadastrodo, informe outro numero!"});
+    expect(raised(2), SNegada);
+    expect(RRaised{0, Valor(*connection, "SELECT count(*) FROM administracao.TB_NIVEL")}, RRaised{0, "1"});
+    return failures == 0 ? 0 : 1;
+}
+
+TEST(EntitySetsInProcess, ALevelsDuplicateGradeIsRefusedBeforeTheMissingInsertBit) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(std::exit(TheGradeCheckComesBeforeTheInsertBit()), ::testing::ExitedWithCode(0), "");
+}
+
 } // namespace
+

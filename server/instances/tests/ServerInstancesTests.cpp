@@ -92,9 +92,19 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     EXPECT_EQ(named("Wox.Entidades.TReceitaModelo2016")->Models, "WoxGlobal");
     EXPECT_NE(named("Censo.Entidades.TFuncionario"), sets.end());
     EXPECT_EQ(sets.back().Qualified, "Zuv.Entidades.TConvenio");
-    // The access sets, the central log, the thirteen payroll sets, the suite's data sets and the contracts
-    // without a model (bids and contracts, protocol, census) that bound the generic entity sets.
-    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 26 + 14 + 33);
+    // The access sets, the central log, the thirteen payroll sets, the levels, the suite's data sets and the
+    // contracts without a model (bids and contracts, protocol, census) that bound the generic entity sets.
+    EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 22 + 14 + 33);
+    // The administration's other four contracts are declared with their marks, and nothing serves them.
+    std::vector<std::string> declared;
+    for (const auto& s : sets)
+        if (!s.Served && !s.Contract.empty())
+            declared.push_back(s.Qualified + " " + s.Contract + " " + std::to_string(s.Bits) + " " + s.Models);
+    EXPECT_EQ(declared, (std::vector<std::string>{
+                            "Administracao.Entidades.TUnidadeAdministrativa IUnidadeAdministrativaService 31 Administracao",
+                            "Administracao.Entidades.TResponsavel IResponsavelService 31 Administracao",
+                            "Administracao.Entidades.TTipoLegislacao ITipoLegislacaoService 31 Administracao",
+                            "Administracao.Entidades.TLegislacao ILegislacaoService 31 Administracao"}));
     // One class name in two modules: two sets, told apart by their qualified names.
     EXPECT_NE(named("Quv.Entidades.TSituacao"), sets.end());
     EXPECT_NE(named("Protocolo.Entidades.TSituacao"), sets.end());
@@ -181,6 +191,14 @@ TEST(ServerInstances, TheGeneratorRefusesWhatItDoesNotUnderstandNamingTheLine) {
               unit + "set TPerfil Acesso.Entidades.TPerfil TPerfil plain IPerfilService "
                      "{475DF5F1-042C-44FE-AA3A-C392DF177EB3} List Acesso served:perfil\n",
               ":2: 'perfil' is no REST service class name"},
+             {"a declared set without a contract",
+              unit + "set TPerfil Acesso.Entidades.TPerfil TPerfil plain - - - Acesso declared\n",
+              ":2: '-' is no contract name"},
+             {"a contract declared again by its GUID",
+              unit + good +
+                  "set TUsuario Acesso.Entidades.TUsuario TUsuario plain IUsuarioService "
+                  "{475DF5F1-042C-44FE-AA3A-C392DF177EB3} List Acesso declared\n",
+              ":3: contract Acesso.Interfaces.IUsuarioService or its GUID is listed twice"},
              {"an unknown statement", unit + "conjunto TPerfil\n", ":2: unknown statement 'conjunto'"}}) {
         const auto decl = folder.Path() / "bad.decl";
         std::ofstream(decl) << c.Text;

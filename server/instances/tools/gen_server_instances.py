@@ -10,7 +10,8 @@ Writes, only where the text changed (so that an unchanged table rebuilds nothing
                                    contract, GUID, permission bits, models), and TServedSetTraits<Entity>, which
                                    does not compile for an entity whose set has no contract
   Server.Instances.Table.inc       the sets as X-macros: SUITE_INSTANCE_SET(Entity, Qualified, Short, Contract,
-                                   Guid, Bits, Models, Served), Bits -1 for a contract without the mark
+                                   Guid, Bits, Models, Served), Bits -1 for a contract without the mark,
+                                   Served false for a contract declared without a class
   Server.Instances.cpp             the explicit instantiations, the registration of the contracts and the
                                    container bindings of the named data services
 Any line it does not understand stops the build with the file and line number.
@@ -67,8 +68,9 @@ def parse(path):
                     if not NAME.match(impl) or not impl.startswith("T"):
                         raise DeclError(where + ": '%s' is no REST service class name" % impl)
                     served = "served"
-                if served not in ("served", "unserved"):
-                    raise DeclError(where + ": the last column is 'served', 'served:<RestService>' or 'unserved'")
+                if served not in ("served", "declared", "unserved"):
+                    raise DeclError(where + ": the last column is 'served', 'served:<RestService>', 'declared' or "
+                                    "'unserved'")
                 named = None
                 if service != "plain":
                     kind, _, iface = service.partition(":")
@@ -76,7 +78,7 @@ def parse(path):
                         raise DeclError(where + ": the data service is 'plain' or 'named:<Interface>'")
                     named = iface
                 bits = None
-                if served == "served":
+                if served in ("served", "declared"):
                     if not NAME.match(contract) or not contract.startswith("I"):
                         raise DeclError(where + ": '%s' is no contract name" % contract)
                     if not GUID.match(guid):
@@ -100,11 +102,12 @@ def parse(path):
                 for s in sets:
                     if s["qualified"] == qualified:
                         raise DeclError(where + ": set %s is listed twice" % qualified)
-                    if served == "served" and s["served"] and (s["interface"] == interface or s["guid"] == guid):
+                    if served != "unserved" and s["contract_declared"] and (s["interface"] == interface or
+                                                                           s["guid"] == guid):
                         raise DeclError(where + ": contract %s or its GUID is listed twice" % interface)
                 sets.append(dict(entity=entity, qualified=qualified, unit=unit, short=short, named=named,
                                  contract=contract, interface=interface, guid=guid, bits=bits, models=model_list,
-                                 served=served == "served", impl=impl))
+                                 served=served == "served", contract_declared=served != "unserved", impl=impl))
             else:
                 raise DeclError(where + ": unknown statement '%s'" % w[0])
     return units, sets
@@ -187,7 +190,7 @@ struct TServedSetTraits : TEntitySetTraits<T> {
 """)
     for s in sets:
         t = types(units, s)
-        served = s["served"]
+        served = s["contract_declared"]
         models = ", ".join('"%s"' % m for m in s["models"])
         out.append("template <>\nstruct TEntitySetTraits<%s> {\n" % t["t"])
         out.append("    static constexpr bool Listed = true;\n")
@@ -215,8 +218,8 @@ def table(units, sets):
         t = types(units, s)
         bits = s["bits"] if s["bits"] is not None else 0
         out.append('SUITE_INSTANCE_SET(%s, "%s", "%s", "%s", "%s", %d, "%s", %s)\n' % (
-            t["t"], s["qualified"], s["short"], s["contract"] if s["served"] else "",
-            s["guid"] if s["served"] else "", bits, ",".join(s["models"]), "true" if s["served"] else "false"))
+            t["t"], s["qualified"], s["short"], s["contract"] if s["contract_declared"] else "",
+            s["guid"] if s["contract_declared"] else "", bits, ",".join(s["models"]), "true" if s["served"] else "false"))
     out.append("#endif\n")
     return name, "".join(out)
 
@@ -257,6 +260,21 @@ def instances(units, sets):
                "                                                      PermissionsOf<T>())\n"
                "        .Register();\n"
                "}\n\n"
+               "// A contract that no class implements: declared with its entity, mark and models, so that it bounds the\n"
+               "// generic entity set of its entity, but with no operation to route; the host answers a call to it as to\n"
+               "// any path that no route serves.\n"
+               "template <class T>\n"
+               "void RegisterDeclaredContract() {\n"
+               "    using Traits = TServedSetTraits<T>;\n"
+               "    Vantrel::XData::TServiceContract contract;\n"
+               "    contract.Name = Traits::Contract;\n"
+               "    contract.QualifiedName = Traits::QualifiedContract;\n"
+               "    contract.Guid = Traits::Guid;\n"
+               "    contract.Models = ModelsOf<T>();\n"
+               "    contract.Permissions = PermissionsOf<T>();\n"
+               "    contract.Entity = typeid(T);\n"
+               "    Vantrel::XData::TServiceContractRegistry::Add(std::move(contract));\n"
+               "}\n\n"
                "// A set served by a REST service of its own, which declares its contract with its own operations.\n"
                "template <class TRest, class T>\n"
                "void RegisterOwnContract() {\n"
@@ -268,9 +286,12 @@ def instances(units, sets):
                "    static std::once_flag once;\n"
                "    std::call_once(once, [] {\n")
     for s in sets:
-        if not s["served"]:
+        if not s["contract_declared"]:
             continue
         t = types(units, s)
+        if not s["served"]:
+            out.append("        RegisterDeclaredContract<%s>();\n" % t["t"])
+            continue
         if s["impl"]:
             ns = units[s["unit"]]["ns"]
             out.append("        RegisterOwnContract<%s::%s, %s>();\n" % (ns, s["impl"], t["t"]))

@@ -3,6 +3,7 @@
 // change log, and two uploads of one new key at once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <thread>
@@ -147,16 +148,47 @@ TEST_F(JuxSyncHttp, EmployeesAndTheirPayEntriesAreKeptAndUpdated) {
     EXPECT_EQ(Linhas(Enviar("EnviarFuncionarios", Funcionarios(Funcionario("123456|7", "Ana Maria", Lancamento("V1", "1")), "202602"))),
               "123456:SYNC:A");
     EXPECT_EQ(Sql("SELECT count(*) FROM juxsync.tb_funcionario_financeiro"), "4");
-    // The employee set answers the employee with its pay entries, whatever the expand level.
+    // One dependant and one instalment of the employee.
+    EXPECT_EQ(Linhas(Enviar("EnviarDependentes",
+                            Chamada("Dependentes", R"({"Matricula":"123456|7","Codigo":"01","Nome":"Bia",)"
+                                                   R"("NascimentoData":"2012-05-06","DepIr":"S"})"))),
+              "01:SYNC:I");
+    EXPECT_EQ(Linhas(Enviar("EnviarParcelamentos",
+                            Chamada("Parcelamentos", R"({"Matricula":"123456|7","Codigo":"P1","DataInicio":)"
+                                                     R"("2026-01-01","VerbaCodigo":"V2","Situacao":"A",)"
+                                                     R"("ParcelaQtd":10,"ParcelaValor":50.5})"))),
+              "P1:SYNC:I");
+    // The employee set answers the employee with its dependants, instalments and pay entries, whatever the
+    // expand level.
     const std::string id = Sql("SELECT id FROM juxsync.tb_funcionario");
     const auto get = FHost->Send("GET", FHost->TenantUrl("demo", "juxsync/JuxSyncFuncionario/Get?Id=" + id), FToken);
     ASSERT_EQ(get.Status, 200) << get.Body;
     const auto json = Vantrel::XData::TJsonValue::Parse(get.Body);
-    ASSERT_TRUE(json.Find("Financeiros")) << get.Body;
-    EXPECT_EQ(json.Find("Financeiros")->Items().size(), 4u);
-    ASSERT_TRUE(json.Find("Dependentes")) << get.Body;
-    EXPECT_EQ(json.Find("Dependentes")->Items().size(), 0u);
-    ASSERT_TRUE(json.Find("Parcelamentos")) << get.Body;
+    // Each item of the list as the named members' texts joined by "/", the items sorted and joined by ",".
+    const auto itens = [&](const char* AList, std::vector<const char*> AMembers) {
+        const auto* list = json.Find(AList);
+        if (!list)
+            return std::string("<no ") + AList + ">";
+        std::vector<std::string> rows;
+        for (const auto& item : list->Items()) {
+            std::string row;
+            for (const char* member : AMembers) {
+                const auto* value = item.Find(member);
+                row += (row.empty() ? "" : "/") + (value ? value->Text() : std::string("<none>"));
+            }
+            rows.push_back(row);
+        }
+        std::sort(rows.begin(), rows.end());
+        std::string text;
+        for (const auto& row : rows)
+            text += (text.empty() ? "" : ",") + row;
+        return text;
+    };
+    EXPECT_EQ(itens("Financeiros", {"Competencia", "Valor"}),
+              "202601/111.11,202601/222.22,202601/333.33,202602/1.00");
+    EXPECT_EQ(itens("Dependentes", {"Codigo", "Nome", "NascimentoData", "DepIr"}), "01/Bia/2012-05-06/S");
+    EXPECT_EQ(itens("Parcelamentos", {"Codigo", "DataInicio", "Situacao", "ParcelaQtd", "ParcelaValor"}),
+              "P1/2026-01-01/A/10/50.50");
 }
 
 TEST_F(JuxSyncHttp, AFailingItemStoresNothingOfTheCall) {

@@ -168,14 +168,73 @@ TEST(WoxSeed, AFailedRevenueSeedingLeavesBothTablesEmptyUntilTheNextStart) {
 // The seeding's data access with its calls counted per class, and CountAll failing for the class named.
 struct RChamadas {
     int CountAll = 0, Replicate = 0, Flush = 0, Evict = 0, Save = 0;
+    // The DAOs made, the connections they took while they were made, and what the pool handed out and got back
+    // from the start of their making to the end of their destruction.
+    int Feitos = 0, TomadasAoFazer = 0, Tomadas = 0, Devolvidas = 0;
 };
 std::map<std::string, RChamadas> SChamadas;
 std::string SFalharContagemDe;
 
-template <class T>
-class TDAOContado : public Vantrel::Persistence::TGenericDAO<T> {
+// A pool that counts the connections it made, those it handed out and those that came back to it.
+class TPoolContado : public Platform::Db::IDBConnectionPool {
 public:
-    using Vantrel::Persistence::TGenericDAO<T>::TGenericDAO;
+    explicit TPoolContado(Platform::Db::Testing::TTempPostgresDatabase& ADatabase)
+        : FPool(std::make_shared<Platform::Db::TDBConnectionPool>([this, &ADatabase] {
+              ++Feitas;
+              return ADatabase.Connect();
+          })) {}
+    std::shared_ptr<Platform::Db::IDBConnection> GetConnection() override {
+        auto connection = FPool->GetConnection();
+        ++Tomadas;
+        auto* raw = connection.get();
+        return std::shared_ptr<Platform::Db::IDBConnection>(raw, [this, connection](Platform::Db::IDBConnection*) mutable {
+            ++Devolvidas;
+            connection.reset();
+        });
+    }
+    int Size() const override { return FPool->Size(); }
+    int IdleCount() const override { return FPool->IdleCount(); }
+    int Feitas = 0, Tomadas = 0, Devolvidas = 0;
+
+private:
+    std::shared_ptr<Platform::Db::TDBConnectionPool> FPool;
+};
+// The pool whose counts the DAOs note; none when null.
+TPoolContado* SPoolContado = nullptr;
+
+// A base of the counted DAO declared before the DAO itself: it is made before the DAO takes its connection and
+// destroyed after the DAO has let it go, so what the pool counts in between belongs to the DAO.
+class TMarcaDeConexoes {
+protected:
+    TMarcaDeConexoes()
+        : FTomadas(SPoolContado ? SPoolContado->Tomadas : 0), FDevolvidas(SPoolContado ? SPoolContado->Devolvidas : 0) {}
+    ~TMarcaDeConexoes() {
+        if (!SPoolContado || !FChamadas)
+            return;
+        FChamadas->Tomadas += SPoolContado->Tomadas - FTomadas;
+        FChamadas->Devolvidas += SPoolContado->Devolvidas - FDevolvidas;
+    }
+    void Feito(RChamadas& AChamadas) {
+        ++AChamadas.Feitos;
+        if (!SPoolContado)
+            return;
+        AChamadas.TomadasAoFazer += SPoolContado->Tomadas - FTomadas;
+        FChamadas = &AChamadas;
+    }
+
+private:
+    int FTomadas, FDevolvidas;
+    RChamadas* FChamadas = nullptr;
+};
+
+template <class T>
+class TDAOContado : private TMarcaDeConexoes, public Vantrel::Persistence::TGenericDAO<T> {
+public:
+    TDAOContado(bool AOwnsObjects, std::shared_ptr<Platform::Db::IDBConnectionPool> APool,
+                std::shared_ptr<Platform::Orm::TMappingExplorer> AExplorer)
+        : Vantrel::Persistence::TGenericDAO<T>(AOwnsObjects, std::move(APool), std::move(AExplorer)) {
+        Feito(Minhas());
+    }
     int CountAll() override {
         ++Minhas().CountAll;
         if (Nome() == SFalharContagemDe)
@@ -207,17 +266,6 @@ private:
         return typeid(T).name();
     }
     static RChamadas& Minhas() { return SChamadas[Nome()]; }
-};
-
-// A pool that counts the connections it made.
-struct TPoolContado {
-    int Feitas = 0;
-    std::shared_ptr<Platform::Db::TDBConnectionPool> Pool;
-    explicit TPoolContado(Platform::Db::Testing::TTempPostgresDatabase& ADatabase)
-        : Pool(std::make_shared<Platform::Db::TDBConnectionPool>([this, &ADatabase] {
-              ++Feitas;
-              return ADatabase.Connect();
-          })) {}
 };
 
 TEST(WoxSeed, EachCodeRowIsReplicatedFlushedAndEvictedAndEachRevenueRowSavedAndEvicted) {
@@ -253,20 +301,35 @@ TEST(WoxSeed, EachCodeRowIsReplicatedFlushedAndEvictedAndEachRevenueRowSavedAndE
 
 TEST(WoxSeed, AFailedCountEndsTheSeedingBeforeItsTableAndGivesTheConnectionBack) {
     TEsquemaVazio esquema("Wox");
-    TPoolContado pool(esquema.Database);
+    auto pool = std::make_shared<TPoolContado>(esquema.Database);
+    SPoolContado = pool.get();
     SChamadas.clear();
     SFalharContagemDe = "TFuncaoGoverno";
-    EXPECT_THROW(Suite::Wox::SemearClassificacaoOrcamentariaCom<TDAOContado>(pool.Pool, esquema.Explorer("Wox")),
+    EXPECT_THROW(Suite::Wox::SemearClassificacaoOrcamentariaCom<TDAOContado>(pool, esquema.Explorer("Wox")),
                  std::runtime_error);
     SFalharContagemDe.clear();
+    SPoolContado = nullptr;
     auto& c = *esquema.Connection;
     EXPECT_EQ(Contar(c, "TI_TIPO_AGENTE_POLITICO"), "8");
     for (const char* tabela : {"TI_FUNCAO_GOVERNO", "TI_SUBFUNCAO_GOVERNO", "TI_DESPESA_CATEGORIA_ECONOMICA",
                                "TI_DESPESA_GRUPO_NATUREZA", "TI_DESPESA_MODALIDADE_APLICACAO", "TI_DESPESA_ELEMENTO"})
         EXPECT_EQ(Contar(c, tabela), "0") << tabela;
     EXPECT_EQ(SChamadas["TSubFuncaoGoverno"].CountAll, 0) << "no step after the failure runs";
-    EXPECT_GE(pool.Feitas, 1);
-    EXPECT_EQ(pool.Pool->IdleCount(), pool.Feitas) << "every connection taken went back to the pool";
+    // Each table's DAO, the failed one too, took one connection when it was made and gave it back when it went.
+    const auto& tabelas = Suite::Wox::TabelasClassificacaoOrcamentaria();
+    for (std::size_t i = 0; i < tabelas.size(); ++i) {
+        const auto& d = SChamadas[tabelas[i].Classe];
+        const int feitos = i <= 4 ? 1 : 0;
+        EXPECT_EQ(d.Feitos, feitos) << tabelas[i].Classe;
+        EXPECT_EQ(d.TomadasAoFazer, feitos) << tabelas[i].Classe;
+        EXPECT_EQ(d.Tomadas, feitos) << tabelas[i].Classe;
+        EXPECT_EQ(d.Devolvidas, feitos) << tabelas[i].Classe;
+    }
+    EXPECT_EQ(SChamadas["TFuncaoGoverno"].CountAll, 1);
+    EXPECT_EQ(pool->Tomadas, 5);
+    EXPECT_EQ(pool->Devolvidas, 5);
+    EXPECT_GE(pool->Feitas, 1);
+    EXPECT_EQ(pool->IdleCount(), pool->Feitas) << "every connection taken went back to the pool";
 }
 
 TEST(WoxSeed, ANewVersionObjectNamesItsVersionBeforeAnythingIsSet) {

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <stdexcept>
 #include <gtest/gtest.h>
 #include "Platform.Db.Query.h"
 #include "Vantrel.XData.Json.h"
@@ -41,7 +42,10 @@ TSuiteTestHost& Servidor() {
     return ambiente->Host();
 }
 
-std::string TokenDe(const std::string& ASlug, const std::string& AUsuarioId, bool ASuporte) {
+namespace {
+
+std::string AssinarToken(const std::string& AEmpresaId, const std::string& ASlug, const std::string& AUsuarioId,
+                         bool ASuporte, bool AAdministrador) {
     using Vantrel::XData::TJsonValue;
     const auto now =
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
@@ -55,14 +59,31 @@ std::string TokenDe(const std::string& ASlug, const std::string& AUsuarioId, boo
     payload.Set("usuario", std::move(usuario));
     if (!ASlug.empty()) {
         auto empresa = TJsonValue::Object();
-        empresa.Set("id", TJsonValue::String("e-" + ASlug));
+        empresa.Set("id", TJsonValue::String(AEmpresaId));
         empresa.Set("slug", TJsonValue::String(ASlug));
         empresa.Set("nome", TJsonValue::String("Empresa " + ASlug));
-        empresa.Set("administrador", TJsonValue::Boolean(false));
+        empresa.Set("administrador", TJsonValue::Boolean(AAdministrador));
         payload.Set("empresa", std::move(empresa));
     }
     payload.Set("permissoes", TJsonValue::Array());
     return Vantrel::XData::TJwt::Sign(payload.ToString(), Suite::Host::Testing::STestTokenSecret);
+}
+
+} // namespace
+
+std::string TokenDe(const std::string& ASlug, const std::string& AUsuarioId, bool ASuporte) {
+    return AssinarToken("e-" + ASlug, ASlug, AUsuarioId, ASuporte, false);
+}
+
+std::string TokenDeAdministrador(const std::string& ASlug, const std::string& AUsuarioId) {
+    auto acesso = Servidor().Acesso().Connect();
+    auto q = acesso->CreateQuery();
+    q->SetSQLText("SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = :SLUG");
+    q->ParamByName("SLUG").SetValue(Platform::Rtl::TValue(ASlug));
+    q->Open();
+    if (q->Eof())
+        throw std::runtime_error("no tenant " + ASlug);
+    return AssinarToken(q->Fields()[0].AsString(), ASlug, AUsuarioId, false, true);
 }
 
 Platform::Http::Testing::TClientResponse Enviar(const std::string& AMethod, const std::string& AUrl,

@@ -19,6 +19,8 @@ TSuiteTestHost& Servidor();
 
 // A token of the test secret for the user of the tenant (no tenant when ASlug is empty).
 std::string TokenDe(const std::string& ASlug, const std::string& AUsuarioId, bool ASuporte = false);
+// A token of the tenant's administrator, with the tenant's id from the access database.
+std::string TokenDeAdministrador(const std::string& ASlug, const std::string& AUsuarioId);
 
 // The request with the bearer token, a JSON body when given (POST, PUT, PATCH) and extra headers.
 Platform::Http::Testing::TClientResponse Enviar(const std::string& AMethod, const std::string& AUrl,
