@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include "UDialogUtils.Grid.h"
+#include "Platform.Widgets.GridBands.h"
 #include "UFFiltroSimples.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
@@ -89,6 +90,19 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
             colunas.back().Alignment = Platform::Widgets::TGridAlignment::Center;
     }
     FGrid->DefineColumns(colunas);
+    // The bands above the column headers: each run of columns of one band under one caption.
+    std::vector<Platform::Widgets::TGridBand> bandas;
+    for (const auto& c : d.Colunas) {
+        if (c.Banda.empty())
+            continue;
+        if (bandas.empty() || bandas.back().Caption != QLista(c.Banda))
+            bandas.push_back({QLista(c.Banda), {}});
+        bandas.back().Fields.push_back(c.Coluna.FieldName);
+    }
+    if (!bandas.empty()) {
+        FBandas = new Platform::Widgets::TGridBands(*FGrid);
+        FBandas->SetBands(std::move(bandas));
+    }
     for (const auto& c : d.Colunas)
         if (c.Oculta)
             FGrid->SetColumnHidden(c.Coluna.FieldName, true);

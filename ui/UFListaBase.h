@@ -14,6 +14,10 @@ class QMenu;
 class QPushButton;
 class QVBoxLayout;
 
+namespace Platform::Widgets {
+class TGridBands;
+}
+
 namespace Zuv::Ui {
 
 class TServerGridView;
@@ -36,6 +40,8 @@ public:
     // Null for a list without export.
     QPushButton* BotaoExportar() const { return FExportar; }
     QMenu* MenuGrid() const { return FMenu; }
+    // The band row above the headers (null for a list whose columns name no band).
+    Platform::Widgets::TGridBands* Bandas() const { return FBandas; }
     // The pop-up items' states as the menu would show them now.
     void AtualizarMenu();
     // The buttons' and counters' states from the presenter.
@@ -61,6 +67,7 @@ private:
     std::map<std::string, QLabel*> FContadores;
     QPushButton* FExportar = nullptr;
     QMenu* FMenu = nullptr;
+    Platform::Widgets::TGridBands* FBandas = nullptr;
     bool FMostrado = false;
 };
 

@@ -15,6 +15,7 @@
 #include <QTest>
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.Dialogs.h"
+#include "Platform.Widgets.GridBands.h"
 #include "UDialogUtils.Grid.h"
 #include "UFListasDocumentos.h"
 #include "UiScreenshot.h"
@@ -210,6 +211,14 @@ TEST_F(ListasJanelas, TheStatusCellsTakeTheirColoursAndTheListLeavesItsScreensho
     // The oldest row is the current one, so that the three colours show unselected.
     ASSERT_TRUE(lista.Grid()->Locate("ID_ALVARA", TValue(anterior)));
     EXPECT_FALSE(lista.Grid()->ColumnVisible(lista.Grid()->ColumnIndex("DATA_INICIO")));
+    // The bands stand over the shown columns of each, in the descriptor's order.
+    ASSERT_NE(lista.Bandas(), nullptr);
+    QStringList bandas;
+    for (const auto& celula : lista.Bandas()->Cells())
+        if (!celula.Caption.isEmpty())
+            bandas << celula.Caption;
+    EXPECT_EQ(bandas, (QStringList{"ALVARÁ", "CONTRIBUINTE", "TIPO DE ALVARÁ", "CNAE PRINCIPAL"}));
+    EXPECT_EQ(lista.Bandas()->BandOf("CONTRIBUINTE_NOME"), "CONTRIBUINTE");
     lista.repaint();
     QApplication::processEvents();
     const auto arquivo = Zuv::Ui::Testing::SaveScreenshot(lista, "alvaras");
