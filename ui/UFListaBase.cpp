@@ -115,14 +115,8 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
         const RDescritorLista& desc = FLista->Descritor();
         std::string estilo;
         if (ACampo == desc.CampoDescricao) {
-            const auto& colunasModelo = FGrid->Model().Columns();
-            const auto& linhas = FGrid->Model().Rows();
-            if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
-                return;
-            const auto& linha = linhas[static_cast<std::size_t>(ALinha)];
-            for (std::size_t c = 0; c < colunasModelo.size() && c < linha.size(); ++c)
-                if (colunasModelo[c].FieldName == desc.CampoStatus)
-                    estilo = EstiloStatus(desc, linha[c].IsNull() ? std::string() : linha[c].AsString());
+            if (const auto status = TextoDaLinha(*FGrid, ALinha, desc.CampoStatus))
+                estilo = EstiloStatus(desc, *status);
         } else if (const auto it = cores.find(ACampo); it != cores.end()) {
             estilo = it->second;
         }

@@ -1,6 +1,7 @@
 // The situation cell of a server grid, painted by a value of its row.
 #pragma once
 #include <functional>
+#include <optional>
 #include <string>
 
 namespace Platform::Widgets {
@@ -11,6 +12,9 @@ namespace Zuv::Ui {
 
 class TServerGridView;
 
+// A field of a row of the grid's model as text (empty for a null); none for a row out of range or a field the
+// result does not hold.
+std::optional<std::string> TextoDaLinha(const TServerGridView& AGrid, int ALinha, const std::string& ACampo);
 // The "STATUS_DESCRICAO" cell of each row takes the style that APintar gives for the row's AColunaStatus value
 // (an empty text for a null one).
 void PintarSituacao(TServerGridView* AGrid, const std::string& AColunaStatus,

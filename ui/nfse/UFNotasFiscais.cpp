@@ -14,6 +14,7 @@
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Grid.Situacao.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Nfse {
@@ -125,23 +126,13 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     FGrid->DefineColumns(colunas);
     FBandas = new Platform::Widgets::TGridBands(*FGrid);
     FBandas->SetBands(std::move(bandas));
-    FGrid->OnGetContentStyle = [this](const std::string& ACampo, int ALinha, Platform::Widgets::TGridCellStyle& AStyle) {
-        if (ACampo != "STATUS_DESCRICAO")
-            return;
-        const auto& colunasModelo = FGrid->Model().Columns();
-        const auto& linhas = FGrid->Model().Rows();
-        if (ALinha < 0 || ALinha >= static_cast<int>(linhas.size()))
-            return;
-        for (std::size_t c = 0; c < colunasModelo.size(); ++c)
-            if (colunasModelo[c].FieldName == "STATUS" && c < linhas[static_cast<std::size_t>(ALinha)].size()) {
-                const auto& v = linhas[static_cast<std::size_t>(ALinha)][c];
-                const QColor cor = CorSituacaoNota(TNotasFiscaisPresenter::Estilo(v.IsNull() ? "" : v.AsString()));
-                if (cor.isValid()) {
-                    AStyle.Fill = cor;
-                    AStyle.Text = QColor(Qt::white);
-                }
-            }
-    };
+    PintarSituacao(FGrid, "STATUS", [](const std::string& AStatus, Platform::Widgets::TGridCellStyle& AStyle) {
+        const QColor cor = CorSituacaoNota(TNotasFiscaisPresenter::Estilo(AStatus));
+        if (cor.isValid()) {
+            AStyle.Fill = cor;
+            AStyle.Text = QColor(Qt::white);
+        }
+    });
     FPresenter = std::make_unique<TNotasFiscaisPresenter>(*FGrid, *FManager);
     FPresenter->AbrirCadastro = &AbrirCadastroNota;
     FPresenter->Exportar = [this](const std::string& ATitulo) { TGridUtils::ExportarParaXLSX(*FGrid, ATitulo); };
