@@ -11,6 +11,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "UFCadContribuintes.h"
+#include "UFCadTabelasShell.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
@@ -30,7 +31,7 @@ Platform::Widgets::TButtonEdit* CodigoCertidao(QWidget* AParent, const char* ANo
 TVinculoModeloCertidao& VinculoModeloCertidao() {
     static TVinculoModeloCertidao vinculo = [](Platform::Widgets::TButtonEdit* AEdit, TProcButtonEditRegister ARegistro,
                                                TProcButtonEditOnChange AOnChange) {
-        ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, TFModelosCertidaoNegativaBusca>(
+        ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TModeloCertidaoNegativa, TFCadModelosCertidaoNegativa>(
             AEdit, true, std::move(ARegistro), std::move(AOnChange));
     };
     return vinculo;
@@ -45,12 +46,6 @@ int CodigoDe(const QLineEdit* AEdit) {
 }
 
 void SetVinculoModeloCertidao(TVinculoModeloCertidao AVinculo) { VinculoModeloCertidao() = std::move(AVinculo); }
-
-TFModelosCertidaoNegativaBusca::TFModelosCertidaoNegativaBusca(QWidget* AParent)
-    : TFVantrelUIBaseCadastro("FModelosCertidaoNegativaBusca", "select * from tb_modelo_certidao_negativa", AParent) {
-    setWindowTitle(QString::fromUtf8("Modelos de Certidão Negativa"));
-    FormCreate();
-}
 
 TFCadCertidaoNegativa::TFCadCertidaoNegativa(QWidget* AParent, std::shared_ptr<Platform::Db::IDBConnection> AConexao)
     : QDialog(AParent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |

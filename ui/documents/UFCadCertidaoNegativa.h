@@ -21,17 +21,9 @@ namespace Zuv::Ui::Documents {
 // The lookup binding of the template edit: TModeloCertidaoNegativa with a register screen as its search window.
 using TVinculoModeloCertidao = std::function<void(Platform::Widgets::TButtonEdit*, TProcButtonEditRegister,
                                                   TProcButtonEditOnChange)>;
-// The binding every new dialog uses; by default TFModelosCertidaoNegativaBusca, until the templates' register
-// screen is given (ButtonEditManager().RegistrarButtonEdit<TModeloCertidaoNegativa, F>(edit, true, registro,
-// onChange)).
+// The binding every new dialog uses; by default the templates' register TFCadModelosCertidaoNegativa
+// (ButtonEditManager().RegistrarButtonEdit<TModeloCertidaoNegativa, F>(edit, true, registro, onChange)).
 void SetVinculoModeloCertidao(TVinculoModeloCertidao AVinculo);
-
-// The certificate templates, search only: the template lookup's search window until their register exists.
-class TFModelosCertidaoNegativaBusca : public TFVantrelUIBaseCadastro {
-    Q_OBJECT
-public:
-    explicit TFModelosCertidaoNegativaBusca(QWidget* AParent = nullptr);
-};
 
 class TFCadCertidaoNegativa : public QDialog {
     Q_OBJECT

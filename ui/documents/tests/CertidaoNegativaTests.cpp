@@ -13,6 +13,7 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "UFCadCertidaoNegativa.h"
 #include "UFCadContribuintes.h"
+#include "UFCadTabelasShell.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -270,7 +271,7 @@ TEST_F(CertidaoNegativa, TheLookupsOpenTheirSearchWindowsAndF8InEitherEditOpensT
             EXPECT_EQ(dialogo.lb_cpf_cnpj_contribuinte->text(), QStringLiteral("529.982.247-25"));
             dialogo.ed_contribuinte->clear();
         } else {
-            EXPECT_NE(dynamic_cast<TFModelosCertidaoNegativaBusca*>(aberta), nullptr);
+            EXPECT_NE(dynamic_cast<Zuv::Ui::TFCadModelosCertidaoNegativa*>(aberta), nullptr);
             escolher(typeid(Zuv::Model::TModeloCertidaoNegativa), ModeloEspecial);
             EXPECT_EQ(dialogo.ed_modelo_certidao->text(), QStringLiteral("9002"));
             EXPECT_EQ(dialogo.lb_modelo_certidao->text(), QString::fromUtf8("CERTIDÃO ESPECIAL"));
