@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScopedValueRollback>
 #include <QScreen>
 #include <QTableView>
 #include <QTimer>
@@ -32,6 +33,9 @@ using E = TStateOfVisualComponents;
 
 struct TButtonEditManager::TImpl {
     QPointer<TFVantrelUIBaseCadastro> Popup;
+    // A not-found check is running: the focus it sends back to its editor (and the message box it opens) makes
+    // this and the other editors leave again, and none of those leaves checks again.
+    bool Verificando = false;
 };
 
 TButtonEditManager::TButtonEditManager() : FImpl(std::make_unique<TImpl>()) {
@@ -345,8 +349,11 @@ void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
 
 void TButtonEditManager::VerificarNaoEncontrado(Platform::Widgets::TButtonEdit* AEdit,
                                                 RParametrosButtonEdit& ABinding) {
+    if (FImpl->Verificando)
+        return;
     QLabel* label = ABinding.GetCxlabel();
     if (label && label->text().isEmpty() && !AEdit->IsEmptyText() && AEdit->isEnabled()) {
+        const QScopedValueRollback<bool> verificando(FImpl->Verificando, true);
         AEdit->setFocus();
         Vantrel::Core::TDialogUtils::ShowMessage(ABinding.GetMensagem(), Vantrel::Core::TMsgDlgType::mtInformation);
     }

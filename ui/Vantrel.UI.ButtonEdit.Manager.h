@@ -2,7 +2,8 @@
 // and its register screen F. Typing a code looks it up with one statement over F's grid SQL (the code a bound
 // parameter), shows the description in the label and stores the entity in the host entity's reference of type
 // T; a code that finds nothing blocks the change of edit page and, on leaving, returns the focus with the
-// binding's message. The button opens F as a drop-down under the editor or as a modal dialog and writes the
+// binding's message, once for each leave (the leaves that giving the focus back or the message box cause check
+// nothing). The button opens F as a drop-down under the editor or as a modal dialog and writes the
 // chosen code back. One manager per process (ButtonEditManager()); everything on the main thread.
 #pragma once
 #include <map>

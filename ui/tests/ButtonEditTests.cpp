@@ -1,11 +1,14 @@
 // The lookup editors on the offscreen platform: a typed code fills the label and the host entity's reference,
-// an unknown code blocks the page change and returns the focus, the reference is chosen by the editor's name,
-// the popup's choice writes the code back and "Modo Cadastro [F8]" opens the register only after the popup.
+// an unknown code blocks the page change and returns the focus with one message for each leave, the reference is
+// chosen by the editor's name, the popup's choice writes the code back and "Modo Cadastro [F8]" opens the register
+// only after the popup.
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
 #include <QVBoxLayout>
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Widgets.ButtonEdit.h"
@@ -33,6 +36,21 @@ ZUV_ORM_ENTITY(TImovelLookupTeste)
 } // namespace UiTest
 
 namespace {
+
+// The headless message box, which besides takes the focus while it is shown and gives it back when it closes, as
+// a modal box does.
+struct TCaixaQueTomaOFoco : Vantrel::Core::THeadlessDialogForm {
+    void MessageBox(const std::string& ATitle, const std::string& AMessage, Vantrel::Core::TDialogIcon AIcon) override {
+        THeadlessDialogForm::MessageBox(ATitle, AMessage, AIcon);
+        if (!Tomar)
+            return;
+        QPointer<QWidget> dono = QApplication::focusWidget();
+        Tomar->setFocus();
+        if (dono)
+            dono->setFocus();
+    }
+    QPointer<QWidget> Tomar;
+};
 
 struct TLookupFixture : ::testing::Test {
     void SetUp() override {
@@ -64,9 +82,11 @@ struct TLookupFixture : ::testing::Test {
         manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edRua, lbRua, "Nome", "Ruas",
                                                                       "Rua não encontrada", TModo{}, true);
         manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(edRuaEntrega, lbRuaEntrega, "", "Nome",
-                                                                      "Ruas", "Rua não encontrada", TModo{}, true,
+                                                                      "Ruas", "Avenida não encontrada", TModo{}, true,
                                                                       "NOME LIKE 'AVENIDA%'");
     }
+    // The screen goes before the manager: an editor that holds the focus leaves as its window closes.
+    void TearDown() override { host.reset(); }
     std::shared_ptr<Vantrel::Core::THeadlessDialogForm> dialogs;
     std::unique_ptr<TFVantrelUIBaseCadastro> host;
     Platform::Widgets::TButtonEdit *edRua = nullptr, *edRuaEntrega = nullptr;
@@ -120,6 +140,47 @@ TEST_F(TLookupFixture, AnUnknownCodeBlocksThePageChangeAndReturnsTheFocus) {
     edRua->setText(QStringLiteral("7a"));
     edRua->blockSignals(false);
     EXPECT_THROW(manager.VincularEntidade(edRua, binding), Platform::Rtl::EConvertError);
+}
+
+TEST_F(TLookupFixture, LeavingAnUnknownCodeSaysSoOnceAndGivesTheFocusBack) {
+    auto caixa = std::make_shared<TCaixaQueTomaOFoco>();
+    Vantrel::Core::TDialogUtils::SetDialogForm(caixa);
+    auto* outro = new QLineEdit(host->TabSheet1());
+    host->TabSheet1()->layout()->addWidget(outro);
+    host->show();
+    host->HabilitarCampos(true);
+    host->activateWindow();
+    QApplication::processEvents();
+    struct Caso {
+        const char* nome;
+        const char* entrega; // the code in the editor the focus goes to
+        bool caixaTomaOFoco;
+    };
+    const Caso casos[] = {
+        {"towards an editor with a known code", "8", false},
+        // Each editor's check gave the focus back to itself, so that the other one left again.
+        {"towards an editor that holds an unknown code too", "7", false},
+        {"with a message box that takes the focus", "", true},
+    };
+    for (const Caso& caso : casos) {
+        caixa->Tomar = caso.caixaTomaOFoco ? outro : nullptr;
+        edRua->setFocus();
+        ASSERT_EQ(QApplication::focusWidget(), edRua) << caso.nome;
+        edRua->setText(QStringLiteral("99"));
+        edRuaEntrega->setText(QString::fromUtf8(caso.entrega));
+        const auto antes = caixa->Shown().size();
+        edRuaEntrega->setFocus();
+        const auto shown = caixa->Shown();
+        ASSERT_EQ(shown.size(), antes + 1) << caso.nome;
+        EXPECT_EQ(shown.back().Message, "Rua não encontrada") << caso.nome;
+        EXPECT_EQ(QApplication::focusWidget(), edRua) << caso.nome;
+    }
+    // With the code emptied the focus goes on without a message.
+    edRua->clear();
+    const auto antes = caixa->Shown().size();
+    edRuaEntrega->setFocus();
+    EXPECT_EQ(caixa->Shown().size(), antes);
+    EXPECT_EQ(QApplication::focusWidget(), edRuaEntrega);
 }
 
 TEST_F(TLookupFixture, AnEditorWhoseNameMatchesNoReferenceIsAnError) {

@@ -546,8 +546,13 @@ TEST_F(TParametrosEmpresaJanela, TheSecretIsMaskedUntilRevealedAndEachRevenueLoo
         edit->OnExit();
         EXPECT_EQ(Mensagem(), caso.mensagem) << caso.campo;
         EXPECT_TRUE(form->Rotulo(std::string("lb_") + (caso.campo + 3))->text().isEmpty()) << caso.campo;
-        // Emptied, as the user does before going on; the code found nowhere keeps the focus until then.
-        edit->clear();
+        // Left with the code found nowhere: its message once, and the focus back on it. The next lookup is typed
+        // with this code still in it.
+        const auto antes = Dialogos->Shown().size();
+        segredo->setFocus();
+        EXPECT_EQ(Dialogos->Shown().size(), antes + 1) << caso.campo;
+        EXPECT_EQ(Mensagem(), caso.mensagem) << caso.campo;
+        EXPECT_EQ(QApplication::focusWidget(), edit) << caso.campo;
     }
 }
 
