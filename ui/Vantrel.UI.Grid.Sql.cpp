@@ -24,6 +24,15 @@ std::string Trim(const std::string& AText) {
     throw Platform::Rtl::EConvertError("Valor inválido para o campo " + AField + ": " + AText);
 }
 
+// The digits of a number's SQL form without its leading zeros: the database takes exact literals of up to 18.
+int DigitosSignificativos(const std::string& ANumero) {
+    int digitos = 0;
+    for (char c : ANumero)
+        if (c >= '0' && c <= '9' && (c != '0' || digitos > 0))
+            ++digitos;
+    return digitos;
+}
+
 bool AllDigits(const std::string& AText, std::size_t AFrom, std::size_t ACount) {
     if (AFrom + ACount > AText.size())
         return false;
@@ -107,7 +116,7 @@ TValue NormalizarValor(const TValue& AValor, TGridFieldKind AKind, const std::st
             else if (c != '.' && c != '%' && c != ' ' && c != '$' && c != 'R')
                 sql += c;
         Platform::Rtl::TDecimal value;
-        if (!Platform::Rtl::TDecimal::TryParse(sql, value))
+        if (!Platform::Rtl::TDecimal::TryParse(sql, value) || DigitosSignificativos(value.ToString()) > 18)
             Invalido(AFieldName, text);
         return TValue(value);
     }

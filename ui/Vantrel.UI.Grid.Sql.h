@@ -39,7 +39,8 @@ struct RSummaryItem {
 std::string SemPontoEVirgulaFinal(const std::string& ASql);
 
 // The typed value rewritten for its column: numbers typed 1.234,56 become the decimal 1234.56, dates typed
-// dd/mm/yyyy the date; a text that is not a number or date for such a column raises EConvertError with
+// dd/mm/yyyy the date; a text that is not a date, or not a number of at most 18 significant digits (the widest
+// exact literal the database takes), for such a column raises EConvertError with
 // "Valor inválido para o campo <campo>: <valor>". Texts of text columns pass unchanged; empty text is Null.
 Platform::Rtl::TValue NormalizarValor(const Platform::Rtl::TValue& AValor, TGridFieldKind AKind,
                                       const std::string& AFieldName);

@@ -121,6 +121,14 @@ TEST(GridSql, BadTypedValuesAndFieldNamesAreRefused) {
     using O = TOperadorCondicional;
     EXPECT_THROW(WhereSQL({{RFiltroInfo("VALOR", TValue("12abc"), O::toIgual), TGridFieldKind::Numero}}),
                  Platform::Rtl::EConvertError);
+    // Wider than the database's exact literals; eighteen digits, leading zeros aside, still pass.
+    EXPECT_THROW(WhereSQL({{RFiltroInfo("VALOR", TValue("1234567890123456789"), O::toIgual), TGridFieldKind::Numero}}),
+                 Platform::Rtl::EConvertError);
+    EXPECT_THROW(WhereSQL({{RFiltroInfo("VALOR", TValue("12345678901234567,89"), O::toIgual),
+                            TGridFieldKind::Numero}}),
+                 Platform::Rtl::EConvertError);
+    EXPECT_EQ(WhereSQL({{RFiltroInfo("VALOR", TValue("000123456789012345678"), O::toIgual), TGridFieldKind::Numero}}),
+              "VALOR = 123456789012345678");
     EXPECT_THROW(WhereSQL({{RFiltroInfo("DATA", TValue("31/02/2024"), O::toIgual), TGridFieldKind::Data}}),
                  Platform::Rtl::EConvertError);
     EXPECT_ANY_THROW(WhereSQL({{RFiltroInfo("NOME) OR (1=1", TValue("a"), O::toIgual), TGridFieldKind::Texto}}));

@@ -1,7 +1,9 @@
 // The business permit's register form offscreen on a migrated database: the automatic TLL and fee lines, the
-// activities copied from the taxpayer, the opening hours stored in their shape, the refusal of a permit another
-// station issued meanwhile, the read-only view of an issued permit, and the opening by class name.
+// activities copied from the taxpayer, the opening hours stored in their shape, bad input refused on its edit, the
+// refusal of a permit another station issued meanwhile, the read-only view of an issued permit, and the opening
+// by class name.
 #include <gtest/gtest.h>
+#include <functional>
 #include <mutex>
 #include <QApplication>
 #include <QLabel>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include "CadDocumentoTestes.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Widgets.Controls.h"
@@ -61,7 +64,7 @@ private:
     std::vector<std::string> FMensagens;
 };
 
-class CadAlvara : public Zuv::Documents::Testing::TDocumentosDatabase {
+class CadAlvara : public Zuv::Ui::Documents::Testing::TCadDocumentoTeste {
 protected:
     CadAlvara() {
         AplicacaoAlvara();
@@ -178,6 +181,50 @@ TEST_F(CadAlvara, ANewPermitGetsItsAutomaticLinesActivitiesAndHoursAndIsSaved) {
     ASSERT_EQ(cnaes.size(), 2u);
     EXPECT_EQ(cnaes[0][0].AsString() + cnaes[0][1].AsString() + " " + cnaes[1][0].AsString() + cnaes[1][1].AsString(),
               "9999-9/01N 9999-9/02S");
+}
+
+TEST_F(CadAlvara, BadInputStopsTheSaveWithItsMessageOnItsEdit) {
+    struct Caso {
+        const char* Nome;
+        std::function<QWidget*(TFCadAlvara&)> Estragar;
+        std::string Mensagem;
+    };
+    const std::vector<Caso> casos{
+        {"an unparsable date",
+         [](TFCadAlvara& F) -> QWidget* {
+             F.ed_data_vencimento->setText(QStringLiteral("99/99/2024"));
+             return F.ed_data_vencimento;
+         },
+         "Informe uma data válida!"},
+        {"an unparsable amount",
+         [](TFCadAlvara& F) -> QWidget* {
+             F.ed_valor_base_calculo->setText(QStringLiteral("1.0,0,0"));
+             return F.ed_valor_base_calculo;
+         },
+         "Informe um valor válido para a base de cálculo!"},
+        {"a negative amount",
+         [](TFCadAlvara& F) -> QWidget* {
+             F.ed_valor_base_calculo->setText(QStringLiteral("-10,00"));
+             return F.ed_valor_base_calculo;
+         },
+         "Informe um valor válido para a base de cálculo!"},
+        {"an unknown permit type",
+         [](TFCadAlvara& F) -> QWidget* {
+             DigitarAlvara(F.ed_tipo_alvara, QStringLiteral("999"));
+             return F.ed_tipo_alvara;
+         },
+         "Tipo de Alvará não encontrado!"},
+    };
+    for (const Caso& c : casos) {
+        SCOPED_TRACE(c.Nome);
+        auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao());
+        DigitarAlvara(form->ed_tipo_alvara, QStringLiteral("1"));
+        DigitarAlvara(form->ed_contribuinte, QStringLiteral("501"));
+        DigitarAlvara(form->ed_valor_base_calculo, QStringLiteral("1.000,00"));
+        QWidget* edit = c.Estragar(*form);
+        EsperarRecusa(*form, edit, c.Mensagem, "TB_ALVARA");
+        form->close();
+    }
 }
 
 TEST_F(CadAlvara, AnEditedPermitIssuedMeanwhileIsRefusedAndAnIssuedOneOpensReadOnly) {

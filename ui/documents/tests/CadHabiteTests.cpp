@@ -1,5 +1,6 @@
 // The occupancy certificate's register form offscreen on a migrated database: the automatic occupancy and fee
-// lines on the area, the save with the postal code's digits, the refusal without the occupancy line, and the
+// lines on the area, the save with the postal code's digits, the refusal without the occupancy line, bad input
+// refused on its edit, an edit refused once another station issued or cancelled the certificate, and the
 // duplicate without the taxpayer.
 #include <gtest/gtest.h>
 #include <functional>
@@ -210,6 +211,45 @@ TEST_F(CadHabite, BadInputStopsTheSaveWithItsMessageOnItsEdit) {
         DigitarHabite(form->ed_area_total, QStringLiteral("120,00"));
         QWidget* edit = c.Estragar(*form);
         EsperarRecusa(*form, edit, c.Mensagem, "TB_HABITE");
+        form->close();
+    }
+}
+
+TEST_F(CadHabite, AnEditedCertificateIssuedOrCancelledMeanwhileIsNotSaved) {
+    for (const auto& [status, recusa] : std::vector<std::pair<std::string, std::string>>{
+             {"E", "já foi emitido por outro usuário!"}, {"C", "já foi cancelado por outro usuário!"}}) {
+        SCOPED_TRACE(status);
+        Zuv::Documents::Testing::RNovoDocumento documento;
+        documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{805, "V", "2.50", "300.00"};
+        documento.Total = "300.00";
+        const int id = NovoHabite(documento);
+        auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                        Zuv::Model::Testing::ModelExplorer());
+        auto habite = dao->Find(typeid(Zuv::Model::THabite), TValue(id)).As<Zuv::Model::THabite>();
+        auto form = std::make_unique<TFCadHabite>(nullptr, [this] { return Conexao(); });
+        form->SetDAO(dao);
+        form->SetModo({EModoHabite::modoEdicao, EModoHabite::pnlCadastro, EModoHabite::pnlBotoes,
+                       EModoHabite::btnSalvarVisible, EModoHabite::btnSalvarEnabled, EModoHabite::btnCancelarVisible,
+                       EModoHabite::btnCancelarEnabled});
+        form->SetObjeto(Platform::Orm::TObjectRef::Of(habite));
+        form->show();
+        QApplication::processEvents();
+        const TValue antes = Valor("SELECT OBRA_NOME FROM TB_HABITE WHERE ID_HABITE = :ID", {TValue(id)});
+        // Another station issues or cancels it while the form is open.
+        Exec("UPDATE TB_HABITE SET STATUS = :S WHERE ID_HABITE = :ID", {TValue(status), TValue(id)});
+        Preencher(*form);   // the stored row carries only what the lists need
+        form->ed_nome_obra->setText(QStringLiteral("OUTRA OBRA"));
+        Mensagens();
+        Dialogos().PushAnswer(true);
+        form->btSalvar()->click();
+        QApplication::processEvents();
+        EXPECT_EQ(Valor("SELECT OBRA_NOME FROM TB_HABITE WHERE ID_HABITE = :ID", {TValue(id)}).AsString(),
+                  antes.AsString());
+        bool recusado = false;
+        const auto caixas = Mensagens();
+        for (const auto& m : caixas)
+            recusado |= m.find(recusa) != std::string::npos;
+        EXPECT_TRUE(recusado) << ::testing::PrintToString(caixas);
         form->close();
     }
 }

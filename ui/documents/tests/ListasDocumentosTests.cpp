@@ -473,10 +473,15 @@ protected:
 }
 
 TEST_F(ListaDams, IssueQuestionNoStillReloadsAndAnUnconfirmedPixFallsBackToTheManualQuestion) {
-    const int livre = Dam("L", 5), pix = Dam("L", 5, "REF123"), iptu = Dam("L", 3);
+    const int livre = Dam("L", 5), pix = Dam("L", 5, "REF123"), iptu = Dam("L", 3), antigo = Dam("L", 5);
     (void)iptu;
+    // Entered long ago though due this month: the list opens on the month of entry.
+    Exec("UPDATE TB_DAM SET DATA_LANCAMENTO = DATEADD(DAY, -400, CURRENT_DATE), DATA_VENCIMENTO = CURRENT_DATE "
+         "WHERE ID_DAM = :ID",
+         {TValue(antigo)});
     auto p = AbrirDams();
     EXPECT_EQ(Grid.RecordCount(), 2);   // IPTU slips have their own list
+    EXPECT_FALSE(Grid.Locate("ID_DAM", TValue(antigo)));
     EXPECT_EQ(p->Lista().Contadores(), (V{"DAMs Pagos = 0", "DAMs Lançados = 2", "DAMs Cancelados = 0"}));
 
     ASSERT_TRUE(Grid.Locate("ID_DAM", TValue(livre)));

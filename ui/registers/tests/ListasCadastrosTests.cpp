@@ -1,7 +1,7 @@
 // The taxpayer and property lists' rules: their action matrices (without a display or a database), then over a
 // version-58 database with a plain grid view and the server grid manager: the active-taxpayer count under a user
-// filter, one row per property code with its newest values, rows lacking a land factor hidden, and the
-// cancellation (blocked only by an entered slip) that leaves the new version focused at the same code.
+// filter, one row per property code with its newest values, rows lacking a land factor, street or district hidden,
+// and the cancellation (blocked only by an entered slip) that leaves the new version focused at the same code.
 #include <gtest/gtest.h>
 #include <map>
 #include "DataService.Contribuinte.h"
@@ -146,16 +146,23 @@ TEST_F(ListasCadastros, ActiveTaxpayerCountFollowsTheUsersFilterWithTheThousands
     EXPECT_EQ(AcoesHabilitadas(p.Lista(), p.Lista().Linha()), (V{"Novo", "Filtrar"}));
 }
 
-TEST_F(ListasCadastros, OneRowPerCodeWithTheNewestValuesAndRowsLackingALandFactorHidden) {
+TEST_F(ListasCadastros, OneRowPerCodeWithTheNewestValuesAndRowsLackingALandFactorStreetOrDistrictHidden) {
     Imovel(100, 1);
     const int nova = Imovel(100, 2);
     Exec("UPDATE TB_IMOVEL SET PROPRIETARIO_NOME = 'NOVO DONO' WHERE ID = :ID", {TValue(nova)});
     Imovel(200, 1, "C");
-    const int semFator = Imovel(300, 1);
-    Exec("UPDATE TB_IMOVEL SET FATOR_LIMITACAO = NULL WHERE ID = :ID", {TValue(semFator)});
+    // Each incomplete property (a factor unset, a street or district that names nothing, as a database whose
+    // property table predates the address keys may hold) under its own code: none of them shows.
+    Exec("ALTER TABLE TB_IMOVEL DROP CONSTRAINT TB_IMOVEL_FK03");
+    Exec("ALTER TABLE TB_IMOVEL DROP CONSTRAINT TB_IMOVEL_FK04");
+    int codigo = 300;
+    for (const char* semDado : {"FATOR_LIMITACAO = NULL", "LOGRADOURO_ID = 987654", "LOGRADOURO_ID_BAIRRO = 987654"})
+        Exec("UPDATE TB_IMOVEL SET " + std::string(semDado) + " WHERE ID = :ID", {TValue(Imovel(codigo++, 1))});
     TImoveisPresenter p(Grid, Gerente);
     p.Lista().Abrir();
     ASSERT_EQ(Grid.RecordCount(), 2);
+    for (int c = 300; c < codigo; ++c)
+        EXPECT_FALSE(Grid.Locate("CODIGO", TValue(c))) << c;
     ASSERT_TRUE(Grid.Locate("CODIGO", TValue(100)));
     EXPECT_EQ(Grid.FieldValue("ID").AsInteger(), nova);
     EXPECT_EQ(Grid.FieldValue("PROPRIETARIO_NOME").AsString(), "NOVO DONO");

@@ -1,9 +1,11 @@
 // The taxpayer and property lists on the list frame, offscreen over a version-58 database: their counters and
-// buttons after opening, the quick search's items on Ctrl+L, and their registration by class name.
+// buttons after opening, the quick search's items on Ctrl+L and its values (quotes taken as literals, an
+// overlong code refused), Ctrl+F and Esc, and their registration by class name.
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
@@ -66,6 +68,57 @@ TEST_F(ListasCadastrosJanelas, TheEconomicRegisterCountsItsActiveTaxpayersAndCtr
     EXPECT_TRUE(lista.FormKeyDown(&ctrlL));
     EXPECT_EQ(itens, (QStringList{QStringLiteral("Código"), QStringLiteral("Tipo"), QStringLiteral("CPF / CNPJ"),
                                   QStringLiteral("Nome do Contribuinte")}));
+}
+
+TEST_F(ListasCadastrosJanelas, TheQuickSearchTakesQuotesAsLiteralsRefusesAnOverlongCodeCtrlFOpensTheBuilderEscCloses) {
+    TFCadastroEconomico lista;
+    lista.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&lista));
+    struct Case {
+        int Item;   // row on the field page
+        QString Texto;
+        std::string Where;   // the value as a whole literal of its kind; a refused one leaves the last search
+        int Linhas;
+        std::vector<std::string> Mensagens;
+    };
+    for (const Case& c : std::vector<Case>{
+             {0, QStringLiteral("501"), "ID_CONTRIBUINTE = 501", 1, {}},
+             // Wider than any number the database compares: refused before it reaches the statement.
+             {0, QStringLiteral("99999999999999999999999"), "ID_CONTRIBUINTE = 501", 1,
+              {"Atenção: Valor inválido para o campo ID_CONTRIBUINTE: 99999999999999999999999"}},
+             {3, QStringLiteral("o'brien \"x\" '; --"), "NOME LIKE '%O''BRIEN \"X\" ''; --%'", 0, {}},
+             {2, QStringLiteral("52.998'"), "CPF_CNPJ_FORMATADO LIKE '%52.998''%'", 0, {}},
+             {3, QStringLiteral("vendedora"), "NOME LIKE '%VENDEDORA%'", 1, {}}}) {
+        SCOPED_TRACE(c.Texto.toStdString());
+        bool aceita = false;
+        lista.MostrarLocalizar = [&](TFFiltroSimples& AFiltro) {
+            AFiltro.PrepararLista();
+            AFiltro.ListaCampos()->setCurrentRow(c.Item);
+            AFiltro.EscolherCampo();
+            auto* editor = qobject_cast<QLineEdit*>(AFiltro.Editor());
+            ASSERT_NE(editor, nullptr);
+            editor->setText(c.Texto);
+            AFiltro.Aplicar();
+            aceita = AFiltro.result() == QDialog::Accepted;
+        };
+        Mensagens();
+        QKeyEvent ctrlL(QEvent::KeyPress, Qt::Key_L, Qt::ControlModifier);
+        EXPECT_TRUE(lista.FormKeyDown(&ctrlL));
+        EXPECT_EQ(aceita, c.Mensagens.empty());
+        EXPECT_EQ(lista.Grid()->RecordCount(), c.Linhas);
+        EXPECT_EQ(Mensagens(), c.Mensagens);   // never an error from the database
+        EXPECT_EQ(lista.Manager().getSQL_Where(*lista.Grid()), c.Where);
+    }
+
+    int construtores = 0;
+    lista.Grid()->MostrarConstrutor = [&construtores](QDialog&) { ++construtores; };
+    QKeyEvent ctrlF(QEvent::KeyPress, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(lista.FormKeyDown(&ctrlF));
+    EXPECT_EQ(construtores, 1);
+    EXPECT_TRUE(lista.isVisible());
+    QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    EXPECT_TRUE(lista.FormKeyDown(&esc));
+    EXPECT_FALSE(lista.isVisible());
 }
 
 TEST_F(ListasCadastrosJanelas, AnEmptyPropertyListLeavesOnlyInsertFilterAndExport) {
