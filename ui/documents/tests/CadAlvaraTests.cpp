@@ -1,7 +1,7 @@
 // The business permit's register form offscreen on a migrated database: the automatic TLL and fee lines, the
 // activities copied from the taxpayer, the opening hours stored in their shape, bad input refused on its edit, the
-// refusal of a permit another station issued meanwhile, the read-only view of an issued permit, and the opening
-// by class name.
+// refusal of a permit another station issued meanwhile, the read-only view of an issued permit, the copy of a
+// permit, and the opening by class name.
 #include <gtest/gtest.h>
 #include <functional>
 #include <mutex>
@@ -93,11 +93,13 @@ protected:
         return std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(), Zuv::Model::Testing::ModelExplorer());
     }
     std::unique_ptr<TFCadAlvara> Abrir(Zuv::Ui::TModo AModo, std::shared_ptr<Zuv::Model::TAlvara> AAlvara,
-                                       std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> ADao) {
+                                       std::shared_ptr<Vantrel::Persistence::TGenericDAO<>> ADao, int ADuplicar = 0) {
         auto form = std::make_unique<TFCadAlvara>(nullptr, Provedor());
         form->SetDAO(ADao);
         form->SetModo(AModo);
         form->SetObjeto(Platform::Orm::TObjectRef::Of(AAlvara));
+        // As the list does: the source id goes in through the property before the form shows.
+        EXPECT_TRUE(form->setProperty("id_alvara_para_duplicar", ADuplicar));
         form->resize(1000, 760);
         form->show();
         QApplication::processEvents();
@@ -267,6 +269,69 @@ TEST_F(CadAlvara, AnEditedPermitIssuedMeanwhileIsRefusedAndAnIssuedOneOpensReadO
     form->ed_valor_base_calculo->SetValue(Platform::Rtl::TDecimal(99999));
     emit form->ed_valor_base_calculo->editingFinished();
     EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "50,00");
+}
+
+TEST_F(CadAlvara, ACopyTakesTheSourcesTaxpayerTypeBaseNotesAndHoursButNewDatesLinesAndRecord) {
+    Zuv::Documents::Testing::RNovoDocumento documento;
+    documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{804, "I", "5.00", "50.00"};
+    documento.Total = "50.00";
+    const int origem = NovoAlvara(documento);
+    Exec("UPDATE TB_ALVARA SET OBSERVACAO = 'DA ORIGEM', HORARIO_FUNCIONAMENTO_SEM = '|0800|1200|1400|1800|    |    |', "
+         "HORARIO_FUNCIONAMENTO_SAB = '|0900|1300|    |    |    |    |' WHERE ID_ALVARA = :ID",
+         {TValue(origem)});
+    auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao(), origem);
+
+    // Taken from the source: type, taxpayer, base, notes and the opening hours.
+    EXPECT_EQ(form->ed_tipo_alvara->text().toStdString(), "1");
+    EXPECT_EQ(form->lb_tipo_alvara->text().toStdString(), "LOCALIZAÇÃO");
+    EXPECT_EQ(form->ed_contribuinte->text().toStdString(), "501");
+    EXPECT_EQ(form->lb_cpf_cnpj_contribuinte->text().toStdString(), "11.222.333/0001-81");
+    EXPECT_EQ(form->ed_valor_base_calculo->text().toStdString(), "1.000,00");
+    EXPECT_EQ(form->ed_observacao->toPlainText().toStdString(), "DA ORIGEM");
+    EXPECT_EQ(form->ed_horario[0][0]->text().toStdString(), "08:00");
+    EXPECT_EQ(form->ed_horario[0][3]->text().toStdString(), "18:00");
+    EXPECT_EQ(form->ed_horario[1][1]->text().toStdString(), "13:00");
+    EXPECT_EQ(form->ed_horario[2][0]->text().toStdString(), ":");
+    // The activities come from the taxpayer and the lines are computed afresh, not the source's stored 50,00.
+    ASSERT_EQ(form->viewCnaes->rowCount(), 1);
+    EXPECT_EQ(form->viewCnaes->item(0, 1)->text().toStdString(), "9999-9/01");
+    EXPECT_EQ(form->viewCnaes->item(0, 0)->text().toStdString(), "PRINCIPAL");
+    ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 2);
+    EXPECT_EQ(form->Impostos->viewImpostos->item(0, 4)->text().toStdString(), "40,00");
+    EXPECT_EQ(form->Impostos->viewImpostos->item(1, 4)->text().toStdString(), "15,00");
+    // The dates are the new permit's, from the server's date, not the source's.
+    const auto hoje = Valor("SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
+    const std::string ano = std::to_string(Platform::Rtl::YearOf(hoje));
+    EXPECT_EQ(form->ed_data_emissao->text().toStdString(), Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
+    EXPECT_EQ(form->ed_data_inicio->text().toStdString(), "01/01/" + ano);
+    EXPECT_EQ(form->ed_data_fim->text().toStdString(), "31/12/" + ano);
+
+    // Saved as a new record; the source stays as it was.
+    Dialogos().PushAnswer(true);
+    form->btSalvar()->click();
+    QApplication::processEvents();
+    auto copia = form->ObjetoAs<Zuv::Model::TAlvara>();
+    const auto caixas = Mensagens();
+    ASSERT_GT(copia->IdAlvara(), 0) << (caixas.empty() ? std::string() : caixas.back());
+    EXPECT_NE(copia->IdAlvara(), origem);
+    EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_ALVARA").AsInteger(), 2);
+    const auto linha = Linhas("SELECT ID_CONTRIBUINTE, ID_TIPO_ALVARA, BASE_CALCULO, OBSERVACAO, HORARIO_FUNCIONAMENTO_SEM, "
+                              "HORARIO_FUNCIONAMENTO_SAB, DATA_LANCAMENTO, STATUS, VALOR_TOTAL_RECEITAS FROM TB_ALVARA "
+                              "WHERE ID_ALVARA = :ID",
+                              {TValue(copia->IdAlvara())})
+                          .at(0);
+    EXPECT_EQ(linha[0].AsInteger(), 501);
+    EXPECT_EQ(linha[1].AsInteger(), 1);
+    EXPECT_EQ(linha[2].AsString(), "1000.00");
+    EXPECT_EQ(linha[3].AsString(), "DA ORIGEM");
+    EXPECT_EQ(linha[4].AsString(), "|0800|1200|1400|1800|    |    |");
+    EXPECT_EQ(linha[5].AsString(), "|0900|1300|    |    |    |    |");
+    EXPECT_EQ(Platform::Rtl::FormatDateTime("dd/mm/yyyy", linha[6].AsDateTime()),
+              Platform::Rtl::FormatDateTime("dd/mm/yyyy", hoje));
+    EXPECT_EQ(linha[7].AsString(), "L");
+    EXPECT_EQ(linha[8].AsString(), "55.00");
+    EXPECT_EQ(Valor("SELECT VALOR_TOTAL_RECEITAS FROM TB_ALVARA WHERE ID_ALVARA = :ID", {TValue(origem)}).AsString(),
+              "50.00");
 }
 
 TEST_F(CadAlvara, TheDocumentFormsOpenByClassNameAndRefuseASaveWithTheLineEditorOpen) {

@@ -1,7 +1,7 @@
 // The occupancy certificate's register form offscreen on a migrated database: the automatic occupancy and fee
 // lines on the area, the save with the postal code's digits, the refusal without the occupancy line, bad input
-// refused on its edit, an edit refused once another station issued or cancelled the certificate, and the
-// duplicate without the taxpayer.
+// refused on its edit, an edit refused once another station issued or cancelled the certificate, the duplicate
+// without the taxpayer, and the read-only view of an issued or cancelled certificate and ITBI declaration.
 #include <gtest/gtest.h>
 #include <functional>
 #include <QApplication>
@@ -14,6 +14,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadHabite.h"
+#include "UFCadITBI.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Campos.h"
 #include "Zuv.Documents.Testing.h"
@@ -252,4 +253,82 @@ TEST_F(CadHabite, AnEditedCertificateIssuedOrCancelledMeanwhileIsNotSaved) {
         EXPECT_TRUE(recusado) << ::testing::PrintToString(caixas);
         form->close();
     }
+}
+
+TEST_F(CadHabite, AnIssuedOrCancelledCertificateOrDeclarationOpensInViewModeWithItsInputsAndSaveOff) {
+    NovoImovel(7001, 1);
+    struct Caso {
+        const char* Nome;
+        std::function<std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>(const std::string&)> Abrir;
+        std::function<std::vector<QWidget*>(Zuv::Ui::TFVantrelUIBaseCadastro&)> Entradas;
+        const char* Tabela;
+        const char* Chave;
+    };
+    // Opened as the lists open a document to look at it.
+    auto abrir = [this](auto AForm, const std::type_info& ATipo, int AId) {
+        auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                        Zuv::Model::Testing::ModelExplorer());
+        AForm->SetDAO(dao);
+        AForm->SetModo({EModoHabite::modoVisualizacao, EModoHabite::pnlCadastro});
+        AForm->SetObjeto(dao->Find(ATipo, TValue(AId)));
+        AForm->resize(1100, 900);
+        AForm->show();
+        QApplication::processEvents();
+        return std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>(std::move(AForm));
+    };
+    Zuv::Documents::Testing::RNovoDocumento documento;
+    documento.Linhas[0] = Zuv::Documents::Testing::RLinhaDocumento{805, "V", "2.50", "300.00"};
+    documento.Total = "300.00";
+    const std::vector<Caso> casos{
+        {"occupancy certificate",
+         [&](const std::string& AStatus) {
+             auto d = documento;
+             d.Status = AStatus;
+             return abrir(std::make_unique<TFCadHabite>(nullptr, [this] { return Conexao(); }),
+                          typeid(Zuv::Model::THabite), NovoHabite(d));
+         },
+         [](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+             auto& f = dynamic_cast<TFCadHabite&>(AForm);
+             return std::vector<QWidget*>{f.ed_data_emissao, f.ed_data_vencimento, f.ed_tipo_habite, f.ed_contribuinte,
+                                          f.ed_nome_obra, f.ed_area_total, f.ed_responsavel_tecnico,
+                                          f.ed_especificacao};
+         },
+         "TB_HABITE", "ID_HABITE"},
+        {"ITBI declaration",
+         [&](const std::string& AStatus) {
+             auto d = documento;
+             d.Status = AStatus;
+             return abrir(std::make_unique<TFCadITBI>(nullptr, [this] { return Conexao(); }),
+                          typeid(Zuv::Model::TItbi), NovoItbi(d, Valor("SELECT MAX(ID) FROM TB_IMOVEL").AsInteger()));
+         },
+         [](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) {
+             auto& f = dynamic_cast<TFCadITBI&>(AForm);
+             return std::vector<QWidget*>{f.ed_data_transacao, f.ed_data_vencimento, f.ed_natureza_transacao,
+                                          f.ed_inscricao, f.ed_adquirente, f.ed_valor_transacao, f.ed_cartorio,
+                                          f.ed_observacao, f.bt_outros_adquirentes};
+         },
+         "TB_ITBI", "ID_ITBI"},
+    };
+    for (const Caso& c : casos)
+        for (const std::string status : {"E", "C"}) {
+            SCOPED_TRACE(std::string(c.Nome) + " " + status);
+            auto form = c.Abrir(status);
+            for (QWidget* w : c.Entradas(*form))
+                EXPECT_FALSE(w->isEnabled()) << w->objectName().toStdString();
+            // The revenue lines take no new line either.
+            auto* painel = form->findChild<TPainelImpostos*>();
+            ASSERT_NE(painel, nullptr);
+            EXPECT_FALSE(painel->btInserirImposto->isVisibleTo(form.get()));
+            QPushButton* salvar = form->btSalvar();
+            EXPECT_FALSE(salvar->isEnabled() && salvar->isVisibleTo(form.get()));
+            // Even pressed, nothing is stored.
+            const std::string consulta = std::string("SELECT LIST(STATUS || ' ' || VALOR_TOTAL_RECEITAS) FROM ") +
+                                         c.Tabela;
+            const std::string antes = Valor(consulta).AsString();
+            Dialogos().PushAnswer(true);
+            salvar->click();
+            QApplication::processEvents();
+            EXPECT_EQ(Valor(consulta).AsString(), antes);
+            form->close();
+        }
 }
