@@ -25,20 +25,20 @@ using Platform::Db::Testing::TTempFirebirdDatabase;
 
 namespace {
 
-int Scalar(Platform::Db::IDBConnection& connection, const std::string& sql) {
+int ScalarInt(Platform::Db::IDBConnection& connection, const std::string& sql) {
     auto query = connection.CreateQuery();
     query->SetSQLText(sql);
     query->Open();
     return query->Fields()[0].AsInteger();
 }
 
-void Exec(Platform::Db::IDBConnection& connection, const std::string& sql) {
+void ExecSql(Platform::Db::IDBConnection& connection, const std::string& sql) {
     auto query = connection.CreateQuery();
     query->ExecSQL(sql);
 }
 
 int ColumnCount(Platform::Db::IDBConnection& connection, const std::string& table) {
-    return Scalar(connection, "select count(*) from rdb$relation_fields where rdb$relation_name = '" + table + "'");
+    return ScalarInt(connection, "select count(*) from rdb$relation_fields where rdb$relation_name = '" + table + "'");
 }
 
 std::set<std::string> Columns(Platform::Db::IDBConnection& connection, const std::string& table) {
@@ -71,11 +71,11 @@ TEST(VerificarEstrutura, CreatesBothLogTablesThenAddsOnlyMissingColumns) {
     EXPECT_TRUE(execute.ColumnNullable("ERRO", "LOG_GERAL"));
 
     // An older table lacking some columns, holding a row: only those columns come back, the row stays.
-    Exec(*connection, "insert into LOG_GERAL (ID, DATA_HORA, USUARIO, TIPO, HISTORICO) values "
+    ExecSql(*connection, "insert into LOG_GERAL (ID, DATA_HORA, USUARIO, TIPO, HISTORICO) values "
                       "(1, current_timestamp, 'u', 'LOGIN', 'h')");
-    Exec(*connection, "alter table LOG_GERAL drop ERRO");
-    Exec(*connection, "alter table LOG_GERAL drop SYNC_ATIVADO");
-    Exec(*connection, "alter table LOG_TABELAS drop REGISTRO_ASSOCIADO_CHAVE");
+    ExecSql(*connection, "alter table LOG_GERAL drop ERRO");
+    ExecSql(*connection, "alter table LOG_GERAL drop SYNC_ATIVADO");
+    ExecSql(*connection, "alter table LOG_TABELAS drop REGISTRO_ASSOCIADO_CHAVE");
     const auto before = Columns(*connection, "LOG_GERAL");
     TDatabaseUtils::VerificarEstrutura(execute);
     auto after = Columns(*connection, "LOG_GERAL");
@@ -84,7 +84,7 @@ TEST(VerificarEstrutura, CreatesBothLogTablesThenAddsOnlyMissingColumns) {
         after.erase(name);
     EXPECT_EQ(after, (std::set<std::string>{"ERRO", "SYNC_ATIVADO"}));
     EXPECT_EQ(ColumnCount(*connection, "LOG_TABELAS"), 9);
-    EXPECT_EQ(Scalar(*connection, "select count(*) from LOG_GERAL"), 1);
+    EXPECT_EQ(ScalarInt(*connection, "select count(*) from LOG_GERAL"), 1);
 
     // A third run changes nothing.
     TDatabaseUtils::VerificarEstrutura(execute);
@@ -103,7 +103,7 @@ TEST(ConnectionManager, EachThreadGetsItsOwnConnectionAndDisconnectAllEndsThem) 
     EXPECT_TRUE(first->Connected());
     EXPECT_TRUE(second->Connected());
     EXPECT_NE(first, dmConnection().Connection());
-    EXPECT_EQ(Scalar(*first, "select count(*) from rdb$database"), 1);
+    EXPECT_EQ(ScalarInt(*first, "select count(*) from rdb$database"), 1);
     // The user interface's thread works on the data module's own connection.
     EXPECT_EQ(manager.GetNewConnectionInstance(), dmConnection().Connection());
     EXPECT_EQ(manager.Count(), 3u);
@@ -116,7 +116,7 @@ TEST(ConnectionManager, EachThreadGetsItsOwnConnectionAndDisconnectAllEndsThem) 
 TEST(Certidao, DebtTest) {
     TTempFirebirdDatabase database;
     auto connection = database.Connect();
-    Exec(*connection, "create table tb_dam (id_dam integer not null primary key, id_contribuinte integer, "
+    ExecSql(*connection, "create table tb_dam (id_dam integer not null primary key, id_contribuinte integer, "
                       "id_tipo_dam integer, id_documento integer, status varchar(1), data_vencimento date)");
     const Platform::Rtl::TDateTime today = TFuncoes::getDataCliente(connection);
     const auto insert = [&](int id, int taxpayer, int type, int document, const char* status, int dueInDays) {
@@ -145,15 +145,15 @@ TEST(Certidao, DebtTest) {
 TEST(Certidao, NumbersAreTakenInOneStatementAndNeverRepeat) {
     TTempFirebirdDatabase database;
     auto setup = database.Connect();
-    Exec(*setup, "create table tb_parametros (id varchar(36) not null primary key, certidao_prox_numero integer)");
-    Exec(*setup, "create table tb_certidao_negativa (id_certidao integer, numero_certidao integer)");
-    Exec(*setup, "insert into tb_parametros values ('p', 7)");
+    ExecSql(*setup, "create table tb_parametros (id varchar(36) not null primary key, certidao_prox_numero integer)");
+    ExecSql(*setup, "create table tb_certidao_negativa (id_certidao integer, numero_certidao integer)");
+    ExecSql(*setup, "insert into tb_parametros values ('p', 7)");
     EXPECT_FALSE(TFuncoesCertidaoNegativa::ProxNumeroValido(0, setup));
     EXPECT_TRUE(TFuncoesCertidaoNegativa::ProxNumeroValido(1, setup));
 
     EXPECT_EQ(TFuncoesCertidaoNegativa::getProxNumero(setup), 7);
     EXPECT_EQ(TFuncoesCertidaoNegativa::getProxNumero(setup), 8);
-    EXPECT_EQ(Scalar(*setup, "select certidao_prox_numero from tb_parametros"), 9);
+    EXPECT_EQ(ScalarInt(*setup, "select certidao_prox_numero from tb_parametros"), 9);
 
     // A number taken inside a transaction that rolls back is given again.
     {
@@ -186,9 +186,9 @@ TEST(Certidao, NumbersAreTakenInOneStatementAndNeverRepeat) {
     std::set<int> distinct(taken.begin(), taken.end());
     EXPECT_EQ(distinct.size(), taken.size());
     EXPECT_EQ(distinct.count(0), 0u);
-    EXPECT_EQ(Scalar(*setup, "select certidao_prox_numero from tb_parametros"), 17);
+    EXPECT_EQ(ScalarInt(*setup, "select certidao_prox_numero from tb_parametros"), 17);
 
-    Exec(*setup, "insert into tb_certidao_negativa values (1, 12)");
+    ExecSql(*setup, "insert into tb_certidao_negativa values (1, 12)");
     EXPECT_FALSE(TFuncoesCertidaoNegativa::ProxNumeroValido(12, setup));
     EXPECT_TRUE(TFuncoesCertidaoNegativa::ProxNumeroValido(13, setup));
 }
@@ -196,11 +196,11 @@ TEST(Certidao, NumbersAreTakenInOneStatementAndNeverRepeat) {
 TEST(DatasetToJSON, RecordsByFieldKind) {
     TTempFirebirdDatabase database;
     auto connection = database.Connect();
-    Exec(*connection, "create table t (i integer, s varchar(20), d date, ts timestamp, n numeric(15,2), "
+    ExecSql(*connection, "create table t (i integer, s varchar(20), d date, ts timestamp, n numeric(15,2), "
                       "f double precision, b bigint)");
-    Exec(*connection, "insert into t values (1, 'São \"x\"', '2024-03-05', '2024-03-05 14:05:09', 12.5, "
+    ExecSql(*connection, "insert into t values (1, 'São \"x\"', '2024-03-05', '2024-03-05 14:05:09', 12.5, "
                       "0.123456, 7)");
-    Exec(*connection, "insert into t (i) values (2)");
+    ExecSql(*connection, "insert into t (i) values (2)");
     auto query = connection->CreateQuery();
     query->SetSQLText("select * from t order by i");
     query->Open();
@@ -229,23 +229,23 @@ TEST(Desconectar, AllEndsEveryOtherAttachmentThenThisStationsOwn) {
     for (auto* other : seen)
         EXPECT_EQ(other, config);
     auto other = AppTest::ConnectDatabase();
-    EXPECT_EQ(Scalar(*other, "select count(*) from rdb$database"), 1);
+    EXPECT_EQ(ScalarInt(*other, "select count(*) from rdb$database"), 1);
     auto mine = GlobalDBConnection();
-    EXPECT_EQ(Scalar(*mine, "select count(*) from rdb$database"), 1);
+    EXPECT_EQ(ScalarInt(*mine, "select count(*) from rdb$database"), 1);
 
     TDatabaseUtils::Desconectar(true);
     EXPECT_FALSE(mine->Connected());
     EXPECT_FALSE(dmConnection().Connection()->Connected());
-    EXPECT_ANY_THROW(Scalar(*other, "select count(*) from rdb$database"));
+    EXPECT_ANY_THROW(ScalarInt(*other, "select count(*) from rdb$database"));
 
     TDatabaseUtils::Reconectar();
     EXPECT_TRUE(dmConnection().Connection()->Connected());
-    EXPECT_EQ(Scalar(*dmConnection().Connection(), "select count(*) from rdb$database"), 1);
+    EXPECT_EQ(ScalarInt(*dmConnection().Connection(), "select count(*) from rdb$database"), 1);
     // Without All only this station's connections close.
     auto another = AppTest::ConnectDatabase();
     TDatabaseUtils::Desconectar(false);
     EXPECT_FALSE(dmConnection().Connection()->Connected());
-    EXPECT_EQ(Scalar(*another, "select count(*) from rdb$database"), 1);
+    EXPECT_EQ(ScalarInt(*another, "select count(*) from rdb$database"), 1);
 }
 
 TEST(VerificarFirebird, TheLocalServerMustAnswerOnItsPort) {

@@ -74,7 +74,7 @@ void SubRelatorioReceitas(TReport& AReport, TBand& AMaster, const std::string& A
 // Permits.
 std::unique_ptr<TReport> AlvarasEmitidos() {
     RListagem l =
-        NovaListagem("frxAlvarasEmitidos", {std::string("Relatório de Alvarás Emitidos: ") + Periodo});
+        NovaListagem("frxAlvarasEmitidos", {std::string("Relatório de Alvarás Emitidos: ") + SPeriodoDatas});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxAlvarasEmitidos");
     TBand& group = master.AddGroup("GroupHeader1", 10, "ID_ALVARA");
@@ -109,7 +109,7 @@ std::unique_ptr<TReport> AlvarasEmitidos() {
 
 std::unique_ptr<TReport> AlvarasCancelados() {
     RListagem l = NovaListagem("frxAlvarasCancelados",
-                               {std::string("Relatório de Alvarás Cancelados: ") + Periodo, true});
+                               {std::string("Relatório de Alvarás Cancelados: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 13.5, "frxAlvarasCancelados");
     master.KeepTogether = true;
@@ -147,7 +147,7 @@ struct RDocumentoListado {
 };
 
 std::unique_ptr<TReport> DocumentosListados(const RDocumentoListado& ADoc, bool AHabite) {
-    RListagem l = NovaListagem(ADoc.Relatorio, {std::string(ADoc.Titulo) + Periodo, true});
+    RListagem l = NovaListagem(ADoc.Relatorio, {std::string(ADoc.Titulo) + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     const double extra = ADoc.Cancelados ? 9 : 0;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 13.5 + extra, ADoc.DataSet);

@@ -21,7 +21,7 @@ using Platform::Report::TReportItem;
 using Platform::Report::TReportPage;
 
 // The period of the title: "data1" and "data2" as "dd/mm/yyyy" joined by " - ".
-inline constexpr const char* Periodo = "[data1|dd/mm/yyyy] - [data2|dd/mm/yyyy]";
+inline constexpr const char* SPeriodoDatas = "[data1|dd/mm/yyyy] - [data2|dd/mm/yyyy]";
 // Money columns.
 inline constexpr const char* Moeda = "%2.2n";
 

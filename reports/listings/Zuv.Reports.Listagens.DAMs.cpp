@@ -68,7 +68,7 @@ std::string TipoDocumento(const TPrintContext& c) {
 }
 
 std::unique_ptr<TReport> Emitidos(const char* ANome) {
-    RListagem l = NovaListagem(ANome, {std::string("Relatório de DAMs Emitidos: ") + Periodo});
+    RListagem l = NovaListagem(ANome, {std::string("Relatório de DAMs Emitidos: ") + SPeriodoDatas});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxDAMs");
     TBand& group = master.AddGroup("GroupHeader1", 10, "ID_DAM");
@@ -99,7 +99,7 @@ std::unique_ptr<TReport> Emitidos(const char* ANome) {
 }
 
 std::unique_ptr<TReport> Pagos(const char* ANome, bool APorContribuinte) {
-    RListagem l = NovaListagem(ANome, {std::string("Relatório de DAMs Pagos: ") + Periodo});
+    RListagem l = NovaListagem(ANome, {std::string("Relatório de DAMs Pagos: ") + SPeriodoDatas});
     TReport& report = *l.Relatorio;
     TBand& columns = l.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
     Colunas(columns, 0,
@@ -151,7 +151,7 @@ std::unique_ptr<TReport> Pagos(const char* ANome, bool APorContribuinte) {
 }
 
 std::unique_ptr<TReport> Cancelados(const char* ANome) {
-    RListagem l = NovaListagem(ANome, {std::string("Relatório de DAMs Cancelados: ") + Periodo, true});
+    RListagem l = NovaListagem(ANome, {std::string("Relatório de DAMs Cancelados: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 14, "frxDAMs");
     master.KeepTogether = true;

@@ -189,7 +189,7 @@ TBand& LinhaNota(RListagem& AListagem, double AAltura, const char* ADataSet) {
 
 std::unique_ptr<TReport> NotasEmitidas() {
     RListagem l =
-        NovaListagem("frxNotasEmitidas", {std::string("Relatório de Notas Emitidas: ") + Periodo, true});
+        NovaListagem("frxNotasEmitidas", {std::string("Relatório de Notas Emitidas: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     report.DeclareVariable("observacao", TValue(""));
     l.Moldura.Cabecalho->AddText("mObservacao", l.Largura / 2, 31, l.Largura / 2, 4.5, "[observacao]")
@@ -245,7 +245,7 @@ void RodapeAgrupado(RListagem& l) {
 
 std::unique_ptr<TReport> NotasTomadores() {
     RListagem l = NovaListagem("frxNotasTomadores",
-                               {std::string("Relatório de Notas Emitidas p/ Tomador: ") + Periodo, true});
+                               {std::string("Relatório de Notas Emitidas p/ Tomador: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxNotasEmitidas");
     master.KeepTogether = true;
@@ -277,7 +277,7 @@ std::unique_ptr<TReport> NotasTomadores() {
 
 std::unique_ptr<TReport> NotasPrestadores() {
     RListagem l = NovaListagem("frxNotasPrestadores",
-                               {std::string("Relatório de Notas Emitidas p/ Prestador: ") + Periodo, true});
+                               {std::string("Relatório de Notas Emitidas p/ Prestador: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxNotasEmitidas");
     master.KeepTogether = true;
@@ -318,7 +318,7 @@ std::unique_ptr<TReport> NotasPrestadores() {
 
 std::unique_ptr<TReport> NotasCanceladas() {
     RListagem l =
-        NovaListagem("frxNotasCanceladas", {std::string("Relatório de Notas Canceladas: ") + Periodo, true});
+        NovaListagem("frxNotasCanceladas", {std::string("Relatório de Notas Canceladas: ") + SPeriodoDatas, true});
     TReport& report = *l.Relatorio;
     TBand& master = LinhaNota(l, 13.5, "frxNotasCanceladas");
     Celula(master, "mCancelamentoData", 20, 4.5, 120, "Data de Cancelamento: [CANCELAMENTO_DATA|dd/mm/yyyy]");
@@ -333,7 +333,7 @@ std::unique_ptr<TReport> NotasCanceladas() {
 
 std::unique_ptr<TReport> NotasServicos() {
     RListagem l = NovaListagem(
-        "frxNotasServicos", {std::string("Relatório de Notas Emitidas p/ Serviço: ") + Periodo, false, true});
+        "frxNotasServicos", {std::string("Relatório de Notas Emitidas p/ Serviço: ") + SPeriodoDatas, false, true});
     TReport& report = *l.Relatorio;
     TBand& columns = l.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
     Colunas(columns, 0,
@@ -375,7 +375,7 @@ void CabecalhoPrestador(TBand& AGroup, bool ANit) {
 }
 
 std::unique_ptr<TReport> INSS() {
-    RListagem l = NovaListagem("frxINSS", {std::string("Relatório de Notas Fiscais com INSS: ") + Periodo});
+    RListagem l = NovaListagem("frxINSS", {std::string("Relatório de Notas Fiscais com INSS: ") + SPeriodoDatas});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxINSS");
     TBand& group = master.AddGroup("GroupHeader1", 6, "ID_CONTRIBUINTE");
@@ -409,7 +409,7 @@ std::unique_ptr<TReport> INSS() {
 }
 
 std::unique_ptr<TReport> IRRF() {
-    RListagem l = NovaListagem("frxIRRF", {std::string("Relatório de Notas Fiscais com IRRF: ") + Periodo});
+    RListagem l = NovaListagem("frxIRRF", {std::string("Relatório de Notas Fiscais com IRRF: ") + SPeriodoDatas});
     TReport& report = *l.Relatorio;
     TBand& master = l.Pagina->AddMasterData("MasterData1", 4.5, "frxIRRF");
     TBand& group = master.AddGroup("GroupHeader1", 6, "ID_CONTRIBUINTE");
@@ -569,7 +569,7 @@ std::string SqlReceitasApuradas() {
 
 std::unique_ptr<TReport> ReceitasApuradas() {
     RListagem l = NovaListagem("frxReceitasApuradas",
-                               {std::string("Relatório de Receitas Apuradas: ") + Periodo, false, true});
+                               {std::string("Relatório de Receitas Apuradas: ") + SPeriodoDatas, false, true});
     TReport& report = *l.Relatorio;
     TBand& columns = l.Pagina->AddBand(TBandKind::ColumnHeader, "ColumnHeader1", 5);
     Colunas(columns, 0,

@@ -54,7 +54,7 @@ std::shared_ptr<RCalls> Register(const std::string& AName, const std::string& AT
     return calls;
 }
 
-std::string Text(const TPreparedReportPtr& AReport, const std::string& AObject) {
+std::string TextOf(const TPreparedReportPtr& AReport, const std::string& AObject) {
     const auto items = AReport->FindItems(AObject);
     return items.empty() ? std::string("<none>") : items.front()->Text;
 }
@@ -153,16 +153,16 @@ TEST_F(ReportLaunch, ARefusedKeyRunsNothingAndAGrantedOnePrintsTheFrame) {
     EXPECT_EQ(calls->Arguments[0], (TReportArguments{{"ano", TValue(2025)}, {"somente_com_ir", TValue(1)}}));
     ASSERT_EQ(FShown.Reports.size(), 1u);
     const TPreparedReportPtr& shown = FShown.Reports[0];
-    EXPECT_EQ(Text(shown, "mEstado"), "ESTADO DA BAHIA");
-    EXPECT_EQ(Text(shown, "mMunicipio"), "PREFEITURA MUNICIPAL DE SÃO JOÃO");
-    EXPECT_EQ(Text(shown, "mCNPJ"), "CNPJ: 12.345.678/0001-95");
-    EXPECT_EQ(Text(shown, "mUsuario"), "Usuário: O'Brien d'Ávila");
-    EXPECT_EQ(Text(shown, "mTitulo"), "Relatório Auxiliar da DIRF - Ano Calendário: 2025");
-    EXPECT_EQ(Text(shown, "mPagina"), "Página: 1 de 1");
-    EXPECT_EQ(Text(shown, "mProduto"), "ZUV12D - Fenadral");
+    EXPECT_EQ(TextOf(shown, "mEstado"), "ESTADO DA BAHIA");
+    EXPECT_EQ(TextOf(shown, "mMunicipio"), "PREFEITURA MUNICIPAL DE SÃO JOÃO");
+    EXPECT_EQ(TextOf(shown, "mCNPJ"), "CNPJ: 12.345.678/0001-95");
+    EXPECT_EQ(TextOf(shown, "mUsuario"), "Usuário: O'Brien d'Ávila");
+    EXPECT_EQ(TextOf(shown, "mTitulo"), "Relatório Auxiliar da DIRF - Ano Calendário: 2025");
+    EXPECT_EQ(TextOf(shown, "mPagina"), "Página: 1 de 1");
+    EXPECT_EQ(TextOf(shown, "mProduto"), "ZUV12D - Fenadral");
     EXPECT_EQ(shown->FindItems("mSite").front()->Payload, TConfiguracaoRelatorios::SiteFabricante());
-    EXPECT_EQ(Text(shown, "mImpressoEm").rfind("Impresso em: ", 0), 0u);
-    EXPECT_NE(Text(shown, "mImpressoEm").find(" às "), std::string::npos);
+    EXPECT_EQ(TextOf(shown, "mImpressoEm").rfind("Impresso em: ", 0), 0u);
+    EXPECT_NE(TextOf(shown, "mImpressoEm").find(" às "), std::string::npos);
 
     T::Exec("update tc_cidade set uf = 'XX' where id_cidade = (select id_cidade from tb_logradouro where "
             "id_logradouro = 1)");
@@ -172,7 +172,7 @@ TEST_F(ReportLaunch, ARefusedKeyRunsNothingAndAGrantedOnePrintsTheFrame) {
     EXPECT_EQ(porTomador->Arguments[0],
               (TReportArguments{{"ano", TValue(2024)}, {"somente_com_ir", TValue(0)}, {"id_tomador", TValue(7)}}));
     // A code outside the table leaves a single blank after "ESTADO ".
-    EXPECT_EQ(Text(FShown.Reports[1], "mEstado"), "ESTADO  ");
+    EXPECT_EQ(TextOf(FShown.Reports[1], "mEstado"), "ESTADO  ");
 }
 
 TEST_F(ReportLaunch, WithoutStoredLogosTheHeaderPrintsNoPicturesAndStoredOnesGoWhereTheLauncherSays) {
@@ -212,9 +212,9 @@ TEST_F(ReportLaunch, EachLaunchBuildsItsOwnStatementAndPeriod) {
     TFuncoesRelatorios::ImprimirAlvarasEmitidos(EncodeDate(2026, 1, 1), EncodeDate(2026, 1, 31));
     TFuncoesRelatorios::ImprimirAlvarasEmitidos(EncodeDate(2026, 2, 1), EncodeDate(2026, 2, 28));
     ASSERT_EQ(FShown.Reports.size(), 2u);
-    EXPECT_EQ(Text(FShown.Reports[0], "mTitulo"), "Relatório de Alvarás Emitidos: 01/01/2026 - 31/01/2026");
-    EXPECT_EQ(Text(FShown.Reports[1], "mTitulo"), "Relatório de Alvarás Emitidos: 01/02/2026 - 28/02/2026");
-    EXPECT_EQ(Text(FShown.Reports[1], "mNotaValores"), "* Valores expressos em reais");
+    EXPECT_EQ(TextOf(FShown.Reports[0], "mTitulo"), "Relatório de Alvarás Emitidos: 01/01/2026 - 31/01/2026");
+    EXPECT_EQ(TextOf(FShown.Reports[1], "mTitulo"), "Relatório de Alvarás Emitidos: 01/02/2026 - 28/02/2026");
+    EXPECT_EQ(TextOf(FShown.Reports[1], "mNotaValores"), "* Valores expressos em reais");
     ASSERT_EQ(calls->Arguments.size(), 2u);
     EXPECT_EQ(calls->Arguments[1][0].second, TValue(EncodeDate(2026, 2, 1)));
     // No city given: the data step bound its own value and found nothing, and the body is empty.
@@ -245,7 +245,7 @@ TEST_F(ReportLaunch, StatusAndOperatorChoicesAreCheckedBeforeAnyData) {
     EXPECT_TRUE(notas->Arguments.empty());
     TFuncoesRelatorios::ImprimirNotasEmitidasValor(d1, d2, ">=", Platform::Rtl::TDecimal::Parse("1234.5"));
     ASSERT_EQ(FShown.Reports.size(), 2u);
-    EXPECT_EQ(Text(FShown.Reports[1], "mTitulo"), "Relatório de Notas Emitidas: *Valor da Nota >= 1.234,50 ");
+    EXPECT_EQ(TextOf(FShown.Reports[1], "mTitulo"), "Relatório de Notas Emitidas: *Valor da Nota >= 1.234,50 ");
     EXPECT_EQ(notas->Arguments[0][2], (std::pair<std::string, TValue>{"operador", TValue(">=")}));
 }
 

@@ -26,8 +26,8 @@ using Vantrel::XData::TUserClaimOperation;
 
 namespace {
 
-constexpr std::size_t SMaxTexto = 100;
-constexpr std::size_t SMaxId = 36;
+constexpr std::size_t SMaxTextoLogin = 100;
+constexpr std::size_t SMaxIdLogin = 36;
 
 Vantrel::XData::TXDataOperationContext& Operacao() {
     auto* op = Vantrel::XData::TXDataOperationContext::Current();
@@ -65,7 +65,7 @@ CredenciamentoEm(const std::vector<std::shared_ptr<TUsuarioCredenciamento>>& ACr
     return nullptr;
 }
 
-Vantrel::XData::TJsonValue Texto(const std::string& AValue) {
+Vantrel::XData::TJsonValue TextoJson(const std::string& AValue) {
     return Vantrel::XData::TJsonValue::String(AValue);
 }
 
@@ -169,13 +169,13 @@ std::string TLoginService::GerarToken(const std::shared_ptr<TUsuario>& AUsuario,
         std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch())
             .count();
     TJsonValue payload = TJsonValue::Object();
-    payload.Set("jti", Texto(jti));
-    payload.Set("iss", Texto(UriDaRequisicao()));
+    payload.Set("jti", TextoJson(jti));
+    payload.Set("iss", TextoJson(UriDaRequisicao()));
     payload.Set("iat", TJsonValue::Integer(agora));
     payload.Set("exp", TJsonValue::Integer(agora + SValidadeToken));
     TJsonValue usuario = TJsonValue::Object();
-    usuario.Set("id", Texto(AUsuario->Id()));
-    usuario.Set("nome", Texto(AUsuario->Nome()));
+    usuario.Set("id", TextoJson(AUsuario->Id()));
+    usuario.Set("nome", TextoJson(AUsuario->Nome()));
     usuario.Set("suporte", TJsonValue::Boolean(AUsuario->Suporte()));
     payload.Set("usuario", std::move(usuario));
 
@@ -200,13 +200,13 @@ std::string TLoginService::GerarToken(const std::shared_ptr<TUsuario>& AUsuario,
         if (!config || config->Slug().empty())
             throw EBusinessException("Empresa sem configuração de acesso.");
         TJsonValue empresa = TJsonValue::Object();
-        empresa.Set("id", Texto(AEmpresa->Id()));
-        empresa.Set("slug", Texto(config->Slug()));
-        empresa.Set("nome", Texto(AEmpresa->RazaoSocial()));
+        empresa.Set("id", TextoJson(AEmpresa->Id()));
+        empresa.Set("slug", TextoJson(config->Slug()));
+        empresa.Set("nome", TextoJson(AEmpresa->RazaoSocial()));
         empresa.Set("administrador", TJsonValue::Boolean(credenciamento->Administrador()));
         payload.Set("empresa", std::move(empresa));
         TJsonValue permissoes = TJsonValue::Array();
-        permissoes.Add(Texto("*"));
+        permissoes.Add(TextoJson("*"));
         payload.Set("permissoes", std::move(permissoes));
     } else {
         AEmpresa = nullptr;
@@ -226,12 +226,12 @@ void RegisterLoginService() {
             .Operation("ExisteUsuario", THttpMethod::Post, {"Usuario"},
                        [text](T& s, RServiceCall& c) {
                            return TServiceResult::Json(
-                               Vantrel::XData::TJsonValue::Boolean(s.ExisteUsuario(text(c, "Usuario", SMaxTexto))));
+                               Vantrel::XData::TJsonValue::Boolean(s.ExisteUsuario(text(c, "Usuario", SMaxTextoLogin))));
                        })
             .Operation("ExisteEmail", THttpMethod::Post, {"Email"},
                        [text](T& s, RServiceCall& c) {
                            return TServiceResult::Json(
-                               Vantrel::XData::TJsonValue::Boolean(s.ExisteEmail(text(c, "Email", SMaxTexto))));
+                               Vantrel::XData::TJsonValue::Boolean(s.ExisteEmail(text(c, "Email", SMaxTextoLogin))));
                        })
             .Operation("SolicitarCadastro", THttpMethod::Post, {"Solicitacao"},
                        [](T& s, RServiceCall& c) {
@@ -240,29 +240,29 @@ void RegisterLoginService() {
                        })
             .Operation("ConfirmarSolicitacao", THttpMethod::Post, {"Id", "Senha", "NovaSenha"},
                        [text](T& s, RServiceCall& c) {
-                           s.ConfirmarSolicitacao(text(c, "Id", SMaxId), text(c, "Senha", STamanhoMaximoSenha),
+                           s.ConfirmarSolicitacao(text(c, "Id", SMaxIdLogin), text(c, "Senha", STamanhoMaximoSenha),
                                                   text(c, "NovaSenha", STamanhoMaximoSenha));
                            return TServiceResult::None();
                        })
             .Operation("Login", THttpMethod::Post, {"Login", "Senha", "Sistema"},
                        [text](T& s, RServiceCall& c) {
-                           return TServiceResult::Text(s.Login(text(c, "Login", SMaxTexto),
+                           return TServiceResult::Text(s.Login(text(c, "Login", SMaxTextoLogin),
                                                                text(c, "Senha", STamanhoMaximoSenha),
-                                                               text(c, "Sistema", SMaxTexto)));
+                                                               text(c, "Sistema", SMaxTextoLogin)));
                        })
             .Operation("EscolherEmpresa", THttpMethod::Post, {"EmpresaId", "Sistema"},
                        [text](T& s, RServiceCall& c) {
                            return TServiceResult::Text(
-                               s.EscolherEmpresa(text(c, "EmpresaId", SMaxId), text(c, "Sistema", SMaxTexto)));
+                               s.EscolherEmpresa(text(c, "EmpresaId", SMaxIdLogin), text(c, "Sistema", SMaxTextoLogin)));
                        })
             .Operation("SolicitarRecuperacaoSenha", THttpMethod::Post, {"Email"},
                        [text](T& s, RServiceCall& c) {
-                           s.SolicitarRecuperacaoSenha(text(c, "Email", SMaxTexto));
+                           s.SolicitarRecuperacaoSenha(text(c, "Email", SMaxTextoLogin));
                            return TServiceResult::None();
                        })
             .Operation("RecuperarSenha", THttpMethod::Post, {"Id", "Codigo", "NovaSenha"},
                        [text](T& s, RServiceCall& c) {
-                           s.RecuperarSenha(text(c, "Id", SMaxId), text(c, "Codigo", STamanhoMaximoSenha),
+                           s.RecuperarSenha(text(c, "Id", SMaxIdLogin), text(c, "Codigo", STamanhoMaximoSenha),
                                             text(c, "NovaSenha", STamanhoMaximoSenha));
                            return TServiceResult::None();
                        })
