@@ -2,7 +2,7 @@
 #
 # Every target is compiled and linked with the sanitizers; a finding fails the test that made it. The
 # suppression files in cmake/sanitizers/ name only what lies inside the Firebird client and its embedded
-# engine (their own leaks and lock orders), never a frame of ours. zuv_test_environment() hands the options
+# engine (their own leaks and lock orders), never a frame of ours. zuv_gtest_tests() hands the options
 # to every test through ZUV_SANITIZER_ENVIRONMENT.
 set(ZUV_SANITIZE "" CACHE STRING "Sanitizers to build with: address,undefined or thread; empty for none")
 set(ZUV_SANITIZER_ENVIRONMENT "")

@@ -31,10 +31,11 @@ if [ ! -s "$data/PG_VERSION" ]; then
 fi
 
 # Test executables run side by side and the server host tests keep pools of their own, so the default of 100
-# connections is too few.
+# connections is too few. The cluster holds only the tests' scratch databases, which need no durability: without
+# flushes to disk a commit and a CREATE DATABASE cost a fraction (a crash of the machine loses the cluster).
 if ! run_as_server "$bin/pg_ctl" -D "$data" status >/dev/null 2>&1; then
   run_as_server "$bin/pg_ctl" -D "$data" -l "$log" -w -t 60 start \
-    -o "-c listen_addresses=$ZUV_TEST_PG_HOST -c port=$ZUV_TEST_PG_PORT -c unix_socket_directories=$root -c max_connections=400" >/dev/null
+    -o "-c listen_addresses=$ZUV_TEST_PG_HOST -c port=$ZUV_TEST_PG_PORT -c unix_socket_directories=$root -c max_connections=400 -c fsync=off -c synchronous_commit=off -c full_page_writes=off" >/dev/null
 fi
 
 for _ in $(seq 1 60); do

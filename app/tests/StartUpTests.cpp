@@ -1,4 +1,6 @@
 // The program's start-up, driven headless up to where the login window would open.
+#include <cstdio>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <thread>
 #include "AppTestEnvironment.h"
@@ -151,20 +153,28 @@ TEST(StartUp, RunsHeadlessUpToTheLoginAndTerminatesAfterAFailedOne) {
     // While the application closes, a late exception shows nothing.
     EXPECT_EQ(TTratamentoExcecoes::Classify(std::make_exception_ptr(std::runtime_error("late"))).Action,
               TExceptionAction::Drop);
+    // The program would end here; the other tests of this process go on classifying.
+    TTratamentoExcecoes::SetTerminating(false);
 }
 
-TEST(StartUp, ASecondImplementationOfARegisteredInterfaceStopsTheRegistration) {
-    RegisterProgramClasses();
-    Platform::Di::ClassRegistry().Add<StartUpTest::TOtherUIConfig>().Implements<Vantrel::Core::IUIConfig>();
-    TApplicationController controller;
-    try {
-        controller.RegisterTypes();
-        ADD_FAILURE() << "no error";
-    } catch (const Vantrel::Core::EVantrelCoreException& e) {
-        const std::string message = e.what();
-        EXPECT_NE(message.find("Foram encontradas 2 classes que implementam a interface "
-                               "Vantrel.Config.Interfaces.IUIConfig"), std::string::npos) << message;
-        EXPECT_NE(message.find("- uUIConfig.TUIConfig"), std::string::npos) << message;
-        EXPECT_NE(message.find("- StartUpTest.TOtherUIConfig"), std::string::npos) << message;
-    }
+// The class registry keeps what is added to it for the rest of the process, so the second implementation is
+// added in a child process of its own.
+TEST(StartUpDeathTest, ASecondImplementationOfARegisteredInterfaceStopsTheRegistration) {
+    EXPECT_EXIT(
+        {
+            RegisterProgramClasses();
+            Platform::Di::ClassRegistry().Add<StartUpTest::TOtherUIConfig>().Implements<Vantrel::Core::IUIConfig>();
+            TApplicationController controller;
+            try {
+                controller.RegisterTypes();
+                std::fputs("no error", stderr);
+                std::_Exit(1);
+            } catch (const Vantrel::Core::EVantrelCoreException& e) {
+                std::fputs(e.what(), stderr);
+                std::_Exit(0);
+            }
+        },
+        testing::ExitedWithCode(0),
+        "Foram encontradas 2 classes que implementam a interface Vantrel\\.Config\\.Interfaces\\.IUIConfig"
+        ".*- uUIConfig\\.TUIConfig.*- StartUpTest\\.TOtherUIConfig");
 }
