@@ -5,7 +5,8 @@
 # behaviour; the input that did it is kept in <build>/findings/<target>/ to be turned into a test case.
 #   scripts/fuzz.sh [seconds] [target...]      (0 seconds: build only, the compile check)
 # FUZZ_CXX_FLAGS replaces the optimisation and debug flags (the CI's compile check builds with "-O0 -DNDEBUG":
-# no debug information, little optimisation); FUZZ_BUILD_JOBS sets the build's parallelism (default 3).
+# no debug information, little optimisation); FUZZ_BUILD_JOBS sets the build's parallelism (default 3);
+# FUZZ_CMAKE_ARGS adds configure arguments.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
@@ -18,7 +19,8 @@ flags=()
 if [ -n "${FUZZ_CXX_FLAGS:-}" ]; then
   flags=("-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$FUZZ_CXX_FLAGS")
 fi
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_FUZZ=ON "${flags[@]}" >/dev/null
+read -r -a extra <<< "${FUZZ_CMAKE_ARGS:-}"
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_FUZZ=ON "${flags[@]}" "${extra[@]}" >/dev/null
 cmake --build "$build" -j"${FUZZ_BUILD_JOBS:-3}"
 [ "$seconds" -gt 0 ] || exit 0
 
