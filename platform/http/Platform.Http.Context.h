@@ -25,6 +25,8 @@ public:
     bool Exists(std::string_view AName) const;
     // The first value of that name; empty when missing.
     std::string Get(std::string_view AName) const;
+    // The first value of that name, or null; valid while the headers are not changed.
+    const std::string* Find(std::string_view AName) const;
     // Replaces every header of that name by one at the place of the first.
     void SetValue(std::string_view AName, std::string AValue);
     void Add(std::string AName, std::string AValue) { FItems.emplace_back(std::move(AName), std::move(AValue)); }
