@@ -103,22 +103,31 @@ struct TListener {
 };
 
 // The threads that run the handlers. Queued work that has not started when the server stops is dropped with
-// the connection it belongs to.
+// the connection it belongs to. An idle thread waits on a signal of its own, and new work wakes the thread that
+// went idle last: under a moderate load the same few threads keep running, on warm caches and with the
+// database connections they used a moment ago, instead of every request waking the thread idle longest.
 class THandlerPool {
 public:
     void Start(int ACount) {
         FStopping = false;
+        FWorkers.clear();
         for (int i = 0; i < std::max(1, ACount); ++i)
-            FThreads.emplace_back([this] { Run(); });
+            FWorkers.push_back(std::make_unique<TWorker>());
+        for (auto& worker : FWorkers)
+            FThreads.emplace_back([this, w = worker.get()] { Run(*w); });
     }
     void Submit(std::function<void()> AWork) {
+        TWorker* wake = nullptr;
         {
             std::lock_guard guard(FLock);
             FQueue.push_back(std::move(AWork));
-            if (FIdle == 0)
+            if (FIdle.empty())
                 return;
+            wake = FIdle.back();
+            FIdle.pop_back();
+            wake->Signalled = true;
         }
-        FWake.notify_one();
+        wake->Wake.notify_one();
     }
     // Lets running work finish, drops what waits, joins the threads.
     void Stop() {
@@ -127,8 +136,10 @@ public:
             std::lock_guard guard(FLock);
             FStopping = true;
             dropped.swap(FQueue);
+            FIdle.clear();
         }
-        FWake.notify_all();
+        for (auto& worker : FWorkers)
+            worker->Wake.notify_all();
         for (auto& thread : FThreads)
             thread.join();
         FThreads.clear();
@@ -136,15 +147,20 @@ public:
     }
 
 private:
-    void Run() {
+    struct TWorker {
+        std::condition_variable Wake;
+        bool Signalled = false;
+    };
+
+    void Run(TWorker& AWorker) {
         std::unique_lock lock(FLock);
         for (;;) {
             if (FQueue.empty()) {
                 if (FStopping)
                     return;
-                ++FIdle;
-                FWake.wait(lock, [this] { return FStopping || !FQueue.empty(); });
-                --FIdle;
+                AWorker.Signalled = false;
+                FIdle.push_back(&AWorker);
+                AWorker.Wake.wait(lock, [&] { return FStopping || AWorker.Signalled; });
                 continue;
             }
             auto work = std::move(FQueue.front());
@@ -161,10 +177,11 @@ private:
     }
 
     std::mutex FLock;
-    std::condition_variable FWake;
     std::deque<std::function<void()>> FQueue;
+    std::vector<std::unique_ptr<TWorker>> FWorkers;
+    // Idle threads, the one idle shortest last.
+    std::vector<TWorker*> FIdle;
     std::vector<std::thread> FThreads;
-    int FIdle = 0;
     bool FStopping = false;
 };
 
