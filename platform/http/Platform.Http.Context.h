@@ -30,6 +30,8 @@ public:
     // Replaces every header of that name by one at the place of the first.
     void SetValue(std::string_view AName, std::string AValue);
     void Add(std::string AName, std::string AValue) { FItems.emplace_back(std::move(AName), std::move(AValue)); }
+    // Room for that many headers in all, so that adding them does not grow the list step by step.
+    void Reserve(std::size_t ACount) { FItems.reserve(ACount); }
     void Remove(std::string_view AName);
     bool Empty() const { return FItems.empty(); }
 

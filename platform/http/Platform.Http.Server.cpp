@@ -102,6 +102,13 @@ struct TListener {
     bool Paused = false;    // at the connection cap: accepting again when a connection ends
 };
 
+// A piece of work for the handler threads.
+class THandlerWork {
+public:
+    virtual ~THandlerWork() = default;
+    virtual void Run() = 0;
+};
+
 // The threads that run the handlers. Queued work that has not started when the server stops is dropped with
 // the connection it belongs to. An idle thread waits on a signal of its own, and new work wakes the thread that
 // went idle last: under a moderate load the same few threads keep running, on warm caches and with the
@@ -116,7 +123,7 @@ public:
         for (auto& worker : FWorkers)
             FThreads.emplace_back([this, w = worker.get()] { Run(*w); });
     }
-    void Submit(std::function<void()> AWork) {
+    void Submit(std::unique_ptr<THandlerWork> AWork) {
         TWorker* wake = nullptr;
         {
             std::lock_guard guard(FLock);
@@ -131,7 +138,7 @@ public:
     }
     // Lets running work finish, drops what waits, joins the threads.
     void Stop() {
-        std::deque<std::function<void()>> dropped;
+        std::deque<std::unique_ptr<THandlerWork>> dropped;
         {
             std::lock_guard guard(FLock);
             FStopping = true;
@@ -167,7 +174,7 @@ private:
             FQueue.pop_front();
             lock.unlock();
             try {
-                work();
+                work->Run();
             } catch (...) {
                 // A failing handler must not take the thread with it; the handler answered what it could.
             }
@@ -177,7 +184,7 @@ private:
     }
 
     std::mutex FLock;
-    std::deque<std::function<void()>> FQueue;
+    std::deque<std::unique_ptr<THandlerWork>> FQueue;
     std::vector<std::unique_ptr<TWorker>> FWorkers;
     // Idle threads, the one idle shortest last.
     std::vector<TWorker*> FIdle;
@@ -317,10 +324,23 @@ protected:
         Write(res, false);
     }
 
+    // The request's context travels to the handler thread inside its piece of work, one allocation for both.
+    struct TRequestWork final : THandlerWork {
+        std::shared_ptr<TDerived> Session;
+        THttpServerContext Context;
+        unsigned Version = 11;
+        bool KeepAlive = false, Head = false;
+        void Run() override { Session->Handle(Context, Version, KeepAlive, Head); }
+    };
+
     void Answer() {
         auto& req = FParser->get();
-        auto context = std::make_shared<THttpServerContext>();
+        auto work = std::make_unique<TRequestWork>();
         THttpHeaders headers;
+        std::size_t count = 0;
+        for (auto it = req.begin(); it != req.end(); ++it)
+            ++count;
+        headers.Reserve(count);
         for (const auto& field : req)
             headers.Add(std::string(field.name_string()), std::string(field.value()));
         std::int64_t contentLength = 0;
@@ -336,13 +356,15 @@ protected:
         const unsigned version = req.version();
         const bool keepAlive = req.keep_alive();
         const bool head = req.method() == http::verb::head;
-        context->Request().Assign(std::string(req.method_string()), std::string(req.target()),
-                                  static_cast<int>(version / 10), static_cast<int>(version % 10), FRemoteIp,
-                                  std::move(headers), std::move(req.body()), contentLength);
+        work->Context.Request().Assign(std::string(req.method_string()), std::string(req.target()),
+                                       static_cast<int>(version / 10), static_cast<int>(version % 10), FRemoteIp,
+                                       std::move(headers), std::move(req.body()), contentLength);
         FParser.reset();
-        FServer.Handlers.Submit([self = Self().shared_from_this(), context, version, keepAlive, head] {
-            self->Handle(*context, version, keepAlive, head);
-        });
+        work->Session = Self().shared_from_this();
+        work->Version = version;
+        work->KeepAlive = keepAlive;
+        work->Head = head;
+        FServer.Handlers.Submit(std::move(work));
     }
 
     // On a handler thread: the module answers, the response is built here and written on the strand.
