@@ -11,6 +11,7 @@
 #include <openssl/evp.h>
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.Exceptions.h"
+#include "Vantrel.XData.Json.h"
 
 namespace Vantrel::XData {
 
@@ -250,43 +251,16 @@ private:
             }
         return false;
     }
-    // -?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?; written back the same only as a short integer other than -0.
+    // A number is written back the same only as a short integer other than -0.
     bool Number(bool& ACanonical) {
         const std::size_t start = FPos;
-        auto digits = [&] {
-            const std::size_t from = FPos;
-            while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9')
-                ++FPos;
-            return FPos - from;
-        };
-        if (FText[FPos] == '-')
-            ++FPos;
-        if (FPos >= FText.size())
+        if (ScanJsonNumber(FText, FPos) != TJsonNumberScan::Number)
             return false;
-        if (FText[FPos] == '0')
-            ++FPos;
-        else if (digits() == 0)
-            return false;
-        const std::size_t integerEnd = FPos;
-        if (FPos < FText.size() && FText[FPos] == '.') {
-            ++FPos;
-            if (digits() == 0)
-                return false;
-            ACanonical = false;
-        }
-        if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
-            ++FPos;
-            if (FPos < FText.size() && (FText[FPos] == '+' || FText[FPos] == '-'))
-                ++FPos;
-            if (digits() == 0)
-                return false;
-            ACanonical = false;
-        }
-        const std::string_view integer = FText.substr(start, integerEnd - start);
-        if (integer == "-0" || integer.size() > 18)
+        const std::string_view number = FText.substr(start, FPos - start);
+        const std::size_t digits = number.size() - (number.front() == '-' ? 1 : 0);
+        if (number.find_first_of(".eE") != std::string_view::npos || number == "-0" || digits > 18)
             ACanonical = false;
         // The JSON library refuses a number beyond the range of a double (and takes one below it for zero).
-        const std::string_view number = FText.substr(start, FPos - start);
         double value = 0;
         if (!ACanonical &&
             std::from_chars(number.data(), number.data() + number.size(), value).ec == std::errc::result_out_of_range) {
@@ -299,79 +273,26 @@ private:
         }
         return true;
     }
-    static int Hex(char c) {
-        if (c >= '0' && c <= '9')
-            return c - '0';
-        if (c >= 'a' && c <= 'f')
-            return c - 'a' + 10;
-        if (c >= 'A' && c <= 'F')
-            return c - 'A' + 10;
-        return -1;
-    }
     bool Unicode(unsigned& ACode) {
         if (FPos + 4 > FText.size())
             return false;
-        ACode = 0;
-        for (int i = 0; i < 4; ++i) {
-            const int h = Hex(FText[FPos++]);
-            if (h < 0)
-                return false;
-            ACode = ACode * 16 + static_cast<unsigned>(h);
-        }
-        return true;
-    }
-    static void AppendUtf8(std::string& AOut, unsigned ACode) {
-        if (ACode < 0x80) {
-            AOut += static_cast<char>(ACode);
-        } else if (ACode < 0x800) {
-            AOut += static_cast<char>(0xC0 | (ACode >> 6));
-            AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-        } else if (ACode < 0x10000) {
-            AOut += static_cast<char>(0xE0 | (ACode >> 12));
-            AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-            AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-        } else {
-            AOut += static_cast<char>(0xF0 | (ACode >> 18));
-            AOut += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
-            AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-            AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-        }
-    }
-    // The length of the UTF-8 sequence at the position (the ranges of RFC 3629: no overlong forms, no
-    // surrogates, nothing past U+10FFFF); 0 when the bytes there are none.
-    std::size_t Utf8Length() const {
-        auto byte = [&](std::size_t i) {
-            return FPos + i < FText.size() ? static_cast<unsigned char>(FText[FPos + i]) : 0u;
-        };
-        auto in = [](unsigned b, unsigned lo, unsigned hi) { return b >= lo && b <= hi; };
-        const unsigned b0 = byte(0);
-        if (in(b0, 0xC2, 0xDF))
-            return in(byte(1), 0x80, 0xBF) ? 2 : 0;
-        if (b0 == 0xE0)
-            return in(byte(1), 0xA0, 0xBF) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
-        if (in(b0, 0xE1, 0xEC) || in(b0, 0xEE, 0xEF))
-            return in(byte(1), 0x80, 0xBF) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
-        if (b0 == 0xED)
-            return in(byte(1), 0x80, 0x9F) && in(byte(2), 0x80, 0xBF) ? 3 : 0;
-        if (b0 == 0xF0)
-            return in(byte(1), 0x90, 0xBF) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
-        if (in(b0, 0xF1, 0xF3))
-            return in(byte(1), 0x80, 0xBF) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
-        if (b0 == 0xF4)
-            return in(byte(1), 0x80, 0x8F) && in(byte(2), 0x80, 0xBF) && in(byte(3), 0x80, 0xBF) ? 4 : 0;
-        return 0;
+        const char* first = FText.data() + FPos;
+        const auto [end, ec] = std::from_chars(first, first + 4, ACode, 16);
+        FPos += 4;
+        return ec == std::errc() && end == first + 4;
     }
     // A string at the position; its text goes to ADecoded when given. Escapes other than the short ones the
-    // JSON library writes itself make it non-canonical.
+    // JSON library writes itself make it non-canonical. Escapes are ASCII, so the text between the quotes is
+    // UTF-8 exactly when its other characters are.
     bool String(std::string* ADecoded, bool& ACanonical) {
-        ++FPos;
+        const std::size_t start = ++FPos;
         for (;;) {
             if (FPos >= FText.size())
                 return false;
             const auto c = static_cast<unsigned char>(FText[FPos]);
             if (c == '"') {
                 ++FPos;
-                return true;
+                return IsValidUtf8(FText.substr(start, FPos - 1 - start));
             }
             if (c < 0x20)
                 return false;
@@ -409,7 +330,7 @@ private:
                         code = 0x10000 + ((code - 0xD800) << 10) + (low - 0xDC00);
                     }
                     if (ADecoded)
-                        AppendUtf8(*ADecoded, code);
+                        Platform::Rtl::AppendUtf8(*ADecoded, code);
                     continue;
                 }
                 default:
@@ -419,12 +340,9 @@ private:
                     *ADecoded += plain;
                 continue;
             }
-            std::size_t length = 1;
-            if (c >= 0x80 && (length = Utf8Length()) == 0)
-                return false;
             if (ADecoded)
-                ADecoded->append(FText.substr(FPos, length));
-            FPos += length;
+                *ADecoded += static_cast<char>(c);
+            ++FPos;
         }
     }
 
