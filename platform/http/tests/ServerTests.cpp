@@ -40,10 +40,13 @@ std::string Url(unsigned short APort, const std::string& APath, const char* ASch
     return std::string(AScheme) + "://127.0.0.1:" + std::to_string(APort) + APath;
 }
 
-int ConnectLoopback(unsigned short APort) {
+// A connected socket; a receive window, when given, is set before connecting (the window is agreed then).
+int ConnectLoopback(unsigned short APort, int AReceiveWindow = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
+    if (AReceiveWindow > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &AReceiveWindow, sizeof AReceiveWindow);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(APort);
@@ -346,15 +349,8 @@ TEST(HttpServer, AnswersTheSocketCannotTakeAtOnceAndPipelinedRequestsArriveWhole
     for (const auto& c : std::vector<Case>{{"large then small", {4 << 20, 5}},
                                            {"small then large then small", {3, 3 << 20, 7}},
                                            {"three small", {1, 2, 3}}}) {
-        const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const int fd = ConnectLoopback(port, 4096);
         ASSERT_GE(fd, 0);
-        const int window = 4096;
-        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_port = htons(port);
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
         std::string requests, expected;
         for (std::size_t i = 0; i < c.sizes.size(); ++i) {
             const bool last = i + 1 == c.sizes.size();
