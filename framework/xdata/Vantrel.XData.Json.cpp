@@ -242,30 +242,11 @@ private:
 
     TJsonValue ParseNumber() {
         const std::size_t start = FPos;
-        auto digits = [&] {
-            const std::size_t from = FPos;
-            while (FPos < FText.size() && FText[FPos] >= '0' && FText[FPos] <= '9')
-                ++FPos;
-            return FPos - from;
-        };
-        if (FText[FPos] == '-')
-            ++FPos;
-        if (FPos < FText.size() && FText[FPos] == '0') {
-            ++FPos;
-        } else if (digits() == 0) {
-            Fail("digit expected");
-        }
-        if (FPos < FText.size() && FText[FPos] == '.') {
-            ++FPos;
-            if (digits() == 0)
-                Fail("digit expected after '.'");
-        }
-        if (FPos < FText.size() && (FText[FPos] == 'e' || FText[FPos] == 'E')) {
-            ++FPos;
-            if (FPos < FText.size() && (FText[FPos] == '+' || FText[FPos] == '-'))
-                ++FPos;
-            if (digits() == 0)
-                Fail("digit expected in the exponent");
+        switch (ScanJsonNumber(FText, FPos)) {
+        case TJsonNumberScan::Number: break;
+        case TJsonNumberScan::NoDigits: Fail("digit expected");
+        case TJsonNumberScan::NoFractionDigits: Fail("digit expected after '.'");
+        case TJsonNumberScan::NoExponentDigits: Fail("digit expected in the exponent");
         }
         return TJsonValue::Number(std::string(FText.substr(start, FPos - start)));
     }
@@ -349,6 +330,34 @@ private:
     std::size_t FPos = 0;
 };
 
+}
+
+TJsonNumberScan ScanJsonNumber(std::string_view AText, std::size_t& APos) {
+    auto digits = [&] {
+        const std::size_t from = APos;
+        while (APos < AText.size() && AText[APos] >= '0' && AText[APos] <= '9')
+            ++APos;
+        return APos - from;
+    };
+    if (APos < AText.size() && AText[APos] == '-')
+        ++APos;
+    if (APos < AText.size() && AText[APos] == '0')
+        ++APos;
+    else if (digits() == 0)
+        return TJsonNumberScan::NoDigits;
+    if (APos < AText.size() && AText[APos] == '.') {
+        ++APos;
+        if (digits() == 0)
+            return TJsonNumberScan::NoFractionDigits;
+    }
+    if (APos < AText.size() && (AText[APos] == 'e' || AText[APos] == 'E')) {
+        ++APos;
+        if (APos < AText.size() && (AText[APos] == '+' || AText[APos] == '-'))
+            ++APos;
+        if (digits() == 0)
+            return TJsonNumberScan::NoExponentDigits;
+    }
+    return TJsonNumberScan::Number;
 }
 
 bool IsValidUtf8(std::string_view AText) {

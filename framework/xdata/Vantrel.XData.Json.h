@@ -81,6 +81,11 @@ private:
 
 bool IsValidUtf8(std::string_view AText);
 
+// Reads the JSON number at APos (-?(0|[1-9][0-9]*)(.[0-9]+)?([eE][+-]?[0-9]+)?) and moves APos past what it
+// read; anything but Number says which part lacks its digits, APos standing where they were wanted.
+enum class TJsonNumberScan { Number, NoDigits, NoFractionDigits, NoExponentDigits };
+TJsonNumberScan ScanJsonNumber(std::string_view AText, std::size_t& APos);
+
 // Base64 with padding, as blobs travel in JSON.
 std::string Base64Encode(std::string_view ABytes);
 // False for anything else than padded base64.

@@ -168,4 +168,16 @@ TEntitySetPermissions TVantrelXDataReflection::GetEntitySetPermissions(
     return *AInterfaceType->Permissions;
 }
 
+TEntitySetPermissions TVantrelXDataReflection::GetEntitySetPermissions(std::type_index AClazz) {
+    thread_local std::vector<std::pair<std::type_index, TEntitySetPermissions>> found;
+    for (const auto& [clazz, permissions] : found)
+        if (clazz == AClazz)
+            return permissions;
+    const auto contract = GetRestDataServiceInterfaceType(AClazz);
+    const TEntitySetPermissions permissions = GetEntitySetPermissions(contract);
+    if (contract)
+        found.emplace_back(AClazz, permissions);
+    return permissions;
+}
+
 }

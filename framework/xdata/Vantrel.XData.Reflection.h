@@ -169,6 +169,10 @@ public:
     static std::shared_ptr<const TServiceContract> GetRestDataServiceInterfaceType(std::type_index AClazz);
     // The contract's mark; the empty set without a contract or without the mark.
     static TEntitySetPermissions GetEntitySetPermissions(const std::shared_ptr<const TServiceContract>& AInterfaceType);
+    // The mark of the first contract registered for the entity class, as the two above give it. Every request
+    // of an entity set asks, so the answer is kept per thread once a contract is found (contracts are never
+    // taken back or changed), instead of taking the registry's lock each time.
+    static TEntitySetPermissions GetEntitySetPermissions(std::type_index AClazz);
 };
 
 // Declares one contract implemented by TImpl (made per request with its parameterless constructor). A name

@@ -31,7 +31,14 @@ void THttpMiddlewareChain::Run(std::size_t AIndex, THttpServerContext& AContext,
             AFinal(AContext);
         return;
     }
-    FItems[AIndex]->ProcessRequest(AContext, [this, AIndex, &AFinal](THttpServerContext& c) { Run(AIndex + 1, c, AFinal); });
+    // The continuation holds one pointer to this step, small enough for the function object to keep without an
+    // allocation of its own on every step of every request.
+    struct RStep {
+        const THttpMiddlewareChain* Chain;
+        std::size_t Index;
+        const THttpServerProc* Final;
+    } step{this, AIndex + 1, &AFinal};
+    FItems[AIndex]->ProcessRequest(AContext, [s = &step](THttpServerContext& c) { s->Chain->Run(s->Index, c, *s->Final); });
 }
 
 TXDataMiddlewareModule::TXDataMiddlewareModule(std::string ABaseUrl) : THttpServerModule(std::move(ABaseUrl)) {}

@@ -40,8 +40,7 @@ public:
     TAbstractRestDataService() : TAbstractRestDataService(std::type_index(typeid(T))) {}
     // typeid(void) leaves the class empty: every operation that needs it fails with "FClazz is nil".
     explicit TAbstractRestDataService(std::type_index AClazz)
-        : FEntitySetPermissions(TVantrelXDataReflection::GetEntitySetPermissions(
-              TVantrelXDataReflection::GetRestDataServiceInterfaceType(AClazz))) {
+        : FEntitySetPermissions(TVantrelXDataReflection::GetEntitySetPermissions(AClazz)) {
         if (AClazz != std::type_index(typeid(void)))
             FClazz = AClazz;
     }

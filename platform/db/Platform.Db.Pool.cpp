@@ -1,15 +1,25 @@
 // The connection pool: idle connections kept for reuse, handed out as shared pointers that return on release.
 #include "Platform.Db.Pool.h"
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace Platform::Db {
+
+namespace {
+
+struct RIdle {
+    std::shared_ptr<IDBConnection> Connection;
+    std::thread::id LastUser;
+};
+
+}
 
 struct TDBConnectionPool::TState {
     TDBConnectionFactoryProc Factory;
     int Size = 0;
     std::mutex Lock;
-    std::vector<std::shared_ptr<IDBConnection>> Idle;
+    std::vector<RIdle> Idle;
 };
 
 TDBConnectionPool::TDBConnectionPool(TDBConnectionFactoryProc factory, int size)
@@ -25,10 +35,20 @@ TDBConnectionPool::~TDBConnectionPool() = default;
 std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
     std::shared_ptr<IDBConnection> connection;
     {
+        // The thread's own connection of last time when it is idle, else the one idle shortest: a connection
+        // that stays with one thread keeps its socket and buffers warm in that thread's caches.
         std::lock_guard guard(FState->Lock);
-        if (!FState->Idle.empty()) {
-            connection = std::move(FState->Idle.back());
-            FState->Idle.pop_back();
+        auto& idle = FState->Idle;
+        if (!idle.empty()) {
+            auto chosen = std::prev(idle.end());
+            const auto self = std::this_thread::get_id();
+            for (auto it = idle.rbegin(); it != idle.rend(); ++it)
+                if (it->LastUser == self) {
+                    chosen = std::prev(it.base());
+                    break;
+                }
+            connection = std::move(chosen->Connection);
+            idle.erase(chosen);
         }
     }
     if (!connection) connection = FState->Factory();
@@ -42,7 +62,7 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
         if (connection->Lost()) {
             // The session was lost: so, most likely, were the idle ones of the same server (a restart, every
             // attachment killed). They go too and the next users get new connections.
-            std::vector<std::shared_ptr<IDBConnection>> dropped;
+            std::vector<RIdle> dropped;
             std::lock_guard guard(state->Lock);
             dropped.swap(state->Idle);
             return;
@@ -54,7 +74,8 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
             return;
         }
         std::lock_guard guard(state->Lock);
-        if (static_cast<int>(state->Idle.size()) < state->Size) state->Idle.push_back(std::move(connection));
+        if (static_cast<int>(state->Idle.size()) < state->Size)
+            state->Idle.push_back({std::move(connection), std::this_thread::get_id()});
     });
 }
 

@@ -54,10 +54,15 @@ bool THttpHeaders::Exists(std::string_view AName) const {
 }
 
 std::string THttpHeaders::Get(std::string_view AName) const {
+    const std::string* value = Find(AName);
+    return value ? *value : std::string();
+}
+
+const std::string* THttpHeaders::Find(std::string_view AName) const {
     for (const auto& [name, value] : FItems)
         if (SameText(name, AName))
-            return value;
-    return {};
+            return &value;
+    return nullptr;
 }
 
 void THttpHeaders::SetValue(std::string_view AName, std::string AValue) {

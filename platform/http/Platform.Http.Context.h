@@ -25,9 +25,13 @@ public:
     bool Exists(std::string_view AName) const;
     // The first value of that name; empty when missing.
     std::string Get(std::string_view AName) const;
+    // The first value of that name, or null; valid while the headers are not changed.
+    const std::string* Find(std::string_view AName) const;
     // Replaces every header of that name by one at the place of the first.
     void SetValue(std::string_view AName, std::string AValue);
     void Add(std::string AName, std::string AValue) { FItems.emplace_back(std::move(AName), std::move(AValue)); }
+    // Room for that many headers in all, so that adding them does not grow the list step by step.
+    void Reserve(std::size_t ACount) { FItems.reserve(ACount); }
     void Remove(std::string_view AName);
     bool Empty() const { return FItems.empty(); }
 

@@ -102,33 +102,51 @@ struct TListener {
     bool Paused = false;    // at the connection cap: accepting again when a connection ends
 };
 
+// A piece of work for the handler threads.
+class THandlerWork {
+public:
+    virtual ~THandlerWork() = default;
+    virtual void Run() = 0;
+};
+
 // The threads that run the handlers. Queued work that has not started when the server stops is dropped with
-// the connection it belongs to.
+// the connection it belongs to. An idle thread waits on a signal of its own, and new work wakes the thread that
+// went idle last: under a moderate load the same few threads keep running, on warm caches and with the
+// database connections they used a moment ago, instead of every request waking the thread idle longest.
 class THandlerPool {
 public:
     void Start(int ACount) {
         FStopping = false;
+        FWorkers.clear();
         for (int i = 0; i < std::max(1, ACount); ++i)
-            FThreads.emplace_back([this] { Run(); });
+            FWorkers.push_back(std::make_unique<TWorker>());
+        for (auto& worker : FWorkers)
+            FThreads.emplace_back([this, w = worker.get()] { Run(*w); });
     }
-    void Submit(std::function<void()> AWork) {
+    void Submit(std::unique_ptr<THandlerWork> AWork) {
+        TWorker* wake = nullptr;
         {
             std::lock_guard guard(FLock);
             FQueue.push_back(std::move(AWork));
-            if (FIdle == 0)
+            if (FIdle.empty())
                 return;
+            wake = FIdle.back();
+            FIdle.pop_back();
+            wake->Signalled = true;
         }
-        FWake.notify_one();
+        wake->Wake.notify_one();
     }
     // Lets running work finish, drops what waits, joins the threads.
     void Stop() {
-        std::deque<std::function<void()>> dropped;
+        std::deque<std::unique_ptr<THandlerWork>> dropped;
         {
             std::lock_guard guard(FLock);
             FStopping = true;
             dropped.swap(FQueue);
+            FIdle.clear();
         }
-        FWake.notify_all();
+        for (auto& worker : FWorkers)
+            worker->Wake.notify_all();
         for (auto& thread : FThreads)
             thread.join();
         FThreads.clear();
@@ -136,22 +154,27 @@ public:
     }
 
 private:
-    void Run() {
+    struct TWorker {
+        std::condition_variable Wake;
+        bool Signalled = false;
+    };
+
+    void Run(TWorker& AWorker) {
         std::unique_lock lock(FLock);
         for (;;) {
             if (FQueue.empty()) {
                 if (FStopping)
                     return;
-                ++FIdle;
-                FWake.wait(lock, [this] { return FStopping || !FQueue.empty(); });
-                --FIdle;
+                AWorker.Signalled = false;
+                FIdle.push_back(&AWorker);
+                AWorker.Wake.wait(lock, [&] { return FStopping || AWorker.Signalled; });
                 continue;
             }
             auto work = std::move(FQueue.front());
             FQueue.pop_front();
             lock.unlock();
             try {
-                work();
+                work->Run();
             } catch (...) {
                 // A failing handler must not take the thread with it; the handler answered what it could.
             }
@@ -161,17 +184,23 @@ private:
     }
 
     std::mutex FLock;
-    std::condition_variable FWake;
-    std::deque<std::function<void()>> FQueue;
+    std::deque<std::unique_ptr<THandlerWork>> FQueue;
+    std::vector<std::unique_ptr<TWorker>> FWorkers;
+    // Idle threads, the one idle shortest last.
+    std::vector<TWorker*> FIdle;
     std::vector<std::thread> FThreads;
-    int FIdle = 0;
     bool FStopping = false;
 };
 
 struct TServerCore {
     THttpServerSettings Settings;
     std::vector<std::shared_ptr<THttpServerModule>> Modules;
-    std::unique_ptr<net::io_context> Ioc;
+    // One context per socket thread, each run by its thread alone: a connection stays on the context it was
+    // accepted onto, so the socket threads share no queue, lock or timer list. The acceptors live on the first.
+    std::vector<std::unique_ptr<net::io_context>> Iocs;
+    // Keeps a context without connections running until the server stops.
+    std::vector<net::executor_work_guard<net::io_context::executor_type>> IocWork;
+    std::atomic<std::size_t> NextIoc{0};
     std::unique_ptr<ssl::context> SslContext;
     std::vector<std::unique_ptr<TListener>> Listeners;
     std::vector<std::thread> Threads;
@@ -194,6 +223,10 @@ struct TServerCore {
         return best;
     }
 
+    net::io_context& AcceptIoc() { return *Iocs.front(); }
+    // The context of the next connection, in turn.
+    net::io_context& SessionIoc() { return *Iocs[NextIoc.fetch_add(1, std::memory_order_relaxed) % Iocs.size()]; }
+
     void Accept(TListener& AListener);
     void OnAccepted(TListener& AListener, beast::error_code ec, tcp::socket socket);
     // A session ended: a listener paused at the cap accepts again.
@@ -205,7 +238,7 @@ struct TServerCore {
         for (auto& listener : Listeners)
             if (listener->Paused) {
                 listener->Paused = false;
-                net::post(*Ioc, [this, l = listener.get()] { Accept(*l); });
+                net::post(AcceptIoc(), [this, l = listener.get()] { Accept(*l); });
             }
     }
 };
@@ -291,28 +324,47 @@ protected:
         Write(res, false);
     }
 
+    // The request's context travels to the handler thread inside its piece of work, one allocation for both.
+    struct TRequestWork final : THandlerWork {
+        std::shared_ptr<TDerived> Session;
+        THttpServerContext Context;
+        unsigned Version = 11;
+        bool KeepAlive = false, Head = false;
+        void Run() override { Session->Handle(Context, Version, KeepAlive, Head); }
+    };
+
     void Answer() {
         auto& req = FParser->get();
-        auto context = std::make_shared<THttpServerContext>();
+        auto work = std::make_unique<TRequestWork>();
         THttpHeaders headers;
+        std::size_t count = 0;
+        for (auto it = req.begin(); it != req.end(); ++it)
+            ++count;
+        headers.Reserve(count);
         for (const auto& field : req)
             headers.Add(std::string(field.name_string()), std::string(field.value()));
         std::int64_t contentLength = 0;
         if (auto text = req[http::field::content_length]; !text.empty())
             std::from_chars(text.data(), text.data() + text.size(), contentLength);
-        beast::error_code ignored;
-        auto remote = beast::get_lowest_layer(Self().Stream()).socket().remote_endpoint(ignored);
-        std::string remoteIp = ignored ? std::string() : remote.address().to_string();
+        // The peer of a connection never changes: asked once, not once per request.
+        if (!FRemoteIpKnown) {
+            beast::error_code ignored;
+            auto remote = beast::get_lowest_layer(Self().Stream()).socket().remote_endpoint(ignored);
+            FRemoteIp = ignored ? std::string() : remote.address().to_string();
+            FRemoteIpKnown = true;
+        }
         const unsigned version = req.version();
         const bool keepAlive = req.keep_alive();
         const bool head = req.method() == http::verb::head;
-        context->Request().Assign(std::string(req.method_string()), std::string(req.target()),
-                                  static_cast<int>(version / 10), static_cast<int>(version % 10), std::move(remoteIp),
-                                  std::move(headers), std::move(req.body()), contentLength);
+        work->Context.Request().Assign(std::string(req.method_string()), std::string(req.target()),
+                                       static_cast<int>(version / 10), static_cast<int>(version % 10), FRemoteIp,
+                                       std::move(headers), std::move(req.body()), contentLength);
         FParser.reset();
-        FServer.Handlers.Submit([self = Self().shared_from_this(), context, version, keepAlive, head] {
-            self->Handle(*context, version, keepAlive, head);
-        });
+        work->Session = Self().shared_from_this();
+        work->Version = version;
+        work->KeepAlive = keepAlive;
+        work->Head = head;
+        FServer.Handlers.Submit(std::move(work));
     }
 
     // On a handler thread: the module answers, the response is built here and written on the strand.
@@ -361,8 +413,13 @@ protected:
             res->content_length(size);
         } else if (!noBody)
             res->prepare_payload();
+        Self().Send(res, keepAlive);
+    }
+
+    // Hands the answer to the connection's socket thread, which writes it.
+    void PassToSocketThread(const std::shared_ptr<http::response<http::string_body>>& AResponse, bool AKeepAlive) {
         net::dispatch(Self().Stream().get_executor(),
-                      [self = Self().shared_from_this(), res, keepAlive] { self->Write(res, keepAlive); });
+                      [self = Self().shared_from_this(), AResponse, AKeepAlive] { self->Write(AResponse, AKeepAlive); });
     }
 
     // Answers an error raised by the handler; a response whose headers already went out cannot change its
@@ -396,6 +453,8 @@ protected:
     beast::flat_buffer FBuffer;
     std::optional<http::request_parser<http::string_body>> FParser;
     bool FFirst = true;
+    bool FRemoteIpKnown = false;
+    std::string FRemoteIp;
 };
 
 class TPlainSession : public TSession<TPlainSession>, public std::enable_shared_from_this<TPlainSession> {
@@ -404,14 +463,48 @@ public:
         : TSession(AServer, AListener), FStream(std::move(ASocket)) {}
     beast::tcp_stream& Stream() { return FStream; }
     void Run() {
+        // Reads and writes of the socket threads wait in the reactor either way; the flag only makes the
+        // handler thread's write below give up instead of blocking when the socket takes no more.
+        beast::error_code ec;
+        FStream.socket().non_blocking(true, ec);
         net::dispatch(FStream.get_executor(), [self = shared_from_this()] { self->DoRead(); });
     }
     void DoClose() {
         beast::error_code ec;
         FStream.socket().shutdown(tcp::socket::shutdown_send, ec);
     }
+    // On the handler thread, once the handler is done: nothing else of the connection runs until its next
+    // read starts, so the handler thread writes the answer itself as far as the socket takes it at once, and
+    // starts that read. Waking a socket thread for every answer cost as much as the rest of a short request.
+    // Whatever the socket does not take at once (a slow reader, a large body) the socket thread writes.
+    void Send(const std::shared_ptr<http::response<http::string_body>>& AResponse, bool AKeepAlive) {
+        auto serializer = std::make_shared<http::response_serializer<http::string_body>>(*AResponse);
+        beast::error_code ec;
+        while (!ec && !serializer->is_done())
+            http::write_some(FStream.socket(), *serializer, ec);
+        if (!serializer->is_done()) {
+            net::dispatch(FStream.get_executor(), [self = shared_from_this(), AResponse, serializer, AKeepAlive] {
+                self->WriteRest(AResponse, serializer, AKeepAlive);
+            });
+            return;
+        }
+        if (!AKeepAlive)
+            return DoClose();
+        DoRead();
+    }
 
 private:
+    void WriteRest(const std::shared_ptr<http::response<http::string_body>>& AResponse,
+                   const std::shared_ptr<http::response_serializer<http::string_body>>& ASerializer, bool AKeepAlive) {
+        FStream.expires_after(FServer.Settings.ReadTimeout);
+        http::async_write(FStream, *ASerializer,
+                          [self = shared_from_this(), AResponse, ASerializer, AKeepAlive](beast::error_code ec, std::size_t) {
+                              if (ec || !AKeepAlive)
+                                  return self->DoClose();
+                              self->DoRead();
+                          });
+    }
+
     friend class TSession<TPlainSession>;
     beast::tcp_stream FStream;
 };
@@ -421,6 +514,10 @@ public:
     TSslSession(tcp::socket&& ASocket, ssl::context& AContext, TServerCore& AServer, TListener& AListener)
         : TSession(AServer, AListener), FStream(std::move(ASocket), AContext) {}
     beast::ssl_stream<beast::tcp_stream>& Stream() { return FStream; }
+    // A TLS record cannot be left half-written by a write that gives up, so the socket thread writes it all.
+    void Send(const std::shared_ptr<http::response<http::string_body>>& AResponse, bool AKeepAlive) {
+        PassToSocketThread(AResponse, AKeepAlive);
+    }
     void Run() {
         net::dispatch(FStream.get_executor(), [self = shared_from_this()] {
             beast::get_lowest_layer(self->FStream).expires_after(self->FServer.Settings.ReadTimeout);
@@ -441,7 +538,7 @@ private:
 };
 
 void TServerCore::Accept(TListener& AListener) {
-    AListener.Acceptor->async_accept(net::make_strand(*Ioc), [this, &AListener](beast::error_code ec, tcp::socket socket) {
+    AListener.Acceptor->async_accept(SessionIoc(), [this, &AListener](beast::error_code ec, tcp::socket socket) {
         OnAccepted(AListener, ec, std::move(socket));
     });
 }
@@ -505,7 +602,15 @@ void THttpServer::Start() {
     if (FImpl->Running)
         return;
     auto& impl = *FImpl;
-    impl.Ioc = std::make_unique<net::io_context>(std::max(1, impl.Settings.WorkerThreads));
+    impl.IocWork.clear();
+    impl.Iocs.clear();
+    for (int i = 0; i < std::max(1, impl.Settings.WorkerThreads); ++i) {
+        impl.Iocs.push_back(std::make_unique<net::io_context>(1));
+        // A context makes its reactor (descriptors of its own) with its first socket and timer: made now, so
+        // that a process out of descriptors later still accepts, just later.
+        tcp::socket socket(*impl.Iocs.back());
+        net::steady_timer timer(*impl.Iocs.back());
+    }
     impl.Listeners.clear();
     std::map<unsigned short, std::unique_ptr<TListener>> byPort;
     for (const auto& module : impl.Modules) {
@@ -536,7 +641,7 @@ void THttpServer::Start() {
             if (ec)
                 throw EHttpServerConfigError("Cannot load the TLS certificate: " + ec.message());
         }
-        tcp::resolver resolver(*impl.Ioc);
+        tcp::resolver resolver(impl.AcceptIoc());
         for (auto& [port, listener] : byPort) {
             boost::system::error_code ec;
             tcp::endpoint endpoint(net::ip::address_v4::any(), port);
@@ -546,7 +651,7 @@ void THttpServer::Start() {
                     throw EHttpServerConfigError("Cannot resolve host " + listener->Host);
                 endpoint = *results.begin();
             }
-            listener->Acceptor = std::make_unique<tcp::acceptor>(*impl.Ioc);
+            listener->Acceptor = std::make_unique<tcp::acceptor>(impl.AcceptIoc());
             listener->Acceptor->open(endpoint.protocol(), ec);
             if (!ec)
                 listener->Acceptor->set_option(net::socket_base::reuse_address(true), ec);
@@ -563,27 +668,29 @@ void THttpServer::Start() {
         byPort.clear();
         impl.Listeners.clear();
         impl.SslContext.reset();
-        impl.Ioc.reset();
+        impl.Iocs.clear();
         throw;
     }
     impl.Stopping = false;
     for (auto& listener : impl.Listeners) {
-        listener->Retry = std::make_unique<net::steady_timer>(*impl.Ioc);
+        listener->Retry = std::make_unique<net::steady_timer>(impl.AcceptIoc());
         impl.Accept(*listener);
     }
     impl.Handlers.Start(impl.Settings.HandlerThreads);
     impl.Running = true;
-    for (int i = 0; i < std::max(1, impl.Settings.WorkerThreads); ++i)
-        impl.Threads.emplace_back([&impl] {
+    for (auto& ioc : impl.Iocs) {
+        impl.IocWork.push_back(net::make_work_guard(*ioc));
+        impl.Threads.emplace_back([ioc = ioc.get()] {
             for (;;) {
                 try {
-                    impl.Ioc->run();
+                    ioc->run();
                     return;
                 } catch (...) {
                     // A failing handler must not take the worker with it.
                 }
             }
         });
+    }
 }
 
 void THttpServer::Stop() {
@@ -593,20 +700,22 @@ void THttpServer::Stop() {
         return;
     impl.Stopping = true;
     for (auto& listener : impl.Listeners)
-        net::post(*impl.Ioc, [&listener] {
+        net::post(impl.AcceptIoc(), [&listener] {
             beast::error_code ec;
             listener->Acceptor->close(ec);
             listener->Retry->cancel();
         });
-    impl.Ioc->stop();
+    impl.IocWork.clear();
+    for (auto& ioc : impl.Iocs)
+        ioc->stop();
     for (auto& thread : impl.Threads)
         thread.join();
     impl.Threads.clear();
     // Handlers still running finish (their answers go nowhere); those not yet started are dropped.
     impl.Handlers.Stop();
-    // Destroying the context frees the pending handlers and with them every session and its socket.
+    // Destroying the contexts frees the pending handlers and with them every session and its socket.
     impl.Listeners.clear();
-    impl.Ioc.reset();
+    impl.Iocs.clear();
     impl.SslContext.reset();
     impl.Running = false;
 }

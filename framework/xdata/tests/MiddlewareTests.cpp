@@ -41,6 +41,16 @@ std::int64_t NowSeconds() {
 
 std::string Token(const std::string& APayload) { return TJwt::Sign(APayload, Secret); }
 
+// A token signed as the issuer signs, over a header of the test's choice.
+std::string SignedWith(const std::string& AHeader, const std::string& APayload, const std::string& AKey = Secret) {
+    const std::string input = TJwt::Base64UrlEncode(AHeader) + "." + TJwt::Base64UrlEncode(APayload);
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned length = 0;
+    HMAC(EVP_sha256(), AKey.data(), static_cast<int>(AKey.size()), reinterpret_cast<const unsigned char*>(input.data()),
+         input.size(), digest, &length);
+    return input + "." + TJwt::Base64UrlEncode(std::string(reinterpret_cast<char*>(digest), length));
+}
+
 std::string TenantToken(const std::string& ASlug, std::int64_t AExp, bool ASuporte = false,
                         const std::string& AEmpresaExtra = R"(,"administrador":false)") {
     return Token(R"({"jti":"1","exp":)" + std::to_string(AExp) + R"(,"usuario":{"id":"u1","nome":"Ana","suporte":)" +
@@ -349,15 +359,6 @@ TEST_F(Middleware, SecretsInQueriesHeadersArraysAndEscapedLoginPathsAreMasked) {
 
 TEST_F(Middleware, TimeClaimsMustBeNumbersAndNotBeforeIsHonoured) {
     const auto now = NowSeconds();
-    // A token signed as the issuer signs, over a header of the test's choice.
-    auto signedWith = [](const std::string& AHeader, const std::string& APayload) {
-        const std::string input = TJwt::Base64UrlEncode(AHeader) + "." + TJwt::Base64UrlEncode(APayload);
-        unsigned char digest[EVP_MAX_MD_SIZE];
-        unsigned length = 0;
-        HMAC(EVP_sha256(), Secret.data(), static_cast<int>(Secret.size()),
-             reinterpret_cast<const unsigned char*>(input.data()), input.size(), digest, &length);
-        return input + "." + TJwt::Base64UrlEncode(std::string(reinterpret_cast<char*>(digest), length));
-    };
     const std::string hs256 = R"({"alg":"HS256","typ":"JWT"})";
     struct Case { std::string name, token; int status; };
     for (const auto& c : std::vector<Case>{
@@ -370,11 +371,11 @@ TEST_F(Middleware, TimeClaimsMustBeNumbersAndNotBeforeIsHonoured) {
               Token(R"({"nbf":)" + std::to_string(now - 10) + R"(,"iat":)" + std::to_string(now - 10) + R"(,"exp":)" +
                     std::to_string(now + 600) + "}"),
               200},
-             {"header naming alg twice", signedWith(R"({"alg":"none","alg":"HS256","typ":"JWT"})", "{}"), 401},
+             {"header naming alg twice", SignedWith(R"({"alg":"none","alg":"HS256","typ":"JWT"})", "{}"), 401},
              {"payload naming exp twice",
-              signedWith(hs256, R"({"exp":)" + std::to_string(now - 10) + R"(,"exp":)" + std::to_string(now + 600) + "}"),
+              SignedWith(hs256, R"({"exp":)" + std::to_string(now - 10) + R"(,"exp":)" + std::to_string(now + 600) + "}"),
               401},
-             {"plain header", signedWith(hs256, "{}"), 200}}) {
+             {"plain header", SignedWith(hs256, "{}"), 200}}) {
         auto r = Get("/open/x", c.token);
         EXPECT_EQ(r.Status, c.status) << c.name << ": " << r.Body;
     }
@@ -436,6 +437,52 @@ TEST(Jwt, Rfc7515Hs256ExampleVerifies) {
     tampered[tampered.size() - 2] = tampered[tampered.size() - 2] == 'X' ? 'Y' : 'X';
     EXPECT_FALSE(TJwt::Verify(tampered, key, claims));
     EXPECT_FALSE(TJwt::Verify(token, "wrong", claims));
+}
+
+TEST(Jwt, ClaimsKeepTheTokensJsonAsTheJsonLibraryWritesIt) {
+    const std::string hs256 = R"({"alg":"HS256","typ":"JWT"})";
+    using TClaims = std::vector<std::pair<std::string, std::string>>;
+    struct Case {
+        std::string name, header, payload;
+        bool valid;
+        TClaims claims;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"compact values as they are", hs256, R"({"iss":"joe","n":-5,"u":{"id":"u1","ok":false,"l":[1,null]}})", true,
+              {{"iss", R"("joe")"}, {"n", "-5"}, {"u", R"({"id":"u1","ok":false,"l":[1,null]})"}}},
+             {"blanks inside a value are dropped", hs256, "{ \"a\" : { \"b\" : [ 1 ,\t2 ] } , \"c\":\n\"x\" }", true,
+              {{"a", R"({"b":[1,2]})"}, {"c", R"("x")"}}},
+             {"escapes, fractions, exponents and long numbers written anew", hs256,
+              R"({"e":"\u00e9\/x","q":"a\"b\\c\n","f":1.50,"z":-0,"h":1E3,"i":123456789012345678901,"k":"\u0041"})", true,
+              {{"e", "\"\xC3\xA9/x\""}, {"q", R"("a\"b\\c\n")"}, {"f", "1.5"}, {"z", "0"}, {"h", "1000.0"},
+               {"i", "1.2345678901234568e+20"}, {"k", R"("A")"}}},
+             {"a control character escaped as the library escapes it", hs256, R"({"s":"\u0001\u001F"})", true,
+              {{"s", R"("\u0001\u001f")"}}},
+             {"surrogate pair", hs256, R"({"s":"\ud83d\ude00"})", true, {{"s", "\"\xF0\x9F\x98\x80\""}}},
+             {"byte-order mark before the payload", hs256, "\xEF\xBB\xBF{\"a\":1}", true, {{"a", "1"}}},
+             {"a NUL byte ends the text", hs256, std::string("{\"a\":1}\0{\"b\"", 11), true, {{"a", "1"}}},
+             {"alg spelt with escapes", R"({"alg":"HS\u0032\u00356"})", R"({"a":true})", true, {{"a", "true"}}},
+             {"nested member named twice", hs256, R"({"u":{"id":1,"id":2}})", false, {}},
+             {"member named twice through an escape", hs256, R"({"a":1,"\u0061":2})", false, {}},
+             {"same name in two objects", hs256, R"({"u":{"id":1},"v":[{"id":2},{"id":3}],"id":4})", true,
+              {{"u", R"({"id":1})"}, {"v", R"([{"id":2},{"id":3}])"}, {"id", "4"}}},
+             {"header naming a member twice deep inside", R"({"alg":"HS256","x":{"y":1,"y":2}})", "{}", false, {}},
+             {"alg that is no text", R"({"alg":1})", "{}", false, {}},
+             {"text that is not UTF-8", hs256, "{\"a\":\"\xC3\"}", false, {}},
+             {"lone low surrogate", hs256, R"({"a":"\udc00"})", false, {}},
+             {"number beyond a double", hs256, R"({"a":1e400})", false, {}},
+             {"number far below a double is zero", hs256, R"({"a":1e-400})", true, {{"a", "0.0"}}},
+             {"text after the object", hs256, R"({"a":1} x)", false, {}},
+             {"leading zero", hs256, R"({"a":01})", false, {}},
+             {"raw control character in a text", hs256, "{\"a\":\"\t\"}", false, {}},
+             {"payload that is no object", hs256, "[1]", false, {}}}) {
+        std::vector<Platform::Http::TUserClaim> claims;
+        EXPECT_EQ(TJwt::Verify(SignedWith(c.header, c.payload), Secret, claims), c.valid) << c.name;
+        TClaims got;
+        for (const auto& claim : claims)
+            got.emplace_back(claim.Name, claim.Json);
+        EXPECT_EQ(got, c.claims) << c.name;
+    }
 }
 
 TEST(Jwt, SecretComesFromTheSettings) {

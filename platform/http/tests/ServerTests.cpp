@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
@@ -39,10 +40,13 @@ std::string Url(unsigned short APort, const std::string& APath, const char* ASch
     return std::string(AScheme) + "://127.0.0.1:" + std::to_string(APort) + APath;
 }
 
-int ConnectLoopback(unsigned short APort) {
+// A connected socket; a receive window, when given, is set before connecting (the window is agreed then).
+int ConnectLoopback(unsigned short APort, int AReceiveWindow = 0) {
     int fd = ::socket(AF_INET, SOCK_STREAM, 0);
     if (fd < 0)
         return -1;
+    if (AReceiveWindow > 0)
+        ::setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &AReceiveWindow, sizeof AReceiveWindow);
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_port = htons(APort);
@@ -321,6 +325,62 @@ TEST(HttpServer, HandlersThatWaitDoNotHoldUpOtherRequests) {
     for (auto& t : slow)
         t.join();
     EXPECT_EQ(slowStatus, std::vector<int>(4, 200));
+}
+
+TEST(HttpServer, AnswersTheSocketCannotTakeAtOnceAndPipelinedRequestsArriveWholeAndInOrder) {
+    auto port = FreeLoopbackPort();
+    THttpServerSettings settings;
+    settings.WorkerThreads = 2;
+    THttpServer server(settings);
+    const auto body = [](std::size_t ASize) {
+        std::string text(ASize, ' ');
+        for (std::size_t i = 0; i < ASize; ++i)
+            text[i] = static_cast<char>('a' + i % 26);
+        return text;
+    };
+    server.AddModule(std::make_shared<TLambdaModule>(Url(port, "/size"), [&](THttpServerContext& c) {
+        c.Response().SetContentType("text/plain");
+        c.Response().Write(body(std::stoul(c.Request().UriPath().substr(6))));
+    }));
+    server.Start();
+    // A reader that takes nothing for a while behind a small receive window: the first answer cannot go out at
+    // once, and the requests behind it wait in the connection's buffer until it has.
+    struct Case { std::string name; std::vector<std::size_t> sizes; };
+    for (const auto& c : std::vector<Case>{{"large then small", {4 << 20, 5}},
+                                           {"small then large then small", {3, 3 << 20, 7}},
+                                           {"three small", {1, 2, 3}}}) {
+        const int fd = ConnectLoopback(port, 4096);
+        ASSERT_GE(fd, 0);
+        std::string requests, expected;
+        for (std::size_t i = 0; i < c.sizes.size(); ++i) {
+            const bool last = i + 1 == c.sizes.size();
+            requests += "GET /size/" + std::to_string(c.sizes[i]) + " HTTP/1.1\r\nHost: x\r\n" +
+                        (last ? "Connection: close\r\n" : "") + "\r\n";
+            expected += body(c.sizes[i]);
+        }
+        ::send(fd, requests.data(), requests.size(), MSG_NOSIGNAL);
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::string answer = Exchange(fd, {}, 10);
+        // The answers in order, each whole: the bodies with their headers taken out.
+        std::string bodies;
+        std::size_t at = 0;
+        int answers = 0;
+        while (at < answer.size()) {
+            const std::size_t end = answer.find("\r\n\r\n", at);
+            ASSERT_NE(end, std::string::npos) << c.name;
+            const std::string head = answer.substr(at, end - at);
+            EXPECT_EQ(head.rfind("HTTP/1.1 200 OK\r\n", 0), 0u) << c.name << ": " << head;
+            const std::size_t length = head.find("Content-Length: ");
+            ASSERT_NE(length, std::string::npos) << c.name << ": " << head;
+            const std::size_t size = std::stoul(head.substr(length + 16));
+            bodies += answer.substr(end + 4, size);
+            at = end + 4 + size;
+            ++answers;
+        }
+        EXPECT_EQ(answers, static_cast<int>(c.sizes.size())) << c.name;
+        EXPECT_TRUE(bodies == expected) << c.name << ": " << bodies.size() << " of " << expected.size() << " bytes";
+    }
+    EXPECT_EQ(Send({"GET", Url(port, "/size/4")}).Body, "abcd");
 }
 
 TEST(HttpServer, ChunkedTrailersCountAgainstTheHeaderLimitAndOtherCodingsAreNotGuessed) {
