@@ -203,6 +203,13 @@ function(zuv_assign_precompiled_headers)
     endif()
     zuv_pch_donor(donor ${kind} ${pic} ${qt})
     target_precompile_headers(${target} REUSE_FROM ${donor})
+    if(moc)
+      # Each source includes the moc output of its own header, so the moc's own compilation unit is empty, and
+      # loading Qt's precompiled header would be all it does.
+      get_target_property(binary_dir ${target} BINARY_DIR)
+      set_source_files_properties(${binary_dir}/${target}_autogen/mocs_compilation.cpp TARGET_DIRECTORY ${target}
+        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
   endforeach()
 endfunction()
 

@@ -160,3 +160,5 @@ void TFAguarde::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFAguarde.cpp"

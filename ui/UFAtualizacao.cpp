@@ -265,3 +265,5 @@ void AbrirAtualizacao(bool AIniciarComNovaVersao, std::shared_ptr<Zuv::App::IAtu
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFAtualizacao.cpp"

@@ -257,3 +257,5 @@ bool ExecutarAssistenteBackup(bool AIsBackup, QWidget* AParent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFBackupRestore.cpp"

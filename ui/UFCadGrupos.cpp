@@ -69,3 +69,5 @@ void TFCadGrupos::DepoisDeEditar() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFCadGrupos.cpp"

@@ -150,3 +150,5 @@ void TFCadModelosCertidaoNegativa::PreencherCampos() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFCadTabelasShell.cpp"

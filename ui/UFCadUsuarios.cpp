@@ -208,3 +208,5 @@ void TFCadUsuarios::DepoisDeEditar() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFCadUsuarios.cpp"

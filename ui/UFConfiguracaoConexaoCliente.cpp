@@ -160,3 +160,5 @@ void TFConfiguracaoConexaoCliente::btSalvarClick() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFConfiguracaoConexaoCliente.cpp"

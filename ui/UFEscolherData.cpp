@@ -69,3 +69,5 @@ void TFEscolherData::bt_okClick() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFEscolherData.cpp"

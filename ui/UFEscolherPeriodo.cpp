@@ -263,3 +263,5 @@ bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialo
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFEscolherPeriodo.cpp"

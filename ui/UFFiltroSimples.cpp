@@ -195,3 +195,5 @@ bool TFFiltroSimples::eventFilter(QObject* AObject, QEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFFiltroSimples.cpp"

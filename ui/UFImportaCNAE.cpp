@@ -102,3 +102,5 @@ void TFImportaCNAE::Redesenhar() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFImportaCNAE.cpp"

@@ -307,3 +307,5 @@ bool TFListaBase::FormKeyDown(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFListaBase.cpp"

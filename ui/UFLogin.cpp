@@ -322,3 +322,5 @@ public:
 void InstalarJanelasLogin() { Zuv::App::TUserManager::SetLoginForms(std::make_shared<TQtLoginForms>()); }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFLogin.cpp"

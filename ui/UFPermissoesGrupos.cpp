@@ -162,3 +162,5 @@ void TFPermissoesGrupos::done(int AResult) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFPermissoesGrupos.cpp"

@@ -418,3 +418,5 @@ void RegistrarTelasShell() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_UFPrincipal.cpp"

@@ -94,3 +94,5 @@ void TFVantrelAuditUILogEventos::showEvent(QShowEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.Audit.UI.LogEventos.cpp"

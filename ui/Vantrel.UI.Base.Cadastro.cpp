@@ -591,3 +591,5 @@ void TFVantrelUIBaseCadastro::closeEvent(QCloseEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.UI.Base.Cadastro.cpp"

@@ -57,3 +57,5 @@ bool TFVantrelUIBase::FormKeyPress(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.UI.Base.cpp"

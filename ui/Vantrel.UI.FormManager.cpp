@@ -209,3 +209,5 @@ TFormManager& FormManager() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.UI.FormManager.cpp"

@@ -83,3 +83,5 @@ TFVantrelUIGifAnimado* TFVantrelUIGifAnimado::Execute(QWidget* AControl, TProc A
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.UI.GifAnimado.cpp"

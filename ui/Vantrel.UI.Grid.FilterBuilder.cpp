@@ -249,3 +249,5 @@ void TFConstrutorFiltros::Confirmar() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.UI.Grid.FilterBuilder.cpp"

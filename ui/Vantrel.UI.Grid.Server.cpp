@@ -765,3 +765,5 @@ void TServerGridView::Imprimir() {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.UI.Grid.Server.cpp"

@@ -122,3 +122,5 @@ void TBasicGridView::mouseDoubleClickEvent(QMouseEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui
+
+#include "moc_Vantrel.UI.Grid.View.cpp"

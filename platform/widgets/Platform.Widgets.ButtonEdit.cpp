@@ -48,3 +48,5 @@ void TButtonEdit::resizeEvent(QResizeEvent* AEvent) {
 }
 
 } // namespace Platform::Widgets
+
+#include "moc_Platform.Widgets.ButtonEdit.cpp"

@@ -182,3 +182,5 @@ void TCurrencyEdit::focusOutEvent(QFocusEvent* AEvent) {
 TMemo::TMemo(QWidget* AParent) : QPlainTextEdit(AParent) {}
 
 } // namespace Platform::Widgets
+
+#include "moc_Platform.Widgets.Controls.cpp"

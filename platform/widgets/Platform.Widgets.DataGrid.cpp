@@ -1613,3 +1613,5 @@ bool TDataGrid::ExportXlsx(const std::string& APath, std::string& AError) {
 }
 
 } // namespace Platform::Widgets
+
+#include "moc_Platform.Widgets.DataGrid.cpp"

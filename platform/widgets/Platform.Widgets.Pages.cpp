@@ -69,3 +69,5 @@ QMdiSubWindow* TMdiHost::AddChild(QWidget* AChild) {
 }
 
 } // namespace Platform::Widgets
+
+#include "moc_Platform.Widgets.Pages.cpp"

@@ -140,3 +140,5 @@ void TFAlterarVencimentoDAM::AlterarVencimento() {
 }
 
 } // namespace Zuv::Ui::Dam
+
+#include "moc_UFAlterarVencimentoDAM.cpp"

@@ -415,3 +415,5 @@ void TFArquivoRetorno::closeEvent(QCloseEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui::Dam
+
+#include "moc_UFArquivoRetorno.cpp"

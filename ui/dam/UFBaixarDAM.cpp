@@ -227,3 +227,5 @@ void TFBaixarDAM::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui::Dam
+
+#include "moc_UFBaixarDAM.cpp"

@@ -479,3 +479,5 @@ void TFCadDAM::DepoisDeSalvar() {
 }
 
 } // namespace Zuv::Ui::Dam
+
+#include "moc_UFCadDAM.cpp"

@@ -274,3 +274,5 @@ void TFDAMsIPTU::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui::Dam
+
+#include "moc_UFDAMsIPTU.cpp"

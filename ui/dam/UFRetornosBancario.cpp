@@ -155,3 +155,5 @@ void TFRetornosBancario::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui::Dam
+
+#include "moc_UFRetornosBancario.cpp"

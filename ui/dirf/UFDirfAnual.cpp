@@ -251,3 +251,5 @@ std::optional<std::string> TFDirfAnual::EscolherArquivo(const std::string& APast
 }
 
 } // namespace Zuv::Ui::Dirf
+
+#include "moc_UFDirfAnual.cpp"

@@ -576,3 +576,5 @@ void TFCadAlvara::PreencherCampos() {
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_UFCadAlvara.cpp"

@@ -179,3 +179,5 @@ void TFCadCertidaoNegativa::bt_emitirClick() {
 }
 
 }
+
+#include "moc_UFCadCertidaoNegativa.cpp"

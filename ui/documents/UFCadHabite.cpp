@@ -497,3 +497,5 @@ void TFCadHabite::PreencherCampos() {
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_UFCadHabite.cpp"

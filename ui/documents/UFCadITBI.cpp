@@ -716,3 +716,5 @@ void TFCadITBI::PreencherCampos() {
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_UFCadITBI.cpp"

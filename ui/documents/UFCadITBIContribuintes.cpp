@@ -242,3 +242,5 @@ void TFCadITBIContribuintes::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_UFCadITBIContribuintes.cpp"

@@ -7,3 +7,5 @@ TFImprimirAlvara::TFImprimirAlvara(QWidget* AParent)
     : TFImprimirDocumento({"FImprimirAlvara", "ed_alvara", "Alvará............:", "Emitir Alvará"}, AParent) {}
 
 }
+
+#include "moc_UFImprimirAlvara.cpp"

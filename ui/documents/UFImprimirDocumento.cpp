@@ -146,3 +146,5 @@ void TFImprimirDocumento::Emitir() {
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_UFImprimirDocumento.cpp"

@@ -7,3 +7,5 @@ TFImprimirHabite::TFImprimirHabite(QWidget* AParent)
     : TFImprimirDocumento({"FImprimirHabite", "ed_habite", "Habite-se.........:", "Emitir Habite-se"}, AParent) {}
 
 }
+
+#include "moc_UFImprimirHabite.cpp"

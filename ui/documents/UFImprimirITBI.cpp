@@ -7,3 +7,5 @@ TFImprimirITBI::TFImprimirITBI(QWidget* AParent)
     : TFImprimirDocumento({"FImprimirITBI", "ed_itbi", "Declaração de ITBI:", "Emitir ITBI"}, AParent) {}
 
 }
+
+#include "moc_UFImprimirITBI.cpp"

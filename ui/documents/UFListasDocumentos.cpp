@@ -32,3 +32,5 @@ TFCertidoesNegativas::TFCertidoesNegativas(QWidget* AParent, Zuv::Ui::TcxGridMan
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_UFListasDocumentos.cpp"

@@ -64,3 +64,5 @@ void TFCadDocumento::FocarControle(const std::string& ANome) {
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_Zuv.Ui.Documents.Cadastro.cpp"

@@ -282,3 +282,5 @@ void TPainelImpostos::BuscarReceita() {
 }
 
 } // namespace Zuv::Ui::Documents
+
+#include "moc_Zuv.Ui.Documents.Impostos.cpp"

@@ -42,3 +42,5 @@ TFBuscaImovel::TFBuscaImovel(QWidget* AParent, std::function<std::shared_ptr<Pla
 TFBuscaImovel::~TFBuscaImovel() = default;
 
 }
+
+#include "moc_UFBuscaImovel.cpp"

@@ -663,3 +663,5 @@ void TFCadImovel::AntesDeSalvar() {
 }
 
 }
+
+#include "moc_UFCadImovel.cpp"

@@ -251,3 +251,5 @@ void RelacaoDAMsIPTU(QWidget* AParent) {
 }
 
 }
+
+#include "moc_UFEscolherPeriodoIPTU.cpp"

@@ -185,3 +185,5 @@ void DialogoLancamento(int AIdLancamento) {
 }
 
 }
+
+#include "moc_UFIPTULancamento.cpp"

@@ -264,3 +264,5 @@ void TFIPTUs::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 }
+
+#include "moc_UFIPTUs.cpp"

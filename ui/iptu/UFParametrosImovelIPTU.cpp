@@ -729,3 +729,5 @@ void TFParametrosImovelIPTU::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 }
+
+#include "moc_UFParametrosImovelIPTU.cpp"

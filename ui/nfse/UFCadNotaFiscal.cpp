@@ -655,3 +655,5 @@ void TFCadNotaFiscal::Mostrar() {
 }
 
 } // namespace Zuv::Ui::Nfse
+
+#include "moc_UFCadNotaFiscal.cpp"

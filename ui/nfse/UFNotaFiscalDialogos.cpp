@@ -298,3 +298,5 @@ bool TFEscolherPeriodoValorNotasEmitidas::eventFilter(QObject* AObject, QEvent* 
 }
 
 } // namespace Zuv::Ui::Nfse
+
+#include "moc_UFNotaFiscalDialogos.cpp"

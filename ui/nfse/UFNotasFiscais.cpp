@@ -290,3 +290,5 @@ void TFNotasFiscais::keyPressEvent(QKeyEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui::Nfse
+
+#include "moc_UFNotasFiscais.cpp"

@@ -474,3 +474,5 @@ void TFCadContribuintes::DepoisDeEditar() {
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFCadContribuintes.cpp"

@@ -40,3 +40,5 @@ void TFCadReceitas::PreencherObjeto() {
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFCadReceitas.cpp"

@@ -411,3 +411,5 @@ void TFCadRegistro::showEvent(QShowEvent* AEvent) {
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFCadRegistro.cpp"

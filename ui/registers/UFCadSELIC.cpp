@@ -226,3 +226,5 @@ void TFCadSELIC::Recarregar() {
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFCadSELIC.cpp"

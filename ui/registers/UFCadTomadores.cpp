@@ -83,3 +83,5 @@ void TFCadTomadores::PreencherObjeto() {
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFCadTomadores.cpp"

@@ -85,3 +85,5 @@ void TFCancelarImovel::Confirmar() {
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFCancelarImovel.cpp"

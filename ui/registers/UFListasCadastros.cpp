@@ -29,3 +29,5 @@ TFImoveis::TFImoveis(QWidget* AParent, Zuv::Ui::TcxGridManager* AManager) : TFLi
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFListasCadastros.cpp"

@@ -760,3 +760,5 @@ void TFParametrosEmpresa::DepoisDeEditar() {
 }
 
 } // namespace Zuv::Ui::Registers
+
+#include "moc_UFParametrosEmpresa.cpp"

@@ -197,3 +197,5 @@ void ImprimirDIRFDoMenu(QWidget* AParent) {
 }
 
 } // namespace Zuv::Ui::Reports
+
+#include "moc_UFImprimirDIRF.cpp"

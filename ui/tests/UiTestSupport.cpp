@@ -139,3 +139,5 @@ void TFCadRuaDemo::AntesDeSalvar() { Hooks.push_back("AntesDeSalvar"); }
 void TFCadRuaDemo::DepoisDeSalvar() { Hooks.push_back("DepoisDeSalvar"); }
 
 } // namespace UiTest
+
+#include "moc_UiTestSupport.cpp"
