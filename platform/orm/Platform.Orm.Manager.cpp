@@ -160,6 +160,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
     std::map<const TClassMap*, std::vector<RSlot>> SlotCache;
+    // The statement that reads the next value of a class's sequence, written once per manager.
+    std::unordered_map<const TClassMap*, std::string> SequenceSql;
 
     const TClassMap& MapOf(const TObjectRef& o) const {
         if (!o.Assigned())
@@ -228,18 +230,39 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return a;
     }
 
-    // While an operation runs, the queries it made, by text: a statement run again within it (a key, an insert
-    // per detail, an update per entity) binds its new values instead of making a query anew. They are freed
-    // when the outermost operation ends, so no statement stays prepared after it (one would keep its tables in
-    // use on Firebird).
+    // The queries of the mapper's own statements, by text: a statement run again within an operation (a key,
+    // an insert per detail, an update per entity) binds its new values instead of making a query anew. When
+    // the outermost operation ends they give their prepared statements back to the connection, so no
+    // statement stays prepared by the manager after it (one would keep its tables in use on Firebird); the
+    // query objects stay for the next operation (a batch of saves on one manager scans and sets up each text
+    // once), up to KeptQueries of them.
+    static constexpr std::size_t KeptQueries = 32;
     std::unordered_map<std::string, std::unique_ptr<Platform::Db::IDBQuery>> OperationQueries;
     int Operations = 0;
+    void EndOperationQueries() noexcept {
+        if (OperationQueries.size() > KeptQueries) {
+            OperationQueries.clear();
+            return;
+        }
+        for (auto it = OperationQueries.begin(); it != OperationQueries.end();) {
+            try {
+                it->second->Unprepare();
+                // The values of the last run (a large value among them) are not kept either.
+                auto& params = it->second->Params();
+                for (int i = 0; i < params.Count(); ++i)
+                    params[i].Clear();
+                ++it;
+            } catch (...) {
+                it = OperationQueries.erase(it);
+            }
+        }
+    }
     struct ROperation {
         TManagerCore& Core;
         explicit ROperation(TManagerCore& core) : Core(core) { ++Core.Operations; }
         ~ROperation() {
             if (--Core.Operations == 0)
-                Core.OperationQueries.clear();
+                Core.EndOperationQueries();
         }
         ROperation(const ROperation&) = delete;
         ROperation& operator=(const ROperation&) = delete;
@@ -329,6 +352,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             }
     }
 
+    // The parameters of the key condition of the explorer's statements (P1, P2, ... in key order).
+    void KeyParams(const TClassMap& map, const std::vector<TValue>& key, std::vector<RSqlParam>& params) const {
+        if (map.IdColumnIndexes.size() == map.IdMembers.size()) {
+            for (std::size_t i = 0; i < map.IdColumnIndexes.size(); ++i)
+                params.push_back(Param(map.Columns[map.IdColumnIndexes[i]], key[i], params.size() + 1));
+            return;
+        }
+        auto columns = map.IdColumns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            params.push_back(Param(*columns[i], key[i], params.size() + 1));
+    }
+
     // " WHERE K1 = :Pn AND ..." for the given key values, appending the parameters.
     std::string WhereKey(const TClassMap& map, const std::vector<TValue>& key, std::vector<RSqlParam>& params) const {
         std::string text;
@@ -374,8 +409,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // The row of one table of a hierarchy; empty when the table has no row with the key.
     std::vector<TValue> ReadLevel(const TClassMap& level, const std::vector<TValue>& key) {
         RSqlStatement s;
-        s.Sql = "SELECT " + SelectList(level, "") + " FROM " + level.QualifiedTable();
-        s.Sql += WhereKey(level, key, s.Params);
+        if (const RClassStatements* fixed = Explorer->Statements(level)) {
+            s.Sql = fixed->SelectByKey;
+            KeyParams(level, key, s.Params);
+        } else {
+            s.Sql = "SELECT " + SelectList(level, "") + " FROM " + level.QualifiedTable();
+            s.Sql += WhereKey(level, key, s.Params);
+        }
         auto rows = Rows(s);
         return rows.empty() ? std::vector<TValue>{} : Expand(level, std::move(rows[0]));
     }
@@ -474,7 +514,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 // The owner holds its list, so the loader refers to the owner weakly.
                 std::weak_ptr<void> owner = o.Instance;
                 std::type_index ownerClass = o.Class;
-                st->Loader = [weak, list, key = keyOf(), owner, ownerClass](TDetailListState& state) {
+                st->Loader = [weak, list, key = keyOf().at(0), owner, ownerClass](TDetailListState& state) {
                     Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
                 };
                 if (fromDatabase) {
@@ -651,32 +691,65 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // The items of the owner's list; their references back to the owner (not read yet) are the owner.
-    void LoadList(const TDetailListMap& list, const std::vector<TValue>& ownerKey, TDetailListState& state,
+    // The statement that reads one owner's list and the type of its parameter, written once per manager.
+    struct RListStatement {
+        std::string Sql;
+        TColumnType KeyType = TColumnType::Integer;
+    };
+    std::unordered_map<const TDetailListMap*, RListStatement> ListStatements;
+
+    void LoadList(const TDetailListMap& list, const TValue& ownerKey, TDetailListState& state,
                   const TObjectRef& owner) {
         const TClassMap& detail = Explorer->GetClassMap(list.Target);
+        auto known = ListStatements.find(&list);
+        if (known == ListStatements.end()) {
+            RListStatement text;
+            std::string column = DetailJoinColumn(list, detail);
+            if (const TColumnMap* typed = detail.FindColumnByName(column))
+                text.KeyType = typed->Type;
+            text.Sql = "SELECT " + SelectList(detail, "A.") + " FROM " + detail.QualifiedTable() + " A WHERE A." +
+                       column + " = :P1";
+            std::string order = OrderText(list, detail);
+            if (!order.empty())
+                text.Sql += " ORDER BY " + order;
+            known = ListStatements.emplace(&list, std::move(text)).first;
+        }
         RSqlStatement s;
-        std::string column = DetailJoinColumn(list, detail);
-        const TColumnMap* typed = detail.FindColumnByName(column);
-        s.Params.push_back({"P1", ownerKey.at(0), typed ? typed->Type : TColumnType::Integer, false});
-        s.Sql = "SELECT " + SelectList(detail, "A.") + " FROM " + detail.QualifiedTable() + " A WHERE A." + column +
-                " = :P1";
-        std::string order = OrderText(list, detail);
-        if (!order.empty())
-            s.Sql += " ORDER BY " + order;
+        s.Sql = known->second.Sql;
+        s.Params.push_back({"P1", ownerKey, known->second.KeyType, false});
         std::vector<TObjectRef> items;
         auto rows = Rows(s);
         items.reserve(rows.size());
         for (auto& row : rows)
             items.push_back(Materialize(detail, std::move(row)));
-        FillList(list, state, owner, ownerKey.at(0), std::move(items));
+        FillList(list, state, owner, ownerKey, std::move(items));
     }
 
     // Puts the items read for the owner into its list; their references back to the owner (not read yet) are
     // the owner.
     void FillList(const TDetailListMap& list, TDetailListState& state, const TObjectRef& owner,
                   const TValue& ownerKey, std::vector<TObjectRef> items) const {
+        // The items are mostly of one class: the member that refers back is looked up once per class.
+        std::type_index lastClass = typeid(void);
+        const TClassMap* itemMap = nullptr;
+        const TClassMap* backLevel = nullptr;
+        const TAssociationMap* backMember = nullptr;
         for (const auto& item : items) {
-            TProxyState* back = BackReference(list, item);
+            if (item.Class != lastClass) {
+                lastClass = item.Class;
+                itemMap = list.MappedBy.empty() ? nullptr : Explorer->FindClassMap(item.Class);
+                backLevel = nullptr;
+                backMember = nullptr;
+                if (itemMap)
+                    for (const TClassMap* level : itemMap->Chain())
+                        if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State) {
+                            backLevel = level;
+                            backMember = a;
+                            break;
+                        }
+            }
+            TProxyState* back =
+                backMember ? backMember->State(itemMap->PartOf(*backLevel, item.Instance.get())) : nullptr;
             if (back && !back->IsLoaded() && owner.Assigned()) {
                 back->Hold(owner);
                 back->Loaded = true;
@@ -863,6 +936,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         for (const TClassMap* level : map.Chain()) {
             const void* part = map.PartOf(*level, instance);
             RSqlStatement s;
+            // The explorer's text serves unless a large value is still unread or extra columns come along.
+            const RClassStatements* fixed = level == &map && !extra.empty() ? nullptr : Explorer->Statements(*level);
+            if (fixed && std::none_of(level->Columns.begin(), level->Columns.end(), [&](const TColumnMap& c) {
+                    return c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
+                })) {
+                s.Sql = fixed->Insert;
+                s.Params.reserve(fixed->InsertColumns.size());
+                for (std::size_t i : fixed->InsertColumns) {
+                    const TColumnMap& c = level->Columns[i];
+                    s.Params.push_back(Param(c, c.Get(part), s.Params.size() + 1));
+                }
+                Run(s, false);
+                continue;
+            }
             std::string columns, values;
             for (const auto& c : level->Columns) {
                 if (c.NoInsert || (c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded))
@@ -1187,7 +1274,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         auto chain = map.Chain();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             RSqlStatement s;
-            s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
+            if (const RClassStatements* fixed = Explorer->Statements(**it)) {
+                s.Sql = fixed->Delete;
+                KeyParams(**it, key, s.Params);
+            } else {
+                s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
+            }
             // A row another session deleted meanwhile is not there to remove: the caller is told, not misled.
             if (Run(s, false)->RowsAffected() == 0)
                 throw EObjectNotFound("The row of class " + (*it)->ClassName + " in table " + (*it)->QualifiedTable() +
@@ -1250,8 +1342,13 @@ private:
 TValue TManagerCore::GenerateKey(const TObjectRef& o, const TClassMap& map) {
     TPerformer performer(*this);
     if (map.IdKind == TIdGeneratorKind::Sequence) {
-        return performer.SelectFirstField(
-            TIdGeneratorContext::NextSequenceValueSql(Dialect, map.SequenceName, map.SequenceIncrement));
+        auto text = SequenceSql.find(&map);
+        if (text == SequenceSql.end())
+            text = SequenceSql
+                       .emplace(&map, TIdGeneratorContext::NextSequenceValueSql(Dialect, map.SequenceName,
+                                                                               map.SequenceIncrement))
+                       .first;
+        return performer.SelectFirstField(text->second);
     }
     auto it = Generators.find(map.Class);
     if (it == Generators.end()) {
@@ -1459,9 +1556,22 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             continue;
         const TClassMap& detail = Explorer->GetClassMap(list->Target);
         std::string column = DetailJoinColumn(*list, detail);
+        // The join column is read once: where the row holds it already (a back reference's column), there;
+        // otherwise after the row's columns.
+        std::size_t joinAt = 0;
+        bool joinInRow = false;
+        if (const TColumnMap* joined = detail.FindColumnByName(column); joined && !joined->LazyState)
+            for (const auto& c : detail.Columns) {
+                if (&c == joined) {
+                    joinInRow = true;
+                    break;
+                }
+                if (!c.LazyState)
+                    ++joinAt;
+            }
         RSqlStatement s;
-        s.Sql = "SELECT " + SelectList(detail, "D.") + ", D." + column + " FROM " + detail.QualifiedTable() +
-                " D WHERE D." + column + " IN (" + ownerKeys.Sql + ")";
+        s.Sql = "SELECT " + SelectList(detail, "D.") + (joinInRow ? "" : ", D." + column) + " FROM " +
+                detail.QualifiedTable() + " D WHERE D." + column + " IN (" + ownerKeys.Sql + ")";
         s.Params = ownerKeys.Params;
         std::string order = OrderText(*list, detail, "D.");
         if (!order.empty())
@@ -1470,8 +1580,12 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
         Reserve(rows.size());
         for (auto& row : rows) {
             RIdentity id;
-            id.First = KeyPart(keyColumn, row.back());
-            row.pop_back();
+            if (joinInRow) {
+                id.First = KeyPart(keyColumn, row.at(joinAt));
+            } else {
+                id.First = KeyPart(keyColumn, row.back());
+                row.pop_back();
+            }
             auto at = byKey.find(id);
             // An item of an owner the criteria no longer gives (a row another session changed in between).
             if (at == byKey.end())

@@ -627,11 +627,49 @@ TMappingExplorer::TMappingExplorer(std::vector<std::shared_ptr<const TClassMap>>
     Index();
 }
 
+namespace {
+
+// " WHERE K1 = :P1 AND ..." over the level's key columns.
+std::string KeyCondition(const TClassMap& level) {
+    std::string text;
+    const auto columns = level.IdColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        text += (i ? " AND " : " WHERE ") + columns[i]->ColumnName + " = :P" + std::to_string(i + 1);
+    return text;
+}
+
+RClassStatements StatementsOf(const TClassMap& level) {
+    RClassStatements s;
+    for (const auto& c : level.Columns)
+        if (!c.LazyState)
+            s.SelectList += (s.SelectList.empty() ? "" : ", ") + c.ColumnName;
+    const std::string table = level.QualifiedTable();
+    const std::string key = KeyCondition(level);
+    s.SelectByKey = "SELECT " + s.SelectList + " FROM " + table + key;
+    s.Delete = "DELETE FROM " + table + key;
+    std::string columns, values;
+    for (std::size_t i = 0; i < level.Columns.size(); ++i) {
+        const auto& c = level.Columns[i];
+        if (c.NoInsert)
+            continue;
+        s.InsertColumns.push_back(i);
+        columns += (columns.empty() ? "" : ", ") + c.ColumnName;
+        values += (values.empty() ? ":P" : ", :P") + std::to_string(s.InsertColumns.size());
+    }
+    s.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+    return s;
+}
+
+}
+
 void TMappingExplorer::Index() {
     for (const auto& c : FClasses) {
         FByClass.emplace(c->Class, c.get());
         if (c->Parent)
             FSubclasses[c->Parent->Class].push_back(c.get());
+        for (const TClassMap* level : c->Chain())
+            if (!FStatements.count(level))
+                FStatements.emplace(level, StatementsOf(*level));
     }
 }
 

@@ -904,6 +904,18 @@ private:
     std::shared_ptr<TState> FState;
 };
 
+// The statement texts of one table of a class that do not change from one entity to the next, written once
+// per explorer: the key conditions name the parameters P1, P2, ... in key order.
+struct RClassStatements {
+    std::string SelectList;                  // the columns read with the row (large values left out)
+    std::string SelectByKey;                 // SELECT <SelectList> FROM <table> WHERE <key>
+    std::string Delete;                      // DELETE FROM <table> WHERE <key>
+    // INSERT of every column but those declared not to be inserted, parameters P1, P2, ... in the order of
+    // InsertColumns (positions in the level's Columns); written as if every large value had been read.
+    std::string Insert;
+    std::vector<std::size_t> InsertColumns;
+};
+
 // The mapping that object managers work with: the classes of a set-up and their metadata.
 class TMappingExplorer {
 public:
@@ -925,6 +937,11 @@ public:
     // The classes mapped here whose parent is cls.
     std::vector<const TClassMap*> Subclasses(std::type_index cls) const;
     bool HasSubclasses(std::type_index cls) const { return FSubclasses.count(cls) != 0; }
+    // The fixed statements of a table of a class mapped here (any level of its chain); null for another.
+    const RClassStatements* Statements(const TClassMap& level) const {
+        auto it = FStatements.find(&level);
+        return it == FStatements.end() ? nullptr : &it->second;
+    }
 
     // The process-wide default: at first the classes of the model "Default" (those registered without a model);
     // the application replaces it at start with its own mapping.
@@ -940,6 +957,7 @@ private:
     // Built once from FClasses, which never change: the class maps by class and the subclasses by parent.
     std::unordered_map<std::type_index, const TClassMap*> FByClass;
     std::unordered_map<std::type_index, std::vector<const TClassMap*>> FSubclasses;
+    std::unordered_map<const TClassMap*, RClassStatements> FStatements;
     mutable TMappingEvents FEvents;
 };
 
