@@ -1031,6 +1031,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         bool validated = false;
         for (const TClassMap* level : map.Chain()) {
             RSqlStatement s;
+            // The columns written, by position in the level (a level of up to 64 columns); the text of a set
+            // of columns is written once per manager.
+            const bool byMask = level->Columns.size() <= 64;
+            std::uint64_t mask = 0;
             std::string set;
             void* part = map.PartOf(*level, entry.Object.Instance.get());
             for (const auto& [n, value] : changes.Slots) {
@@ -1045,20 +1049,51 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                         continue;
                 }
                 s.Params.push_back(Param(c, value, s.Params.size() + 1));
-                set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
+                if (byMask)
+                    mask |= std::uint64_t{1} << slots[n].Index;
+                else
+                    set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
             }
-            if (set.empty())
+            if (s.Params.empty())
                 continue;
             if (!validated) {
                 Validate(map, entry.Object.Instance.get());
                 CheckReferences(map, entry.Object.Instance.get());
                 validated = true;
             }
-            s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
+            if (byMask) {
+                auto [text, added] = UpdateTexts.try_emplace({level, mask});
+                if (added) {
+                    std::size_t count = 0;
+                    for (std::size_t i = 0; i < level->Columns.size(); ++i)
+                        if (mask & (std::uint64_t{1} << i))
+                            set += (set.empty() ? "" : ", ") + level->Columns[i].ColumnName + " = :P" +
+                                   std::to_string(++count);
+                    std::vector<RSqlParam> keyParams(count);
+                    text->second = "UPDATE " + level->QualifiedTable() + " SET " + set +
+                                   WhereKey(*level, key, keyParams);
+                }
+                s.Sql = text->second;
+                KeyParams(*level, key, s.Params);
+            } else {
+                s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
+            }
             result.push_back(std::move(s));
         }
         return result;
     }
+
+    struct RUpdateText {
+        const TClassMap* Level;
+        std::uint64_t Columns;
+        friend bool operator==(const RUpdateText&, const RUpdateText&) = default;
+    };
+    struct RUpdateTextHash {
+        std::size_t operator()(const RUpdateText& k) const {
+            return RIdentityHash::Mix(std::hash<const void*>()(k.Level), std::hash<std::uint64_t>()(k.Columns));
+        }
+    };
+    std::unordered_map<RUpdateText, std::string, RUpdateTextHash> UpdateTexts;
 
     // The snapshot once the changes are written.
     static void Apply(TEntry& entry, RChanges&& changes) {
@@ -1420,31 +1455,44 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     // The changes found here serve the writing below as long as nothing can have changed them in between: no
     // handler subscribes to any event and no cascade runs.
     bool reuse = !Explorer->Events().HasHandlers();
-    std::unordered_map<const void*, RChanges> read;
-    for (auto& entry : Entries) {
-        if (!inScope(*entry) || entry->Snapshot.empty())
-            continue;
-        auto changes = Changes(*entry);
-        if (!changes.Empty())
-            Validate(*entry->Map, entry->Object.Instance.get());
-        if (reuse)
-            read.emplace(entry->Object.Instance.get(), std::move(changes));
-    }
     // The entities are kept by instance and their entries looked up again at each use: the orphan pass and
     // the event handlers may detach any of them.
-    std::vector<TObjectRef> existing;
-    for (auto& entry : Entries)
-        if (inScope(*entry))
-            existing.push_back(entry->Object);
+    struct RExisting {
+        TObjectRef Object;
+        bool Read = false;   // Changes holds what was found before the transaction
+        RChanges Changes;
+    };
+    std::vector<RExisting> existing;
+    for (auto& entry : Entries) {
+        if (!inScope(*entry))
+            continue;
+        RExisting& e = existing.emplace_back();
+        e.Object = entry->Object;
+        if (entry->Snapshot.empty())
+            continue;
+        e.Changes = Changes(*entry);
+        if (!e.Changes.Empty())
+            Validate(*entry->Map, entry->Object.Instance.get());
+        e.Read = reuse;
+    }
     std::vector<std::pair<TObjectRef, RChanges>> changed;
     std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
     InTransaction([&] {
+        // The managed entities are never saved again by a cascade; listed on the first cascade only.
         std::set<const void*> visiting;
-        for (auto& entry : Entries)
-            visiting.insert(entry->Object.Instance.get());
+        bool visitingListed = false;
+        auto Visiting = [&]() -> std::set<const void*>& {
+            if (!visitingListed) {
+                for (auto& entry : Entries)
+                    visiting.insert(entry->Object.Instance.get());
+                visitingListed = true;
+            }
+            return visiting;
+        };
         // New objects first (referenced ones before their referrers, details after their owners) ...
         std::vector<std::pair<TObjectRef, RCollectionItemArgs>> removed;
-        for (const TObjectRef& o : existing) {
+        for (const RExisting& e : existing) {
+            const TObjectRef& o = e.Object;
             const TEntry* entry = EntryOf(o);
             if (!entry)
                 continue;
@@ -1458,7 +1506,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                     TObjectRef object = st.IsLoaded() ? st.Current() : TObjectRef{};
                     if (object.Assigned() && !EntryOf(object)) {
                         reuse = false;
-                        SaveOrAttach(object, {}, visiting);
+                        SaveOrAttach(object, {}, Visiting());
                     }
                 }
                 for (const auto& l : level->DetailLists) {
@@ -1466,18 +1514,17 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                     if (!st.Loaded)
                         continue;
                     reuse = false;
-                    SyncList(o, map, l, st, visiting, &removed);
+                    SyncList(o, map, l, st, Visiting(), &removed);
                     baselines.emplace_back(&st, st.Items);
                 }
             }
         }
         // ... then the changed columns ...
-        for (const TObjectRef& o : existing) {
+        for (auto& [o, read, found] : existing) {
             TEntry* entry = EntryOf(o);
             if (!entry)
                 continue;
-            auto kept = reuse ? read.find(o.Instance.get()) : read.end();
-            auto changes = kept != read.end() ? std::move(kept->second) : Changes(*entry);
+            auto changes = reuse && read ? std::move(found) : Changes(*entry);
             if (changes.Empty())
                 continue;
             auto statements = PrepareUpdate(*entry, changes);
