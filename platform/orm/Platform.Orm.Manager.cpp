@@ -1218,7 +1218,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         Insert(map, o.Instance.get(), extra);
         ClearModified(map, o.Instance.get());
         Attach(o, map, true);
-        Explorer->Events().RaiseInserted(Args(o, map));
+        if (Explorer->Events().HasInsertedHandlers())
+            Explorer->Events().RaiseInserted(Args(o, map));
         for (const TClassMap* level : map.Chain())
             for (const auto& l : level->DetailLists) {
                 TDetailListState& st = *l.State(map.PartOf(*level, o.Instance.get()));
@@ -1267,7 +1268,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                         WhereKey(itemMap, itemMap.GetIdValues(item.Instance.get()), s.Params);
                 Run(s, false);
             }
-            Explorer->Events().RaiseCollectionItemAdded(ItemArgs(owner, ownerMap, item, list));
+            if (Explorer->Events().HasCollectionItemAddedHandlers())
+                Explorer->Events().RaiseCollectionItemAdded(ItemArgs(owner, ownerMap, item, list));
         }
         if (removed)
             for (const auto& item : st.Baseline)

@@ -897,7 +897,9 @@ public:
     void RaiseCollectionItemRemoved(const RCollectionItemArgs& args) const;
     // Whether anything subscribes, so that a caller builds an event's arguments only for a listener.
     bool HasSqlExecutingHandlers() const;
+    bool HasInsertedHandlers() const;
     bool HasUpdatedHandlers() const;
+    bool HasCollectionItemAddedHandlers() const;
     // Any subscription to any event.
     bool HasHandlers() const;
 private:
