@@ -277,33 +277,34 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // keep: the query may be kept for the operation (the mapper's own statements; not a text a plug-in wrote,
     // which may change metadata).
-    RRan Run(const RSqlStatement& statement, bool select, bool keep = true) {
+    // The values of the parameters are moved into the query: a statement runs once as written.
+    RRan Run(const std::string& sql, std::vector<RSqlParam>& statementParams, bool select, bool keep = true) {
         if (Explorer->Events().HasSqlExecutingHandlers())
-            Explorer->Events().RaiseSqlExecuting({statement.Sql, statement.Params});
+            Explorer->Events().RaiseSqlExecuting({sql, statementParams});
         RRan ran;
         if (Operations > 0 && keep) {
-            auto& kept = OperationQueries[statement.Sql];
+            auto& kept = OperationQueries[sql];
             if (!kept) {
                 kept = Connection->CreateQuery();
-                kept->SetSQLText(statement.Sql);
+                kept->SetSQLText(sql);
             } else if (kept->Active()) {
                 kept->Close();
             }
             ran.Query = kept.get();
         } else {
             ran.Owned = Connection->CreateQuery();
-            ran.Owned->SetSQLText(statement.Sql);
+            ran.Owned->SetSQLText(sql);
             ran.Query = ran.Owned.get();
         }
         auto* query = ran.Query;
         auto& params = query->Params();
-        for (std::size_t i = 0; i < statement.Params.size(); ++i) {
-            const auto& p = statement.Params[i];
+        for (std::size_t i = 0; i < statementParams.size(); ++i) {
+            auto& p = statementParams[i];
             // The parameters mostly come in the order of the text.
             if (i < static_cast<std::size_t>(params.Count()) && params[static_cast<int>(i)].Name() == p.Name)
-                params[static_cast<int>(i)].SetValue(p.Value);
+                params[static_cast<int>(i)].SetValue(std::move(p.Value));
             else
-                params.ParamByName(p.Name).SetValue(p.Value);
+                params.ParamByName(p.Name).SetValue(std::move(p.Value));
         }
         if (select)
             query->Open();
@@ -311,8 +312,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             query->ExecSQL();
         return ran;
     }
+    RRan Run(RSqlStatement& statement, bool select, bool keep = true) {
+        return Run(statement.Sql, statement.Params, select, keep);
+    }
+    RRan Run(RSqlStatement&& statement, bool select, bool keep = true) {
+        return Run(statement.Sql, statement.Params, select, keep);
+    }
 
-    std::vector<std::vector<TValue>> Rows(const RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
+    std::vector<std::vector<TValue>> Rows(RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
+    std::vector<std::vector<TValue>> Rows(RSqlStatement&& statement) { return Run(statement, true)->TakeRecords(); }
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
         return {"P" + std::to_string(index), ParamValue(c, value), c.Type, c.Secret};
@@ -409,14 +417,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // The row of one table of a hierarchy; empty when the table has no row with the key.
     std::vector<TValue> ReadLevel(const TClassMap& level, const std::vector<TValue>& key) {
         RSqlStatement s;
+        std::vector<std::vector<TValue>> rows;
         if (const RClassStatements* fixed = Explorer->Statements(level)) {
-            s.Sql = fixed->SelectByKey;
             KeyParams(level, key, s.Params);
+            rows = Run(fixed->SelectByKey, s.Params, true)->TakeRecords();
         } else {
             s.Sql = "SELECT " + SelectList(level, "") + " FROM " + level.QualifiedTable();
             s.Sql += WhereKey(level, key, s.Params);
+            rows = Rows(s);
         }
-        auto rows = Rows(s);
         return rows.empty() ? std::vector<TValue>{} : Expand(level, std::move(rows[0]));
     }
 
@@ -714,11 +723,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 text.Sql += " ORDER BY " + order;
             known = ListStatements.emplace(&list, std::move(text)).first;
         }
-        RSqlStatement s;
-        s.Sql = known->second.Sql;
-        s.Params.push_back({"P1", ownerKey, known->second.KeyType, false});
+        std::vector<RSqlParam> params{{"P1", ownerKey, known->second.KeyType, false}};
         std::vector<TObjectRef> items;
-        auto rows = Rows(s);
+        auto rows = Run(known->second.Sql, params, true)->TakeRecords();
         items.reserve(rows.size());
         for (auto& row : rows)
             items.push_back(Materialize(detail, std::move(row)));
@@ -941,13 +948,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             if (fixed && std::none_of(level->Columns.begin(), level->Columns.end(), [&](const TColumnMap& c) {
                     return c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
                 })) {
-                s.Sql = fixed->Insert;
                 s.Params.reserve(fixed->InsertColumns.size());
                 for (std::size_t i : fixed->InsertColumns) {
                     const TColumnMap& c = level->Columns[i];
                     s.Params.push_back(Param(c, c.Get(part), s.Params.size() + 1));
                 }
-                Run(s, false);
+                Run(fixed->Insert, s.Params, false);
                 continue;
             }
             std::string columns, values;
@@ -1211,13 +1217,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 throw EOrmException("No key was generated for an entity of class " + map.ClassName);
             map.SetIdValues(o.Instance.get(), {id});
         }
-        if (ByKey.count(KeyOf(map, map.GetIdValues(o.Instance.get()))))
+        // Neither the checks nor the insert change the key, so its identity serves the attaching as well.
+        RIdentity key = KeyOf(map, map.GetIdValues(o.Instance.get()));
+        if (ByKey.count(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
         CheckReferences(map, o.Instance.get());
         Insert(map, o.Instance.get(), extra);
         ClearModified(map, o.Instance.get());
-        Attach(o, map, true);
+        Attach(o, map, true, false, std::move(key));
         if (Explorer->Events().HasInsertedHandlers())
             Explorer->Events().RaiseInserted(Args(o, map));
         for (const TClassMap* level : map.Chain())
@@ -1311,14 +1319,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         auto chain = map.Chain();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             RSqlStatement s;
-            if (const RClassStatements* fixed = Explorer->Statements(**it)) {
-                s.Sql = fixed->Delete;
+            const RClassStatements* fixed = Explorer->Statements(**it);
+            if (fixed)
                 KeyParams(**it, key, s.Params);
-            } else {
+            else
                 s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
-            }
             // A row another session deleted meanwhile is not there to remove: the caller is told, not misled.
-            if (Run(s, false)->RowsAffected() == 0)
+            if (Run(fixed ? fixed->Delete : s.Sql, s.Params, false)->RowsAffected() == 0)
                 throw EObjectNotFound("The row of class " + (*it)->ClassName + " in table " + (*it)->QualifiedTable() +
                                       " was not found");
         }
@@ -1366,10 +1373,16 @@ class TPerformer : public ICommandPerformer {
 public:
     explicit TPerformer(TManagerCore& core) : FCore(core) {}
     TValue SelectFirstField(const std::string& sql) override {
-        auto rows = FCore.Rows({sql, {}});
-        return rows.empty() || rows[0].empty() ? TValue() : rows[0][0];
+        std::vector<RSqlParam> none;
+        auto ran = FCore.Run(sql, none, true);
+        TValue value = ran->Eof() || ran->FieldCount() == 0 ? TValue() : ran->Fields()[0].Value();
+        ran->Close();
+        return value;
     }
-    void Execute(const std::string& sql) override { FCore.Run({sql, {}}, false, false); }
+    void Execute(const std::string& sql) override {
+        std::vector<RSqlParam> none;
+        FCore.Run(sql, none, false, false);
+    }
 private:
     TManagerCore& FCore;
 };
@@ -1531,7 +1544,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                 continue;
             auto statements = PrepareUpdate(*entry, changes);
             if (!statements.empty()) {
-                for (const auto& statement : statements)
+                for (auto& statement : statements)
                     Run(statement, false);
                 if (Explorer->Events().HasUpdatedHandlers()) {
                     RUpdatedArgs args;
