@@ -469,7 +469,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // Puts in the loaders of the entity's references, detail lists and (for a row just read) large values.
-    static bool HasLoaders(const TClassMap& map) {
+    bool HasLoaders(const TClassMap& map) const {
+        if (const RClassStatements* known = Explorer->Statements(map))
+            return known->HasLoaders;
         for (const TClassMap* m = &map; m; m = m->Parent.get()) {
             if (!m->Associations.empty() || !m->DetailLists.empty())
                 return true;
@@ -897,7 +899,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             return it->second->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
         // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
-        if (!map.Parent && !Explorer->HasSubclasses(map.Class)) {
+        const RClassStatements* known = Explorer->Statements(map);
+        if (known ? known->SingleTable : !map.Parent && !Explorer->HasSubclasses(map.Class)) {
             auto instance = map.Create();
             for (std::size_t i = 0; i < map.Columns.size(); ++i) {
                 const TColumnMap& c = map.Columns[i];

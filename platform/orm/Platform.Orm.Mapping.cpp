@@ -696,6 +696,13 @@ void TMappingExplorer::Index() {
             if (!FStatements.count(level))
                 FStatements.emplace(level, StatementsOf(*level));
     }
+    for (auto& [map, statements] : FStatements) {
+        statements.SingleTable = !map->Parent && !HasSubclasses(map->Class);
+        for (const TClassMap* m = map; m && !statements.HasLoaders; m = m->Parent.get())
+            statements.HasLoaders = !m->Associations.empty() || !m->DetailLists.empty() ||
+                                    std::any_of(m->Columns.begin(), m->Columns.end(),
+                                                [](const TColumnMap& c) { return static_cast<bool>(c.LazyState); });
+    }
 }
 
 const TClassMap* TMappingExplorer::FindClassMap(std::type_index cls) const {

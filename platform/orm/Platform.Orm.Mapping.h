@@ -916,6 +916,11 @@ struct RClassStatements {
     // InsertColumns (positions in the level's Columns); written as if every large value had been read.
     std::string Insert;
     std::vector<std::size_t> InsertColumns;
+    // Of the class whose own table this is: one table and no subclasses mapped here (its row is all there is
+    // to read), and whether its entities need loaders (references, detail lists or large values, its
+    // ancestors' included).
+    bool SingleTable = false;
+    bool HasLoaders = false;
 };
 
 // The mapping that object managers work with: the classes of a set-up and their metadata.
