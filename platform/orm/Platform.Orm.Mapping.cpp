@@ -150,16 +150,24 @@ void* TObjectRef::UpCastTo(std::type_index cls) const {
     return nullptr;
 }
 
-TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn) {
-    auto map = TMappingRegistry::FindClass(target);
-    if (!map)
-        throw EMappingError(std::string("Class ") + target.name() + " is not registered with the mapper");
-    const TColumnMap* column = referencedColumn.empty() ? map->IdColumns().at(0) : map->FindColumnByName(referencedColumn);
-    if (!column)
-        throw EMappingError("Column " + referencedColumn + " not found in class " + map->ClassName);
+TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,
+                       std::atomic<const TColumnMap*>& resolved) {
+    const TColumnMap* column = resolved.load(std::memory_order_acquire);
+    if (!column) {
+        auto map = TMappingRegistry::FindClass(target);
+        if (!map)
+            throw EMappingError(std::string("Class ") + target.name() + " is not registered with the mapper");
+        column = referencedColumn.empty() ? map->IdColumns().at(0) : map->FindColumnByName(referencedColumn);
+        if (!column)
+            throw EMappingError("Column " + referencedColumn + " not found in class " + map->ClassName);
+        resolved.store(column, std::memory_order_release);
+    }
     void* part = object.Class == target ? object.Instance.get() : object.UpCastTo(target);
-    if (!part)
-        throw EMappingError("A reference to class " + map->ClassName + " holds an object of another class");
+    if (!part) {
+        auto map = TMappingRegistry::FindClass(target);
+        throw EMappingError("A reference to class " + (map ? map->ClassName : std::string(target.name())) +
+                            " holds an object of another class");
+    }
     return column->Get(part);
 }
 

@@ -1,5 +1,6 @@
 // Mapping metadata: entity declarations, member access by name, named models, set-ups and explorers.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -557,7 +558,9 @@ struct TIsLazy<Lazy<T>> : std::true_type {};
 
 // The value of the column that a reference refers to (the target's key unless referencedColumn names another),
 // read from the referenced object; declared here for the join columns' accessors.
-TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn);
+// column caches the referenced column once found (registered classes stay for the life of the process).
+TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,
+                       std::atomic<const TColumnMap*>& column);
 
 // Refinements of the column just declared.
 class TColumnDeclaration {
@@ -671,12 +674,13 @@ public:
         c.IsNullable = true;
         c.AssociationMember = member;
         std::type_index target = typeid(M);
-        c.GetFunction = [field, target, referencedColumn](const void* o) -> TValue {
+        auto resolved = std::make_shared<std::atomic<const TColumnMap*>>(nullptr);
+        c.GetFunction = [field, target, referencedColumn, resolved](const void* o) -> TValue {
             const TProxyState& s = (static_cast<const T*>(o)->*field).State();
             if (!s.IsLoaded())
                 return s.JoinValue;
             TObjectRef current = s.Current();
-            return current.Assigned() ? ReferencedValue(current, target, referencedColumn) : TValue();
+            return current.Assigned() ? ReferencedValue(current, target, referencedColumn, *resolved) : TValue();
         };
         c.SetFunction = [field](void* o, const TValue& v) {
             TProxyState& s = (static_cast<T*>(o)->*field).State();
