@@ -144,7 +144,10 @@ struct TFbSession {
     std::vector<unsigned char> Tpb;
     // The open transaction ran a statement that changes metadata: the cache is emptied again when it ends.
     bool MetadataChanged = false;
+    // The queries that hold a prepared statement (and so perhaps a cursor); a query that holds neither
+    // touches nothing of the session.
     std::vector<TFbQuery*> Queries;
+    TParsedSqlCache ParsedSql;
 
     // Prepared statements no query holds, by text, the most recently used first. A prepared statement keeps
     // the tables it names in use (the server refuses to drop or recreate them), so the cache is emptied before
@@ -215,16 +218,14 @@ struct TFbSession {
 
 class TFbQuery : public TDBQueryBase {
 public:
-    explicit TFbQuery(std::shared_ptr<TFbSession> session) : FSession(std::move(session)) {
-        FSession->Queries.push_back(this);
-    }
+    explicit TFbQuery(std::shared_ptr<TFbSession> session)
+        : TDBQueryBase(TRecordCountMode::Visible, &session->ParsedSql), FSession(std::move(session)) {}
     ~TFbQuery() override {
         try {
             Close();
         } catch (...) {
         }
         ReleaseStatement(true);
-        std::erase(FSession->Queries, this);
     }
 
     Firebird::ITransaction* CursorTransaction() const { return CursorOpen() ? FCursorTx : nullptr; }
@@ -246,6 +247,7 @@ protected:
     bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) override;
     bool DoFetch(std::vector<TValue>& row) override;
     void DoCloseCursor() override { ReleaseCursor(true); }
+    void DoUnprepare() override { ReleaseStatement(true); }
     std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override;
     void OnDatabaseError(const EDatabaseError& e) override { FSession->Noted(e); }
 
@@ -263,6 +265,7 @@ private:
 
     std::shared_ptr<TFbSession> FSession;
     std::unique_ptr<RFbStatement> FPrepared;
+    bool FRegistered = false;   // in the session's Queries
     std::vector<unsigned char> FInBuffer;
     std::vector<unsigned char> FOutBuffer;
     Firebird::IResultSet* FCursor = nullptr;
@@ -475,12 +478,17 @@ private:
 // Query ------------------------------------------------------------------------------------------------------
 
 void TFbQuery::ReleaseStatement(bool keep) {
-    if (!FPrepared) return;
-    if (keep)
-        FSession->ReturnStatement(std::move(FPrepared));
-    else
-        FSession->FreeStatement(std::move(FPrepared));
-    FPrepared.reset();
+    if (FPrepared) {
+        if (keep)
+            FSession->ReturnStatement(std::move(FPrepared));
+        else
+            FSession->FreeStatement(std::move(FPrepared));
+        FPrepared.reset();
+    }
+    if (FRegistered) {
+        std::erase(FSession->Queries, this);
+        FRegistered = false;
+    }
 }
 
 void TFbQuery::Prepare(Firebird::ITransaction* tx, const std::string& sql) {
@@ -517,6 +525,10 @@ void TFbQuery::Prepare(Firebird::ITransaction* tx, const std::string& sql) {
         // holds the tables it names in use. Procedure-language blocks may change metadata as well.
         s->Cacheable = s->Type != isc_info_sql_stmt_ddl && !IsProceduralStatement(sql);
         FPrepared = std::move(s);
+    }
+    if (!FRegistered) {
+        FSession->Queries.push_back(this);
+        FRegistered = true;
     }
     if (!FPrepared->Cacheable) {
         FSession->ClearStatements();

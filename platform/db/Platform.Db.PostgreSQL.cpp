@@ -172,6 +172,7 @@ struct TPgSession {
     // Names to drop once the server takes commands again (it refuses every command in a failed transaction).
     std::vector<std::string> Unneeded;
     std::uint64_t NextStatement = 0;
+    TParsedSqlCache ParsedSql;
 
     ~TPgSession() { Close(); }
 
@@ -731,7 +732,10 @@ void SpreadRepeatedParams(const RParsedSql& parsed, const std::vector<TValue>& v
 
 class TPgQuery : public TDBQueryBase {
 public:
-    explicit TPgQuery(std::shared_ptr<TPgSession> session) : FSession(std::move(session)) {}
+    explicit TPgQuery(std::shared_ptr<TPgSession> session)
+        : TDBQueryBase(TRecordCountMode::Visible, &session->ParsedSql), FSession(std::move(session))
+    {
+    }
     ~TPgQuery() override
     {
         try {

@@ -148,6 +148,10 @@ public:
     virtual void ExecSQL(std::string_view sql) = 0;
     // Rows changed by the last ExecSQL, -1 when the server does not tell.
     virtual std::int64_t RowsAffected() const = 0;
+    // Closes the query and gives its prepared statement back to the connection, which keeps it among the
+    // statements no query holds (under the same rules) or frees it; the text and the parameters stay, so the
+    // next run takes the statement back or prepares it again.
+    virtual void Unprepare() = 0;
 
     virtual TFields& Fields() = 0;
     TField& FieldByName(std::string_view name) { return Fields().FieldByName(name); }

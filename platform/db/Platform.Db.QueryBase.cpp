@@ -136,7 +136,24 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style) {
     return r;
 }
 
-TDBQueryBase::TDBQueryBase(TRecordCountMode mode) : FMode(mode) {}
+std::shared_ptr<const RParsedSql> TParsedSqlCache::Find(const std::string& text, bool paramCheck) const {
+    const auto& byText = FByText[paramCheck ? 1 : 0];
+    const auto it = byText.find(text);
+    return it == byText.end() ? nullptr : it->second;
+}
+
+void TParsedSqlCache::Add(const std::string& text, bool paramCheck, std::shared_ptr<const RParsedSql> parsed) {
+    auto& byText = FByText[paramCheck ? 1 : 0];
+    if (byText.size() >= Capacity) byText.clear();
+    byText.insert_or_assign(text, std::move(parsed));
+}
+
+void TParsedSqlCache::Clear() {
+    for (auto& byText : FByText) byText.clear();
+}
+
+TDBQueryBase::TDBQueryBase(TRecordCountMode mode, TParsedSqlCache* parsedCache)
+    : FParsedCache(parsedCache), FMode(mode) {}
 
 TDBQueryBase::~TDBQueryBase() = default;
 
@@ -190,15 +207,22 @@ void TDBQueryBase::SetParamCheck(bool value) {
 
 void TDBQueryBase::EnsureParsed() {
     if (FParsedValid) return;
-    const std::string text = SQLText();
-    if (FParamCheck && !IsProceduralStatement(text)) {
-        FParsed = ParseSqlParams(text, PlaceholderStyle());
-    } else {
-        FParsed = RParsedSql{text, {}, {}};
+    std::string text = SQLText();
+    FParsed = FParsedCache ? FParsedCache->Find(text, FParamCheck) : nullptr;
+    if (!FParsed) {
+        auto parsed = FParamCheck && !IsProceduralStatement(text)
+                          ? std::make_shared<const RParsedSql>(ParseSqlParams(text, PlaceholderStyle()))
+                          : std::make_shared<const RParsedSql>(RParsedSql{text, {}, {}});
+        if (FParsedCache) FParsedCache->Add(text, FParamCheck, parsed);
+        FParsed = std::move(parsed);
     }
     // A value set before the text was finished stays with its parameter.
+    if (FParams.Count() == 0 && FParsed->Names.empty()) {
+        FParsedValid = true;
+        return;
+    }
     TParams rebuilt;
-    for (const auto& name : FParsed.Names) {
+    for (const auto& name : FParsed->Names) {
         TParam& p = rebuilt.Add(name);
         if (const TParam* old = FParams.FindParam(name)) p.SetValue(old->Value());
     }
@@ -224,7 +248,7 @@ void TDBQueryBase::Open() {
     std::vector<RFieldDef> defs;
     bool opened = false;
     try {
-        opened = DoOpen(FParsed, ParamValues(), defs);
+        opened = DoOpen(*FParsed, ParamValues(), defs);
     } catch (const EDatabaseError& e) {
         OnDatabaseError(e);
         throw;
@@ -261,11 +285,16 @@ void TDBQueryBase::ExecSQL() {
     EnsureParsed();
     FRowsAffected = -1;
     try {
-        FRowsAffected = DoExecute(FParsed, ParamValues());
+        FRowsAffected = DoExecute(*FParsed, ParamValues());
     } catch (const EDatabaseError& e) {
         OnDatabaseError(e);
         throw;
     }
+}
+
+void TDBQueryBase::Unprepare() {
+    Close();
+    DoUnprepare();
 }
 
 void TDBQueryBase::ExecSQL(std::string_view sql) {

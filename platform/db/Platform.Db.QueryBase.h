@@ -3,8 +3,10 @@
 // destructor.
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 #include "Platform.Db.Query.h"
 
@@ -28,6 +30,22 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style);
 // FUNCTION, PACKAGE, EXECUTE BLOCK, DO): their :variables are not parameters.
 bool IsProceduralStatement(std::string_view sql);
 
+// The scanned texts of one connection's queries, by text and by whether parameters were looked for: a query
+// made anew for a text the connection scanned before (the mapper makes one per statement) takes that scan
+// instead of reading the text again. A connection serves one thread at a time, and so does its cache.
+class TParsedSqlCache {
+public:
+    static constexpr std::size_t Capacity = 256;
+    // Null when the text was not scanned yet.
+    std::shared_ptr<const RParsedSql> Find(const std::string& text, bool paramCheck) const;
+    void Add(const std::string& text, bool paramCheck, std::shared_ptr<const RParsedSql> parsed);
+    void Clear();
+
+private:
+    // Emptied when full: statements seldom made of changing texts fill it, and a full scan again is cheap.
+    std::unordered_map<std::string, std::shared_ptr<const RParsedSql>> FByText[2];
+};
+
 struct RFieldDef {
     std::string Name;
     TFieldType DataType = TFieldType::Unknown;
@@ -37,7 +55,8 @@ struct RFieldDef {
 
 class TDBQueryBase : public IDBQuery {
 public:
-    explicit TDBQueryBase(TRecordCountMode mode = TRecordCountMode::Visible);
+    // The cache, when given, belongs to the connection and outlives the query.
+    explicit TDBQueryBase(TRecordCountMode mode = TRecordCountMode::Visible, TParsedSqlCache* parsedCache = nullptr);
     ~TDBQueryBase() override;
 
     const std::vector<std::string>& SQL() const override { return FLines; }
@@ -56,6 +75,7 @@ public:
     void ExecSQL() override;
     void ExecSQL(std::string_view sql) override;
     std::int64_t RowsAffected() const override { return FRowsAffected; }
+    void Unprepare() override;
 
     TFields& Fields() override { return FFields; }
     void First() override;
@@ -86,6 +106,9 @@ protected:
     virtual void DoCloseCursor() = 0;
     // Runs a statement and discards any result set; returns the rows affected or -1.
     virtual std::int64_t DoExecute(const RParsedSql& sql, const std::vector<Platform::Rtl::TValue>& values) = 0;
+    // Gives the prepared statement back to the connection (the query is closed); nothing when the driver's
+    // query holds none.
+    virtual void DoUnprepare() {}
 
     // Every database error of the Do* steps passes here before it reaches the caller (a driver notes a lost
     // session).
@@ -106,7 +129,8 @@ private:
     std::vector<std::string> FLines;
     bool FParamCheck = true;
     bool FParsedValid = false;
-    RParsedSql FParsed;
+    TParsedSqlCache* FParsedCache = nullptr;
+    std::shared_ptr<const RParsedSql> FParsed;
     TParams FParams;
     TFields FFields;
     std::vector<std::vector<Platform::Rtl::TValue>> FRows;

@@ -160,6 +160,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
     std::map<const TClassMap*, std::vector<RSlot>> SlotCache;
+    // The statement that reads the next value of a class's sequence, written once per manager.
+    std::unordered_map<const TClassMap*, std::string> SequenceSql;
 
     const TClassMap& MapOf(const TObjectRef& o) const {
         if (!o.Assigned())
@@ -228,18 +230,39 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return a;
     }
 
-    // While an operation runs, the queries it made, by text: a statement run again within it (a key, an insert
-    // per detail, an update per entity) binds its new values instead of making a query anew. They are freed
-    // when the outermost operation ends, so no statement stays prepared after it (one would keep its tables in
-    // use on Firebird).
+    // The queries of the mapper's own statements, by text: a statement run again within an operation (a key,
+    // an insert per detail, an update per entity) binds its new values instead of making a query anew. When
+    // the outermost operation ends they give their prepared statements back to the connection, so no
+    // statement stays prepared by the manager after it (one would keep its tables in use on Firebird); the
+    // query objects stay for the next operation (a batch of saves on one manager scans and sets up each text
+    // once), up to KeptQueries of them.
+    static constexpr std::size_t KeptQueries = 32;
     std::unordered_map<std::string, std::unique_ptr<Platform::Db::IDBQuery>> OperationQueries;
     int Operations = 0;
+    void EndOperationQueries() noexcept {
+        if (OperationQueries.size() > KeptQueries) {
+            OperationQueries.clear();
+            return;
+        }
+        for (auto it = OperationQueries.begin(); it != OperationQueries.end();) {
+            try {
+                it->second->Unprepare();
+                // The values of the last run (a large value among them) are not kept either.
+                auto& params = it->second->Params();
+                for (int i = 0; i < params.Count(); ++i)
+                    params[i].Clear();
+                ++it;
+            } catch (...) {
+                it = OperationQueries.erase(it);
+            }
+        }
+    }
     struct ROperation {
         TManagerCore& Core;
         explicit ROperation(TManagerCore& core) : Core(core) { ++Core.Operations; }
         ~ROperation() {
             if (--Core.Operations == 0)
-                Core.OperationQueries.clear();
+                Core.EndOperationQueries();
         }
         ROperation(const ROperation&) = delete;
         ROperation& operator=(const ROperation&) = delete;
@@ -254,33 +277,34 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // keep: the query may be kept for the operation (the mapper's own statements; not a text a plug-in wrote,
     // which may change metadata).
-    RRan Run(const RSqlStatement& statement, bool select, bool keep = true) {
+    // The values of the parameters are moved into the query: a statement runs once as written.
+    RRan Run(const std::string& sql, std::vector<RSqlParam>& statementParams, bool select, bool keep = true) {
         if (Explorer->Events().HasSqlExecutingHandlers())
-            Explorer->Events().RaiseSqlExecuting({statement.Sql, statement.Params});
+            Explorer->Events().RaiseSqlExecuting({sql, statementParams});
         RRan ran;
         if (Operations > 0 && keep) {
-            auto& kept = OperationQueries[statement.Sql];
+            auto& kept = OperationQueries[sql];
             if (!kept) {
                 kept = Connection->CreateQuery();
-                kept->SetSQLText(statement.Sql);
+                kept->SetSQLText(sql);
             } else if (kept->Active()) {
                 kept->Close();
             }
             ran.Query = kept.get();
         } else {
             ran.Owned = Connection->CreateQuery();
-            ran.Owned->SetSQLText(statement.Sql);
+            ran.Owned->SetSQLText(sql);
             ran.Query = ran.Owned.get();
         }
         auto* query = ran.Query;
         auto& params = query->Params();
-        for (std::size_t i = 0; i < statement.Params.size(); ++i) {
-            const auto& p = statement.Params[i];
+        for (std::size_t i = 0; i < statementParams.size(); ++i) {
+            auto& p = statementParams[i];
             // The parameters mostly come in the order of the text.
             if (i < static_cast<std::size_t>(params.Count()) && params[static_cast<int>(i)].Name() == p.Name)
-                params[static_cast<int>(i)].SetValue(p.Value);
+                params[static_cast<int>(i)].SetValue(std::move(p.Value));
             else
-                params.ParamByName(p.Name).SetValue(p.Value);
+                params.ParamByName(p.Name).SetValue(std::move(p.Value));
         }
         if (select)
             query->Open();
@@ -288,8 +312,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             query->ExecSQL();
         return ran;
     }
+    RRan Run(RSqlStatement& statement, bool select, bool keep = true) {
+        return Run(statement.Sql, statement.Params, select, keep);
+    }
+    RRan Run(RSqlStatement&& statement, bool select, bool keep = true) {
+        return Run(statement.Sql, statement.Params, select, keep);
+    }
 
-    std::vector<std::vector<TValue>> Rows(const RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
+    std::vector<std::vector<TValue>> Rows(RSqlStatement& statement) { return Run(statement, true)->TakeRecords(); }
+    std::vector<std::vector<TValue>> Rows(RSqlStatement&& statement) { return Run(statement, true)->TakeRecords(); }
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
         return {"P" + std::to_string(index), ParamValue(c, value), c.Type, c.Secret};
@@ -327,6 +358,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     throw EOrmException("The object referred to by " + map.ClassName + "." + a.MemberName +
                                         " has not been saved");
             }
+    }
+
+    // The parameters of the key condition of the explorer's statements (P1, P2, ... in key order).
+    void KeyParams(const TClassMap& map, const std::vector<TValue>& key, std::vector<RSqlParam>& params) const {
+        if (map.IdColumnIndexes.size() == map.IdMembers.size()) {
+            for (std::size_t i = 0; i < map.IdColumnIndexes.size(); ++i)
+                params.push_back(Param(map.Columns[map.IdColumnIndexes[i]], key[i], params.size() + 1));
+            return;
+        }
+        auto columns = map.IdColumns();
+        for (std::size_t i = 0; i < columns.size(); ++i)
+            params.push_back(Param(*columns[i], key[i], params.size() + 1));
     }
 
     // " WHERE K1 = :Pn AND ..." for the given key values, appending the parameters.
@@ -374,9 +417,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // The row of one table of a hierarchy; empty when the table has no row with the key.
     std::vector<TValue> ReadLevel(const TClassMap& level, const std::vector<TValue>& key) {
         RSqlStatement s;
-        s.Sql = "SELECT " + SelectList(level, "") + " FROM " + level.QualifiedTable();
-        s.Sql += WhereKey(level, key, s.Params);
-        auto rows = Rows(s);
+        std::vector<std::vector<TValue>> rows;
+        if (const RClassStatements* fixed = Explorer->Statements(level)) {
+            KeyParams(level, key, s.Params);
+            rows = Run(fixed->SelectByKey, s.Params, true)->TakeRecords();
+        } else {
+            s.Sql = "SELECT " + SelectList(level, "") + " FROM " + level.QualifiedTable();
+            s.Sql += WhereKey(level, key, s.Params);
+            rows = Rows(s);
+        }
         return rows.empty() ? std::vector<TValue>{} : Expand(level, std::move(rows[0]));
     }
 
@@ -420,7 +469,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // Puts in the loaders of the entity's references, detail lists and (for a row just read) large values.
-    static bool HasLoaders(const TClassMap& map) {
+    bool HasLoaders(const TClassMap& map) const {
+        if (const RClassStatements* known = Explorer->Statements(map))
+            return known->HasLoaders;
         for (const TClassMap* m = &map; m; m = m->Parent.get()) {
             if (!m->Associations.empty() || !m->DetailLists.empty())
                 return true;
@@ -474,7 +525,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 // The owner holds its list, so the loader refers to the owner weakly.
                 std::weak_ptr<void> owner = o.Instance;
                 std::type_index ownerClass = o.Class;
-                st->Loader = [weak, list, key = keyOf(), owner, ownerClass](TDetailListState& state) {
+                st->Loader = [weak, list, key = keyOf().at(0), owner, ownerClass](TDetailListState& state) {
                     Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
                 };
                 if (fromDatabase) {
@@ -651,32 +702,63 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // The items of the owner's list; their references back to the owner (not read yet) are the owner.
-    void LoadList(const TDetailListMap& list, const std::vector<TValue>& ownerKey, TDetailListState& state,
+    // The statement that reads one owner's list and the type of its parameter, written once per manager.
+    struct RListStatement {
+        std::string Sql;
+        TColumnType KeyType = TColumnType::Integer;
+    };
+    std::unordered_map<const TDetailListMap*, RListStatement> ListStatements;
+
+    void LoadList(const TDetailListMap& list, const TValue& ownerKey, TDetailListState& state,
                   const TObjectRef& owner) {
         const TClassMap& detail = Explorer->GetClassMap(list.Target);
-        RSqlStatement s;
-        std::string column = DetailJoinColumn(list, detail);
-        const TColumnMap* typed = detail.FindColumnByName(column);
-        s.Params.push_back({"P1", ownerKey.at(0), typed ? typed->Type : TColumnType::Integer, false});
-        s.Sql = "SELECT " + SelectList(detail, "A.") + " FROM " + detail.QualifiedTable() + " A WHERE A." + column +
-                " = :P1";
-        std::string order = OrderText(list, detail);
-        if (!order.empty())
-            s.Sql += " ORDER BY " + order;
+        auto known = ListStatements.find(&list);
+        if (known == ListStatements.end()) {
+            RListStatement text;
+            std::string column = DetailJoinColumn(list, detail);
+            if (const TColumnMap* typed = detail.FindColumnByName(column))
+                text.KeyType = typed->Type;
+            text.Sql = "SELECT " + SelectList(detail, "A.") + " FROM " + detail.QualifiedTable() + " A WHERE A." +
+                       column + " = :P1";
+            std::string order = OrderText(list, detail);
+            if (!order.empty())
+                text.Sql += " ORDER BY " + order;
+            known = ListStatements.emplace(&list, std::move(text)).first;
+        }
+        std::vector<RSqlParam> params{{"P1", ownerKey, known->second.KeyType, false}};
         std::vector<TObjectRef> items;
-        auto rows = Rows(s);
+        auto rows = Run(known->second.Sql, params, true)->TakeRecords();
         items.reserve(rows.size());
         for (auto& row : rows)
             items.push_back(Materialize(detail, std::move(row)));
-        FillList(list, state, owner, ownerKey.at(0), std::move(items));
+        FillList(list, state, owner, ownerKey, std::move(items));
     }
 
     // Puts the items read for the owner into its list; their references back to the owner (not read yet) are
     // the owner.
     void FillList(const TDetailListMap& list, TDetailListState& state, const TObjectRef& owner,
                   const TValue& ownerKey, std::vector<TObjectRef> items) const {
+        // The items are mostly of one class: the member that refers back is looked up once per class.
+        std::type_index lastClass = typeid(void);
+        const TClassMap* itemMap = nullptr;
+        const TClassMap* backLevel = nullptr;
+        const TAssociationMap* backMember = nullptr;
         for (const auto& item : items) {
-            TProxyState* back = BackReference(list, item);
+            if (item.Class != lastClass) {
+                lastClass = item.Class;
+                itemMap = list.MappedBy.empty() ? nullptr : Explorer->FindClassMap(item.Class);
+                backLevel = nullptr;
+                backMember = nullptr;
+                if (itemMap)
+                    for (const TClassMap* level : itemMap->Chain())
+                        if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State) {
+                            backLevel = level;
+                            backMember = a;
+                            break;
+                        }
+            }
+            TProxyState* back =
+                backMember ? backMember->State(itemMap->PartOf(*backLevel, item.Instance.get())) : nullptr;
             if (back && !back->IsLoaded() && owner.Assigned()) {
                 back->Hold(owner);
                 back->Loaded = true;
@@ -817,7 +899,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             return it->second->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
         // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
-        if (!map.Parent && !Explorer->HasSubclasses(map.Class)) {
+        const RClassStatements* known = Explorer->Statements(map);
+        if (known ? known->SingleTable : !map.Parent && !Explorer->HasSubclasses(map.Class)) {
             auto instance = map.Create();
             for (std::size_t i = 0; i < map.Columns.size(); ++i) {
                 const TColumnMap& c = map.Columns[i];
@@ -863,6 +946,19 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         for (const TClassMap* level : map.Chain()) {
             const void* part = map.PartOf(*level, instance);
             RSqlStatement s;
+            // The explorer's text serves unless a large value is still unread or extra columns come along.
+            const RClassStatements* fixed = level == &map && !extra.empty() ? nullptr : Explorer->Statements(*level);
+            if (fixed && std::none_of(level->Columns.begin(), level->Columns.end(), [&](const TColumnMap& c) {
+                    return c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
+                })) {
+                s.Params.reserve(fixed->InsertColumns.size());
+                for (std::size_t i : fixed->InsertColumns) {
+                    const TColumnMap& c = level->Columns[i];
+                    s.Params.push_back(Param(c, c.Get(part), s.Params.size() + 1));
+                }
+                Run(fixed->Insert, s.Params, false);
+                continue;
+            }
             std::string columns, values;
             for (const auto& c : level->Columns) {
                 if (c.NoInsert || (c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded))
@@ -944,6 +1040,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         bool validated = false;
         for (const TClassMap* level : map.Chain()) {
             RSqlStatement s;
+            // The columns written, by position in the level (a level of up to 64 columns); the text of a set
+            // of columns is written once per manager.
+            const bool byMask = level->Columns.size() <= 64;
+            std::uint64_t mask = 0;
             std::string set;
             void* part = map.PartOf(*level, entry.Object.Instance.get());
             for (const auto& [n, value] : changes.Slots) {
@@ -958,20 +1058,51 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                         continue;
                 }
                 s.Params.push_back(Param(c, value, s.Params.size() + 1));
-                set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
+                if (byMask)
+                    mask |= std::uint64_t{1} << slots[n].Index;
+                else
+                    set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
             }
-            if (set.empty())
+            if (s.Params.empty())
                 continue;
             if (!validated) {
                 Validate(map, entry.Object.Instance.get());
                 CheckReferences(map, entry.Object.Instance.get());
                 validated = true;
             }
-            s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
+            if (byMask) {
+                auto [text, added] = UpdateTexts.try_emplace({level, mask});
+                if (added) {
+                    std::size_t count = 0;
+                    for (std::size_t i = 0; i < level->Columns.size(); ++i)
+                        if (mask & (std::uint64_t{1} << i))
+                            set += (set.empty() ? "" : ", ") + level->Columns[i].ColumnName + " = :P" +
+                                   std::to_string(++count);
+                    std::vector<RSqlParam> keyParams(count);
+                    text->second = "UPDATE " + level->QualifiedTable() + " SET " + set +
+                                   WhereKey(*level, key, keyParams);
+                }
+                s.Sql = text->second;
+                KeyParams(*level, key, s.Params);
+            } else {
+                s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
+            }
             result.push_back(std::move(s));
         }
         return result;
     }
+
+    struct RUpdateText {
+        const TClassMap* Level;
+        std::uint64_t Columns;
+        friend bool operator==(const RUpdateText&, const RUpdateText&) = default;
+    };
+    struct RUpdateTextHash {
+        std::size_t operator()(const RUpdateText& k) const {
+            return RIdentityHash::Mix(std::hash<const void*>()(k.Level), std::hash<std::uint64_t>()(k.Columns));
+        }
+    };
+    std::unordered_map<RUpdateText, std::string, RUpdateTextHash> UpdateTexts;
 
     // The snapshot once the changes are written.
     static void Apply(TEntry& entry, RChanges&& changes) {
@@ -1089,14 +1220,17 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 throw EOrmException("No key was generated for an entity of class " + map.ClassName);
             map.SetIdValues(o.Instance.get(), {id});
         }
-        if (ByKey.count(KeyOf(map, map.GetIdValues(o.Instance.get()))))
+        // Neither the checks nor the insert change the key, so its identity serves the attaching as well.
+        RIdentity key = KeyOf(map, map.GetIdValues(o.Instance.get()));
+        if (ByKey.count(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
         CheckReferences(map, o.Instance.get());
         Insert(map, o.Instance.get(), extra);
         ClearModified(map, o.Instance.get());
-        Attach(o, map, true);
-        Explorer->Events().RaiseInserted(Args(o, map));
+        Attach(o, map, true, false, std::move(key));
+        if (Explorer->Events().HasInsertedHandlers())
+            Explorer->Events().RaiseInserted(Args(o, map));
         for (const TClassMap* level : map.Chain())
             for (const auto& l : level->DetailLists) {
                 TDetailListState& st = *l.State(map.PartOf(*level, o.Instance.get()));
@@ -1145,7 +1279,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                         WhereKey(itemMap, itemMap.GetIdValues(item.Instance.get()), s.Params);
                 Run(s, false);
             }
-            Explorer->Events().RaiseCollectionItemAdded(ItemArgs(owner, ownerMap, item, list));
+            if (Explorer->Events().HasCollectionItemAddedHandlers())
+                Explorer->Events().RaiseCollectionItemAdded(ItemArgs(owner, ownerMap, item, list));
         }
         if (removed)
             for (const auto& item : st.Baseline)
@@ -1187,9 +1322,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         auto chain = map.Chain();
         for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
             RSqlStatement s;
-            s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
+            const RClassStatements* fixed = Explorer->Statements(**it);
+            if (fixed)
+                KeyParams(**it, key, s.Params);
+            else
+                s.Sql = "DELETE FROM " + (*it)->QualifiedTable() + WhereKey(**it, key, s.Params);
             // A row another session deleted meanwhile is not there to remove: the caller is told, not misled.
-            if (Run(s, false)->RowsAffected() == 0)
+            if (Run(fixed ? fixed->Delete : s.Sql, s.Params, false)->RowsAffected() == 0)
                 throw EObjectNotFound("The row of class " + (*it)->ClassName + " in table " + (*it)->QualifiedTable() +
                                       " was not found");
         }
@@ -1237,10 +1376,16 @@ class TPerformer : public ICommandPerformer {
 public:
     explicit TPerformer(TManagerCore& core) : FCore(core) {}
     TValue SelectFirstField(const std::string& sql) override {
-        auto rows = FCore.Rows({sql, {}});
-        return rows.empty() || rows[0].empty() ? TValue() : rows[0][0];
+        std::vector<RSqlParam> none;
+        auto ran = FCore.Run(sql, none, true);
+        TValue value = ran->Eof() || ran->FieldCount() == 0 ? TValue() : ran->Fields()[0].Value();
+        ran->Close();
+        return value;
     }
-    void Execute(const std::string& sql) override { FCore.Run({sql, {}}, false, false); }
+    void Execute(const std::string& sql) override {
+        std::vector<RSqlParam> none;
+        FCore.Run(sql, none, false, false);
+    }
 private:
     TManagerCore& FCore;
 };
@@ -1250,8 +1395,13 @@ private:
 TValue TManagerCore::GenerateKey(const TObjectRef& o, const TClassMap& map) {
     TPerformer performer(*this);
     if (map.IdKind == TIdGeneratorKind::Sequence) {
-        return performer.SelectFirstField(
-            TIdGeneratorContext::NextSequenceValueSql(Dialect, map.SequenceName, map.SequenceIncrement));
+        auto text = SequenceSql.find(&map);
+        if (text == SequenceSql.end())
+            text = SequenceSql
+                       .emplace(&map, TIdGeneratorContext::NextSequenceValueSql(Dialect, map.SequenceName,
+                                                                               map.SequenceIncrement))
+                       .first;
+        return performer.SelectFirstField(text->second);
     }
     auto it = Generators.find(map.Class);
     if (it == Generators.end()) {
@@ -1323,31 +1473,44 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     // The changes found here serve the writing below as long as nothing can have changed them in between: no
     // handler subscribes to any event and no cascade runs.
     bool reuse = !Explorer->Events().HasHandlers();
-    std::unordered_map<const void*, RChanges> read;
-    for (auto& entry : Entries) {
-        if (!inScope(*entry) || entry->Snapshot.empty())
-            continue;
-        auto changes = Changes(*entry);
-        if (!changes.Empty())
-            Validate(*entry->Map, entry->Object.Instance.get());
-        if (reuse)
-            read.emplace(entry->Object.Instance.get(), std::move(changes));
-    }
     // The entities are kept by instance and their entries looked up again at each use: the orphan pass and
     // the event handlers may detach any of them.
-    std::vector<TObjectRef> existing;
-    for (auto& entry : Entries)
-        if (inScope(*entry))
-            existing.push_back(entry->Object);
+    struct RExisting {
+        TObjectRef Object;
+        bool Read = false;   // Changes holds what was found before the transaction
+        RChanges Changes;
+    };
+    std::vector<RExisting> existing;
+    for (auto& entry : Entries) {
+        if (!inScope(*entry))
+            continue;
+        RExisting& e = existing.emplace_back();
+        e.Object = entry->Object;
+        if (entry->Snapshot.empty())
+            continue;
+        e.Changes = Changes(*entry);
+        if (!e.Changes.Empty())
+            Validate(*entry->Map, entry->Object.Instance.get());
+        e.Read = reuse;
+    }
     std::vector<std::pair<TObjectRef, RChanges>> changed;
     std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
     InTransaction([&] {
+        // The managed entities are never saved again by a cascade; listed on the first cascade only.
         std::set<const void*> visiting;
-        for (auto& entry : Entries)
-            visiting.insert(entry->Object.Instance.get());
+        bool visitingListed = false;
+        auto Visiting = [&]() -> std::set<const void*>& {
+            if (!visitingListed) {
+                for (auto& entry : Entries)
+                    visiting.insert(entry->Object.Instance.get());
+                visitingListed = true;
+            }
+            return visiting;
+        };
         // New objects first (referenced ones before their referrers, details after their owners) ...
         std::vector<std::pair<TObjectRef, RCollectionItemArgs>> removed;
-        for (const TObjectRef& o : existing) {
+        for (const RExisting& e : existing) {
+            const TObjectRef& o = e.Object;
             const TEntry* entry = EntryOf(o);
             if (!entry)
                 continue;
@@ -1361,7 +1524,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                     TObjectRef object = st.IsLoaded() ? st.Current() : TObjectRef{};
                     if (object.Assigned() && !EntryOf(object)) {
                         reuse = false;
-                        SaveOrAttach(object, {}, visiting);
+                        SaveOrAttach(object, {}, Visiting());
                     }
                 }
                 for (const auto& l : level->DetailLists) {
@@ -1369,23 +1532,22 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
                     if (!st.Loaded)
                         continue;
                     reuse = false;
-                    SyncList(o, map, l, st, visiting, &removed);
+                    SyncList(o, map, l, st, Visiting(), &removed);
                     baselines.emplace_back(&st, st.Items);
                 }
             }
         }
         // ... then the changed columns ...
-        for (const TObjectRef& o : existing) {
+        for (auto& [o, read, found] : existing) {
             TEntry* entry = EntryOf(o);
             if (!entry)
                 continue;
-            auto kept = reuse ? read.find(o.Instance.get()) : read.end();
-            auto changes = kept != read.end() ? std::move(kept->second) : Changes(*entry);
+            auto changes = reuse && read ? std::move(found) : Changes(*entry);
             if (changes.Empty())
                 continue;
             auto statements = PrepareUpdate(*entry, changes);
             if (!statements.empty()) {
-                for (const auto& statement : statements)
+                for (auto& statement : statements)
                     Run(statement, false);
                 if (Explorer->Events().HasUpdatedHandlers()) {
                     RUpdatedArgs args;
@@ -1459,9 +1621,22 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             continue;
         const TClassMap& detail = Explorer->GetClassMap(list->Target);
         std::string column = DetailJoinColumn(*list, detail);
+        // The join column is read once: where the row holds it already (a back reference's column), there;
+        // otherwise after the row's columns.
+        std::size_t joinAt = 0;
+        bool joinInRow = false;
+        if (const TColumnMap* joined = detail.FindColumnByName(column); joined && !joined->LazyState)
+            for (const auto& c : detail.Columns) {
+                if (&c == joined) {
+                    joinInRow = true;
+                    break;
+                }
+                if (!c.LazyState)
+                    ++joinAt;
+            }
         RSqlStatement s;
-        s.Sql = "SELECT " + SelectList(detail, "D.") + ", D." + column + " FROM " + detail.QualifiedTable() +
-                " D WHERE D." + column + " IN (" + ownerKeys.Sql + ")";
+        s.Sql = "SELECT " + SelectList(detail, "D.") + (joinInRow ? "" : ", D." + column) + " FROM " +
+                detail.QualifiedTable() + " D WHERE D." + column + " IN (" + ownerKeys.Sql + ")";
         s.Params = ownerKeys.Params;
         std::string order = OrderText(*list, detail, "D.");
         if (!order.empty())
@@ -1470,8 +1645,12 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
         Reserve(rows.size());
         for (auto& row : rows) {
             RIdentity id;
-            id.First = KeyPart(keyColumn, row.back());
-            row.pop_back();
+            if (joinInRow) {
+                id.First = KeyPart(keyColumn, row.at(joinAt));
+            } else {
+                id.First = KeyPart(keyColumn, row.back());
+                row.pop_back();
+            }
             auto at = byKey.find(id);
             // An item of an owner the criteria no longer gives (a row another session changed in between).
             if (at == byKey.end())

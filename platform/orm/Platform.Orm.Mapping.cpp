@@ -2,6 +2,7 @@
 #include "Platform.Orm.Mapping.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <condition_variable>
 #include <map>
@@ -149,16 +150,24 @@ void* TObjectRef::UpCastTo(std::type_index cls) const {
     return nullptr;
 }
 
-TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn) {
-    auto map = TMappingRegistry::FindClass(target);
-    if (!map)
-        throw EMappingError(std::string("Class ") + target.name() + " is not registered with the mapper");
-    const TColumnMap* column = referencedColumn.empty() ? map->IdColumns().at(0) : map->FindColumnByName(referencedColumn);
-    if (!column)
-        throw EMappingError("Column " + referencedColumn + " not found in class " + map->ClassName);
+TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,
+                       std::atomic<const TColumnMap*>& resolved) {
+    const TColumnMap* column = resolved.load(std::memory_order_acquire);
+    if (!column) {
+        auto map = TMappingRegistry::FindClass(target);
+        if (!map)
+            throw EMappingError(std::string("Class ") + target.name() + " is not registered with the mapper");
+        column = referencedColumn.empty() ? map->IdColumns().at(0) : map->FindColumnByName(referencedColumn);
+        if (!column)
+            throw EMappingError("Column " + referencedColumn + " not found in class " + map->ClassName);
+        resolved.store(column, std::memory_order_release);
+    }
     void* part = object.Class == target ? object.Instance.get() : object.UpCastTo(target);
-    if (!part)
-        throw EMappingError("A reference to class " + map->ClassName + " holds an object of another class");
+    if (!part) {
+        auto map = TMappingRegistry::FindClass(target);
+        throw EMappingError("A reference to class " + (map ? map->ClassName : std::string(target.name())) +
+                            " holds an object of another class");
+    }
     return column->Get(part);
 }
 
@@ -482,6 +491,18 @@ struct TMappingEvents::TState {
     TSubscriptions<TEntityHandler> Inserted, Deleted;
     TSubscriptions<TUpdatedHandler> Updated;
     TSubscriptions<TCollectionHandler> Added, Removed;
+    // The number of subscriptions of each event, kept under Lock as the lists change, so that raising an
+    // event nobody subscribes to (the common case) takes no lock.
+    std::atomic<std::size_t> SqlCount{0}, InsertedCount{0}, DeletedCount{0}, UpdatedCount{0}, AddedCount{0},
+        RemovedCount{0};
+    void Recount() {
+        SqlCount.store(Handlers.size(), std::memory_order_release);
+        InsertedCount.store(Inserted.size(), std::memory_order_release);
+        DeletedCount.store(Deleted.size(), std::memory_order_release);
+        UpdatedCount.store(Updated.size(), std::memory_order_release);
+        AddedCount.store(Added.size(), std::memory_order_release);
+        RemovedCount.store(Removed.size(), std::memory_order_release);
+    }
 };
 
 namespace {
@@ -493,6 +514,7 @@ int AddHandler(TMappingEvents::TState& state, TSubscriptions<H>& list, H handler
     s->Token = state.NextToken++;
     s->Handler = std::move(handler);
     list.push_back(s);
+    state.Recount();
     return s->Token;
 }
 
@@ -519,6 +541,7 @@ void EndSubscription(TMappingEvents::TState& state, int token, L&... lists) {
     std::vector<std::shared_ptr<void>> dropped;
     std::vector<const std::vector<std::thread::id>*> running;
     (DropHandler(lists, token, dropped, running), ...);
+    state.Recount();
     const auto self = std::this_thread::get_id();
     state.Finished.wait(lock, [&] {
         for (const auto* threads : running)
@@ -533,7 +556,10 @@ void EndSubscription(TMappingEvents::TState& state, int token, L&... lists) {
 // Handlers run outside the lock, so that one may subscribe, unsubscribe or raise another event while an event
 // runs; a handler unsubscribed meanwhile is not started any more.
 template <class H, class A>
-void RunHandlers(TMappingEvents::TState& state, const TSubscriptions<H>& list, const A& args) {
+void RunHandlers(TMappingEvents::TState& state, const TSubscriptions<H>& list, const std::atomic<std::size_t>& count,
+                 const A& args) {
+    if (count.load(std::memory_order_acquire) == 0)
+        return;
     TSubscriptions<H> copy;
     {
         std::lock_guard lock(state.Lock);
@@ -581,14 +607,20 @@ void TMappingEvents::Unsubscribe(int token) {
     EndSubscription(s, token, s.Inserted, s.Updated, s.Deleted, s.Added, s.Removed);
 }
 
-void TMappingEvents::RaiseInserted(const REntityEventArgs& a) const { RunHandlers(*FState, FState->Inserted, a); }
-void TMappingEvents::RaiseUpdated(const RUpdatedArgs& a) const { RunHandlers(*FState, FState->Updated, a); }
-void TMappingEvents::RaiseDeleted(const REntityEventArgs& a) const { RunHandlers(*FState, FState->Deleted, a); }
+void TMappingEvents::RaiseInserted(const REntityEventArgs& a) const {
+    RunHandlers(*FState, FState->Inserted, FState->InsertedCount, a);
+}
+void TMappingEvents::RaiseUpdated(const RUpdatedArgs& a) const {
+    RunHandlers(*FState, FState->Updated, FState->UpdatedCount, a);
+}
+void TMappingEvents::RaiseDeleted(const REntityEventArgs& a) const {
+    RunHandlers(*FState, FState->Deleted, FState->DeletedCount, a);
+}
 void TMappingEvents::RaiseCollectionItemAdded(const RCollectionItemArgs& a) const {
-    RunHandlers(*FState, FState->Added, a);
+    RunHandlers(*FState, FState->Added, FState->AddedCount, a);
 }
 void TMappingEvents::RaiseCollectionItemRemoved(const RCollectionItemArgs& a) const {
-    RunHandlers(*FState, FState->Removed, a);
+    RunHandlers(*FState, FState->Removed, FState->RemovedCount, a);
 }
 
 TMappingEvents::TMappingEvents() : FState(std::make_shared<TState>()) {}
@@ -600,24 +632,25 @@ int TMappingEvents::SubscribeSqlExecuting(THandler handler) {
 void TMappingEvents::UnsubscribeSqlExecuting(int token) { EndSubscription(*FState, token, FState->Handlers); }
 
 void TMappingEvents::RaiseSqlExecuting(const RSqlExecutingArgs& args) const {
-    RunHandlers(*FState, FState->Handlers, args);
+    RunHandlers(*FState, FState->Handlers, FState->SqlCount, args);
 }
 
-bool TMappingEvents::HasSqlExecutingHandlers() const {
-    std::lock_guard lock(FState->Lock);
-    return !FState->Handlers.empty();
+namespace {
+bool Any(const std::atomic<std::size_t>& count) { return count.load(std::memory_order_acquire) != 0; }
 }
 
-bool TMappingEvents::HasUpdatedHandlers() const {
-    std::lock_guard lock(FState->Lock);
-    return !FState->Updated.empty();
-}
+bool TMappingEvents::HasSqlExecutingHandlers() const { return Any(FState->SqlCount); }
+
+bool TMappingEvents::HasInsertedHandlers() const { return Any(FState->InsertedCount); }
+
+bool TMappingEvents::HasUpdatedHandlers() const { return Any(FState->UpdatedCount); }
+
+bool TMappingEvents::HasCollectionItemAddedHandlers() const { return Any(FState->AddedCount); }
 
 bool TMappingEvents::HasHandlers() const {
-    std::lock_guard lock(FState->Lock);
     const auto& s = *FState;
-    return !s.Handlers.empty() || !s.Inserted.empty() || !s.Updated.empty() || !s.Deleted.empty() ||
-           !s.Added.empty() || !s.Removed.empty();
+    return Any(s.SqlCount) || Any(s.InsertedCount) || Any(s.UpdatedCount) || Any(s.DeletedCount) ||
+           Any(s.AddedCount) || Any(s.RemovedCount);
 }
 
 TMappingExplorer::TMappingExplorer(const TMappingSetup& setup) : FClasses(setup.Resolve()) { Index(); }
@@ -627,11 +660,56 @@ TMappingExplorer::TMappingExplorer(std::vector<std::shared_ptr<const TClassMap>>
     Index();
 }
 
+namespace {
+
+// " WHERE K1 = :P1 AND ..." over the level's key columns.
+std::string KeyCondition(const TClassMap& level) {
+    std::string text;
+    const auto columns = level.IdColumns();
+    for (std::size_t i = 0; i < columns.size(); ++i)
+        text += (i ? " AND " : " WHERE ") + columns[i]->ColumnName + " = :P" + std::to_string(i + 1);
+    return text;
+}
+
+RClassStatements StatementsOf(const TClassMap& level) {
+    RClassStatements s;
+    for (const auto& c : level.Columns)
+        if (!c.LazyState)
+            s.SelectList += (s.SelectList.empty() ? "" : ", ") + c.ColumnName;
+    const std::string table = level.QualifiedTable();
+    const std::string key = KeyCondition(level);
+    s.SelectByKey = "SELECT " + s.SelectList + " FROM " + table + key;
+    s.Delete = "DELETE FROM " + table + key;
+    std::string columns, values;
+    for (std::size_t i = 0; i < level.Columns.size(); ++i) {
+        const auto& c = level.Columns[i];
+        if (c.NoInsert)
+            continue;
+        s.InsertColumns.push_back(i);
+        columns += (columns.empty() ? "" : ", ") + c.ColumnName;
+        values += (values.empty() ? ":P" : ", :P") + std::to_string(s.InsertColumns.size());
+    }
+    s.Insert = "INSERT INTO " + table + " (" + columns + ") VALUES (" + values + ")";
+    return s;
+}
+
+}
+
 void TMappingExplorer::Index() {
     for (const auto& c : FClasses) {
         FByClass.emplace(c->Class, c.get());
         if (c->Parent)
             FSubclasses[c->Parent->Class].push_back(c.get());
+        for (const TClassMap* level : c->Chain())
+            if (!FStatements.count(level))
+                FStatements.emplace(level, StatementsOf(*level));
+    }
+    for (auto& [map, statements] : FStatements) {
+        statements.SingleTable = !map->Parent && !HasSubclasses(map->Class);
+        for (const TClassMap* m = map; m && !statements.HasLoaders; m = m->Parent.get())
+            statements.HasLoaders = !m->Associations.empty() || !m->DetailLists.empty() ||
+                                    std::any_of(m->Columns.begin(), m->Columns.end(),
+                                                [](const TColumnMap& c) { return static_cast<bool>(c.LazyState); });
     }
 }
 

@@ -1,5 +1,6 @@
 // Mapping metadata: entity declarations, member access by name, named models, set-ups and explorers.
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -557,7 +558,9 @@ struct TIsLazy<Lazy<T>> : std::true_type {};
 
 // The value of the column that a reference refers to (the target's key unless referencedColumn names another),
 // read from the referenced object; declared here for the join columns' accessors.
-TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn);
+// column caches the referenced column once found (registered classes stay for the life of the process).
+TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,
+                       std::atomic<const TColumnMap*>& column);
 
 // Refinements of the column just declared.
 class TColumnDeclaration {
@@ -671,12 +674,13 @@ public:
         c.IsNullable = true;
         c.AssociationMember = member;
         std::type_index target = typeid(M);
-        c.GetFunction = [field, target, referencedColumn](const void* o) -> TValue {
+        auto resolved = std::make_shared<std::atomic<const TColumnMap*>>(nullptr);
+        c.GetFunction = [field, target, referencedColumn, resolved](const void* o) -> TValue {
             const TProxyState& s = (static_cast<const T*>(o)->*field).State();
             if (!s.IsLoaded())
                 return s.JoinValue;
             TObjectRef current = s.Current();
-            return current.Assigned() ? ReferencedValue(current, target, referencedColumn) : TValue();
+            return current.Assigned() ? ReferencedValue(current, target, referencedColumn, *resolved) : TValue();
         };
         c.SetFunction = [field](void* o, const TValue& v) {
             TProxyState& s = (static_cast<T*>(o)->*field).State();
@@ -897,11 +901,30 @@ public:
     void RaiseCollectionItemRemoved(const RCollectionItemArgs& args) const;
     // Whether anything subscribes, so that a caller builds an event's arguments only for a listener.
     bool HasSqlExecutingHandlers() const;
+    bool HasInsertedHandlers() const;
     bool HasUpdatedHandlers() const;
+    bool HasCollectionItemAddedHandlers() const;
     // Any subscription to any event.
     bool HasHandlers() const;
 private:
     std::shared_ptr<TState> FState;
+};
+
+// The statement texts of one table of a class that do not change from one entity to the next, written once
+// per explorer: the key conditions name the parameters P1, P2, ... in key order.
+struct RClassStatements {
+    std::string SelectList;                  // the columns read with the row (large values left out)
+    std::string SelectByKey;                 // SELECT <SelectList> FROM <table> WHERE <key>
+    std::string Delete;                      // DELETE FROM <table> WHERE <key>
+    // INSERT of every column but those declared not to be inserted, parameters P1, P2, ... in the order of
+    // InsertColumns (positions in the level's Columns); written as if every large value had been read.
+    std::string Insert;
+    std::vector<std::size_t> InsertColumns;
+    // Of the class whose own table this is: one table and no subclasses mapped here (its row is all there is
+    // to read), and whether its entities need loaders (references, detail lists or large values, its
+    // ancestors' included).
+    bool SingleTable = false;
+    bool HasLoaders = false;
 };
 
 // The mapping that object managers work with: the classes of a set-up and their metadata.
@@ -925,6 +948,11 @@ public:
     // The classes mapped here whose parent is cls.
     std::vector<const TClassMap*> Subclasses(std::type_index cls) const;
     bool HasSubclasses(std::type_index cls) const { return FSubclasses.count(cls) != 0; }
+    // The fixed statements of a table of a class mapped here (any level of its chain); null for another.
+    const RClassStatements* Statements(const TClassMap& level) const {
+        auto it = FStatements.find(&level);
+        return it == FStatements.end() ? nullptr : &it->second;
+    }
 
     // The process-wide default: at first the classes of the model "Default" (those registered without a model);
     // the application replaces it at start with its own mapping.
@@ -940,6 +968,7 @@ private:
     // Built once from FClasses, which never change: the class maps by class and the subclasses by parent.
     std::unordered_map<std::type_index, const TClassMap*> FByClass;
     std::unordered_map<std::type_index, std::vector<const TClassMap*>> FSubclasses;
+    std::unordered_map<const TClassMap*, RClassStatements> FStatements;
     mutable TMappingEvents FEvents;
 };
 

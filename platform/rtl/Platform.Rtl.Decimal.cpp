@@ -406,6 +406,9 @@ TDecimal operator/(const TDecimal& a, const TDecimal& b) {
 }
 
 std::strong_ordering operator<=>(const TDecimal& a, const TDecimal& b) {
+    // Of one scale, the mantissas order the values (the common case: a column's values against its snapshot).
+    if (a.FScale == b.FScale)
+        return a.FMantissa <=> b.FMantissa;
     // Integer parts first, then the fractions aligned to the largest scale: never overflows.
     const int128 pa = Pow10(a.FScale), pb = Pow10(b.FScale);
     const int128 wa = a.FMantissa / pa, wb = b.FMantissa / pb;

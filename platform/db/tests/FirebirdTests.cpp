@@ -375,6 +375,43 @@ TEST_P(FirebirdDriver, CachedStatementsGiveWayToMetadataChanges) {
     EXPECT_EQ(Count(*FConnection), 1);
 }
 
+// A query kept for the next run of its text (the mapper keeps one per statement) gives its statement back, and
+// with it the table, while it waits; the scan of its text is shared with the connection's other queries.
+TEST_P(FirebirdDriver, UnpreparedQueryHoldsNoStatementAndRunsAgain) {
+    Insert(*FConnection, 1);
+    auto q = FConnection->CreateQuery();
+    q->SetSQLText("SELECT ID FROM T WHERE ID = :ID");
+    q->ParamByName("ID").SetValue(1);
+    q->Open();
+    EXPECT_EQ(q->Fields()[0].AsInteger(), 1);
+    const std::size_t cached = FConnection->CachedStatementCount();
+    q->Unprepare();
+    EXPECT_FALSE(q->Active());
+    EXPECT_EQ(FConnection->CachedStatementCount(), cached + 1);
+    // The same text scanned for another query, with and without parameters looked for.
+    auto same = FConnection->CreateQuery();
+    same->SetSQLText("SELECT ID FROM T WHERE ID = :ID");
+    EXPECT_EQ(same->ParamCount(), 1);
+    auto raw = FConnection->CreateQuery();
+    raw->SetParamCheck(false);
+    raw->SetSQLText("SELECT ID FROM T WHERE ID = :ID");
+    EXPECT_EQ(raw->ParamCount(), 0);
+    same.reset();
+    raw.reset();
+    // Nothing holds the table while the query waits: another connection drops and recreates it.
+    FConnection->ReleaseStatements();
+    auto other = FDatabase->Connect();
+    Exec("DROP TABLE T", other.get());
+    Exec("CREATE TABLE T (ID INTEGER NOT NULL PRIMARY KEY)", other.get());
+    Insert(*other, 2);
+    // The text and the value set stay with the query; it prepares again.
+    q->ParamByName("ID").SetValue(2);
+    q->Open();
+    ASSERT_FALSE(q->Eof());
+    EXPECT_EQ(q->Fields()[0].AsInteger(), 2);
+    q->Close();
+}
+
 TEST_P(FirebirdDriver, ClosingOrReleasingFreesTheCachedStatements) {
     Insert(*FConnection, 1);
     FConnection->Disconnect();

@@ -464,5 +464,41 @@ TEST_P(ObjectManager, KeptStatementsGiveWayToTableChanges) {
     other->CreateQuery()->ExecSQL("DROP TABLE TC_CIDADE");
 }
 
+// A manager keeps the queries of its statements between operations, but none holds a prepared statement: the
+// table can be recreated under a manager that lives on, which then writes and reads again.
+TEST_P(ObjectManager, AManagerBetweenOperationsHoldsNoStatement) {
+    const bool fb = GetParam() == TBackend::Firebird;
+    auto explorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmTest"));
+    TObjectManager manager(FConnection, explorer);
+    for (const char* nome : {"Lages", "Urupema"}) {
+        auto cidade = std::make_shared<TCidade>();
+        cidade->FNome = nome;
+        manager.Save(cidade);
+    }
+    manager.Clear();
+    FConnection->ReleaseStatements();
+    auto other = fb ? FDatabase.Firebird->Connect() : FDatabase.Postgres->Connect();
+    // A statement still prepared on the table would make the change wait: it gives up instead.
+    other->Disconnect();
+    other->Params().SetValue("LockTimeout", "3");
+    if (fb) {
+        other->CreateQuery()->ExecSQL("RECREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, "
+                                      "NOME VARCHAR(60) NOT NULL, UF VARCHAR(2))");
+    } else {
+        other->CreateQuery()->ExecSQL("DROP TABLE TC_CIDADE");
+        other->CreateQuery()->ExecSQL("CREATE TABLE TC_CIDADE (ID_CIDADE INTEGER NOT NULL PRIMARY KEY, "
+                                      "NOME VARCHAR(60) NOT NULL, UF VARCHAR(2))");
+    }
+    auto cidade = std::make_shared<TCidade>();
+    cidade->FNome = "Bom Retiro";
+    manager.Save(cidade);
+    cidade->FNome = "Bom Retiro SC";
+    manager.Flush();
+    TObjectManager fresh(FConnection, explorer);
+    auto all = fresh.CreateCriteria<TCidade>().List();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0]->FNome, "Bom Retiro SC");
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ObjectManager, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
                          [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
