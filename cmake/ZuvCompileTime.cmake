@@ -24,6 +24,12 @@ if(ZUV_LLD)
   find_program(ZUV_LLD_PROGRAM ld.lld)
   if(ZUV_LLD_PROGRAM)
     add_link_options(-fuse-ld=lld)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC moves the unlikely part of a function (a throw, most often) to a section of its own from -O2 on; in
+      # programs linked by Debian's lld 14 an exception thrown from such a part found no handler and ended the
+      # program (std::terminate) where a catch was waiting. Functions stay in one piece.
+      add_compile_options(-fno-reorder-blocks-and-partition)
+    endif()
   endif()
 endif()
 
