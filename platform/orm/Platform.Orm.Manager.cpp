@@ -841,9 +841,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         auto* outer = std::exchange(Detached, &detached);
         ROperation operation(*this);
         try {
-            auto tx = Connection->BeginTransaction();
+            // Inside the caller's transaction a nested handle would commit nothing, so none is made.
+            std::shared_ptr<Platform::Db::IDBTransaction> tx;
+            if (!Connection->InTransaction() || Connection->Lost())
+                tx = Connection->BeginTransaction();
             body();
-            tx->Commit();
+            if (tx)
+                tx->Commit();
         } catch (...) {
             Detached = outer;
             Befores.pop_back();
