@@ -120,6 +120,14 @@ TValue ParamValue(const TColumnMap& column, const TValue& value) {
     default: return value;
     }
 }
+// As above, taking over a value made for the parameter (a text is not copied again).
+TValue ParamValue(const TColumnMap& column, TValue&& value) {
+    const bool converted = column.Type == TColumnType::Decimal || column.Type == TColumnType::Int64 ||
+                           column.Type == TColumnType::Integer;
+    if (converted && !value.IsNull())
+        return ParamValue(column, std::as_const(value));
+    return std::move(value);
+}
 
 struct TEntry {
     TObjectRef Object;
@@ -324,6 +332,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
         return {"P" + std::to_string(index), ParamValue(c, value), c.Type, c.Secret};
+    }
+    RSqlParam Param(const TColumnMap& c, TValue&& value, std::size_t index) const {
+        return {"P" + std::to_string(index), ParamValue(c, std::move(value)), c.Type, c.Secret};
     }
 
     void Validate(const TClassMap& map, const void* instance) const {
