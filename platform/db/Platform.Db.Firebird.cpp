@@ -156,6 +156,11 @@ struct TFbSession {
     static constexpr std::size_t StatementCacheSize = 64;
     std::list<std::unique_ptr<RFbStatement>> Idle;
     std::unordered_map<std::string_view, std::list<std::unique_ptr<RFbStatement>>::iterator> IdleBySql;
+    // A few emptied list and index entries, so that a statement given back and taken again (a query that
+    // gives its statement back after each operation) allocates nothing.
+    static constexpr std::size_t SpareEntries = 4;
+    std::list<std::unique_ptr<RFbStatement>> SpareIdle;
+    std::vector<decltype(IdleBySql)::node_type> SpareBySql;
 
     ~TFbSession() { Close(); }
 
@@ -377,10 +382,15 @@ void TFbSession::FreeStatement(std::unique_ptr<RFbStatement> s) {
 std::unique_ptr<RFbStatement> TFbSession::TakeStatement(const std::string& sql) {
     auto found = IdleBySql.find(sql);
     if (found == IdleBySql.end()) return nullptr;
+    if (SpareBySql.capacity() < SpareEntries) SpareBySql.reserve(SpareEntries);
     auto it = found->second;
-    IdleBySql.erase(found);
+    auto node = IdleBySql.extract(found);
+    if (SpareBySql.size() < SpareEntries) SpareBySql.push_back(std::move(node));
     std::unique_ptr<RFbStatement> s = std::move(*it);
-    Idle.erase(it);
+    if (SpareIdle.size() < SpareEntries)
+        SpareIdle.splice(SpareIdle.begin(), Idle, it);
+    else
+        Idle.erase(it);
     if (s->Generation != Generation) {
         FreeStatement(std::move(s));
         return nullptr;
@@ -390,13 +400,35 @@ std::unique_ptr<RFbStatement> TFbSession::TakeStatement(const std::string& sql) 
 
 void TFbSession::ReturnStatement(std::unique_ptr<RFbStatement> s) {
     if (!s) return;
-    if (!s->Cacheable || !Attachment || ConnectionGone || s->Generation != Generation ||
-        IdleBySql.count(s->Sql)) {
+    if (!s->Cacheable || !Attachment || ConnectionGone || s->Generation != Generation) {
         FreeStatement(std::move(s));
         return;
     }
-    Idle.push_front(std::move(s));
-    IdleBySql.emplace(Idle.front()->Sql, Idle.begin());
+    if (SpareIdle.empty())
+        Idle.push_front(nullptr);
+    else
+        Idle.splice(Idle.begin(), SpareIdle, SpareIdle.begin());
+    const auto slot = Idle.begin();
+    *slot = std::move(s);
+    bool added;
+    if (!SpareBySql.empty()) {
+        auto node = std::move(SpareBySql.back());
+        SpareBySql.pop_back();
+        node.key() = (*slot)->Sql;
+        node.mapped() = slot;
+        auto result = IdleBySql.insert(std::move(node));
+        added = result.inserted;
+        if (!added) SpareBySql.push_back(std::move(result.node));
+    } else {
+        added = IdleBySql.try_emplace((*slot)->Sql, slot).second;
+    }
+    if (!added) {
+        // Another statement of the same text is kept already.
+        std::unique_ptr<RFbStatement> twin = std::move(*slot);
+        Idle.erase(slot);
+        FreeStatement(std::move(twin));
+        return;
+    }
     if (Idle.size() > StatementCacheSize) {
         std::unique_ptr<RFbStatement> oldest = std::move(Idle.back());
         Idle.pop_back();

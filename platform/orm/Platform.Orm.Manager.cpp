@@ -120,6 +120,14 @@ TValue ParamValue(const TColumnMap& column, const TValue& value) {
     default: return value;
     }
 }
+// As above, taking over a value made for the parameter (a text is not copied again).
+TValue ParamValue(const TColumnMap& column, TValue&& value) {
+    const bool converted = column.Type == TColumnType::Decimal || column.Type == TColumnType::Int64 ||
+                           column.Type == TColumnType::Integer;
+    if (converted && !value.IsNull())
+        return ParamValue(column, std::as_const(value));
+    return std::move(value);
+}
 
 struct TEntry {
     TObjectRef Object;
@@ -324,6 +332,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
         return {"P" + std::to_string(index), ParamValue(c, value), c.Type, c.Secret};
+    }
+    RSqlParam Param(const TColumnMap& c, TValue&& value, std::size_t index) const {
+        return {"P" + std::to_string(index), ParamValue(c, std::move(value)), c.Type, c.Secret};
     }
 
     void Validate(const TClassMap& map, const void* instance) const {
@@ -841,9 +852,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         auto* outer = std::exchange(Detached, &detached);
         ROperation operation(*this);
         try {
-            auto tx = Connection->BeginTransaction();
+            // Inside the caller's transaction a nested handle would commit nothing, so none is made.
+            std::shared_ptr<Platform::Db::IDBTransaction> tx;
+            if (!Connection->InTransaction() || Connection->Lost())
+                tx = Connection->BeginTransaction();
             body();
-            tx->Commit();
+            if (tx)
+                tx->Commit();
         } catch (...) {
             Detached = outer;
             Befores.pop_back();
