@@ -545,7 +545,8 @@ THistoricoAcessoDataService::UltimaEmpresaAcessada(const std::shared_ptr<TUsuari
     criteria.Add(Linq().Eq("Usuario", TValue(Usuario->Id())));
     if (!Sistema.empty())
         criteria.Add(Linq().Eq("Sistema", TValue(Sistema)));
-    // Rows of the same instant come newest id first: the ids are sequential.
+    // Rows of the same instant come greatest key first: the keys begin with their millisecond, so within one
+    // millisecond the order between rows is the keys' random part.
     criteria.OrderBy("DataHora", false).OrderBy("Id", false).Take(1);
     const auto rows = criteria.List();
     return rows.empty() ? nullptr : rows[0]->EmpresaLicenciada();

@@ -2,7 +2,9 @@
 // and its confirmation, with every message; the digests and link secrets as stored.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 #include "Acesso.DataService.h"
 #include "AcessoTestSupport.h"
 #include "Vantrel.Exceptions.h"
@@ -312,6 +314,9 @@ TEST(AcessoHistorico, TheLastTenantIsPerClientSystemAndTheTokenIsNeverKept) {
     THistoricoAcessoDataService service;
     EXPECT_EQ(service.UltimaEmpresaAcessada(usuario), nullptr);
     service.LogarAcesso(usuario, a, "jti-1", "127.0.0.1", "web");
+    // Two accesses of one millisecond have no order of their own (the keys' random part decides between them):
+    // the second login comes a moment later, as it does for a person.
+    std::this_thread::sleep_for(std::chrono::milliseconds(3));
     service.LogarAcesso(usuario, b, "jti-2", "127.0.0.1", "app");
     banco.NovaRequisicao();
     THistoricoAcessoDataService outra;
