@@ -2,8 +2,10 @@
 #include "Platform.Orm.Manager.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <cctype>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -129,6 +131,20 @@ TValue ParamValue(const TColumnMap& column, TValue&& value) {
     return std::move(value);
 }
 
+// "P1", "P2", ...: the parameters of the mapper's statements by position, made once.
+std::string ParamName(std::size_t index) {
+    static const std::array<std::string, 64> names = [] {
+        std::array<std::string, 64> n;
+        for (std::size_t i = 0; i < n.size(); ++i)
+            n[i] = "P" + std::to_string(i + 1);
+        return n;
+    }();
+    return index >= 1 && index <= names.size() ? names[index - 1] : "P" + std::to_string(index);
+}
+
+// The objects a save has walked; a save of one entity and its details keeps them on the stack.
+using TVisiting = std::pmr::set<const void*>;
+
 struct TEntry {
     TObjectRef Object;
     const TClassMap* Map = nullptr;
@@ -192,6 +208,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
     static RIdentity KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
         return IdentityOf(RootOf(map), key.size(), [&](std::size_t i) -> const TValue& { return key[i]; });
+    }
+    // As KeyOf(map, map.GetIdValues(instance)); a key of one member is read without a list.
+    static RIdentity KeyOf(const TClassMap& map, const void* instance) {
+        if (map.IdMembers.size() != 1)
+            return KeyOf(map, map.GetIdValues(instance));
+        const TValue value = map.IdColumn(0).Get(instance);
+        return IdentityOf(RootOf(map), 1, [&](std::size_t) -> const TValue& { return value; });
     }
 
     const std::vector<RSlot>& Slots(const TClassMap& map) {
@@ -331,10 +354,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     std::vector<std::vector<TValue>> Rows(RSqlStatement&& statement) { return Run(statement, true)->TakeRecords(); }
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
-        return {"P" + std::to_string(index), ParamValue(c, value), c.Type, c.Secret};
+        return {ParamName(index), ParamValue(c, value), c.Type, c.Secret};
     }
     RSqlParam Param(const TColumnMap& c, TValue&& value, std::size_t index) const {
-        return {"P" + std::to_string(index), ParamValue(c, std::move(value)), c.Type, c.Secret};
+        return {ParamName(index), ParamValue(c, std::move(value)), c.Type, c.Secret};
     }
 
     void Validate(const TClassMap& map, const void* instance) const {
@@ -955,6 +978,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return Materialize(map, std::move(selected));
     }
 
+    // The parameters of the explorer's insert statements, filled again by each save (see Insert).
+    std::vector<RSqlParam> InsertParams;
     // Inserts the row of every table of the entity, the root first; extra columns go to its own table.
     void Insert(const TClassMap& map, const void* instance,
                 const std::vector<std::pair<std::string, TValue>>& extra = {}) {
@@ -966,12 +991,21 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             if (fixed && std::none_of(level->Columns.begin(), level->Columns.end(), [&](const TColumnMap& c) {
                     return c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
                 })) {
-                s.Params.reserve(fixed->InsertColumns.size());
-                for (std::size_t i : fixed->InsertColumns) {
-                    const TColumnMap& c = level->Columns[i];
-                    s.Params.push_back(Param(c, c.Get(part), s.Params.size() + 1));
+                // The parameters of the last insert are filled again: their names stay, and their values were
+                // moved into the query. An insert run meanwhile (from a handler) finds none and makes its own.
+                std::vector<RSqlParam> params = std::move(InsertParams);
+                params.resize(fixed->InsertColumns.size());
+                for (std::size_t n = 0; n < params.size(); ++n) {
+                    const TColumnMap& c = level->Columns[fixed->InsertColumns[n]];
+                    RSqlParam& p = params[n];
+                    if (p.Name.empty())
+                        p.Name = ParamName(n + 1);
+                    p.Value = ParamValue(c, c.Get(part));
+                    p.Type = c.Type;
+                    p.Secret = c.Secret;
                 }
-                Run(fixed->Insert, s.Params, false);
+                Run(fixed->Insert, params, false);
+                InsertParams = std::move(params);
                 continue;
             }
             std::string columns, values;
@@ -1202,21 +1236,25 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // sequence or a generator), a key means the row exists (another manager read it): it is attached as Update
     // attaches, never inserted again under a new key. Without one, or with a key the program sets, it is saved.
     void SaveOrAttach(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
-                      std::set<const void*>& visiting) {
+                      TVisiting& visiting) {
         const TClassMap& map = MapOf(o);
         if (map.IdKind != TIdGeneratorKind::None && map.HasIdValue(o.Instance.get())) {
-            if (!ByKey.count(KeyOf(map, map.GetIdValues(o.Instance.get()))))
+            if (!ByKey.count(KeyOf(map, o.Instance.get())))
                 Attach(o, map, false);
             return;
         }
-        SaveGraph(o, extra, visiting);
+        SaveGraph(o, map, extra, visiting);
     }
 
     // Saves a new entity: the new objects its SaveUpdate references hold first, then its rows, then the new
     // items of its SaveUpdate detail lists.
     void SaveGraph(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
-                   std::set<const void*>& visiting) {
-        const TClassMap& map = MapOf(o);
+                   TVisiting& visiting) {
+        SaveGraph(o, MapOf(o), extra, visiting);
+    }
+    // As above, with the entity's class map (MapOf(o)).
+    void SaveGraph(const TObjectRef& o, const TClassMap& map, const std::vector<std::pair<std::string, TValue>>& extra,
+                   TVisiting& visiting) {
         if (!visiting.insert(o.Instance.get()).second)
             return;
         for (const TClassMap* level : map.Chain())
@@ -1233,10 +1271,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             TValue id = GenerateKey(o, map);
             if (id.IsNull())
                 throw EOrmException("No key was generated for an entity of class " + map.ClassName);
-            map.SetIdValues(o.Instance.get(), {id});
+            if (map.IdMembers.size() == 1)
+                map.IdColumn(0).Set(o.Instance.get(), id);
+            else
+                map.SetIdValues(o.Instance.get(), {id});
         }
         // Neither the checks nor the insert change the key, so its identity serves the attaching as well.
-        RIdentity key = KeyOf(map, map.GetIdValues(o.Instance.get()));
+        RIdentity key = KeyOf(map, o.Instance.get());
         if (ByKey.count(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
@@ -1259,7 +1300,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // Writes what changed in a loaded detail list since its baseline: new items saved (SaveUpdate), items
     // that came from elsewhere joined to the owner, items taken out collected for orphan removal.
     void SyncList(const TObjectRef& owner, const TClassMap& ownerMap, const TDetailListMap& list,
-                  TDetailListState& st, std::set<const void*>& visiting,
+                  TDetailListState& st, TVisiting& visiting,
                   std::vector<std::pair<TObjectRef, RCollectionItemArgs>>* removed) {
         if (!st.Loaded)
             return;
@@ -1286,7 +1327,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 std::vector<std::pair<std::string, TValue>> extra;
                 if (!list.ForeignJoinColumn.empty())
                     extra.emplace_back(list.ForeignJoinColumn, ownerKey);
-                SaveGraph(item, extra, visiting);
+                SaveGraph(item, itemMap, extra, visiting);
             } else if (!list.ForeignJoinColumn.empty()) {
                 RSqlStatement s;
                 s.Params.push_back({"P1", ownerKey, TColumnType::Integer, false});
@@ -1437,8 +1478,8 @@ TObjectRef TManagerCore::MergeOrReplicate(const TObjectRef& o, bool replicate) {
         TObjectRef copy{map.Create(), map.Class};
         Copy(o, map, copy, true);
         auto tx = Connection->BeginTransaction();
-        std::set<const void*> visiting;
-        SaveGraph(copy, {}, visiting);
+        TVisiting visiting;
+        SaveGraph(copy, map, {}, visiting);
         tx->Commit();
         return copy;
     }
@@ -1512,9 +1553,9 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
     InTransaction([&] {
         // The managed entities are never saved again by a cascade; listed on the first cascade only.
-        std::set<const void*> visiting;
+        TVisiting visiting;
         bool visitingListed = false;
-        auto Visiting = [&]() -> std::set<const void*>& {
+        auto Visiting = [&]() -> TVisiting& {
             if (!visitingListed) {
                 for (auto& entry : Entries)
                     visiting.insert(entry->Object.Instance.get());
@@ -1718,8 +1759,11 @@ void TObjectManager::Save(const TObjectRef& entity) {
         throw EObjectAlreadyPersistent("The entity of class " + map.ClassName + " is already managed");
     core.Validate(map, entity.Instance.get());
     core.InTransaction([&] {
-        std::set<const void*> visiting;
-        core.SaveGraph(entity, {}, visiting);
+        // Room for an entity with a few dozen details before the walk takes memory of its own.
+        std::array<std::byte, 2048> room;
+        std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
+        TVisiting visiting(&memory);
+        core.SaveGraph(entity, map, {}, visiting);
     });
 }
 
