@@ -126,7 +126,11 @@ TValue ParamValue(const TColumnMap& column, const TValue& value) {
 TValue ParamValue(const TColumnMap& column, TValue&& value) {
     const bool converted = column.Type == TColumnType::Decimal || column.Type == TColumnType::Int64 ||
                            column.Type == TColumnType::Integer;
-    if (converted && !value.IsNull())
+    // A value of the column's own type is taken as it is.
+    const bool same = (column.Type == TColumnType::Decimal && value.Type() == TVarType::Decimal) ||
+                      (column.Type == TColumnType::Int64 && value.Type() == TVarType::Int64) ||
+                      (column.Type == TColumnType::Integer && value.Type() == TVarType::Integer);
+    if (converted && !same && !value.IsNull())
         return ParamValue(column, std::as_const(value));
     return std::move(value);
 }
@@ -332,10 +336,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         for (std::size_t i = 0; i < statementParams.size(); ++i) {
             auto& p = statementParams[i];
             // The parameters mostly come in the order of the text.
-            if (i < static_cast<std::size_t>(params.Count()) && params[static_cast<int>(i)].Name() == p.Name)
-                params[static_cast<int>(i)].SetValue(std::move(p.Value));
-            else
-                params.ParamByName(p.Name).SetValue(std::move(p.Value));
+            Platform::Db::TParam* target =
+                i < static_cast<std::size_t>(params.Count()) ? &params[static_cast<int>(i)] : nullptr;
+            if (!target || target->Name() != p.Name)
+                target = &params.ParamByName(p.Name);
+            target->SetValue(std::move(p.Value));
         }
         if (select)
             query->Open();
@@ -981,8 +986,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // The parameters of the explorer's insert statements, filled again by each save (see Insert).
     std::vector<RSqlParam> InsertParams;
     // Inserts the row of every table of the entity, the root first; extra columns go to its own table.
+    // snapshot, when given, receives the values written in snapshot order where one table and the explorer's
+    // statement hold the entity (and is left empty otherwise).
     void Insert(const TClassMap& map, const void* instance,
-                const std::vector<std::pair<std::string, TValue>>& extra = {}) {
+                const std::vector<std::pair<std::string, TValue>>& extra = {},
+                std::vector<TValue>* snapshot = nullptr) {
         for (const TClassMap* level : map.Chain()) {
             const void* part = map.PartOf(*level, instance);
             RSqlStatement s;
@@ -995,12 +1003,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 // moved into the query. An insert run meanwhile (from a handler) finds none and makes its own.
                 std::vector<RSqlParam> params = std::move(InsertParams);
                 params.resize(fixed->InsertColumns.size());
+                // Every large value is read here, so the snapshot is the members' values as Get gives them.
+                const bool snapshotted = snapshot && map.Chain().size() == 1;
+                if (snapshotted) {
+                    snapshot->reserve(level->Columns.size());
+                    for (const auto& c : level->Columns)
+                        snapshot->push_back(c.Get(part));
+                }
                 for (std::size_t n = 0; n < params.size(); ++n) {
                     const TColumnMap& c = level->Columns[fixed->InsertColumns[n]];
                     RSqlParam& p = params[n];
                     if (p.Name.empty())
                         p.Name = ParamName(n + 1);
-                    p.Value = ParamValue(c, c.Get(part));
+                    p.Value = snapshotted ? ParamValue(c, (*snapshot)[fixed->InsertColumns[n]])
+                                          : ParamValue(c, c.Get(part));
                     p.Type = c.Type;
                     p.Secret = c.Secret;
                 }
@@ -1252,9 +1268,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                    TVisiting& visiting) {
         SaveGraph(o, MapOf(o), extra, visiting);
     }
-    // As above, with the entity's class map (MapOf(o)).
+    // As above, with the entity's class map (MapOf(o)); validated: the caller has just validated the entity,
+    // so it is validated again only after a cascade ran.
     void SaveGraph(const TObjectRef& o, const TClassMap& map, const std::vector<std::pair<std::string, TValue>>& extra,
-                   TVisiting& visiting) {
+                   TVisiting& visiting, bool validated = false) {
         if (!visiting.insert(o.Instance.get()).second)
             return;
         for (const TClassMap* level : map.Chain())
@@ -1263,10 +1280,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     continue;
                 const TProxyState& s = *a.State(map.PartOf(*level, o.Instance.get()));
                 TObjectRef object = s.IsLoaded() ? s.Current() : TObjectRef{};
-                if (object.Assigned() && !EntryOf(object))
+                if (object.Assigned() && !EntryOf(object)) {
                     SaveOrAttach(object, {}, visiting);
+                    validated = false;
+                }
             }
-        Validate(map, o.Instance.get());
+        if (!validated)
+            Validate(map, o.Instance.get());
         if (map.IdKind != TIdGeneratorKind::None) {
             TValue id = GenerateKey(o, map);
             if (id.IsNull())
@@ -1282,9 +1302,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
         CheckReferences(map, o.Instance.get());
-        Insert(map, o.Instance.get(), extra);
+        // The values written serve as the snapshot, unless a handler of the statement may change the entity
+        // before it runs.
+        std::vector<TValue> snapshot;
+        Insert(map, o.Instance.get(), extra, Explorer->Events().HasSqlExecutingHandlers() ? nullptr : &snapshot);
         ClearModified(map, o.Instance.get());
-        Attach(o, map, true, false, std::move(key));
+        Attach(o, map, true, false, std::move(key), snapshot.empty() ? nullptr : &snapshot);
         if (Explorer->Events().HasInsertedHandlers())
             Explorer->Events().RaiseInserted(Args(o, map));
         for (const TClassMap* level : map.Chain())
@@ -1763,7 +1786,7 @@ void TObjectManager::Save(const TObjectRef& entity) {
         std::array<std::byte, 2048> room;
         std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
         TVisiting visiting(&memory);
-        core.SaveGraph(entity, map, {}, visiting);
+        core.SaveGraph(entity, map, {}, visiting, true);
     });
 }
 

@@ -113,6 +113,8 @@ const TDetailListMap* TClassMap::FindDetailList(std::string_view memberName) con
 }
 
 void* TClassMap::PartOf(const TClassMap& level, void* instance) const {
+    if (&level == this)
+        return instance;
     const TClassMap* m = this;
     while (m && m->Class != level.Class) {
         if (!m->Parent)
