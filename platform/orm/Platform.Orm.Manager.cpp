@@ -182,8 +182,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    std::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey;
-    std::unordered_map<const void*, TEntry*> ByInstance;
+    // The nodes of the two indexes come from a pool of the manager's own, so that a batch of saves or a large
+    // read does not take them from the heap one by one, and they go back with the manager at once.
+    std::pmr::unsynchronized_pool_resource IndexNodes;
+    std::pmr::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey{&IndexNodes};
+    std::pmr::unordered_map<const void*, TEntry*> ByInstance{&IndexNodes};
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
