@@ -1325,27 +1325,52 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // Writes what changed in a loaded detail list since its baseline: new items saved (SaveUpdate), items
     // that came from elsewhere joined to the owner, items taken out collected for orphan removal.
+    // The members of an item's class that refer back to the owner (the list's MappedBy), level by level from
+    // the root; the items of a list are mostly of one class, so they are looked up once per class.
+    struct RBackMembers {
+        std::type_index Class = typeid(void);
+        const TClassMap* Map = nullptr;   // null: the class is not mapped in the explorer
+        std::vector<std::pair<const TClassMap*, const TAssociationMap*>> Members;
+        void Of(const TMappingExplorer& explorer, const TDetailListMap& list, std::type_index cls) {
+            if (cls == Class && Class != typeid(void))
+                return;
+            Class = cls;
+            Map = explorer.FindClassMap(cls);
+            Members.clear();
+            if (Map && !list.MappedBy.empty())
+                for (const TClassMap* level : Map->Chain())
+                    if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State)
+                        Members.emplace_back(level, a);
+        }
+        // As BackReference.
+        TProxyState* First(const TObjectRef& item) const {
+            return Members.empty() ? nullptr
+                                   : Members.front().second->State(Map->PartOf(*Members.front().first, item.Instance.get()));
+        }
+    };
+
     void SyncList(const TObjectRef& owner, const TClassMap& ownerMap, const TDetailListMap& list,
                   TDetailListState& st, TVisiting& visiting,
                   std::vector<std::pair<TObjectRef, RCollectionItemArgs>>* removed) {
         if (!st.Loaded)
             return;
         const TClassMap& detail = Explorer->GetClassMap(list.Target);
-        TValue ownerKey = ownerMap.GetIdValues(owner.Instance.get()).at(0);
+        TValue ownerKey = ownerMap.IdMembers.empty() ? ownerMap.GetIdValues(owner.Instance.get()).at(0)
+                                                     : ownerMap.IdColumn(0).Get(owner.Instance.get());
+        RBackMembers back;
         for (const auto& item : std::vector<TObjectRef>(st.Items)) {
             if (ContainsInstance(st.Baseline, item))
                 continue;
-            const TClassMap& itemMap = MapOf(item);
-            if (!list.MappedBy.empty())
-                for (const TClassMap* level : itemMap.Chain())
-                    if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State) {
-                        TProxyState& s = *a->State(itemMap.PartOf(*level, item.Instance.get()));
-                        bool empty = s.IsLoaded() ? !s.Current().Assigned() : s.JoinValue.IsNull();
-                        if (empty) {
-                            s.Hold(owner);
-                            s.Loaded = true;
-                        }
-                    }
+            back.Of(*Explorer, list, item.Class);
+            const TClassMap& itemMap = item.Assigned() && back.Map ? *back.Map : MapOf(item);
+            for (const auto& [level, a] : back.Members) {
+                TProxyState& s = *a->State(itemMap.PartOf(*level, item.Instance.get()));
+                bool empty = s.IsLoaded() ? !s.Current().Assigned() : s.JoinValue.IsNull();
+                if (empty) {
+                    s.Hold(owner);
+                    s.Loaded = true;
+                }
+            }
             if (!EntryOf(item)) {
                 if (!list.Cascade.Contains(TCascadeType::SaveUpdate))
                     throw EOrmException("The new item of detail list " + ownerMap.ClassName + "." + list.MemberName +
@@ -1369,8 +1394,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!ContainsInstance(st.Items, item))
                     removed->emplace_back(list.Cascade.Contains(TCascadeType::RemoveOrphan) ? item : TObjectRef{},
                                           ItemArgs(owner, ownerMap, item, list));
-        for (const auto& item : st.Items)
-            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey);
+        for (const auto& item : st.Items) {
+            back.Of(*Explorer, list, item.Class);
+            HoldOwnerWeakly(back.First(item), owner.Instance.get(), ownerKey);
+        }
         for (const auto& item : st.Baseline)
             if (!ContainsInstance(st.Items, item))
                 HoldOwnerStrongly(list, item, owner.Instance.get());
