@@ -1087,14 +1087,21 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return result;
     }
 
+    // An UPDATE of one table: its text is one the manager keeps (Text) or one written for it (Statement.Sql).
+    struct RUpdateStatement {
+        const std::string* Text = nullptr;
+        RSqlStatement Statement;
+        const std::string& Sql() const { return Text ? *Text : Statement.Sql; }
+    };
     // The UPDATEs of the entity's changed columns, one per table; none when nothing changed. Validates first.
-    std::vector<RSqlStatement> PrepareUpdate(const TEntry& entry, const RChanges& changes) {
+    std::vector<RUpdateStatement> PrepareUpdate(const TEntry& entry, const RChanges& changes) {
         const TClassMap& map = *entry.Map;
         const auto& slots = Slots(map);
-        std::vector<RSqlStatement> result;
+        std::vector<RUpdateStatement> result;
         if (changes.Empty())
             return result;
         std::vector<TValue> key;
+        key.reserve(map.IdColumnIndexes.size());
         for (auto i : map.IdColumnIndexes) {
             std::size_t at = slots.size() - map.Columns.size() + i;
             if (!entry.Snapshot.empty()) {
@@ -1107,7 +1114,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
         bool validated = false;
         for (const TClassMap* level : map.Chain()) {
-            RSqlStatement s;
+            RUpdateStatement update;
+            RSqlStatement& s = update.Statement;
+            s.Params.reserve(changes.Slots.size() + key.size());
             // The columns written, by position in the level (a level of up to 64 columns); the text of a set
             // of columns is written once per manager.
             const bool byMask = level->Columns.size() <= 64;
@@ -1150,12 +1159,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     text->second = "UPDATE " + level->QualifiedTable() + " SET " + set +
                                    WhereKey(*level, key, keyParams);
                 }
-                s.Sql = text->second;
+                update.Text = &text->second;   // the texts are kept by the manager and never change
                 KeyParams(*level, key, s.Params);
             } else {
                 s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
             }
-            result.push_back(std::move(s));
+            result.push_back(std::move(update));
         }
         return result;
     }
@@ -1590,6 +1599,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
         RChanges Changes;
     };
     std::vector<RExisting> existing;
+    existing.reserve(scope ? scope->size() : Entries.size());
     for (auto& entry : Entries) {
         if (!inScope(*entry))
             continue;
@@ -1657,7 +1667,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
             auto statements = PrepareUpdate(*entry, changes);
             if (!statements.empty()) {
                 for (auto& statement : statements)
-                    Run(statement, false);
+                    Run(statement.Sql(), statement.Statement.Params, false);
                 if (Explorer->Events().HasUpdatedHandlers()) {
                     RUpdatedArgs args;
                     static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
