@@ -2,8 +2,10 @@
 #include "Platform.Orm.Manager.h"
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <cctype>
+#include <memory_resource>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -124,10 +126,28 @@ TValue ParamValue(const TColumnMap& column, const TValue& value) {
 TValue ParamValue(const TColumnMap& column, TValue&& value) {
     const bool converted = column.Type == TColumnType::Decimal || column.Type == TColumnType::Int64 ||
                            column.Type == TColumnType::Integer;
-    if (converted && !value.IsNull())
+    // A value of the column's own type is taken as it is.
+    const bool same = (column.Type == TColumnType::Decimal && value.Type() == TVarType::Decimal) ||
+                      (column.Type == TColumnType::Int64 && value.Type() == TVarType::Int64) ||
+                      (column.Type == TColumnType::Integer && value.Type() == TVarType::Integer);
+    if (converted && !same && !value.IsNull())
         return ParamValue(column, std::as_const(value));
     return std::move(value);
 }
+
+// "P1", "P2", ...: the parameters of the mapper's statements by position, made once.
+std::string ParamName(std::size_t index) {
+    static const std::array<std::string, 64> names = [] {
+        std::array<std::string, 64> n;
+        for (std::size_t i = 0; i < n.size(); ++i)
+            n[i] = "P" + std::to_string(i + 1);
+        return n;
+    }();
+    return index >= 1 && index <= names.size() ? names[index - 1] : "P" + std::to_string(index);
+}
+
+// The objects a save has walked; a save of one entity and its details keeps them on the stack.
+using TVisiting = std::pmr::set<const void*>;
 
 struct TEntry {
     TObjectRef Object;
@@ -162,8 +182,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    std::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey;
-    std::unordered_map<const void*, TEntry*> ByInstance;
+    // The nodes of the two indexes come from a pool of the manager's own, so that a batch of saves or a large
+    // read does not take them from the heap one by one, and they go back with the manager at once.
+    std::pmr::unsynchronized_pool_resource IndexNodes;
+    std::pmr::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey{&IndexNodes};
+    std::pmr::unordered_map<const void*, TEntry*> ByInstance{&IndexNodes};
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
@@ -192,6 +215,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
     static RIdentity KeyOf(const TClassMap& map, const std::vector<TValue>& key) {
         return IdentityOf(RootOf(map), key.size(), [&](std::size_t i) -> const TValue& { return key[i]; });
+    }
+    // As KeyOf(map, map.GetIdValues(instance)); a key of one member is read without a list.
+    static RIdentity KeyOf(const TClassMap& map, const void* instance) {
+        if (map.IdMembers.size() != 1)
+            return KeyOf(map, map.GetIdValues(instance));
+        const TValue value = map.IdColumn(0).Get(instance);
+        return IdentityOf(RootOf(map), 1, [&](std::size_t) -> const TValue& { return value; });
     }
 
     const std::vector<RSlot>& Slots(const TClassMap& map) {
@@ -309,10 +339,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         for (std::size_t i = 0; i < statementParams.size(); ++i) {
             auto& p = statementParams[i];
             // The parameters mostly come in the order of the text.
-            if (i < static_cast<std::size_t>(params.Count()) && params[static_cast<int>(i)].Name() == p.Name)
-                params[static_cast<int>(i)].SetValue(std::move(p.Value));
-            else
-                params.ParamByName(p.Name).SetValue(std::move(p.Value));
+            Platform::Db::TParam* target =
+                i < static_cast<std::size_t>(params.Count()) ? &params[static_cast<int>(i)] : nullptr;
+            if (!target || target->Name() != p.Name)
+                target = &params.ParamByName(p.Name);
+            target->SetValue(std::move(p.Value));
         }
         if (select)
             query->Open();
@@ -331,10 +362,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     std::vector<std::vector<TValue>> Rows(RSqlStatement&& statement) { return Run(statement, true)->TakeRecords(); }
 
     RSqlParam Param(const TColumnMap& c, const TValue& value, std::size_t index) const {
-        return {"P" + std::to_string(index), ParamValue(c, value), c.Type, c.Secret};
+        return {ParamName(index), ParamValue(c, value), c.Type, c.Secret};
     }
     RSqlParam Param(const TColumnMap& c, TValue&& value, std::size_t index) const {
-        return {"P" + std::to_string(index), ParamValue(c, std::move(value)), c.Type, c.Secret};
+        return {ParamName(index), ParamValue(c, std::move(value)), c.Type, c.Secret};
     }
 
     void Validate(const TClassMap& map, const void* instance) const {
@@ -955,9 +986,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return Materialize(map, std::move(selected));
     }
 
+    // The parameters of the explorer's insert statements, filled again by each save (see Insert).
+    std::vector<RSqlParam> InsertParams;
     // Inserts the row of every table of the entity, the root first; extra columns go to its own table.
+    // snapshot, when given, receives the values written in snapshot order where one table and the explorer's
+    // statement hold the entity (and is left empty otherwise).
     void Insert(const TClassMap& map, const void* instance,
-                const std::vector<std::pair<std::string, TValue>>& extra = {}) {
+                const std::vector<std::pair<std::string, TValue>>& extra = {},
+                std::vector<TValue>* snapshot = nullptr) {
         for (const TClassMap* level : map.Chain()) {
             const void* part = map.PartOf(*level, instance);
             RSqlStatement s;
@@ -966,12 +1002,29 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             if (fixed && std::none_of(level->Columns.begin(), level->Columns.end(), [&](const TColumnMap& c) {
                     return c.LazyState && !c.LazyState(const_cast<void*>(part))->Loaded;
                 })) {
-                s.Params.reserve(fixed->InsertColumns.size());
-                for (std::size_t i : fixed->InsertColumns) {
-                    const TColumnMap& c = level->Columns[i];
-                    s.Params.push_back(Param(c, c.Get(part), s.Params.size() + 1));
+                // The parameters of the last insert are filled again: their names stay, and their values were
+                // moved into the query. An insert run meanwhile (from a handler) finds none and makes its own.
+                std::vector<RSqlParam> params = std::move(InsertParams);
+                params.resize(fixed->InsertColumns.size());
+                // Every large value is read here, so the snapshot is the members' values as Get gives them.
+                const bool snapshotted = snapshot && map.Chain().size() == 1;
+                if (snapshotted) {
+                    snapshot->reserve(level->Columns.size());
+                    for (const auto& c : level->Columns)
+                        snapshot->push_back(c.Get(part));
                 }
-                Run(fixed->Insert, s.Params, false);
+                for (std::size_t n = 0; n < params.size(); ++n) {
+                    const TColumnMap& c = level->Columns[fixed->InsertColumns[n]];
+                    RSqlParam& p = params[n];
+                    if (p.Name.empty())
+                        p.Name = ParamName(n + 1);
+                    p.Value = snapshotted ? ParamValue(c, (*snapshot)[fixed->InsertColumns[n]])
+                                          : ParamValue(c, c.Get(part));
+                    p.Type = c.Type;
+                    p.Secret = c.Secret;
+                }
+                Run(fixed->Insert, params, false);
+                InsertParams = std::move(params);
                 continue;
             }
             std::string columns, values;
@@ -1034,14 +1087,21 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return result;
     }
 
+    // An UPDATE of one table: its text is one the manager keeps (Text) or one written for it (Statement.Sql).
+    struct RUpdateStatement {
+        const std::string* Text = nullptr;
+        RSqlStatement Statement;
+        const std::string& Sql() const { return Text ? *Text : Statement.Sql; }
+    };
     // The UPDATEs of the entity's changed columns, one per table; none when nothing changed. Validates first.
-    std::vector<RSqlStatement> PrepareUpdate(const TEntry& entry, const RChanges& changes) {
+    std::vector<RUpdateStatement> PrepareUpdate(const TEntry& entry, const RChanges& changes) {
         const TClassMap& map = *entry.Map;
         const auto& slots = Slots(map);
-        std::vector<RSqlStatement> result;
+        std::vector<RUpdateStatement> result;
         if (changes.Empty())
             return result;
         std::vector<TValue> key;
+        key.reserve(map.IdColumnIndexes.size());
         for (auto i : map.IdColumnIndexes) {
             std::size_t at = slots.size() - map.Columns.size() + i;
             if (!entry.Snapshot.empty()) {
@@ -1054,7 +1114,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
         bool validated = false;
         for (const TClassMap* level : map.Chain()) {
-            RSqlStatement s;
+            RUpdateStatement update;
+            RSqlStatement& s = update.Statement;
+            s.Params.reserve(changes.Slots.size() + key.size());
             // The columns written, by position in the level (a level of up to 64 columns); the text of a set
             // of columns is written once per manager.
             const bool byMask = level->Columns.size() <= 64;
@@ -1097,12 +1159,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     text->second = "UPDATE " + level->QualifiedTable() + " SET " + set +
                                    WhereKey(*level, key, keyParams);
                 }
-                s.Sql = text->second;
+                update.Text = &text->second;   // the texts are kept by the manager and never change
                 KeyParams(*level, key, s.Params);
             } else {
                 s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
             }
-            result.push_back(std::move(s));
+            result.push_back(std::move(update));
         }
         return result;
     }
@@ -1202,21 +1264,26 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // sequence or a generator), a key means the row exists (another manager read it): it is attached as Update
     // attaches, never inserted again under a new key. Without one, or with a key the program sets, it is saved.
     void SaveOrAttach(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
-                      std::set<const void*>& visiting) {
+                      TVisiting& visiting) {
         const TClassMap& map = MapOf(o);
         if (map.IdKind != TIdGeneratorKind::None && map.HasIdValue(o.Instance.get())) {
-            if (!ByKey.count(KeyOf(map, map.GetIdValues(o.Instance.get()))))
+            if (!ByKey.count(KeyOf(map, o.Instance.get())))
                 Attach(o, map, false);
             return;
         }
-        SaveGraph(o, extra, visiting);
+        SaveGraph(o, map, extra, visiting);
     }
 
     // Saves a new entity: the new objects its SaveUpdate references hold first, then its rows, then the new
     // items of its SaveUpdate detail lists.
     void SaveGraph(const TObjectRef& o, const std::vector<std::pair<std::string, TValue>>& extra,
-                   std::set<const void*>& visiting) {
-        const TClassMap& map = MapOf(o);
+                   TVisiting& visiting) {
+        SaveGraph(o, MapOf(o), extra, visiting);
+    }
+    // As above, with the entity's class map (MapOf(o)); validated: the caller has just validated the entity,
+    // so it is validated again only after a cascade ran.
+    void SaveGraph(const TObjectRef& o, const TClassMap& map, const std::vector<std::pair<std::string, TValue>>& extra,
+                   TVisiting& visiting, bool validated = false) {
         if (!visiting.insert(o.Instance.get()).second)
             return;
         for (const TClassMap* level : map.Chain())
@@ -1225,25 +1292,34 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     continue;
                 const TProxyState& s = *a.State(map.PartOf(*level, o.Instance.get()));
                 TObjectRef object = s.IsLoaded() ? s.Current() : TObjectRef{};
-                if (object.Assigned() && !EntryOf(object))
+                if (object.Assigned() && !EntryOf(object)) {
                     SaveOrAttach(object, {}, visiting);
+                    validated = false;
+                }
             }
-        Validate(map, o.Instance.get());
+        if (!validated)
+            Validate(map, o.Instance.get());
         if (map.IdKind != TIdGeneratorKind::None) {
             TValue id = GenerateKey(o, map);
             if (id.IsNull())
                 throw EOrmException("No key was generated for an entity of class " + map.ClassName);
-            map.SetIdValues(o.Instance.get(), {id});
+            if (map.IdMembers.size() == 1)
+                map.IdColumn(0).Set(o.Instance.get(), id);
+            else
+                map.SetIdValues(o.Instance.get(), {id});
         }
         // Neither the checks nor the insert change the key, so its identity serves the attaching as well.
-        RIdentity key = KeyOf(map, map.GetIdValues(o.Instance.get()));
+        RIdentity key = KeyOf(map, o.Instance.get());
         if (ByKey.count(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
         CheckReferences(map, o.Instance.get());
-        Insert(map, o.Instance.get(), extra);
+        // The values written serve as the snapshot, unless a handler of the statement may change the entity
+        // before it runs.
+        std::vector<TValue> snapshot;
+        Insert(map, o.Instance.get(), extra, Explorer->Events().HasSqlExecutingHandlers() ? nullptr : &snapshot);
         ClearModified(map, o.Instance.get());
-        Attach(o, map, true, false, std::move(key));
+        Attach(o, map, true, false, std::move(key), snapshot.empty() ? nullptr : &snapshot);
         if (Explorer->Events().HasInsertedHandlers())
             Explorer->Events().RaiseInserted(Args(o, map));
         for (const TClassMap* level : map.Chain())
@@ -1258,27 +1334,52 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // Writes what changed in a loaded detail list since its baseline: new items saved (SaveUpdate), items
     // that came from elsewhere joined to the owner, items taken out collected for orphan removal.
+    // The members of an item's class that refer back to the owner (the list's MappedBy), level by level from
+    // the root; the items of a list are mostly of one class, so they are looked up once per class.
+    struct RBackMembers {
+        std::type_index Class = typeid(void);
+        const TClassMap* Map = nullptr;   // null: the class is not mapped in the explorer
+        std::vector<std::pair<const TClassMap*, const TAssociationMap*>> Members;
+        void Of(const TMappingExplorer& explorer, const TDetailListMap& list, std::type_index cls) {
+            if (cls == Class && Class != typeid(void))
+                return;
+            Class = cls;
+            Map = explorer.FindClassMap(cls);
+            Members.clear();
+            if (Map && !list.MappedBy.empty())
+                for (const TClassMap* level : Map->Chain())
+                    if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State)
+                        Members.emplace_back(level, a);
+        }
+        // As BackReference.
+        TProxyState* First(const TObjectRef& item) const {
+            return Members.empty() ? nullptr
+                                   : Members.front().second->State(Map->PartOf(*Members.front().first, item.Instance.get()));
+        }
+    };
+
     void SyncList(const TObjectRef& owner, const TClassMap& ownerMap, const TDetailListMap& list,
-                  TDetailListState& st, std::set<const void*>& visiting,
+                  TDetailListState& st, TVisiting& visiting,
                   std::vector<std::pair<TObjectRef, RCollectionItemArgs>>* removed) {
         if (!st.Loaded)
             return;
         const TClassMap& detail = Explorer->GetClassMap(list.Target);
-        TValue ownerKey = ownerMap.GetIdValues(owner.Instance.get()).at(0);
+        TValue ownerKey = ownerMap.IdMembers.empty() ? ownerMap.GetIdValues(owner.Instance.get()).at(0)
+                                                     : ownerMap.IdColumn(0).Get(owner.Instance.get());
+        RBackMembers back;
         for (const auto& item : std::vector<TObjectRef>(st.Items)) {
             if (ContainsInstance(st.Baseline, item))
                 continue;
-            const TClassMap& itemMap = MapOf(item);
-            if (!list.MappedBy.empty())
-                for (const TClassMap* level : itemMap.Chain())
-                    if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State) {
-                        TProxyState& s = *a->State(itemMap.PartOf(*level, item.Instance.get()));
-                        bool empty = s.IsLoaded() ? !s.Current().Assigned() : s.JoinValue.IsNull();
-                        if (empty) {
-                            s.Hold(owner);
-                            s.Loaded = true;
-                        }
-                    }
+            back.Of(*Explorer, list, item.Class);
+            const TClassMap& itemMap = item.Assigned() && back.Map ? *back.Map : MapOf(item);
+            for (const auto& [level, a] : back.Members) {
+                TProxyState& s = *a->State(itemMap.PartOf(*level, item.Instance.get()));
+                bool empty = s.IsLoaded() ? !s.Current().Assigned() : s.JoinValue.IsNull();
+                if (empty) {
+                    s.Hold(owner);
+                    s.Loaded = true;
+                }
+            }
             if (!EntryOf(item)) {
                 if (!list.Cascade.Contains(TCascadeType::SaveUpdate))
                     throw EOrmException("The new item of detail list " + ownerMap.ClassName + "." + list.MemberName +
@@ -1286,7 +1387,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 std::vector<std::pair<std::string, TValue>> extra;
                 if (!list.ForeignJoinColumn.empty())
                     extra.emplace_back(list.ForeignJoinColumn, ownerKey);
-                SaveGraph(item, extra, visiting);
+                SaveGraph(item, itemMap, extra, visiting);
             } else if (!list.ForeignJoinColumn.empty()) {
                 RSqlStatement s;
                 s.Params.push_back({"P1", ownerKey, TColumnType::Integer, false});
@@ -1302,8 +1403,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!ContainsInstance(st.Items, item))
                     removed->emplace_back(list.Cascade.Contains(TCascadeType::RemoveOrphan) ? item : TObjectRef{},
                                           ItemArgs(owner, ownerMap, item, list));
-        for (const auto& item : st.Items)
-            HoldOwnerWeakly(list, item, owner.Instance.get(), ownerKey);
+        for (const auto& item : st.Items) {
+            back.Of(*Explorer, list, item.Class);
+            HoldOwnerWeakly(back.First(item), owner.Instance.get(), ownerKey);
+        }
         for (const auto& item : st.Baseline)
             if (!ContainsInstance(st.Items, item))
                 HoldOwnerStrongly(list, item, owner.Instance.get());
@@ -1437,8 +1540,8 @@ TObjectRef TManagerCore::MergeOrReplicate(const TObjectRef& o, bool replicate) {
         TObjectRef copy{map.Create(), map.Class};
         Copy(o, map, copy, true);
         auto tx = Connection->BeginTransaction();
-        std::set<const void*> visiting;
-        SaveGraph(copy, {}, visiting);
+        TVisiting visiting;
+        SaveGraph(copy, map, {}, visiting);
         tx->Commit();
         return copy;
     }
@@ -1496,6 +1599,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
         RChanges Changes;
     };
     std::vector<RExisting> existing;
+    existing.reserve(scope ? scope->size() : Entries.size());
     for (auto& entry : Entries) {
         if (!inScope(*entry))
             continue;
@@ -1512,9 +1616,9 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
     std::vector<std::pair<TDetailListState*, std::vector<TObjectRef>>> baselines;
     InTransaction([&] {
         // The managed entities are never saved again by a cascade; listed on the first cascade only.
-        std::set<const void*> visiting;
+        TVisiting visiting;
         bool visitingListed = false;
-        auto Visiting = [&]() -> std::set<const void*>& {
+        auto Visiting = [&]() -> TVisiting& {
             if (!visitingListed) {
                 for (auto& entry : Entries)
                     visiting.insert(entry->Object.Instance.get());
@@ -1563,7 +1667,7 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
             auto statements = PrepareUpdate(*entry, changes);
             if (!statements.empty()) {
                 for (auto& statement : statements)
-                    Run(statement, false);
+                    Run(statement.Sql(), statement.Statement.Params, false);
                 if (Explorer->Events().HasUpdatedHandlers()) {
                     RUpdatedArgs args;
                     static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);
@@ -1718,8 +1822,11 @@ void TObjectManager::Save(const TObjectRef& entity) {
         throw EObjectAlreadyPersistent("The entity of class " + map.ClassName + " is already managed");
     core.Validate(map, entity.Instance.get());
     core.InTransaction([&] {
-        std::set<const void*> visiting;
-        core.SaveGraph(entity, {}, visiting);
+        // Room for an entity with a few dozen details before the walk takes memory of its own.
+        std::array<std::byte, 2048> room;
+        std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
+        TVisiting visiting(&memory);
+        core.SaveGraph(entity, map, {}, visiting, true);
     });
 }
 

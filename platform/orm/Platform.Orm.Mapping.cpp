@@ -113,6 +113,8 @@ const TDetailListMap* TClassMap::FindDetailList(std::string_view memberName) con
 }
 
 void* TClassMap::PartOf(const TClassMap& level, void* instance) const {
+    if (&level == this)
+        return instance;
     const TClassMap* m = this;
     while (m && m->Class != level.Class) {
         if (!m->Parent)
@@ -197,25 +199,30 @@ void TClassMap::SetMemberValue(void* instance, std::string_view memberName, cons
     Member(memberName).Set(instance, value);
 }
 
+// The i-th key column; the key columns are found by position where registration found them all.
+const TColumnMap& TClassMap::IdColumn(std::size_t i) const {
+    return IdColumnIndexes.size() == IdMembers.size() ? Columns[IdColumnIndexes[i]] : Member(IdMembers[i]);
+}
+
 std::vector<TValue> TClassMap::GetIdValues(const void* instance) const {
     std::vector<TValue> values;
-    for (const auto* c : IdColumns())
-        values.push_back(c->Get(instance));
+    values.reserve(IdMembers.size());
+    for (std::size_t i = 0; i < IdMembers.size(); ++i)
+        values.push_back(IdColumn(i).Get(instance));
     return values;
 }
 
 void TClassMap::SetIdValues(void* instance, const std::vector<TValue>& values) const {
-    auto columns = IdColumns();
-    if (values.size() != columns.size())
-        throw EMappingError("Class " + ClassName + " has a key of " + std::to_string(columns.size()) +
+    if (values.size() != IdMembers.size())
+        throw EMappingError("Class " + ClassName + " has a key of " + std::to_string(IdMembers.size()) +
                             " members, " + std::to_string(values.size()) + " values given");
-    for (std::size_t i = 0; i < columns.size(); ++i)
-        columns[i]->Set(instance, values[i]);
+    for (std::size_t i = 0; i < values.size(); ++i)
+        IdColumn(i).Set(instance, values[i]);
 }
 
 bool TClassMap::HasIdValue(const void* instance) const {
-    for (const auto* c : IdColumns()) {
-        TValue v = c->Get(instance);
+    for (std::size_t i = 0; i < IdMembers.size(); ++i) {
+        TValue v = IdColumn(i).Get(instance);
         switch (v.Type()) {
         case Platform::Rtl::TVarType::Null: return false;
         case Platform::Rtl::TVarType::Integer:
@@ -223,7 +230,7 @@ bool TClassMap::HasIdValue(const void* instance) const {
             if (v.AsInt64() == 0) return false;
             break;
         case Platform::Rtl::TVarType::String:
-            if (v.AsString().empty()) return false;
+            if (std::get<std::string>(v.Data()).empty()) return false;
             break;
         case Platform::Rtl::TVarType::DateTime:
             if (v.AsDateTime().Value() == 0.0) return false;

@@ -409,6 +409,8 @@ public:
     TColumnValueMap ColumnValues(const void* instance) const;
     // The key columns in key order.
     std::vector<const TColumnMap*> IdColumns() const;
+    // The key column at position i of the key order (i < IdMembers.size()).
+    const TColumnMap& IdColumn(std::size_t i) const;
     bool HasCompositeId() const { return IdMembers.size() > 1; }
 
     // Member access by name: EMappingError "Member name \"%s\" not found in class \"%s\"" for an unmapped member.

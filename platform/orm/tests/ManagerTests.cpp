@@ -190,6 +190,37 @@ TEST_P(ObjectManager, FlushWritesOnlyChangedColumns) {
     EXPECT_EQ(FLog.size(), 1u);
 }
 
+// Saved while nothing listens to the statements: the values written are what the next flush compares with.
+TEST_P(ObjectManager, FlushAfterSaveWithoutListenerWritesOnlyChangedColumns) {
+    FExplorer->Events().UnsubscribeSqlExecuting(FToken);
+    auto dam = NewDam("10");
+    dam->FDesconto = TDecimal::Parse("1.25");
+    dam->FObservacao = std::string("primeira");
+    dam->FHistorico = std::string("historico");
+    dam->FDataVencimento = EncodeDate(2026, 3, 10);
+    FManager->Save(dam);
+    auto other = NewDam("20");
+    FManager->Save(other);
+    FToken = FExplorer->Events().SubscribeSqlExecuting([this](const RSqlExecutingArgs& a) { FLog.push_back(a); });
+
+    FLog.clear();
+    FManager->Flush();
+    EXPECT_TRUE(Statements("UPDATE").empty());
+
+    dam->FObservacao = std::string("segunda");
+    other->FQtdEmissoes = 3;
+    FManager->Flush();
+    const auto updates = Statements("UPDATE");
+    ASSERT_EQ(updates.size(), 2u);
+    EXPECT_EQ(updates[0], "UPDATE TB_DAM SET OBSERVACAO = :P1 WHERE ID_DAM = :P2");
+    EXPECT_EQ(updates[1], "UPDATE TB_DAM SET QTD_EMISSOES = :P1 WHERE ID_DAM = :P2");
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE OBSERVACAO = 'segunda' AND DESCONTO = 1.25"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE QTD_EMISSOES = 3"), 1);
+    FLog.clear();
+    FManager->Flush();
+    EXPECT_TRUE(Statements("UPDATE").empty());
+}
+
 TEST_P(ObjectManager, FindsByCompositeDateAndTextKeysAndGivesNothingWhenAbsent) {
     auto item = std::make_shared<TFatorItem>();
     item->FFator = "ZONA";
