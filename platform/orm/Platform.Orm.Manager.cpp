@@ -2,6 +2,7 @@
 #include "Platform.Orm.Manager.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <map>
 #include <cctype>
 #include <set>
@@ -129,11 +130,115 @@ TValue ParamValue(const TColumnMap& column, TValue&& value) {
     return std::move(value);
 }
 
+// Small blocks for a manager's entries and the nodes of its indexes, carved from chunks that grow geometrically;
+// a block given back goes to the free list of its size and is taken again first. Making an entity managed or
+// letting it go thus costs no call to the heap for them, and the chunks go with the manager. A chunk stays well
+// below the size whose release makes the heap consolidate and give memory back to the system, which the next
+// large read would then fault in again page by page. One thread at a time.
+class TNodePool {
+public:
+    TNodePool() = default;
+    TNodePool(const TNodePool&) = delete;
+    TNodePool& operator=(const TNodePool&) = delete;
+    void* Take(std::size_t size) {
+        const std::size_t c = SizeClass(size);
+        if (c >= Classes)
+            return ::operator new(size);
+        if (RFree* block = FFree[c]) {
+            FFree[c] = block->Next;
+            return block;
+        }
+        const std::size_t bytes = (c + 1) * Grain;
+        if (static_cast<std::size_t>(FEnd - FNext) < bytes)
+            Grow(bytes);
+        void* block = FNext;
+        FNext += bytes;
+        return block;
+    }
+    void Give(void* block, std::size_t size) noexcept {
+        const std::size_t c = SizeClass(size);
+        if (c >= Classes) {
+            ::operator delete(block);
+            return;
+        }
+        auto* free = static_cast<RFree*>(block);
+        free->Next = FFree[c];
+        FFree[c] = free;
+    }
+private:
+    static constexpr std::size_t Grain = alignof(std::max_align_t), Classes = 16;
+    static constexpr std::size_t FirstChunk = 1024, LargestChunk = 32 * 1024;
+    struct RFree {
+        RFree* Next;
+    };
+    static std::size_t SizeClass(std::size_t size) { return size == 0 ? 0 : (size - 1) / Grain; }
+    void Grow(std::size_t bytes) {
+        const std::size_t size = std::max(bytes, FChunks.empty() ? FirstChunk : std::min(2 * FChunkSize, LargestChunk));
+        FChunks.emplace_back(new std::byte[size]);
+        FChunkSize = size;
+        FNext = FChunks.back().get();
+        FEnd = FNext + size;
+    }
+    std::vector<std::unique_ptr<std::byte[]>> FChunks;
+    std::size_t FChunkSize = 0;
+    std::byte* FNext = nullptr;
+    std::byte* FEnd = nullptr;
+    RFree* FFree[Classes] = {};
+};
+
+// The allocator of a node container whose nodes come from a TNodePool; arrays (a hash table's buckets) come
+// from the heap.
+template <class T>
+struct TNodeAllocator {
+    using value_type = T;
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    TNodePool* Pool;
+    explicit TNodeAllocator(TNodePool& pool) noexcept : Pool(&pool) {}
+    template <class U>
+    TNodeAllocator(const TNodeAllocator<U>& other) noexcept : Pool(other.Pool) {}  // NOLINT: rebinding
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(n == 1 ? Pool->Take(sizeof(T)) : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n == 1)
+            Pool->Give(p, sizeof(T));
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    friend bool operator==(const TNodeAllocator& a, const TNodeAllocator<U>& b) noexcept { return a.Pool == b.Pool; }
+};
+
+template <class K, class V, class H = std::hash<K>>
+using TPooledMap = std::unordered_map<K, V, H, std::equal_to<K>, TNodeAllocator<std::pair<const K, V>>>;
+
 struct TEntry {
     TObjectRef Object;
     const TClassMap* Map = nullptr;
     RIdentity Key;
     std::vector<TValue> Snapshot;   // empty: every column is written at the next Flush
+
+    // An entry made with `new (pool) TEntry` lives in the manager's pool and goes back to it when deleted; the
+    // pool (null for an entry from the heap) is kept in front of the entry.
+    static void* operator new(std::size_t size) { return Place(::operator new(size + Header), nullptr); }
+    static void* operator new(std::size_t size, TNodePool& pool) { return Place(pool.Take(size + Header), &pool); }
+    static void operator delete(void* p) noexcept { Release(p); }
+    static void operator delete(void* p, TNodePool&) noexcept { Release(p); }
+private:
+    static constexpr std::size_t Header = alignof(std::max_align_t);
+    static void* Place(void* block, TNodePool* pool) noexcept {
+        *static_cast<TNodePool**>(block) = pool;
+        return static_cast<std::byte*>(block) + Header;
+    }
+    static void Release(void* p) noexcept {
+        if (!p)
+            return;
+        void* block = static_cast<std::byte*>(p) - Header;
+        if (TNodePool* pool = *static_cast<TNodePool**>(block))
+            pool->Give(block, sizeof(TEntry) + Header);
+        else
+            ::operator delete(block);
+    }
 };
 
 // One column of an entity in the order of its snapshot: the root class's columns first.
@@ -161,9 +266,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     TSqlDialect Dialect = TSqlDialect::Firebird;
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
+    TNodePool Nodes;                                        // the nodes of the indexes below
+    TNodeAllocator<char> NodeAllocator() { return TNodeAllocator<char>(Nodes); }
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    std::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey;
-    std::unordered_map<const void*, TEntry*> ByInstance;
+    TPooledMap<RIdentity, TEntry*, RIdentityHash> ByKey{NodeAllocator()};
+    TPooledMap<const void*, TEntry*> ByInstance{NodeAllocator()};
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
@@ -799,7 +906,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                                            " with the same key is already managed");
         try {
             Bind(o, map, fromDatabase);
-            auto entry = std::make_unique<TEntry>();
+            std::unique_ptr<TEntry> entry(new (Nodes) TEntry);
             entry->Object = o;
             entry->Map = &map;
             if (snapshot)
@@ -1620,7 +1727,9 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             std::vector<TObjectRef> Items;
         };
         std::vector<ROwner> pending;
-        std::unordered_map<RIdentity, std::size_t, RIdentityHash> byKey;
+        pending.reserve(owners.size());
+        TPooledMap<RIdentity, std::size_t, RIdentityHash> byKey(NodeAllocator());
+        byKey.reserve(owners.size());
         for (const TObjectRef& o : owners) {
             const TClassMap& actual = MapOf(o);
             TDetailListState* st = list->State(actual.PartOf(*level, o.Instance.get()));
