@@ -586,9 +586,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return actual;
     }
 
+    // The explorer's fixed statements of a class, looked up once for a run of rows of one class.
+    mutable const TClassMap* LastStatementsOf = nullptr;
+    mutable const RClassStatements* LastStatements = nullptr;
+    const RClassStatements* StatementsOf(const TClassMap& map) const {
+        if (&map != LastStatementsOf) {
+            LastStatements = Explorer->Statements(map);
+            LastStatementsOf = &map;
+        }
+        return LastStatements;
+    }
+
     // Puts in the loaders of the entity's references, detail lists and (for a row just read) large values.
     bool HasLoaders(const TClassMap& map) const {
-        if (const RClassStatements* known = Explorer->Statements(map))
+        if (const RClassStatements* known = StatementsOf(map))
             return known->HasLoaders;
         for (const TClassMap* m = &map; m; m = m->Parent.get()) {
             if (!m->Associations.empty() || !m->DetailLists.empty())
@@ -609,7 +620,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         bool keyRead = false;
         auto keyOf = [&]() -> const std::vector<TValue>& {
             if (!keyRead) {
-                key = map.GetIdValues(o.Instance.get());
+                key = IdValues(map, o.Instance.get());
                 keyRead = true;
             }
             return key;
@@ -639,13 +650,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             }
             for (const auto& l : level->DetailLists) {
                 TDetailListState* st = l.State(part);
-                const TDetailListMap* list = &l;
-                // The owner holds its list, so the loader refers to the owner weakly.
-                std::weak_ptr<void> owner = o.Instance;
-                std::type_index ownerClass = o.Class;
-                st->Loader = [weak, list, key = keyOf().at(0), owner, ownerClass](TDetailListState& state) {
-                    Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
-                };
+                // A list that the read fetches at once gets no loader (see ListObjects).
+                if (!fromDatabase || !FetchedAtOnce ||
+                    std::find(FetchedAtOnce->begin(), FetchedAtOnce->end(), &l) == FetchedAtOnce->end())
+                    BindList(o, l, *st, FirstIdValue(map, o.Instance.get()));
                 if (fromDatabase) {
                     st->Items.clear();
                     st->Baseline.clear();
@@ -654,6 +662,55 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     st->Baseline = st->Items;
                 }
             }
+        }
+    }
+
+    // The key values in key order, as TClassMap::GetIdValues gives them.
+    static std::vector<TValue> IdValues(const TClassMap& map, const void* instance) {
+        if (map.IdColumnIndexes.size() != map.IdMembers.size())
+            return map.GetIdValues(instance);
+        std::vector<TValue> values;
+        values.reserve(map.IdColumnIndexes.size());
+        for (auto i : map.IdColumnIndexes)
+            values.push_back(map.Columns[i].Get(instance));
+        return values;
+    }
+
+    // The first key value, as IdValues(map, instance).at(0) gives it.
+    static TValue FirstIdValue(const TClassMap& map, const void* instance) {
+        if (map.IdColumnIndexes.size() != map.IdMembers.size() || map.IdColumnIndexes.empty())
+            return IdValues(map, instance).at(0);
+        return map.Columns[map.IdColumnIndexes[0]].Get(instance);
+    }
+
+    // Puts in the loader of one detail list of the owner o, whose key is ownerKey.
+    void BindList(const TObjectRef& o, const TDetailListMap& l, TDetailListState& st, const TValue& ownerKey) {
+        std::weak_ptr<TManagerCore> weak = weak_from_this();
+        const TDetailListMap* list = &l;
+        // The owner holds its list, so the loader refers to the owner weakly.
+        std::weak_ptr<void> owner = o.Instance;
+        std::type_index ownerClass = o.Class;
+        st.Loader = [weak, list, key = ownerKey, owner, ownerClass](TDetailListState& state) {
+            Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
+        };
+    }
+
+    // While a criteria reads the owners whose lists it fetches at once: those lists, which the owners read
+    // from the database then get no loader; FetchLists fills them, and BindUnfetched gives a loader to each
+    // such list that it did not fill.
+    const std::vector<const TDetailListMap*>* FetchedAtOnce = nullptr;
+    void BindUnfetched(std::size_t firstEntry, std::size_t endEntry, const std::vector<const TDetailListMap*>& lists) {
+        for (std::size_t i = firstEntry; i < endEntry && i < Entries.size(); ++i) {
+            const TEntry& e = *Entries[i];
+            const TClassMap& map = *e.Map;
+            for (const TClassMap* level : map.Chain())
+                for (const auto& l : level->DetailLists) {
+                    TDetailListState& st = *l.State(map.PartOf(*level, e.Object.Instance.get()));
+                    if (st.Loaded || st.Loader ||
+                        std::find(lists.begin(), lists.end(), &l) == lists.end())
+                        continue;
+                    BindList(e.Object, l, st, FirstIdValue(map, e.Object.Instance.get()));
+                }
         }
     }
 
@@ -1021,7 +1078,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             return it->second->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
         // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
-        const RClassStatements* known = Explorer->Statements(map);
+        const RClassStatements* known = StatementsOf(map);
         if (known ? known->SingleTable : !map.Parent && !Explorer->HasSubclasses(map.Class)) {
             auto instance = map.Create();
             for (std::size_t i = 0; i < map.Columns.size(); ++i) {
@@ -1725,6 +1782,7 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             TDetailListState* State;
             TValue Key;
             std::vector<TObjectRef> Items;
+            std::size_t Count = 0;   // the rows read for the owner
         };
         std::vector<ROwner> pending;
         pending.reserve(owners.size());
@@ -1739,7 +1797,7 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             RIdentity id;
             id.First = KeyPart(keyColumn, key);
             if (byKey.emplace(std::move(id), pending.size()).second)
-                pending.push_back({o, st, std::move(key), {}});
+                pending.push_back({o, st, std::move(key), {}, 0});
         }
         if (pending.empty())
             continue;
@@ -1767,6 +1825,10 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             s.Sql += " ORDER BY " + order;
         auto rows = Rows(s);
         Reserve(rows.size());
+        // The owner of each row first, so that each owner's list is made at its size.
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> ownerOf;
+        ownerOf.reserve(rows.size());
         for (auto& row : rows) {
             RIdentity id;
             if (joinInRow) {
@@ -1777,10 +1839,15 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             }
             auto at = byKey.find(id);
             // An item of an owner the criteria no longer gives (a row another session changed in between).
-            if (at == byKey.end())
-                continue;
-            pending[at->second].Items.push_back(Materialize(detail, std::move(row)));
+            ownerOf.push_back(at == byKey.end() ? none : at->second);
+            if (at != byKey.end())
+                ++pending[at->second].Count;
         }
+        for (auto& owner : pending)
+            owner.Items.reserve(owner.Count);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (ownerOf[r] != none)
+                pending[ownerOf[r]].Items.push_back(Materialize(detail, std::move(rows[r])));
         for (auto& owner : pending)
             FillList(*list, *owner.State, owner.Object, owner.Key, std::move(owner.Items));
     }
@@ -1983,30 +2050,58 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
     auto rows = core->Rows(BuildSql(core->Dialect));
     result.reserve(rows.size());
     core->Reserve(rows.size());
-    // An entity made for a row is new to the result; one already managed may have come in an earlier row.
-    std::unordered_set<const void*> seen;
-    for (auto& row : rows) {
-        const std::size_t managed = core->Entries.size();
-        TObjectRef o = core->Materialize(map, std::move(row));
-        if (core->Entries.size() == managed) {
-            if (seen.empty())
-                for (const auto& r : result)
-                    seen.insert(r.Instance.get());
-            if (!seen.insert(o.Instance.get()).second)
-                continue;
-        } else if (!seen.empty()) {
-            seen.insert(o.Instance.get());
-        }
-        result.push_back(std::move(o));
-    }
+    // The lists fetched at once: the owners read here get no loader for them (FetchLists fills them).
+    std::vector<std::string> names;
+    std::vector<const TDetailListMap*> fetched;
     if (FFetchAllLists || !FFetchLists.empty()) {
-        std::vector<std::string> names = FFetchLists;
+        names = FFetchLists;
         if (FFetchAllLists)
             for (const TDetailListMap* l : FExplorer->GetDetailLists(map.Class))
                 if (std::find(names.begin(), names.end(), l->MemberName) == names.end())
                     names.push_back(l->MemberName);
-        core->FetchLists(map, result, names, BuildSql(core->Dialect, true));
+        // A handler of the statements run meanwhile may read other owners through the manager; those keep
+        // their loaders, so with a handler every owner gets them.
+        if (!FExplorer->Events().HasSqlExecutingHandlers())
+            for (const std::string& name : names)
+                for (const TClassMap* level : map.Chain())
+                    if (const TDetailListMap* l = level->FindDetailList(name)) {
+                        fetched.push_back(l);
+                        break;
+                    }
     }
+    const std::size_t firstEntry = core->Entries.size();
+    std::size_t endEntry = firstEntry;
+    try {
+        core->FetchedAtOnce = fetched.empty() ? nullptr : &fetched;
+        // An entity made for a row is new to the result; one already managed may have come in an earlier row.
+        std::unordered_set<const void*> seen;
+        for (auto& row : rows) {
+            const std::size_t managed = core->Entries.size();
+            TObjectRef o = core->Materialize(map, std::move(row));
+            if (core->Entries.size() == managed) {
+                if (seen.empty())
+                    for (const auto& r : result)
+                        seen.insert(r.Instance.get());
+                if (!seen.insert(o.Instance.get()).second)
+                    continue;
+            } else if (!seen.empty()) {
+                seen.insert(o.Instance.get());
+            }
+            result.push_back(std::move(o));
+        }
+        core->FetchedAtOnce = nullptr;
+        endEntry = core->Entries.size();
+        if (!names.empty())
+            core->FetchLists(map, result, names, BuildSql(core->Dialect, true));
+    } catch (...) {
+        // A list left unread keeps the loader it would have had.
+        core->FetchedAtOnce = nullptr;
+        if (!fetched.empty())
+            core->BindUnfetched(firstEntry, endEntry == firstEntry ? core->Entries.size() : endEntry, fetched);
+        throw;
+    }
+    if (!fetched.empty())
+        core->BindUnfetched(firstEntry, endEntry, fetched);
     return result;
 }
 
