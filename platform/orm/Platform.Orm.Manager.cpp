@@ -5,6 +5,8 @@
 #include <cstddef>
 #include <map>
 #include <cctype>
+#include <cstdint>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -257,6 +259,29 @@ bool SameInstance(const TObjectRef& a, const TObjectRef& b) { return a.Instance 
 bool ContainsInstance(const std::vector<TObjectRef>& list, const TObjectRef& o) {
     return std::any_of(list.begin(), list.end(), [&](const TObjectRef& i) { return SameInstance(i, o); });
 }
+
+}
+
+namespace {
+
+// The loader of a reference holds its manager and association as one number (see TManagerCore::Bind), small
+// enough for the loader to be kept in the entity without an allocation of its own: the managers that made such
+// loaders by serial number (a manager leaves when it is gone) and the associations by index. Never freed, so that
+// a loader run at the end of the program still finds it.
+struct RReferenceLoaders {
+    static constexpr unsigned IndexBits = 16;
+    static constexpr std::size_t MaxAssociations = std::size_t{1} << IndexBits;
+    static constexpr std::uint64_t MaxSerial = std::uint64_t{1} << (64 - IndexBits);
+    std::mutex Lock;
+    std::uint64_t LastSerial = 0;
+    std::unordered_map<std::uint64_t, std::weak_ptr<TManagerCore>> Managers;
+    std::vector<const TAssociationMap*> Associations;
+    std::unordered_map<const TAssociationMap*, std::uint64_t> AssociationIndex;
+    static RReferenceLoaders& Get() {
+        static auto* loaders = new RReferenceLoaders;
+        return *loaders;
+    }
+};
 
 }
 
@@ -644,6 +669,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 const TAssociationMap* assoc = &a;
                 // The loader lives in the entity, so the entity's address stays valid as long as it does.
                 const void* self = o.Instance.get();
+                if (const std::uint64_t loader = ReferenceLoader(a)) {
+                    a.State(part)->Loader = [loader, self](TProxyState& s) { LoadReference(loader, s, self); };
+                    continue;
+                }
                 a.State(part)->Loader = [weak, assoc, self](TProxyState& s) {
                     Alive(weak)->LoadReference(*assoc, s, self);
                 };
@@ -663,6 +692,60 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 }
             }
         }
+    }
+
+    // The number that names this manager and the association a for the loaders of its references (see
+    // RReferenceLoaders); 0 when no more can be named, and the loader then holds both itself.
+    std::uint64_t LoaderSerial = 0;
+    std::vector<std::pair<const TAssociationMap*, std::uint64_t>> ReferenceLoaders;
+    std::uint64_t ReferenceLoader(const TAssociationMap& a) {
+        for (const auto& [assoc, loader] : ReferenceLoaders)
+            if (assoc == &a)
+                return loader;
+        auto& loaders = RReferenceLoaders::Get();
+        std::uint64_t loader = 0;
+        {
+            std::lock_guard lock(loaders.Lock);
+            if (!LoaderSerial && loaders.LastSerial + 1 < RReferenceLoaders::MaxSerial) {
+                LoaderSerial = ++loaders.LastSerial;
+                loaders.Managers.emplace(LoaderSerial, weak_from_this());
+            }
+            auto [index, added] = loaders.AssociationIndex.try_emplace(&a, loaders.Associations.size());
+            if (added) {
+                if (loaders.Associations.size() < RReferenceLoaders::MaxAssociations) {
+                    loaders.Associations.push_back(&a);
+                } else {
+                    loaders.AssociationIndex.erase(index);
+                    index = loaders.AssociationIndex.end();
+                }
+            }
+            if (LoaderSerial && index != loaders.AssociationIndex.end())
+                loader = (LoaderSerial << RReferenceLoaders::IndexBits) | index->second;
+        }
+        ReferenceLoaders.emplace_back(&a, loader);
+        return loader;
+    }
+    static void LoadReference(std::uint64_t loader, TProxyState& s, const void* self) {
+        auto& loaders = RReferenceLoaders::Get();
+        std::shared_ptr<TManagerCore> core;
+        const TAssociationMap* assoc = nullptr;
+        {
+            std::lock_guard lock(loaders.Lock);
+            auto it = loaders.Managers.find(loader >> RReferenceLoaders::IndexBits);
+            if (it != loaders.Managers.end())
+                core = it->second.lock();
+            assoc = loaders.Associations[loader & (RReferenceLoaders::MaxAssociations - 1)];
+        }
+        if (!core)
+            throw EOrmException("The object manager that read the entity is gone");
+        core->LoadReference(*assoc, s, self);
+    }
+    ~TManagerCore() {
+        if (!LoaderSerial)
+            return;
+        auto& loaders = RReferenceLoaders::Get();
+        std::lock_guard lock(loaders.Lock);
+        loaders.Managers.erase(LoaderSerial);
     }
 
     // The key values in key order, as TClassMap::GetIdValues gives them.

@@ -382,6 +382,28 @@ TEST_P(Associations, ListsFetchedAtOnceWithoutListenersAreFilledWrittenAndReadAg
     EXPECT_EQ(all[0]->FDistritos.Count(), 1);
 }
 
+TEST_P(Associations, ReferenceIsReadThroughTheManagerThatReadItsEntity) {
+    auto santos = SavedMunicipio();
+    TObjectManager first(FConnection, FExplorer);
+    auto centro = first.CreateCriteria<TDistrito>().Where(Linq().Eq("Nome", "Centro")).UniqueResult();
+    ASSERT_TRUE(centro);
+    std::shared_ptr<TMunicipio> secondOwner;
+    {
+        TObjectManager second(FConnection, FExplorer);
+        auto gonzaga = second.CreateCriteria<TDistrito>().Where(Linq().Eq("Nome", "Gonzaga")).UniqueResult();
+        ASSERT_TRUE(gonzaga);
+        secondOwner = gonzaga->FMunicipio.Value();
+        ASSERT_TRUE(secondOwner);
+    }
+    TObjectManager third(FConnection, FExplorer);
+    auto owner = centro->FMunicipio.Value();
+    ASSERT_TRUE(owner);
+    EXPECT_NE(owner, secondOwner);
+    EXPECT_EQ(owner, first.Find<TMunicipio>(santos->FId)) << "the instance of the manager that read the detail";
+    EXPECT_TRUE(third.Find<TMunicipio>(santos->FId));
+    EXPECT_FALSE(third.IsAttached(owner));
+}
+
 TEST_P(Associations, BlobIsReadOnFirstAccessOnly) {
     auto saved = SavedMunicipio();
     saved->FBrasao = Nullable<TBytes>(TBytes{1, 2, 3});
