@@ -3,9 +3,12 @@
 
 #include <algorithm>
 #include <array>
-#include <map>
 #include <cctype>
+#include <cstddef>
+#include <cstdint>
+#include <map>
 #include <memory_resource>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -149,11 +152,115 @@ std::string ParamName(std::size_t index) {
 // The objects a save has walked; a save of one entity and its details keeps them on the stack.
 using TVisiting = std::pmr::set<const void*>;
 
+// Small blocks for a manager's entries and the nodes of its indexes, carved from chunks that grow geometrically;
+// a block given back goes to the free list of its size and is taken again first. Making an entity managed or
+// letting it go thus costs no call to the heap for them, and the chunks go with the manager. A chunk stays well
+// below the size whose release makes the heap consolidate and give memory back to the system, which the next
+// large read would then fault in again page by page. One thread at a time.
+class TNodePool {
+public:
+    TNodePool() = default;
+    TNodePool(const TNodePool&) = delete;
+    TNodePool& operator=(const TNodePool&) = delete;
+    void* Take(std::size_t size) {
+        const std::size_t c = SizeClass(size);
+        if (c >= Classes)
+            return ::operator new(size);
+        if (RFree* block = FFree[c]) {
+            FFree[c] = block->Next;
+            return block;
+        }
+        const std::size_t bytes = (c + 1) * Grain;
+        if (static_cast<std::size_t>(FEnd - FNext) < bytes)
+            Grow(bytes);
+        void* block = FNext;
+        FNext += bytes;
+        return block;
+    }
+    void Give(void* block, std::size_t size) noexcept {
+        const std::size_t c = SizeClass(size);
+        if (c >= Classes) {
+            ::operator delete(block);
+            return;
+        }
+        auto* free = static_cast<RFree*>(block);
+        free->Next = FFree[c];
+        FFree[c] = free;
+    }
+private:
+    static constexpr std::size_t Grain = alignof(std::max_align_t), Classes = 16;
+    static constexpr std::size_t FirstChunk = 1024, LargestChunk = 32 * 1024;
+    struct RFree {
+        RFree* Next;
+    };
+    static std::size_t SizeClass(std::size_t size) { return size == 0 ? 0 : (size - 1) / Grain; }
+    void Grow(std::size_t bytes) {
+        const std::size_t size = std::max(bytes, FChunks.empty() ? FirstChunk : std::min(2 * FChunkSize, LargestChunk));
+        FChunks.emplace_back(new std::byte[size]);
+        FChunkSize = size;
+        FNext = FChunks.back().get();
+        FEnd = FNext + size;
+    }
+    std::vector<std::unique_ptr<std::byte[]>> FChunks;
+    std::size_t FChunkSize = 0;
+    std::byte* FNext = nullptr;
+    std::byte* FEnd = nullptr;
+    RFree* FFree[Classes] = {};
+};
+
+// The allocator of a node container whose nodes come from a TNodePool; arrays (a hash table's buckets) come
+// from the heap.
+template <class T>
+struct TNodeAllocator {
+    using value_type = T;
+    static_assert(alignof(T) <= alignof(std::max_align_t));
+    TNodePool* Pool;
+    explicit TNodeAllocator(TNodePool& pool) noexcept : Pool(&pool) {}
+    template <class U>
+    TNodeAllocator(const TNodeAllocator<U>& other) noexcept : Pool(other.Pool) {}  // NOLINT: rebinding
+    T* allocate(std::size_t n) {
+        return static_cast<T*>(n == 1 ? Pool->Take(sizeof(T)) : ::operator new(n * sizeof(T)));
+    }
+    void deallocate(T* p, std::size_t n) noexcept {
+        if (n == 1)
+            Pool->Give(p, sizeof(T));
+        else
+            ::operator delete(p);
+    }
+    template <class U>
+    friend bool operator==(const TNodeAllocator& a, const TNodeAllocator<U>& b) noexcept { return a.Pool == b.Pool; }
+};
+
+template <class K, class V, class H = std::hash<K>>
+using TPooledMap = std::unordered_map<K, V, H, std::equal_to<K>, TNodeAllocator<std::pair<const K, V>>>;
+
 struct TEntry {
     TObjectRef Object;
     const TClassMap* Map = nullptr;
     RIdentity Key;
     std::vector<TValue> Snapshot;   // empty: every column is written at the next Flush
+
+    // An entry made with `new (pool) TEntry` lives in the manager's pool and goes back to it when deleted; the
+    // pool (null for an entry from the heap) is kept in front of the entry.
+    static void* operator new(std::size_t size) { return Place(::operator new(size + Header), nullptr); }
+    static void* operator new(std::size_t size, TNodePool& pool) { return Place(pool.Take(size + Header), &pool); }
+    static void operator delete(void* p) noexcept { Release(p); }
+    static void operator delete(void* p, TNodePool&) noexcept { Release(p); }
+private:
+    static constexpr std::size_t Header = alignof(std::max_align_t);
+    static void* Place(void* block, TNodePool* pool) noexcept {
+        *static_cast<TNodePool**>(block) = pool;
+        return static_cast<std::byte*>(block) + Header;
+    }
+    static void Release(void* p) noexcept {
+        if (!p)
+            return;
+        void* block = static_cast<std::byte*>(p) - Header;
+        if (TNodePool* pool = *static_cast<TNodePool**>(block))
+            pool->Give(block, sizeof(TEntry) + Header);
+        else
+            ::operator delete(block);
+    }
 };
 
 // One column of an entity in the order of its snapshot: the root class's columns first.
@@ -175,18 +282,40 @@ bool ContainsInstance(const std::vector<TObjectRef>& list, const TObjectRef& o) 
 
 }
 
+namespace {
+
+// The loader of a reference holds its manager and association as one number (see TManagerCore::Bind), small
+// enough for the loader to be kept in the entity without an allocation of its own: the managers that made such
+// loaders by serial number (a manager leaves when it is gone) and the associations by index. Never freed, so that
+// a loader run at the end of the program still finds it.
+struct RReferenceLoaders {
+    static constexpr unsigned IndexBits = 16;
+    static constexpr std::size_t MaxAssociations = std::size_t{1} << IndexBits;
+    static constexpr std::uint64_t MaxSerial = std::uint64_t{1} << (64 - IndexBits);
+    std::mutex Lock;
+    std::uint64_t LastSerial = 0;
+    std::unordered_map<std::uint64_t, std::weak_ptr<TManagerCore>> Managers;
+    std::vector<const TAssociationMap*> Associations;
+    std::unordered_map<const TAssociationMap*, std::uint64_t> AssociationIndex;
+    static RReferenceLoaders& Get() {
+        static auto* loaders = new RReferenceLoaders;
+        return *loaders;
+    }
+};
+
+}
+
 struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     std::shared_ptr<IDBConnection> Connection;
     std::shared_ptr<TMappingExplorer> Explorer;
     TSqlDialect Dialect = TSqlDialect::Firebird;
     bool OwnsObjects = true;
     TObjectManager* Owner = nullptr;
+    TNodePool Nodes;                                        // the nodes of the indexes below
+    TNodeAllocator<char> NodeAllocator() { return TNodeAllocator<char>(Nodes); }
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    // The nodes of the two indexes come from a pool of the manager's own, so that a batch of saves or a large
-    // read does not take them from the heap one by one, and they go back with the manager at once.
-    std::pmr::unsynchronized_pool_resource IndexNodes;
-    std::pmr::unordered_map<RIdentity, TEntry*, RIdentityHash> ByKey{&IndexNodes};
-    std::pmr::unordered_map<const void*, TEntry*> ByInstance{&IndexNodes};
+    TPooledMap<RIdentity, TEntry*, RIdentityHash> ByKey{NodeAllocator()};
+    TPooledMap<const void*, TEntry*> ByInstance{NodeAllocator()};
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
@@ -510,9 +639,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return actual;
     }
 
+    // The explorer's fixed statements of a class, looked up once for a run of rows of one class.
+    mutable const TClassMap* LastStatementsOf = nullptr;
+    mutable const RClassStatements* LastStatements = nullptr;
+    const RClassStatements* StatementsOf(const TClassMap& map) const {
+        if (&map != LastStatementsOf) {
+            LastStatements = Explorer->Statements(map);
+            LastStatementsOf = &map;
+        }
+        return LastStatements;
+    }
+
     // Puts in the loaders of the entity's references, detail lists and (for a row just read) large values.
     bool HasLoaders(const TClassMap& map) const {
-        if (const RClassStatements* known = Explorer->Statements(map))
+        if (const RClassStatements* known = StatementsOf(map))
             return known->HasLoaders;
         for (const TClassMap* m = &map; m; m = m->Parent.get()) {
             if (!m->Associations.empty() || !m->DetailLists.empty())
@@ -533,7 +673,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         bool keyRead = false;
         auto keyOf = [&]() -> const std::vector<TValue>& {
             if (!keyRead) {
-                key = map.GetIdValues(o.Instance.get());
+                key = IdValues(map, o.Instance.get());
                 keyRead = true;
             }
             return key;
@@ -557,19 +697,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 const TAssociationMap* assoc = &a;
                 // The loader lives in the entity, so the entity's address stays valid as long as it does.
                 const void* self = o.Instance.get();
+                if (const std::uint64_t loader = ReferenceLoader(a)) {
+                    a.State(part)->Loader = [loader, self](TProxyState& s) { LoadReference(loader, s, self); };
+                    continue;
+                }
                 a.State(part)->Loader = [weak, assoc, self](TProxyState& s) {
                     Alive(weak)->LoadReference(*assoc, s, self);
                 };
             }
             for (const auto& l : level->DetailLists) {
                 TDetailListState* st = l.State(part);
-                const TDetailListMap* list = &l;
-                // The owner holds its list, so the loader refers to the owner weakly.
-                std::weak_ptr<void> owner = o.Instance;
-                std::type_index ownerClass = o.Class;
-                st->Loader = [weak, list, key = keyOf().at(0), owner, ownerClass](TDetailListState& state) {
-                    Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
-                };
+                // A list that the read fetches at once gets no loader (see ListObjects).
+                if (!fromDatabase || !FetchedAtOnce ||
+                    std::find(FetchedAtOnce->begin(), FetchedAtOnce->end(), &l) == FetchedAtOnce->end())
+                    BindList(o, l, *st, FirstIdValue(map, o.Instance.get()));
                 if (fromDatabase) {
                     st->Items.clear();
                     st->Baseline.clear();
@@ -578,6 +719,109 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     st->Baseline = st->Items;
                 }
             }
+        }
+    }
+
+    // The number that names this manager and the association a for the loaders of its references (see
+    // RReferenceLoaders); 0 when no more can be named, and the loader then holds both itself.
+    std::uint64_t LoaderSerial = 0;
+    std::vector<std::pair<const TAssociationMap*, std::uint64_t>> ReferenceLoaders;
+    std::uint64_t ReferenceLoader(const TAssociationMap& a) {
+        for (const auto& [assoc, loader] : ReferenceLoaders)
+            if (assoc == &a)
+                return loader;
+        auto& loaders = RReferenceLoaders::Get();
+        std::uint64_t loader = 0;
+        {
+            std::lock_guard lock(loaders.Lock);
+            if (!LoaderSerial && loaders.LastSerial + 1 < RReferenceLoaders::MaxSerial) {
+                LoaderSerial = ++loaders.LastSerial;
+                loaders.Managers.emplace(LoaderSerial, weak_from_this());
+            }
+            auto [index, added] = loaders.AssociationIndex.try_emplace(&a, loaders.Associations.size());
+            if (added) {
+                if (loaders.Associations.size() < RReferenceLoaders::MaxAssociations) {
+                    loaders.Associations.push_back(&a);
+                } else {
+                    loaders.AssociationIndex.erase(index);
+                    index = loaders.AssociationIndex.end();
+                }
+            }
+            if (LoaderSerial && index != loaders.AssociationIndex.end())
+                loader = (LoaderSerial << RReferenceLoaders::IndexBits) | index->second;
+        }
+        ReferenceLoaders.emplace_back(&a, loader);
+        return loader;
+    }
+    static void LoadReference(std::uint64_t loader, TProxyState& s, const void* self) {
+        auto& loaders = RReferenceLoaders::Get();
+        std::shared_ptr<TManagerCore> core;
+        const TAssociationMap* assoc = nullptr;
+        {
+            std::lock_guard lock(loaders.Lock);
+            auto it = loaders.Managers.find(loader >> RReferenceLoaders::IndexBits);
+            if (it != loaders.Managers.end())
+                core = it->second.lock();
+            assoc = loaders.Associations[loader & (RReferenceLoaders::MaxAssociations - 1)];
+        }
+        if (!core)
+            throw EOrmException("The object manager that read the entity is gone");
+        core->LoadReference(*assoc, s, self);
+    }
+    ~TManagerCore() {
+        if (!LoaderSerial)
+            return;
+        auto& loaders = RReferenceLoaders::Get();
+        std::lock_guard lock(loaders.Lock);
+        loaders.Managers.erase(LoaderSerial);
+    }
+
+    // The key values in key order, as TClassMap::GetIdValues gives them.
+    static std::vector<TValue> IdValues(const TClassMap& map, const void* instance) {
+        if (map.IdColumnIndexes.size() != map.IdMembers.size())
+            return map.GetIdValues(instance);
+        std::vector<TValue> values;
+        values.reserve(map.IdColumnIndexes.size());
+        for (auto i : map.IdColumnIndexes)
+            values.push_back(map.Columns[i].Get(instance));
+        return values;
+    }
+
+    // The first key value, as IdValues(map, instance).at(0) gives it.
+    static TValue FirstIdValue(const TClassMap& map, const void* instance) {
+        if (map.IdColumnIndexes.size() != map.IdMembers.size() || map.IdColumnIndexes.empty())
+            return IdValues(map, instance).at(0);
+        return map.Columns[map.IdColumnIndexes[0]].Get(instance);
+    }
+
+    // Puts in the loader of one detail list of the owner o, whose key is ownerKey.
+    void BindList(const TObjectRef& o, const TDetailListMap& l, TDetailListState& st, const TValue& ownerKey) {
+        std::weak_ptr<TManagerCore> weak = weak_from_this();
+        const TDetailListMap* list = &l;
+        // The owner holds its list, so the loader refers to the owner weakly.
+        std::weak_ptr<void> owner = o.Instance;
+        std::type_index ownerClass = o.Class;
+        st.Loader = [weak, list, key = ownerKey, owner, ownerClass](TDetailListState& state) {
+            Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
+        };
+    }
+
+    // While a criteria reads the owners whose lists it fetches at once: those lists, which the owners read
+    // from the database then get no loader; FetchLists fills them, and BindUnfetched gives a loader to each
+    // such list that it did not fill.
+    const std::vector<const TDetailListMap*>* FetchedAtOnce = nullptr;
+    void BindUnfetched(std::size_t firstEntry, std::size_t endEntry, const std::vector<const TDetailListMap*>& lists) {
+        for (std::size_t i = firstEntry; i < endEntry && i < Entries.size(); ++i) {
+            const TEntry& e = *Entries[i];
+            const TClassMap& map = *e.Map;
+            for (const TClassMap* level : map.Chain())
+                for (const auto& l : level->DetailLists) {
+                    TDetailListState& st = *l.State(map.PartOf(*level, e.Object.Instance.get()));
+                    if (st.Loaded || st.Loader ||
+                        std::find(lists.begin(), lists.end(), &l) == lists.end())
+                        continue;
+                    BindList(e.Object, l, st, FirstIdValue(map, e.Object.Instance.get()));
+                }
         }
     }
 
@@ -830,7 +1074,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                                            " with the same key is already managed");
         try {
             Bind(o, map, fromDatabase);
-            auto entry = std::make_unique<TEntry>();
+            std::unique_ptr<TEntry> entry(new (Nodes) TEntry);
             entry->Object = o;
             entry->Map = &map;
             if (snapshot)
@@ -945,7 +1189,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             return it->second->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
         // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
-        const RClassStatements* known = Explorer->Statements(map);
+        const RClassStatements* known = StatementsOf(map);
         if (known ? known->SingleTable : !map.Parent && !Explorer->HasSubclasses(map.Class)) {
             auto instance = map.Create();
             for (std::size_t i = 0; i < map.Columns.size(); ++i) {
@@ -1722,9 +1966,12 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             TDetailListState* State;
             TValue Key;
             std::vector<TObjectRef> Items;
+            std::size_t Count = 0;   // the rows read for the owner
         };
         std::vector<ROwner> pending;
-        std::unordered_map<RIdentity, std::size_t, RIdentityHash> byKey;
+        pending.reserve(owners.size());
+        TPooledMap<RIdentity, std::size_t, RIdentityHash> byKey(NodeAllocator());
+        byKey.reserve(owners.size());
         for (const TObjectRef& o : owners) {
             const TClassMap& actual = MapOf(o);
             TDetailListState* st = list->State(actual.PartOf(*level, o.Instance.get()));
@@ -1734,7 +1981,7 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             RIdentity id;
             id.First = KeyPart(keyColumn, key);
             if (byKey.emplace(std::move(id), pending.size()).second)
-                pending.push_back({o, st, std::move(key), {}});
+                pending.push_back({o, st, std::move(key), {}, 0});
         }
         if (pending.empty())
             continue;
@@ -1762,6 +2009,10 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             s.Sql += " ORDER BY " + order;
         auto rows = Rows(s);
         Reserve(rows.size());
+        // The owner of each row first, so that each owner's list is made at its size.
+        constexpr std::size_t none = static_cast<std::size_t>(-1);
+        std::vector<std::size_t> ownerOf;
+        ownerOf.reserve(rows.size());
         for (auto& row : rows) {
             RIdentity id;
             if (joinInRow) {
@@ -1772,10 +2023,15 @@ void TManagerCore::FetchLists(const TClassMap& map, const std::vector<TObjectRef
             }
             auto at = byKey.find(id);
             // An item of an owner the criteria no longer gives (a row another session changed in between).
-            if (at == byKey.end())
-                continue;
-            pending[at->second].Items.push_back(Materialize(detail, std::move(row)));
+            ownerOf.push_back(at == byKey.end() ? none : at->second);
+            if (at != byKey.end())
+                ++pending[at->second].Count;
         }
+        for (auto& owner : pending)
+            owner.Items.reserve(owner.Count);
+        for (std::size_t r = 0; r < rows.size(); ++r)
+            if (ownerOf[r] != none)
+                pending[ownerOf[r]].Items.push_back(Materialize(detail, std::move(rows[r])));
         for (auto& owner : pending)
             FillList(*list, *owner.State, owner.Object, owner.Key, std::move(owner.Items));
     }
@@ -1981,30 +2237,58 @@ std::vector<TObjectRef> TCriteria<void>::ListObjects() const {
     auto rows = core->Rows(BuildSql(core->Dialect));
     result.reserve(rows.size());
     core->Reserve(rows.size());
-    // An entity made for a row is new to the result; one already managed may have come in an earlier row.
-    std::unordered_set<const void*> seen;
-    for (auto& row : rows) {
-        const std::size_t managed = core->Entries.size();
-        TObjectRef o = core->Materialize(map, std::move(row));
-        if (core->Entries.size() == managed) {
-            if (seen.empty())
-                for (const auto& r : result)
-                    seen.insert(r.Instance.get());
-            if (!seen.insert(o.Instance.get()).second)
-                continue;
-        } else if (!seen.empty()) {
-            seen.insert(o.Instance.get());
-        }
-        result.push_back(std::move(o));
-    }
+    // The lists fetched at once: the owners read here get no loader for them (FetchLists fills them).
+    std::vector<std::string> names;
+    std::vector<const TDetailListMap*> fetched;
     if (FFetchAllLists || !FFetchLists.empty()) {
-        std::vector<std::string> names = FFetchLists;
+        names = FFetchLists;
         if (FFetchAllLists)
             for (const TDetailListMap* l : FExplorer->GetDetailLists(map.Class))
                 if (std::find(names.begin(), names.end(), l->MemberName) == names.end())
                     names.push_back(l->MemberName);
-        core->FetchLists(map, result, names, BuildSql(core->Dialect, true));
+        // A handler of the statements run meanwhile may read other owners through the manager; those keep
+        // their loaders, so with a handler every owner gets them.
+        if (!FExplorer->Events().HasSqlExecutingHandlers())
+            for (const std::string& name : names)
+                for (const TClassMap* level : map.Chain())
+                    if (const TDetailListMap* l = level->FindDetailList(name)) {
+                        fetched.push_back(l);
+                        break;
+                    }
     }
+    const std::size_t firstEntry = core->Entries.size();
+    std::size_t endEntry = firstEntry;
+    try {
+        core->FetchedAtOnce = fetched.empty() ? nullptr : &fetched;
+        // An entity made for a row is new to the result; one already managed may have come in an earlier row.
+        std::unordered_set<const void*> seen;
+        for (auto& row : rows) {
+            const std::size_t managed = core->Entries.size();
+            TObjectRef o = core->Materialize(map, std::move(row));
+            if (core->Entries.size() == managed) {
+                if (seen.empty())
+                    for (const auto& r : result)
+                        seen.insert(r.Instance.get());
+                if (!seen.insert(o.Instance.get()).second)
+                    continue;
+            } else if (!seen.empty()) {
+                seen.insert(o.Instance.get());
+            }
+            result.push_back(std::move(o));
+        }
+        core->FetchedAtOnce = nullptr;
+        endEntry = core->Entries.size();
+        if (!names.empty())
+            core->FetchLists(map, result, names, BuildSql(core->Dialect, true));
+    } catch (...) {
+        // A list left unread keeps the loader it would have had.
+        core->FetchedAtOnce = nullptr;
+        if (!fetched.empty())
+            core->BindUnfetched(firstEntry, endEntry == firstEntry ? core->Entries.size() : endEntry, fetched);
+        throw;
+    }
+    if (!fetched.empty())
+        core->BindUnfetched(firstEntry, endEntry, fetched);
     return result;
 }
 

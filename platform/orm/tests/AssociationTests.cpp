@@ -340,6 +340,70 @@ TEST_P(Associations, DetailListsFetchedAtOnceFillEveryOwnerInOneStatementPerList
     EXPECT_THROW(paged.CreateCriteria<TMunicipio>().FetchList("Bairros").List(), EMappingError);
 }
 
+TEST_P(Associations, OwnersOfAFetchThatFailsReadTheirListsOnAccess) {
+    auto santos = SavedMunicipio();
+    // With a listener of the statements (FExplorer) and without one.
+    auto quiet = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmAssoc"));
+    for (const auto& explorer : {FExplorer, quiet}) {
+        SCOPED_TRACE(explorer == quiet ? "no listener" : "listener");
+        TObjectManager other(FConnection, explorer);
+        // The unknown list is refused before the known one is read: the owners read stay managed, their lists lazy.
+        EXPECT_THROW(other.CreateCriteria<TMunicipio>().FetchList("Bairros").FetchList("Distritos").List(),
+                     EMappingError);
+        FLog.clear();
+        auto read = other.Find<TMunicipio>(santos->FId);
+        ASSERT_TRUE(read);
+        EXPECT_TRUE(FLog.empty()) << "the owner the criteria read is managed";
+        EXPECT_FALSE(read->FDistritos.Loaded());
+        ASSERT_EQ(read->FDistritos.Count(), 2);
+        EXPECT_EQ(read->FDistritos[0]->FMunicipio.Value(), read);
+        EXPECT_EQ(read->FHistorico.Count(), 3);
+    }
+}
+
+TEST_P(Associations, ListsFetchedAtOnceWithoutListenersAreFilledWrittenAndReadAgain) {
+    auto santos = SavedMunicipio();
+    auto quiet = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel("OrmAssoc"));
+    TObjectManager other(FConnection, quiet);
+    auto all = other.CreateCriteria<TMunicipio>().FetchList("Distritos").List();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_TRUE(all[0]->FDistritos.Loaded());
+    EXPECT_FALSE(all[0]->FHistorico.Loaded());
+    ASSERT_EQ(all[0]->FDistritos.Count(), 2);
+    EXPECT_EQ(all[0]->FDistritos[1]->FMunicipio.Value(), all[0]);
+    EXPECT_EQ(all[0]->FHistorico.Count(), 3);
+    // The fetched list is the list the database has: an item taken out is an orphan at the next flush.
+    all[0]->FDistritos.Remove(all[0]->FDistritos[0]);
+    other.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TA_DISTRITO WHERE MUNICIPIO_ID = " + std::to_string(santos->FId)), 1);
+    // Read again, the owner reads its list on access.
+    other.Refresh(all[0]);
+    EXPECT_FALSE(all[0]->FDistritos.Loaded());
+    EXPECT_EQ(all[0]->FDistritos.Count(), 1);
+}
+
+TEST_P(Associations, ReferenceIsReadThroughTheManagerThatReadItsEntity) {
+    auto santos = SavedMunicipio();
+    TObjectManager first(FConnection, FExplorer);
+    auto centro = first.CreateCriteria<TDistrito>().Where(Linq().Eq("Nome", "Centro")).UniqueResult();
+    ASSERT_TRUE(centro);
+    std::shared_ptr<TMunicipio> secondOwner;
+    {
+        TObjectManager second(FConnection, FExplorer);
+        auto gonzaga = second.CreateCriteria<TDistrito>().Where(Linq().Eq("Nome", "Gonzaga")).UniqueResult();
+        ASSERT_TRUE(gonzaga);
+        secondOwner = gonzaga->FMunicipio.Value();
+        ASSERT_TRUE(secondOwner);
+    }
+    TObjectManager third(FConnection, FExplorer);
+    auto owner = centro->FMunicipio.Value();
+    ASSERT_TRUE(owner);
+    EXPECT_NE(owner, secondOwner);
+    EXPECT_EQ(owner, first.Find<TMunicipio>(santos->FId)) << "the instance of the manager that read the detail";
+    EXPECT_TRUE(third.Find<TMunicipio>(santos->FId));
+    EXPECT_FALSE(third.IsAttached(owner));
+}
+
 TEST_P(Associations, BlobIsReadOnFirstAccessOnly) {
     auto saved = SavedMunicipio();
     saved->FBrasao = Nullable<TBytes>(TBytes{1, 2, 3});
