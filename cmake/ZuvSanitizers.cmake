@@ -20,8 +20,13 @@ if(ZUV_SANITIZE)
   add_link_options(-fsanitize=${ZUV_SANITIZE})
   set(supp ${CMAKE_SOURCE_DIR}/cmake/sanitizers)
   if("address" IN_LIST zuv_sanitizers)
+    # intercept_tls_get_addr=0: the runtime's own record of each thread's dynamic thread-local blocks (those of
+    # libraries loaded at run time, such as the Firebird client's plugins, which it also unloads) can hold a
+    # block that is no longer there, and the leak check at exit then crashes reading it ("Tracer caught signal
+    # 11" after "DTLS ... at 0x510"). Without the interception the check still finds those blocks, through the
+    # table of them that each thread keeps in its static thread-local area.
     list(APPEND ZUV_SANITIZER_ENVIRONMENT
-      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1:suppressions=${supp}/asan.supp"
+      "ASAN_OPTIONS=detect_leaks=1:halt_on_error=1:strict_string_checks=1:check_initialization_order=1:intercept_tls_get_addr=0:suppressions=${supp}/asan.supp"
       "LSAN_OPTIONS=suppressions=${supp}/lsan.supp:print_suppressions=0")
   endif()
   if("undefined" IN_LIST zuv_sanitizers)
