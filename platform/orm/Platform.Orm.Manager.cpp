@@ -673,7 +673,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         bool keyRead = false;
         auto keyOf = [&]() -> const std::vector<TValue>& {
             if (!keyRead) {
-                key = IdValues(map, o.Instance.get());
+                key = map.GetIdValues(o.Instance.get());
                 keyRead = true;
             }
             return key;
@@ -776,22 +776,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         loaders.Managers.erase(LoaderSerial);
     }
 
-    // The key values in key order, as TClassMap::GetIdValues gives them.
-    static std::vector<TValue> IdValues(const TClassMap& map, const void* instance) {
-        if (map.IdColumnIndexes.size() != map.IdMembers.size())
-            return map.GetIdValues(instance);
-        std::vector<TValue> values;
-        values.reserve(map.IdColumnIndexes.size());
-        for (auto i : map.IdColumnIndexes)
-            values.push_back(map.Columns[i].Get(instance));
-        return values;
-    }
-
-    // The first key value, as IdValues(map, instance).at(0) gives it.
+    // The first key value, as map.GetIdValues(instance).at(0) gives it, read without a list.
     static TValue FirstIdValue(const TClassMap& map, const void* instance) {
-        if (map.IdColumnIndexes.size() != map.IdMembers.size() || map.IdColumnIndexes.empty())
-            return IdValues(map, instance).at(0);
-        return map.Columns[map.IdColumnIndexes[0]].Get(instance);
+        return map.IdMembers.empty() ? map.GetIdValues(instance).at(0) : map.IdColumn(0).Get(instance);
     }
 
     // Puts in the loader of one detail list of the owner o, whose key is ownerKey.
@@ -1608,8 +1595,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         if (!st.Loaded)
             return;
         const TClassMap& detail = Explorer->GetClassMap(list.Target);
-        TValue ownerKey = ownerMap.IdMembers.empty() ? ownerMap.GetIdValues(owner.Instance.get()).at(0)
-                                                     : ownerMap.IdColumn(0).Get(owner.Instance.get());
+        TValue ownerKey = FirstIdValue(ownerMap, owner.Instance.get());
         RBackMembers back;
         for (const auto& item : std::vector<TObjectRef>(st.Items)) {
             if (ContainsInstance(st.Baseline, item))
