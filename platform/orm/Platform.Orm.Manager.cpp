@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <memory_resource>
 #include <mutex>
 #include <set>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -234,6 +236,151 @@ struct TNodeAllocator {
 template <class K, class V, class H = std::hash<K>>
 using TPooledMap = std::unordered_map<K, V, H, std::equal_to<K>, TNodeAllocator<std::pair<const K, V>>>;
 
+struct TEntry;
+
+// An index of small keys to pointers in one array, probed linearly: finding or adding a key touches one or two
+// slots and no node, and the slots of a manager's entries are made in one piece. An empty slot holds a null
+// pointer, so null is never stored. H maps a key to 64 well-mixed bits.
+template <class K, class V, class H>
+class TFlatIndex {
+    static_assert(std::is_trivially_copyable_v<K>);
+public:
+    V* Find(const K& key) const {
+        if (FCount == 0)
+            return nullptr;
+        for (std::size_t i = Home(key);; i = (i + 1) & FMask) {
+            const RSlot& s = FSlots[i];
+            if (!s.Value)
+                return nullptr;
+            if (s.Key == key)
+                return s.Value;
+        }
+    }
+    // Puts in value for key, or replaces the value the key has.
+    void Assign(const K& key, V* value) {
+        if ((FCount + 1) * 4 > FSlots.size() * 3)
+            Rehash(std::max<std::size_t>(16, FSlots.size() * 2));
+        for (std::size_t i = Home(key);; i = (i + 1) & FMask) {
+            RSlot& s = FSlots[i];
+            if (!s.Value) {
+                s = {key, value};
+                ++FCount;
+                return;
+            }
+            if (s.Key == key) {
+                s.Value = value;
+                return;
+            }
+        }
+    }
+    // Takes the key out; the keys after it in its run move back, so that no probe stops short of them.
+    void Erase(const K& key) {
+        if (FCount == 0)
+            return;
+        std::size_t i = Home(key);
+        for (;; i = (i + 1) & FMask) {
+            if (!FSlots[i].Value)
+                return;
+            if (FSlots[i].Key == key)
+                break;
+        }
+        for (std::size_t j = (i + 1) & FMask; FSlots[j].Value; j = (j + 1) & FMask) {
+            // The key at j may fill the hole at i unless its home lies after i, up to j (cyclically).
+            const std::size_t home = Home(FSlots[j].Key);
+            if (((j - home) & FMask) >= ((j - i) & FMask)) {
+                FSlots[i] = FSlots[j];
+                i = j;
+            }
+        }
+        FSlots[i] = RSlot{};
+        --FCount;
+    }
+    void Clear() {
+        std::fill(FSlots.begin(), FSlots.end(), RSlot{});
+        FCount = 0;
+    }
+    // Room for count keys without growing.
+    void Reserve(std::size_t count) {
+        std::size_t size = 16;
+        while (size * 3 < count * 4)
+            size *= 2;
+        if (size > FSlots.size())
+            Rehash(size);
+    }
+private:
+    struct RSlot {
+        K Key{};
+        V* Value = nullptr;
+    };
+    std::size_t Home(const K& key) const { return static_cast<std::size_t>(H()(key) >> FShift) & FMask; }
+    void Rehash(std::size_t size) {
+        std::vector<RSlot> old(size);
+        old.swap(FSlots);
+        FMask = size - 1;
+        FShift = 64 - static_cast<unsigned>(std::countr_zero(size));
+        FCount = 0;
+        for (const RSlot& s : old)
+            if (s.Value)
+                Assign(s.Key, s.Value);
+    }
+    std::vector<RSlot> FSlots;
+    std::size_t FCount = 0, FMask = 0;
+    unsigned FShift = 63;
+};
+
+// Fibonacci hashing: the high bits of the product are mixed from all bits of the value.
+inline std::uint64_t MixBits(std::uint64_t v) { return v * 0x9e3779b97f4a7c15ULL; }
+
+struct RAddressHash {
+    std::uint64_t operator()(const void* p) const { return MixBits(reinterpret_cast<std::uintptr_t>(p)); }
+};
+
+// The identity map: the identities of one integer key, which nearly every class has, in a flat index of the
+// root and the number; all others (composite keys, text, dates) in a map of their own.
+class TIdentityIndex {
+public:
+    explicit TIdentityIndex(TNodeAllocator<char> allocator) : FOthers(allocator) {}
+    TEntry* Find(const RIdentity& key) const {
+        if (IsNumber(key))
+            return FNumbers.Find({key.Root, key.First.Number});
+        auto it = FOthers.find(key);
+        return it == FOthers.end() ? nullptr : it->second;
+    }
+    bool Contains(const RIdentity& key) const { return Find(key) != nullptr; }
+    void Assign(const RIdentity& key, TEntry* entry) {
+        if (IsNumber(key))
+            FNumbers.Assign({key.Root, key.First.Number}, entry);
+        else
+            FOthers[key] = entry;
+    }
+    void Erase(const RIdentity& key) {
+        if (IsNumber(key))
+            FNumbers.Erase({key.Root, key.First.Number});
+        else
+            FOthers.erase(key);
+    }
+    void Clear() {
+        FNumbers.Clear();
+        FOthers.clear();
+    }
+    void Reserve(std::size_t count) { FNumbers.Reserve(count); }
+private:
+    struct RNumber {
+        const TClassMap* Root;
+        std::int64_t Number;
+        friend bool operator==(const RNumber&, const RNumber&) = default;
+    };
+    struct RNumberHash {
+        std::uint64_t operator()(const RNumber& k) const {
+            return MixBits(static_cast<std::uint64_t>(k.Number) ^
+                           std::rotl(MixBits(reinterpret_cast<std::uintptr_t>(k.Root)), 32));
+        }
+    };
+    static bool IsNumber(const RIdentity& key) { return key.First.Kind == RKeyPart::TKind::Number && key.More.empty(); }
+    TFlatIndex<RNumber, TEntry, RNumberHash> FNumbers;
+    TPooledMap<RIdentity, TEntry*, RIdentityHash> FOthers;
+};
+
 struct TEntry {
     TObjectRef Object;
     const TClassMap* Map = nullptr;
@@ -284,21 +431,27 @@ bool ContainsInstance(const std::vector<TObjectRef>& list, const TObjectRef& o) 
 
 namespace {
 
-// The loader of a reference holds its manager and association as one number (see TManagerCore::Bind), small
-// enough for the loader to be kept in the entity without an allocation of its own: the managers that made such
-// loaders by serial number (a manager leaves when it is gone) and the associations by index. Never freed, so that
-// a loader run at the end of the program still finds it.
-struct RReferenceLoaders {
+// The loaders of references and detail lists hold their manager and member as one number (see
+// TManagerCore::Bind), small enough for a loader to be kept in the entity without an allocation of its own: the
+// managers that made such loaders by serial number (a manager leaves when it is gone) and the members by index,
+// associations and lists numbered apart. Never freed, so that a loader run at the end of the program still
+// finds it.
+struct RLoaders {
     static constexpr unsigned IndexBits = 16;
-    static constexpr std::size_t MaxAssociations = std::size_t{1} << IndexBits;
+    static constexpr std::size_t MaxMembers = std::size_t{1} << IndexBits;
     static constexpr std::uint64_t MaxSerial = std::uint64_t{1} << (64 - IndexBits);
+    template <class M>
+    struct RMembers {
+        std::vector<const M*> ByIndex;
+        std::unordered_map<const M*, std::uint64_t> Index;
+    };
     std::mutex Lock;
     std::uint64_t LastSerial = 0;
     std::unordered_map<std::uint64_t, std::weak_ptr<TManagerCore>> Managers;
-    std::vector<const TAssociationMap*> Associations;
-    std::unordered_map<const TAssociationMap*, std::uint64_t> AssociationIndex;
-    static RReferenceLoaders& Get() {
-        static auto* loaders = new RReferenceLoaders;
+    RMembers<TAssociationMap> Associations;
+    RMembers<TDetailListMap> Lists;
+    static RLoaders& Get() {
+        static auto* loaders = new RLoaders;
         return *loaders;
     }
 };
@@ -314,8 +467,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     TNodePool Nodes;                                        // the nodes of the indexes below
     TNodeAllocator<char> NodeAllocator() { return TNodeAllocator<char>(Nodes); }
     std::vector<std::unique_ptr<TEntry>> Entries;          // in the order they became managed
-    TPooledMap<RIdentity, TEntry*, RIdentityHash> ByKey{NodeAllocator()};
-    TPooledMap<const void*, TEntry*> ByInstance{NodeAllocator()};
+    TIdentityIndex ByKey{NodeAllocator()};
+    TFlatIndex<const void*, TEntry, RAddressHash> ByInstance;
     std::map<std::type_index, std::pair<std::unique_ptr<TIdGeneratorContext>, std::unique_ptr<IIdGenerator>>> Generators;
     // While an operation runs, the entries it detaches are kept here rather than freed (see InTransaction).
     std::vector<std::unique_ptr<TEntry>>* Detached = nullptr;
@@ -330,8 +483,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     TEntry* EntryOf(const TObjectRef& o) const {
-        auto it = ByInstance.find(o.Instance.get());
-        return it == ByInstance.end() ? nullptr : it->second;
+        return ByInstance.Find(o.Instance.get());
     }
 
     // The identity of an entity is its root class and key, so that a read through any class of a hierarchy
@@ -667,7 +819,6 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     void Bind(const TObjectRef& o, const TClassMap& map, bool fromDatabase) {
         if (!HasLoaders(map))
             return;
-        std::weak_ptr<TManagerCore> weak = weak_from_this();
         // The key is needed by the loaders of large values and lists only.
         std::vector<TValue> key;
         bool keyRead = false;
@@ -687,7 +838,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 st->Loaded = false;
                 st->Modified = false;
                 std::string column = c.ColumnName;
-                st->Loader = [weak, level, column, key = keyOf()] {
+                st->Loader = [weak = weak_from_this(), level, column, key = keyOf()] {
                     return Alive(weak)->LoadValue(*level, column, key);
                 };
             }
@@ -701,7 +852,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     a.State(part)->Loader = [loader, self](TProxyState& s) { LoadReference(loader, s, self); };
                     continue;
                 }
-                a.State(part)->Loader = [weak, assoc, self](TProxyState& s) {
+                a.State(part)->Loader = [weak = weak_from_this(), assoc, self](TProxyState& s) {
                     Alive(weak)->LoadReference(*assoc, s, self);
                 };
             }
@@ -722,56 +873,75 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
     }
 
-    // The number that names this manager and the association a for the loaders of its references (see
-    // RReferenceLoaders); 0 when no more can be named, and the loader then holds both itself.
+    // The number that names this manager and the member (an association or a detail list) for the loaders
+    // made for it (see RLoaders); 0 when no more can be named, and the loader then holds both itself.
     std::uint64_t LoaderSerial = 0;
     std::vector<std::pair<const TAssociationMap*, std::uint64_t>> ReferenceLoaders;
-    std::uint64_t ReferenceLoader(const TAssociationMap& a) {
-        for (const auto& [assoc, loader] : ReferenceLoaders)
-            if (assoc == &a)
+    std::vector<std::pair<const TDetailListMap*, std::uint64_t>> ListLoaders;
+    template <class M>
+    std::uint64_t LoaderOf(const M& member, RLoaders::RMembers<M>& members,
+                           std::vector<std::pair<const M*, std::uint64_t>>& made) {
+        for (const auto& [known, loader] : made)
+            if (known == &member)
                 return loader;
-        auto& loaders = RReferenceLoaders::Get();
+        auto& loaders = RLoaders::Get();
         std::uint64_t loader = 0;
         {
             std::lock_guard lock(loaders.Lock);
-            if (!LoaderSerial && loaders.LastSerial + 1 < RReferenceLoaders::MaxSerial) {
+            if (!LoaderSerial && loaders.LastSerial + 1 < RLoaders::MaxSerial) {
                 LoaderSerial = ++loaders.LastSerial;
                 loaders.Managers.emplace(LoaderSerial, weak_from_this());
             }
-            auto [index, added] = loaders.AssociationIndex.try_emplace(&a, loaders.Associations.size());
+            auto [index, added] = members.Index.try_emplace(&member, members.ByIndex.size());
             if (added) {
-                if (loaders.Associations.size() < RReferenceLoaders::MaxAssociations) {
-                    loaders.Associations.push_back(&a);
+                if (members.ByIndex.size() < RLoaders::MaxMembers) {
+                    members.ByIndex.push_back(&member);
                 } else {
-                    loaders.AssociationIndex.erase(index);
-                    index = loaders.AssociationIndex.end();
+                    members.Index.erase(index);
+                    index = members.Index.end();
                 }
             }
-            if (LoaderSerial && index != loaders.AssociationIndex.end())
-                loader = (LoaderSerial << RReferenceLoaders::IndexBits) | index->second;
+            if (LoaderSerial && index != members.Index.end())
+                loader = (LoaderSerial << RLoaders::IndexBits) | index->second;
         }
-        ReferenceLoaders.emplace_back(&a, loader);
+        made.emplace_back(&member, loader);
         return loader;
     }
-    static void LoadReference(std::uint64_t loader, TProxyState& s, const void* self) {
-        auto& loaders = RReferenceLoaders::Get();
+    std::uint64_t ReferenceLoader(const TAssociationMap& a) {
+        return LoaderOf(a, RLoaders::Get().Associations, ReferenceLoaders);
+    }
+    std::uint64_t ListLoader(const TDetailListMap& l) { return LoaderOf(l, RLoaders::Get().Lists, ListLoaders); }
+    // The manager and member a loader names; throws when the manager is gone.
+    template <class M>
+    static std::pair<std::shared_ptr<TManagerCore>, const M*> LoaderTarget(std::uint64_t loader,
+                                                                           const RLoaders::RMembers<M>& members) {
+        auto& loaders = RLoaders::Get();
         std::shared_ptr<TManagerCore> core;
-        const TAssociationMap* assoc = nullptr;
+        const M* member = nullptr;
         {
             std::lock_guard lock(loaders.Lock);
-            auto it = loaders.Managers.find(loader >> RReferenceLoaders::IndexBits);
+            auto it = loaders.Managers.find(loader >> RLoaders::IndexBits);
             if (it != loaders.Managers.end())
                 core = it->second.lock();
-            assoc = loaders.Associations[loader & (RReferenceLoaders::MaxAssociations - 1)];
+            member = members.ByIndex[loader & (RLoaders::MaxMembers - 1)];
         }
         if (!core)
             throw EOrmException("The object manager that read the entity is gone");
+        return {std::move(core), member};
+    }
+    static void LoadReference(std::uint64_t loader, TProxyState& s, const void* self) {
+        auto [core, assoc] = LoaderTarget(loader, RLoaders::Get().Associations);
         core->LoadReference(*assoc, s, self);
+    }
+    static void LoadList(std::uint64_t loader, TDetailListState& state, std::type_index ownerClass) {
+        auto [core, list] = LoaderTarget(loader, RLoaders::Get().Lists);
+        const TValue key = state.OwnerKey;
+        core->LoadList(*list, key, state, {state.Owner.lock(), ownerClass});
     }
     ~TManagerCore() {
         if (!LoaderSerial)
             return;
-        auto& loaders = RReferenceLoaders::Get();
+        auto& loaders = RLoaders::Get();
         std::lock_guard lock(loaders.Lock);
         loaders.Managers.erase(LoaderSerial);
     }
@@ -783,13 +953,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     // Puts in the loader of one detail list of the owner o, whose key is ownerKey.
     void BindList(const TObjectRef& o, const TDetailListMap& l, TDetailListState& st, const TValue& ownerKey) {
+        st.Owner = o.Instance;
+        st.OwnerKey = ownerKey;
+        const std::type_index ownerClass = o.Class;
+        if (const std::uint64_t loader = ListLoader(l)) {
+            st.Loader = [loader, ownerClass](TDetailListState& state) { LoadList(loader, state, ownerClass); };
+            return;
+        }
         std::weak_ptr<TManagerCore> weak = weak_from_this();
         const TDetailListMap* list = &l;
-        // The owner holds its list, so the loader refers to the owner weakly.
-        std::weak_ptr<void> owner = o.Instance;
-        std::type_index ownerClass = o.Class;
-        st.Loader = [weak, list, key = ownerKey, owner, ownerClass](TDetailListState& state) {
-            Alive(weak)->LoadList(*list, key, state, {owner.lock(), ownerClass});
+        st.Loader = [weak, list, ownerClass](TDetailListState& state) {
+            const TValue key = state.OwnerKey;
+            Alive(weak)->LoadList(*list, key, state, {state.Owner.lock(), ownerClass});
         };
     }
 
@@ -1055,29 +1230,29 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // As Attach, with the key known; a snapshot given is the entity's values in snapshot order.
     TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase, RIdentity key,
                    std::vector<TValue>* snapshot = nullptr) {
-        auto [slot, added] = ByKey.try_emplace(std::move(key), nullptr);
-        if (!added)
+        if (ByKey.Contains(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
+        Bind(o, map, fromDatabase);
+        std::unique_ptr<TEntry> entry(new (Nodes) TEntry);
+        entry->Object = o;
+        entry->Map = &map;
+        if (snapshot)
+            entry->Snapshot = std::move(*snapshot);
+        else if (withSnapshot)
+            entry->Snapshot = Values(map, o.Instance.get());
+        entry->Key = std::move(key);
+        TEntry* raw = entry.get();
+        Entries.push_back(std::move(entry));
         try {
-            Bind(o, map, fromDatabase);
-            std::unique_ptr<TEntry> entry(new (Nodes) TEntry);
-            entry->Object = o;
-            entry->Map = &map;
-            if (snapshot)
-                entry->Snapshot = std::move(*snapshot);
-            else if (withSnapshot)
-                entry->Snapshot = Values(map, o.Instance.get());
-            entry->Key = slot->first;
-            TEntry* raw = entry.get();
-            Entries.push_back(std::move(entry));
-            ByInstance[o.Instance.get()] = raw;
-            slot->second = raw;
-            return *raw;
+            ByKey.Assign(raw->Key, raw);
+            ByInstance.Assign(o.Instance.get(), raw);
         } catch (...) {
-            ByKey.erase(slot);
+            ByKey.Erase(raw->Key);
+            Entries.pop_back();
             throw;
         }
+        return *raw;
     }
 
     // Room for count more entries, so that a large read does not grow the maps step by step.
@@ -1088,14 +1263,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             return;
         const std::size_t room = std::max(wanted, 2 * Entries.size());
         Entries.reserve(room);
-        ByKey.reserve(room);
-        ByInstance.reserve(room);
+        ByKey.Reserve(room);
+        ByInstance.Reserve(room);
     }
 
     void Detach(TEntry* entry) {
         CaptureBefore();
-        ByKey.erase(entry->Key);
-        ByInstance.erase(entry->Object.Instance.get());
+        ByKey.Erase(entry->Key);
+        ByInstance.Erase(entry->Object.Instance.get());
         auto it = std::find_if(Entries.begin(), Entries.end(), [&](const auto& e) { return e.get() == entry; });
         if (Detached)
             Detached->push_back(std::move(*it));
@@ -1171,9 +1346,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         auto own = Expand(map, std::move(row));
         RIdentity key = IdentityOf(RootOf(map), map.IdColumnIndexes.size(),
                                    [&](std::size_t i) -> const TValue& { return own[map.IdColumnIndexes[i]]; });
-        auto it = ByKey.find(key);
-        if (it != ByKey.end())
-            return it->second->Object;
+        if (TEntry* known = ByKey.Find(key))
+            return known->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
         // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
         const RClassStatements* known = StatementsOf(map);
@@ -1203,9 +1377,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     TObjectRef Find(const TClassMap& map, const std::vector<TValue>& id) {
         if (std::any_of(id.begin(), id.end(), [](const TValue& v) { return v.IsNull(); }))
             return {};
-        auto it = ByKey.find(KeyOf(map, id));
-        if (it != ByKey.end())
-            return it->second->Object;
+        if (TEntry* known = ByKey.Find(KeyOf(map, id)))
+            return known->Object;
         auto row = ReadLevel(map, id);
         if (row.empty())
             return {};
@@ -1498,7 +1671,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                       TVisiting& visiting) {
         const TClassMap& map = MapOf(o);
         if (map.IdKind != TIdGeneratorKind::None && map.HasIdValue(o.Instance.get())) {
-            if (!ByKey.count(KeyOf(map, o.Instance.get())))
+            if (!ByKey.Contains(KeyOf(map, o.Instance.get())))
                 Attach(o, map, false);
             return;
         }
@@ -1541,7 +1714,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
         // Neither the checks nor the insert change the key, so its identity serves the attaching as well.
         RIdentity key = KeyOf(map, o.Instance.get());
-        if (ByKey.count(key))
+        if (ByKey.Contains(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
         CheckReferences(map, o.Instance.get());
@@ -1776,9 +1949,8 @@ TObjectRef TManagerCore::MergeOrReplicate(const TObjectRef& o, bool replicate) {
         return copy;
     }
     auto key = map.GetIdValues(o.Instance.get());
-    auto it = ByKey.find(KeyOf(map, key));
-    if (it != ByKey.end())
-        return CopyOf(o, map, it->second->Object);
+    if (TEntry* known = ByKey.Find(KeyOf(map, key)))
+        return CopyOf(o, map, known->Object);
     if (TObjectRef found = Find(map, key); found.Assigned())
         return CopyOf(o, map, found);
     if (!replicate)
@@ -1801,14 +1973,14 @@ void TManagerCore::Restore(const std::vector<TEntry*>& before, std::vector<std::
         held.emplace(e.get(), std::move(e));
     detached.clear();
     Entries.clear();
-    ByKey.clear();
-    ByInstance.clear();
+    ByKey.Clear();
+    ByInstance.Clear();
     for (TEntry* e : before) {
         auto it = held.find(e);
         if (it == held.end())
             continue;
-        ByKey[e->Key] = e;
-        ByInstance[e->Object.Instance.get()] = e;
+        ByKey.Assign(e->Key, e);
+        ByInstance.Assign(e->Object.Instance.get(), e);
         Entries.push_back(std::move(it->second));
     }
     // What is left in held was attached by the failed operation and goes with it.
@@ -2194,8 +2366,8 @@ TColumnValueMap TObjectManager::GetColumnValues(const TObjectRef& entity) const 
 void TObjectManager::Clear() {
     auto& core = *FCore;
     core.CaptureBefore();
-    core.ByKey.clear();
-    core.ByInstance.clear();
+    core.ByKey.Clear();
+    core.ByInstance.Clear();
     if (core.Detached)
         for (auto& e : core.Entries)
             core.Detached->push_back(std::move(e));

@@ -209,6 +209,9 @@ struct TDetailListState {
     std::vector<TObjectRef> Baseline;
     bool Loaded = false;
     std::function<void(TDetailListState&)> Loader;
+    // The owner (weakly, since it holds the list) and its key as it was read: what the loader reads the items by.
+    std::weak_ptr<void> Owner;
+    TValue OwnerKey;
     void Load() {
         if (Loaded)
             return;

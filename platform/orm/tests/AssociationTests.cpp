@@ -577,6 +577,25 @@ TEST_P(Associations, OwnerAndDetailsAreFreedOnceNobodyHoldsThem) {
     ASSERT_EQ(kept->FDistritos.Count(), 2);
     EXPECT_EQ(kept->FDistritos[1]->FMunicipio.Value(), kept);
 
+    // A list not read yet: read after its owner left the manager, it comes with the key the owner was read
+    // with; once the manager is gone, it says why it cannot be read and stays empty.
+    {
+        TObjectManager other(FConnection, FExplorer);
+        auto read = other.CreateCriteria<TMunicipio>().Where(Linq().Eq("Id", id)).UniqueResult();
+        ASSERT_TRUE(read);
+        other.Evict(read);
+        read->FId = id + 1000;
+        ASSERT_EQ(read->FDistritos.Count(), 2);
+        EXPECT_EQ(read->FDistritos[0]->FMunicipio.Value(), read);
+    }
+    std::shared_ptr<TMunicipio> unread;
+    {
+        TObjectManager other(FConnection, FExplorer);
+        unread = other.Find<TMunicipio>(id);
+    }
+    EXPECT_THROW(unread->FDistritos.Count(), EOrmException);
+    EXPECT_EQ(unread->FDistritos.Count(), 0);
+
     // A detail kept without its owner: the manager reads the owner again, and a flush keeps its join column.
     TObjectManager other(FConnection, FExplorer);
     std::shared_ptr<TDistrito> detail;

@@ -1,5 +1,7 @@
 // The object manager and criteria on the embedded Firebird engine and on the loopback PostgreSQL server.
 #include <gtest/gtest.h>
+#include <algorithm>
+#include <map>
 #include <regex>
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
@@ -316,6 +318,56 @@ TEST_P(ObjectManager, UpdateRemoveRefreshAndEvict) {
     EXPECT_FALSE(FManager->IsAttached(cidade));
     EXPECT_THROW(FManager->Remove(cidade), EObjectNotFound);
     EXPECT_THROW(FManager->Refresh(cidade), EObjectNotFound);
+}
+
+// Many entities in one manager, a part of them evicted in a scattered order: every key still finds its own
+// instance, an evicted key is read again as a new one, and a second instance of a managed key is refused.
+TEST_P(ObjectManager, IdentityMapKeepsEveryKeyThroughScatteredEvictions) {
+    constexpr int Count = 3000;
+    {
+        auto tx = FConnection->BeginTransaction();
+        auto q = FConnection->CreateQuery();
+        q->SetSQLText("INSERT INTO TC_CIDADE (ID_CIDADE, NOME) VALUES (:ID, :NOME)");
+        for (int i = 1; i <= Count; ++i) {
+            q->Params()[0].SetValue(i * 7);
+            q->Params()[1].SetValue("Cidade " + std::to_string(i));
+            q->ExecSQL();
+        }
+        tx->Commit();
+    }
+    auto all = FManager->CreateCriteria<TCidade>().List();
+    ASSERT_EQ(all.size(), static_cast<std::size_t>(Count));
+    std::map<int, std::shared_ptr<TCidade>> byId;
+    for (const auto& c : all)
+        byId[c->FIdCidade] = c;
+    auto evicted = [](int id) { return (id / 7) % 3 == 0 || (id / 7) % 11 == 5; };
+    // Evicted from the middle outwards, so that the removals fall in every part of the probe runs.
+    for (int step = 0; step < Count; ++step) {
+        const int i = step % 2 ? Count / 2 - step / 2 : Count / 2 + step / 2 + 1;
+        if (i >= 1 && i <= Count && evicted(i * 7))
+            FManager->Evict(byId.at(i * 7));
+    }
+    FLog.clear();
+    for (const auto& [id, c] : byId) {
+        SCOPED_TRACE(id);
+        auto found = FManager->Find<TCidade>(id);
+        ASSERT_TRUE(found);
+        if (evicted(id)) {
+            EXPECT_NE(found, c);
+            EXPECT_FALSE(FManager->IsAttached(c));
+        } else {
+            EXPECT_EQ(found, c);
+        }
+        EXPECT_EQ(found->FNome, "Cidade " + std::to_string(id / 7));
+        EXPECT_EQ(FManager->Find<TCidade>(id), found);
+    }
+    EXPECT_EQ(Statements("SELECT").size(), static_cast<std::size_t>(std::count_if(
+                                                byId.begin(), byId.end(), [&](const auto& e) { return evicted(e.first); })));
+    auto twin = std::make_shared<TCidade>();
+    twin->FIdCidade = 7;
+    twin->FNome = "Outra";
+    EXPECT_THROW(FManager->Update(twin), EObjectAlreadyPersistent);
+    EXPECT_FALSE(FManager->Find<TCidade>(8));
 }
 
 TEST_P(ObjectManager, CountSumAndMaxCriteria) {
