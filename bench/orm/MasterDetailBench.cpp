@@ -134,9 +134,9 @@ public:
             Clean();
             Keep(results[0], InsertBare(), InsertMapper());
             Settle();
-            Keep(results[1], LoadBare(false), LoadMapper(false));
-            Keep(results[2], LoadBare(true), LoadMapper(true));
-            Keep(results[3], CriteriaBare(), CriteriaMapper());
+            Repeat(results[1], [&] { return LoadBare(false); }, [&] { return LoadMapper(false); });
+            Repeat(results[2], [&] { return LoadBare(true); }, [&] { return LoadMapper(true); });
+            Repeat(results[3], [&] { return CriteriaBare(); }, [&] { return CriteriaMapper(); });
             Keep(results[4], UpdateBare(), UpdateMapper());
         }
         return results;
@@ -146,6 +146,22 @@ private:
     static void Keep(RBenchResult& r, double bare, double mapper) {
         r.Bare = std::min(r.Bare, bare);
         r.Mapper = std::min(r.Mapper, mapper);
+    }
+
+    // The reads change nothing, and some last a few milliseconds: short enough for the machine's moods (where
+    // the server's process runs, what else runs beside it) to decide a figure that one pass would take. Each is
+    // run, the two paths taking turns, at least five times a round and until the pair has taken a fifth of a
+    // second; the best of each path counts.
+    static constexpr int MinReads = 5;
+    static constexpr double MinReadSeconds = 0.2;
+    template <class B, class M>
+    static void Repeat(RBenchResult& r, B bare, M mapper) {
+        double spent = 0;
+        for (int n = 0; n < MinReads || spent < MinReadSeconds; ++n) {
+            const double b = bare(), m = mapper();
+            Keep(r, b, m);
+            spent += b + m;
+        }
     }
 
     bool Firebird() const { return FDialect == Platform::Orm::TSqlDialect::Firebird; }

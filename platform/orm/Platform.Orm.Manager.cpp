@@ -831,8 +831,11 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         };
         for (const TClassMap* level : map.Chain()) {
             void* part = map.PartOf(*level, o.Instance.get());
+            const RClassStatements* own = level == &map ? StatementsOf(map) : nullptr;
             for (const auto& c : level->Columns) {
-                if (!c.LazyState || !fromDatabase)
+                if (!fromDatabase || (own && !own->HasLazyColumns))
+                    break;
+                if (!c.LazyState)
                     continue;
                 TLazyValueState* st = c.LazyState(part);
                 st->Loaded = false;
@@ -1343,14 +1346,15 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return Materialize(map, std::vector<TValue>(row));
     }
     TObjectRef Materialize(const TClassMap& map, std::vector<TValue>&& row) {
-        auto own = Expand(map, std::move(row));
+        const RClassStatements* known = StatementsOf(map);
+        auto own = known && !known->HasLazyColumns && row.size() == map.Columns.size() ? std::move(row)
+                                                                                      : Expand(map, std::move(row));
         RIdentity key = IdentityOf(RootOf(map), map.IdColumnIndexes.size(),
                                    [&](std::size_t i) -> const TValue& { return own[map.IdColumnIndexes[i]]; });
         if (TEntry* known = ByKey.Find(key))
             return known->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
         // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
-        const RClassStatements* known = StatementsOf(map);
         if (known ? known->SingleTable : !map.Parent && !Explorer->HasSubclasses(map.Class)) {
             auto instance = map.Create();
             for (std::size_t i = 0; i < map.Columns.size(); ++i) {

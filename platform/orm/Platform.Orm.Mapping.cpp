@@ -713,6 +713,8 @@ void TMappingExplorer::Index() {
     }
     for (auto& [map, statements] : FStatements) {
         statements.SingleTable = !map->Parent && !HasSubclasses(map->Class);
+        statements.HasLazyColumns = std::any_of(map->Columns.begin(), map->Columns.end(),
+                                                [](const TColumnMap& c) { return static_cast<bool>(c.LazyState); });
         for (const TClassMap* m = map; m && !statements.HasLoaders; m = m->Parent.get())
             statements.HasLoaders = !m->Associations.empty() || !m->DetailLists.empty() ||
                                     std::any_of(m->Columns.begin(), m->Columns.end(),

@@ -930,6 +930,7 @@ struct RClassStatements {
     // ancestors' included).
     bool SingleTable = false;
     bool HasLoaders = false;
+    bool HasLazyColumns = false;             // of this table's own columns
 };
 
 // The mapping that object managers work with: the classes of a set-up and their metadata.
