@@ -218,9 +218,11 @@ public:
     TCriteria& FetchLists() { TCriteria<void>::FetchLists(); return *this; }
 
     std::vector<std::shared_ptr<T>> List() const {
+        std::vector<TObjectRef> objects = ListObjects();
         std::vector<std::shared_ptr<T>> result;
-        for (const auto& o : ListObjects())
-            result.push_back(o.template As<T>());
+        result.reserve(objects.size());
+        for (auto& o : objects)
+            result.push_back(std::move(o).template As<T>());
         return result;
     }
     std::shared_ptr<T> UniqueResult() const { return UniqueObject().template As<T>(); }

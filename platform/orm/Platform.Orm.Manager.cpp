@@ -1231,25 +1231,25 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         return Attach(o, map, withSnapshot, fromDatabase, KeyOf(map, map.GetIdValues(o.Instance.get())));
     }
     // As Attach, with the key known; a snapshot given is the entity's values in snapshot order.
-    TEntry& Attach(const TObjectRef& o, const TClassMap& map, bool withSnapshot, bool fromDatabase, RIdentity key,
+    TEntry& Attach(TObjectRef o, const TClassMap& map, bool withSnapshot, bool fromDatabase, RIdentity key,
                    std::vector<TValue>* snapshot = nullptr) {
         if (ByKey.Contains(key))
             throw EObjectAlreadyPersistent("Another instance of class " + map.ClassName +
                                            " with the same key is already managed");
         Bind(o, map, fromDatabase);
         std::unique_ptr<TEntry> entry(new (Nodes) TEntry);
-        entry->Object = o;
-        entry->Map = &map;
         if (snapshot)
             entry->Snapshot = std::move(*snapshot);
         else if (withSnapshot)
             entry->Snapshot = Values(map, o.Instance.get());
+        entry->Object = std::move(o);
+        entry->Map = &map;
         entry->Key = std::move(key);
         TEntry* raw = entry.get();
         Entries.push_back(std::move(entry));
         try {
             ByKey.Assign(raw->Key, raw);
-            ByInstance.Assign(o.Instance.get(), raw);
+            ByInstance.Assign(raw->Object.Instance.get(), raw);
         } catch (...) {
             ByKey.Erase(raw->Key);
             Entries.pop_back();
@@ -1365,7 +1365,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 if (!c.Equals(instance.get(), own[i]))
                     own[i] = c.Get(instance.get());
             }
-            return Attach({instance, map.Class}, map, true, true, std::move(key), &own).Object;
+            return Attach({std::move(instance), map.Class}, map, true, true, std::move(key), &own).Object;
         }
         std::vector<TValue> id;
         id.reserve(map.IdColumnIndexes.size());

@@ -71,11 +71,19 @@ struct TObjectRef {
     }
     // The instance as T: also when it holds a mapped descendant of T; null when it holds another class.
     template <class T>
-    std::shared_ptr<T> As() const {
+    std::shared_ptr<T> As() const& {
         if (Class == typeid(T))
             return std::static_pointer_cast<T>(Instance);
         void* base = Instance ? UpCastTo(typeid(T)) : nullptr;
         return base ? std::shared_ptr<T>(Instance, static_cast<T*>(base)) : nullptr;
+    }
+    // As above, taking the reference over.
+    template <class T>
+    std::shared_ptr<T> As() && {
+        if (Class == typeid(T))
+            return std::static_pointer_cast<T>(std::move(Instance));
+        void* base = Instance ? UpCastTo(typeid(T)) : nullptr;
+        return base ? std::shared_ptr<T>(std::move(Instance), static_cast<T*>(base)) : nullptr;
     }
     // The address of the instance as the mapped ancestor cls; null when cls is not an ancestor of Class.
     void* UpCastTo(std::type_index cls) const;
