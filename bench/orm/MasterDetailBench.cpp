@@ -137,7 +137,8 @@ public:
             Repeat(results[1], [&] { return LoadBare(false); }, [&] { return LoadMapper(false); });
             Repeat(results[2], [&] { return LoadBare(true); }, [&] { return LoadMapper(true); });
             Repeat(results[3], [&] { return CriteriaBare(); }, [&] { return CriteriaMapper(); });
-            Keep(results[4], UpdateBare(), UpdateMapper());
+            int barePass = 0, mapperPass = 0;
+            Repeat(results[4], [&] { return UpdateBare(barePass++); }, [&] { return UpdateMapper(mapperPass++); });
         }
         return results;
     }
@@ -148,17 +149,25 @@ private:
         r.Mapper = std::min(r.Mapper, mapper);
     }
 
-    // The reads change nothing, and some last a few milliseconds: short enough for the machine's moods (where
-    // the server's process runs, what else runs beside it) to decide a figure that one pass would take. Each is
-    // run, the two paths taking turns, at least five times a round and until the pair has taken a fifth of a
-    // second; the best of each path counts.
+    // The reads change nothing (and each pass of the update writes values of its own), and some last a few
+    // milliseconds: short enough for the machine's moods (where the server's process runs, what else runs beside
+    // it) to decide a figure that one pass would take. Each is run, the two paths taking turns, at least five
+    // times a round and until the pair has taken a fifth of a second; the best of each path counts.
     static constexpr int MinReads = 5;
     static constexpr double MinReadSeconds = 0.2;
     template <class B, class M>
     static void Repeat(RBenchResult& r, B bare, M mapper) {
         double spent = 0;
         for (int n = 0; n < MinReads || spent < MinReadSeconds; ++n) {
-            const double b = bare(), m = mapper();
+            // Each path goes first every other time, so that neither gains from what the other leaves behind.
+            double b = 0, m = 0;
+            if (n % 2) {
+                m = mapper();
+                b = bare();
+            } else {
+                b = bare();
+                m = mapper();
+            }
             Keep(r, b, m);
             spent += b + m;
         }
@@ -369,7 +378,7 @@ private:
     int Updates() const { return std::min(5000, FOwners * FItems); }
 
     // The first rows of the item table, read first (not timed); then one column of each changed and written.
-    double UpdateBare() {
+    double UpdateBare(int pass) {
         auto tx = FConnection->BeginTransaction();
         std::vector<RBareItem> items;
         {
@@ -382,7 +391,7 @@ private:
             auto q = FConnection->CreateQuery();
             q->SetSQLText("UPDATE BENCH_ITEM_B SET CONTADOR = :CONTADOR WHERE ID = :ID");
             for (std::size_t i = 0; i < items.size(); ++i) {
-                items[i].Contador = static_cast<int>(i) + 7;
+                items[i].Contador = static_cast<int>(i) + 7 + pass;
                 q->Params()[0].SetValue(items[i].Contador);
                 q->Params()[1].SetValue(items[i].Id);
                 q->ExecSQL();
@@ -392,13 +401,13 @@ private:
         return t;
     }
 
-    double UpdateMapper() {
+    double UpdateMapper(int pass) {
         auto tx = FConnection->BeginTransaction();
         Platform::Orm::TObjectManager manager(FConnection, FExplorer);
         auto items = manager.CreateCriteria<TBenchItem>().OrderBy("Id").Take(Updates()).List();
         Check(items.size(), static_cast<std::size_t>(Updates()), "mapper update");
         const double t = Seconds([&] {
-            for (std::size_t i = 0; i < items.size(); ++i) items[i]->FContador = static_cast<int>(i) + 7;
+            for (std::size_t i = 0; i < items.size(); ++i) items[i]->FContador = static_cast<int>(i) + 7 + pass;
             manager.Flush();
         });
         tx->Commit();

@@ -385,7 +385,7 @@ void Report(const char* server, int rows, const std::vector<RResult>& results) {
 }
 
 void ReportMasterDetail(const char* server, int owners, const std::vector<RBenchResult>& results) {
-    std::printf("\n%s, %d owners with 10 items each, best of 3 rounds (reads: 5 runs and 0.2 s a round), seconds and "
+    std::printf("\n%s, %d owners with 10 items each, best of 3 rounds (reads and update: 5 runs and 0.2 s a round), seconds and "
                 "bare/mapper ratio\n", server, owners);
     std::printf("  %-34s %9s %9s %13s\n", "", "bare", "mapper", "bare/mapper");
     for (const auto& r : results)
