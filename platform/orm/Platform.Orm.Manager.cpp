@@ -1361,8 +1361,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 const TColumnMap& c = map.Columns[i];
                 if (c.LazyState)
                     continue;
-                c.Set(instance.get(), own[i]);
-                if (!c.Equals(instance.get(), own[i]))
+                if (!c.SetAndEquals(instance.get(), own[i]))
                     own[i] = c.Get(instance.get());
             }
             return Attach({std::move(instance), map.Class}, map, true, true, std::move(key), &own).Object;

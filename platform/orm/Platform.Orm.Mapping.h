@@ -304,6 +304,9 @@ struct TColumnMap {
         TValue (*Get)(const TAccess&, const void*) = nullptr;
         void (*Set)(const TAccess&, void*, const TValue&) = nullptr;
         bool (*Equals)(const TAccess&, const void*, const TValue&) = nullptr;
+        // Set, then Equals: in one call, and without looking at the value again where Set found it of the
+        // member's own type.
+        bool (*SetAndEquals)(const TAccess&, void*, const TValue&) = nullptr;
     };
     TAccess Access;
     std::function<TValue(const void*)> GetFunction;
@@ -318,6 +321,13 @@ struct TColumnMap {
     // Whether the member holds value, as Get(instance) == value tells, without making a value where the type allows.
     bool Equals(const void* instance, const TValue& value) const {
         return Access.Equals ? Access.Equals(Access, instance, value) : GetFunction(instance) == value;
+    }
+    // Sets the member to value and tells whether it then holds value, as Set and Equals would.
+    bool SetAndEquals(void* instance, const TValue& value) const {
+        if (Access.SetAndEquals)
+            return Access.SetAndEquals(Access, instance, value);
+        Set(instance, value);
+        return Equals(instance, value);
     }
     // The association whose join column this is ("" for a plain column); Get and Set then move its join value.
     std::string AssociationMember;
@@ -461,6 +471,15 @@ struct TMemberTraits;
             const Type* held = std::get_if<Type>(&v.Data());                                        \
             return held && *held == m;                                                              \
         }                                                                                           \
+        /* A value of another type is converted, and the member then never equals it. */           \
+        static bool SetAndEquals(Type& m, const TValue& v) {                                        \
+            if (const Type* same = std::get_if<Type>(&v.Data())) {                                  \
+                m = *same;                                                                          \
+                return true;                                                                        \
+            }                                                                                       \
+            m = v.IsNull() ? Type{} : static_cast<Type>(v.Read());                                  \
+            return false;                                                                           \
+        }                                                                                           \
     };
 ZUV_ORM_MEMBER_TRAITS(std::int32_t, AsInteger)
 ZUV_ORM_MEMBER_TRAITS(std::int64_t, AsInt64)
@@ -487,6 +506,16 @@ struct TMemberTraits<Nullable<T>> {
     }
     static bool Equals(const Nullable<T>& m, const TValue& v) {
         return m.HasValue() ? TMemberTraits<T>::Equals(m.Value(), v) : v.IsNull();
+    }
+    static bool SetAndEquals(Nullable<T>& m, const TValue& v) {
+        if (v.IsNull()) {
+            m.Clear();
+            return true;
+        }
+        T value{};
+        const bool same = TMemberTraits<T>::SetAndEquals(value, v);
+        m = Nullable<T>(value);
+        return same;
     }
 };
 
@@ -554,12 +583,22 @@ struct TMemberAccess {
     static bool Equals(const TColumnMap::TAccess& a, const void* o, const TValue& v) {
         return TMemberTraits<M>::Equals(static_cast<const T*>(o)->*FieldOf(a), v);
     }
+    static bool SetAndEquals(const TColumnMap::TAccess& a, void* o, const TValue& v) {
+        M& m = static_cast<T*>(o)->*FieldOf(a);
+        if constexpr (requires { TMemberTraits<M>::SetAndEquals(m, v); }) {
+            return TMemberTraits<M>::SetAndEquals(m, v);
+        } else {
+            TMemberTraits<M>::Set(m, v);
+            return TMemberTraits<M>::Equals(m, v);
+        }
+    }
     static TColumnMap::TAccess Make(TField field) {
         TColumnMap::TAccess a;
         std::memcpy(a.Field, &field, sizeof field);
         a.Get = &Get;
         a.Set = &Set;
         a.Equals = &Equals;
+        a.SetAndEquals = &SetAndEquals;
         return a;
     }
 };
