@@ -831,20 +831,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         };
         for (const TClassMap* level : map.Chain()) {
             void* part = map.PartOf(*level, o.Instance.get());
+            // The large values of a row just read; the explorer knows whether the class's own table has any.
             const RClassStatements* own = level == &map ? StatementsOf(map) : nullptr;
-            for (const auto& c : level->Columns) {
-                if (!fromDatabase || (own && !own->HasLazyColumns))
-                    break;
-                if (!c.LazyState)
-                    continue;
-                TLazyValueState* st = c.LazyState(part);
-                st->Loaded = false;
-                st->Modified = false;
-                std::string column = c.ColumnName;
-                st->Loader = [weak = weak_from_this(), level, column, key = keyOf()] {
-                    return Alive(weak)->LoadValue(*level, column, key);
-                };
-            }
+            if (fromDatabase && (!own || own->HasLazyColumns))
+                for (const auto& c : level->Columns) {
+                    if (!c.LazyState)
+                        continue;
+                    TLazyValueState* st = c.LazyState(part);
+                    st->Loaded = false;
+                    st->Modified = false;
+                    std::string column = c.ColumnName;
+                    st->Loader = [weak = weak_from_this(), level, column, key = keyOf()] {
+                        return Alive(weak)->LoadValue(*level, column, key);
+                    };
+                }
             for (const auto& a : level->Associations) {
                 if (!a.State)
                     continue;
@@ -1351,8 +1351,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                                                                                       : Expand(map, std::move(row));
         RIdentity key = IdentityOf(RootOf(map), map.IdColumnIndexes.size(),
                                    [&](std::size_t i) -> const TValue& { return own[map.IdColumnIndexes[i]]; });
-        if (TEntry* known = ByKey.Find(key))
-            return known->Object;
+        if (TEntry* managed = ByKey.Find(key))
+            return managed->Object;
         // A class of one table with no subclasses: the row is all there is to read, and the values it holds
         // become the snapshot where the member reads them back alike (the snapshot compares as Get gives).
         if (known ? known->SingleTable : !map.Parent && !Explorer->HasSubclasses(map.Class)) {

@@ -71,12 +71,7 @@ struct TObjectRef {
     }
     // The instance as T: also when it holds a mapped descendant of T; null when it holds another class.
     template <class T>
-    std::shared_ptr<T> As() const& {
-        if (Class == typeid(T))
-            return std::static_pointer_cast<T>(Instance);
-        void* base = Instance ? UpCastTo(typeid(T)) : nullptr;
-        return base ? std::shared_ptr<T>(Instance, static_cast<T*>(base)) : nullptr;
-    }
+    std::shared_ptr<T> As() const& { return TObjectRef(*this).template As<T>(); }
     // As above, taking the reference over.
     template <class T>
     std::shared_ptr<T> As() && {
@@ -461,12 +456,7 @@ struct TMemberTraits;
     struct TMemberTraits<Type> {                                                                    \
         static constexpr bool IsNullable = false;                                                   \
         static TValue Get(const Type& m) { return TValue(m); }                                      \
-        static void Set(Type& m, const TValue& v) {                                                 \
-            if (const Type* same = std::get_if<Type>(&v.Data()))                                    \
-                m = *same;                                                                          \
-            else                                                                                    \
-                m = v.IsNull() ? Type{} : static_cast<Type>(v.Read());                              \
-        }                                                                                           \
+        static void Set(Type& m, const TValue& v) { SetAndEquals(m, v); }                          \
         static bool Equals(const Type& m, const TValue& v) {                                        \
             const Type* held = std::get_if<Type>(&v.Data());                                        \
             return held && *held == m;                                                              \
@@ -495,15 +485,7 @@ template <class T>
 struct TMemberTraits<Nullable<T>> {
     static constexpr bool IsNullable = true;
     static TValue Get(const Nullable<T>& m) { return m.HasValue() ? TMemberTraits<T>::Get(m.Value()) : TValue(); }
-    static void Set(Nullable<T>& m, const TValue& v) {
-        if (v.IsNull()) {
-            m.Clear();
-        } else {
-            T value{};
-            TMemberTraits<T>::Set(value, v);
-            m = Nullable<T>(value);
-        }
-    }
+    static void Set(Nullable<T>& m, const TValue& v) { SetAndEquals(m, v); }
     static bool Equals(const Nullable<T>& m, const TValue& v) {
         return m.HasValue() ? TMemberTraits<T>::Equals(m.Value(), v) : v.IsNull();
     }
