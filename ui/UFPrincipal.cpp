@@ -64,7 +64,16 @@ QIcon Glifo(int AIndice) {
         QStyle::SP_DialogApplyButton,      QStyle::SP_DriveFDIcon,       QStyle::SP_DriveHDIcon,
         QStyle::SP_DialogCloseButton,      QStyle::SP_FileDialogNewFolder, QStyle::SP_ComputerIcon,
         QStyle::SP_DirIcon,                QStyle::SP_FileDialogListView, QStyle::SP_DirOpenIcon};
-    return QApplication::style()->standardIcon(pixmaps[AIndice >= 0 && AIndice < 15 ? AIndice : 0]);
+    const QIcon icon = QApplication::style()->standardIcon(pixmaps[AIndice >= 0 && AIndice < 15 ? AIndice : 0]);
+    // Some of the style's pictures come only in 16 pixels and would stand half as tall as their neighbours on
+    // the toolbar: they are drawn at the toolbar's size.
+    QSize largest;
+    for (const QSize& size : icon.availableSizes())
+        if (size.width() > largest.width())
+            largest = size;
+    if (largest.isValid() && largest.width() < 32)
+        return QIcon(icon.pixmap(largest).scaled(32, 32, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+    return icon;
 }
 
 } // namespace
