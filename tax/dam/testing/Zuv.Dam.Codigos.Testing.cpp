@@ -14,7 +14,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
-#include <unistd.h>
 #include "Entidades.Zuv.h"
 #include "Pix.DTO.h"
 #include "UFuncoes.h"
@@ -184,7 +183,7 @@ RCodigosDam CodigosDam(int AIdDam, const TDecimal& AValor, TDateTime AVencimento
         texto.erase(std::remove(texto.begin(), texto.end(), '.'), texto.end());
         return std::string(11 - std::min<std::size_t>(11, texto.size()), '0') + texto;
     }();
-    char id[8];
+    char id[16];
     std::snprintf(id, sizeof id, "%06d", AIdDam);
     const std::string data = Platform::Rtl::FormatDateTime("yyyymmdd", AVencimento);
     const bool segmento9 = AConvenio.Segmento == "9";
