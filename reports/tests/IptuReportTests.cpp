@@ -244,7 +244,11 @@ TEST_F(IptuReports, TheSlipsPdfOfEveryModelCarriesEachSlipsOwnSoundCodes) {
         TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, modelo);
         auto report = Last();
         ASSERT_TRUE(report);
-        // No other text prints over the typed line or the barcode.
+        // No other text prints over the typed line or the barcode; the four- and three-slip models keep the
+        // assessment's total.
+        if (modelo != 2) {
+            EXPECT_EQ(Text(report, "mDamTotalIptu"), "IPTU 2024 - VALOR TOTAL IPTU (R$) 247,99") << modelo;
+        }
         EXPECT_EQ(Crossing(report, "mLinhaDigitavel"), std::vector<std::string>{}) << modelo;
         EXPECT_EQ(Crossing(report, "BarCode1"), std::vector<std::string>{}) << modelo;
         Platform::Report::ExportPdf(*report, pdf);
