@@ -298,7 +298,10 @@ void Slip(TReport& AReport, TBand& ABand, bool ADoisModelos, bool AModelo2) {
                       "VVI: [VVI_VALOR|#,0.00]  VVT: [VVT_VALOR|#,0.00]  VVE: [VVE_VALOR|#,0.00]  ÁREA TERRENO: "
                       "[AREA_TERRENO|#,0.00]  ÁREA UNIDADE: [AREA_UNIDADE|#,0.00]")
             .SetFont(6);
-        ABand.AddText("mDamTotalIptu", 61, 41, 128, 4).SetFont(6).SetText([](const TPrintContext& c) {
+        // Four slips a page leave no room between the values and the typed line: the total goes to the stub.
+        auto& total = AModelo2 ? ABand.AddText("mDamTotalIptu", 61, 41, 128, 4)
+                               : ABand.AddText("mDamTotalIptu", 1, 44, 56, 8);
+        total.SetFont(6).SetText([](const TPrintContext& c) {
             return "IPTU " + AnoExercicio(c) + " - VALOR TOTAL IPTU (R$) " + NumeroCampo(c, "IPTU_VALOR_TOTAL");
         });
     }

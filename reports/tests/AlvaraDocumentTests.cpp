@@ -4,7 +4,6 @@
 #include <algorithm>
 #include "DocumentSeed.h"
 #include "Platform.Db.Testing.h"
-#include "Platform.Report.Testing.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Documentos.Comum.h"
 #include "Zuv.Reports.Registration.h"
@@ -14,7 +13,6 @@ using namespace DocumentSeed;
 using Platform::Rtl::TValue;
 using Zuv::Model::TDocumentOutput;
 namespace T = Zuv::Reports::Testing;
-namespace RT = Platform::Report::Testing;
 
 namespace {
 
@@ -50,17 +48,18 @@ protected:
             dam.Id = DamAlvara;
             dam.Tipo = 2;
             dam.Documento = Alvara;
-            dam.CodigoBarras = RT::SampleBarcode;
-            dam.LinhaDigitavel = "81660000001-2 34501234567-8 90123456789-0 12345678901-2";
-            dam.Pix = RT::SamplePix;
             dam.Receitas = {{Receita3, "V", "", "150.00"}};
+            ComCodigos(dam, {.Segmento = "1", .TipoValor = "8", .Empresa = "77"});
             InsertDam(dam);
+            Slip = dam;
             seeded = true;
         }
         T::Exec("update tb_parametros set imp_alv_apos_pagamento = 'N', imp_alv_apos_pagamento_te = "
                 "'AGUARDANDO PAGAMENTO', exibir_multa_juros = 'N'");
         T::Exec("update tb_dam set status = 'A' where id_dam = :id", {TValue(DamAlvara)});
     }
+    // The permit's slip as seeded.
+    static inline RDam Slip;
     Platform::Report::TPreparedReportPtr Print(bool AAlvara, bool ADAM, bool ASeparadas) {
         FPrinter.ImprimirAlvara(Alvara, AAlvara, ADAM, ASeparadas, TDocumentOutput::Preview());
         return Last();
@@ -140,7 +139,7 @@ TEST_F(AlvaraDocument, TheOverlayIsAlwaysThereAndPrintsItsTextOnlyBeforePayment)
     }
 }
 
-TEST_F(AlvaraDocument, ThePdfOfThePermitWithItsSlipReadsBackWithItsSymbols) {
+TEST_F(AlvaraDocument, ThePdfOfThePermitWithItsSlipReadsBackWithSoundCodesOnEveryCopy) {
     RequireTools();
     Platform::Db::Testing::TTempFolder folder("zuv-alvara-pdf");
     const std::string pdf = (folder.Path() / "alvara.pdf").string();
@@ -153,9 +152,15 @@ TEST_F(AlvaraDocument, ThePdfOfThePermitWithItsSlipReadsBackWithItsSymbols) {
                                "estabelecimento *",
                                "DAM gerado pelo Alvará de número 093201/2026"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
-    const auto symbols = PdfSymbols(pdf);
-    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), std::string(RT::SampleBarcode)), 3)
-        << ::testing::PrintToString(symbols);
-    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), std::string(RT::SamplePix)), 3)
-        << ::testing::PrintToString(symbols);
+    // The permit's page carries no code; each copy of the slip on its page carries the slip's.
+    const auto pages = PdfCodes(pdf);
+    ASSERT_EQ(pages.size(), 4u);
+    EXPECT_TRUE(pages[0].Barras.empty() && pages[0].QrCodes.empty() && pages[0].LinhasDigitaveis().empty());
+    for (std::size_t p = 1; p < pages.size(); ++p) {
+        EXPECT_EQ(pages[p].Barras, std::vector<std::string>{Slip.CodigoBarras}) << p;
+        EXPECT_EQ(pages[p].Pix(), std::vector<std::string>{Slip.Pix}) << p;
+        EXPECT_EQ(pages[p].LinhasDigitaveis(),
+                  std::vector<std::string>{Zuv::Dam::Testing::LinhaNormalizada(Slip.LinhaDigitavel)})
+            << p;
+    }
 }

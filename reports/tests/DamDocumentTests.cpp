@@ -39,9 +39,7 @@ RDam Slip(int AId) {
     RDam dam;
     dam.Id = AId;
     dam.Tipo = 3;
-    dam.CodigoBarras = RT::SampleBarcode;
-    dam.LinhaDigitavel = "81660000001-2 34501234567-8 90123456789-0 12345678901-2";
-    dam.Pix = RT::SamplePix;
+    ComCodigos(dam);
     dam.Receitas = {{Receita1, "I", "2.5", "100.00"}, {0, "", "", ""}, {Receita3, "U", "3", "30.00"},
                     {Receita4, "V", "", "20.00"}};
     return dam;
@@ -69,7 +67,8 @@ TEST_F(DamDocument, ThreeCopiesCarryTheirLabelsWithCutLinesOrAPageEach) {
 }
 
 TEST_F(DamDocument, RevenueLinesArePackedAndFormattedByValueKind) {
-    InsertDam(Slip(91002));
+    const RDam dam = Slip(91002);
+    InsertDam(dam);
     const auto report = Print(91002, false);
     ASSERT_TRUE(report);
     // Slot 2 is empty: slots 1, 3 and 4 print at lines 1 to 3 and line 4 stays blank.
@@ -91,10 +90,13 @@ TEST_F(DamDocument, RevenueLinesArePackedAndFormattedByValueKind) {
     EXPECT_EQ(Text(report, "mLocalPagamento"), "PREFEITURA MUNICIPAL DE SÃO JOÃO");
     // The symbols carry the slip's data, the typed line prints as stored.
     ASSERT_EQ(Count(report, "BarCode1"), 3u);
-    EXPECT_EQ(report->FindItems("BarCode1").front()->Payload, RT::SampleBarcode);
-    EXPECT_EQ(report->FindItems("PixQRCode").front()->Payload, RT::SamplePix);
-    EXPECT_EQ(Text(report, "Memo140"), "81660000001-2 34501234567-8 90123456789-0 12345678901-2");
+    EXPECT_EQ(report->FindItems("BarCode1").front()->Payload, dam.CodigoBarras);
+    EXPECT_EQ(report->FindItems("PixQRCode").front()->Payload, dam.Pix);
+    EXPECT_EQ(Text(report, "Memo140"), dam.LinhaDigitavel);
     EXPECT_EQ(Count(report, "PixLabel"), 3u);
+    // No other text prints over the codes.
+    for (const char* code : {"Memo140", "BarCode1", "PixQRCode"})
+        EXPECT_EQ(Crossing(report, code), std::vector<std::string>{}) << code;
 }
 
 TEST_F(DamDocument, BarcodeAndPixAreHiddenWithoutTheirData) {
@@ -189,22 +191,34 @@ TEST_F(DamDocument, ASlipWithNoRowPrintsTheEmptyTemplate) {
     EXPECT_GE(report->Pages.size(), 1u);
 }
 
-TEST_F(DamDocument, ThePdfKeepsTheAccentsAndItsSymbolsDecodeToTheSlipsData) {
+TEST_F(DamDocument, ThePdfKeepsTheAccentsAndItsCodesReadBackSoundOnEveryCopy) {
     RequireTools();
-    InsertDam(Slip(91051));
+    const RDam dam = Slip(91051);
+    InsertDam(dam);
     Platform::Db::Testing::TTempFolder folder("zuv-dam-pdf");
     const std::string pdf = (folder.Path() / "dam.pdf").string();
-    // A copy a page: the reader reports equal barcodes of one picture once.
-    FPrinter.ImprimirDAM(91051, true, TDocumentOutput::PdfFile(pdf));
-    EXPECT_TRUE(FShown.Reports.empty());
-    const std::string text = PdfText(pdf);
-    for (const char* wanted : {"Documento de Arrecadação", "1ª Via", "(Contribuinte)", "3ª Via",
-                               "ESTADO DO SERGIPE", "José Conceição Ação Ltda", "BASE DE CÁLCULO",
-                               "PREFEITURA MUNICIPAL DE SÃO JOÃO", "Taxa de Licença", "Pague com Pix"})
-        EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
-    const auto symbols = PdfSymbols(pdf);
-    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), std::string(RT::SampleBarcode)), 3) << ::testing::PrintToString(symbols);
-    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), std::string(RT::SamplePix)), 3) << ::testing::PrintToString(symbols);
+    // A copy a page, then the three copies on one page.
+    for (const bool separadas : {true, false}) {
+        FPrinter.ImprimirDAM(91051, separadas, TDocumentOutput::PdfFile(pdf));
+        EXPECT_TRUE(FShown.Reports.empty());
+        if (separadas) {
+            const std::string text = PdfText(pdf);
+            for (const char* wanted : {"Documento de Arrecadação", "1ª Via", "(Contribuinte)", "3ª Via",
+                                       "ESTADO DO SERGIPE", "José Conceição Ação Ltda", "BASE DE CÁLCULO",
+                                       "PREFEITURA MUNICIPAL DE SÃO JOÃO", "Taxa de Licença", "Pague com Pix"})
+                EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
+        }
+        const auto pages = PdfCodes(pdf);
+        ASSERT_EQ(pages.size(), separadas ? 3u : 1u);
+        // The reader may report equal symbols of one picture once.
+        for (const auto& page : pages) {
+            EXPECT_EQ(Distinct(page.Barras), std::vector<std::string>{dam.CodigoBarras}) << page.Numero;
+            EXPECT_EQ(Distinct(page.Pix()), std::vector<std::string>{dam.Pix}) << page.Numero;
+            EXPECT_EQ(page.LinhasDigitaveis(),
+                      std::vector<std::string>(separadas ? 1 : 3, Zuv::Dam::Testing::LinhaNormalizada(dam.LinhaDigitavel)))
+                << page.Numero;
+        }
+    }
 }
 
 TEST_F(DamDocument, ARolledBackIssueLeavesThePrintCounterAsItWas) {

@@ -2,11 +2,12 @@
 #include "DocumentSeed.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <filesystem>
 #include <mutex>
-#include <sstream>
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
+#include "Platform.Report.Fonts.h"
 #include "Platform.Report.Testing.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
@@ -64,11 +65,11 @@ void InsertDam(const RDam& ADam) {
             "juros, multa_aplicada, observacao, id_contribuinte, data_lancamento, data_vencimento, qtd_impressao, pix) "
             "values (:id, :tipo, :documento, :status, :barras, :linha, :pix, :parcela, :parcelas, 1000, 5, "
             ":valor, :multa, :juros, :aplicada, :observacao, :contribuinte, date '2026-03-01', "
-            "date '2026-03-10', 0, :temPix)",
+            ":vencimento, 0, :temPix)",
             {TValue(ADam.Id), TValue(ADam.Tipo), TValue(ADam.Documento), TValue(ADam.Status),
              Nullable(ADam.CodigoBarras), Nullable(ADam.LinhaDigitavel), Nullable(ADam.Pix), TValue(ADam.Parcela),
              TValue(ADam.Parcelas), TValue(ADam.Valor), Nullable(ADam.Multa), Nullable(ADam.Juros),
-             Nullable(ADam.MultaAplicada), Nullable(ADam.Observacao), TValue(Contribuinte),
+             Nullable(ADam.MultaAplicada), Nullable(ADam.Observacao), TValue(Contribuinte), TValue(VencimentoDam()),
              TValue(std::string(ADam.Pix.empty() ? "N" : "S"))});
     for (std::size_t i = 0; i < ADam.Receitas.size(); ++i) {
         const auto& rec = ADam.Receitas[i];
@@ -79,6 +80,18 @@ void InsertDam(const RDam& ADam) {
                     "_referencia = :referencia, " + p + "_valor = :valor where id_dam = :id",
                 {TValue(rec.Id), TValue(rec.Tipo), Nullable(rec.Referencia), TValue(rec.Valor), TValue(ADam.Id)});
     }
+}
+
+Platform::Rtl::TDateTime VencimentoDam() {
+    return Platform::Rtl::EncodeDate(2026, 3, 10);
+}
+
+void ComCodigos(RDam& ADam, const Zuv::Dam::Testing::RConvenioArrecadacao& AConvenio, bool APix) {
+    const auto codigos = Zuv::Dam::Testing::CodigosDam(ADam.Id, Platform::Rtl::TDecimal::Parse(ADam.Valor),
+                                                       VencimentoDam(), AConvenio, APix);
+    ADam.CodigoBarras = codigos.CodigoBarras;
+    ADam.LinhaDigitavel = codigos.LinhaDigitavel;
+    ADam.Pix = codigos.Pix;
 }
 
 int QtdImpressao(int AIdDam) {
@@ -115,6 +128,70 @@ std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& ARe
     return paginas;
 }
 
+namespace {
+
+struct RArea {
+    double Left, Top, Right, Bottom;
+    bool Empty() const { return Right <= Left || Bottom <= Top; }
+};
+
+// Where an item prints: a text from its first line's top to its last line's bottom and across its widest line,
+// placed by its alignment; a barcode or QR code over its whole box.
+RArea Printed(const Platform::Report::TPreparedItem& AItem) {
+    using Platform::Report::THAlign;
+    using Platform::Report::TItemKind;
+    using Platform::Report::TVAlign;
+    RArea area{AItem.Left, AItem.Top, AItem.Left + AItem.Width, AItem.Top + AItem.Height};
+    if (AItem.Kind != TItemKind::Text && AItem.Kind != TItemKind::Hyperlink)
+        return area;
+    if (AItem.Text.empty())
+        return {0, 0, 0, 0};
+    double width = 0;
+    std::size_t lines = 0;
+    for (std::size_t at = 0; at <= AItem.Text.size(); ++lines) {
+        const std::size_t end = std::min(AItem.Text.find('\n', at), AItem.Text.size());
+        width = std::max(width, Platform::Report::TextWidthMm(AItem.Font, AItem.Text.substr(at, end - at)));
+        at = end + 1;
+    }
+    const double height =
+        (AItem.LineHeight > 0 ? AItem.LineHeight : Platform::Report::LineHeightMm(AItem.Font)) * static_cast<double>(lines);
+    const double inner = AItem.Width - 2 * AItem.Padding;
+    const double left = AItem.HAlign == THAlign::Right    ? AItem.Left + AItem.Padding + inner - width
+                        : AItem.HAlign == THAlign::Center ? AItem.Left + AItem.Padding + (inner - width) / 2
+                                                          : AItem.Left + AItem.Padding;
+    const double innerHeight = AItem.Height - 2 * AItem.Padding;
+    const double top = AItem.VAlign == TVAlign::Bottom   ? AItem.Top + AItem.Padding + innerHeight - height
+                       : AItem.VAlign == TVAlign::Center ? AItem.Top + AItem.Padding + (innerHeight - height) / 2
+                                                         : AItem.Top + AItem.Padding;
+    // What a box clips does not print.
+    return {std::max(left, area.Left), std::max(top, area.Top), std::min(left + width, area.Right),
+            std::min(top + height, area.Bottom)};
+}
+
+}
+
+std::vector<std::string> Crossing(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject) {
+    using Platform::Report::TItemKind;
+    std::vector<std::string> crossing;
+    for (std::size_t p = 0; p < AReport->Pages.size(); ++p) {
+        const auto& items = AReport->Pages[p].Items;
+        for (const auto& item : items) {
+            if (item.Name != AObject)
+                continue;
+            const RArea a = Printed(item);
+            for (const auto& other : items) {
+                if (&other == &item || (other.Kind != TItemKind::Text && other.Kind != TItemKind::Hyperlink))
+                    continue;
+                const RArea b = Printed(other);
+                if (!a.Empty() && !b.Empty() && a.Left < b.Right && b.Left < a.Right && a.Top < b.Bottom &&
+                    b.Top < a.Bottom)
+                    crossing.push_back(other.Name + "@" + std::to_string(p + 1));
+            }
+        }
+    }
+    return crossing;
+}
+
 void RequireTools() {
     for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
         if (!Platform::Report::Testing::HasProgram(tool))
@@ -128,24 +205,25 @@ std::string PdfText(const std::string& APdf) {
     return text;
 }
 
-std::vector<std::string> PdfSymbols(const std::string& APdf) {
-    const std::filesystem::path folder = std::filesystem::path(APdf).parent_path();
-    const std::string prefix = (folder / "page").string();
-    int code = 0;
-    Platform::Report::Testing::RunCommand("pdftoppm -r 300 -gray -png '" + APdf + "' '" + prefix + "'", &code);
-    EXPECT_EQ(code, 0) << APdf;
-    std::vector<std::string> symbols;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".png" || entry.path().filename().string().rfind("page", 0) != 0)
-            continue;
-        std::istringstream lines(Platform::Report::Testing::RunCommand(
-            "zbarimg --quiet --raw -Sdisable -Si25.enable -Sqrcode.enable '" + entry.path().string() + "'"));
-        for (std::string line; std::getline(lines, line);)
-            if (!line.empty())
-                symbols.push_back(line);
-        std::filesystem::remove(entry.path());
-    }
-    return symbols;
+std::vector<Zuv::Dam::Testing::RPaginaPdf> PdfCodes(const std::string& APdf) {
+    auto pages = Zuv::Dam::Testing::LerPdf(APdf);
+    const auto problems = Zuv::Dam::Testing::ProblemasDasPaginas(pages);
+    std::string texts;
+    for (std::size_t p = 0; p < pages.size() && !problems.empty(); ++p)
+        texts += "--- page " + std::to_string(p + 1) + "\n" + pages[p].Texto;
+    EXPECT_EQ(problems, std::vector<std::string>{}) << APdf << "\n" << texts;
+    return pages;
+}
+
+std::vector<std::string> Sorted(std::vector<std::string> AValues) {
+    std::sort(AValues.begin(), AValues.end());
+    return AValues;
+}
+
+std::vector<std::string> Distinct(std::vector<std::string> AValues) {
+    AValues = Sorted(std::move(AValues));
+    AValues.erase(std::unique(AValues.begin(), AValues.end()), AValues.end());
+    return AValues;
 }
 
 }

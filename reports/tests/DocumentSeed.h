@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 #include "Platform.Report.Prepared.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Variant.h"
+#include "Zuv.Dam.Codigos.Testing.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Testing.h"
 
@@ -27,7 +29,7 @@ protected:
     Zuv::Reports::TDocumentPrinter FPrinter;
 };
 
-// A slip row; unset revenue ids stay null.
+// A slip row, due on VencimentoDam(); unset revenue ids stay null.
 struct RDam {
     int Id = 0;
     int Tipo = 1;
@@ -49,6 +51,11 @@ struct RDam {
 };
 void InsertDam(const RDam& ADam);
 int QtdImpressao(int AIdDam);
+// The due date of every seeded slip: 10/03/2026.
+Platform::Rtl::TDateTime VencimentoDam();
+// Gives the slip the barcode, typed line and (with APix) Pix text that a writer of an agreement of that kind
+// stores for its number, value and due date.
+void ComCodigos(RDam& ADam, const Zuv::Dam::Testing::RConvenioArrecadacao& AConvenio = {}, bool APix = true);
 
 // The text of the first printed item of that name, "<none>" when none printed.
 std::string Text(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
@@ -58,9 +65,18 @@ std::size_t Count(const Platform::Report::TPreparedReportPtr& AReport, const std
 // The pages (from 0) on which the items of that name printed, once per item.
 std::vector<std::size_t> Paginas(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
 
-// The text pdftotext reads from a PDF, and the symbols zbarimg decodes from its pages at 300 dpi (one per line).
+// The printed texts whose lines cross the place of an item of that name on its page (the lines of a text, the
+// whole of a barcode or QR code), as "name@page" from page 1.
+std::vector<std::string> Crossing(const Platform::Report::TPreparedReportPtr& AReport, const std::string& AObject);
+
+// The text pdftotext reads from a PDF.
 std::string PdfText(const std::string& APdf);
-std::vector<std::string> PdfSymbols(const std::string& APdf);
+// The pages of a printed PDF with the codes read back from them; a test failure names every page whose barcodes,
+// typed lines and Pix texts are not sound or do not agree with each other.
+std::vector<Zuv::Dam::Testing::RPaginaPdf> PdfCodes(const std::string& APdf);
+// The values sorted, and sorted without repeats, for comparing what a page carries with what a test stored.
+std::vector<std::string> Sorted(std::vector<std::string> AValues);
+std::vector<std::string> Distinct(std::vector<std::string> AValues);
 // Fails the test when poppler-utils or zbar-tools are missing.
 void RequireTools();
 

@@ -1,7 +1,10 @@
 // The IPTU booklet and payment slips on the test desktop's database: two issued assessments of one batch, at two
-// cartographic locations, with their slips; asserted on the prepared report, and the booklet's PDF read back.
+// cartographic locations, with their slips; asserted on the prepared report, and the PDFs of the booklet and of the
+// slips of every model read back with their codes.
 #include <filesystem>
+#include <map>
 #include "DocumentSeed.h"
+#include "Platform.Db.Testing.h"
 #include "Platform.Report.Export.h"
 #include "UDMIPTU.h"
 
@@ -14,7 +17,8 @@ namespace T = Zuv::Reports::Testing;
 namespace {
 
 constexpr int Lote = 97001, LancA = 97001, LancB = 97002, ImovelA = 97001, ImovelB = 97002;
-const char* const Barras = "81690000000123456789012345678901234567890123";
+// The IPTU slips' agreement: segment 1, value kind 6, company 0456; no Pix.
+const Zuv::Dam::Testing::RConvenioArrecadacao ConvenioIptu{.Segmento = "1", .TipoValor = "6", .Empresa = "0456"};
 
 void InsertImovelIptu(int AId, int AQuadra) {
     T::Exec("delete from tb_imovel where id = :id", {TValue(AId)});
@@ -43,19 +47,23 @@ void InsertLancamento(int AId, int AImovel) {
             {TValue(AId), TValue(AImovel)});
 }
 
-void InsertSlip(int AId, int ALancamento, int AParcela, const std::string& ABarras, const std::string& AMulta = {}) {
+// The slip's codes are left out without ABarras; the slips are kept for the checks of the printed codes.
+std::map<int, RDam> Slips;
+
+void InsertSlip(int AId, int ALancamento, int AParcela, bool ABarras, const std::string& AMulta = {}) {
     RDam dam;
     dam.Id = AId;
     dam.Tipo = 3;
     dam.Documento = ALancamento;
     dam.Status = "L";
-    dam.CodigoBarras = ABarras;
-    dam.LinhaDigitavel = ABarras.empty() ? "" : "81690000000-1 23456789012-3 45678901234-5 67890123456-7";
     dam.Parcela = AParcela;
     dam.Parcelas = 3;
     dam.Valor = AParcela == 0 ? "223.19" : "82.66";
     dam.Multa = AMulta;
+    if (ABarras)
+        ComCodigos(dam, ConvenioIptu, false);
     InsertDam(dam);
+    Slips[AId] = dam;
     T::Exec("update tb_dam set valor_parcela = valor_total, codigo_imovel = (select i.codigo from tb_imovel i join "
             "tb_iptu_lancamentos l on l.id_imovel = i.id where l.id_lancamento = :lanc) where id_dam = :id",
             {TValue(ALancamento), TValue(AId)});
@@ -86,12 +94,12 @@ protected:
             InsertImovelIptu(ImovelB, 2);
             InsertLancamento(LancA, ImovelA);
             InsertLancamento(LancB, ImovelB);
-            InsertSlip(97010, LancA, 0, Barras);
-            InsertSlip(97011, LancA, 1, Barras, "1.50");
-            InsertSlip(97012, LancA, 2, Barras);
-            InsertSlip(97013, LancA, 3, "");
-            InsertSlip(97020, LancB, 0, Barras);
-            InsertSlip(97021, LancB, 1, Barras);
+            InsertSlip(97010, LancA, 0, true);
+            InsertSlip(97011, LancA, 1, true, "1.50");
+            InsertSlip(97012, LancA, 2, true);
+            InsertSlip(97013, LancA, 3, false);
+            InsertSlip(97020, LancB, 0, true);
+            InsertSlip(97021, LancB, 1, true);
             seeded = true;
         }
         T::LoginAs("iptu_carne", {"LAN_IPTU_LANC_IMP_CARN"});
@@ -191,12 +199,14 @@ TEST_F(IptuReports, ARefusedKeyStopsTheBookletBeforeTheDialog) {
     EXPECT_TRUE(FShown.Reports.empty());
 }
 
-TEST_F(IptuReports, TheBookletsPdfHoldsItsLinesAndTheBarcodesDigits) {
+TEST_F(IptuReports, TheBookletsPdfHoldsItsLinesAndEachSlipsOwnSoundCodes) {
     RequireTools();
     TdmIPTU::ImprimirCarne(Lote, LancB);
     auto report = Last();
     ASSERT_TRUE(report);
     const auto pdf = (std::filesystem::temp_directory_path() / "zuv-carne-iptu-teste.pdf").string();
+    EXPECT_EQ(Crossing(report, "mLinhaDigitavel"), std::vector<std::string>{});
+    EXPECT_EQ(Crossing(report, "BarCode1"), std::vector<std::string>{});
     Platform::Report::ExportPdf(*report, pdf);
     const std::string texto = PdfText(pdf);
     // The PDF text may join "fi" into its ligature.
@@ -205,9 +215,52 @@ TEST_F(IptuReports, TheBookletsPdfHoldsItsLinesAndTheBarcodesDigits) {
     EXPECT_NE(texto.find("INSCRIÇÃO: 97.002"), std::string::npos);
     EXPECT_NE(texto.find("VIA DO BANCO"), std::string::npos);
     EXPECT_NE(texto.find("IPTU 2024 - COTA ÚNICA"), std::string::npos);
-    const auto simbolos = PdfSymbols(pdf);
-    EXPECT_NE(std::find(simbolos.begin(), simbolos.end(), std::string(Barras)), simbolos.end());
+    // Each slip of the assessment once, with its own codes and its typed line beside them.
+    std::vector<std::string> barras, linhas;
+    for (const auto& pagina : PdfCodes(pdf)) {
+        barras.insert(barras.end(), pagina.Barras.begin(), pagina.Barras.end());
+        const auto lidas = pagina.LinhasDigitaveis();
+        linhas.insert(linhas.end(), lidas.begin(), lidas.end());
+        EXPECT_TRUE(pagina.Pix().empty()) << pagina.Numero;
+    }
+    EXPECT_EQ(Sorted(barras), Sorted({Slips[97020].CodigoBarras, Slips[97021].CodigoBarras}));
+    EXPECT_EQ(Sorted(linhas), Sorted({Zuv::Dam::Testing::LinhaNormalizada(Slips[97020].LinhaDigitavel),
+                                      Zuv::Dam::Testing::LinhaNormalizada(Slips[97021].LinhaDigitavel)}));
     std::filesystem::remove(pdf);
+}
+
+TEST_F(IptuReports, TheSlipsPdfOfEveryModelCarriesEachSlipsOwnSoundCodes) {
+    RequireTools();
+    std::vector<std::string> esperadas, linhasEsperadas;
+    for (const auto& [id, slip] : Slips)
+        if (!slip.CodigoBarras.empty()) {
+            esperadas.push_back(slip.CodigoBarras);
+            linhasEsperadas.push_back(Zuv::Dam::Testing::LinhaNormalizada(slip.LinhaDigitavel));
+        }
+    ASSERT_EQ(esperadas.size(), 5u);
+    Platform::Db::Testing::TTempFolder pasta("zuv-dams-iptu");
+    const std::string pdf = (pasta.Path() / "dams.pdf").string();
+    for (int modelo : {0, 1, 2}) {
+        TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, modelo);
+        auto report = Last();
+        ASSERT_TRUE(report);
+        // No other text prints over the typed line or the barcode; the four- and three-slip models keep the
+        // assessment's total.
+        if (modelo != 2) {
+            EXPECT_EQ(Text(report, "mDamTotalIptu"), "IPTU 2024 - VALOR TOTAL IPTU (R$) 247,99") << modelo;
+        }
+        EXPECT_EQ(Crossing(report, "mLinhaDigitavel"), std::vector<std::string>{}) << modelo;
+        EXPECT_EQ(Crossing(report, "BarCode1"), std::vector<std::string>{}) << modelo;
+        Platform::Report::ExportPdf(*report, pdf);
+        std::vector<std::string> barras, linhas;
+        for (const auto& pagina : PdfCodes(pdf)) {
+            barras.insert(barras.end(), pagina.Barras.begin(), pagina.Barras.end());
+            const auto lidas = pagina.LinhasDigitaveis();
+            linhas.insert(linhas.end(), lidas.begin(), lidas.end());
+        }
+        EXPECT_EQ(Sorted(barras), Sorted(esperadas)) << modelo;
+        EXPECT_EQ(Sorted(linhas), Sorted(linhasEsperadas)) << modelo;
+    }
 }
 
 } // namespace

@@ -1,9 +1,13 @@
 // The transfer-tax declaration and the occupancy permit through the document printer: their pages by the flags,
-// the watermark before payment, the placeholders of missing values and the slip's origin line.
+// the watermark before payment, the placeholders of missing values, the slip's origin line and the PDFs read back with
+// the slip's codes.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
+#include <map>
 #include <tuple>
 #include "DocumentSeed.h"
+#include "Platform.Db.Testing.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
@@ -25,6 +29,8 @@ std::string Flat(std::string AText) {
 
 class TransferAndOccupancyDocuments : public TDocumentTest {
 protected:
+    // The seeded slips by number.
+    static inline std::map<int, RDam> Slips;
     void SetUp() override {
         TDocumentTest::SetUp();
         static bool seeded = false;
@@ -63,13 +69,21 @@ protected:
                         {TValue(id), TValue(std::string(id == Habite ? "T" : "P")),
                          id == Habite ? TValue(Platform::Rtl::EncodeDate(2026, 3, 31)) : TValue(),
                          TValue(Contribuinte)});
+            // The declaration's slip of an agreement of segment 9 and value kind 9, the permit's of segment 1 and
+            // value kind 6, both with Pix.
             for (const auto& [dam, tipo, documento] : {std::tuple{DamItbi, 4, Itbi}, std::tuple{DamHabite, 6, Habite}}) {
                 RDam slip;
                 slip.Id = dam;
                 slip.Tipo = tipo;
                 slip.Documento = documento;
-                slip.Receitas = {{Receita2, "V", "", "150.00"}};
+                slip.Valor = dam == DamItbi ? "5000.00" : "150.00";
+                slip.Receitas = {{Receita2, "V", "", slip.Valor}};
+                if (dam == DamItbi)
+                    ComCodigos(slip, {.Segmento = "9", .TipoValor = "9"});
+                else
+                    ComCodigos(slip, {.Segmento = "1", .TipoValor = "6", .Empresa = "0321"});
                 InsertDam(slip);
+                Slips[dam] = slip;
             }
             seeded = true;
         }
@@ -196,4 +210,45 @@ TEST_F(TransferAndOccupancyDocuments, TheOtherPartiesPrintUnderTheSellerWithTheB
     EXPECT_EQ(Count(report, "mItbiEnvolvidosRot"), 0u);
     EXPECT_EQ(Count(report, "mItbiEnvolvidoNome"), 0u);
     EXPECT_EQ(Count(report, "mItbiImovelRot"), 1u);
+}
+
+TEST_F(TransferAndOccupancyDocuments, ThePdfsOfTheDeclarationAndThePermitCarryTheirSlipsSoundCodesOnEveryCopy) {
+    RequireTools();
+    Platform::Db::Testing::TTempFolder folder("zuv-itbi-habite-pdf");
+    struct Case {
+        const char* Nome;
+        int Dam;
+        std::function<void(const std::string&)> Imprimir;
+        const char* Titulo;
+    };
+    const std::vector<Case> cases = {
+        {"itbi", DamItbi,
+         [this](const std::string& APdf) { FPrinter.ImprimirITBI(Itbi, true, true, true, TDocumentOutput::PdfFile(APdf)); },
+         "DAM gerado pelo ITBI de número 93301"},
+        {"habite", DamHabite,
+         [this](const std::string& APdf) {
+             FPrinter.ImprimirHabite(Habite, true, true, true, TDocumentOutput::PdfFile(APdf));
+         },
+         "DAM gerado pelo Habite-se de número 93401"},
+    };
+    for (const Case& c : cases) {
+        const std::string pdf = (folder.Path() / (std::string(c.Nome) + ".pdf")).string();
+        c.Imprimir(pdf);
+        EXPECT_TRUE(FShown.Reports.empty()) << c.Nome;
+        EXPECT_NE(PdfText(pdf).find(c.Titulo), std::string::npos) << c.Nome;
+        const RDam& slip = Slips.at(c.Dam);
+        // The document's own pages carry no code; each copy of the slip on its page carries the slip's.
+        std::size_t copias = 0;
+        for (const auto& page : PdfCodes(pdf)) {
+            if (page.Barras.empty() && page.QrCodes.empty() && page.LinhasDigitaveis().empty())
+                continue;
+            ++copias;
+            EXPECT_EQ(page.Barras, std::vector<std::string>{slip.CodigoBarras}) << c.Nome << " " << page.Numero;
+            EXPECT_EQ(page.Pix(), std::vector<std::string>{slip.Pix}) << c.Nome << " " << page.Numero;
+            EXPECT_EQ(page.LinhasDigitaveis(),
+                      std::vector<std::string>{Zuv::Dam::Testing::LinhaNormalizada(slip.LinhaDigitavel)})
+                << c.Nome << " " << page.Numero;
+        }
+        EXPECT_EQ(copias, 3u) << c.Nome;
+    }
 }

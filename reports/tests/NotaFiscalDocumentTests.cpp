@@ -5,7 +5,6 @@
 #include "DocumentSeed.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
-#include "Platform.Report.Testing.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Documentos.h"
 #include "Zuv.Reports.Registration.h"
@@ -15,7 +14,6 @@ using namespace DocumentSeed;
 using Platform::Rtl::TValue;
 using Zuv::Model::TDocumentOutput;
 namespace T = Zuv::Reports::Testing;
-namespace RT = Platform::Report::Testing;
 
 namespace {
 
@@ -48,11 +46,10 @@ RDam NotaSlip(int AId, int ANota, int AReceita) {
     dam.Id = AId;
     dam.Tipo = 1;
     dam.Documento = ANota;
-    dam.CodigoBarras = RT::SampleBarcode;
-    dam.LinhaDigitavel = "81660000001-2 34501234567-8 90123456789-0 12345678901-2";
-    dam.Pix = RT::SamplePix;
     dam.Valor = AReceita == Receita1 ? "50.00" : "25.00";
     dam.Receitas = {{AReceita, AReceita == Receita1 ? "I" : "V", AReceita == Receita1 ? "5" : "", dam.Valor}};
+    // An agreement of segment 9: the municipality's CNPJ in the barcode.
+    ComCodigos(dam, {.Segmento = "9", .TipoValor = "7"});
     return dam;
 }
 
@@ -246,7 +243,7 @@ TEST_F(NotaFiscalDocument, ThePaymentOrderDeductsTheWithheldInssOnceForEveryRece
             {TValue(Nota)});
 }
 
-TEST_F(NotaFiscalDocument, ThePdfOfTheInvoiceWithItsSlipReadsBackWithItsSymbols) {
+TEST_F(NotaFiscalDocument, ThePdfOfTheInvoiceWithItsSlipReadsBackWithSoundCodesOnEveryCopy) {
     RequireTools();
     Zuv::Reports::TConfiguracaoDocumentos::SetPortalNfse("https://nfse.example");
     T::Exec("update tb_nota_fiscal set nfse_api_adn_status = 'shared' where id_nota_fiscal = :id",
@@ -260,11 +257,19 @@ TEST_F(NotaFiscalDocument, ThePdfOfTheInvoiceWithItsSlipReadsBackWithItsSymbols)
                                "(1ª via - Prestador do serviço)", "Documento de Arrecadação", "2ª Via",
                                "DAM gerado pela Nota Fiscal de número 702"})
         EXPECT_NE(text.find(wanted), std::string::npos) << wanted << "\n" << text;
-    const auto symbols = PdfSymbols(pdf);
+    // The invoice's query code once, and each copy of the slip with the slip's own codes.
+    const RDam slip = NotaSlip(DamUnico, NotaUnica, Receita1);
     const std::string nfse = std::string("https://nfse.example/consultapublica?tpc=1&chave=") + Chave;
-    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), nfse), 1) << ::testing::PrintToString(symbols);
-    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), std::string(RT::SampleBarcode)), 3)
-        << ::testing::PrintToString(symbols);
-    EXPECT_EQ(std::count(symbols.begin(), symbols.end(), std::string(RT::SamplePix)), 3)
-        << ::testing::PrintToString(symbols);
+    std::vector<std::string> barras, pix, consultas, linhas;
+    for (const auto& page : PdfCodes(pdf)) {
+        barras.insert(barras.end(), page.Barras.begin(), page.Barras.end());
+        const auto lidas = page.LinhasDigitaveis();
+        linhas.insert(linhas.end(), lidas.begin(), lidas.end());
+        for (const auto& qr : page.QrCodes)
+            (qr == nfse ? consultas : pix).push_back(qr);
+    }
+    EXPECT_EQ(consultas.size(), 1u);
+    EXPECT_EQ(barras, std::vector<std::string>(3, slip.CodigoBarras));
+    EXPECT_EQ(pix, std::vector<std::string>(3, slip.Pix));
+    EXPECT_EQ(linhas, std::vector<std::string>(3, Zuv::Dam::Testing::LinhaNormalizada(slip.LinhaDigitavel)));
 }

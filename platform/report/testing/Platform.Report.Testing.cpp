@@ -9,10 +9,11 @@
 
 namespace Platform::Report::Testing {
 
-const char* const SampleBarcode = "81660000001234501234567890123456789012345678";
+const char* const SampleBarcode = "81630000012345601232026031000471100000000000";
+const char* const SampleTypedLine = "81630000012-1  34560123202-7  60310004711-8  00000000000-0";
 const char* const SamplePix =
-    "00020101021226880014br.gov.bcb.pix2566pix.example.org/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca255204000053039"
-    "865802BR5925MUNICIPIO DE SAO JOAO DO6009SAO JOAO62070503***63041D3D";
+    "00020101021226810014br.gov.bcb.pix2559pix.example.org/qr/v2/cobv/9d36b84fc70b478fb95c12729b90ca255204000053039"
+    "865802BR5924MUNICIPIO DE SAO JOAO DO6008SAO JOAO62070503***6304700A";
 
 std::unique_ptr<TReport> SampleSlip() {
     auto report = std::make_unique<TReport>("frxDAM");
@@ -26,7 +27,7 @@ std::unique_ptr<TReport> SampleSlip() {
         .AddField("PIX_QRCODE", TFieldKind::Text);
     dam->AppendRow({TValue(std::int64_t{4711}), TValue("José Antônio da Conceição"),
                     TValue(Platform::Rtl::EncodeDate(2026, 3, 10)), TValue(Platform::Rtl::TDecimal::Parse("1234.56")),
-                    TValue(SampleBarcode), TValue("81660000001-2 34501234567-8 90123456789-0 12345678901-2"),
+                    TValue(SampleBarcode), TValue(SampleTypedLine),
                     TValue(SamplePix)});
     report->AddDataSet(dam);
     report->SetVariable("usuario", TValue("O'Brien"));

@@ -7,11 +7,14 @@
 
 namespace Platform::Report::Testing {
 
-// The 44 digits of the sample slip's collection barcode and its Pix payload.
+// The sample slip's codes, as a collection slip of the municipality stores them: the 44 digits of its barcode
+// (slip 4711 of R$ 1.234,56 due on 10/03/2026, agreement segment 1, value kind 6, company 0123), its typed line
+// with two-blank separators and a Pix payload with its CRC.
 extern const char* const SampleBarcode;
+extern const char* const SampleTypedLine;
 extern const char* const SamplePix;
 
-// A one-page slip: municipality block and texts with accents, the typed line, an interleaved 2 of 5 barcode of
+// A one-page slip: municipality block and texts with accents, SampleTypedLine, an interleaved 2 of 5 barcode of
 // SampleBarcode, a QR code of SamplePix, a logo and the footer's hyperlink; its data are the row set "frDAM".
 std::unique_ptr<TReport> SampleSlip();
 

@@ -30,9 +30,18 @@ std::vector<std::string> Lines(const std::string& AText) {
     return lines;
 }
 
+// Runs of blanks count as one: the PDF reader lays out the text's own blanks by their width.
+std::string SingleBlanks(const std::string& AText) {
+    std::string out;
+    for (char c : AText)
+        if (c != ' ' || out.empty() || out.back() != ' ')
+            out += c;
+    return out;
+}
+
 bool HasLineWith(const std::string& AText, const std::string& AWanted) {
     for (const std::string& line : Lines(AText))
-        if (line.find(AWanted) != std::string::npos)
+        if (SingleBlanks(line).find(SingleBlanks(AWanted)) != std::string::npos)
             return true;
     return false;
 }
@@ -58,7 +67,7 @@ TEST(ReportOutput, TheSlipPdfKeepsItsTextAndItsSymbolsDecodeByteForByte) {
     for (const char* wanted :
          {"PREFEITURA MUNICIPAL DE SÃO JOÃO DA ESPERANÇA", "Secretaria Municipal de Finanças - Documento de Arrecadação",
           "Usuário: O'Brien", "Contribuinte: José Antônio da Conceição", "Vencimento: 10/03/2026",
-          "Valor: R$ 1.234,56", "81660000001-2 34501234567-8 90123456789-0 12345678901-2",
+          "Valor: R$ 1.234,56", Testing::SampleTypedLine,
           "Não receber após o vencimento. Cód. nº 004711", "ZUV12D - Fenadral", "fenadral.example"})
         EXPECT_TRUE(HasLineWith(text, wanted)) << wanted << "\n" << text;
 
