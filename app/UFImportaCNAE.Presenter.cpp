@@ -6,7 +6,7 @@
 #include "UDialogUtils.h"
 #include "UFuncoes.h"
 #include "uGlobalConfig.h"
-#include "UPlanilhaXlsx.h"
+#include "UPlanilhaXls.h"
 
 namespace Zuv::App {
 
@@ -53,7 +53,7 @@ bool TImportaCNAEPresenter::SelecionarArquivo(const std::function<std::string()>
 void TImportaCNAEPresenter::Carregar(const std::string& AArquivo) {
     Status = "Aguarde! Carregando registros...";
     cdsCnaes.clear();
-    for (const RCnaeLinha& line : Linhas(TPlanilhaXlsx::PrimeiraPlanilha(AArquivo)))
+    for (const RCnaeLinha& line : Linhas(PrimeiraPlanilhaDaPastaDeTrabalho(AArquivo)))
         if (!TFuncoesCnae::existeCnae(line.sessao, line.divisao, line.grupo, line.classe, line.subclasse,
                                       line.denominacao, Versao))
             cdsCnaes.push_back(line);

@@ -5,8 +5,10 @@
 #include <mutex>
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.DateTime.h"
+#include "Log.Interfaces.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.Config.Interfaces.h"
+#include "Vantrel.XData.Client.Service.h"
 
 namespace Zuv::App {
 
@@ -137,6 +139,32 @@ void TXLogService::LogSync(IXLogService& AService, const TLogGeralSyncDTO& ALog,
     }
     if (ACallback)
         ACallback(answer);
+}
+
+void TXLogService::LogSync(bool AWithThread, const TLogGeralSyncDTO& ALog, TCallback ACallback,
+                           TErrorCallback AErrorCallback) {
+    using TServico = Zuv::Instances::IXLogService;
+    // The record travels as the JSON object the contract names "ALog".
+    const auto record = std::make_shared<const Vantrel::XData::TJsonValue>(Vantrel::XData::TJsonValue::Parse(ALog.ToJSON()));
+    Zuv::Instances::XDataService()->InvokeService<TServico>(
+        [record, ACallback = std::move(ACallback),
+         AErrorCallback = std::move(AErrorCallback)](Zuv::Instances::TXServiceArgs<TServico>& AArgs) {
+            bool answer = false;
+            try {
+                answer = AArgs.Service().Log(*record);
+            } catch (const std::exception& e) {
+                if (AErrorCallback)
+                    AErrorCallback(e.what());
+                return;
+            }
+            if (ACallback)
+                ACallback(answer);
+        },
+        AWithThread);
+}
+
+void TXLogService::LogSync(const TLogGeralSyncDTO& ALog, TCallback ACallback) {
+    LogSync(true, ALog, std::move(ACallback), nullptr);
 }
 
 } // namespace Zuv::App

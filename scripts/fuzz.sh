@@ -34,7 +34,7 @@ fi
 max_len() {
   case "$1" in
     fuzz_dam_*|fuzz_http_request) echo 8192 ;;
-    fuzz_db_unzip) echo 16384 ;;
+    fuzz_db_unzip|fuzz_app_xls) echo 16384 ;;
     *) echo 4096 ;;
   esac
 }

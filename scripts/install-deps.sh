@@ -13,7 +13,7 @@ packages=(
   python3-jwt
   liblua5.4-dev
   libxml2-utils libxml2-dev
-  libxlsxwriter-dev
+  libxlsxwriter-dev libfreexl-dev
   poppler-utils zbar-tools fonts-dejavu-core
   clang libclang-rt-14-dev
   lld

@@ -1,6 +1,8 @@
 // The import of activity codes from the official workbook on the tests' database: the hierarchy's carry-over, a
-// version loaded twice, an empty sheet, workbooks that cannot be read, and the all-or-nothing storing.
+// version loaded twice, an empty sheet, the same sheet as .xls and .xlsx, workbooks that cannot be read, and the
+// all-or-nothing storing.
 #include <gtest/gtest.h>
+#include <filesystem>
 #include "AccessTestSupport.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Testing.h"
@@ -8,6 +10,8 @@
 #include "Platform.Orm.SchemaUpdate.h"
 #include "Platform.Rtl.Files.h"
 #include "UFImportaCNAE.Presenter.h"
+#include "UPlanilhaXls.h"
+#include "XlsTestSupport.h"
 #include "ZipTestSupport.h"
 
 using namespace Zuv::App;
@@ -33,11 +37,15 @@ protected:
         (void)made;
         AppTest::Execute("delete from ti_cnae");
     }
-    std::string Workbook(const std::vector<std::vector<std::string>>& AData) {
+    std::string Workbook(const std::vector<std::vector<std::string>>& AData, bool AXls = false) {
         std::vector<std::vector<std::string>> rows = {{"CNAE 2.3"}, {}, {"Seção", "Divisão"}, {}};
         rows.insert(rows.end(), AData.begin(), AData.end());
-        const std::string path = FFolder.Path().string() + "/cnae" + std::to_string(++FCount) + ".xlsx";
-        AppTest::WriteWorkbook(path, rows);
+        const std::string path =
+            FFolder.Path().string() + "/cnae" + std::to_string(++FCount) + (AXls ? ".xls" : ".xlsx");
+        if (AXls)
+            AppTest::WriteXls(path, rows);
+        else
+            AppTest::WriteWorkbook(path, rows);
         return path;
     }
     Platform::Db::Testing::TTempFolder FFolder{"zuv-cnae"};
@@ -130,6 +138,67 @@ TEST_F(CnaeImportTest, WorkbooksThatCannotBeReadStoreNothing) {
             EXPECT_NE(std::string(e.what()).find(c.Mensagem), std::string::npos) << e.what();
         }
         EXPECT_TRUE(presenter.cdsCnaes.empty());
+    }
+    EXPECT_EQ(TLoginFixture::Scalar("select count(*) from ti_cnae"), 0);
+}
+
+TEST_F(CnaeImportTest, AnXlsAndAnXlsxOfTheSameSheetImportTheSameRows) {
+    auto sheet = Hierarquia;
+    sheet.push_back({"", "", "", "", "  0112-1/01 ", "Cultivo de algodão herbáceo, com acentuação: ç ã é ü"});
+    const std::string xlsx = Workbook(sheet), xls = Workbook(sheet, true);
+    EXPECT_EQ(TPlanilhaXls::PrimeiraPlanilha(xls), TPlanilhaXlsx::PrimeiraPlanilha(xlsx));
+
+    TImportaCNAEPresenter deXlsx, deXls;
+    deXlsx.Versao = deXls.Versao = "2.3";
+    deXlsx.Carregar(xlsx);
+    // The reader follows the file's first bytes, whatever its name says.
+    const std::string renomeado = FFolder.Path().string() + "/cnae-sem-extensao";
+    std::filesystem::copy_file(xls, renomeado);
+    deXls.Carregar(renomeado);
+    ASSERT_EQ(deXls.cdsCnaes.size(), 8u);
+    EXPECT_EQ(deXls.cdsCnaes, deXlsx.cdsCnaes);
+    EXPECT_EQ(deXls.cdsCnaes[7].subclasse, "0112-1/01");
+    EXPECT_EQ(deXls.Status, "Registros carregados!");
+    ASSERT_TRUE(deXls.Importar());
+    EXPECT_EQ(TLoginFixture::Scalar("select count(*) from ti_cnae where versao = '2.3'"), 8);
+
+    // Numbers read as the .xlsx writes them; an empty .xls sheet holds no rows.
+    const std::string numeros = FFolder.Path().string() + "/numeros.xls";
+    AppTest::WriteXls(numeros, {{"5", "0.25", "-12", "1234.5", "texto"}}, true);
+    EXPECT_EQ(TPlanilhaXls::PrimeiraPlanilha(numeros),
+              (std::vector<std::vector<std::string>>{{"5", "0.25", "-12", "1234.5", "texto"}}));
+    const std::string vazia = FFolder.Path().string() + "/vazia.xls";
+    AppTest::WriteXls(vazia, {});
+    EXPECT_TRUE(TPlanilhaXls::PrimeiraPlanilha(vazia).empty());
+}
+
+TEST_F(CnaeImportTest, BrokenXlsWorkbooksEndInAMessageAndStoreNothing) {
+    const std::string dir = FFolder.Path().string() + "/";
+    Platform::Rtl::WriteFileBytes(dir + "texto.xls", "não é uma planilha");
+    AppTest::WriteXls(dir + "inteira.xls", Hierarquia);
+    const std::string inteira = Platform::Rtl::ReadFileBytes(dir + "inteira.xls");
+    // Cut inside the workbook stream, and with the sheet's records overwritten.
+    Platform::Rtl::WriteFileBytes(dir + "cortada.xls", inteira.substr(0, 1500));
+    std::string estragada = inteira;
+    for (std::size_t i = 1024 + 1800; i < estragada.size(); ++i)
+        estragada[i] = '\xFF';
+    Platform::Rtl::WriteFileBytes(dir + "estragada.xls", estragada);
+    for (const std::string& arquivo : {dir + "texto.xls", dir + "cortada.xls", dir + "estragada.xls", dir + "nada.xls"}) {
+        TImportaCNAEPresenter presenter;
+        presenter.Versao = "2.3";
+        try {
+            presenter.Carregar(arquivo);
+            ADD_FAILURE() << arquivo;
+        } catch (const EPlanilhaInvalida& e) {
+            const std::string mensagem = e.what();
+            EXPECT_TRUE(mensagem.find("não é uma planilha do Excel (.xls) válida") != std::string::npos ||
+                        mensagem.find("não foi encontrado") != std::string::npos ||
+                        mensagem.find("Não foi possível ler") != std::string::npos ||
+                        mensagem.find("não possui a primeira planilha") != std::string::npos)
+                << mensagem;
+        }
+        EXPECT_TRUE(presenter.cdsCnaes.empty()) << arquivo;
+        EXPECT_FALSE(presenter.Importar());
     }
     EXPECT_EQ(TLoginFixture::Scalar("select count(*) from ti_cnae"), 0);
 }

@@ -1,7 +1,9 @@
 // The clients of the suite's REST services against a loopback double: the utility service's public address on
-// its own thread, and the generic entity client in the framework's wire form, with the answers it refuses.
+// its own thread, the central log's record on the calling thread or a thread of its own, and the generic entity
+// client in the framework's wire form, with the answers it refuses.
 #include <gtest/gtest.h>
 #include <condition_variable>
+#include <future>
 #include <thread>
 #include <map>
 #include <mutex>
@@ -10,6 +12,7 @@
 #include "Platform.Http.Server.h"
 #include "Platform.Http.Testing.h"
 #include "Platform.Rtl.IniFiles.h"
+#include "Vantrel.XData.Client.Service.Log.h"
 #include "Vantrel.XData.Client.Service.Util.h"
 #include "Vantrel.XData.Client.Wox.h"
 #include "Vantrel.XData.Serializer.h"
@@ -35,7 +38,19 @@ public:
         std::lock_guard lock(FLock);
         return FAsked;
     }
+    // While set, a request waits for it before it is answered.
+    void Hold(std::shared_future<void> AGate) {
+        std::lock_guard lock(FLock);
+        FGate = std::move(AGate);
+    }
     void ProcessRequest(Platform::Http::THttpServerContext& AContext) override {
+        std::shared_future<void> gate;
+        {
+            std::lock_guard lock(FLock);
+            gate = FGate;
+        }
+        if (gate.valid())
+            gate.wait_for(std::chrono::seconds(30));
         const auto& request = AContext.Request();
         const std::string key = request.Method() + " " + request.RawUri();
         RAnswer answer{404, "{\"error\": {\"code\": 404, \"message\": \"Not found\"}}"};
@@ -55,6 +70,30 @@ private:
     std::mutex FLock;
     std::map<std::string, RAnswer> FAnswers;
     std::vector<std::string> FAsked;
+    std::shared_future<void> FGate;
+};
+
+// What the callbacks of one call got, and on which thread.
+struct RResultado {
+    std::mutex Lock;
+    std::condition_variable Done;
+    std::vector<std::string> Textos;
+    std::vector<std::thread::id> Threads;
+    void Add(const std::string& AText) {
+        std::lock_guard guard(Lock);
+        Textos.push_back(AText);
+        Threads.push_back(std::this_thread::get_id());
+        Done.notify_all();
+    }
+    std::size_t Count() {
+        std::lock_guard guard(Lock);
+        return Textos.size();
+    }
+    std::size_t Wait(std::size_t ACount) {
+        std::unique_lock guard(Lock);
+        Done.wait_for(guard, std::chrono::seconds(30), [&] { return Textos.size() >= ACount; });
+        return Textos.size();
+    }
 };
 
 class RestClientTest : public AppTest::TLoginFixture {
@@ -64,6 +103,8 @@ protected:
         FPort = Platform::Http::Testing::FreeLoopbackPort();
         FUtil = std::make_shared<TRestDouble>("http://127.0.0.1:" + std::to_string(FPort) + "/Util");
         FWox = std::make_shared<TRestDouble>("http://127.0.0.1:" + std::to_string(FPort) + "/wox");
+        FLog = std::make_shared<TRestDouble>("http://127.0.0.1:" + std::to_string(FPort) + "/LogService");
+        FServer.AddModule(FLog);
         FServer.AddModule(FUtil);
         FServer.AddModule(FWox);
         FServer.Start();
@@ -84,7 +125,7 @@ protected:
             .ToText(Platform::Orm::TObjectRef::Of(AGroup));
     }
     unsigned short FPort = 0;
-    std::shared_ptr<TRestDouble> FUtil, FWox;
+    std::shared_ptr<TRestDouble> FUtil, FWox, FLog;
     Platform::Http::THttpServer FServer;
 };
 
@@ -142,6 +183,71 @@ TEST_F(RestClientTest, PublicAddressArrivesOnItsOwnThread) {
     wait(2);
     ASSERT_EQ(results.size(), 2u);
     EXPECT_EQ(results[1].rfind("erro:", 0), 0u) << results[1];
+}
+
+TEST_F(RestClientTest, TheCentralLogRecordGoesOnTheCallingThreadOrOneOfItsOwn) {
+    TServerSetting setting(FPort);
+    const std::string rota = "POST /LogService/XLog/Log";
+    TLogGeralSyncDTO registro;
+    registro.Sistema = "ZUV12D";
+    registro.Campos = {{"Tipo", Platform::Rtl::TValue("LOGIN")}, {"Historico", Platform::Rtl::TValue("entrou")}};
+    auto resultado = std::make_shared<RResultado>();
+    auto sucesso = [resultado](bool AArmazenado) { resultado->Add(AArmazenado ? "true" : "false"); };
+    auto erro = [resultado](const std::string& AMensagem) { resultado->Add("erro:" + AMensagem); };
+
+    // With a thread: the call returns before the server answers, and the callback runs on that thread.
+    FLog->Set(rota, {200, "{\"value\": true}"});
+    std::promise<void> libera;
+    FLog->Hold(libera.get_future().share());
+    TXLogService::LogSync(true, registro, sucesso, erro);
+    EXPECT_EQ(resultado->Count(), 0u);
+    libera.set_value();
+    ASSERT_EQ(resultado->Wait(1), 1u);
+    EXPECT_EQ(resultado->Textos[0], "true");
+    EXPECT_NE(resultado->Threads[0], std::this_thread::get_id());
+    FLog->Hold({});
+    const auto pedidos = FLog->Asked();
+    ASSERT_EQ(pedidos.size(), 1u);
+    EXPECT_NE(pedidos[0].find("\"ALog\""), std::string::npos) << pedidos[0];
+    EXPECT_NE(pedidos[0].find("\"Sistema\":\"ZUV12D\""), std::string::npos) << pedidos[0];
+    EXPECT_NE(pedidos[0].find("\"Tipo\":\"LOGIN\""), std::string::npos) << pedidos[0];
+
+    // The server's refusal is an answer, not an error; its error reaches the error callback on the call's thread.
+    FLog->Set(rota, {200, "{\"value\": false}"});
+    TXLogService::LogSync(true, registro, sucesso, erro);
+    ASSERT_EQ(resultado->Wait(2), 2u);
+    EXPECT_EQ(resultado->Textos[1], "false");
+    FLog->Set(rota, {500, "{\"error\": {\"code\": 500, \"message\": \"banco central fora do ar\"}}"});
+    TXLogService::LogSync(true, registro, sucesso, erro);
+    ASSERT_EQ(resultado->Wait(3), 3u);
+    EXPECT_NE(resultado->Textos[2].find("erro:"), std::string::npos);
+    EXPECT_NE(resultado->Textos[2].find("banco central fora do ar"), std::string::npos) << resultado->Textos[2];
+    EXPECT_NE(resultado->Threads[2], std::this_thread::get_id());
+
+    // Without a thread the callbacks run before the call returns, on this thread; without an error callback an
+    // error is dropped and the answer's callback not called.
+    TXLogService::LogSync(false, registro, sucesso, erro);
+    ASSERT_EQ(resultado->Count(), 4u);
+    EXPECT_EQ(resultado->Threads[3], std::this_thread::get_id());
+    EXPECT_NO_THROW(TXLogService::LogSync(false, registro, sucesso, nullptr));
+    EXPECT_EQ(resultado->Count(), 4u);
+
+    // A callback that raises: the error reaches the caller of a call without thread once the call's client is
+    // gone, and ends only the thread of a call with one; the next call is answered as before.
+    FLog->Set(rota, {200, "{\"value\": true}"});
+    auto chamado = std::make_shared<std::promise<void>>();
+    auto falha = [chamado](bool) {
+        chamado->set_value();
+        throw std::runtime_error("falha no retorno");
+    };
+    EXPECT_THROW(TXLogService::LogSync(false, registro, [](bool) { throw std::runtime_error("falha no retorno"); }, erro),
+                 std::runtime_error);
+    TXLogService::LogSync(true, registro, falha, erro);
+    ASSERT_EQ(chamado->get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    TXLogService::LogSync(registro, sucesso);
+    ASSERT_EQ(resultado->Wait(5), 5u);
+    EXPECT_EQ(resultado->Textos[4], "true");
+    EXPECT_NE(resultado->Threads[4], std::this_thread::get_id());
 }
 
 TEST_F(RestClientTest, EntityClientSpeaksTheEntitySetWireForm) {

@@ -176,6 +176,29 @@ private:
                            std::string(AName) + "'");
     }
 
+    // A band's PrintIf: NAME or "not NAME"; null, false, 0 and the empty text are false.
+    bool Condition(const std::string& ACondition, const TReportObject& ABand) const {
+        std::string name = Platform::Rtl::Trim(ACondition);
+        bool negate = false;
+        if (name.size() > 4 && Platform::Rtl::SameText(name.substr(0, 4), "not ")) {
+            negate = true;
+            name = Platform::Rtl::Trim(name.substr(4));
+        }
+        const TValue value = Lookup(name, ABand);
+        bool result;
+        switch (value.Type()) {
+        case Platform::Rtl::TVarType::Null: result = false; break;
+        case Platform::Rtl::TVarType::Boolean: result = value.AsBoolean(); break;
+        case Platform::Rtl::TVarType::String: result = !value.AsString().empty(); break;
+        case Platform::Rtl::TVarType::Integer:
+        case Platform::Rtl::TVarType::Int64: result = value.AsInt64() != 0; break;
+        case Platform::Rtl::TVarType::Decimal: result = !value.AsDecimal().IsZero(); break;
+        case Platform::Rtl::TVarType::Double: result = value.AsDouble() != 0; break;
+        default: result = true; break;
+        }
+        return result != negate;
+    }
+
     std::string Resolve(const std::string& AText, const TReportItem& AItem) const {
         if (AText.find('[') == std::string::npos)
             return AText;
@@ -286,7 +309,7 @@ private:
                 break;
             }
             case TItemKind::Picture:
-                p.Picture = item.Picture();
+                p.Picture = item.ReportPicture ? FReport.Picture : item.Picture();
                 if (p.Picture && !IsDecodableImage(*p.Picture)) {
                     Warn("Objeto " + item.Name() + " de " + FReport.Name() +
                          ": a imagem não pôde ser lida e não será impressa");
@@ -344,12 +367,29 @@ private:
         TBand* saved = FBand;
         FBand = &ABand;
         FSkip = false;
-        FNewPageRequested = ABand.StartNewPage;
+        FNewPageRequested = ABand.StartNewPage || FInheritNewPage;
+        FInheritNewPage = false;
+        const bool data = ABand.Kind == TBandKind::MasterData || ABand.Kind == TBandKind::DetailData;
+        if (data && ABand.RowsPerPage > 0 && Line() > 1 && (Line() - 1) % ABand.RowsPerPage == 0)
+            FNewPageRequested = true;
         if (ABand.OnBeforePrint)
             ABand.OnBeforePrint(*this);
         if (FSkip) {
             FSkip = false;
             FBand = saved;
+            return false;
+        }
+        if ((!ABand.PrintIf.empty() && !Condition(ABand.PrintIf, ABand)) ||
+            (ABand.SkipEvery > 0 && Line() > 0 && Line() % ABand.SkipEvery == 0)) {
+            const bool newPage = FNewPageRequested;
+            FNewPageRequested = false;
+            FBand = saved;
+            if (ABand.PrintChildIfHidden)
+                if (TBand* child = ABand.ChildBand()) {
+                    FInheritNewPage = newPage;
+                    PrintBand(*child);
+                    FInheritNewPage = false;
+                }
             return false;
         }
         if (FNewPageRequested && !FInFrame && !BodyEmpty())
@@ -699,6 +739,8 @@ private:
     int FRunCounter = 0;
     double FCursor = 0, FBodyTop = 0, FBodyBottom = 0;
     bool FInFrame = false, FFirstOfDesign = false, FSkip = false, FNewPageRequested = false, FReplaying = false;
+    // A child band printed for a band left out by its condition takes over that band's new page.
+    bool FInheritNewPage = false;
     int FShowDepth = 0;
     std::optional<TKeep> FKeep;
 };

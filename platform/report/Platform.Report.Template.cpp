@@ -1,6 +1,8 @@
 // Report templates: the builders of pages, bands and items, the name registry, row sets and variables.
 #include "Platform.Report.Template.h"
 
+#include <algorithm>
+
 #include "Platform.Rtl.Text.h"
 
 namespace Platform::Report {
@@ -244,10 +246,33 @@ std::shared_ptr<const TRowSet> TReport::FindDataSet(std::string_view AName) cons
     return found == FDataSets.end() ? nullptr : found->second;
 }
 
-void TReport::SetVariable(std::string_view AName, TValue AValue) { FVariables[Key(AName)] = std::move(AValue); }
+void TReport::SetVariable(std::string_view AName, TValue AValue) {
+    auto [slot, added] = FVariables.try_emplace(Key(AName), TVariableSlot{std::string(AName), {}, FVariables.size()});
+    slot->second.Value = std::move(AValue);
+}
 
 void TReport::DeclareVariable(std::string_view AName, TValue AValue) {
-    FVariables.emplace(Key(AName), std::move(AValue));
+    FVariables.try_emplace(Key(AName), TVariableSlot{std::string(AName), std::move(AValue), FVariables.size()});
+}
+
+std::vector<TReport::TVariableEntry> TReport::Variables() const {
+    std::vector<const TVariableSlot*> slots;
+    for (const auto& [key, slot] : FVariables)
+        slots.push_back(&slot);
+    std::sort(slots.begin(), slots.end(), [](auto a, auto b) { return a->Order < b->Order; });
+    std::vector<TVariableEntry> out;
+    for (const TVariableSlot* slot : slots)
+        out.push_back({slot->Name, slot->Value});
+    return out;
+}
+
+std::vector<std::shared_ptr<const TRowSet>> TReport::DataSets() const {
+    std::vector<std::pair<std::string, std::shared_ptr<const TRowSet>>> sets(FDataSets.begin(), FDataSets.end());
+    std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<std::shared_ptr<const TRowSet>> out;
+    for (auto& [key, set] : sets)
+        out.push_back(std::move(set));
+    return out;
 }
 
 bool TReport::HasVariable(std::string_view AName) const { return FVariables.count(Key(AName)) != 0; }
@@ -256,7 +281,7 @@ const TValue& TReport::Variable(std::string_view AName) const {
     const auto found = FVariables.find(Key(AName));
     if (found == FVariables.end())
         throw EReportError("Variável não encontrada em " + FName + ": " + std::string(AName));
-    return found->second;
+    return found->second.Value;
 }
 
 void TReport::AddSum(std::string AName, std::string ADataBand, std::string AField, std::string AResetBand) {

@@ -102,6 +102,8 @@ public:
     double WideToNarrow = 2;
     int QuietZone = -1;        // modules; -1: 10 for interleaved 2 of 5, 4 for QR
     bool KeepAspectRatio = true;
+    // Picture: draws the report's own picture (TReport::Picture, a bank's logo) instead of bytes of its own.
+    bool ReportPicture = false;
 
     // Picture: the image file's bytes (JPEG or PNG); none, or bytes that are not an image, print nothing.
     void LoadPicture(Platform::Rtl::TBytes ABytes);
@@ -162,6 +164,17 @@ public:
     bool AllowSplit = false;
     // Page headers and footers: also on the first page.
     bool PrintOnFirstPage = true;
+    // The band prints only when this variable, aggregate or field holds a true value ("not NAME": a false one).
+    // False are null, false, 0 and the empty text; any other value is true.
+    std::string PrintIf;
+    // A band that PrintIf or SkipEvery leaves out still prints its child band (which then takes over the band's
+    // StartNewPage).
+    bool PrintChildIfHidden = false;
+    // The band is left out on every n-th line of the data band being printed (a booklet's cut line after the
+    // last slip of a sheet); 0: never.
+    int SkipEvery = 0;
+    // Data bands: a new page before rows n + 1, 2n + 1, ... (n slips a sheet); 0: no such break.
+    int RowsPerPage = 0;
     // Before the band is laid out (visibility, texts, counters, new page when a key changes) and after it is placed.
     TBandHook OnBeforePrint;
     TBandHook OnAfterPrint;
@@ -233,6 +246,9 @@ public:
 
     TBand* FindBand(TBandKind AKind) const;
     const std::vector<std::unique_ptr<TBand>>& MasterBands() const { return FMasters; }
+    // The title, header, footer, summary and overlay bands in the order added, and the free bands.
+    const std::vector<std::unique_ptr<TBand>>& PageBands() const { return FBands; }
+    const std::vector<std::unique_ptr<TBand>>& FreeBands() const { return FFree; }
 
 private:
     TReport* FReport;
@@ -257,6 +273,9 @@ public:
 
     const std::string& Name() const { return FName; }
     TPreviewOptions PreviewOptions;
+    // The report's own picture, drawn by the picture items marked ReportPicture (JPEG or PNG bytes; none: they
+    // print nothing).
+    std::shared_ptr<const Platform::Rtl::TBytes> Picture;
 
     TReportPage& AddPage(std::string AName);
     const std::vector<std::unique_ptr<TReportPage>>& Pages() const { return FPages; }
@@ -272,6 +291,14 @@ public:
     bool HasVariable(std::string_view AName) const;
     // Declares a variable with its initial value (null by default).
     void DeclareVariable(std::string_view AName, TValue AValue = {});
+    struct TVariableEntry {
+        std::string Name;
+        TValue Value;
+    };
+    // Every variable with the name it was first given, in the order the variables came.
+    std::vector<TVariableEntry> Variables() const;
+    // Every row set, in the order of their names.
+    std::vector<std::shared_ptr<const TRowSet>> DataSets() const;
 
     // Sums and counts over the rows of a data band, reset when AResetBand (a group header) prints, else over the
     // whole report. A sum adds a field (or the callback's value) of each printed row exactly, as a decimal.
@@ -310,7 +337,12 @@ private:
     std::vector<std::unique_ptr<TReportPage>> FPages;
     std::unordered_map<std::string, TReportObject*> FObjects;
     std::unordered_map<std::string, std::shared_ptr<const TRowSet>> FDataSets;
-    std::unordered_map<std::string, TValue> FVariables;
+    struct TVariableSlot {
+        std::string Name;
+        TValue Value;
+        std::size_t Order;
+    };
+    std::unordered_map<std::string, TVariableSlot> FVariables;
     std::vector<TAggregateDef> FAggregates;
 };
 

@@ -1,10 +1,12 @@
 // The slip layout drawn by the report engine: one row set of the queued slips and three design pages, one per model.
+#include <filesystem>
 #include <QPrintDialog>
 #include <QPrinter>
 #include "BoletoLayout.h"
 #include "Platform.Report.Export.h"
 #include "Platform.Report.Show.h"
 #include "Platform.Report.Template.h"
+#include "Platform.Report.TemplateFile.h"
 #include "Platform.Rtl.Text.h"
 
 namespace Zuv::Dam {
@@ -216,25 +218,30 @@ private:
     int FContador = 0;
 };
 
-std::unique_ptr<TReport> Relatorio(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) {
+// The layout's report without its rows: three design pages, one per model, all visible; the delivery receipt prints
+// while the variable ImpCompEntrega is true.
+std::unique_ptr<TReport> Relatorio() {
     auto report = std::make_unique<TReport>("frxReportBoleto");
-    report->AddDataSet(Linhas(ABoletos));
-    report->DeclareVariable("ImpCompEntrega", ASaida.ImpCompEntrega);
+    report->DeclareVariable("ImpCompEntrega", true);
 
     // Page 1, tpNormal: the delivery receipt when asked for, the payer's receipt and the compensation slip.
     {
         auto& page = report->AddPage("Page1");
         page.Margins(10, 8, 10, 8);
-        auto& band = page.AddMasterData("MasterData1", 10, DataSetName);
-        band.KeepTogether = true;
-        TDesenho d(band, "Normal");
         const double w = page.PrintableWidth();
-        double y = 0;
-        if (ASaida.ImpCompEntrega) {
-            y += d.ComprovanteEntrega(0, y, w) + 4;
-            d.Corte(0, y, w, "Corte na linha pontilhada");
-            y += 4;
-        }
+        auto& comprovante = page.AddMasterData("MasterData1", 10, DataSetName);
+        comprovante.KeepTogether = true;
+        comprovante.StartNewPage = true;
+        comprovante.PrintIf = "ImpCompEntrega";
+        comprovante.PrintChildIfHidden = true;
+        TDesenho c(comprovante, "Comprovante");
+        double y = c.ComprovanteEntrega(0, 0, w) + 4;
+        c.Corte(0, y, w, "Corte na linha pontilhada");
+        comprovante.Height = y + 4;
+
+        auto& band = comprovante.AddChild("ChildRecibo1", 10);
+        TDesenho d(band, "Normal");
+        y = 0;
         d.Texto(0, y, w, 4, "Recibo do Sacado", 7, true).Align(THAlign::Right);
         y += 4;
         y += d.Recibo(0, y, w, 8, "Recibo do Sacado") + 4;
@@ -242,7 +249,6 @@ std::unique_ptr<TReport> Relatorio(const std::vector<RBoletoImpresso>& ABoletos,
         y += 4;
         y += d.Compensacao(0, y, w, 8);
         band.Height = y + 6;
-        band.StartNewPage = true;
     }
     // Page 2, tpCarne: three booklet slips per sheet, each a payer stub beside the compensation slip.
     {
@@ -250,6 +256,7 @@ std::unique_ptr<TReport> Relatorio(const std::vector<RBoletoImpresso>& ABoletos,
         page.Margins(8, 8, 8, 8);
         auto& band = page.AddMasterData("MasterData2", 10, DataSetName);
         band.KeepTogether = true;
+        band.RowsPerPage = 3;
         TDesenho d(band, "Carne");
         const double w = page.PrintableWidth(), canhoto = 44, linha = 6;
         const double altura = d.Compensacao(canhoto + 3, 0, w - canhoto - 3, linha);
@@ -273,14 +280,7 @@ std::unique_ptr<TReport> Relatorio(const std::vector<RBoletoImpresso>& ABoletos,
         // The cut line below a slip; after every third slip the sheet ends instead.
         auto& separador = band.AddChild("SeparadorCarne", 6);
         TDesenho(separador, "CorteCarne").Corte(0, 3, w, "Corte aqui");
-        separador.OnBeforePrint = [](TBandContext& c) {
-            if (c.Line() % 3 == 0)
-                c.Skip();
-        };
-        band.OnBeforePrint = [](TBandContext& c) {
-            if (c.Line() > 1 && (c.Line() - 1) % 3 == 0)
-                c.NewPage();
-        };
+        separador.SkipEvery = 3;
     }
     // Page 3, tpServico: the service slip with its service text, then the compensation slip.
     {
@@ -300,18 +300,57 @@ std::unique_ptr<TReport> Relatorio(const std::vector<RBoletoImpresso>& ABoletos,
         y += d.Compensacao(0, y, w, 8);
         band.Height = y + 2;
     }
+    return report;
+}
+
+// The template file the slips of a bank print with: the bank's own, else the one of every bank; empty without
+// either (or without a folder).
+std::string ArquivoModelo(const std::string& APasta, const std::string& ABanco) {
+    if (APasta.empty())
+        return {};
+    const std::string extensao = Platform::Report::TemplateFileExtension;
+    for (const std::string& nome : {"ImpBoleto" + ABanco + extensao, "ImpBoleto" + extensao}) {
+        std::error_code erro;
+        const std::filesystem::path arquivo = std::filesystem::path(APasta) / nome;
+        if (std::filesystem::is_regular_file(arquivo, erro))
+            return arquivo.string();
+    }
+    return {};
+}
+
+// ExecutarRelatorio: the layout's report for the model and flags, or the template file of the slips' folder, which
+// then takes over the layout's options (the logo picture among them), every variable of a value and, page by
+// page, which pages print; then the rows.
+std::unique_ptr<TReport> RelatorioParaImprimir(const std::vector<RBoletoImpresso>& ABoletos,
+                                               const RSaidaBoleto& ASaida) {
+    auto report = Relatorio();
     const char* visivel = ASaida.Modelo == TModeloBoleto::tpCarne    ? "Page2"
                           : ASaida.Modelo == TModeloBoleto::tpServico ? "Page3"
                                                                        : "Page1";
     for (const auto& page : report->Pages())
         page->Visible = Platform::Rtl::SameText(page->Name(), visivel);
+    const std::string arquivo = ArquivoModelo(ASaida.PathModeloBoleto, ASaida.Banco);
+    if (!arquivo.empty()) {
+        auto modelo = Platform::Report::LoadTemplate(arquivo);
+        modelo->PreviewOptions = report->PreviewOptions;
+        modelo->Picture = report->Picture;
+        for (const auto& variavel : report->Variables())
+            if (!variavel.Value.IsNull())
+                modelo->SetVariable(variavel.Name, variavel.Value);
+        const auto& paginas = report->Pages();
+        for (std::size_t i = 0; i < paginas.size() && i < modelo->Pages().size(); ++i)
+            modelo->Pages()[i]->Visible = paginas[i]->Visible;
+        report = std::move(modelo);
+    }
+    report->SetVariable("ImpCompEntrega", ASaida.ImpCompEntrega);
+    report->AddDataSet(Linhas(ABoletos));
     return report;
 }
 
 class TRelatorioBoleto : public IBoletoRenderer {
 public:
     void Renderizar(const std::vector<RBoletoImpresso>& ABoletos, const RSaidaBoleto& ASaida) override {
-        auto prepared = Relatorio(ABoletos, ASaida)->Prepare();
+        auto prepared = RelatorioParaImprimir(ABoletos, ASaida)->Prepare();
         switch (ASaida.Saida) {
         case TSaidaBoleto::PDF:
             Platform::Report::ExportPdf(*prepared, ASaida.Arquivo);
@@ -334,6 +373,17 @@ public:
 };
 
 } // namespace
+
+void GravarModeloBoleto(const std::string& AArquivo) {
+    auto report = Relatorio();
+    // The rows' fields, for whoever edits the file.
+    report->AddDataSet(Linhas({}));
+    Platform::Report::SaveTemplate(*report, AArquivo);
+}
+
+std::string ArquivoModeloBoleto(const std::string& APasta, const std::string& ABanco) {
+    return ArquivoModelo(APasta, ABanco);
+}
 
 std::shared_ptr<IBoletoRenderer> RelatorioBoleto() {
     static const auto renderer = std::make_shared<TRelatorioBoleto>();

@@ -160,7 +160,9 @@ void TLayoutBoleto::Executar(const TRLBTitulo& ATitulo, TSaidaBoleto ASaida, con
     if (ATitulo.OnReport)
         ATitulo.OnReport(ATitulo);
     renderer->Renderizar(boletos, RSaidaBoleto{ATitulo.ModeloLayoutBoleto, ATitulo.ImpCompEntrega,
-                                               ATitulo.PrintDialog, ASaida, AArquivo});
+                                               ATitulo.PrintDialog, ASaida, AArquivo,
+                                               ATitulo.Cedente.ContaBancaria.Banco.Codigo(),
+                                               ATitulo.PathModeloBoleto});
 }
 
 void TRLBTitulo::Preparar() const {

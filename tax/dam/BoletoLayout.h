@@ -41,6 +41,9 @@ struct RSaidaBoleto {
     bool PrintDialog = true;
     TSaidaBoleto Saida = TSaidaBoleto::Visualizar;
     std::string Arquivo;
+    // The title's bank code and the folder of the slip templates (PathModeloBoleto; empty: none).
+    std::string Banco;
+    std::string PathModeloBoleto;
 };
 
 // Draws queued slips. Raises on failure; the layout empties its queue either way.
@@ -54,6 +57,14 @@ public:
 // interleaved 2 of 5 barcode of each compensation slip, the preview, the printer and PDF files. It is the
 // layout's renderer until another one is installed.
 std::shared_ptr<IBoletoRenderer> RelatorioBoleto();
+
+// The report engine's renderer prints with a template file of the folder PathModeloBoleto when there is one:
+// "ImpBoleto" + the bank code + the engine's extension (ImpBoleto001.zrt), else "ImpBoleto" + the extension. The
+// file found for a bank's slips, or empty.
+std::string ArquivoModeloBoleto(const std::string& APasta, const std::string& ABanco);
+// Writes the built-in slip layout (its three models as pages 1 to 3) as such a file: a municipality's starting
+// point for its own. EReportError when the file cannot be written.
+void GravarModeloBoleto(const std::string& AArquivo);
 
 // The process's slip layout.
 class TLayoutBoleto {

@@ -56,7 +56,7 @@ using Platform::Rtl::FormatFloat;
 using Platform::Rtl::TDecimal;
 
 TDecimal Centavos(const TDecimal& AValor) {
-    return AValor.Round(2, Platform::Rtl::TRoundingMode::HalfEven);
+    return AValor.Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero);
 }
 
 std::optional<RValoracaoLinha> ValorarLinha(const std::string& ATipo, const TDecimal& AReferencia, const TDecimal& ABase,

@@ -27,7 +27,8 @@ struct RLinhaReceita {
 RLinhaReceita LinhaReceita(const Zuv::Model::TDam& ADam, int ALinha);
 void SetLinhaReceita(Zuv::Model::TDam& ADam, int ALinha, const RLinhaReceita& AValor);
 
-// A line's amount in cents: every line is rounded so, and a total is the sum of the rounded lines.
+// A line's amount in cents as its two-decimal column stores it (half away from zero, 12.345 -> 12.35): every
+// line is rounded so, and a total is the sum of the rounded lines.
 Platform::Rtl::TDecimal Centavos(const Platform::Rtl::TDecimal& AValor);
 
 // The base, value and shown texts of a revenue line.

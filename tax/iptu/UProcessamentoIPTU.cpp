@@ -48,8 +48,9 @@ TDecimal TValoresIPTU::Arredondar(const TDecimal& AValor) { return AValor.Round(
 TDecimal TValoresIPTU::Truncar(const TDecimal& AValor) { return AValor.Trunc(2); }
 
 TDecimal TValoresIPTU::DeReal(double AValor) {
-    // Eight digits hold the decimal a formula's arithmetic stands for (203.9944 and not 203.99439999...).
-    return Arredondar(TDecimal::FromDouble(AValor, 8));
+    // Eight digits hold the decimal a formula's arithmetic stands for (203.9944 and not 203.99439999...); the
+    // value then goes to a two-decimal column, in cents as the database stores it (half away from zero).
+    return TDecimal::FromDouble(AValor, 8).Round(2, TRoundingMode::HalfAwayFromZero);
 }
 
 TDecimal TValoresIPTU::IptuComMinimo(const TDecimal& AOriginal, const TDecimal& AMinimo) {

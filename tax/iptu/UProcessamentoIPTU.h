@@ -55,7 +55,8 @@ using TProcIPTUNotify =
 // parameters, reading the selection), null otherwise.
 using TProcIPTUTermino = std::function<void(std::exception_ptr erro)>;
 
-// The amounts' rules: values are rounded to 2 decimals to the nearest with ties to even, installments cut.
+// The amounts' rules: quotas are rounded to 2 decimals to the nearest with ties to even, installments cut; a
+// formula's value is rounded as its two-decimal column stores it (half away from zero).
 class TValoresIPTU {
 public:
     TValoresIPTU() = delete;

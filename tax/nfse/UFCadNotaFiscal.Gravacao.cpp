@@ -181,7 +181,7 @@ void TGravacaoNotaFiscal::PreencherObjeto(const RNotaEdicao& AEdicao, TNotaFisca
     ANota.SetHistorico(AEdicao.Historico);
     ANota.SetTipoRecibo(AEdicao.TipoRecibo);
     ANota.SetValorTotal(ACalculo.TotalServicos());
-    ANota.SetValorBaseCalculo(ACalculo.BaseCalculoServicos().Round(2, Platform::Rtl::TRoundingMode::HalfEven));
+    ANota.SetValorBaseCalculo(ACalculo.BaseCalculoServicos().Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero));
     ANota.SetAliquotaBaseCalculo(ACalculo.AliquotaBaseCalculo());
     if (AEdicao.Inserindo) {
         ANota.SetQtdEmitida(0);

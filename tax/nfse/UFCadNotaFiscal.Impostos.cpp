@@ -30,8 +30,11 @@ TDecimal PorCentoDe(const TDecimal& ATaxa, const TDecimal& ABase) {
     return produto.Divide(Cem, produto.Scale() + 2);
 }
 
-// The amounts kept in two-decimal columns, rounded as the system rounds (to the nearest, ties to even).
-TDecimal Arredondar(const TDecimal& AValor) { return AValor.Round(2, TRoundingMode::HalfEven); }
+// An amount left to a two-decimal column, in cents as the database stores it (half away from zero).
+TDecimal Arredondar(const TDecimal& AValor) { return AValor.Round(2, TRoundingMode::HalfAwayFromZero); }
+
+// The system's own rounding helper, where the computation names it: to the nearest, ties to even.
+TDecimal ArredondarValor(const TDecimal& AValor) { return AValor.Round(2, TRoundingMode::HalfEven); }
 
 std::string Valor(const TDecimal& AValor) { return FormatFloat("#,0.00", AValor); }
 std::string Percentual(const TDecimal& AValor) { return FormatFloat("#,0.00 %", AValor); }
@@ -106,7 +109,7 @@ TDecimal TCalculoImpostosNota::AliquotaBaseCalculo() const {
     // Items of value 0 leave nothing to divide by: the base is then 0 % of nothing.
     if (FTotalServicos.IsZero())
         return TDecimal();
-    return Arredondar(FBaseCalculoServicos.Divide(FTotalServicos, 8) * Cem);
+    return ArredondarValor(FBaseCalculoServicos.Divide(FTotalServicos, 8) * Cem);
 }
 
 std::string TCalculoImpostosNota::TextoTotal(const TDecimal& AValor) {
@@ -257,7 +260,7 @@ void TCalculoImpostosNota::CalcularINSS(const RNotaCalculo& ANota, Zuv::Model::I
     linha.valor = PorCentoDe(linha.base_calculo, linha.referencia);
     const TDecimal limite = PorCentoDe(linha.referencia, teto);
     if (linha.valor + mesTotal > limite)
-        linha.valor = Arredondar(limite - mesTotal);
+        linha.valor = ArredondarValor(limite - mesTotal);
     linha.base_calculo_descricao = Valor(linha.base_calculo);
     linha.referencia_descricao = Percentual(linha.referencia);
 

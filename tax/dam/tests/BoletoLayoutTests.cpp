@@ -1,8 +1,11 @@
 // The slip layout: each bank's printed texts, the queue of prepared slips, the three models on the report engine
-// and a PDF whose typed lines a PDF reader finds and whose barcodes a barcode reader decodes.
+// and a PDF whose typed lines a PDF reader finds and whose barcodes a barcode reader decodes; the template files
+// of a slips folder, written out from the built-in layout and edited.
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <unistd.h>
 #include "BoletoLayout.h"
 #include "Platform.Report.Fonts.h"
@@ -260,5 +263,137 @@ TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
     a.Preparar();
     EXPECT_FALSE(a.SalvarPDF((pasta / "sem-pasta" / "x.pdf").string()));
     EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
+    std::filesystem::remove_all(pasta);
+}
+
+TEST(BoletoLayout, ASlipTemplateWrittenOutAndEditedPrintsItsTextWithADecodingBarcode) {
+    for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
+        ASSERT_TRUE(Testing::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
+    const auto pasta = std::filesystem::temp_directory_path() / ("zuv-modelo-boleto-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    Platform::Report::EnsureGuiApplication();
+    const std::string modelo = (pasta / "ImpBoleto.zrt").string();
+    GravarModeloBoleto(modelo);
+
+    // One text changed, as a municipality would: the first "Local de pagamento" (the normal model's slip).
+    auto ler = [](const std::string& AArquivo) {
+        std::ifstream in(AArquivo, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    auto gravar = [](const std::string& AArquivo, const std::string& ATexto) {
+        std::ofstream(AArquivo, std::ios::binary | std::ios::trunc) << ATexto;
+    };
+    const std::string original = ler(modelo);
+    const std::string rotulo = ">Local de pagamento<";
+    const auto onde = original.find(rotulo);
+    ASSERT_NE(onde, std::string::npos) << original.substr(0, 2000);
+    std::string editado = original;
+    editado.replace(onde, rotulo.size(), ">Pagável na rede conveniada da Prefeitura<");
+    gravar(modelo, editado);
+    EXPECT_EQ(ArquivoModeloBoleto(pasta.string(), "001"), modelo);
+
+    TRLBTitulo t = Titulo("001", "18", "00000000001");
+    t.PathModeloBoleto = pasta.string();
+    t.ImpCompEntrega = false;
+    const RBoletoImpresso dados = TLayoutBoleto::Dados(t, EncodeDate(2024, 3, 2));
+    auto imprimir = [&](const std::string& APdf) {
+        t.Preparar();
+        EXPECT_TRUE(t.SalvarPDF(APdf));
+        int code = 0;
+        const std::string text = Testing::RunCommand("pdftotext -layout '" + APdf + "' -", &code);
+        EXPECT_EQ(code, 0);
+        return text;
+    };
+    const std::string pdf = (pasta / "modelo.pdf").string();
+    const std::string text = imprimir(pdf);
+    EXPECT_NE(text.find("Pagável na rede conveniada da Prefeitura"), std::string::npos) << text;
+    EXPECT_NE(text.find(dados.txtLinhaDigitavel), std::string::npos) << text;
+    EXPECT_EQ(text.find("Comprovante de Entrega"), std::string::npos) << text;
+    int code = 0;
+    Testing::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + (pasta / "pagina").string() + "'", &code);
+    ASSERT_EQ(code, 0);
+    std::string lidos;
+    for (const auto& entry : std::filesystem::directory_iterator(pasta))
+        if (entry.path().extension() == ".png")
+            lidos += Testing::RunCommand(
+                "zbarimg --quiet --raw -Sdisable -Si25.enable '" + entry.path().string() + "'", &code);
+    EXPECT_NE(lidos.find(dados.CodigoBarra), std::string::npos) << lidos;
+
+    // Without the file the built-in layout prints.
+    std::filesystem::remove(modelo);
+    EXPECT_EQ(ArquivoModeloBoleto(pasta.string(), "001"), "");
+    const std::string embutido = imprimir((pasta / "embutido.pdf").string());
+    EXPECT_EQ(embutido.find("Pagável na rede conveniada"), std::string::npos) << embutido;
+    EXPECT_NE(embutido.find("Local de pagamento"), std::string::npos) << embutido;
+    std::filesystem::remove_all(pasta);
+}
+
+TEST(BoletoLayout, TheBanksTemplateComesFirstAndTakesOverTheModelAndTheReceiptFlag) {
+    TPreviewCapture preview;
+    const auto pasta = std::filesystem::temp_directory_path() / ("zuv-modelos-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(pasta);
+    auto gravar = [&](const std::string& ANome, const std::string& ATroca) {
+        const std::string arquivo = (pasta / ANome).string();
+        GravarModeloBoleto(arquivo);
+        std::ifstream in(arquivo, std::ios::binary);
+        std::string texto((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        // Every "Recibo do Sacado" of the file.
+        for (auto at = texto.find(">Recibo do Sacado<"); at != std::string::npos; at = texto.find(">Recibo do Sacado<", at))
+            texto.replace(at, 18, ">" + ATroca + "<");
+        std::ofstream(arquivo, std::ios::binary | std::ios::trunc) << texto;
+    };
+    gravar("ImpBoleto.zrt", "Recibo de todos os bancos");
+    gravar("ImpBoleto237.zrt", "Recibo do banco 237");
+
+    struct Case {
+        const char* Banco;
+        TModeloBoleto Modelo;
+        bool Comprovante;
+        std::size_t Paginas;
+        std::vector<std::string> Presentes, Ausentes;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"001", TModeloBoleto::tpNormal, true, 1, {"Recibo de todos os bancos", "Comprovante de Entrega"},
+              {"Recibo do Sacado", "COBRANÇA BANCÁRIA"}},
+             {"237", TModeloBoleto::tpNormal, false, 1, {"Recibo do banco 237"},
+              {"Recibo de todos os bancos", "Comprovante de Entrega"}},
+             // Page visibility by position: four booklet slips make two sheets of page 2.
+             {"237", TModeloBoleto::tpCarne, true, 2, {"Recibo do banco 237"}, {"Comprovante de Entrega"}},
+             {"001", TModeloBoleto::tpServico, true, 1, {"COBRANÇA BANCÁRIA"}, {"Comprovante de Entrega"}}}) {
+        TRLBTitulo t = Titulo(c.Banco, "18", "00000000001");
+        t.PathModeloBoleto = pasta.string();
+        t.ModeloLayoutBoleto = c.Modelo;
+        t.ImpCompEntrega = c.Comprovante;
+        for (int i = 0; i < (c.Modelo == TModeloBoleto::tpCarne ? 4 : 1); ++i)
+            t.Preparar();
+        t.Visualizar();
+        ASSERT_FALSE(preview.Shown.empty());
+        const auto& r = *preview.Shown.back();
+        EXPECT_EQ(r.Pages.size(), c.Paginas) << c.Banco << static_cast<int>(c.Modelo);
+        const std::string text = AllText(r);
+        for (const auto& p : c.Presentes)
+            EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
+        for (const auto& a : c.Ausentes)
+            EXPECT_EQ(text.find(a), std::string::npos) << a << "\n" << text;
+    }
+
+    // A broken template stops the print with the file's name and line; the queue is empty all the same.
+    std::ofstream((pasta / "ImpBoleto237.zrt").string(), std::ios::trunc) << "<report name=\"x\" version=\"1\"><pagina/>";
+    TRLBTitulo t = Titulo("237", "09", "00000000002");
+    t.PathModeloBoleto = pasta.string();
+    t.Preparar();
+    try {
+        t.Visualizar();
+        ADD_FAILURE() << "printed";
+    } catch (const Platform::Report::EReportError& e) {
+        EXPECT_NE(std::string(e.what()).find("Modelo de relatório inválido em " + (pasta / "ImpBoleto237.zrt").string() +
+                                             ", linha 1: elemento desconhecido <pagina>"),
+                  std::string::npos)
+            << e.what();
+    }
+    EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
+    t.Preparar();
+    EXPECT_FALSE(t.SalvarPDF((pasta / "x.pdf").string()));
     std::filesystem::remove_all(pasta);
 }

@@ -9,6 +9,7 @@
 #include "Platform.Rtl.Text.h"
 #include "UFuncoes.h"
 #include "Vantrel.Exceptions.h"
+#include "Zuv.Dam.Receitas.h"
 
 using namespace Zuv::Dam;
 using namespace Zuv::Dam::Testing;
@@ -361,6 +362,43 @@ TEST_F(TDamServico, SelicOfTheMonthsBetweenDueAndPayment) {
         EXPECT_EQ(TFuncoesSelic::selic_acumulada(c.vencimento, c.pagamento, conexao), D(c.acumulada));
         EXPECT_EQ(TFuncoesSelic::selic_falta_mes(c.vencimento, c.pagamento, conexao), c.falta);
     }
+}
+
+// A revenue line's value is in cents as its two-decimal column would store it: Firebird rounds half away from zero,
+// so 5 % of 246.90 (12.345) is 12.35 on the slip and in the table alike.
+TEST_F(TDamServico, ALineIsValuedInCentsAsItsColumnStoresIt) {
+    TReceita receita;
+    receita.SetPossuiTeto("N");
+    struct Case {
+        const char* Tipo;
+        const char* Referencia;
+        const char* Base;
+        const char* Ufm;
+        const char* Exato;   // the value before rounding
+    };
+    for (const Case& c : std::vector<Case>{{"I", "5", "246.90", "0", "12.345"},
+                                           {"I", "5", "2.50", "0", "0.125"},
+                                           {"I", "1.5", "1.00", "0", "0.015"},
+                                           {"U", "0.01", "0", "4.50", "0.045"},
+                                           {"V", "2.675", "0", "0", "2.675"}}) {
+        const auto linha = ValorarLinha(c.Tipo, D(c.Referencia), D(c.Base), receita, D(c.Ufm));
+        ASSERT_TRUE(linha) << c.Exato;
+        const TValue coluna = Scalar(*Db.Connection(), std::string("SELECT CAST(") + c.Exato +
+                                                           " AS NUMERIC(15,2)) FROM RDB$DATABASE");
+        EXPECT_EQ(linha->Valor, coluna.AsDecimal()) << c.Exato;
+        if (std::string(c.Tipo) == "I") {
+            EXPECT_EQ(RecalcularIndice(D(c.Referencia), D(c.Base)).Valor, coluna.AsDecimal()) << c.Exato;
+        }
+    }
+
+    // The line stored and read back keeps its cents.
+    auto dam = NovoDam();
+    const auto linha = ValorarLinha("I", D("5"), D("246.90"), receita, D("0"));
+    dam->SetRec1Valor(linha->Valor);
+    Gravar();
+    EXPECT_EQ(Scalar(*Db.Connection(), "SELECT REC1_VALOR FROM TB_DAM WHERE ID_DAM = :ID", {TValue(dam->IdDam())})
+                  .AsDecimal(),
+              D("12.35"));
 }
 
 } // namespace

@@ -115,7 +115,12 @@ TEST(RevenueLines, AutomaticLinesOfEachDocumentAreValuedByTheirRevenue) {
          "TAXA:15.00", "0"},
         {"occupancy revenue of type I adds no line", Doc::Habite, {{30, "I", "2"}, {11, "V", "15"}}, "0", "120",
          "TAXA:15.00", "0"},
-        {"half a cent rounds to even", Doc::Itbi, {{20, "I", "0.25"}}, "50", "0", "ITBI:0.12", "50"},
+        // A line goes to its two-decimal column in cents as the database rounds, half away from zero.
+        {"half a cent of a rate", Doc::Itbi, {{20, "I", "5"}}, "246.90", "0", "ITBI:12.35", "246.90"},
+        {"half a cent of a small rate", Doc::Itbi, {{20, "I", "0.25"}}, "50", "0", "ITBI:0.13", "50"},
+        {"half a cent of fiscal units", Doc::Itbi, {{20, "U", "0.01"}}, "200000", "0", "ITBI:0.05", "0"},
+        {"half a cent per square metre", Doc::Habite, {{30, "V", "0.01"}, {11, "V", "15"}}, "0", "0.5",
+         "HABITE:0.01 TAXA:15.00", "0"},
     };
     for (const auto& c : casos) {
         TRegistros registros(c.Receitas);

@@ -92,7 +92,11 @@ TEST(ValoresIPTU, InstallmentsAreCutAndTheFirstCarriesTheRemainder) {
     EXPECT_EQ(TValoresIPTU::IptuComMinimo(D("203.99"), D("25.999")), D("203.99"));
     EXPECT_EQ(TValoresIPTU::DeReal(203.9944), D("203.99"));
     EXPECT_EQ(TValoresIPTU::DeReal(2399.4400000000001), D("2399.44"));
-    EXPECT_EQ(TValoresIPTU::DeReal(0.125), D("0.12"));
+    // A formula's value goes to its two-decimal column as the database rounds it (half away from zero), while
+    // the quotas keep the system's own rounding (ties to even).
+    EXPECT_EQ(TValoresIPTU::DeReal(0.125), D("0.13"));
+    EXPECT_EQ(TValoresIPTU::DeReal(12.345), D("12.35"));
+    EXPECT_EQ(TValoresIPTU::Arredondar(D("0.125")), D("0.12"));
     struct Total {
         bool IsentoIptu, IsentoTsu;
         const char *Iptu, *Vvi, *Esperado;

@@ -97,8 +97,10 @@ IRestResponsePtr THttpRestRequest::InternalExecute() {
     curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(FTimeouts.Connect.count()));
-    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(FTimeouts.Total.count()));
+    const long connectMs = static_cast<long>(FTimeouts.Connect.count());
+    const long totalMs = static_cast<long>(FTimeouts.Total.count());
+    curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT_MS, connectMs);
+    curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, totalMs);
     if (SameText(method, "HEAD"))
         curl_easy_setopt(handle, CURLOPT_NOBODY, 1L);
     else
@@ -117,7 +119,8 @@ IRestResponsePtr THttpRestRequest::InternalExecute() {
     curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, error);
 
     if (FOnClientCreated) {
-        THttpClientHandle client{handle, method, url};
+        THttpClientHandle client{handle, method, url,
+                                 {std::chrono::milliseconds(connectMs), std::chrono::milliseconds(totalMs)}};
         FOnClientCreated(client);
     }
     std::string logId;

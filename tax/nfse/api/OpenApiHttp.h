@@ -16,20 +16,21 @@ ZUV_DECLARE_EXCEPTION(ENetHttpClientException, Platform::Rtl::Exception)
 // A content character set that is not known.
 ZUV_DECLARE_EXCEPTION(EEncodingError, Platform::Rtl::Exception)
 
-// What OnClientCreated receives: the client's handle (a libcurl easy handle, every option already set) and
-// the request it is about to send.
-struct THttpClientHandle {
-    void* Curl = nullptr;
-    std::string Method;
-    std::string Url;
-};
-using TOnClientCreated = std::function<void(THttpClientHandle& AClient)>;
-
 // A call that hangs ends through the transport error: connecting may take Connect, the whole exchange Total.
 struct THttpClientTimeouts {
     std::chrono::milliseconds Connect{15'000};
     std::chrono::milliseconds Total{60'000};
 };
+
+// What OnClientCreated receives: the client's handle (a libcurl easy handle, every option already set), the
+// request it is about to send and the time limits handed to libcurl (CURLOPT_CONNECTTIMEOUT_MS, CURLOPT_TIMEOUT_MS).
+struct THttpClientHandle {
+    void* Curl = nullptr;
+    std::string Method;
+    std::string Url;
+    THttpClientTimeouts Timeouts;
+};
+using TOnClientCreated = std::function<void(THttpClientHandle& AClient)>;
 
 class THttpRestRequest : public TRestRequest {
 public:

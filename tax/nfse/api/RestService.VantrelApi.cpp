@@ -8,8 +8,10 @@
 #include <string_view>
 #include "Common.ApiClient.h"
 #include "Common.IbgeUtils.h"
+#include "DataService.Interfaces.h"
 #include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
+#include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
 #include "VantrelApiDtos.h"
 #include "VantrelApiSettings.h"
@@ -513,6 +515,11 @@ std::unique_ptr<TNfsePostRequest> TVantrelApi::MontarDPS(const TNotaFiscal& ANot
     valoresDps.Trib()->SetTotTrib(std::make_unique<TTribTotal>());
     valoresDps.Trib()->TotTrib()->SetIndTotTrib(0);
     return request;
+}
+
+std::unique_ptr<TVantrelApi> CreateVantrelApi() {
+    const auto servico = Platform::Di::GlobalContainer().Resolve<IParametroService>();
+    return CreateVantrelApi(servico->getParametroFromDB());
 }
 
 std::unique_ptr<TVantrelApi> CreateVantrelApi(std::shared_ptr<TParametro> AParametro) {

@@ -99,7 +99,10 @@ private:
     std::string FClientId, FClientSecret;
 };
 
-// From the municipality's parameters row, or from bare credentials.
+// From the municipality's parameters row as the parameters service of the container reads it at the call (the
+// row of the program's global configuration), from a given row, or from bare credentials. Without a row the
+// facade has no credentials and its operations fail as with an empty client id.
+std::unique_ptr<TVantrelApi> CreateVantrelApi();
 std::unique_ptr<TVantrelApi> CreateVantrelApi(std::shared_ptr<Zuv::Model::TParametro> AParametro);
 std::unique_ptr<TVantrelApi> CreateVantrelApi(const std::string& AClientId, const std::string& AClientSecret);
 

@@ -333,6 +333,28 @@ TEST_F(CancelamentoAdn, ASharedInvoiceIsCancelledOnlyWhenTheAdnRegistersTheEvent
     EXPECT_EQ(Dams(nota).at(0).Status, "C");
 }
 
+TEST_F(CancelamentoAdn, AFacadeWithoutArgumentsTakesTheCredentialsOfTheParametersRowAtItsCreation) {
+    const auto doRegistro = Api::CreateVantrelApi();
+    EXPECT_NE(nullptr, doRegistro->GetTenantProfile());
+    EXPECT_EQ(1, Double.TokenRequestCount());
+
+    // The row changes: a facade made now carries the new credentials, one made before keeps the old ones.
+    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_CLIENT_ID = 'outro-municipio', "
+         "NFSE_ADN_API_CLIENT_SECRET = 'outro-segredo'");
+    Double.SetClient("outro-municipio", "outro-segredo");
+    Api::ClearCachedAccessToken();
+    EXPECT_NE(nullptr, Api::CreateVantrelApi()->GetTenantProfile());
+    EXPECT_EQ(2, Double.TokenRequestCount());
+    Api::ClearCachedAccessToken();
+    EXPECT_THROW(doRegistro->GetTenantProfile(), Api::EOpenApiClientException);
+
+    // Without credentials in the row nothing is requested.
+    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_CLIENT_ID = NULL, NFSE_ADN_API_CLIENT_SECRET = NULL");
+    const int pedidos = Double.TokenRequestCount();
+    EXPECT_THROW(Api::CreateVantrelApi()->GetTenantProfile(), Api::ENfseValidationException);
+    EXPECT_EQ(pedidos, Double.TokenRequestCount());
+}
+
 TEST_F(EmissaoNota, TheSlipOfAnIssueCarriesTheIssAgreementsBarcodeAndItsPixCode) {
     Zuv::Dam::Testing::TPixServiceDouble pix;
     auto host = Zuv::Dam::DamHost();

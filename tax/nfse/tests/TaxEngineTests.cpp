@@ -70,6 +70,8 @@ TEST_F(MotorImpostos, ChargesOfEachProviderAndTakerUnderThe2025Tables) {
         {"private", PrestadorF, TomadorPrivado, "1000.00", "", TaxaV, "ISS=50.00 TAXA=15.00 ", "65.00"},
         {"fee I", PrestadorF, TomadorPrivado, "1000.00", "", TaxaI, "ISS=50.00 TAXA=10.00 ", "60.00"},
         {"fee U", PrestadorF, TomadorPrivado, "1000.00", "", TaxaU, "ISS=50.00 TAXA=13.50 ", "63.50"},
+        // 5 % of 246.90 is 12.345: the charge goes to its column in cents as the database rounds, half away.
+        {"ISS on half a cent", PrestadorF, TomadorPrivado, "246.90", "", TaxaV, "ISS=12.35 TAXA=15.00 ", "27.35"},
     };
     for (const Case& c : cases) {
         Exec("DELETE FROM TB_NOTA_FISCAL");

@@ -268,10 +268,10 @@ TEST(CadDam, RevenueLinesValuationCeilingAndRounding) {
     EXPECT_EQ(p.Impostos()[3].ordem, 4);
     EXPECT_EQ(p.Impostos()[0].id_receita, 2);
 
-    // Cents with halves to even: 5 % of 2.50 is 0.125.
+    // Cents as the two-decimal column stores them, half away from zero: 5 % of 2.50 is 0.125.
     p.BaseCalculo = D("2.50");
     EXPECT_EQ(p.AdicionarImposto(5, "I", D("5")), "");
-    EXPECT_EQ(p.Impostos()[4].valor, D("0.12"));
+    EXPECT_EQ(p.Impostos()[4].valor, D("0.13"));
     p.BaseCalculo = D("2.70");   // 0.135 goes to 0.14
     p.RecalcularImpostos(true);
     EXPECT_EQ(p.Impostos()[4].valor, D("0.14"));

@@ -1,9 +1,18 @@
 // Requests and responses against the local double: redirects, content encodings, character sets, errors,
 // time-outs and the loopback rule.
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <cerrno>
+#include <chrono>
+#include <fcntl.h>
 #include <string>
 #include <vector>
 #include "OpenApiHttp.h"
+#include "VantrelApiClient.h"
 #include "TestSupport.h"
 #include "Zof2.Utils.h"
 #include "Zuv.Nfse.Api.Testing.h"
@@ -254,6 +263,87 @@ TEST_F(Transport, AHungCallEndsWithTheTransportErrorAndAClosedPortIsOne) {
     } catch (const ENetHttpClientException& e) {
         EXPECT_NE(std::string::npos, std::string(e.what()).find("127.0.0.1")) << e.what();
     }
+}
+
+namespace {
+
+// A loopback listener that never accepts, its queue of waiting connections filled by connections of its own: the
+// system drops every further connection request, so a client's connect waits until its own limit ends it.
+class TFullListener {
+public:
+    TFullListener() {
+        FListener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (FListener < 0 || bind(FListener, reinterpret_cast<sockaddr*>(&address), size) != 0 ||
+            listen(FListener, 0) != 0 || getsockname(FListener, reinterpret_cast<sockaddr*>(&address), &size) != 0)
+            return;
+        FPort = ntohs(address.sin_port);
+        // Fill the queue: connect until one connection is left waiting.
+        for (int i = 0; i < 16 && !FFull; ++i) {
+            const int fd = socket(AF_INET, SOCK_STREAM, 0);
+            fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+            FFillers.push_back(fd);
+            if (connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0)
+                continue;
+            if (errno != EINPROGRESS)
+                break;
+            pollfd waiting{fd, POLLOUT, 0};
+            FFull = poll(&waiting, 1, 200) == 0;
+        }
+    }
+    ~TFullListener() {
+        for (const int fd : FFillers)
+            close(fd);
+        if (FListener >= 0)
+            close(FListener);
+    }
+    bool Full() const { return FFull; }
+    std::string Url() const { return "http://127.0.0.1:" + std::to_string(FPort) + "/nfse"; }
+
+private:
+    int FListener = -1;
+    int FPort = 0;
+    bool FFull = false;
+    std::vector<int> FFillers;
+};
+
+}
+
+TEST_F(Transport, ConnectingMayTake15SecondsAndAListenerThatNeverTakesTheConnectionEndsTheCallAtTheLimit) {
+    // The NFS-e client's requests come from the default factory, which hands libcurl 15 s to connect and 60 s in
+    // all.
+    EXPECT_EQ(DefaultRequestFactory(), TVantrelApiClient().Config()->RequestFactory());
+    const auto factory = std::dynamic_pointer_cast<THttpRestRequestFactory>(DefaultRequestFactory());
+    ASSERT_NE(nullptr, factory);
+    const TOnClientCreated kept = factory->OnClientCreated();
+    std::vector<THttpClientTimeouts> handed;
+    factory->SetOnClientCreated([&handed](THttpClientHandle& AClient) { handed.push_back(AClient.Timeouts); });
+    IRestRequestPtr request = factory->CreateRequest();
+    request->SetMethod("GET");
+    request->SetUrl(Double.HttpUrl() + "/nothing");
+    const int status = request->Execute()->StatusCode();
+    factory->SetOnClientCreated(kept);
+    EXPECT_EQ(404, status);
+    ASSERT_EQ(1u, handed.size());
+    EXPECT_EQ(std::chrono::milliseconds(15'000), handed[0].Connect);
+    EXPECT_EQ(std::chrono::milliseconds(60'000), handed[0].Total);
+
+    // A connection the listener never takes ends when the connect limit runs out, well before the whole limit.
+    TFullListener listener;
+    ASSERT_TRUE(listener.Full());
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        NewRequest("GET", listener.Url(), {std::chrono::milliseconds(500), std::chrono::milliseconds(20'000)})->Execute();
+        ADD_FAILURE() << "no transport error";
+    } catch (const ENetHttpClientException& e) {
+        EXPECT_NE(std::string::npos, std::string(e.what()).find("127.0.0.1")) << e.what();
+    }
+    const auto elapsed = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(elapsed, std::chrono::milliseconds(450));
+    EXPECT_LT(elapsed, std::chrono::milliseconds(5'000));
 }
 
 TEST_F(Transport, HttpsNeedsATrustedCertificate) {
