@@ -109,7 +109,7 @@ public:
         static const std::set<std::string> empresa{"servidor", "porta"};
         static const std::set<std::string> contas{"servidor_smtp", "porta_smtp",   "usuario_smtp",
                                                   "senha_smtp",    "endereco_web", "validade_recuperacao",
-                                                  "iteracoes_senha", "seguranca_smtp"};
+                                                  "iteracoes_senha", "seguranca_smtp", "certificado_smtp"};
         static const std::set<std::string> log{"nivel", "requisicoes", "destino"};
         return AKind == "servidor" ? servidor
                : AKind == "banco"  ? banco
@@ -218,6 +218,7 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
             auto& c = settings.Contas;
             c.SmtpServer = reader.Text(s, "servidor_smtp", false, "");
             c.SmtpPort = std::to_string(reader.Number(s, "porta_smtp", 465, 1, 65535));
+            c.SmtpCaFile = reader.Path(s, "certificado_smtp", false, "");
             c.SmtpUser = reader.Text(s, "usuario_smtp", false, "");
             c.SmtpPassword = reader.Text(s, "senha_smtp", false, "");
             c.FrontEnd = reader.Text(s, "endereco_web", false, "");

@@ -39,6 +39,7 @@ struct RContasSettings {
     std::string SmtpServer;          // empty: no mail is sent
     std::string SmtpPort = "465";
     bool SmtpImplicitTls = true;     // "ssl": TLS from the first byte; "starttls": plain SMTP turned to TLS
+    std::string SmtpCaFile;          // the certificates the SMTP server's is verified against; empty: the system's
     std::string SmtpUser;            // logs in and is the sender
     std::string SmtpPassword;        // never logged
     std::string FrontEnd;            // the web client's base address

@@ -21,6 +21,8 @@
 #include "Kuz.RestModule.h"
 #include "Legislacao.RestModule.h"
 #include "Log.RestModule.h"
+#include "Vantrel.Email.Client.h"
+#include "Vantrel.Utils.RegularExpressions.h"
 #include "Vantrel.Logging.h"
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Pool.h"
@@ -107,6 +109,8 @@ void InstallContas(const RContasSettings& AContas, const Vantrel::Core::TLogAppe
     Suite::Acesso::TNotificacao::Configure(
         {AContas.SmtpServer, AContas.SmtpPort, AContas.SmtpImplicitTls, AContas.SmtpUser, AContas.SmtpPassword,
          AContas.FrontEnd});
+    if (!AContas.SmtpCaFile.empty())
+        Vantrel::Core::TVantrelEmailClient::SetCaFile(AContas.SmtpCaFile);
     Suite::Acesso::RAcessoSettings acesso;
     acesso.ValidadeRecuperacaoMinutos = AContas.RecoveryMinutes;
     Suite::Acesso::TAcessoSettings::Configure(acesso);
@@ -408,10 +412,13 @@ bool TSuiteHost::RegisterUser(const RHostSettings& ASettings, const RUserRegistr
             throw EHostSettings("O usuário " + AUser.Login + " já está credenciado na empresa " +
                                 AUser.AdministratorOf + ".");
     } else {
+        if (!Vantrel::Core::TRegularExpressionsUtils::IsUsername(AUser.Login))
+            throw EHostSettings("Usuário inválido \"" + AUser.Login +
+                                "\": use de 6 a 20 letras minúsculas, dígitos, \"_\" ou \"-\".");
         if (AUser.Nome.empty() || Characters(AUser.Nome) > 255 || HasControl(AUser.Nome))
             throw EHostSettings("Informe o nome do usuário (até 255 caracteres) com --name.");
         if (AUser.Email.empty() || Characters(AUser.Email) > 100 || HasControl(AUser.Email) ||
-            AUser.Email.find('@') == std::string::npos || AUser.Email.find(' ') != std::string::npos)
+            !Vantrel::Core::TRegularExpressionsUtils::IsEmail(AUser.Email))
             throw EHostSettings("E-mail inválido \"" + AUser.Email + "\".");
         if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_USUARIO_EMAIL WHERE lower(EMAIL) = lower(:V)", AUser.Email)
                  .empty())
@@ -452,8 +459,9 @@ bool TSuiteHost::RegisterUser(const RHostSettings& ASettings, const RUserRegistr
 
 void TSuiteHost::ShipDataFolder() {
     const auto folder = Vantrel::XData::TVantrelXDataServerModule::DataFolder();
+    std::vector<std::string> written;
     try {
-        const auto written = ShipDataFiles(folder);
+        written = ShipDataFiles(folder);
         if (!written.empty())
             FLogger->Info("Pasta de dados " + folder.string() + ": " + std::to_string(written.size()) +
                           " arquivo(s) de carga inicial e modelo(s) de e-mail criados.");
@@ -461,7 +469,8 @@ void TSuiteHost::ShipDataFolder() {
         FLogger->Warn("Os arquivos de carga inicial e os modelos de e-mail não puderam ser criados na pasta de dados " +
                       folder.string() + ": " + e.what());
     }
-    const auto empty = TablesWithoutInitialRows(folder);
+    // Named on the start that wrote the files (the first one), not on every start.
+    const auto empty = written.empty() ? std::vector<std::string>{} : TablesWithoutInitialRows(folder);
     if (empty.empty())
         return;
     std::string names;
