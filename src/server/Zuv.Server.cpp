@@ -130,6 +130,8 @@ int Serve(const Suite::Host::RHostSettings& ASettings) {
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
     Suite::Host::TSuiteHost host(ASettings, {std::make_shared<THostAppender>(ASettings.Logging)});
     host.Start();
+    // The start's own lines come first.
+    Vantrel::Core::TVLogger::Flush();
     std::cerr << "Servidor em execução (TLS na porta " << ASettings.TlsPort << ", HTTP na porta "
               << ASettings.HttpPort << ")." << std::endl;
     int received = 0;
