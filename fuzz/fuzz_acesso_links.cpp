@@ -22,9 +22,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)Suite::Acesso::TSenhaUtils::EhFormaArmazenada(text);
     (void)Suite::Acesso::TSenhaUtils::EhLegado(text);
 
-    // Ids and secrets are text: any UTF-8 pair of a link's size comes back as it went in.
+    // Ids and secrets are text: any UTF-8 pair the writer takes comes back as it went in, control characters
+    // (six bytes each in the token) included.
     const std::string id = text.substr(0, text.size() / 2), segredo = text.substr(text.size() / 2);
-    if (!id.empty() && !segredo.empty() && text.size() <= 512 && Vantrel::XData::IsValidUtf8(id) &&
+    if (!id.empty() && !segredo.empty() && id.size() <= TTokenUtils::SMaxValor &&
+        segredo.size() <= TTokenUtils::SMaxValor && Vantrel::XData::IsValidUtf8(id) &&
         Vantrel::XData::IsValidUtf8(segredo)) {
         const auto back = TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha(id, segredo));
         if (back.Id != id || back.Segredo != segredo)

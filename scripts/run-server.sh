@@ -11,6 +11,16 @@
 #
 # Settings from the environment: ZUV_SERVER_PG_PORT (55442), ZUV_SERVER_TLS_PORT (8443),
 # ZUV_SERVER_HTTP_PORT (2001), ZUV_SERVER_BIN (build/src/server/zuv-server, built when missing).
+#
+# The operator's commands, each run while the server is stopped or running (a new tenant is served from the
+# server's next start); each makes the folder first when it is missing, and passwords come from standard input
+# (asked without echo on a terminal), never from the command line:
+#   run-server.sh --add-tenant <slug> --cnpj <cnpj> --name <razão social>
+#       makes the tenant's login role and database (with a generated password), registers the tenant and adds
+#       its section to "server.ini";
+#   run-server.sh --add-support-user <usuário> --name <nome> --email <e-mail>
+#   run-server.sh --add-administrator <usuário> --tenant <slug> [--name <nome> --email <e-mail>]
+#       make a support user, or a tenant's administrator (a new user, or an existing one credentialed).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -112,6 +122,27 @@ senha = $server_password
 servidor = 127.0.0.1
 porta = $pg_port
 INI
+  cat >>"$settings.tmp" <<'INI'
+
+# What the server writes of its own messages: the least level (depuracao, info, aviso, erro), the request log
+# (linha: one line a request; completo: every request and response in full, secrets masked; nenhum) and the
+# file they are appended to (empty: the standard error).
+[log]
+nivel = info
+requisicoes = linha
+destino =
+
+# The mail account of sign-up, invitation and password recovery (uncomment and fill in). seguranca_smtp is
+# "ssl" (TLS from the first byte, port 465) or "starttls" (plain SMTP turned to TLS, port 587);
+# certificado_smtp names the certificates the mail server's is verified against (default: the system's).
+# [contas]
+# servidor_smtp = smtp.example.org
+# porta_smtp = 587
+# seguranca_smtp = starttls
+# usuario_smtp = nao-responda@example.org
+# senha_smtp =
+# endereco_web = https://central.example.org
+INI
   chmod 600 "$settings.tmp"
   printf '%s\n' "$demo_password" | "$server" --settings "$settings.tmp" --register-tenant demo \
     --cnpj 00000000000191 --name "Prefeitura de Demonstração" --database zuv_demo --database-user zuv_demo
@@ -120,4 +151,47 @@ INI
   umask 022
 fi
 
-exec "$server" --settings "$settings"
+case "${1:-}" in
+  "") exec "$server" --settings "$settings" ;;
+  --add-support-user | --add-administrator) exec "$server" --settings "$settings" "$@" ;;
+  --add-tenant) ;;
+  *)
+    echo "Uso: $0 [--add-tenant <slug> --cnpj <cnpj> --name <razão social> |" >&2
+    echo "       --add-support-user <usuário> --name <nome> --email <e-mail> |" >&2
+    echo "       --add-administrator <usuário> --tenant <slug> [--name <nome> --email <e-mail>]]" >&2
+    exit 2 ;;
+esac
+
+slug=${2:-}
+shift 2 || true
+cnpj= name=
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --cnpj) cnpj=${2:-}; shift 2 || { echo "Falta o valor de --cnpj" >&2; exit 2; } ;;
+    --name) name=${2:-}; shift 2 || { echo "Falta o valor de --name" >&2; exit 2; } ;;
+    *) echo "Opção desconhecida $1" >&2; exit 2 ;;
+  esac
+done
+if ! [[ "$slug" =~ ^[a-z0-9-]{1,30}$ ]]; then
+  echo "Empresa inválida \"$slug\": use de 1 a 30 de a-z, 0-9 e \"-\"." >&2
+  exit 2
+fi
+[ -n "$cnpj" ] && [ -n "$name" ] || { echo "Informe --cnpj e --name da empresa." >&2; exit 2; }
+if grep -q "^\[empresa $slug\]" "$settings"; then
+  echo "A empresa $slug já está em $settings." >&2
+  exit 1
+fi
+role=zuv_${slug//-/_}
+password=$(openssl rand -base64 64 | tr -dc 'A-Za-z0-9' | head -c 32)
+psql_admin TENANT_ROLE="$role" TENANT_PASSWORD="$password" <<'SQL'
+\getenv tenant_role TENANT_ROLE
+\getenv tenant_password TENANT_PASSWORD
+SELECT format('CREATE ROLE %I', :'tenant_role') WHERE NOT EXISTS (SELECT 1 FROM pg_roles WHERE rolname = :'tenant_role') \gexec
+SELECT format('ALTER ROLE %I WITH LOGIN PASSWORD %L', :'tenant_role', :'tenant_password') \gexec
+SELECT format('CREATE DATABASE %I OWNER %I ENCODING %L', :'tenant_role', :'tenant_role', 'UTF8')
+ WHERE NOT EXISTS (SELECT 1 FROM pg_database WHERE datname = :'tenant_role') \gexec
+SQL
+printf '%s\n' "$password" | "$server" --settings "$settings" --register-tenant "$slug" --cnpj "$cnpj" --name "$name" \
+  --database "$role" --database-user "$role"
+printf '\n[empresa %s]\nservidor = 127.0.0.1\nporta = %s\n' "$slug" "$pg_port" >>"$settings"
+echo "A empresa $slug é servida a partir do próximo início do servidor." >&2

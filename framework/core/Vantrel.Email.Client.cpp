@@ -211,8 +211,11 @@ void TVantrelEmailClient::EnviarEmail(const std::string& sSmtpHost, const std::s
         curl_easy_setopt(h.Curl, CURLOPT_USERNAME, sSmtpUser.c_str());
         curl_easy_setopt(h.Curl, CURLOPT_PASSWORD, sSmtpPasswd.c_str());
     }
+    // STARTTLS: an account's password never goes over a connection that did not turn to TLS; without an
+    // account the message goes in the clear when the server offers no TLS.
     if (TLS && !SSL)
-        curl_easy_setopt(h.Curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_TRY));
+        curl_easy_setopt(h.Curl, CURLOPT_USE_SSL,
+                         static_cast<long>(sSmtpUser.empty() ? CURLUSESSL_TRY : CURLUSESSL_ALL));
     {
         std::lock_guard guard(CaLock);
         if (!CaFile.empty())

@@ -260,7 +260,8 @@ void TLogGeralSync::DeclareMapping(Platform::Orm::TEntityMap<TLogGeralSync>& m) 
     m.Column("Sistema", &T::Sistema, "SISTEMA", "varchar(20)");
     m.Column("VersaoSistema", &T::VersaoSistema, "VERSAO_SISTEMA", "varchar(10)");
     m.Column("VersaoBanco", &T::VersaoBanco, "VERSAO_BANCO", "integer");
-    m.Column("IpExterno", &T::IpExterno, "IP_EXTERNO", "varchar(20)");
+    // The caller's address, of any length (IPv6 with a zone).
+    m.Column("IpExterno", &T::IpExterno, "IP_EXTERNO", "memo");
     m.Column("EstacaoSerialHd", &T::EstacaoSerialHd, "ESTACAO_SERIAL_HD", "varchar(100)");
     m.Column("EstacaoSistemaOperacional", &T::EstacaoSistemaOperacional, "ESTACAO_SISTEMA_OPERACIONAL",
              "varchar(100)");

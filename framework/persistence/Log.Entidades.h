@@ -94,6 +94,15 @@ public:
     const std::string& Headers() const { return FHeaders; }
     const std::string& Content() const { return FContent; }
     std::int64_t ContentLength() const { return FContentLength; }
+    // The answered request's method and path and how long it took: for a one-line request log, never stored.
+    const std::string& RequestMethod() const { return FRequestMethod; }
+    const std::string& RequestPath() const { return FRequestPath; }
+    double Milliseconds() const { return FMilliseconds; }
+    void SetRequest(std::string AMethod, std::string APath, double AMilliseconds) {
+        FRequestMethod = std::move(AMethod);
+        FRequestPath = std::move(APath);
+        FMilliseconds = AMilliseconds;
+    }
 
     static void DeclareMapping(Platform::Orm::TEntityMap<THttpResponseLog>& m);
 
@@ -106,6 +115,8 @@ private:
     std::int32_t FStatusCode = 0;
     std::string FStatusReason, FHeaders, FContent;
     std::int64_t FContentLength = 0;
+    std::string FRequestMethod, FRequestPath;
+    double FMilliseconds = 0;
 };
 
 class TSQLLog : public TLog {

@@ -271,6 +271,8 @@ THttpRawResponseLoggingStream::~THttpRawResponseLoggingStream() {
         auto record = std::make_unique<Vantrel::Persistence::THttpResponseLog>(
             FLogger->GetSlug(), FLogger->GetLoggerName(), FResponse.Protocol(), status, FStatusReason, FHeaders,
             THttpLogMasking::Content(FLogStream, FMaxContent), FCount);
+        record->SetRequest(FRequestMethod, FRequestPath,
+                           std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - FStart).count());
         Vantrel::Core::TLogEvent event(level, Vantrel::Core::TLogEventType::Text, record->Message());
         event.DataObject = std::move(record);
         FLogger->Log(std::move(event));
@@ -296,8 +298,12 @@ void TLoggingMiddleware::ProcessRequest(THttpServerContext& Context, const THttp
     const bool request = Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Info);
     if (request || Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Warn) ||
         Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Fatal)) {
-        Context.Response().OnHeaders([logger = FLogger, maxContent = FMaxContent](Platform::Http::THttpServerResponse& AResponse) {
-            AResponse.SetBodyWriter(std::make_shared<THttpRawResponseBodyLoggingWriter>(AResponse, logger, maxContent));
+        Context.Response().OnHeaders([logger = FLogger, maxContent = FMaxContent, method = Context.Request().Method(),
+                                      path = Context.Request().UriPath(),
+                                      start = std::chrono::steady_clock::now()](Platform::Http::THttpServerResponse& AResponse) {
+            auto writer = std::make_shared<THttpRawResponseBodyLoggingWriter>(AResponse, logger, maxContent);
+            writer->Stream().SetRequest(method, path, start);
+            AResponse.SetBodyWriter(writer);
         });
     }
     if (request) {

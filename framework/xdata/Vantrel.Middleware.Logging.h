@@ -1,6 +1,7 @@
 // The request and response logging middleware: one request record per request and one response record per
 // response that sends headers, written through the module's logger.
 #pragma once
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -42,8 +43,16 @@ public:
     THttpRawResponseLoggingStream& operator=(const THttpRawResponseLoggingStream&) = delete;
     void Write(const char* AData, std::size_t ACount);
     void Flush();
+    // The request answered, for the response record's one-line form.
+    void SetRequest(std::string AMethod, std::string APath, std::chrono::steady_clock::time_point AStart) {
+        FRequestMethod = std::move(AMethod);
+        FRequestPath = std::move(APath);
+        FStart = AStart;
+    }
 
 private:
+    std::string FRequestMethod, FRequestPath;
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
     std::string FStatusReason;
     std::string FHeaders;
     Platform::Http::THttpServerResponse& FResponse;

@@ -13,6 +13,7 @@
 #include <optional>
 #include <thread>
 #include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
 #include <boost/asio/ssl.hpp>
 #include <boost/asio/strand.hpp>
@@ -350,7 +351,11 @@ protected:
         if (!FRemoteIpKnown) {
             beast::error_code ignored;
             auto remote = beast::get_lowest_layer(Self().Stream()).socket().remote_endpoint(ignored);
-            FRemoteIp = ignored ? std::string() : remote.address().to_string();
+            // A listener of both families sees an IPv4 caller as "::ffff:a.b.c.d": its address is the IPv4 one.
+            auto address = remote.address();
+            if (address.is_v6() && address.to_v6().is_v4_mapped())
+                address = net::ip::make_address_v4(net::ip::v4_mapped, address.to_v6());
+            FRemoteIp = ignored ? std::string() : address.to_string();
             FRemoteIpKnown = true;
         }
         const unsigned version = req.version();
@@ -644,21 +649,34 @@ void THttpServer::Start() {
         tcp::resolver resolver(impl.AcceptIoc());
         for (auto& [port, listener] : byPort) {
             boost::system::error_code ec;
-            tcp::endpoint endpoint(net::ip::address_v4::any(), port);
+            // Any address: both families on one IPv6 socket, or IPv4 alone where the system has no IPv6.
+            tcp::endpoint endpoint(net::ip::address_v6::any(), port);
             if (!AnyHost(listener->Host)) {
                 auto results = resolver.resolve(listener->Host, std::to_string(port), ec);
                 if (ec || results.empty())
                     throw EHttpServerConfigError("Cannot resolve host " + listener->Host);
                 endpoint = *results.begin();
             }
-            listener->Acceptor = std::make_unique<tcp::acceptor>(impl.AcceptIoc());
-            listener->Acceptor->open(endpoint.protocol(), ec);
-            if (!ec)
-                listener->Acceptor->set_option(net::socket_base::reuse_address(true), ec);
-            if (!ec)
-                listener->Acceptor->bind(endpoint, ec);
-            if (!ec)
-                listener->Acceptor->listen(net::socket_base::max_listen_connections, ec);
+            const auto listen = [&](const tcp::endpoint& AEndpoint, bool ABothFamilies) {
+                ec.clear();
+                listener->Acceptor = std::make_unique<tcp::acceptor>(impl.AcceptIoc());
+                listener->Acceptor->open(AEndpoint.protocol(), ec);
+                if (!ec && ABothFamilies)
+                    listener->Acceptor->set_option(net::ip::v6_only(false), ec);
+                if (!ec)
+                    listener->Acceptor->set_option(net::socket_base::reuse_address(true), ec);
+                if (!ec)
+                    listener->Acceptor->bind(AEndpoint, ec);
+                if (!ec)
+                    listener->Acceptor->listen(net::socket_base::max_listen_connections, ec);
+            };
+            if (AnyHost(listener->Host)) {
+                listen(endpoint, true);
+                if (ec)
+                    listen(tcp::endpoint(net::ip::address_v4::any(), port), false);
+            } else {
+                listen(endpoint, false);
+            }
             if (ec)
                 throw EHttpServerConfigError("Cannot listen on port " + std::to_string(port) + ": " + ec.message());
             impl.Listeners.push_back(std::move(listener));

@@ -151,8 +151,8 @@ void Enviar(RMensagem AMensagem, const char* ALinkPlaceholder) {
             const auto body = Linhas(Preencher(m, ALinkPlaceholder));
             Vantrel::Core::TVantrelEmailClient::EnviarEmail(
                 settings.SmtpHost, settings.SmtpPort, settings.SmtpUser, settings.SmtpPassword, settings.SmtpUser,
-                m.Email, SAssunto + m.Titulo, &body, true, nullptr, nullptr, SNomeRemetente, true, nullptr, "",
-                true);
+                m.Email, SAssunto + m.Titulo, &body, settings.SmtpImplicitTls, nullptr, nullptr, SNomeRemetente, true,
+                nullptr, "", true);
         } catch (const std::exception& e) {
             TNotificacao::Logger()->Warn("E-mail \"" + m.Titulo + "\" para " + m.Email + " não enviado: " +
                                          e.what());

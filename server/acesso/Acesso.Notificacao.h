@@ -11,7 +11,8 @@ namespace Suite::Acesso {
 // The outgoing mail account and the web client's address; the server's settings fill it at start.
 struct RNotificacaoSettings {
     std::string SmtpHost;          // empty: no mail is sent (a warning is logged instead)
-    std::string SmtpPort = "465";  // TLS from the first byte
+    std::string SmtpPort = "465";
+    bool SmtpImplicitTls = true;   // TLS from the first byte ("smtps"); else plain SMTP turned to TLS by STARTTLS
     std::string SmtpUser;          // logs in and is the sender
     std::string SmtpPassword;      // never logged
     std::string FrontEnd;          // the web client's base address, to which the links' paths are appended

@@ -3,6 +3,7 @@
 // expand level.
 #pragma once
 #include <string>
+#include <utility>
 #include <vector>
 #include "Vantrel.XData.Server.Routes.h"
 #include "Vantrel.XData.Server.Service.h"
@@ -30,6 +31,31 @@ TServiceResult EntityResult(RServiceCall& ACall, const std::shared_ptr<T>& AEnti
 TServiceResult ListResult(RServiceCall& ACall, Platform::Orm::TCriteria<> ACriteria,
                           const std::vector<std::string>& AMembers = {});
 
+// The body's entity as an insert or a replacement stores it whole (400 "Member \"X\" of Set is required" for a
+// required member it lacks), except that the members TImpl::ServerMembers(insert) names may be left out: those
+// the service sets itself (the token's tenant) or keeps from the stored row (a password digest), read as the
+// JSON given beside each. A service whose rules take a partial body (TImpl::PartialBody) reads it as it is.
+template <class TImpl, class T>
+std::shared_ptr<T> CompleteBodyEntity(RServiceCall& ACall, bool AInsert) {
+    if constexpr (requires { TImpl::PartialBody; }) {
+        return ACall.Args.template Entity<T>("Entity");
+    } else if constexpr (requires { TImpl::ServerMembers(AInsert); }) {
+        const TJsonValue& body = ACall.Args.Json("Entity");
+        if (body.IsObject()) {
+            TJsonValue filled = body;
+            bool added = false;
+            for (const auto& [member, empty] : TImpl::ServerMembers(AInsert))
+                if (!filled.Find(member)) {
+                    filled.Set(member, TJsonValue::Parse(empty));
+                    added = true;
+                }
+            if (added)
+                return ACall.Args.Serializer().FromJson(filled, typeid(T), true).template As<T>();
+        }
+    }
+    return ACall.Args.template CompleteEntity<T>("Entity");
+}
+
 // The REST contract of an entity set of the access module served by TImpl: the six operations of the entity
 // set, answered without secret members. The caller adds the contract's own operations and registers it.
 template <class TImpl, class T>
@@ -56,12 +82,12 @@ AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<
     b.Operation("Post", THttpMethod::Post, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Insert);
         return Vantrel::XData::InRequestTransaction(
-            [&] { return EntityResult(c, s.Post(c.Args.template Entity<T>("Entity"))); });
+            [&] { return EntityResult(c, s.Post(CompleteBodyEntity<TImpl, T>(c, true))); });
     });
     b.Operation("Put", THttpMethod::Put, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);
         return Vantrel::XData::InRequestTransaction(
-            [&] { return EntityResult(c, s.Put(c.Args.template Entity<T>("Entity"))); });
+            [&] { return EntityResult(c, s.Put(CompleteBodyEntity<TImpl, T>(c, false))); });
     });
     b.Operation("Patch", THttpMethod::Patch, {"Entity"}, [](TImpl& s, RServiceCall& c) {
         s.CheckPermission(TEntitySetPermission::Modify);

@@ -167,6 +167,8 @@ TJsonValue UsuarioDTOJson(const TUsuarioDTO& ADto) {
 
 constexpr std::size_t SMaxTexto = 255;
 constexpr const char* SSenhaNaoGravada = "Member \"Senha\" is not written through this set";
+constexpr const char* SSenhaNaoDigesto = "Member \"Senha\" of Usuario must be a password digest";
+const std::vector<std::pair<std::string, std::string>> SEmpresaDoToken = {{"EmpresaLicenciada", R"({"Id":""})"}};
 constexpr std::size_t SMaxId = 36;
 
 } // namespace
@@ -185,11 +187,17 @@ std::shared_ptr<TUsuario> TUsuarioService::Get(const TValue& Id) {
 
 std::shared_ptr<TUsuario> TUsuarioService::Post(const std::shared_ptr<TUsuario>& Entity) {
     ExigirSuporte();
-    // A password reaches the row only through the account's own flows (sign-up, recovery, change): a user
-    // made here has none until then.
-    if (Entity && !Entity->Senha().empty())
-        throw EXDataBadRequest(SSenhaNaoGravada);
+    // The password comes as its stored form, never as the password itself: a text that is no digest would
+    // match no password, or be one in the clear.
+    if (Entity && !TSenhaUtils::EhFormaArmazenada(Entity->Senha()))
+        throw EXDataBadRequest(SSenhaNaoDigesto);
     return TAbstractRestDataService::Post(Entity);
+}
+
+std::vector<std::pair<std::string, std::string>> TUsuarioService::ServerMembers(bool AInsert) {
+    if (AInsert)
+        return {};
+    return {{"Senha", "\"\""}};
 }
 
 void TUsuarioService::KeepStoredPassword(TUsuario& AEntity) {
@@ -251,6 +259,10 @@ std::shared_ptr<TPerfil> TPerfilService::Get(const TValue& Id) {
     CheckPermission(TEntitySetPermission::Get);
     ExigirAdministrador();
     return DaEmpresa<TPerfil>(GetDataService(), Id);
+}
+
+std::vector<std::pair<std::string, std::string>> TPerfilService::ServerMembers(bool) {
+    return SEmpresaDoToken;
 }
 
 void TPerfilService::CheckStoredTenant(const TPerfil& AEntity) {
@@ -357,6 +369,10 @@ TUsuarioCredenciamentoService::Patch(const std::shared_ptr<TUsuarioCredenciament
     return TAbstractRestDataService::Patch(Entity);
 }
 
+std::vector<std::pair<std::string, std::string>> TUsuarioCredenciamentoService::ServerMembers(bool) {
+    return SEmpresaDoToken;
+}
+
 Platform::Orm::TCriteria<> TUsuarioCredenciamentoService::MeusCredenciamentos() {
     auto criteria = GetDataService().CreateCriteria(typeid(TUsuarioCredenciamento));
     GetDataService().AddCriteriaUsuario(criteria, TUserClaimOperation::GetUsuarioId());
@@ -413,9 +429,14 @@ TUsuarioSolicitacaoCredenciamentoService::Post(const std::shared_ptr<TUsuarioSol
         Entity->SetEmail(principal ? principal->Email() : std::string());
         Entity->SetNome(usuario->Nome());
     } else {
-        // An administrator invites someone into the token's tenant.
+        // An administrator invites someone into the token's tenant, by the user name, name and e-mail posted.
         if (!Administrador())
             throw EBusinessException("EmpresaLicenciada não informada na solicitação.");
+        for (const auto& [member, value] : {std::pair{"Usuario", Entity->Usuario()}, std::pair{"Nome", Entity->Nome()},
+                                            std::pair{"Email", Entity->Email()}})
+            if (value.empty())
+                throw EXDataBadRequest("Member \"" + std::string(member) +
+                                       "\" of UsuarioSolicitacaoCredenciamento is required");
         Entity->SetEmpresaLicenciada(EmpresaDoTokenCarregada(service));
         administrador = true;
     }

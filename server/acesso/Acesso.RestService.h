@@ -21,7 +21,8 @@ class TUsuarioService : public TAbstractRestDataService<TUsuario, IUsuarioDataSe
 public:
     Platform::Orm::TCriteria<> List() override;
     std::shared_ptr<TUsuario> Get(const TValue& Id) override;
-    // The password travels in its stored form; Put and Patch without one keep the stored password.
+    // The password travels in its stored form: a posted user needs one (400 when it is no password digest);
+    // Put and Patch without one keep the stored password.
     std::shared_ptr<TUsuario> Post(const std::shared_ptr<TUsuario>& Entity) override;
     std::shared_ptr<TUsuario> Put(const std::shared_ptr<TUsuario>& Entity) override;
     std::shared_ptr<TUsuario> Patch(const std::shared_ptr<TUsuario>& Entity) override;
@@ -29,6 +30,8 @@ public:
     std::shared_ptr<TUsuario> FindByEmail(const std::string& Email);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
+    // A replacement may leave the password out: the stored one stays.
+    static std::vector<std::pair<std::string, std::string>> ServerMembers(bool AInsert);
 
 private:
     void KeepStoredPassword(TUsuario& AEntity);
@@ -46,6 +49,8 @@ public:
     std::unique_ptr<TPermissao> Permissoes();
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
+    // The tenant is the token's: a body may leave it out.
+    static std::vector<std::pair<std::string, std::string>> ServerMembers(bool AInsert);
 
 private:
     // The stored row of an entity that names its key must be of the token's tenant (403 otherwise).
@@ -63,6 +68,7 @@ public:
     Platform::Orm::TCriteria<> MeusCredenciamentos();
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
+    static std::vector<std::pair<std::string, std::string>> ServerMembers(bool AInsert);
 };
 
 class TUsuarioSolicitacaoCredenciamentoService
@@ -72,6 +78,9 @@ public:
     std::shared_ptr<TUsuarioSolicitacaoCredenciamento> Get(const TValue& Id) override;
     std::shared_ptr<TUsuarioSolicitacaoCredenciamento>
     Post(const std::shared_ptr<TUsuarioSolicitacaoCredenciamento>& Entity) override;
+    // A join request names only the tenant; an invitation the person's user name, name and e-mail, which Post
+    // checks itself.
+    static constexpr bool PartialBody = true;
     void Autorizar(const std::string& Id);
     void Negar(const std::string& Id);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,

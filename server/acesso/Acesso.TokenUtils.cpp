@@ -12,8 +12,17 @@ namespace {
 using Platform::Rtl::JsonQuote;
 using Platform::Rtl::TJsonEscaping;
 
+// The longest token the module writes: every byte of both values escaped to six ("\u0001"), the longer
+// secret's name and kind, in Base64. The reader takes exactly what the writer can make.
+constexpr std::size_t SMaxJson = sizeof(R"({"Id":"","Codigo":"","TipoToken":"SolicitacaoCadastro"})") - 1 +
+                                 2 * 6 * TTokenUtils::SMaxValor;
+constexpr std::size_t SMaxToken = 4 * ((SMaxJson + 2) / 3);
+
 std::string Token(const std::string& AId, const char* ASegredoNome, const std::string& ASegredo,
                   const char* ATipo) {
+    if (AId.size() > TTokenUtils::SMaxValor || ASegredo.size() > TTokenUtils::SMaxValor)
+        throw Vantrel::Core::EVantrelCoreException("O id e o segredo de um link têm no máximo " +
+                                                   std::to_string(TTokenUtils::SMaxValor) + " bytes cada.");
     const std::string json = "{\"Id\":" + JsonQuote(AId, TJsonEscaping::UnicodeControls) + ",\"" + ASegredoNome +
                              "\":" + JsonQuote(ASegredo, TJsonEscaping::UnicodeControls) +
                              ",\"TipoToken\":" + JsonQuote(ATipo, TJsonEscaping::UnicodeControls) + "}";
@@ -22,8 +31,8 @@ std::string Token(const std::string& AId, const char* ASegredoNome, const std::s
 
 RTokenLink Ler(std::string_view AToken, const char* ASegredoNome, const char* ATipo, const char* AErro) {
     std::string bytes;
-    // A token of kilobytes is no link of ours; refusing it early keeps the parser out of it.
-    if (AToken.size() > 4096 || !Vantrel::XData::Base64Decode(AToken, bytes))
+    // A token longer than any the module writes is no link of ours; refusing it early keeps the parser out.
+    if (AToken.size() > SMaxToken || !Vantrel::XData::Base64Decode(AToken, bytes))
         throw Vantrel::Core::EBusinessException(AErro);
     auto json = Vantrel::XData::TJsonValue::ParseLenient(bytes, 4);
     if (!json || !json->IsObject())

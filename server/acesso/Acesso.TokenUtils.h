@@ -1,6 +1,7 @@
 // The opaque tokens of the sign-up and password-recovery links: the standard Base64 of a compact JSON object
 // with the request's id, its link secret and the token's kind, in that order.
 #pragma once
+#include <cstddef>
 #include <string>
 #include <string_view>
 
@@ -19,7 +20,11 @@ struct RTokenLink {
 class TTokenUtils {
 public:
     TTokenUtils() = delete;
+    // The most bytes of an id and of a secret a token carries (the module's are 36 and 64); the readers take
+    // every token the writers make.
+    static constexpr std::size_t SMaxValor = 256;
     // {"Id":...,"Senha":...,"TipoToken":"SolicitacaoCadastro"}; characters below 32 and above 127 as "\u".
+    // An id or secret longer than SMaxValor bytes raises EVantrelCoreException.
     static std::string TokenBase64SolicitacaoCadastro(const std::string& AId, const std::string& ASenha);
     // {"Id":...,"Codigo":...,"TipoToken":"RecuperacaoSenha"}.
     static std::string TokenBase64RecuperacaoSenha(const std::string& AId, const std::string& ACodigo);

@@ -17,10 +17,9 @@ TComumModule::TComumModule(const std::string& ASlug,
          "carga_inicial/empresa/comum.ti_tipo_administracao.sql",
          "carga_inicial/empresa/comum.ti_tipo_conta_bancaria.sql"});
     SetAccessControlAllowOrigin("*");
+    // The generic entity sets grant what the registers' contracts grant: List and Get of the cities, banks,
+    // activities and fixed tables; persons, addresses and bank accounts, which no contract publishes, nothing.
     AddTenantMiddleware(ASlug);
-    // The shared registers have no contracts: their entity sets are how every product reads them.
-    SetAllEntitySetPermissions(Vantrel::XData::TEntitySetPermissions{Vantrel::XData::TEntitySetPermission::List,
-                                                                     Vantrel::XData::TEntitySetPermission::Get});
 }
 
 } // namespace Suite::Comum

@@ -50,8 +50,7 @@ protected:
     // construction with EInitialLoadScript naming the file.
     void ExecuteInitialScripts(std::initializer_list<const char*> AFileNames);
     // CORS, token, reject anonymous, reject expired token and the check that the token's tenant is ASlug; then
-    // LimitEntitySetsToContracts, since every module that takes this chain is a tenant's (the shared-register
-    // module, whose registers have no contracts, opens its sets for reading again).
+    // LimitEntitySetsToContracts, since every module that takes this chain is a tenant's.
     void AddTenantMiddleware(const std::string& ASlug);
     // The generic entity sets grant no more than the entity's REST contract: an entity without a contract is
     // not reachable there, so no rule of a contract's service is bypassed through them.

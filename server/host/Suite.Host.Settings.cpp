@@ -88,7 +88,7 @@ public:
         const auto blank = AText.find(' ');
         s.Kind = AText.substr(0, blank);
         s.Name = blank == std::string::npos ? std::string() : Trim(std::string_view(AText).substr(blank + 1));
-        if ((s.Kind == "servidor" || s.Kind == "contas") && s.Name.empty())
+        if ((s.Kind == "servidor" || s.Kind == "contas" || s.Kind == "log") && s.Name.empty())
             return s;
         if (s.Kind == "banco" && (s.Name == "acesso" || s.Name == "log" || s.Name == "contabilidade"))
             return s;
@@ -109,8 +109,28 @@ public:
         static const std::set<std::string> empresa{"servidor", "porta"};
         static const std::set<std::string> contas{"servidor_smtp", "porta_smtp",   "usuario_smtp",
                                                   "senha_smtp",    "endereco_web", "validade_recuperacao",
-                                                  "iteracoes_senha"};
-        return AKind == "servidor" ? servidor : AKind == "banco" ? banco : AKind == "contas" ? contas : empresa;
+                                                  "iteracoes_senha", "seguranca_smtp", "certificado_smtp"};
+        static const std::set<std::string> log{"nivel", "requisicoes", "destino"};
+        return AKind == "servidor" ? servidor
+               : AKind == "banco"  ? banco
+               : AKind == "contas" ? contas
+               : AKind == "log"    ? log
+                                   : empresa;
+    }
+
+    // One of the words, by the first of each pair; ADefault when the key is absent.
+    std::string Choice(const RSection& S, const std::string& AKey, const std::string& ADefault,
+                       const std::vector<std::pair<std::string, std::string>>& AWords) const {
+        auto it = S.Values.find(AKey);
+        if (it == S.Values.end())
+            return ADefault;
+        std::string options;
+        for (const auto& [word, meaning] : AWords) {
+            if (word == it->second.first)
+                return meaning;
+            options += (options.empty() ? "" : ", ") + word;
+        }
+        Fail(it->second.second, "valor inválido \"" + it->second.first + "\" para " + AKey + " (use " + options + ")");
     }
 
     std::string Text(const RSection& S, const std::string& AKey, bool ARequired,
@@ -198,13 +218,24 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
             auto& c = settings.Contas;
             c.SmtpServer = reader.Text(s, "servidor_smtp", false, "");
             c.SmtpPort = std::to_string(reader.Number(s, "porta_smtp", 465, 1, 65535));
+            c.SmtpCaFile = reader.Path(s, "certificado_smtp", false, "");
             c.SmtpUser = reader.Text(s, "usuario_smtp", false, "");
             c.SmtpPassword = reader.Text(s, "senha_smtp", false, "");
             c.FrontEnd = reader.Text(s, "endereco_web", false, "");
             c.RecoveryMinutes = reader.Number(s, "validade_recuperacao", 120, 1, 10080);
             c.PasswordIterations = reader.Number(s, "iteracoes_senha", 600000, 1000, 10000000);
+            c.SmtpImplicitTls = reader.Choice(s, "seguranca_smtp", c.SmtpPort == "465" ? "ssl" : "starttls",
+                                              {{"ssl", "ssl"}, {"starttls", "starttls"}}) == "ssl";
             if (c.SmtpServer.find_first_of("/@?# ") != std::string::npos)
                 reader.Fail(s.Values.at("servidor_smtp").second, "servidor SMTP inválido \"" + c.SmtpServer + "\"");
+        } else if (s.Kind == "log") {
+            auto& l = settings.Logging;
+            l.Level = reader.Choice(s, "nivel", "info",
+                                    {{"depuracao", "debug"}, {"info", "info"}, {"aviso", "warn"}, {"erro", "error"}});
+            const std::string requests = reader.Choice(s, "requisicoes", "linha",
+                                                       {{"linha", "linha"}, {"completo", "completo"}, {"nenhum", "nenhum"}});
+            l.Requests = requests == "linha" ? TRequestLog::Line : requests == "completo" ? TRequestLog::Full : TRequestLog::None;
+            l.Destination = reader.Path(s, "destino", false, "");
         } else if (s.Kind == "banco") {
             if (s.Name == "acesso")
                 acesso = &s;

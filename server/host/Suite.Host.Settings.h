@@ -37,12 +37,22 @@ struct RTenantSettings {
 // The access module's outgoing mail, web client and links (section [contas]; all optional).
 struct RContasSettings {
     std::string SmtpServer;          // empty: no mail is sent
-    std::string SmtpPort = "465";    // TLS from the first byte
+    std::string SmtpPort = "465";
+    bool SmtpImplicitTls = true;     // "ssl": TLS from the first byte; "starttls": plain SMTP turned to TLS
+    std::string SmtpCaFile;          // the certificates the SMTP server's is verified against; empty: the system's
     std::string SmtpUser;            // logs in and is the sender
     std::string SmtpPassword;        // never logged
     std::string FrontEnd;            // the web client's base address
     int RecoveryMinutes = 120;       // how long a password-recovery link works
     int PasswordIterations = 600000; // PBKDF2 iterations of new password digests
+};
+
+// What the program writes of its own messages (section [log]; all optional).
+enum class TRequestLog { Line, Full, None };
+struct RLogSettings {
+    std::string Level = "info";           // the least level written: debug, info, warn or error
+    TRequestLog Requests = TRequestLog::Line; // a line a request, the full records, or none
+    std::string Destination;              // a file the messages are appended to; empty: the standard error
 };
 
 struct RHostSettings {
@@ -60,6 +70,10 @@ struct RHostSettings {
     std::optional<RDatabaseSettings> Contabilidade;
     std::vector<RTenantSettings> Tenants;
     RContasSettings Contas;
+    RLogSettings Logging;
+    // The initial-load scripts and mail templates the program ships, written into the data folder where they
+    // are missing when the host starts.
+    bool ShipDataFiles = true;
 };
 
 // Whether a slug is 1 to 30 of a-z, 0-9 and "-".

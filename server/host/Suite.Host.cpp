@@ -21,17 +21,22 @@
 #include "Kuz.RestModule.h"
 #include "Legislacao.RestModule.h"
 #include "Log.RestModule.h"
+#include "Vantrel.Email.Client.h"
+#include "Vantrel.Utils.RegularExpressions.h"
 #include "Vantrel.Logging.h"
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Orm.Criteria.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Orm.SchemaUpdate.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Guid.h"
 #include "Protocolo.RestModule.h"
 #include "Quv.RestModule.h"
 #include "Server.Instances.h"
 #include "Suite.Host.Bootstrap.h"
+#include "Suite.Host.DataFiles.h"
 #include "Util.RestModule.h"
 #include "Util.RestService.h"
 #include "Vantrel.Core.Interfaces.h"
@@ -102,7 +107,10 @@ void InstallSecrets(const RHostSettings& ASettings) {
 // The access module's mail account, web client and link limits; the host's appenders log its failed mails.
 void InstallContas(const RContasSettings& AContas, const Vantrel::Core::TLogAppenderList& AAppenders) {
     Suite::Acesso::TNotificacao::Configure(
-        {AContas.SmtpServer, AContas.SmtpPort, AContas.SmtpUser, AContas.SmtpPassword, AContas.FrontEnd});
+        {AContas.SmtpServer, AContas.SmtpPort, AContas.SmtpImplicitTls, AContas.SmtpUser, AContas.SmtpPassword,
+         AContas.FrontEnd});
+    if (!AContas.SmtpCaFile.empty())
+        Vantrel::Core::TVantrelEmailClient::SetCaFile(AContas.SmtpCaFile);
     Suite::Acesso::RAcessoSettings acesso;
     acesso.ValidadeRecuperacaoMinutos = AContas.RecoveryMinutes;
     Suite::Acesso::TAcessoSettings::Configure(acesso);
@@ -232,12 +240,21 @@ void TSuiteHost::Start() {
         Suite::Comum::TSuiteUrls::Configure({FSettings.Address, FSettings.TlsPort, FSettings.HttpPort});
         if (!FSettings.DataFolder.empty())
             Vantrel::XData::TVantrelXDataServerModule::SetDataFolder(FSettings.DataFolder);
+        if (FSettings.ShipDataFiles)
+            ShipDataFolder();
 
         auto state = std::make_unique<TState>();
         state->Acesso = Connect(FSettings.Acesso.Params());
         state->Log = Connect(FSettings.Log.Params());
         RunBootstrapScript(*state->Acesso, TDatabaseKind::Acesso);
         RunBootstrapScript(*state->Log, TDatabaseKind::Log);
+        // The central log's tables before the first module: the servers' loggers write into them while the
+        // modules are being built, before the log module would bring them up.
+        {
+            Platform::Orm::TDatabaseManager update(state->Log, Platform::Orm::TMappingExplorer::Get("Log"));
+            update.SetIgnoreConstraintName(true);
+            update.UpdateDatabase();
+        }
 
         std::vector<TGlobalModuleFactory> factories{
             [](const RGlobalModuleArgs& a) {
@@ -323,6 +340,144 @@ void TSuiteHost::Start() {
         Stop();
         throw;
     }
+}
+
+namespace {
+
+// The key of the first row of a one-parameter query; empty for none.
+std::string FirstKey(Platform::Db::IDBConnection& AConnection, const std::string& ASql, const std::string& AValue) {
+    auto query = AConnection.CreateQuery();
+    query->SetSQLText(ASql);
+    query->Params().ParamByName("V").SetValue(Platform::Rtl::TValue(AValue));
+    query->Open();
+    std::string key = query->Eof() ? std::string() : query->Fields()[0].AsString();
+    query->Close();
+    return key;
+}
+
+bool HasControl(const std::string& AText) {
+    for (unsigned char c : AText)
+        if (c < 32 || c == 127)
+            return true;
+    return false;
+}
+
+std::size_t Characters(const std::string& AText) {
+    std::size_t n = 0;
+    for (unsigned char c : AText)
+        n += (c & 0xC0) != 0x80 ? 1 : 0;
+    return n;
+}
+
+} // namespace
+
+bool TSuiteHost::RegisterUser(const RHostSettings& ASettings, const RUserRegistration& AUser) {
+    if (AUser.Login.empty() || Characters(AUser.Login) > 100 || HasControl(AUser.Login) ||
+        AUser.Login.find(' ') != std::string::npos)
+        throw EHostSettings("Usuário inválido \"" + AUser.Login + "\": use de 1 a 100 caracteres, sem espaços.");
+    RegisterSuiteClasses();
+    auto connection = Connect(ASettings.Acesso.Params());
+    RunBootstrapScript(*connection, TDatabaseKind::Acesso);
+    {
+        Platform::Orm::TDatabaseManager update(connection, Platform::Orm::TMappingExplorer::Get("Acesso"));
+        update.SetIgnoreConstraintName(true);
+        update.UpdateDatabase();
+    }
+    Platform::Orm::TObjectManager manager(connection, Platform::Orm::TMappingExplorer::Get("Acesso"));
+    std::shared_ptr<Suite::Acesso::TEmpresaLicenciada> empresa;
+    if (!AUser.AdministratorOf.empty()) {
+        const std::string id = FirstKey(*connection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE SLUG = :V",
+                                        AUser.AdministratorOf);
+        if (id.empty())
+            throw EHostSettings("A empresa " + AUser.AdministratorOf +
+                                " não está registrada (registre-a antes com --register-tenant).");
+        empresa = manager.Find<Suite::Acesso::TEmpresaLicenciada>(Platform::Rtl::TValue(id));
+    }
+    const std::string existing =
+        FirstKey(*connection, "SELECT ID FROM acesso.TB_USUARIO WHERE lower(USUARIO) = lower(:V)", AUser.Login);
+    std::shared_ptr<Suite::Acesso::TUsuario> usuario;
+    if (!existing.empty()) {
+        if (!empresa)
+            throw EHostSettings("O usuário " + AUser.Login + " já existe.");
+        usuario = manager.Find<Suite::Acesso::TUsuario>(Platform::Rtl::TValue(existing));
+        auto query = connection->CreateQuery();
+        query->SetSQLText("SELECT count(*) FROM acesso.TB_USUARIO_CREDENCIAMENTO WHERE USUARIO_ID = :U AND "
+                          "EMPRESA_LICENCIADA_ID = :E");
+        query->Params().ParamByName("U").SetValue(Platform::Rtl::TValue(usuario->Id()));
+        query->Params().ParamByName("E").SetValue(Platform::Rtl::TValue(empresa->Id()));
+        query->Open();
+        const bool credenciado = query->Fields()[0].AsInteger() > 0;
+        query->Close();
+        if (credenciado)
+            throw EHostSettings("O usuário " + AUser.Login + " já está credenciado na empresa " +
+                                AUser.AdministratorOf + ".");
+    } else {
+        if (!Vantrel::Core::TRegularExpressionsUtils::IsUsername(AUser.Login))
+            throw EHostSettings("Usuário inválido \"" + AUser.Login +
+                                "\": use de 6 a 20 letras minúsculas, dígitos, \"_\" ou \"-\".");
+        if (AUser.Nome.empty() || Characters(AUser.Nome) > 255 || HasControl(AUser.Nome))
+            throw EHostSettings("Informe o nome do usuário (até 255 caracteres) com --name.");
+        if (AUser.Email.empty() || Characters(AUser.Email) > 100 || HasControl(AUser.Email) ||
+            !Vantrel::Core::TRegularExpressionsUtils::IsEmail(AUser.Email))
+            throw EHostSettings("E-mail inválido \"" + AUser.Email + "\".");
+        if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_USUARIO_EMAIL WHERE lower(EMAIL) = lower(:V)", AUser.Email)
+                 .empty())
+            throw EHostSettings("O e-mail " + AUser.Email + " já é de outro usuário.");
+        const std::size_t tamanho = Characters(AUser.Password);
+        if (tamanho < 6 || tamanho > 32)
+            throw EHostSettings("A nova senha deve conter entre 6 e 32 caracteres.");
+        Suite::Acesso::TSenhaUtils::SetIteracoes(ASettings.Contas.PasswordIterations);
+        usuario = std::make_shared<Suite::Acesso::TUsuario>();
+        usuario->SetUsuario(AUser.Login);
+        usuario->SetNome(AUser.Nome);
+        usuario->SetSenha(Suite::Acesso::TSenhaUtils::Digerir(AUser.Password));
+        usuario->SetAtivo(true);
+        usuario->SetSuporte(AUser.Suporte);
+        usuario->SetPodeAlterarSenha(true);
+        usuario->SetSenhaDescartavel(false);
+        auto email = std::make_shared<Suite::Acesso::TUsuarioEmail>();
+        email->SetEmail(AUser.Email);
+        email->SetPrincipal(true);
+        usuario->Emails().Add(email);
+    }
+    auto transaction = connection->BeginTransaction();
+    if (existing.empty())
+        manager.Save(usuario);
+    if (empresa) {
+        auto credenciamento = std::make_shared<Suite::Acesso::TUsuarioCredenciamento>();
+        credenciamento->SetUsuario(usuario);
+        credenciamento->SetEmpresaLicenciada(empresa);
+        credenciamento->SetDataHoraCredenciamento(Platform::Rtl::Now());
+        credenciamento->SetAtivo(true);
+        credenciamento->SetAdministrador(true);
+        manager.Save(credenciamento);
+    }
+    manager.Flush();
+    transaction->Commit();
+    return existing.empty();
+}
+
+void TSuiteHost::ShipDataFolder() {
+    const auto folder = Vantrel::XData::TVantrelXDataServerModule::DataFolder();
+    std::vector<std::string> written;
+    try {
+        written = ShipDataFiles(folder);
+        if (!written.empty())
+            FLogger->Info("Pasta de dados " + folder.string() + ": " + std::to_string(written.size()) +
+                          " arquivo(s) de carga inicial e modelo(s) de e-mail criados.");
+    } catch (const std::exception& e) {
+        FLogger->Warn("Os arquivos de carga inicial e os modelos de e-mail não puderam ser criados na pasta de dados " +
+                      folder.string() + ": " + e.what());
+    }
+    // Named on the start that wrote the files (the first one), not on every start.
+    const auto empty = written.empty() ? std::vector<std::string>{} : TablesWithoutInitialRows(folder);
+    if (empty.empty())
+        return;
+    std::string names;
+    for (const auto& table : empty)
+        names += (names.empty() ? "" : ", ") + table;
+    FLogger->Info("Tabelas sem carga inicial (o programa não traz linhas para elas; a instalação pode preencher os "
+                  "arquivos de carga_inicial/empresa): " + names + ".");
 }
 
 void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantRegistration& ATenant) {

@@ -30,6 +30,16 @@ struct RTenantRegistration {
     std::string DatabasePassword; // sealed before it is stored
 };
 
+// A person the operator registers from the server program: the first support user or a tenant's administrator.
+struct RUserRegistration {
+    std::string Login;
+    std::string Nome;
+    std::string Email;
+    std::string Password;         // digested before it is stored; never logged
+    bool Suporte = false;
+    std::string AdministratorOf;  // the slug of the tenant the user administers; empty: none
+};
+
 class TSuiteHost {
 public:
     TSuiteHost(RHostSettings ASettings, Vantrel::Core::TLogAppenderList ALogAppenders);
@@ -53,8 +63,15 @@ public:
     // access database, bringing the access tables up first. EHostSettings for a bad slug or a slug already
     // registered; nothing is written then.
     static void RegisterTenant(const RHostSettings& ASettings, const RTenantRegistration& ATenant);
+    // Writes the user (its password digested, its e-mail the main one) and, for an administrator, its active
+    // administrator's credential in the tenant. A login already registered only gets the credential (its
+    // password stays). EHostSettings for a bad login, name, e-mail or password, a login or e-mail taken, an
+    // unknown tenant, or a credential that exists; nothing is written then. Answers whether the user was new.
+    static bool RegisterUser(const RHostSettings& ASettings, const RUserRegistration& AUser);
 
 private:
+    // Writes the shipped files the data folder lacks and names, once, the tables that start without rows.
+    void ShipDataFolder();
     struct TState;
     RHostSettings FSettings;
     Vantrel::Core::TLogAppenderList FAppenders;

@@ -1,7 +1,10 @@
 // The public-accounting data services.
 #include "Wox.DataService.h"
 
+#include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Di.ClassRegistry.h"
+#include "Platform.Orm.Manager.h"
 #include "Platform.Orm.Criteria.h"
 #include "Platform.Rtl.Variant.h"
 #include "Vantrel.Exceptions.h"
@@ -23,10 +26,21 @@ void TExercicioDataService::AbrirNovoExercicio(std::int32_t Ano) {
     if (Ano < SPrimeiroAno || Ano > SUltimoAno)
         throw EBusinessException(Platform::Rtl::Format("Exercício %d inválido: informe um ano entre %d e %d.",
                                                        {TValue(Ano), TValue(SPrimeiroAno), TValue(SUltimoAno)}));
-    if (ExisteExercicio(Ano))
-        throw EBusinessException(Platform::Rtl::Format("Exercício %d já existe.", {TValue(Ano)}));
+    const auto existe = [Ano] {
+        return EBusinessException(Platform::Rtl::Format("Exercício %d já existe.", {TValue(Ano)}));
+    };
+    // The check and the writes run in one transaction that holds a lock on the year, so that of two callers
+    // opening one year at once the second waits, then finds the first's exercise and gets the same answer as
+    // any later caller.
     StartTransaction();
     try {
+        auto lock = Manager().Connection()->CreateQuery();
+        lock->SetSQLText("SELECT 1 AS travado FROM (SELECT pg_advisory_xact_lock(hashtext('wox.exercicio'), :ANO)) t");
+        lock->Params().ParamByName("ANO").SetValue(TValue(Ano));
+        lock->Open();
+        lock->Close();
+        if (ExisteExercicio(Ano))
+            throw existe();
         auto exercicio = std::make_shared<TExercicio>();
         exercicio->SetAno(Ano);
         exercicio->SetEncerrado(false);
@@ -41,6 +55,12 @@ void TExercicioDataService::AbrirNovoExercicio(std::int32_t Ano) {
             Save(competencia);
         }
         Commit();
+    } catch (const Platform::Db::EDatabaseError& e) {
+        Rollback();
+        // A year another writer stored past the lock (a session that did not take it) is the same answer.
+        if (e.Kind() == Platform::Db::TDatabaseErrorKind::UniqueViolation && ExisteExercicio(Ano))
+            throw existe();
+        throw;
     } catch (...) {
         Rollback();
         throw;

@@ -3,10 +3,12 @@
 
 #include "Platform.Orm.Criteria.h"
 #include "Vantrel.XData.Serializer.h"
+#include "Zuv.RestModule.h"
 
 namespace Suite::Zuv {
 
 Platform::Orm::TCriteria<> TReceitaService::List() {
+    TZuvModule::CheckTables(typeid(TReceita));
     auto criteria = TAbstractRestDataService::List();
     if (Vantrel::XData::TRequestHeaders::XDataExpandLevel() > 0) {
         // The mapper's criteria have no eager joins: the agreements are read into the request's manager,
@@ -18,6 +20,7 @@ Platform::Orm::TCriteria<> TReceitaService::List() {
 }
 
 std::shared_ptr<TReceita> TReceitaService::Get(const Platform::Rtl::TValue& Id) {
+    TZuvModule::CheckTables(typeid(TReceita));
     auto receita = TAbstractRestDataService::Get(Id);
     if (receita)
         receita->Convenio();
@@ -29,6 +32,16 @@ void TReceitaService::RegisterContract(std::string AName, std::string AGuid, std
     Vantrel::XData::RestDataServiceContract<TReceitaService, TReceita>(std::move(AName), std::move(AGuid),
                                                                        std::move(AModels), APermissions)
         .Register();
+}
+
+Platform::Orm::TCriteria<> TConvenioService::List() {
+    TZuvModule::CheckTables(typeid(TConvenio));
+    return TAbstractRestDataService::List();
+}
+
+std::shared_ptr<TConvenio> TConvenioService::Get(const Platform::Rtl::TValue& Id) {
+    TZuvModule::CheckTables(typeid(TConvenio));
+    return TAbstractRestDataService::Get(Id);
 }
 
 void TConvenioService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,

@@ -23,8 +23,11 @@ public:
                                  TZuvPermissionMark APermissions);
 };
 
+// Both sets answer as sets that grant nothing while their tables are missing from the tenant's database.
 class TConvenioService : public Vantrel::XData::TAbstractRestDataService<TConvenio> {
 public:
+    Platform::Orm::TCriteria<> List() override;
+    std::shared_ptr<TConvenio> Get(const Platform::Rtl::TValue& Id) override;
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TZuvPermissionMark APermissions);
 };

@@ -1,13 +1,20 @@
 // The suite's server program: reads the host settings, mounts the modules and serves until SIGTERM or SIGINT;
-// or registers one tenant in the access database.
+// or registers one tenant, one support user or one tenant administrator in the access database.
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <mutex>
 #include <pthread.h>
+#include <fstream>
+#include <stdexcept>
 #include <string>
+#include <termios.h>
+#include <unistd.h>
+#include "Log.Entidades.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Suite.Host.h"
 #include "Vantrel.Logging.Appenders.h"
 
@@ -17,27 +24,102 @@ const char* const SUsage =
     "Uso: zuv-server --settings <server.ini>\n"
     "     zuv-server --settings <server.ini> --register-tenant <slug> --cnpj <cnpj> --name <razão social>\n"
     "                --database <banco> --database-user <usuário>\n"
-    "     (ao registrar uma empresa, a senha do banco de dados é lida da entrada padrão)\n";
+    "     zuv-server --settings <server.ini> --add-support-user <usuário> --name <nome> --email <e-mail>\n"
+    "     zuv-server --settings <server.ini> --add-administrator <usuário> --tenant <slug>\n"
+    "                [--name <nome> --email <e-mail>]\n"
+    "     (as senhas, do banco de dados da empresa ou do usuário, são lidas da entrada padrão, nunca da linha\n"
+    "     de comando; o administrador que já é usuário recebe só a credencial e mantém a sua senha)\n";
 
-// The host's messages from Info up, one line each on stderr.
-class TStderrAppender : public Vantrel::Core::TVLogAppenderBase {
+// The host's messages from the configured level up, one line each, on stderr or appended to a file. The
+// request log's records are written as one line a request (method, path, status, time), in full, or not at
+// all; their masked forms are the only ones written.
+class THostAppender : public Vantrel::Core::TVLogAppenderBase {
 public:
-    TStderrAppender() {
+    explicit THostAppender(const Suite::Host::RLogSettings& ASettings) : FRequests(ASettings.Requests) {
         using Vantrel::Core::TLogLevel;
-        SetLevels(
-            Vantrel::Core::TLogLevels{TLogLevel::Info, TLogLevel::Warn, TLogLevel::Error, TLogLevel::Fatal});
+        Vantrel::Core::TLogLevels levels;
+        bool on = false;
+        for (auto level : {TLogLevel::Debug, TLogLevel::Text, TLogLevel::Info, TLogLevel::Warn, TLogLevel::Error,
+                           TLogLevel::Fatal}) {
+            on = on || (ASettings.Level == "debug" && level == TLogLevel::Debug) ||
+                 (ASettings.Level == "info" && level == TLogLevel::Info) ||
+                 (ASettings.Level == "warn" && level == TLogLevel::Warn) ||
+                 (ASettings.Level == "error" && level == TLogLevel::Error);
+            if (on)
+                levels.Include(level);
+        }
+        SetLevels(levels);
+        if (!ASettings.Destination.empty()) {
+            FFile.open(ASettings.Destination, std::ios::app);
+            if (!FFile)
+                throw std::runtime_error("O arquivo de log " + ASettings.Destination + " não pode ser aberto.");
+        }
     }
 
 protected:
     void DoSend(const Vantrel::Core::TLogEvent& AEvent) override {
-        const std::string line = FormatLine(AEvent);
+        using Suite::Host::TRequestLog;
+        std::string line;
+        if (dynamic_cast<const Vantrel::Persistence::THttpRequestLog*>(AEvent.DataObject.get())) {
+            if (FRequests != TRequestLog::Full)
+                return;
+            line = FormatLine(AEvent);
+        } else if (const auto* response =
+                       dynamic_cast<const Vantrel::Persistence::THttpResponseLog*>(AEvent.DataObject.get())) {
+            if (FRequests == TRequestLog::None)
+                return;
+            if (FRequests == TRequestLog::Full) {
+                line = FormatLine(AEvent);
+            } else {
+                char elapsed[32];
+                std::snprintf(elapsed, sizeof elapsed, "%.1f ms", response->Milliseconds());
+                line = Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", AEvent.TimeStamp) + " " +
+                       Vantrel::Core::LogLevelTag(AEvent.Level) + " " + response->RequestMethod() + " " +
+                       response->RequestPath() + " " + std::to_string(response->StatusCode()) + " " + elapsed;
+            }
+        } else {
+            line = FormatLine(AEvent);
+        }
         std::lock_guard lock(FLock);
-        std::cerr << line << std::endl;
+        if (FFile.is_open())
+            FFile << line << std::endl;
+        else
+            std::cerr << line << std::endl;
     }
 
 private:
+    Suite::Host::TRequestLog FRequests;
+    std::ofstream FFile;
     std::mutex FLock;
 };
+
+// One line of the standard input; on a terminal asked for without echo, and asked twice.
+std::string ReadSecret(const std::string& APrompt) {
+    if (!::isatty(STDIN_FILENO)) {
+        std::string line;
+        std::getline(std::cin, line);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+    termios saved{};
+    ::tcgetattr(STDIN_FILENO, &saved);
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    const auto ask = [&](const std::string& APromptText) {
+        std::cerr << APromptText << std::flush;
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet);
+        std::string line;
+        std::getline(std::cin, line);
+        ::tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+        std::cerr << std::endl;
+        return line;
+    };
+    const std::string first = ask(APrompt + ": ");
+    if (ask("Repita: ") != first)
+        throw std::runtime_error("As senhas informadas não conferem.");
+    return first;
+}
 
 int Serve(const Suite::Host::RHostSettings& ASettings) {
     // Every thread the host starts inherits the blocked signals, so only the wait below receives them.
@@ -46,8 +128,10 @@ int Serve(const Suite::Host::RHostSettings& ASettings) {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    Suite::Host::TSuiteHost host(ASettings, {std::make_shared<TStderrAppender>()});
+    Suite::Host::TSuiteHost host(ASettings, {std::make_shared<THostAppender>(ASettings.Logging)});
     host.Start();
+    // The start's own lines come first.
+    Vantrel::Core::TVLogger::Flush();
     std::cerr << "Servidor em execução (TLS na porta " << ASettings.TlsPort << ", HTTP na porta "
               << ASettings.HttpPort << ")." << std::endl;
     int received = 0;
@@ -70,8 +154,10 @@ int main(int argc, char** argv) {
         }
         options[name.substr(2)] = argv[++i];
     }
-    static const char* const known[] = {"settings", "register-tenant", "cnpj",
-                                        "name",     "database",        "database-user"};
+    static const char* const known[] = {"settings", "register-tenant",  "cnpj",
+                                        "name",     "database",         "database-user",
+                                        "email",    "add-support-user", "add-administrator",
+                                        "tenant"};
     for (const auto& [name, value] : options)
         if (std::find(std::begin(known), std::end(known), name) == std::end(known)) {
             std::cerr << "Opção desconhecida --" << name << "\n" << SUsage;
@@ -83,15 +169,48 @@ int main(int argc, char** argv) {
     }
     try {
         const auto settings = Suite::Host::ReadHostSettings(options["settings"]);
-        if (!options.count("register-tenant"))
+        const int commands = static_cast<int>(options.count("register-tenant") + options.count("add-support-user") +
+                                              options.count("add-administrator"));
+        if (commands > 1) {
+            std::cerr << "Informe um só comando.\n" << SUsage;
+            return 2;
+        }
+        if (commands == 0)
             return Serve(settings);
+        if (!options.count("register-tenant")) {
+            const bool suporte = options.count("add-support-user") > 0;
+            Suite::Host::RUserRegistration user;
+            user.Login = suporte ? options["add-support-user"] : options["add-administrator"];
+            user.Nome = options["name"];
+            user.Email = options["email"];
+            user.Suporte = suporte;
+            if (suporte) {
+                for (const char* required : {"name", "email"})
+                    if (!options.count(required)) {
+                        std::cerr << "Falta a opção --" << required << "\n" << SUsage;
+                        return 2;
+                    }
+            } else if (!options.count("tenant")) {
+                std::cerr << "Falta a opção --tenant\n" << SUsage;
+                return 2;
+            }
+            user.AdministratorOf = options["tenant"];
+            user.Password = ReadSecret("Senha do usuário " + user.Login);
+            const bool novo = Suite::Host::TSuiteHost::RegisterUser(settings, user);
+            if (suporte)
+                std::cerr << "Usuário de suporte " << user.Login << " registrado." << std::endl;
+            else
+                std::cerr << (novo ? "Usuário " : "Usuário existente ") << user.Login
+                          << " credenciado como administrador da empresa " << user.AdministratorOf << "."
+                          << std::endl;
+            return 0;
+        }
         for (const char* required : {"cnpj", "name", "database", "database-user"})
             if (!options.count(required)) {
                 std::cerr << "Falta a opção --" << required << "\n" << SUsage;
                 return 2;
             }
-        std::string password;
-        std::getline(std::cin, password);
+        const std::string password = ReadSecret("Senha do banco de dados da empresa");
         if (password.empty()) {
             std::cerr << "A senha do banco de dados da empresa não foi informada na entrada padrão.\n";
             return 2;

@@ -145,7 +145,9 @@ struct TLocalSmtpServer::TConnection {
     }
 };
 
-TLocalSmtpServer::TLocalSmtpServer(const std::string& ACertificateFile, const std::string& APrivateKeyFile) {
+TLocalSmtpServer::TLocalSmtpServer(const std::string& ACertificateFile, const std::string& APrivateKeyFile,
+                                   bool AStartTls)
+    : FStartTls(AStartTls) {
     if (!ACertificateFile.empty()) {
         SSL_CTX* context = SSL_CTX_new(TLS_server_method());
         if (!context || SSL_CTX_use_certificate_chain_file(context, ACertificateFile.c_str()) != 1 ||
@@ -186,6 +188,11 @@ std::vector<std::string> TLocalSmtpServer::Commands() const {
     return FCommands;
 }
 
+std::vector<std::string> TLocalSmtpServer::CommandsOverTls() const {
+    std::lock_guard guard(FLock);
+    return FCommandsOverTls;
+}
+
 std::vector<std::string> TLocalSmtpServer::CommandsStartingWith(const std::string& AWord) const {
     std::lock_guard guard(FLock);
     std::vector<std::string> found;
@@ -222,7 +229,7 @@ void TLocalSmtpServer::Serve() {
             return;
         TConnection connection;
         connection.Fd = fd;
-        if (FTls) {
+        if (FTls && !FStartTls) {
             connection.Tls = SSL_new(static_cast<SSL_CTX*>(FTls));
             SSL_set_fd(connection.Tls, fd);
             if (SSL_accept(connection.Tls) != 1) {
@@ -242,9 +249,21 @@ void TLocalSmtpServer::Conversation(TConnection& AConnection) {
         {
             std::lock_guard guard(FLock);
             FCommands.push_back(line);
+            if (FStartTls && AConnection.Tls)
+                FCommandsOverTls.push_back(line);
         }
         if (line.rfind("EHLO", 0) == 0) {
-            AConnection.Say("250-localhost\r\n250-SIZE 1000000\r\n250 AUTH PLAIN LOGIN");
+            AConnection.Say(FStartTls && !AConnection.Tls ? "250-localhost\r\n250-SIZE 1000000\r\n250-STARTTLS\r\n250 AUTH PLAIN LOGIN"
+                                                          : "250-localhost\r\n250-SIZE 1000000\r\n250 AUTH PLAIN LOGIN");
+        } else if (line == "STARTTLS" && FStartTls && !AConnection.Tls) {
+            AConnection.Say("220 2.0.0 Ready to start TLS");
+            AConnection.Buffer.clear();
+            AConnection.Tls = SSL_new(static_cast<SSL_CTX*>(FTls));
+            SSL_set_fd(AConnection.Tls, AConnection.Fd);
+            if (SSL_accept(AConnection.Tls) != 1) {
+                ERR_clear_error();
+                return;
+            }
         } else if (line.rfind("AUTH", 0) == 0) {
             std::string credentials = line.size() > 11 ? line.substr(11) : std::string();
             if (line == "AUTH PLAIN") {

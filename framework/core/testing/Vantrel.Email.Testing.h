@@ -26,9 +26,11 @@ struct RSmtpMessage {
 
 class TLocalSmtpServer {
 public:
-    // ACertificateFile and APrivateKeyFile (PEM) make it speak TLS from the first byte (the "smtps" form);
-    // without them it speaks plain SMTP.
-    TLocalSmtpServer(const std::string& ACertificateFile = {}, const std::string& APrivateKeyFile = {});
+    // ACertificateFile and APrivateKeyFile (PEM) make it speak TLS from the first byte (the "smtps" form), or,
+    // with AStartTls, plain SMTP that offers STARTTLS and turns to TLS when the client asks; without them it
+    // speaks plain SMTP.
+    TLocalSmtpServer(const std::string& ACertificateFile = {}, const std::string& APrivateKeyFile = {},
+                     bool AStartTls = false);
     ~TLocalSmtpServer();
     TLocalSmtpServer(const TLocalSmtpServer&) = delete;
     TLocalSmtpServer& operator=(const TLocalSmtpServer&) = delete;
@@ -40,6 +42,8 @@ public:
     std::string QuitReply = "221 2.0.0 Bye";
 
     std::vector<std::string> Commands() const;
+    // Commands read after a STARTTLS turned the connection to TLS.
+    std::vector<std::string> CommandsOverTls() const;
     std::vector<std::string> CommandsStartingWith(const std::string& AWord) const;
     // The AUTH credentials as sent, decoded ("user\0user\0password" for PLAIN).
     std::vector<std::string> Logins() const;
@@ -58,6 +62,8 @@ private:
     int FListen = -1;
     unsigned short FPort = 0;
     void* FTls = nullptr;   // the OpenSSL context when TLS is on
+    bool FStartTls = false;
+    std::vector<std::string> FCommandsOverTls;
     std::atomic<bool> FStop{false};
     std::thread FThread;
     mutable std::mutex FLock;

@@ -1,6 +1,7 @@
 // Tests of the mail sender against a local SMTP server and of the SMS sender against a local HTTP stub.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <mutex>
 #include "Platform.Http.Server.h"
@@ -107,6 +108,34 @@ TEST(EmailClient, RefusedQuitAfterAcceptedMessageIsOnlyAWarning) {
     ASSERT_EQ(capture->Messages.size(), 1u);
     EXPECT_EQ(capture->Messages[0].rfind("SMTP ERROR: Logout: ", 0), 0u) << capture->Messages[0];
     EXPECT_NE(capture->Messages[0].find("421 4.3.0 Closing anyway"), std::string::npos);
+}
+
+TEST(EmailClient, StartTlsTurnsThePlainConnectionToTlsBeforeTheAccountLogsIn) {
+    Platform::Http::Testing::TTestCertificate certificate, other;
+    TLocalSmtpServer server(certificate.CertificateFile(), certificate.PrivateKeyFile(), true);
+    std::vector<std::string> body{"<p>Olá</p>"};
+    auto send = [&] {
+        TVantrelEmailClient::EnviarEmail("127.0.0.1", server.Port(), "conta@example.org", "s3nha", "conta@example.org",
+                                         "ana@example.org", "Confirmação", &body, false, nullptr, nullptr, "Nome", true,
+                                         nullptr, "", true);
+    };
+    // An untrusted certificate after STARTTLS stops the conversation before the account's password goes out.
+    TVantrelEmailClient::SetCaFile(other.CertificateFile());
+    EXPECT_THROW(send(), ESmtpError);
+    EXPECT_TRUE(server.Logins().empty());
+    TVantrelEmailClient::SetCaFile(certificate.CertificateFile());
+    EXPECT_NO_THROW(send());
+    TVantrelEmailClient::SetCaFile("");
+    ASSERT_TRUE(server.WaitForMessages(1));
+    EXPECT_NE(server.Messages()[0].Body().find("<p>Olá</p>"), std::string::npos);
+    ASSERT_EQ(server.Logins().size(), 1u);
+    const auto overTls = server.CommandsOverTls();
+    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(), [](const std::string& c) { return c.rfind("AUTH", 0) == 0; }));
+    EXPECT_TRUE(std::any_of(overTls.begin(), overTls.end(), [](const std::string& c) { return c.rfind("DATA", 0) == 0; }));
+    const auto all = server.Commands();
+    const auto starttls = std::find(all.begin(), all.end(), "STARTTLS");
+    ASSERT_NE(starttls, all.end());
+    EXPECT_TRUE(std::none_of(all.begin(), starttls, [](const std::string& c) { return c.rfind("AUTH", 0) == 0; }));
 }
 
 TEST(EmailClient, ImplicitTlsReachesOnlyAServerWithATrustedCertificate) {

@@ -122,6 +122,26 @@ TEST(TokenUtils, ATokenThatIsNotOursIsNotFound) {
     }
 }
 
+TEST(TokenUtils, EveryTokenTheModuleWritesReadsBack) {
+    // Control characters take six bytes each in the token: the longest id and secret the writer takes, made of
+    // them, still make a link the reader accepts.
+    const std::string longest(TTokenUtils::SMaxValor, '\x01');
+    for (const auto& [id, segredo] : std::vector<std::pair<std::string, std::string>>{
+             {longest, longest}, {longest, "c"}, {"i", longest}, {std::string(TTokenUtils::SMaxValor, 'z'), longest}}) {
+        const auto recuperacao = TTokenUtils::LerTokenRecuperacaoSenha(TTokenUtils::TokenBase64RecuperacaoSenha(id, segredo));
+        EXPECT_EQ(recuperacao.Id, id);
+        EXPECT_EQ(recuperacao.Segredo, segredo);
+        const auto cadastro =
+            TTokenUtils::LerTokenSolicitacaoCadastro(TTokenUtils::TokenBase64SolicitacaoCadastro(id, segredo));
+        EXPECT_EQ(cadastro.Id, id);
+        EXPECT_EQ(cadastro.Segredo, segredo);
+    }
+    // A longer value is refused where the token would be made, never written into a link nobody reads.
+    const std::string longer(TTokenUtils::SMaxValor + 1, 'a');
+    EXPECT_THROW(TTokenUtils::TokenBase64RecuperacaoSenha(longer, "c"), Vantrel::Core::EVantrelCoreException);
+    EXPECT_THROW(TTokenUtils::TokenBase64SolicitacaoCadastro("i", longer), Vantrel::Core::EVantrelCoreException);
+}
+
 TEST(TokenUtils, LinksPercentEncodeTheTokensReservedCharacters) {
     EXPECT_EQ(TTokenUtils::CodificarParaLink("ab+c/d=="), "ab%2Bc%2Fd%3D%3D");
     EXPECT_EQ(TTokenUtils::CodificarParaLink("AZaz09-._~"), "AZaz09-._~");

@@ -47,6 +47,8 @@ TSuiteTestHost::TSuiteTestHost(std::vector<std::string> ATenants,
     FContabilidade = std::make_unique<Platform::Db::Testing::TTempPostgresDatabase>();
     const auto server = Platform::Db::Testing::PostgresServerSettings();
     FSettings.Address = "127.0.0.1";
+    // The tests write the scripts and templates they need; a test of the shipped files turns this on.
+    FSettings.ShipDataFiles = false;
     FSettings.TlsPort = Platform::Http::Testing::FreeLoopbackPort();
     do
         FSettings.HttpPort = Platform::Http::Testing::FreeLoopbackPort();

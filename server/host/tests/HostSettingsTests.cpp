@@ -59,6 +59,33 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(contas.FrontEnd, "https://central.example.org");
     EXPECT_EQ(contas.RecoveryMinutes, 30);
     EXPECT_EQ(contas.PasswordIterations, 200000);
+    // Port 587 means STARTTLS unless the file says otherwise; 465 means TLS from the first byte.
+    EXPECT_FALSE(contas.SmtpImplicitTls);
+    EXPECT_EQ(contas.SmtpCaFile, "");
+    EXPECT_TRUE(s.Contas.SmtpImplicitTls);
+    const auto tls = ParseHostSettings(Servidor + Bancos +
+                                           "[contas]\nservidor_smtp = smtp.example.org\nporta_smtp = 2525\n"
+                                           "seguranca_smtp = ssl\ncertificado_smtp = certificado/correio.pem\n",
+                                       "server.ini", "/srv/zuv")
+                         .Contas;
+    EXPECT_TRUE(tls.SmtpImplicitTls);
+    EXPECT_EQ(tls.SmtpCaFile, "/srv/zuv/certificado/correio.pem");
+
+    // Without [log]: messages from Info up and a line a request, on the standard error.
+    EXPECT_EQ(s.Logging.Level, "info");
+    EXPECT_EQ(s.Logging.Requests, TRequestLog::Line);
+    EXPECT_EQ(s.Logging.Destination, "");
+    const auto log = ParseHostSettings(Servidor + Bancos + "[log]\nnivel = aviso\nrequisicoes = completo\n"
+                                                           "destino = log/servidor.log\n",
+                                       "server.ini", "/srv/zuv")
+                         .Logging;
+    EXPECT_EQ(log.Level, "warn");
+    EXPECT_EQ(log.Requests, TRequestLog::Full);
+    EXPECT_EQ(log.Destination, "/srv/zuv/log/servidor.log");
+    EXPECT_EQ(ParseHostSettings(Servidor + Bancos + "[log]\nrequisicoes = nenhum\nnivel = depuracao\n", "server.ini",
+                                "/srv/zuv")
+                  .Logging.Requests,
+              TRequestLog::None);
 }
 
 TEST(HostSettings, RefusesEachFaultNamingItsLine) {
@@ -101,7 +128,15 @@ TEST(HostSettings, RefusesEachFaultNamingItsLine) {
              {"too few iterations", head + "[contas]\niteracoes_senha = 10\n",
               "linha 18: valor inválido \"10\" para iteracoes_senha"},
              {"an unknown mail key", head + "[contas]\nsenha = x\n",
-              "linha 18: chave desconhecida \"senha\" na seção [contas]"}}) {
+              "linha 18: chave desconhecida \"senha\" na seção [contas]"},
+             {"an unknown mail security", head + "[contas]\nseguranca_smtp = tls\n",
+              "linha 18: valor inválido \"tls\" para seguranca_smtp (use ssl, starttls)"},
+             {"an unknown log level", head + "[log]\nnivel = tudo\n",
+              "linha 18: valor inválido \"tudo\" para nivel (use depuracao, info, aviso, erro)"},
+             {"an unknown request log", head + "[log]\nrequisicoes = sim\n",
+              "linha 18: valor inválido \"sim\" para requisicoes (use linha, completo, nenhum)"},
+             {"an unknown log key", head + "[log]\narquivo = x\n",
+              "linha 18: chave desconhecida \"arquivo\" na seção [log]"}}) {
         try {
             ParseHostSettings(c.Text, "server.ini", "/srv");
             ADD_FAILURE() << c.What;

@@ -4,6 +4,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include "Config.Cifra.h"
 #include "HostCapture.h"
 #include "Platform.Db.Query.h"
@@ -133,6 +134,45 @@ TEST(SuiteHostStart, RefusesToStartWithoutEitherSecretAndNeverLogsThem) {
     EXPECT_FALSE(log.empty());
     EXPECT_EQ(log.find(settings.TokenSecret), std::string::npos);
     EXPECT_EQ(log.find(settings.AtRestKey), std::string::npos);
+}
+
+TEST(SuiteHostStart, TheFirstStartShipsItsInitialLoadFilesAndMailTemplatesAndWarnsOfNothing) {
+    auto capture = std::make_shared<HostTest::TCaptureAppender>();
+    TSuiteTestHost host({"demo"}, {capture});
+    host.Settings().ShipDataFiles = true;
+    host.Start();
+    const auto tenant = host.ConnectAsTenant("demo");
+    EXPECT_GT(std::stoi(Text(tenant, "SELECT count(*) FROM comum.TI_CIDADE")), 5000);
+    EXPECT_GT(std::stoi(Text(tenant, "SELECT count(*) FROM comum.TI_CNAE")), 1000);
+    const auto folder = host.DataFolder();
+    for (const char* name : {"usuario_solicitacao_cadastro", "usuario_confirmacao_cadastro",
+                             "usuario_erro_confirmacao_cadastro", "usuario_solicitacao_recuperacao_senha",
+                             "usuario_confirmacao_recuperacao_senha"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(folder / "email" / (std::string(name) + ".html"))) << name;
+    std::stringstream cadastro;
+    cadastro << std::ifstream(folder / "email" / "usuario_solicitacao_cadastro.html").rdbuf();
+    EXPECT_NE(cadastro.str().find("{{LINK_ATIVACAO}}"), std::string::npos);
+    // Information only: no missing file, no log table missing, and the tables left without rows named once.
+    for (const auto& [level, message] : capture->Events())
+        EXPECT_TRUE(level != Vantrel::Core::TLogLevel::Warn && level != Vantrel::Core::TLogLevel::Error &&
+                    level != Vantrel::Core::TLogLevel::Fatal)
+            << message;
+    EXPECT_EQ(capture->Count("not found!"), 0) << capture->All();
+    EXPECT_EQ(capture->Count("could not be written"), 0) << capture->All();
+    EXPECT_EQ(capture->Count("Tabelas sem carga inicial"), 1) << capture->All();
+    EXPECT_NE(capture->All().find("comum.ti_banco"), std::string::npos);
+    host.Stop();
+
+    // A file the installation filled is never overwritten; a later start names nothing again and adds no rows.
+    std::ofstream(folder / "carga_inicial" / "empresa" / "comum.ti_tipo_poder.sql", std::ios::trunc)
+        << "INSERT INTO comum.TI_TIPO_PODER (CODIGO, DESCRICAO) SELECT 1, 'Executivo' "
+           "WHERE NOT EXISTS (SELECT 1 FROM comum.TI_TIPO_PODER);\n";
+    const std::string cidades = Text(tenant, "SELECT count(*) FROM comum.TI_CIDADE");
+    host.Start();
+    EXPECT_EQ(Text(host.ConnectAsTenant("demo"), "SELECT string_agg(DESCRICAO, ',') FROM comum.TI_TIPO_PODER"),
+              "Executivo");
+    EXPECT_EQ(Text(host.ConnectAsTenant("demo"), "SELECT count(*) FROM comum.TI_CIDADE"), cidades);
+    EXPECT_EQ(capture->Count("Tabelas sem carga inicial"), 1);
 }
 
 TEST(SuiteHostStart, InitialLoadScriptsRunFromTheDataFolderOnly) {

@@ -4,12 +4,15 @@
 // nothing; and the container's bindings of the named data services.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <thread>
 #include "Acesso.DataService.h"
 #include "Administracao.DataService.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Manager.h"
+#include "Platform.Orm.SchemaUpdate.h"
+#include "Vantrel.XData.Reflection.h"
 #include "Vantrel.Persistence.OperationContext.h"
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.XData.Json.h"
@@ -32,6 +35,78 @@ std::string Wox(const std::string& APath) {
 
 std::string IdDe(const Platform::Http::Testing::TClientResponse& AResponse) {
     return TJsonValue::Parse(AResponse.Body).Find("Id")->Text();
+}
+
+// An empty entity posted to every entity set that any module routes is refused with a client error and stores
+// nothing, for support staff and for the tenant's administrator alike.
+TEST(EntitySetWritesHttp, AnEmptyEntityIsRefusedByEverySetOfEveryModule) {
+    auto& h = Servidor();
+    Platform::Orm::TDatabaseManager(h.ConnectAsTenant("demo"), Platform::Orm::TMappingExplorer::Get("Zuv")).UpdateDatabase();
+    struct RModulo {
+        std::string Model, Path;
+        bool Global;
+    };
+    const std::vector<RModulo> modulos = {
+        {"Acesso", "acesso/", true},        {"LogService", "logservice/", true}, {"JuxSync", "juxsync/", false},
+        {"Zuv", "zuv/", false},             {"Wox", "wox/", false},              {"Administracao", "administracao/", false},
+        {"Compras", "compras/", false},     {"Legislacao", "ligislacao/", false}, {"Kuz", "kuz/", false},
+        {"Quv", "quv/", false},             {"Protocolo", "protocolo/", false},  {"Censo", "censo/", false},
+        {"Comum", "comum/", false},         {"Log", "log/", false}};
+    const std::vector<std::pair<std::string, std::string>> tokens = {
+        {"support", TokenDe("demo", "u-vazio", true)}, {"tenant admin", TokenDeAdministrador("demo", "u-vazio")}};
+    auto acesso = h.Acesso().Connect();
+    auto tenant = h.ConnectAsTenant("demo");
+    auto log = h.Log().Connect();
+    int sets = 0;
+    for (const auto& m : modulos) {
+        auto& banco = m.Model == "Acesso" ? *acesso : m.Model == "LogService" ? *log : *tenant;
+        for (const auto& contract : Vantrel::XData::TServiceContractRegistry::ForModel(m.Model)) {
+            const bool posts = std::any_of(contract->Operations.begin(), contract->Operations.end(),
+                                           [](const auto& op) { return op.Name == "Post"; });
+            if (contract->Entity == std::type_index(typeid(void)) || !posts)
+                continue;
+            const auto* map = Platform::Orm::TMappingExplorer::Get(m.Model)->FindClassMap(contract->Entity);
+            ASSERT_TRUE(map) << contract->Name;
+            const std::string table = map->QualifiedTable();
+            const auto count = [&] {
+                return Valor(banco, "SELECT CASE WHEN to_regclass('" + table + "') IS NULL THEN -1 ELSE (SELECT "
+                                    "count(*) FROM (SELECT 1 FROM " + table + " LIMIT 1000000) t) END");
+            };
+            const std::string before = count();
+            const std::string stem = contract->Stem();
+            const std::string url = m.Global ? h.GlobalUrl(m.Path + stem + "/Post") : h.TenantUrl("demo", m.Path + stem + "/Post");
+            for (const auto& [who, token] : tokens) {
+                const auto r = Enviar("POST", url, token, R"({"Entity": {}})");
+                EXPECT_TRUE(r.Status == 400 || r.Status == 403) << stem << " by " << who << ": " << r.Status << " " << r.Body;
+            }
+            EXPECT_EQ(count(), before) << stem << " stored an empty entity";
+            ++sets;
+        }
+    }
+    EXPECT_GT(sets, 15);
+    // The two sets that stored empty rows name the member they lack; a posted user's password is a digest.
+    const auto usuario = Enviar("POST", h.GlobalUrl("acesso/Usuario/Post"), TokenDe("demo", "u-vazio", true),
+                                R"({"Entity": {}})");
+    EXPECT_EQ(Mensagem(usuario), "Member \"Usuario\" of Usuario is required");
+    const auto perfil = Enviar("POST", h.GlobalUrl("acesso/Perfil/Post"), TokenDeAdministrador("demo", "u-vazio"),
+                               R"({"Entity": {}})");
+    EXPECT_EQ(Mensagem(perfil), "Member \"Perfil\" of Perfil is required");
+    const std::string campos = R"("Usuario": "vazio.digesto", "Nome": "Sem Digesto", "Ativo": true, "Suporte": false, )"
+                               R"("PodeAlterarSenha": true, "SenhaDescartavel": false)";
+    const auto clara = Enviar("POST", h.GlobalUrl("acesso/Usuario/Post"), TokenDe("demo", "u-vazio", true),
+                              "{\"Entity\": {" + campos + R"(, "Senha": "segredo123"}})");
+    EXPECT_EQ(clara.Status, 400) << clara.Body;
+    EXPECT_EQ(Mensagem(clara), "Member \"Senha\" of Usuario must be a password digest");
+    const std::string digesto(64, 'a');
+    const auto aceita = Enviar("POST", h.GlobalUrl("acesso/Usuario/Post"), TokenDe("demo", "u-vazio", true),
+                               "{\"Entity\": {" + campos + R"(, "Senha": ")" + digesto + "\"}}");
+    EXPECT_EQ(aceita.Status, 200) << aceita.Body;
+    EXPECT_EQ(Valor(*acesso, "SELECT SENHA FROM acesso.TB_USUARIO WHERE USUARIO = 'vazio.digesto'"), digesto);
+    // An invitation names the person.
+    const auto convite = Enviar("POST", h.GlobalUrl("acesso/UsuarioSolicitacaoCredenciamento/Post"),
+                                TokenDeAdministrador("demo", "u-vazio"), R"({"Entity": {"Nome": "Alguém"}})");
+    EXPECT_EQ(convite.Status, 400) << convite.Body;
+    EXPECT_EQ(Mensagem(convite), "Member \"Usuario\" of UsuarioSolicitacaoCredenciamento is required");
 }
 
 TEST(EntitySetWritesHttp, PatchKeepsWhatItDoesNotSendAndAFailingPutChangesNothing) {
@@ -94,12 +169,12 @@ TEST(EntitySetWritesHttp, KeysOfTheWrongTypeOrEmptyAreRefused) {
     };
     const auto perfis = Perfis();
     for (const auto& c : std::vector<Case>{
-             {"GET", "juxsync/JuxSyncFuncionario/Get?Id=abc", token, 400, ""},
-             {"GET", "juxsync/JuxSyncFuncionario/Get?Id=", token, 400, ""},
-             {"GET", "juxsync/JuxSyncFuncionario/Get", token, 400, ""},
+             {"GET", "juxsync/JuxSyncCargo/Get?Id=abc", token, 400, ""},
+             {"GET", "juxsync/JuxSyncCargo/Get?Id=", token, 400, ""},
+             {"GET", "juxsync/JuxSyncCargo/Get", token, 400, ""},
              // The permission check comes first.
-             {"DELETE", "juxsync/JuxSyncFuncionario/Delete?Id=abc", token, 403, "Permissão negada."},
-             {"GET", "juxsync/JuxSyncFuncionario/Get?Id=999999", token, 404, "Registro não localizado"},
+             {"DELETE", "juxsync/JuxSyncCargo/Delete?Id=abc", token, 403, "Permissão negada."},
+             {"GET", "juxsync/JuxSyncCargo/Get?Id=999999", token, 404, "Registro não localizado"},
              {"DELETE", "acesso/Perfil/Delete?Id=", administrador, 400, ""},
              {"DELETE", "acesso/Perfil/Delete", administrador, 400, ""},
              {"DELETE", "acesso/Perfil/Delete?Id=abc", administrador, 400, "Entidade TPerfil de Id abc não existe."},

@@ -102,11 +102,17 @@ TEST(EntitySetsHttp, TheGenericEntitySetsGrantNoMoreThanTheContract) {
              {"GET", "compras/TipoRegularidadeFiscal", 403, "Permissão negada."},
              {"GET", "quv/ProfissionalTecnico", 403, "Permissão negada."},
              {"GET", "compras/Fornecedor", 200, ""},
-             // The payroll contracts grant List and Get; the census contract too.
-             {"GET", "juxsync/JuxSyncFuncionario", 200, ""},
-             {"GET", "juxsync/JuxSyncFuncionario(1)", 404, "Registro não localizado"},
+             // The payroll registers grant List and Get, the employees' data nothing; the census contract List
+             // and Get.
+             {"GET", "juxsync/JuxSyncCargo", 200, ""},
+             {"GET", "juxsync/JuxSyncCargo(1)", 404, "Registro não localizado"},
+             {"GET", "juxsync/JuxSyncFuncionario", 403, "Permissão negada."},
+             {"GET", "juxsync/JuxSyncFuncionario(1)", 403, "Permissão negada."},
+             {"GET", "juxsync/JuxSyncFuncionarioFinanceiro", 403, "Permissão negada."},
+             {"GET", "juxsync/JuxSyncFuncionarioDependente", 403, "Permissão negada."},
+             {"GET", "juxsync/JuxSyncFuncionarioParcelamento", 403, "Permissão negada."},
              {"GET", "censo/Funcionario", 200, ""},
-             {"DELETE", "juxsync/JuxSyncFuncionario(1)", 403, "DeleteEntity not implemented"}}) {
+             {"DELETE", "juxsync/JuxSyncCargo(1)", 403, "DeleteEntity not implemented"}}) {
         const auto r = Enviar(c.Method, h.TenantUrl("demo", c.Path), token);
         EXPECT_EQ(r.Status, c.Status) << c.Method << " " << c.Path << ": " << r.Body;
         if (!c.Message.empty()) {
@@ -250,13 +256,15 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     const RAnswer DeleteUsuario{400, DeleteMessage("TUsuario", guid)};
     const RAnswer DeletePerfil{400, DeleteMessage("TPerfil", guid)};
     const RAnswer PermissaoNegadaSemPonto{403, "Permissão negada"};
-    const RAnswer EmpresaNaoInformada{400, "Empresa não informada na entidade."};
+    // A replacement is a complete body, checked before the caller's role as a body's unknown members are.
+    const RAnswer I{400, "Member \"Usuario\" of Usuario is required"};
+    const RAnswer P{400, "Member \"Perfil\" of Perfil is required"};
     const RAnswer CredenciamentoNaoLocalizado{400, "Credenciamento não localizado"};
 
     std::vector<RContract> rows = {
         // Users: support staff only, every operation granted.
         {"acesso/", "Usuario", "TUsuario", guid, false, false,
-         {{D, D, D, Ok}, {D, D, D, N}, {B, B, B, B}, {D, D, D, N}, {D, D, D, N}, {D, D, D, DeleteUsuario}}},
+         {{D, D, D, Ok}, {D, D, D, N}, {B, B, B, B}, {I, I, I, I}, {D, D, D, N}, {D, D, D, DeleteUsuario}}},
         // Sign-up requests: List and Get, support staff only.
         {"acesso/", "UsuarioSolicitacaoCadastro", "TUsuarioSolicitacaoCadastro", guid, false, false,
          {{D, D, D, Ok}, {D, D, D, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
@@ -276,19 +284,31 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
           {D, D, D, D}}},
         // Profiles: every operation granted, the tenant administrator's.
         {"acesso/", "Perfil", "TPerfil", guid, false, false,
-         {{D, D, Ok, D}, {D, D, NoContent, D}, {B, B, B, B}, {D, D, EmpresaNaoInformada, D}, {D, D, N, D},
+         {{D, D, Ok, D}, {D, D, NoContent, D}, {B, B, B, B}, {P, P, P, P}, {D, D, N, D},
           {D, D, DeletePerfil, D}}},
         // The central log: List and Get behind a login; writes refused.
         {"logservice/", "XLog", "TLogGeralSync", "999999", false, true,
          {{Ok, Ok, Ok, Ok}, {N, N, N, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
     };
+    // Payroll: the registers and the change log are read; the employee has no route, and its pay entries,
+    // dependants and instalments grant nothing.
     for (const char* stem : {"JuxSyncEmpresa", "JuxSyncFilial", "JuxSyncLotacao", "JuxSyncCargo", "JuxSyncVerba",
-                             "JuxSyncLocalTrabalho", "JuxSyncConvenioBanco", "JuxSyncSindicato", "JuxSyncFuncionario",
-                             "JuxSyncFuncionarioFinanceiro", "JuxSyncFuncionarioDependente",
-                             "JuxSyncFuncionarioParcelamento", "JuxSyncLog"})
+                             "JuxSyncLocalTrabalho", "JuxSyncConvenioBanco", "JuxSyncSindicato", "JuxSyncLog"})
         rows.push_back({"juxsync/", stem, std::string("T") + stem, "999999", true, false,
                         {{NaoCredenciado, Ok, Ok, Ok},
                          {NaoCredenciado, N, N, N},
+                         {NaoCredenciado, D, D, D},
+                         {NaoCredenciado, D, D, D},
+                         {NaoCredenciado, D, D, D},
+                         {NaoCredenciado, D, D, D}}});
+    const RAnswer S = NaoServido;
+    rows.push_back({"juxsync/", "JuxSyncFuncionario", "TJuxSyncFuncionario", "999999", true, false,
+                    {{NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S},
+                     {NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S}, {NaoCredenciado, S, S, S}}});
+    for (const char* stem : {"JuxSyncFuncionarioFinanceiro", "JuxSyncFuncionarioDependente", "JuxSyncFuncionarioParcelamento"})
+        rows.push_back({"juxsync/", stem, std::string("T") + stem, "999999", true, false,
+                        {{NaoCredenciado, D, D, D},
+                         {NaoCredenciado, D, D, D},
                          {NaoCredenciado, D, D, D},
                          {NaoCredenciado, D, D, D},
                          {NaoCredenciado, D, D, D},

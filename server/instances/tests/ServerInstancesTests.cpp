@@ -69,7 +69,7 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     sets.push_back({Qualified, Contract, Bits, Models, Served});
 #include "Server.Instances.Table.inc"
 #undef SUITE_INSTANCE_SET
-    ASSERT_EQ(sets.size(), 88u);
+    ASSERT_EQ(sets.size(), 95u);
     EXPECT_EQ(sets.front().Qualified, "Acesso.Entidades.TUsuario");
     EXPECT_EQ(sets[3].Contract, "IHistoricoAcessoService");
     EXPECT_EQ(sets[7].Qualified, "Config.Entidades.TEmpresaLicenciadaConfig");
@@ -95,12 +95,31 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     // The access sets, the central log, the thirteen payroll sets, the levels, the suite's data sets and the
     // contracts without a model (bids and contracts, protocol, census) that bound the generic entity sets.
     EXPECT_EQ(std::count_if(sets.begin(), sets.end(), [](const RSet& s) { return s.Served; }), 22 + 14 + 33);
-    // The administration's other four contracts are declared with their marks, and nothing serves them.
+    // The shared registers, the code tables and the administration's other four contracts are declared with
+    // their marks, and nothing serves them.
     std::vector<std::string> declared;
     for (const auto& s : sets)
         if (!s.Served && !s.Contract.empty())
             declared.push_back(s.Qualified + " " + s.Contract + " " + std::to_string(s.Bits) + " " + s.Models);
     EXPECT_EQ(declared, (std::vector<std::string>{
+                            "Comum.Entidade.Local.TCidade ICidadeService 3 Default",
+                            "Comum.Entidade.Interna.TBanco IBancoService 3 Default",
+                            "Comum.Entidade.Cnae.TCnae ICnaeService 3 Default",
+                            "Comum.Entidade.Interna.TTipoPoder ITipoPoderService 3 Default",
+                            "Comum.Entidade.Interna.TTipoContaBancaria ITipoContaBancariaService 3 Default",
+                            "Comum.Entidade.Interna.TPorteEmpresa IPorteEmpresaService 3 Default",
+                            "Comum.Entidade.Interna.TTipoAdministracao ITipoAdministracaoService 3 Default",
+                            "Wox.Entidades.TPeriodicidadeRelLrf IPeriodicidadeRelLrfService 3 Default",
+                            "Wox.Entidades.TTipoAtoJuridico ITipoAtoJuridicoService 3 Default",
+                            "Wox.Entidades.TFuncaoGoverno IFuncaoGovernoService 3 Default",
+                            "Wox.Entidades.TSubFuncaoGoverno ISubFuncaoGovernoService 3 Default",
+                            "Wox.Entidades.TTipoCredor ITipoCredorService 3 Default",
+                            "Wox.Entidades.TTipoEntidade ITipoEntidadeService 3 Default",
+                            "Wox.Entidades.TTipoAgentePolitico ITipoAgentePoliticoService 3 Default",
+                            "Wox.Entidades.TDespesaCategoriaEconomica IDespesaCategoriaEconomicaService 3 Default",
+                            "Wox.Entidades.TDespesaGrupoNatureza IDespesaGrupoNaturezaService 3 Default",
+                            "Wox.Entidades.TDespesaModalidadeAplicacao IDespesaModalidadeAplicacaoService 3 Default",
+                            "Wox.Entidades.TDespesaElemento IDespesaElementoService 3 Default",
                             "Administracao.Entidades.TUnidadeAdministrativa IUnidadeAdministrativaService 31 Administracao",
                             "Administracao.Entidades.TResponsavel IResponsavelService 31 Administracao",
                             "Administracao.Entidades.TTipoLegislacao ITipoLegislacaoService 31 Administracao",
@@ -111,7 +130,10 @@ TEST(ServerInstances, TheTableListsEverySetOnce) {
     EXPECT_EQ(named("Legislacao.Entidades.TLegislacao")->Models, "Legislacao");
     EXPECT_EQ(named("Administracao.Entidades.TLegislacao")->Contract, "ILegislacaoService");
     for (const auto& s : sets) {
-        if (s.Qualified.rfind("JuxSync.", 0) == 0) {
+        // The employees' data is read by no caller; the payroll's other sets are read only.
+        if (s.Qualified.rfind("JuxSync.Entidades.TJuxSyncFuncionario", 0) == 0) {
+            EXPECT_EQ(s.Bits, -1) << s.Qualified;
+        } else if (s.Qualified.rfind("JuxSync.", 0) == 0) {
             EXPECT_EQ(s.Bits, 3) << s.Qualified;
         }
     }
@@ -156,7 +178,10 @@ TEST(ServerInstances, EachSetHasATraitTypeAndItsContractIsDeclaredFromIt) {
     ExpectContractOfTraits<TPerfil>("Acesso");
     ExpectContractOfTraits<Suite::Acesso::THistoricoAcesso>("Acesso");
     ExpectContractOfTraits<Suite::Log::TLogGeralSync>("LogService");
-    ExpectContractOfTraits<Suite::JuxSync::TJuxSyncFuncionario>("JuxSync");
+    ExpectContractOfTraits<Suite::JuxSync::TJuxSyncFuncionario>("Default");
+    ExpectContractOfTraits<Suite::JuxSync::TJuxSyncCargo>("JuxSync");
+    ExpectContractOfTraits<Suite::Comum::TCidade>("Default");
+    EXPECT_STREQ(TEntitySetTraits<Suite::Comum::TCidade>::QualifiedContract, "Comum.Interfaces.ICidadeService");
     EXPECT_STREQ(TEntitySetTraits<Suite::Log::TLogGeralSync>::QualifiedContract, "Log.Interfaces.IXLogService");
 }
 

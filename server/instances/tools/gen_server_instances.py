@@ -98,7 +98,9 @@ def parse(path):
                 model_list = models.split(",")
                 if not all(NAME.match(m) for m in model_list):
                     raise DeclError(where + ": bad model list '%s'" % models)
-                interface = unit.rsplit(".", 1)[0] + ".Interfaces." + contract
+                # The contracts of a module live in its unit "<Module>.Interfaces" (Comum.Entidade.Local's in
+                # Comum.Interfaces).
+                interface = unit.split(".", 1)[0] + ".Interfaces." + contract
                 for s in sets:
                     if s["qualified"] == qualified:
                         raise DeclError(where + ": set %s is listed twice" % qualified)

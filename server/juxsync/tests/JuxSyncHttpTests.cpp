@@ -158,37 +158,34 @@ TEST_F(JuxSyncHttp, EmployeesAndTheirPayEntriesAreKeptAndUpdated) {
                                                      R"("2026-01-01","VerbaCodigo":"V2","Situacao":"A",)"
                                                      R"("ParcelaQtd":10,"ParcelaValor":50.5})"))),
               "P1:SYNC:I");
-    // The employee set answers the employee with its dependants, instalments and pay entries, whatever the
-    // expand level.
+    // The employees' data is stored, and no caller of the tenant reads it: the employee has no route, and its
+    // pay entries, dependants and instalments grant nothing, also through the generic sets and with references
+    // expanded.
     const std::string id = Sql("SELECT id FROM juxsync.tb_funcionario");
-    const auto get = FHost->Send("GET", FHost->TenantUrl("demo", "juxsync/JuxSyncFuncionario/Get?Id=" + id), FToken);
-    ASSERT_EQ(get.Status, 200) << get.Body;
-    const auto json = Vantrel::XData::TJsonValue::Parse(get.Body);
-    // Each item of the list as the named members' texts joined by "/", the items sorted and joined by ",".
-    const auto itens = [&](const char* AList, std::vector<const char*> AMembers) {
-        const auto* list = json.Find(AList);
-        if (!list)
-            return std::string("<no ") + AList + ">";
-        std::vector<std::string> rows;
-        for (const auto& item : list->Items()) {
-            std::string row;
-            for (const char* member : AMembers) {
-                const auto* value = item.Find(member);
-                row += (row.empty() ? "" : "/") + (value ? value->Text() : std::string("<none>"));
-            }
-            rows.push_back(row);
-        }
-        std::sort(rows.begin(), rows.end());
-        std::string text;
-        for (const auto& row : rows)
-            text += (text.empty() ? "" : ",") + row;
-        return text;
+    const std::string dependente = Sql("SELECT id FROM juxsync.tb_funcionario_dependente");
+    struct RCaso {
+        std::string Caminho;
+        int Status;
     };
-    EXPECT_EQ(itens("Financeiros", {"Competencia", "Valor"}),
-              "202601/111.11,202601/222.22,202601/333.33,202602/1.00");
-    EXPECT_EQ(itens("Dependentes", {"Codigo", "Nome", "NascimentoData", "DepIr"}), "01/Bia/2012-05-06/S");
-    EXPECT_EQ(itens("Parcelamentos", {"Codigo", "DataInicio", "Situacao", "ParcelaQtd", "ParcelaValor"}),
-              "P1/2026-01-01/A/10/50.50");
+    for (const auto& c : std::vector<RCaso>{{"juxsync/JuxSyncFuncionario/Get?Id=" + id, 404},
+                                            {"juxsync/JuxSyncFuncionario/List", 404},
+                                            {"juxsync/JuxSyncFuncionario", 403},
+                                            {"juxsync/JuxSyncFuncionario(" + id + ")", 403},
+                                            {"juxsync/JuxSyncFuncionario(" + id + ")/Dependentes", 403},
+                                            {"juxsync/JuxSyncFuncionarioDependente/List", 403},
+                                            {"juxsync/JuxSyncFuncionarioDependente/Get?Id=" + dependente, 403},
+                                            {"juxsync/JuxSyncFuncionarioDependente(" + dependente + ")", 403},
+                                            {"juxsync/JuxSyncFuncionarioFinanceiro/List", 403},
+                                            {"juxsync/JuxSyncFuncionarioFinanceiro", 403},
+                                            {"juxsync/JuxSyncFuncionarioParcelamento/List", 403},
+                                            {"juxsync/JuxSyncFuncionarioParcelamento", 403}}) {
+        const auto r = FHost->Send("GET", FHost->TenantUrl("demo", c.Caminho), FToken);
+        EXPECT_EQ(r.Status, c.Status) << c.Caminho << " " << r.Body;
+        EXPECT_EQ(r.Body.find("Ana"), std::string::npos) << c.Caminho;
+        EXPECT_EQ(r.Body.find("Bia"), std::string::npos) << c.Caminho;
+    }
+    // The registers stay readable.
+    EXPECT_EQ(FHost->Send("GET", FHost->TenantUrl("demo", "juxsync/JuxSyncVerba/List"), FToken).Status, 200);
 }
 
 TEST_F(JuxSyncHttp, AFailingItemStoresNothingOfTheCall) {

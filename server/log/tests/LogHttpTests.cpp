@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +22,8 @@ class LogHttp : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         FHost = std::make_unique<TSuiteTestHost>(std::vector<std::string>{});
+        // Every address, as "server.ini" has it: both families.
+        FHost->Settings().Address = "+";
         FHost->Start();
     }
     static void TearDownTestSuite() { FHost.reset(); }
@@ -101,6 +106,38 @@ TEST_F(LogHttp, StationRecordIsStoredCleanedAndStampedAlikeOnBothPorts) {
                             "bool_and(abs(extract(epoch FROM sync_data_hora - localtimestamp)) < 600) "
                             "FROM log.log_geral");
     EXPECT_EQ(stamp[0], (std::vector<std::string>{"2", "True", "True"}));
+}
+
+TEST_F(LogHttp, CallersOfBothFamiliesAreHeardAndTheirAddressesStoredWhole) {
+    {
+        // A system without IPv6 loopback has nothing to test here.
+        const int probe = ::socket(AF_INET6, SOCK_STREAM, 0);
+        sockaddr_in6 address{};
+        address.sin6_family = AF_INET6;
+        address.sin6_addr = in6addr_loopback;
+        const bool v6 = probe >= 0 && ::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+        if (probe >= 0)
+            ::close(probe);
+        if (!v6)
+            GTEST_SKIP() << "no IPv6 loopback";
+    }
+    const std::string plain = std::to_string(Host().Settings().HttpPort);
+    for (const auto& [url, endereco] : std::vector<std::pair<std::string, std::string>>{
+             {"http://[::1]:" + plain + "/logservice/XLog/Log", "::1"},
+             {"http://127.0.0.1:" + plain + "/logservice/XLog/Log", "127.0.0.1"}}) {
+        Exec("DELETE FROM log.log_geral");
+        const auto r = Host().PostJson(url, R"({"ALog":)" + EstacaoRecord() + "}");
+        ASSERT_EQ(r.Status, 200) << url << " " << r.Body;
+        EXPECT_EQ(Rows("SELECT ip_externo FROM log.log_geral"), (std::vector<std::vector<std::string>>{{endereco}})) << url;
+    }
+    // The utility module sees the same address.
+    const auto ip = Host().Send("GET", "http://[::1]:" + plain + "/util/XUtil/Ip");
+    EXPECT_EQ(ip.Status, 200) << ip.Body;
+    EXPECT_EQ(ip.Body, "::1");
+    // The column holds an address of any length.
+    EXPECT_EQ(Rows("SELECT data_type FROM information_schema.columns WHERE table_schema = 'log' AND "
+                   "table_name = 'log_geral' AND column_name = 'ip_externo'"),
+              (std::vector<std::vector<std::string>>{{"text"}}));
 }
 
 TEST_F(LogHttp, ReadingTheRowsNeedsALoginOnBothPortsAndWritesOnlyGoThroughLog) {

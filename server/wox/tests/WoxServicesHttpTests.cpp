@@ -3,6 +3,9 @@
 // the caller's own exercise and competence.
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 #include "Suite.Modulos.Testing.h"
 #include "Vantrel.XData.Json.h"
 
@@ -55,10 +58,74 @@ TEST(WoxExercicio, OpeningAYearWritesItAndTwelveOpenCompetencesAndAgainIsRefused
 
     const auto lista = Enviar("GET", Url("Exercicio/List"), token);
     ASSERT_EQ(lista.Status, 200) << lista.Body;
-    const auto value = TJsonValue::Parse(lista.Body).Find("value");
+    const auto documento = TJsonValue::Parse(lista.Body);
+    const auto* value = documento.Find("value");
     ASSERT_TRUE(value);
     ASSERT_EQ(value->Items().size(), 1u);
     EXPECT_EQ(value->Items()[0].Find("Ano")->Text(), "2025");
+}
+
+TEST(WoxExercicio, CallersOpeningOneYearAtOnceGetOneExerciseAndTheTextOfAYearThatExists) {
+    auto banco = Servidor().ConnectAsTenant("outra");
+    const auto token = TokenDe("outra", "u-corrida");
+    constexpr int SChamadas = 8;
+    std::vector<Platform::Http::Testing::TClientResponse> respostas(SChamadas);
+    std::vector<std::thread> chamadas;
+    for (int i = 0; i < SChamadas; ++i)
+        chamadas.emplace_back(
+            [&, i] { respostas[i] = Enviar("POST", Url("Exercicio/AbrirNovoExercicio"), token, R"({"Ano": 2040})"); });
+    for (auto& chamada : chamadas)
+        chamada.join();
+    int abertos = 0;
+    for (const auto& r : respostas) {
+        if (r.Status == 204) {
+            ++abertos;
+            continue;
+        }
+        EXPECT_EQ(r.Status, 400) << r.Body;
+        EXPECT_EQ(Mensagem(r), "Exercício 2040 já existe.") << r.Body;
+    }
+    EXPECT_EQ(abertos, 1);
+    EXPECT_EQ(Valor(*banco, "SELECT COUNT(*) || '/' || (SELECT COUNT(*) FROM wox.TB_COMPETENCIA c JOIN wox.TB_EXERCICIO e "
+                            "ON e.ID = c.EXERCICIO_ID WHERE e.ANO = 2040) FROM wox.TB_EXERCICIO WHERE ANO = 2040"),
+              "1/12");
+}
+
+TEST(WoxCodigos, TheSeededCodeTablesAreReadByAnyUserOfTheTenantAndWrittenByNone) {
+    auto banco = Servidor().ConnectAsTenant("outra");
+    const auto token = TokenDe("outra", "u-codigos");
+    struct RCaso {
+        std::string Conjunto, Tabela;
+    };
+    for (const auto& c : std::vector<RCaso>{{"PeriodicidadeRelLrf", "TI_PERIODICIDADE_REL_LRF"},
+                                            {"TipoAtoJuridico", "TI_TIPO_ATO_JURIDICO"},
+                                            {"FuncaoGoverno", "TI_FUNCAO_GOVERNO"},
+                                            {"SubFuncaoGoverno", "TI_SUBFUNCAO_GOVERNO"},
+                                            {"TipoCredor", "TI_TIPO_CREDOR"},
+                                            {"TipoEntidade", "TI_TIPO_ENTIDADE"},
+                                            {"TipoAgentePolitico", "TI_TIPO_AGENTE_POLITICO"},
+                                            {"DespesaCategoriaEconomica", "TI_DESPESA_CATEGORIA_ECONOMICA"},
+                                            {"DespesaGrupoNatureza", "TI_DESPESA_GRUPO_NATUREZA"},
+                                            {"DespesaModalidadeAplicacao", "TI_DESPESA_MODALIDADE_APLICACAO"},
+                                            {"DespesaElemento", "TI_DESPESA_ELEMENTO"}}) {
+        const auto lista = Enviar("GET", Url(c.Conjunto), token);
+        ASSERT_EQ(lista.Status, 200) << c.Conjunto << " " << lista.Body;
+        const auto documento = TJsonValue::Parse(lista.Body);
+        const auto* value = documento.Find("value");
+        ASSERT_TRUE(value) << c.Conjunto;
+        EXPECT_EQ(std::to_string(value->Items().size()), Valor(*banco, "SELECT COUNT(*) FROM wox." + c.Tabela)) << c.Conjunto;
+        // A table the seed leaves empty is read as an empty list.
+        const std::string codigo = value->Items().empty() ? "1" : value->Items()[0].Find("Codigo")->Text();
+        if (!value->Items().empty())
+            EXPECT_EQ(Enviar("GET", Url(c.Conjunto + "(" + codigo + ")"), token).Status, 200) << c.Conjunto;
+        // No route serves the code tables, and the generic sets only read.
+        EXPECT_EQ(Enviar("GET", Url(c.Conjunto + "/List"), token).Status, 404) << c.Conjunto;
+        EXPECT_EQ(Enviar("POST", Url(c.Conjunto), token, R"({"Codigo": 99, "Descricao": "x"})").Status, 403)
+            << c.Conjunto;
+        EXPECT_EQ(Enviar("DELETE", Url(c.Conjunto + "(" + codigo + ")"), token).Status, 403) << c.Conjunto;
+    }
+    // Another tenant's token reads none of them.
+    EXPECT_EQ(Enviar("GET", Url("FuncaoGoverno"), TokenDe("demo", "u-codigos")).Status, 403);
 }
 
 TEST(WoxExercicio, AFailureAmongTheCompetencesLeavesNoExercise) {

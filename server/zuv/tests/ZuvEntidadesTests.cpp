@@ -15,6 +15,7 @@ namespace {
 
 using Platform::Orm::TMappingExplorer;
 using Suite::Zuv::Testing::Enviar;
+using Suite::Zuv::Testing::Mensagem;
 using Suite::Zuv::Testing::Servidor;
 using Suite::Zuv::Testing::TokenDe;
 using Suite::Zuv::Testing::Valor;
@@ -98,6 +99,32 @@ TEST(ZuvReceita, GetAnswersACodeWithoutAgreementWithAnEmptyAgreement) {
                      R"({"Entity": {"Data": "2025-01-01"}})")
                   .Status,
               403);
+}
+
+TEST(ZuvReceita, ATenantWithoutTheTaxationTablesAnswersAsASetThatGrantsNothing) {
+    // "outra" has no taxation tables: every read of both sets is refused as an ungranted set's, never a 500.
+    const auto outra = TokenDe("outra", "u-zuv");
+    for (const std::string caminho : {"zuv/Receita/List", "zuv/Receita/Get?Id=1", "zuv/Convenio/List",
+                                      "zuv/Convenio/Get?Id=1", "zuv/Receita", "zuv/Receita(1)", "zuv/Convenio",
+                                      "zuv/Convenio(1)"}) {
+        const auto r = Enviar("GET", Servidor().TenantUrl("outra", caminho), outra);
+        EXPECT_EQ(r.Status, 403) << caminho << " " << r.Body;
+        EXPECT_EQ(Mensagem(r), "Permissão negada.") << caminho;
+    }
+    // Made while the server runs, the tables are served from the next request on.
+    auto connection = Servidor().ConnectAsTenant("outra");
+    Platform::Orm::TDatabaseManager(connection, TMappingExplorer::Get("Zuv")).UpdateDatabase();
+    for (const std::string caminho : {"zuv/Receita/List", "zuv/Convenio/List", "zuv/Receita", "zuv/Convenio"}) {
+        const auto r = Enviar("GET", Servidor().TenantUrl("outra", caminho), outra);
+        EXPECT_EQ(r.Status, 200) << caminho << " " << r.Body;
+        EXPECT_EQ(r.Body, R"({"value":[]})") << caminho;
+    }
+    EXPECT_EQ(Enviar("GET", Servidor().TenantUrl("outra", "zuv/Receita/Get?Id=1"), outra).Status, 404);
+    // A tenant whose tables exist (with rows) reads them.
+    const auto& r = TReceitas::Get();
+    const auto demo = Enviar("GET", Servidor().TenantUrl("demo", "zuv/Receita(" + std::to_string(r.ComConvenio) + ")"),
+                             TokenDe("demo", "u-zuv"));
+    EXPECT_EQ(demo.Status, 200) << demo.Body;
 }
 
 TEST(ZuvEntidades, TheServerClassesTakeTheDesktopMembersWithTheServerDifferences) {
