@@ -133,6 +133,42 @@ void TMaskEdit::SetDigits(const QString& ADigits) {
     setText(FKind == TMaskKind::mkTelefone ? FormatarTelefone(OnlyDigits(ADigits)) : ADigits);
 }
 
+void TMaskEdit::SetDateLimits(Platform::Rtl::TDateTime AMin, Platform::Rtl::TDateTime AMax) {
+    FHasLimits = true;
+    FMinDate = AMin.DatePart();
+    FMaxDate = AMax.DatePart();
+}
+
+QString TMaskEdit::ValidationError() const {
+    if (!IsDateMask() || !FHasLimits)
+        return {};
+    Platform::Rtl::TDateTime date;
+    if (!Platform::Rtl::TryStrToDate(displayText().toStdString(), date))
+        return {};
+    if (date.DatePart() >= FMinDate && date.DatePart() <= FMaxDate)
+        return {};
+    return QStringLiteral("O valor ") + displayText() + QStringLiteral(" está fora dos limites permitidos.");
+}
+
+QString LimitsError(const QWidget* AControl) {
+    if (const auto* money = qobject_cast<const TCurrencyEdit*>(AControl)) {
+        // Text that is no amount is told by the screen's own checks; here only the limits.
+        if (!money->HasValue())
+            return {};
+        try {
+            const Platform::Rtl::TDecimal value = money->Value();
+            if (value >= money->MinValue() && value <= money->MaxValue())
+                return {};
+        } catch (const std::exception&) {
+            return {};
+        }
+        return money->ValidationError();
+    }
+    if (const auto* mask = qobject_cast<const TMaskEdit*>(AControl))
+        return mask->ValidationError();
+    return {};
+}
+
 TCurrencyEdit::TCurrencyEdit(QWidget* AParent)
     : QLineEdit(AParent), FMin(Platform::Rtl::TDecimal::Parse("-999999999999.99")),
       FMax(Platform::Rtl::TDecimal::Parse("999999999999.99")) {

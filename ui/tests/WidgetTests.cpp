@@ -579,3 +579,40 @@ TEST_F(WidgetTest, ACodeOfASmallTableListsTheTableInItsHintAndTakesOnlyItsCodes)
     EXPECT_EQ(vazio.toolTip(), QString());
     EXPECT_EQ(vazio.validator(), nullptr);
 }
+
+// Leaving a date editor whose date lies outside its limits tells so with the date and keeps the focus there; a
+// date within them, or an editor without limits, lets the focus go.
+TEST_F(WidgetTest, LeavingAnEditorWithAValueOutsideItsLimitsTellsSoAndKeepsTheFocus) {
+    auto form = Open(ModoPadraoFormManager);
+    form->btNovo()->click();
+    form->edData->SetDateLimits(Platform::Rtl::EncodeDate(2008, 1, 2), Platform::Rtl::EncodeDate(2030, 12, 31));
+    auto* valor = new Platform::Widgets::TCurrencyEdit(form->TabSheet1());
+    valor->setObjectName(QStringLiteral("edValor"));
+    valor->SetLimits(Platform::Rtl::TDecimal(0), Platform::Rtl::TDecimal(100));
+    valor->show();
+    const auto antes = Dialogs->Shown().size();
+    form->edData->setFocus();
+    form->edData->setText(QStringLiteral("01012031"));
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(Dialogs->Shown().size(), antes + 1);
+    EXPECT_EQ(Dialogs->Shown().back().Message, "O valor 01/01/2031 está fora dos limites permitidos.");
+    EXPECT_EQ(form->focusWidget(), form->edData);
+    form->edData->setText(QStringLiteral("02012008"));
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form->focusWidget(), form->edNome);
+    valor->setFocus();
+    valor->setText(QStringLiteral("150,00"));
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(Dialogs->Shown().size(), antes + 2);
+    EXPECT_EQ(Dialogs->Shown().back().Message, "O valor deve estar entre 0,00 e 100,00.");
+    EXPECT_EQ(form->focusWidget(), valor);
+    valor->setText(QStringLiteral("99,99"));
+    form->edCep->setFocus();
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Dialogs->Shown().size(), antes + 2);
+    EXPECT_EQ(form->focusWidget(), form->edNome);
+}

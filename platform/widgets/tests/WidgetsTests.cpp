@@ -84,6 +84,46 @@ TEST(Widgets, MoneyEditInTheBrazilianFormatWithinItsLimits) {
     EXPECT_TRUE(edit.ValidationError().isEmpty());
 }
 
+// Editors with limits: a date outside them is told with the displayed value, a money value with both limits;
+// a value within them, an empty editor and an editor without limits say nothing.
+TEST(Widgets, EditorsWithLimitsTellAValueOutsideThem) {
+    App();
+    using Platform::Rtl::EncodeDate;
+    TMaskEdit date(TMaskKind::mkData);
+    date.SetDigits("01012031");
+    EXPECT_FALSE(date.HasDateLimits());
+    EXPECT_TRUE(LimitsError(&date).isEmpty());
+    date.SetDateLimits(EncodeDate(2008, 1, 2), EncodeDate(2030, 12, 31));
+    struct Caso {
+        const char* Digitos;
+        const char* Erro;
+    };
+    for (const auto& c : std::vector<Caso>{{"01012031", "O valor 01/01/2031 está fora dos limites permitidos."},
+                                           {"01012008", "O valor 01/01/2008 está fora dos limites permitidos."},
+                                           {"02012008", ""},
+                                           {"31122030", ""},
+                                           {"", ""},
+                                           {"3112", ""}}) {
+        date.SetDigits(QString::fromLatin1(c.Digitos));
+        EXPECT_EQ(LimitsError(&date).toStdString(), c.Erro) << c.Digitos;
+        EXPECT_EQ(date.ValidationError().toStdString(), c.Erro) << c.Digitos;
+    }
+    TMaskEdit cep(TMaskKind::mkCEP);
+    cep.SetDigits("88000000");
+    EXPECT_TRUE(LimitsError(&cep).isEmpty());
+    TCurrencyEdit money;
+    money.SetLimits(TDecimal(0), TDecimal(100));
+    money.setText("100,01");
+    EXPECT_EQ(LimitsError(&money).toStdString(), "O valor deve estar entre 0,00 e 100,00.");
+    money.setText("100,00");
+    EXPECT_TRUE(LimitsError(&money).isEmpty());
+    money.setText("abc");
+    EXPECT_TRUE(LimitsError(&money).isEmpty());
+    QLineEdit plain;
+    plain.setText("qualquer");
+    EXPECT_TRUE(LimitsError(&plain).isEmpty());
+}
+
 TEST(Widgets, PageControlAsksBeforeAChange) {
     App();
     TPageControl pages;
