@@ -291,6 +291,7 @@ bool DialogoNovoLote() {
     dialogo.setWindowTitle(QStringLiteral("IPTU - Novo Lote"));
     auto* exercicio = new QComboBox(&dialogo);
     exercicio->setObjectName(QStringLiteral("cb_data_exercicio"));
+    exercicio->setMinimumContentsLength(10);
     auto* descricao = new QLineEdit(&dialogo);
     descricao->setObjectName(QStringLiteral("ed_descricao"));
     descricao->setMaxLength(100);

@@ -135,6 +135,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     topo->addWidget(new QLabel(QStringLiteral("Exercício:"), this));
     cb_data_exercicio = new QComboBox(this);
     cb_data_exercicio->setObjectName(QStringLiteral("cb_data_exercicio"));
+    // The window shows before its exercises are read: the selector follows what it holds, never narrower than
+    // a whole "dd.mm.yyyy".
+    cb_data_exercicio->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cb_data_exercicio->setMinimumContentsLength(10);
     topo->addWidget(cb_data_exercicio);
     auto botao = [this, topo](const char* nome, const char* texto) {
         auto* b = new QPushButton(QString::fromUtf8(texto), this);

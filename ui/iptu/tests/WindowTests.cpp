@@ -22,6 +22,8 @@
 #include "UFIPTULancamento.h"
 #include "UFIPTUs.h"
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -116,6 +118,10 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(janela.Contadores[0]->text(), QStringLiteral("Novo = 3"));
     EXPECT_TRUE(janela.btProcessar->isEnabled());
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-lotes").empty());
+    // The batch's exercise is shown by its year.
+    const int exercicio = janela.GridLotes()->ColumnIndex("DATA_EXERCICIO");
+    ASSERT_GE(exercicio, 0);
+    EXPECT_EQ(janela.GridLotes()->Model().CellText(0, exercicio), QStringLiteral("2024"));
 
     // The situation cells take their status's colours: an inconsistent assessment yellow, an exempt one fuchsia,
     // a new one and the batch blue.
@@ -1347,6 +1353,29 @@ TEST_F(IptuDialogos, TheNewBatchDialogShowsItsPropertyCountInTheBatchSummary) {
     EXPECT_TRUE(resposta.Respondeu);
     EXPECT_EQ(titulo, QStringLiteral("Sumário do Lote"));
     EXPECT_EQ(qtd, QStringLiteral("2"));
+}
+
+// A first exercise opened in a window that showed none: the selector shows the whole "dd.mm.yyyy" of it, the
+// year not cut.
+TEST_F(IptuDialogos, AFirstExerciseOpenedInTheWindowIsShownWithItsWholeYear) {
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    auto* seletor = janela.findChild<QComboBox*>(QStringLiteral("cb_data_exercicio"));
+    ASSERT_NE(seletor, nullptr);
+    janela.Presenter().DialogoNovoExercicio = [](TAbrirNovoExercicioPresenter& ADialogo) -> std::optional<RNovoExercicio> {
+        EXPECT_FALSE(ADialogo.OpcoesVisiveis);
+        return RNovoExercicio{Platform::Rtl::EncodeDate(2026, 1, 1), Platform::Rtl::EncodeDate(2026, 3, 10), std::nullopt};
+    };
+    janela.findChild<QPushButton*>(QStringLiteral("btNovoExercicio"))->click();
+    QApplication::processEvents();
+    ASSERT_EQ(seletor->currentText(), QStringLiteral("01.01.2026"));
+    // The text and the drop-down arrow both fit.
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(seletor);
+    const QSize precisa = seletor->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &opcao, QSize(seletor->fontMetrics().horizontalAdvance(seletor->currentText()), 10), seletor);
+    EXPECT_GE(seletor->width(), precisa.width());
 }
 
 } // namespace
