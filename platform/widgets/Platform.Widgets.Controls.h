@@ -78,12 +78,20 @@ public:
     void SetValue(const Platform::Rtl::TDecimal& AValue);
     // "" when the text is empty or a valid amount within the limits, else the message that says why not.
     QString ValidationError() const;
+    // How the value is shown while the editor has not the focus ("R$ ,0.00", ",0.00 %"; "" the plain
+    // "###,###,##0.00"); while editing, the plain form. The format's own text around the number is no part of
+    // the value.
+    void SetDisplayFormat(const std::string& AFormat);
+    const std::string& DisplayFormat() const { return FDisplayFormat; }
 
 protected:
+    void focusInEvent(QFocusEvent* AEvent) override;
     void focusOutEvent(QFocusEvent* AEvent) override;
 
 private:
+    QString Numero() const;
     Platform::Rtl::TDecimal FMin, FMax;
+    std::string FDisplayFormat;
 };
 
 // What an edit control with limits says of its value: a money edit outside its limits "O valor deve estar

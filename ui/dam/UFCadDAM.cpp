@@ -225,6 +225,13 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
         });
     });
     connect(ed_imposto, &QLineEdit::editingFinished, this, [this] { Guarded([this] { BuscarReceita(); }); });
+    // The rate or value is shown as what its type makes it: money, a percentage or a plain number.
+    connect(ed_tipo, &QComboBox::currentIndexChanged, this, [this] {
+        const QString tipo = ed_tipo->currentData().toString();
+        ed_aliquota->SetDisplayFormat(tipo == QStringLiteral("V")   ? "R$ ,0.00"
+                                      : tipo == QStringLiteral("I") ? ",0.00 %"
+                                                                    : ",0.00");
+    });
     for (QLineEdit* e : std::initializer_list<QLineEdit*>{ed_valor_base_calculo, ed_data_emissao})
         connect(e, &QLineEdit::editingFinished, this, [this] {
             Guarded([this] {

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTest>
 #include "Platform.Widgets.Controls.h"
@@ -82,6 +84,48 @@ TEST(Widgets, MoneyEditInTheBrazilianFormatWithinItsLimits) {
     edit.clear();
     EXPECT_FALSE(edit.HasValue());
     EXPECT_TRUE(edit.ValidationError().isEmpty());
+}
+
+// A money editor with a display format shows it while it has not the focus and the plain number while it is
+// edited; the format's own text is no part of the value, and a new format keeps the value.
+TEST(Widgets, MoneyEditShowsItsDisplayFormatOutsideEditing) {
+    App();
+    QWidget janela;
+    auto* lay = new QVBoxLayout(&janela);
+    auto* edit = new TCurrencyEdit(&janela);
+    auto* outro = new QLineEdit(&janela);
+    lay->addWidget(edit);
+    lay->addWidget(outro);
+    janela.show();
+    janela.activateWindow();
+    QApplication::processEvents();
+    outro->setFocus();
+    QApplication::processEvents();
+    edit->SetDisplayFormat("R$ ,0.00");
+    edit->SetValue(TDecimal::Parse("1234.5"));
+    EXPECT_EQ(edit->text().toStdString(), "R$ 1.234,50");
+    EXPECT_TRUE(edit->HasValue());
+    EXPECT_EQ(edit->Value(), TDecimal::Parse("1234.50"));
+    EXPECT_TRUE(edit->ValidationError().isEmpty());
+    edit->SetDisplayFormat(",0.00 %");
+    EXPECT_EQ(edit->text().toStdString(), "1.234,50 %");
+    EXPECT_EQ(edit->Value(), TDecimal::Parse("1234.50"));
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text().toStdString(), "1.234,50");
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2,5"));
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text().toStdString(), "2,50 %");
+    EXPECT_EQ(edit->Value(), TDecimal::Parse("2.50"));
+    edit->SetDisplayFormat("");
+    EXPECT_EQ(edit->text().toStdString(), "2,50");
+    edit->clear();
+    edit->SetDisplayFormat("R$ ,0.00");
+    EXPECT_FALSE(edit->HasValue());
+    EXPECT_TRUE(edit->text().isEmpty());
 }
 
 // Editors with limits: a date outside them is told with the displayed value, a money value with both limits;

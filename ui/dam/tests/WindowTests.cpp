@@ -257,6 +257,17 @@ TEST_F(CadDamScreen, TheRevenueLineGridHasItsMenuAndTheSumOfItsValuesAndTheCodes
     Digitar(form.ed_imposto, QString::number(receita->IdReceita()));
     form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("V")));
     form.ed_aliquota->SetValue(D("1234.5"));
+    // The rate or value is shown as its type makes it: money for a value, a percentage for an index.
+    EXPECT_EQ(form.ed_aliquota->DisplayFormat(), "R$ ,0.00");
+    ASSERT_FALSE(form.ed_aliquota->hasFocus());
+    EXPECT_EQ(form.ed_aliquota->text().toStdString(), "R$ 1.234,50");
+    EXPECT_EQ(form.ed_aliquota->Value(), D("1234.50"));
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("I")));
+    EXPECT_EQ(form.ed_aliquota->text().toStdString(), "1.234,50 %");
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("U")));
+    EXPECT_EQ(form.ed_aliquota->text().toStdString(), "1.234,50");
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("V")));
+    EXPECT_EQ(form.ed_aliquota->Value(), D("1234.50"));
     form.btOkImposto->click();
     ASSERT_EQ(form.viewImpostos->Linhas(), 1);
     EXPECT_EQ(form.viewImpostos->Texto(0, "valor").toStdString(), "R$ 1.234,50");
