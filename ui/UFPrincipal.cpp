@@ -91,10 +91,17 @@ TFPrincipal::TFPrincipal(QWidget* AParent)
     : QMainWindow(AParent), FPresenter(std::make_unique<Zuv::App::TPrincipalPresenter>(*this)),
       FObserver(std::make_shared<TObserver>(this)) {
     setObjectName("FPrincipal");
-    setWindowTitle("ZUV12D - Fenadral");
+    setWindowTitle(TituloPrincipal());
     setMinimumSize(800, 600);
     FHost = new Platform::Widgets::TMdiHost(this);
     FHost->setObjectName("PainelTelaPrincipal");
+    // The caption follows the active tab: "[MainFormCaption] - [[ChildFormCaption]]".
+    connect(FHost, &QMdiArea::subWindowActivated, this, [this](QMdiSubWindow* ASub) {
+        if (ASub && ASub->widget())
+            connect(ASub->widget(), &QWidget::windowTitleChanged, this, &TFPrincipal::AtualizarTitulo,
+                    Qt::UniqueConnection);
+        AtualizarTitulo();
+    });
     // The background picture lies behind the child windows.
     FHost->setBackground(QBrush(QColor(0xE9, 0xF1, 0xF8)));
     setCentralWidget(FHost);
@@ -141,6 +148,21 @@ TFPrincipal::~TFPrincipal() {
 }
 
 void TFPrincipal::Run(const std::function<void()>& AAction) { RunGuarded(AAction); }
+
+QString TFPrincipal::TituloPrincipal() { return QStringLiteral("ZUV12D - Fenadral"); }
+
+QString TFPrincipal::TituloComTela(const QString& ATituloTela) {
+    return ATituloTela.isEmpty() ? TituloPrincipal()
+                                 : TituloPrincipal() + QStringLiteral(" - [") + ATituloTela + QStringLiteral("]");
+}
+
+void TFPrincipal::AtualizarTitulo() {
+    // The current tab stays current while the program is in the background; a tab on its way out counts no more.
+    QMdiSubWindow* atual = FHost->currentSubWindow();
+    const bool aberta = atual && atual->widget() && FHost->subWindowList().contains(atual) &&
+                        !atual->testAttribute(Qt::WA_WState_Hidden);
+    setWindowTitle(TituloComTela(aberta ? atual->widget()->windowTitle() : QString()));
+}
 
 void TFPrincipal::MontarToolbar() {
     FToolbar = addToolBar("RzToolbar2");

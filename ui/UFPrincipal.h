@@ -29,6 +29,10 @@ public:
     QToolBar* Toolbar() const { return FToolbar; }
     // Without the monitor, for tests.
     void SetMonitorar(bool AValue) { FMonitorar = AValue; }
+    // The caption: the program's own, followed by " - [" + the active tab's caption + "]" while a tab is open.
+    static QString TituloPrincipal();
+    static QString TituloComTela(const QString& ATituloTela);
+    void AtualizarTitulo();
 
     // IPrincipalView
     void AtualizarMenu() override;

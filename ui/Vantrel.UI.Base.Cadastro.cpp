@@ -20,6 +20,7 @@
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.Utils.Dialog.h"
 #include "uDMControles.h"
 #include "uQtDesktopShell.h"
 
@@ -166,12 +167,23 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
         Guarded([&] { allowed = FPresenter->PageControlChanging(); });
         return allowed;
     });
-    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* ANow) {
+    FFocusConnection = connect(qApp, &QApplication::focusChanged, this, [this](QWidget* AOld, QWidget* ANow) {
         // The hint pane shows the hint of the focused edit control.
         if (ANow && FPanelCadastro->isAncestorOf(ANow))
             FStatusHint->setText(ANow->toolTip());
         else
             FStatusHint->clear();
+        // Leaving an editor whose value lies outside its limits (a money or date editor) tells so, and the
+        // editor keeps the focus.
+        if (FAvisandoLimites || !AOld || !ANow || !FPanelCadastro->isAncestorOf(AOld) || ANow->window() != this)
+            return;
+        const QString erro = Platform::Widgets::LimitsError(AOld);
+        if (erro.isEmpty())
+            return;
+        FAvisandoLimites = true;
+        Vantrel::Core::TDialogUtils::ShowMessage(erro.toStdString(), Vantrel::Core::TMsgDlgType::mtWarning);
+        AOld->setFocus();
+        FAvisandoLimites = false;
     });
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return HandleKey(AEvent); });
 }

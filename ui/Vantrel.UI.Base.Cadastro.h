@@ -147,6 +147,8 @@ private:
     QWidget* FTabSheet1;
     QLabel* FStatusHint;
     QMetaObject::Connection FFocusConnection;
+    // A value outside its editor's limits is being told: the focus that the message moves checks nothing.
+    bool FAvisandoLimites = false;
     QLabel* FStatusLog;
     TServerGridView* FGrid;
     QPushButton *FBtNovo, *FBtEditar, *FBtCancelar, *FBtSalvar, *FBtSair, *FBtDeletar, *FBtImprimir,

@@ -1,8 +1,18 @@
-// Amounts in words, rounding, CPF and CNPJ, dates, versions and the text helpers.
+// Amounts in words, rounding, CPF and CNPJ, dates, versions, the text helpers, regular expressions, GUIDs and
+// the city code check.
 #include <gtest/gtest.h>
 #include <chrono>
+#include <regex>
+#include <set>
 #include <thread>
+#include "AccessTestSupport.h"
+#include "AppTestEnvironment.h"
+#include "Entidades.Zuv.h"
 #include "Platform.Db.Testing.h"
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Orm.SchemaUpdate.h"
+#include "Platform.Rtl.Guid.h"
+#include "UDialogUtils.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Files.h"
 #include "UFuncoes.h"
@@ -196,4 +206,76 @@ TEST(Processos, TheWaitWindowRunsTheWorkOrTheCallerDoes) {
     TFuncoes::SetExibidorProcesso(nullptr);
     EXPECT_TRUE(ran);
     EXPECT_EQ(message, "Calculando...");
+}
+
+TEST(ExpressaoRegular, MatchesAnywhereInTheText) {
+    struct Caso {
+        const char *Expressao, *Texto;
+        bool Esperado;
+    };
+    for (const auto& c : std::vector<Caso>{{"(1|2|3)", "2", true},
+                                           {"(1|2|3)", "a2b", true},
+                                           {"(1|2|3)", "45", false},
+                                           {"^(1|2)$", "12", false},
+                                           {"^(1|2)$", "2", true},
+                                           {"[0-9]{5}-[0-9]{3}", "CEP 12345-678 centro", true},
+                                           {"[0-9]{5}-[0-9]{3}", "12345678", false},
+                                           {"abc", "ABC", false},
+                                           {"", "qualquer", true}})
+        EXPECT_EQ(TExpressaoRegular::match(c.Expressao, c.Texto), c.Esperado) << c.Expressao << " / " << c.Texto;
+}
+
+TEST(FuncoesGUID, EachCallGivesANewBracedUpperCaseRandomGuid) {
+    const std::regex forma("^\\{[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}\\}$");
+    std::set<std::string> vistos;
+    for (int i = 0; i < 500; ++i) {
+        const std::string guid = TFuncoesGUID::GenerateGUID();
+        ASSERT_EQ(guid.size(), 38u) << guid;
+        EXPECT_TRUE(std::regex_match(guid, forma)) << guid;
+        EXPECT_EQ(Platform::Rtl::GUIDToString(Platform::Rtl::StringToGUID(guid)), guid);
+        vistos.insert(guid);
+    }
+    EXPECT_EQ(vistos.size(), 500u);
+}
+
+namespace {
+
+class CidadeTest : public AppTest::TLoginFixture {
+protected:
+    void SetUp() override {
+        TLoginFixture::SetUp();
+        static const bool made = [] {
+            Platform::Orm::TMappingSetup setup;
+            setup.AddClass<Zuv::Model::TCidade>();
+            Platform::Orm::TDatabaseManager(AppTest::ConnectDatabase(),
+                                            std::make_shared<Platform::Orm::TMappingExplorer>(setup))
+                .UpdateDatabase();
+            return true;
+        }();
+        (void)made;
+        AppTest::Execute("delete from tc_cidade");
+    }
+};
+
+} // namespace
+
+// Whether another city holds the IBGE code: the city itself does not count, the code is compared whole.
+TEST_F(CidadeTest, ExisteTellsWhetherAnotherCityHoldsTheCode) {
+    AppTest::Execute("insert into tc_cidade (id_cidade, codigo, descricao, uf) values (1, '3550308', 'SÃO PAULO', 'SP')");
+    AppTest::Execute(
+        "insert into tc_cidade (id_cidade, codigo, descricao, uf) values (2, '3304557', 'RIO DE JANEIRO', 'RJ')");
+    const auto conexao = AppTest::ConnectDatabase();
+    struct Caso {
+        const char* Codigo;
+        int Id;
+        bool Esperado;
+    };
+    for (const auto& c : std::vector<Caso>{{"3550308", 0, true},    // a new city with a code in use
+                                           {"3550308", 1, false},   // the city itself
+                                           {"3550308", 2, true},    // another city takes it
+                                           {"3304557", 1, true},
+                                           {"9999999", 0, false},
+                                           {"355030", 0, false},
+                                           {"", 0, false}})
+        EXPECT_EQ(TFuncoesCidade::existe(c.Codigo, c.Id, conexao), c.Esperado) << c.Codigo << " " << c.Id;
 }

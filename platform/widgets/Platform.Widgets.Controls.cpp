@@ -1,6 +1,8 @@
 #include "Platform.Widgets.Controls.h"
 #include <QFocusEvent>
 #include <QVariant>
+#include <optional>
+#include <utility>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Format.h"
@@ -133,6 +135,42 @@ void TMaskEdit::SetDigits(const QString& ADigits) {
     setText(FKind == TMaskKind::mkTelefone ? FormatarTelefone(OnlyDigits(ADigits)) : ADigits);
 }
 
+void TMaskEdit::SetDateLimits(Platform::Rtl::TDateTime AMin, Platform::Rtl::TDateTime AMax) {
+    FHasLimits = true;
+    FMinDate = AMin.DatePart();
+    FMaxDate = AMax.DatePart();
+}
+
+QString TMaskEdit::ValidationError() const {
+    if (!IsDateMask() || !FHasLimits)
+        return {};
+    Platform::Rtl::TDateTime date;
+    if (!Platform::Rtl::TryStrToDate(displayText().toStdString(), date))
+        return {};
+    if (date.DatePart() >= FMinDate && date.DatePart() <= FMaxDate)
+        return {};
+    return QStringLiteral("O valor ") + displayText() + QStringLiteral(" está fora dos limites permitidos.");
+}
+
+QString LimitsError(const QWidget* AControl) {
+    if (const auto* money = qobject_cast<const TCurrencyEdit*>(AControl)) {
+        // Text that is no amount is told by the screen's own checks; here only the limits.
+        if (!money->HasValue())
+            return {};
+        try {
+            const Platform::Rtl::TDecimal value = money->Value();
+            if (value >= money->MinValue() && value <= money->MaxValue())
+                return {};
+        } catch (const std::exception&) {
+            return {};
+        }
+        return money->ValidationError();
+    }
+    if (const auto* mask = qobject_cast<const TMaskEdit*>(AControl))
+        return mask->ValidationError();
+    return {};
+}
+
 TCurrencyEdit::TCurrencyEdit(QWidget* AParent)
     : QLineEdit(AParent), FMin(Platform::Rtl::TDecimal::Parse("-999999999999.99")),
       FMax(Platform::Rtl::TDecimal::Parse("999999999999.99")) {
@@ -144,16 +182,65 @@ void TCurrencyEdit::SetLimits(const Platform::Rtl::TDecimal& AMin, const Platfor
     FMax = AMax;
 }
 
-bool TCurrencyEdit::HasValue() const { return !text().trimmed().isEmpty(); }
+bool TCurrencyEdit::HasValue() const { return !Numero().isEmpty(); }
+
+namespace {
+
+// The literal text of a number format before and after its digits ("R$ " of "R$ ,0.00", " %" of ",0.00 %").
+std::pair<QString, QString> TextosDoFormato(const std::string& AFormat) {
+    const QString f = QString::fromStdString(AFormat);
+    const QString digitos = QStringLiteral("#0,.");
+    int inicio = 0, fim = static_cast<int>(f.size());
+    while (inicio < fim && !digitos.contains(f[inicio]))
+        ++inicio;
+    while (fim > inicio && !digitos.contains(f[fim - 1]))
+        --fim;
+    return {f.left(inicio).trimmed(), f.mid(fim).trimmed()};
+}
+
+} // namespace
+
+// The text without the display format's own text around the number.
+QString TCurrencyEdit::Numero() const {
+    QString t = text().trimmed();
+    if (FDisplayFormat.empty())
+        return t;
+    const auto [antes, depois] = TextosDoFormato(FDisplayFormat);
+    if (!antes.isEmpty() && t.startsWith(antes))
+        t = t.mid(antes.size()).trimmed();
+    if (!depois.isEmpty() && t.endsWith(depois))
+        t = t.left(t.size() - depois.size()).trimmed();
+    return t;
+}
 
 Platform::Rtl::TDecimal TCurrencyEdit::Value() const {
     if (!HasValue())
         return Platform::Rtl::TDecimal(0);
-    return Platform::Rtl::TDecimal::ParseBR(text().trimmed().toStdString());
+    return Platform::Rtl::TDecimal::ParseBR(Numero().toStdString());
 }
 
 void TCurrencyEdit::SetValue(const Platform::Rtl::TDecimal& AValue) {
-    setText(QString::fromStdString(Platform::Rtl::FormatFloat("###,###,##0.00", AValue)));
+    const bool editando = hasFocus() || FDisplayFormat.empty();
+    setText(QString::fromStdString(Platform::Rtl::FormatFloat(editando ? "###,###,##0.00" : FDisplayFormat, AValue)));
+}
+
+void TCurrencyEdit::SetDisplayFormat(const std::string& AFormat) {
+    if (AFormat == FDisplayFormat)
+        return;
+    // The value shown keeps its number under the new format.
+    std::optional<Platform::Rtl::TDecimal> valor;
+    if (HasValue() && ValidationError().isEmpty())
+        valor = Value();
+    FDisplayFormat = AFormat;
+    if (valor)
+        SetValue(*valor);
+}
+
+void TCurrencyEdit::focusInEvent(QFocusEvent* AEvent) {
+    // Editing is on the plain number.
+    if (!FDisplayFormat.empty() && HasValue() && ValidationError().isEmpty())
+        setText(QString::fromStdString(Platform::Rtl::FormatFloat("###,###,##0.00", Value())));
+    QLineEdit::focusInEvent(AEvent);
 }
 
 QString TCurrencyEdit::ValidationError() const {
@@ -173,9 +260,10 @@ QString TCurrencyEdit::ValidationError() const {
 }
 
 void TCurrencyEdit::focusOutEvent(QFocusEvent* AEvent) {
-    // A valid amount is shown again in the Brazilian format.
+    // A valid amount is shown again in the Brazilian format, or in the display format when there is one.
     if (HasValue() && ValidationError().isEmpty())
-        SetValue(Value());
+        setText(QString::fromStdString(
+            Platform::Rtl::FormatFloat(FDisplayFormat.empty() ? "###,###,##0.00" : FDisplayFormat, Value())));
     QLineEdit::focusOutEvent(AEvent);
 }
 

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 #include <QString>
 #include <QWidget>
+#include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
 
 namespace Platform::Widgets {
@@ -50,9 +51,17 @@ public:
     bool IsValidDate() const;
     // The digits as the field stores them; writing puts them into the mask.
     void SetDigits(const QString& ADigits);
+    // The earliest and latest date a date mask takes (days; the time of day is left out).
+    void SetDateLimits(Platform::Rtl::TDateTime AMin, Platform::Rtl::TDateTime AMax);
+    bool HasDateLimits() const { return FHasLimits; }
+    // "" unless the editor holds a valid date outside its limits; then "O valor <date> está fora dos limites
+    // permitidos.".
+    QString ValidationError() const;
 
 private:
     TMaskKind FKind;
+    bool FHasLimits = false;
+    Platform::Rtl::TDateTime FMinDate, FMaxDate;
 };
 
 // A money edit: Brazilian format with two decimals ("1.234,56"), within a minimum and a maximum.
@@ -69,13 +78,26 @@ public:
     void SetValue(const Platform::Rtl::TDecimal& AValue);
     // "" when the text is empty or a valid amount within the limits, else the message that says why not.
     QString ValidationError() const;
+    // How the value is shown while the editor has not the focus ("R$ ,0.00", ",0.00 %"; "" the plain
+    // "###,###,##0.00"); while editing, the plain form. The format's own text around the number is no part of
+    // the value.
+    void SetDisplayFormat(const std::string& AFormat);
+    const std::string& DisplayFormat() const { return FDisplayFormat; }
 
 protected:
+    void focusInEvent(QFocusEvent* AEvent) override;
     void focusOutEvent(QFocusEvent* AEvent) override;
 
 private:
+    QString Numero() const;
     Platform::Rtl::TDecimal FMin, FMax;
+    std::string FDisplayFormat;
 };
+
+// What an edit control with limits says of its value: a money edit outside its limits "O valor deve estar
+// entre <min> e <max>.", a date outside them "O valor <date> está fora dos limites permitidos."; "" for a value
+// within them, an empty control and a control without limits.
+QString LimitsError(const QWidget* AControl);
 
 // A memo: Enter inserts a line break.
 class TMemo : public QPlainTextEdit {

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableWidget>
@@ -15,7 +16,12 @@
 #include "Platform.Db.Connection.h"
 #include "Platform.Report.Format.h"
 #include "Platform.Rtl.Format.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
+#include "UFCadContribuintes.h"
+#include "UFCadDAM.Grade.h"
+#include "UFCadReceitas.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -81,8 +87,14 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
     ed_codigo = edit("ed_codigo", -1);
     ed_data_emissao = data("ed_data_emissao");
     ed_data_vencimento = data("ed_data_vencimento");
-    ed_contribuinte = edit("ed_contribuinte", 1);
-    ed_contribuinte->setMaxLength(7);
+    auto busca = [pagina](const char* nome, int tag) {
+        auto* e = new Platform::Widgets::TButtonEdit(pagina);
+        e->setObjectName(QString::fromLatin1(nome));
+        Platform::Widgets::SetTag(e, tag);
+        e->setMaxLength(7);
+        return e;
+    };
+    ed_contribuinte = busca("ed_contribuinte", 1);
     lb_contribuinte = rotulo("lb_contribuinte");
     lb_cpf_cnpj_contribuinte = rotulo("lb_cpf_cnpj_contribuinte");
     lb_servico = rotulo("lb_servico");
@@ -135,24 +147,27 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
     paginaGrid->setObjectName(QStringLiteral("pagina_grid"));
     auto* layoutGrid = new QVBoxLayout(paginaGrid);
     layoutGrid->setContentsMargins(0, 0, 0, 0);
-    viewImpostos = new QTableWidget(0, 5, paginaGrid);
-    viewImpostos->setObjectName(QStringLiteral("viewImpostos"));
-    viewImpostos->setHorizontalHeaderLabels({QStringLiteral("CÓDIGO"), QStringLiteral("DESCRIÇÃO"),
-                                             QStringLiteral("BASE DE CÁLCULO"), QStringLiteral("REFERÊNCIA"),
-                                             QStringLiteral("VALOR")});
-    viewImpostos->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    viewImpostos->setSelectionBehavior(QAbstractItemView::SelectRows);
-    viewImpostos->setSelectionMode(QAbstractItemView::SingleSelection);
-    viewImpostos->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    lb_total = new QLabel(paginaGrid);
-    lb_total->setObjectName(QStringLiteral("lb_total"));
-    lb_total->setAlignment(Qt::AlignRight);
+    viewImpostos = new TGradeImpostos(QStringLiteral("viewImpostos"), "FCadDAM.viewImpostos", paginaGrid);
     layoutGrid->addWidget(viewImpostos);
-    layoutGrid->addWidget(lb_total);
+    // The grid's pop-up menu.
+    pmImpostos = new QMenu(viewImpostos);
+    pmImpostos->setObjectName(QStringLiteral("pmImpostos"));
+    acAdicionarImposto = pmImpostos->addAction(QStringLiteral("Adicionar Novo Imposto/taxa"));
+    acEditarImposto = pmImpostos->addAction(QStringLiteral("Editar imposto/taxa"));
+    acRemoverImposto = pmImpostos->addAction(QStringLiteral("Remover imposto/taxa"));
+    viewImpostos->Table().setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(&viewImpostos->Table(), &QWidget::customContextMenuRequested, this, [this](const QPoint& APonto) {
+        PrepararMenuImpostos();
+        pmImpostos->popup(viewImpostos->Table().viewport()->mapToGlobal(APonto));
+    });
+    connect(pmImpostos, &QMenu::aboutToShow, this, [this] { PrepararMenuImpostos(); });
+    connect(acAdicionarImposto, &QAction::triggered, this, [this] { Guarded([this] { AdicionarImposto(); }); });
+    connect(acEditarImposto, &QAction::triggered, this, [this] { Guarded([this] { EditarImposto(); }); });
+    connect(acRemoverImposto, &QAction::triggered, this, [this] { Guarded([this] { RemoverImposto(); }); });
     auto* paginaEdicao = new QWidget;
     paginaEdicao->setObjectName(QStringLiteral("pagina_edicao"));
     auto* layoutEdicao = new QFormLayout(paginaEdicao);
-    ed_imposto = new Platform::Widgets::TEdit(paginaEdicao);
+    ed_imposto = new Platform::Widgets::TButtonEdit(paginaEdicao);
     ed_imposto->setObjectName(QStringLiteral("ed_imposto"));
     ed_imposto->setMaxLength(7);
     lb_imposto = new QLabel(paginaEdicao);
@@ -200,7 +215,7 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
     connect(btRemoverImposto, &QPushButton::clicked, this, [this] { Guarded([this] { RemoverImposto(); }); });
     connect(btOkImposto, &QPushButton::clicked, this, [this] { Guarded([this] { ConfirmarImposto(); }); });
     connect(btCancelarImposto, &QPushButton::clicked, this, [this] { Guarded([this] { CancelarImposto(); }); });
-    connect(viewImpostos, &QTableWidget::cellDoubleClicked, this, [this] { Guarded([this] { EditarImposto(); }); });
+    viewImpostos->OnDblClick = [this] { Guarded([this] { EditarImposto(); }); };
     connect(ed_contribuinte, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
             MostrarContribuinte();
@@ -210,6 +225,13 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
         });
     });
     connect(ed_imposto, &QLineEdit::editingFinished, this, [this] { Guarded([this] { BuscarReceita(); }); });
+    // The rate or value is shown as what its type makes it: money, a percentage or a plain number.
+    connect(ed_tipo, &QComboBox::currentIndexChanged, this, [this] {
+        const QString tipo = ed_tipo->currentData().toString();
+        ed_aliquota->SetDisplayFormat(tipo == QStringLiteral("V")   ? "R$ ,0.00"
+                                      : tipo == QStringLiteral("I") ? ",0.00 %"
+                                                                    : ",0.00");
+    });
     for (QLineEdit* e : std::initializer_list<QLineEdit*>{ed_valor_base_calculo, ed_data_emissao})
         connect(e, &QLineEdit::editingFinished, this, [this] {
             Guarded([this] {
@@ -219,8 +241,46 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
             });
         });
     FormCreate();
+    RegistrarButtonEdits();
     notebookImpostos->setCurrentIndex(0);
     MostrarImpostos();
+}
+
+// The buttons of the two lookups open their registers' search; the chosen code is read as a typed one is, so
+// the screen's own messages stay the only ones.
+void TFCadDAM::RegistrarButtonEdits() {
+    auto registrar = [](const char* ATitulo, TModo AModo) {
+        return [ATitulo, AModo](std::string& ATituloDialogo, std::string& AMensagem, TModo& AModoDialogo,
+                                std::string& ASql, QLabel*& ALabel, std::string& ARetorno, std::string& ADescricao) {
+            ATituloDialogo = ATitulo;
+            AMensagem.clear();
+            AModoDialogo = AModo;
+            ASql.clear();
+            ALabel = nullptr;
+            ARetorno.clear();
+            ADescricao.clear();
+        };
+    };
+    auto& gerente = Zuv::Ui::ButtonEditManager();
+    gerente.RegistrarButtonEdit<TContribuinte, Zuv::Ui::Registers::TFCadContribuintes>(
+        ed_contribuinte, true, registrar("Escolha o Contribuinte", Zuv::Ui::ModoPadraoLookup), nullptr, nullptr,
+        [this](const TObjectRef&, bool AEscolheu) {
+            if (AEscolheu)
+                emit ed_contribuinte->editingFinished();
+        });
+    gerente.RegistrarButtonEdit<TReceita, Zuv::Ui::Registers::TFCadReceitas>(
+        ed_imposto, true, registrar("Escolha a Receita", TModo{E::modoSomenteBusca, E::pnlGrid}), nullptr, nullptr,
+        [this](const TObjectRef&, bool AEscolheu) {
+            if (AEscolheu)
+                emit ed_imposto->editingFinished();
+        });
+}
+
+void TFCadDAM::PrepararMenuImpostos() {
+    const bool edicao = !Presenter().Modo().Contains(E::modoVisualizacao);
+    acAdicionarImposto->setEnabled(edicao);
+    acEditarImposto->setEnabled(edicao && !FImpostos->Impostos().empty());
+    acRemoverImposto->setEnabled(edicao);
 }
 
 TFCadDAM::~TFCadDAM() = default;
@@ -232,6 +292,10 @@ void TFCadDAM::showEvent(QShowEvent* AEvent) {
     FMostrado = true;
     // Opened in insert-only mode the base has started the new slip without the button: the screen's part of it.
     Guarded([this] {
+        // The revenue lines' grid with the sum of their values in its footer.
+        auto& grade = Zuv::Ui::cxGridManager();
+        grade.RegisterView(*viewImpostos);
+        grade.AddSummary(*viewImpostos, {{"valor", Zuv::Ui::TSummaryKind::skSum}});
         if (Inserindo())
             Novo();
         MostrarModo();
@@ -257,17 +321,7 @@ void TFCadDAM::LerCampos() {
 }
 
 void TFCadDAM::MostrarImpostos() {
-    const auto& linhas = FImpostos->Impostos();
-    viewImpostos->setRowCount(static_cast<int>(linhas.size()));
-    for (int r = 0; r < static_cast<int>(linhas.size()); ++r) {
-        const auto& l = linhas[static_cast<std::size_t>(r)];
-        const QString textos[] = {Q(Platform::Report::FormatMaskText("LLLL\\.LL\\.LL;0;_", l.codigo_receita)),
-                                  Q(l.descricao), Q(l.base_calculo_descricao), Q(l.referencia_descricao),
-                                  Q(Platform::Rtl::FormatFloat("#,0.00", l.valor))};
-        for (int c = 0; c < 5; ++c)
-            viewImpostos->setItem(r, c, new QTableWidgetItem(textos[c]));
-    }
-    lb_total->setText(Q("Total: " + Platform::Rtl::FormatFloat("#,0.00", FImpostos->TotalImpostos())));
+    viewImpostos->Mostrar(FImpostos->Impostos());
 }
 
 void TFCadDAM::MostrarContribuinte() {
@@ -369,7 +423,7 @@ void TFCadDAM::AdicionarImposto() {
 }
 
 void TFCadDAM::EditarImposto() {
-    const int linha = viewImpostos->currentRow();
+    const int linha = viewImpostos->CurrentRow();
     if (linha < 0 || linha >= static_cast<int>(FImpostos->Impostos().size()))
         return;
     if (const std::string erro = FImpostos->PodeEditar(linha); !erro.empty()) {
@@ -388,7 +442,7 @@ void TFCadDAM::EditarImposto() {
 }
 
 void TFCadDAM::RemoverImposto() {
-    const int linha = viewImpostos->currentRow();
+    const int linha = viewImpostos->CurrentRow();
     const std::string pergunta = FImpostos->PerguntaRemover(linha);
     if (pergunta.empty()) {
         TDialogUtils::ShowMessage("Nenhum imposto/taxa selecionado!", TMsgDlgType::mtInformation);

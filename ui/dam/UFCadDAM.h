@@ -9,17 +9,22 @@
 
 class QComboBox;
 class QGroupBox;
+class QAction;
 class QLabel;
+class QMenu;
 class QPushButton;
 class QStackedWidget;
 class QTableWidget;
 
 namespace Platform::Widgets {
+class TButtonEdit;
 class TEdit;
 class TMemo;
 } // namespace Platform::Widgets
 
 namespace Zuv::Ui::Dam {
+
+class TGradeImpostos;
 
 class TFCadDAM : public Zuv::Ui::TFVantrelUIBaseCadastro {
     Q_OBJECT
@@ -46,16 +51,23 @@ public:
     void ConfirmarImposto();
     void CancelarImposto();
     void MostrarModo();
+    // The grid's pop-up menu as it opens: "Editar imposto/taxa" only on a line.
+    void PrepararMenuImpostos();
 
-    Platform::Widgets::TEdit *ed_codigo, *ed_contribuinte, *ed_imposto;
+    Platform::Widgets::TEdit* ed_codigo;
+    // The taxpayer and the revenue code: their buttons open the register's search.
+    Platform::Widgets::TButtonEdit *ed_contribuinte, *ed_imposto;
     Platform::Widgets::TMaskEdit *ed_data_emissao, *ed_data_vencimento;
     Platform::Widgets::TCurrencyEdit *ed_valor_base_calculo, *ed_aliquota;
     Platform::Widgets::TMemo* ed_observacao;
     QComboBox* ed_tipo;
     QLabel *lb_contribuinte, *lb_cpf_cnpj_contribuinte, *lb_servico, *lb_endereco, *lb_inscricao_municipal,
-        *lb_inscricao_estadual, *lb_bairro, *lb_cidade, *lb_imposto, *lb_total, *lb_base_calculo;
+        *lb_inscricao_estadual, *lb_bairro, *lb_cidade, *lb_imposto, *lb_base_calculo;
     QStackedWidget* notebookImpostos;
-    QTableWidget* viewImpostos;
+    // The revenue lines, registered with the grid manager with the sum of "valor" in the footer.
+    TGradeImpostos* viewImpostos;
+    QMenu* pmImpostos;
+    QAction *acAdicionarImposto, *acEditarImposto, *acRemoverImposto;
     QPushButton *btAdicionarImposto, *btRemoverImposto, *btOkImposto, *btCancelarImposto;
     QGroupBox *gbContribuinte, *gbImpostos, *gbObservacao;
 
@@ -67,6 +79,7 @@ private:
     void MostrarImpostos();
     void MostrarContribuinte();
     void BuscarReceita();
+    void RegistrarButtonEdits();
     bool PodeRecalcular() const;
     bool Inserindo() const;
 

@@ -5,6 +5,7 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QFormLayout>
+#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -290,6 +291,7 @@ bool DialogoNovoLote() {
     dialogo.setWindowTitle(QStringLiteral("IPTU - Novo Lote"));
     auto* exercicio = new QComboBox(&dialogo);
     exercicio->setObjectName(QStringLiteral("cb_data_exercicio"));
+    exercicio->setMinimumContentsLength(10);
     auto* descricao = new QLineEdit(&dialogo);
     descricao->setObjectName(QStringLiteral("ed_descricao"));
     descricao->setMaxLength(100);
@@ -314,9 +316,14 @@ bool DialogoNovoLote() {
     form->addRow(QStringLiteral("Descrição:"), descricao);
     form->addRow(QStringLiteral("Localização Cartográfica Inicial:"), inicial);
     form->addRow(QStringLiteral("Localização Cartográfica Final:"), final_);
-    form->addRow(QStringLiteral("Total de Imóveis:"), qtd);
+    // The count of the range stands apart, in the batch's summary.
+    auto* sumario = new QGroupBox(QStringLiteral("Sumário do Lote"), &dialogo);
+    sumario->setObjectName(QStringLiteral("pnlSumario"));
+    qtd->setParent(sumario);
+    (new QFormLayout(sumario))->addRow(QStringLiteral("Total de Imóveis:"), qtd);
     auto* layout = new QVBoxLayout(&dialogo);
     layout->addLayout(form);
+    layout->addWidget(sumario);
     auto* botoes = new QHBoxLayout;
     botoes->addStretch();
     botoes->addWidget(criar);

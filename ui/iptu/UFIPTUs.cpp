@@ -46,7 +46,8 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
     FLotes->SetViewKey("FIPTUs.vLotes");
     FLotes->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
                            {"ID_LOTE", "LOTE", K::Numero},
-                           {"DATA_EXERCICIO", "EXERCÍCIO", K::Data},
+                           // The exercise is read by its year, as the slips and listings print it.
+                           {"DATA_EXERCICIO", "EXERCÍCIO", K::Data, Platform::Widgets::TGridDisplayMask::None, "yyyy"},
                            {"DATA_LANCAMENTO", "DATA LANÇAMENTO", K::Data},
                            {"DATA_VENCIMENTO_COTA_UNICA", "VENCIMENTO COTA ÚNICA", K::Data},
                            {"DATA_VENCIMENTO_1A_PARCELA", "VENCIMENTO 1A PARCELA", K::Data},

@@ -463,7 +463,9 @@ void TParametrosImovelIPTUPresenter::EscolherFator(const std::string& AFator) {
 }
 
 void TParametrosImovelIPTUPresenter::EscolherItem(int AIdItem) {
-    FItemAtual = AIdItem;
+    // Only an item of the chosen factor's list: the bands shown and stored are always of that factor.
+    if (std::any_of(FItensFator.begin(), FItensFator.end(), [&](const TLinha& l) { return l.Inteiro("ID_ITEM") == AIdItem; }))
+        FItemAtual = AIdItem;
 }
 
 int TParametrosImovelIPTUPresenter::ItemFaixas() const {

@@ -135,6 +135,10 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     topo->addWidget(new QLabel(QStringLiteral("Exercício:"), this));
     cb_data_exercicio = new QComboBox(this);
     cb_data_exercicio->setObjectName(QStringLiteral("cb_data_exercicio"));
+    // The window shows before its exercises are read: the selector follows what it holds, never narrower than
+    // a whole "dd.mm.yyyy".
+    cb_data_exercicio->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    cb_data_exercicio->setMinimumContentsLength(10);
     topo->addWidget(cb_data_exercicio);
     auto botao = [this, topo](const char* nome, const char* texto) {
         auto* b = new QPushButton(QString::fromUtf8(texto), this);
@@ -221,13 +225,14 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     FValLocalizacao.EscVoltaGrade = true;
     CriarValores(FValLocalizacao, paginas["Fator de Localização"], "Valores", "ed_valor_fator_localizacao");
     FGlebas = NovaTabela(paginas["Fator Gleba"], "gridFatorGleba");
-    auto* glebas = new QVBoxLayout(paginas["Fator Gleba"]);
-    glebas->addWidget(FGlebas);
-    BotoesFaixa(glebas, FGlebas, TTipoFaixa::Gleba, "Novo Fator");
+    (new QVBoxLayout(paginas["Fator Gleba"]))
+        ->addWidget(GrupoFaixas(paginas["Fator Gleba"], "Fator de gleba por faixas de área do terreno", FGlebas,
+                                TTipoFaixa::Gleba, "Novo Fator"));
     FPrevio = NovaTabela(paginas["Relatório Prévio"], "gridPrevio");
-    auto* previo = new QVBoxLayout(paginas["Relatório Prévio"]);
-    previo->addWidget(FPrevio);
-    BotoesFaixa(previo, FPrevio, TTipoFaixa::Previo, "Nova Regra");
+    (new QVBoxLayout(paginas["Relatório Prévio"]))
+        ->addWidget(GrupoFaixas(paginas["Relatório Prévio"],
+                                "Regra de faixas de IPTU para exibição no relatório prévio do exercício", FPrevio,
+                                TTipoFaixa::Previo, "Nova Regra"));
     {
         auto* pagina = paginas["Parcelamento"];
         auto* layout = new QVBoxLayout(pagina);
@@ -237,10 +242,9 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         datas->addRow(QStringLiteral("Vencimento da 3a Parcela:"), editor("ed_vencimento_3a_parcela", pagina));
         layout->addLayout(datas);
         FParcelas = NovaTabela(pagina, "gridParcelas");
-        auto* parcelas = new QVBoxLayout;
-        parcelas->addWidget(FParcelas);
-        BotoesFaixa(parcelas, FParcelas, TTipoFaixa::Parcela, "Nova Regra");
-        layout->addLayout(parcelas);
+        layout->addWidget(GrupoFaixas(pagina, "Regras para Parcelamento do Valor do IPTU", FParcelas,
+                                      TTipoFaixa::Parcela, "Nova Regra"),
+                          1);
     }
     {
         auto* pagina = paginas["Alíquotas IPTU"];
@@ -256,24 +260,35 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
         FPaginasAliquota = new QStackedWidget(pagina);
         auto* u = new QWidget(FPaginasAliquota);
         u->setObjectName(QStringLiteral("U"));
-        (new QFormLayout(u))->addRow(QStringLiteral("Valor da Alíquota do IPTU:"), editor("ed_aliquota_unica", u));
+        auto* unica = new QGroupBox(QStringLiteral("Alíquota única"), u);
+        unica->setObjectName(QStringLiteral("gbAliquotaUnica"));
+        (new QFormLayout(unica))->addRow(QStringLiteral("Valor da Alíquota do IPTU:"), editor("ed_aliquota_unica", unica));
+        auto* ul = new QVBoxLayout(u);
+        ul->addWidget(unica);
+        ul->addStretch();
         auto* v = new QWidget(FPaginasAliquota);
         v->setObjectName(QStringLiteral("V"));
         FFaixasV = NovaTabela(v, "gridAliquotasVVI");
-        auto* vl = new QVBoxLayout(v);
-        vl->addWidget(FFaixasV);
-        BotoesFaixa(vl, FFaixasV, TTipoFaixa::Aliquota, "Nova Alíquota");
+        (new QVBoxLayout(v))
+            ->addWidget(GrupoFaixas(v, "Alíquota por faixas de VVI", FFaixasV, TTipoFaixa::Aliquota, "Nova Alíquota"));
+        // Page "F": the bands of the item chosen in the land factor's list.
         auto* f = new QWidget(FPaginasAliquota);
         f->setObjectName(QStringLiteral("F"));
-        auto* fl = new QVBoxLayout(f);
-        cb_fator_aliquota = new QComboBox(f);
+        auto* fl = new QHBoxLayout(f);
+        auto* terreno = new QGroupBox(QStringLiteral("Fator Terreno"), f);
+        terreno->setObjectName(QStringLiteral("gbFatorTerreno"));
+        auto* tl = new QVBoxLayout(terreno);
+        cb_fator_aliquota = new QComboBox(terreno);
         cb_fator_aliquota->setObjectName(QStringLiteral("cb_fator_aliquota"));
-        fl->addWidget(cb_fator_aliquota);
+        tl->addWidget(cb_fator_aliquota);
+        FItensFator = NovaTabela(terreno, "gridItensFator");
+        FItensFator->setSelectionMode(QAbstractItemView::SingleSelection);
+        tl->addWidget(FItensFator, 1);
+        fl->addWidget(terreno, 1);
         FFaixasF = NovaTabela(f, "gridAliquotasFator");
-        auto* faixasF = new QVBoxLayout;
-        faixasF->addWidget(FFaixasF);
-        BotoesFaixa(faixasF, FFaixasF, TTipoFaixa::Aliquota, "Nova Alíquota");
-        fl->addLayout(faixasF);
+        fl->addWidget(GrupoFaixas(f, "Alíquota por faixas de VVI e informações do terreno", FFaixasF,
+                                  TTipoFaixa::Aliquota, "Nova Alíquota"),
+                      2);
         for (auto* p : {u, v, f})
             FPaginasAliquota->addWidget(p);
         layout->addWidget(FPaginasAliquota, 1);
@@ -395,6 +410,18 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
             Mostrar();
         });
     });
+    // Moving to another item of the land factor shows that item's bands.
+    connect(FItensFator, &QTableWidget::currentCellChanged, this, [this](int ALinha, int, int, int) {
+        if (FAtualizando || ALinha < 0)
+            return;
+        auto* item = FItensFator->item(ALinha, 0);
+        if (!item)
+            return;
+        RunGuarded([&] {
+            FPresenter.EscolherItem(item->data(Qt::UserRole).toInt());
+            MostrarFaixasAliquota();
+        });
+    });
     connect(cb_formula, &QComboBox::currentIndexChanged, this, [this](int AIndice) {
         if (FAtualizando)
             return;
@@ -434,35 +461,64 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
 
 TFParametrosImovelIPTU::~TFParametrosImovelIPTU() = default;
 
-// "Nova", "Editar" and "Excluir" under a rule table; each stores at once and shows the lists again.
-void TFParametrosImovelIPTU::BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATabela, TTipoFaixa ATipo,
-                                         const char* ANovo) {
+// A rule table in its group with "Nova", "Editar" and "Excluir" above it ("Novo Fator", "Excluir", "Editar" for
+// the land-area bands); each stores at once, shows the lists again and, after a store, moves to the stored row.
+QGroupBox* TFParametrosImovelIPTU::GrupoFaixas(QWidget* APagina, const char* ATitulo, QTableWidget* ATabela,
+                                               TTipoFaixa ATipo, const char* ANovo) {
+    auto* grupo = new QGroupBox(QString::fromUtf8(ATitulo), APagina);
+    auto* layout = new QVBoxLayout(grupo);
+    ATabela->setParent(grupo);
     auto* linha = new QHBoxLayout;
-    auto* novo = new QPushButton(QString::fromUtf8(ANovo), this);
-    auto* editar = new QPushButton(QStringLiteral("Editar"), this);
-    auto* excluir = new QPushButton(QStringLiteral("Excluir"), this);
+    auto* novo = new QPushButton(QString::fromUtf8(ANovo), grupo);
+    auto* editar = new QPushButton(QStringLiteral("Editar"), grupo);
+    auto* excluir = new QPushButton(QStringLiteral("Excluir"), grupo);
+    const QString nome = ATabela->objectName();
+    novo->setObjectName(nome + QStringLiteral("_novo"));
+    editar->setObjectName(nome + QStringLiteral("_editar"));
+    excluir->setObjectName(nome + QStringLiteral("_excluir"));
     linha->addWidget(novo);
-    linha->addWidget(editar);
-    linha->addWidget(excluir);
+    if (ATipo == TTipoFaixa::Gleba) {
+        linha->addWidget(excluir);
+        linha->addWidget(editar);
+    } else {
+        linha->addWidget(editar);
+        linha->addWidget(excluir);
+    }
     linha->addStretch();
-    ALayout->insertLayout(0, linha);
+    layout->addLayout(linha);
+    layout->addWidget(ATabela, 1);
     auto idAtual = [ATabela] {
         auto* item = ATabela->item(ATabela->currentRow(), 0);
         return item ? item->data(Qt::UserRole).toInt() : 0;
     };
-    connect(novo, &QPushButton::clicked, this, [this, ATipo] {
-        RunGuarded([&] { FPresenter.NovaFaixa(ATipo); });
+    // The stored row becomes the current one of the list shown again, and the list takes the focus.
+    auto irPara = [ATabela](int AId) {
+        if (AId == 0)
+            return;
+        for (int r = 0; r < ATabela->rowCount(); ++r)
+            if (auto* item = ATabela->item(r, 0); item && item->data(Qt::UserRole).toInt() == AId)
+                ATabela->setCurrentCell(r, 0);
+        ATabela->setFocus();
+    };
+    connect(novo, &QPushButton::clicked, this, [this, ATipo, irPara] {
+        int id = 0;
+        RunGuarded([&] { id = FPresenter.NovaFaixa(ATipo); });
         Mostrar();
+        irPara(id);
     });
-    auto editarAtual = [this, ATipo, idAtual] {
+    auto editarAtual = [this, ATipo, idAtual, irPara] {
+        int id = 0;
         RunGuarded([&] {
-            if (const int id = idAtual())
-                FPresenter.EditarFaixa(ATipo, id);
+            if (const int atual = idAtual())
+                id = FPresenter.EditarFaixa(ATipo, atual);
         });
         Mostrar();
+        irPara(id);
     };
     connect(editar, &QPushButton::clicked, this, editarAtual);
     connect(ATabela, &QTableWidget::cellDoubleClicked, this, editarAtual);
+    FEditarFaixa[ATabela] = editarAtual;
+    ATabela->installEventFilter(this);
     connect(excluir, &QPushButton::clicked, this, [this, ATipo, idAtual] {
         RunGuarded([&] {
             if (const int id = idAtual())
@@ -470,6 +526,7 @@ void TFParametrosImovelIPTU::BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATab
         });
         Mostrar();
     });
+    return grupo;
 }
 
 
@@ -587,6 +644,11 @@ bool TFParametrosImovelIPTU::eventFilter(QObject* AWatched, QEvent* AEvent) {
     } else if (AEvent->type() == QEvent::KeyPress) {
         const int tecla = static_cast<QKeyEvent*>(AEvent)->key();
         const bool enter = tecla == Qt::Key_Return || tecla == Qt::Key_Enter;
+        if (enter)
+            if (auto it = FEditarFaixa.find(AWatched); it != FEditarFaixa.end()) {
+                it->second();
+                return true;
+            }
         for (RValores* v : {&FValSubtipos, &FValLocalizacao}) {
             if (AWatched == v->Grade && enter) {
                 if (!v->Linhas.empty())
@@ -662,10 +724,25 @@ void TFParametrosImovelIPTU::Mostrar() {
     for (const auto& [codigo, descricao] : FPresenter.FatoresTerreno())
         cb_fator_aliquota->addItem(Q(descricao), Q(codigo));
     cb_fator_aliquota->setCurrentIndex(cb_fator_aliquota->findData(Q(FPresenter.FatorAliquota())));
-    const auto faixas = FPresenter.Faixas(TTipoFaixa::Aliquota);
-    const std::vector<std::pair<std::string, std::string>> colunasVvi{
-        {"VALOR_VENAL_MINIMO", "VVI MÍNIMO"}, {"VALOR_VENAL_MAXIMO", "VVI MÁXIMO"}, {"ALIQUOTA", "ALÍQUOTA"}};
-    MostrarLista(tipo == "F" ? FFaixasF : FFaixasV, faixas, colunasVvi);
+    // The chosen factor's items, the current one selected; each row carries its ID_ITEM.
+    {
+        const auto& itens = FPresenter.ItensFator();
+        FItensFator->clear();
+        FItensFator->setColumnCount(1);
+        FItensFator->setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO")});
+        FItensFator->setRowCount(static_cast<int>(itens.size()));
+        int atual = -1;
+        for (int r = 0; r < static_cast<int>(itens.size()); ++r) {
+            const auto& l = itens[static_cast<std::size_t>(r)];
+            auto* celula = new QTableWidgetItem(Q(l.Texto("DESCRICAO")));
+            celula->setData(Qt::UserRole, l.Inteiro("ID_ITEM"));
+            FItensFator->setItem(r, 0, celula);
+            if (l.Inteiro("ID_ITEM") == FPresenter.ItemAtual())
+                atual = r;
+        }
+        FItensFator->setCurrentCell(atual, 0);
+    }
+    MostrarFaixasAliquota();
     MostrarLista(FParcelas, FPresenter.Faixas(TTipoFaixa::Parcela),
                  {{"VALOR_IPTU_MINIMO", "IPTU MÍNIMO"}, {"VALOR_IPTU_MAXIMO", "IPTU MÁXIMO"}, {"QTD_PARCELAS", "QTD. PARCELAS"}});
     MostrarLista(FPrevio, FPresenter.Faixas(TTipoFaixa::Previo), {{"VALOR_IPTU1", "IPTU MÍNIMO"}, {"VALOR_IPTU2", "IPTU MÁXIMO"}});
@@ -685,6 +762,14 @@ void TFParametrosImovelIPTU::Mostrar() {
         FVariaveis->addItem(Q(v));
     FEspecificacao->clear();
     FAtualizando = false;
+}
+
+// The rate bands of page "V" (item -1) or of the current factor item on page "F".
+void TFParametrosImovelIPTU::MostrarFaixasAliquota() {
+    const std::vector<std::pair<std::string, std::string>> colunasVvi{
+        {"VALOR_VENAL_MINIMO", "VVI MÍNIMO"}, {"VALOR_VENAL_MAXIMO", "VVI MÁXIMO"}, {"ALIQUOTA", "ALÍQUOTA"}};
+    MostrarLista(FPresenter.TipoAliquota() == "F" ? FFaixasF : FFaixasV, FPresenter.Faixas(TTipoFaixa::Aliquota),
+                 colunasVvi);
 }
 
 void TFParametrosImovelIPTU::showEvent(QShowEvent* AEvent) {

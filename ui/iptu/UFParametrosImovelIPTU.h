@@ -10,6 +10,7 @@
 
 class QBoxLayout;
 class QComboBox;
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
@@ -77,7 +78,9 @@ private:
     void SalvarValor(RValores& AValores);
     void ExcluirValor(RValores& AValores);
     void LerCampos();
-    void BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATabela, TTipoFaixa ATipo, const char* ANovo);
+    QGroupBox* GrupoFaixas(QWidget* APagina, const char* ATitulo, QTableWidget* ATabela, TTipoFaixa ATipo,
+                           const char* ANovo);
+    void MostrarFaixasAliquota();
     void MostrarLista(QTableWidget* ATabela, const std::vector<TLinha>& ALinhas,
                       const std::vector<std::pair<std::string, std::string>>& AColunas);
 
@@ -90,7 +93,9 @@ private:
     QRadioButton *rbUnica, *rbFaixas, *rbFator;
     QStackedWidget* FPaginasAliquota;
     QComboBox* cb_fator_aliquota;
-    QTableWidget *FFaixasV, *FFaixasF, *FParcelas, *FPrevio, *FGlebas, *FSubtipos, *FLocalizacao;
+    QTableWidget *FFaixasV, *FFaixasF, *FItensFator, *FParcelas, *FPrevio, *FGlebas, *FSubtipos, *FLocalizacao;
+    // "Editar" of each rule table, for Enter on its list.
+    std::map<QObject*, std::function<void()>> FEditarFaixa;
     QComboBox* cb_formula;
     QPlainTextEdit* FFormula;
     QListWidget* FVariaveis;

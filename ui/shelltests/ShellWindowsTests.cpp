@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QStackedWidget>
@@ -22,6 +23,7 @@
 #include "UFEscolherPeriodo.h"
 #include "UFImportaCNAE.h"
 #include "UFLogin.h"
+#include "Platform.Widgets.Pages.h"
 #include "UFPrincipal.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.GifAnimado.h"
@@ -227,6 +229,44 @@ TEST_F(ShellWindowsTest, MainWindowMirrorsTheMenuModel) {
     principal.AbrirTela({"TFCadIR", "TIr", "TAB_IR"});
     EXPECT_EQ(UltimaMensagem(), "Tela ainda não disponível nesta versão.");
     EXPECT_EQ(principal.QtdJanelas(), 0);
+}
+
+// The frame's caption follows the active tab ("[MainFormCaption] - [[ChildFormCaption]]"), also when the tab's
+// own caption changes, and is plain again once the last tab has closed.
+TEST_F(ShellWindowsTest, TheCaptionFollowsTheActiveTabAndIsPlainAgainWhenTheLastTabCloses) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    TFPrincipal principal;
+    principal.SetMonitorar(false);
+    principal.resize(1000, 700);
+    principal.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal));
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral");
+    auto abrir = [&](const char* ATitulo) {
+        auto* tela = new QWidget;
+        tela->setAttribute(Qt::WA_DeleteOnClose);
+        tela->setWindowTitle(QString::fromUtf8(ATitulo));
+        auto* sub = principal.Host()->AddChild(tela);
+        QApplication::processEvents();
+        return std::pair{tela, sub};
+    };
+    auto [bancos, subBancos] = abrir("Tabela de Bancos");
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral - [Tabela de Bancos]");
+    auto [receitas, subReceitas] = abrir("Tabela de Receitas Tributárias");
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral - [Tabela de Receitas Tributárias]");
+    principal.Host()->setActiveSubWindow(subBancos);
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral - [Tabela de Bancos]");
+    bancos->setWindowTitle(QStringLiteral("Edição de Banco"));
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral - [Edição de Banco]");
+    // A tab in the background renames itself: the caption stays the active one's.
+    receitas->setWindowTitle(QStringLiteral("Receitas"));
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral - [Edição de Banco]");
+    subBancos->close();
+    QApplication::processEvents();
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral - [Receitas]");
+    subReceitas->close();
+    QApplication::processEvents();
+    EXPECT_EQ(principal.QtdJanelas(), 0);
+    EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral");
 }
 
 TEST(SmallRegisters, CertificateTemplateStartsFromTheDefault) {

@@ -16,6 +16,9 @@
 #include "Platform.Widgets.Pages.h"
 #include "UFAguarde.h"
 #include "UFEscolherData.h"
+#include "UFuncoes.Digitador.h"
+#include "Platform.Widgets.ButtonEdit.h"
+#include <QValidator>
 #include "UiTestSupport.h"
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
@@ -496,4 +499,120 @@ TEST_F(WidgetTest, TheFormManagerDropsAFormDestroyedWithoutAClose) {
     EXPECT_TRUE(manager.IsAttached(address));
     delete form.data();
     EXPECT_FALSE(manager.IsAttached(address));
+}
+
+// A CNPJ takes its mask while it is typed, the caret at the end; a text already in the mask is left alone, and so
+// is the caret placed inside it.
+TEST_F(WidgetTest, TheCnpjTypingHelperWritesTheMaskAsTheDigitsComeAndLeavesAFormattedTextAlone) {
+    QLineEdit edit;
+    TDigitador::LigarCNPJ(&edit);
+    edit.show();
+    edit.setFocus();
+    struct Caso {
+        const char* Digitado;
+        const char* Texto;
+    };
+    for (const auto& c : std::vector<Caso>{{"11", "11"},
+                                           {"112", "11.2"},
+                                           {"11222333", "11.222.333"},
+                                           {"112223330001", "11.222.333/0001"},
+                                           {"11222333000181", "11.222.333/0001-81"},
+                                           {"112223330001819", "11.222.333/0001-81"}}) {
+        SCOPED_TRACE(c.Digitado);
+        edit.clear();
+        QTest::keyClicks(&edit, QString::fromLatin1(c.Digitado));
+        EXPECT_EQ(edit.text(), QString::fromLatin1(c.Texto));
+        EXPECT_EQ(edit.cursorPosition(), edit.text().size());
+    }
+    edit.setText(QStringLiteral("11.222.333/0001-81"));
+    edit.setCursorPosition(3);
+    TDigitador::CNPJ(&edit);
+    EXPECT_EQ(edit.text(), QStringLiteral("11.222.333/0001-81"));
+    EXPECT_EQ(edit.cursorPosition(), 3);
+    edit.setText(QStringLiteral("11222333"));
+    edit.setCursorPosition(2);
+    TDigitador::CNPJ(&edit);
+    EXPECT_EQ(edit.text(), QStringLiteral("11.222.333"));
+    EXPECT_EQ(edit.cursorPosition(), 10);
+}
+
+// A code of a small table: the table's lines follow the editor's own hint on a line of their own, and the editor
+// takes only the values of the first column.
+TEST_F(WidgetTest, ACodeOfASmallTableListsTheTableInItsHintAndTakesOnlyItsCodes) {
+    UiTest::InsertRua(1, "CENTRO");
+    UiTest::InsertRua(27, "NORTE");
+    Platform::Widgets::TButtonEdit edit;
+    edit.setToolTip(QStringLiteral("Código da rua"));
+    TDigitador::CampoTabelaInterna(&edit, "TB_RUA_UI", {"ID", "NOME"}, UiTest::Connection());
+    const QStringList linhas = edit.toolTip().split(QLatin1Char('\n'));
+    ASSERT_EQ(linhas.size(), 3);
+    EXPECT_EQ(linhas[0], QStringLiteral("Código da rua"));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("1-CENTRO")));
+    EXPECT_TRUE(linhas.contains(QStringLiteral("27-NORTE")));
+    ASSERT_NE(edit.validator(), nullptr);
+    struct Caso {
+        const char* Texto;
+        QValidator::State Estado;
+    };
+    for (const auto& c : std::vector<Caso>{{"1", QValidator::Acceptable},
+                                           {"27", QValidator::Acceptable},
+                                           {"2", QValidator::Intermediate},
+                                           {"3", QValidator::Invalid},
+                                           {"12", QValidator::Invalid},
+                                           {"x", QValidator::Invalid}}) {
+        QString texto = QString::fromLatin1(c.Texto);
+        int posicao = 0;
+        EXPECT_EQ(edit.validator()->validate(texto, posicao), c.Estado) << c.Texto;
+    }
+    edit.show();
+    edit.setFocus();
+    QTest::keyClicks(&edit, QStringLiteral("3x1"));
+    EXPECT_EQ(edit.text(), QStringLiteral("1"));
+
+    // Without an own hint the table's lines are the hint; an empty table restricts nothing.
+    Platform::Widgets::TButtonEdit outro;
+    TDigitador::CampoTabelaInterna(&outro, "TB_RUA_UI", {"ID", "NOME"}, UiTest::Connection());
+    EXPECT_EQ(outro.toolTip().split(QLatin1Char('\n')).size(), 2);
+    UiTest::ResetTables();
+    Platform::Widgets::TButtonEdit vazio;
+    TDigitador::CampoTabelaInterna(&vazio, "TB_RUA_UI", {"ID", "NOME"}, UiTest::Connection());
+    EXPECT_EQ(vazio.toolTip(), QString());
+    EXPECT_EQ(vazio.validator(), nullptr);
+}
+
+// Leaving a date editor whose date lies outside its limits tells so with the date and keeps the focus there; a
+// date within them, or an editor without limits, lets the focus go.
+TEST_F(WidgetTest, LeavingAnEditorWithAValueOutsideItsLimitsTellsSoAndKeepsTheFocus) {
+    auto form = Open(ModoPadraoFormManager);
+    form->btNovo()->click();
+    form->edData->SetDateLimits(Platform::Rtl::EncodeDate(2008, 1, 2), Platform::Rtl::EncodeDate(2030, 12, 31));
+    auto* valor = new Platform::Widgets::TCurrencyEdit(form->TabSheet1());
+    valor->setObjectName(QStringLiteral("edValor"));
+    valor->SetLimits(Platform::Rtl::TDecimal(0), Platform::Rtl::TDecimal(100));
+    valor->show();
+    const auto antes = Dialogs->Shown().size();
+    form->edData->setFocus();
+    form->edData->setText(QStringLiteral("01012031"));
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(Dialogs->Shown().size(), antes + 1);
+    EXPECT_EQ(Dialogs->Shown().back().Message, "O valor 01/01/2031 está fora dos limites permitidos.");
+    EXPECT_EQ(form->focusWidget(), form->edData);
+    form->edData->setText(QStringLiteral("02012008"));
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(form->focusWidget(), form->edNome);
+    valor->setFocus();
+    valor->setText(QStringLiteral("150,00"));
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    ASSERT_EQ(Dialogs->Shown().size(), antes + 2);
+    EXPECT_EQ(Dialogs->Shown().back().Message, "O valor deve estar entre 0,00 e 100,00.");
+    EXPECT_EQ(form->focusWidget(), valor);
+    valor->setText(QStringLiteral("99,99"));
+    form->edCep->setFocus();
+    form->edNome->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(Dialogs->Shown().size(), antes + 2);
+    EXPECT_EQ(form->focusWidget(), form->edNome);
 }

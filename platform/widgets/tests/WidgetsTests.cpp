@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
 #include <QTabBar>
 #include <QTest>
 #include "Platform.Widgets.Controls.h"
@@ -82,6 +84,88 @@ TEST(Widgets, MoneyEditInTheBrazilianFormatWithinItsLimits) {
     edit.clear();
     EXPECT_FALSE(edit.HasValue());
     EXPECT_TRUE(edit.ValidationError().isEmpty());
+}
+
+// A money editor with a display format shows it while it has not the focus and the plain number while it is
+// edited; the format's own text is no part of the value, and a new format keeps the value.
+TEST(Widgets, MoneyEditShowsItsDisplayFormatOutsideEditing) {
+    App();
+    QWidget janela;
+    auto* lay = new QVBoxLayout(&janela);
+    auto* edit = new TCurrencyEdit(&janela);
+    auto* outro = new QLineEdit(&janela);
+    lay->addWidget(edit);
+    lay->addWidget(outro);
+    janela.show();
+    janela.activateWindow();
+    QApplication::processEvents();
+    outro->setFocus();
+    QApplication::processEvents();
+    edit->SetDisplayFormat("R$ ,0.00");
+    edit->SetValue(TDecimal::Parse("1234.5"));
+    EXPECT_EQ(edit->text().toStdString(), "R$ 1.234,50");
+    EXPECT_TRUE(edit->HasValue());
+    EXPECT_EQ(edit->Value(), TDecimal::Parse("1234.50"));
+    EXPECT_TRUE(edit->ValidationError().isEmpty());
+    edit->SetDisplayFormat(",0.00 %");
+    EXPECT_EQ(edit->text().toStdString(), "1.234,50 %");
+    EXPECT_EQ(edit->Value(), TDecimal::Parse("1234.50"));
+    edit->setFocus();
+    QApplication::processEvents();
+    ASSERT_TRUE(edit->hasFocus());
+    EXPECT_EQ(edit->text().toStdString(), "1.234,50");
+    edit->selectAll();
+    QTest::keyClicks(edit, QStringLiteral("2,5"));
+    outro->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(edit->text().toStdString(), "2,50 %");
+    EXPECT_EQ(edit->Value(), TDecimal::Parse("2.50"));
+    edit->SetDisplayFormat("");
+    EXPECT_EQ(edit->text().toStdString(), "2,50");
+    edit->clear();
+    edit->SetDisplayFormat("R$ ,0.00");
+    EXPECT_FALSE(edit->HasValue());
+    EXPECT_TRUE(edit->text().isEmpty());
+}
+
+// Editors with limits: a date outside them is told with the displayed value, a money value with both limits;
+// a value within them, an empty editor and an editor without limits say nothing.
+TEST(Widgets, EditorsWithLimitsTellAValueOutsideThem) {
+    App();
+    using Platform::Rtl::EncodeDate;
+    TMaskEdit date(TMaskKind::mkData);
+    date.SetDigits("01012031");
+    EXPECT_FALSE(date.HasDateLimits());
+    EXPECT_TRUE(LimitsError(&date).isEmpty());
+    date.SetDateLimits(EncodeDate(2008, 1, 2), EncodeDate(2030, 12, 31));
+    struct Caso {
+        const char* Digitos;
+        const char* Erro;
+    };
+    for (const auto& c : std::vector<Caso>{{"01012031", "O valor 01/01/2031 está fora dos limites permitidos."},
+                                           {"01012008", "O valor 01/01/2008 está fora dos limites permitidos."},
+                                           {"02012008", ""},
+                                           {"31122030", ""},
+                                           {"", ""},
+                                           {"3112", ""}}) {
+        date.SetDigits(QString::fromLatin1(c.Digitos));
+        EXPECT_EQ(LimitsError(&date).toStdString(), c.Erro) << c.Digitos;
+        EXPECT_EQ(date.ValidationError().toStdString(), c.Erro) << c.Digitos;
+    }
+    TMaskEdit cep(TMaskKind::mkCEP);
+    cep.SetDigits("88000000");
+    EXPECT_TRUE(LimitsError(&cep).isEmpty());
+    TCurrencyEdit money;
+    money.SetLimits(TDecimal(0), TDecimal(100));
+    money.setText("100,01");
+    EXPECT_EQ(LimitsError(&money).toStdString(), "O valor deve estar entre 0,00 e 100,00.");
+    money.setText("100,00");
+    EXPECT_TRUE(LimitsError(&money).isEmpty());
+    money.setText("abc");
+    EXPECT_TRUE(LimitsError(&money).isEmpty());
+    QLineEdit plain;
+    plain.setText("qualquer");
+    EXPECT_TRUE(LimitsError(&plain).isEmpty());
 }
 
 TEST(Widgets, PageControlAsksBeforeAChange) {

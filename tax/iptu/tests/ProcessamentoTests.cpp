@@ -210,6 +210,38 @@ TEST_F(Processamento, TheFixtureHouseGetsItsValuesFormulasRecordsAndTwoInstallme
     EXPECT_EQ(Texto("SELECT CHAR_LENGTH(SENHA_WEB) FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(imovel)}}), "10");
 }
 
+// Rate bands by land factor: each property takes the band of its own item of the exercise's factor, the
+// second item's as well as the first's; an item without a band gets none.
+TEST_F(Processamento, UnderTheLandFactorRateEachPropertyTakesTheBandOfItsOwnItem) {
+    const int primeiro = Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_OCU' ORDER BY COD_ITEM ROWS 1");
+    const int segundo =
+        Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_OCU' ORDER BY COD_ITEM ROWS 2 TO 2");
+    const int terceiro =
+        Inteiro("SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = 'FT_OCU' ORDER BY COD_ITEM ROWS 3 TO 3");
+    const int casa = Imovel(1);   // the fixture house is on the second occupation item
+    const int outra = Imovel(2);
+    const int sem = Imovel(3);
+    ASSERT_EQ(Inteiro("SELECT FATOR_OCUPACAO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(casa)}}), segundo);
+    Executar("UPDATE TB_IMOVEL SET FATOR_OCUPACAO = :I WHERE ID = :ID", {{"I", TValue(primeiro)}, {"ID", TValue(outra)}});
+    Executar("UPDATE TB_IMOVEL SET FATOR_OCUPACAO = :I WHERE ID = :ID", {{"I", TValue(terceiro)}, {"ID", TValue(sem)}});
+    Executar("UPDATE TB_PARAMETROS_IMOVEL_IPTU SET TIPO_ALIQUOTA_IPTU = 'F', FATOR_ALIQUOTA_IPTU = 'FT_OCU'");
+    const auto banda = [&](int item, const char* aliquota) {
+        Executar("INSERT INTO TB_IPTU_REGRA_ALIQUOTA (ID, ID_ITEM, ALIQUOTA, VALOR_VENAL_MINIMO, VALOR_VENAL_MAXIMO, "
+                 "DATA) VALUES (GEN_ID(TB_IPTU_REGRA_ALIQUOTA_PK, 1), :I, :A, 0, 100000, '2024-01-01')",
+                 {{"I", TValue(item)}, {"A", TValue(D(aliquota))}});
+    };
+    banda(primeiro, "1.50");
+    banda(segundo, "2.50");
+    const int lote = Amb.NovoLote();
+    const auto ids = Ids(lote);
+    ASSERT_EQ(ids.size(), 3u);
+    Processar(lote);
+    // VVI 20399.44: 2.5 % is 509.986, 1.5 % is 305.9916.
+    EXPECT_EQ(Campo(ids[0], "IPTU_VALOR || '/' || STATUS"), "509.99/P");
+    EXPECT_EQ(Campo(ids[1], "IPTU_VALOR || '/' || STATUS"), "305.99/P");
+    EXPECT_EQ(Campo(ids[2], "IPTU_VALOR_ORIGINAL"), "0.00");
+}
+
 TEST_F(Processamento, AMissingRevenueCodeIsAParameterErrorAndNoAssessmentChanges) {
     Imovel(1);
     const int lote = Amb.NovoLote();

@@ -18,20 +18,28 @@
 #include <QTimer>
 #include "Platform.Db.Connection.h"
 #include "Platform.Di.Container.h"
+#include "Platform.Orm.Manager.h"
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Threads.h"
+#include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "UFAlterarVencimentoDAM.h"
 #include "UFArquivoRetorno.h"
 #include "UFBaixarDAM.h"
+#include "UFCadDAM.Grade.h"
 #include "UFCadDAM.h"
 #include "UFDAMsIPTU.h"
 #include "UFRetornosBancario.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "UFCadContribuintes.h"
+#include "UFCadReceitas.h"
+#include <QAction>
+#include <QMenu>
 #include "Zuv.Dam.Testing.h"
 #include "Zuv.Ui.Dam.Registration.h"
 
@@ -146,10 +154,10 @@ TEST_F(CadDamScreen, NewSlipWithTwoLinesIsSavedWithItsCodesAndScreenshot) {
     form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("V")));
     form.ed_aliquota->SetValue(D("35.00"));
     form.btOkImposto->click();
-    ASSERT_EQ(form.viewImpostos->rowCount(), 2);
-    EXPECT_EQ(form.viewImpostos->item(0, 0)->text().toStdString(), "1112.02.00");
-    EXPECT_EQ(form.viewImpostos->item(0, 4)->text().toStdString(), "50,00");
-    EXPECT_EQ(form.lb_total->text().toStdString(), "Total: 85,00");
+    ASSERT_EQ(form.viewImpostos->Linhas(), 2);
+    EXPECT_EQ(form.viewImpostos->Texto(0, "codigo_receita").toStdString(), "1112.02.00");
+    EXPECT_EQ(form.viewImpostos->Texto(0, "valor").toStdString(), "R$ 50,00");
+    EXPECT_EQ(form.viewImpostos->FooterText(4).toStdString(), "SOMA = R$ 85,00");
     QTest::qWait(100);
     Screenshot(form, "cad-dam");
 
@@ -188,7 +196,7 @@ TEST_F(CadDamScreen, RefusalsLeaveTheSlipUnsaved) {
         form.ed_aliquota->SetValue(D("1.00"));
         form.btOkImposto->click();
     }
-    EXPECT_EQ(form.viewImpostos->rowCount(), 5);
+    EXPECT_EQ(form.viewImpostos->Linhas(), 5);
     EXPECT_EQ(Dialogos->Shown().back().Message, "Só é permitido no máximo 5 (cinco) impostos/taxas!!");
     form.ed_data_emissao->setText(QStringLiteral("01/01/2008"));
     Dialogos->PushAnswer(true);
@@ -199,6 +207,101 @@ TEST_F(CadDamScreen, RefusalsLeaveTheSlipUnsaved) {
     for (const auto& caixa : Dialogos->Shown())
         recusado |= caixa.Message.find("A data de emissão tem que ser maior que 01/01/2008!") != std::string::npos;
     EXPECT_TRUE(recusado);
+}
+
+// The revenue lines' grid: registered with the grid manager, the sum of the values in its footer in their
+// display format, its pop-up menu (editing only on a line); the taxpayer and revenue codes have their search
+// buttons, and the taxpayer chosen in the search fills the code and the labels.
+TEST_F(CadDamScreen, TheRevenueLineGridHasItsMenuAndTheSumOfItsValuesAndTheCodesTheirSearches) {
+    auto receita = NovaReceita("11130500", "TAXA DE LICENÇA", nullptr);
+    Zuv::Ui::TFVantrelUIBaseCadastro* aberta = nullptr;
+    auto& buscas = Zuv::Ui::ButtonEditManager();
+    const auto novoDaoAnterior = buscas.NovoDAO;
+    buscas.NovoDAO = [this] { return NovoDao(); };
+    buscas.AoAbrirPopup = [&](Zuv::Ui::TFVantrelUIBaseCadastro& AForm) { aberta = &AForm; };
+    struct Restaurar {
+        std::function<void()> F;
+        ~Restaurar() { F(); }
+    } restaurar{[&] {
+        buscas.NovoDAO = novoDaoAnterior;
+        buscas.AoAbrirPopup = nullptr;
+    }};
+    TFCadDAM form(nullptr, Provedor());
+    form.SetDAO(NovoDao());
+    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
+                  E::btnCancelarVisible, E::btnCancelarEnabled});
+    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    form.resize(960, 640);
+    form.show();
+    QApplication::processEvents();
+    auto& gerente = Zuv::Ui::cxGridManager();
+    ASSERT_TRUE(gerente.IsRegistered(*form.viewImpostos));
+    EXPECT_EQ(form.viewImpostos->ViewKey(), "FCadDAM.viewImpostos");
+    const auto sumarios = gerente.Summaries(*form.viewImpostos);
+    ASSERT_EQ(sumarios.size(), 1u);
+    EXPECT_EQ(sumarios[0].FieldName, "valor");
+    EXPECT_EQ(sumarios[0].Kind, Zuv::Ui::TSummaryKind::skSum);
+    EXPECT_TRUE(form.viewImpostos->FooterVisible());
+    EXPECT_EQ(form.viewImpostos->FooterText(4).toStdString(), "SOMA = R$ 0,00");
+
+    QStringList itens;
+    for (QAction* a : form.pmImpostos->actions())
+        itens << a->text();
+    EXPECT_EQ(itens, (QStringList{"Adicionar Novo Imposto/taxa", "Editar imposto/taxa", "Remover imposto/taxa"}));
+    emit form.pmImpostos->aboutToShow();
+    EXPECT_TRUE(form.acAdicionarImposto->isEnabled());
+    EXPECT_FALSE(form.acEditarImposto->isEnabled());
+
+    form.acAdicionarImposto->trigger();
+    ASSERT_EQ(form.notebookImpostos->currentIndex(), 1);
+    Digitar(form.ed_imposto, QString::number(receita->IdReceita()));
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("V")));
+    form.ed_aliquota->SetValue(D("1234.5"));
+    // The rate or value is shown as its type makes it: money for a value, a percentage for an index.
+    EXPECT_EQ(form.ed_aliquota->DisplayFormat(), "R$ ,0.00");
+    ASSERT_FALSE(form.ed_aliquota->hasFocus());
+    EXPECT_EQ(form.ed_aliquota->text().toStdString(), "R$ 1.234,50");
+    EXPECT_EQ(form.ed_aliquota->Value(), D("1234.50"));
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("I")));
+    EXPECT_EQ(form.ed_aliquota->text().toStdString(), "1.234,50 %");
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("U")));
+    EXPECT_EQ(form.ed_aliquota->text().toStdString(), "1.234,50");
+    form.ed_tipo->setCurrentIndex(form.ed_tipo->findData(QStringLiteral("V")));
+    EXPECT_EQ(form.ed_aliquota->Value(), D("1234.50"));
+    form.btOkImposto->click();
+    ASSERT_EQ(form.viewImpostos->Linhas(), 1);
+    EXPECT_EQ(form.viewImpostos->Texto(0, "valor").toStdString(), "R$ 1.234,50");
+    EXPECT_EQ(form.viewImpostos->Texto(0, "codigo_receita").toStdString(), "1113.05.00");
+    EXPECT_EQ(form.viewImpostos->FooterText(4).toStdString(), "SOMA = R$ 1.234,50");
+    emit form.pmImpostos->aboutToShow();
+    EXPECT_TRUE(form.acEditarImposto->isEnabled());
+    form.acEditarImposto->trigger();
+    EXPECT_EQ(form.notebookImpostos->currentIndex(), 1);
+    EXPECT_FALSE(form.ed_imposto->isEnabled());
+    form.btCancelarImposto->click();
+    Dialogos->PushAnswer(true);
+    form.acRemoverImposto->trigger();
+    EXPECT_EQ(Dialogos->Shown().back().Message, "Deseja remover o seguinte imposto/taxa: TAXA DE LICENÇA?");
+    EXPECT_EQ(form.viewImpostos->Linhas(), 0);
+    EXPECT_EQ(form.viewImpostos->FooterText(4).toStdString(), "SOMA = R$ 0,00");
+
+    // The two codes are lookups with their search buttons; the taxpayer chosen in the search fills the screen.
+    for (auto* edit : {form.ed_contribuinte, form.ed_imposto}) {
+        EXPECT_TRUE(buscas.Registrado(edit));
+        EXPECT_FALSE(edit->Button()->isHidden());
+    }
+    EXPECT_EQ(buscas.Parametros(form.ed_contribuinte).GetTitulo(), "Escolha o Contribuinte");
+    EXPECT_EQ(buscas.Parametros(form.ed_imposto).GetTitulo(), "Escolha a Receita");
+    form.ed_contribuinte->ClickButton();
+    ASSERT_NE(aberta, nullptr);
+    EXPECT_NE(dynamic_cast<Zuv::Ui::Registers::TFCadContribuintes*>(aberta), nullptr);
+    EXPECT_EQ(aberta->windowTitle().toStdString(), "Escolha o Contribuinte");
+    aberta->SetObjeto(form.Presenter().DAO()->Manager().Find(typeid(TContribuinte), TValue(Contribuinte->IdContribuinte())));
+    aberta->Presenter().Escolheu = true;
+    aberta->Presenter().FormClose();
+    QApplication::processEvents();
+    EXPECT_EQ(form.ed_contribuinte->text(), QString::number(Contribuinte->IdContribuinte()));
+    EXPECT_EQ(form.lb_contribuinte->text().toStdString(), Contribuinte->Nome());
 }
 
 TEST_F(TJanelas, SettlementDialogStoresTheAmountShown) {

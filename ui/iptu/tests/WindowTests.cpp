@@ -22,6 +22,8 @@
 #include "UFIPTULancamento.h"
 #include "UFIPTUs.h"
 #include <QComboBox>
+#include <QStyle>
+#include <QStyleOptionComboBox>
 #include <QGroupBox>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -116,6 +118,10 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(janela.Contadores[0]->text(), QStringLiteral("Novo = 3"));
     EXPECT_TRUE(janela.btProcessar->isEnabled());
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-lotes").empty());
+    // The batch's exercise is shown by its year.
+    const int exercicio = janela.GridLotes()->ColumnIndex("DATA_EXERCICIO");
+    ASSERT_GE(exercicio, 0);
+    EXPECT_EQ(janela.GridLotes()->Model().CellText(0, exercicio), QStringLiteral("2024"));
 
     // The situation cells take their status's colours: an inconsistent assessment yellow, an exempt one fuchsia,
     // a new one and the batch blue.
@@ -1248,6 +1254,128 @@ TEST_F(IptuDialogos, TheProgressWindowRefusesToCloseWhileItsRunIsActiveAndCloses
         EXPECT_TRUE(visto.Fechada);
         EXPECT_TRUE(thread.expired());
     }
+}
+
+// Page "F" of the rate choice: the land factor's items are listed, moving to the second item shows its bands,
+// and "Nova Alíquota" stores the band for that item; the rule tables stand in their groups.
+TEST_F(IptuDialogos, ABandAddedOnTheLandFactorPageIsKeptForTheItemChosenInTheFactorsList) {
+    Amb.CriarExercicio2024();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    QStringList grupos;
+    for (auto* g : janela.findChildren<QGroupBox*>())
+        grupos << g->title();
+    for (const char* titulo : {"Alíquota única", "Alíquota por faixas de VVI",
+                               "Alíquota por faixas de VVI e informações do terreno", "Fator Terreno",
+                               "Regras para Parcelamento do Valor do IPTU",
+                               "Regra de faixas de IPTU para exibição no relatório prévio do exercício",
+                               "Fator de gleba por faixas de área do terreno"})
+        EXPECT_TRUE(grupos.contains(QString::fromUtf8(titulo))) << titulo;
+    QRadioButton* porFator = nullptr;
+    for (auto* r : janela.findChildren<QRadioButton*>())
+        if (r->text() == QStringLiteral("Por faixas de VVI e informações do terreno"))
+            porFator = r;
+    ASSERT_NE(porFator, nullptr);
+    janela.Abas()->setCurrentIndex(janela.Abas()->indexOf(porFator->parentWidget()->parentWidget()));
+    porFator->click();
+    ASSERT_EQ(janela.Presenter().TipoAliquota(), "F");
+    auto* fator = janela.findChild<QComboBox*>(QStringLiteral("cb_fator_aliquota"));
+    auto* itens = janela.findChild<QTableWidget*>(QStringLiteral("gridItensFator"));
+    auto* faixas = janela.findChild<QTableWidget*>(QStringLiteral("gridAliquotasFator"));
+    ASSERT_TRUE(fator && itens && faixas);
+    fator->setCurrentIndex(fator->findData(QStringLiteral("FT_TOP")));
+    fator->setCurrentIndex(fator->findData(QStringLiteral("FT_OCU")));
+    ASSERT_EQ(janela.Presenter().FatorAliquota(), "FT_OCU");
+    ASSERT_EQ(itens->rowCount(), 3);
+    EXPECT_EQ(itens->horizontalHeaderItem(0)->text(), QStringLiteral("DESCRIÇÃO"));
+    EXPECT_EQ(itens->item(1, 0)->text(), QStringLiteral("CONSTRUÇÃO EM ANDAMENTO"));
+    EXPECT_EQ(itens->currentRow(), 0);
+    const int primeiro = itens->item(0, 0)->data(Qt::UserRole).toInt();
+    const int segundo = itens->item(1, 0)->data(Qt::UserRole).toInt();
+    EXPECT_EQ(segundo, Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT ID_ITEM FROM TI_FATOR_ITENS WHERE FATOR = "
+                                                               "'FT_OCU' AND DESCRICAO = 'CONSTRUÇÃO EM ANDAMENTO'"));
+    itens->setCurrentCell(1, 0);
+    EXPECT_EQ(janela.Presenter().ItemAtual(), segundo);
+    EXPECT_EQ(faixas->rowCount(), 0);
+
+    TResposta resposta(QStringLiteral("FParametrosImovelIPTUFaixa"), [](QDialog& ADialogo) {
+        ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_valor1"))->setText(QStringLiteral("0,00"));
+        ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_valor2"))->setText(QStringLiteral("50.000,00"));
+        ADialogo.findChild<QLineEdit*>(QStringLiteral("ed_valor3"))->setText(QStringLiteral("2,50"));
+        ADialogo.findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
+    });
+    janela.findChild<QPushButton*>(QStringLiteral("gridAliquotasFator_novo"))->click();
+    EXPECT_TRUE(resposta.Respondeu);
+    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(),
+                                    "SELECT ID_ITEM || '/' || ALIQUOTA || '/' || VALOR_VENAL_MINIMO || '/' || "
+                                    "VALOR_VENAL_MAXIMO FROM TB_IPTU_REGRA_ALIQUOTA WHERE ID_ITEM <> -1")
+                  .AsString(),
+              std::to_string(segundo) + "/2.50/0.00/50000.00");
+    // The list shows the new band, current and focused; the item stays the second one.
+    ASSERT_EQ(faixas->rowCount(), 1);
+    EXPECT_EQ(faixas->currentRow(), 0);
+    EXPECT_EQ(janela.focusWidget(), faixas);
+    EXPECT_EQ(itens->currentRow(), 1);
+    // The first item has no band; back on the second, its band is there again.
+    itens->setCurrentCell(0, 0);
+    EXPECT_EQ(janela.Presenter().ItemAtual(), primeiro);
+    EXPECT_EQ(faixas->rowCount(), 0);
+    itens->setCurrentCell(1, 0);
+    EXPECT_EQ(faixas->rowCount(), 1);
+    // Saved with the land factor, the choice and the factor are the exercise's and the band stays.
+    janela.findChild<QPushButton*>(QStringLiteral("btSalvar"))->click();
+    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT TIPO_ALIQUOTA_IPTU || FATOR_ALIQUOTA_IPTU || "
+                                                    "(SELECT COUNT(*) FROM TB_IPTU_REGRA_ALIQUOTA WHERE ID_ITEM = "
+                                                    + std::to_string(segundo) + ") FROM TB_PARAMETROS_IMOVEL_IPTU")
+                  .AsString(),
+              "FFT_OCU1");
+}
+
+// The new batch dialog shows its count of properties in the panel "Sumário do Lote".
+TEST_F(IptuDialogos, TheNewBatchDialogShowsItsPropertyCountInTheBatchSummary) {
+    Amb.CriarExercicio2024();
+    for (int q = 1; q <= 2; ++q) {
+        RImovelTeste i;
+        i.Quadra = q;
+        Amb.NovoImovel(i);
+    }
+    QString titulo, qtd;
+    TResposta resposta(QStringLiteral("FIPTUNovoLote"), [&](QDialog& ADialogo) {
+        auto* rotulo = ADialogo.findChild<QLabel*>(QStringLiteral("lb_qtd_imoveis"));
+        auto* grupo = rotulo ? qobject_cast<QGroupBox*>(rotulo->parentWidget()) : nullptr;
+        titulo = grupo ? grupo->title() : QString();
+        qtd = rotulo ? rotulo->text() : QString();
+        Amb.Dialogos().PushAnswer(true);
+        ADialogo.reject();
+    });
+    DialogoNovoLote();
+    EXPECT_TRUE(resposta.Respondeu);
+    EXPECT_EQ(titulo, QStringLiteral("Sumário do Lote"));
+    EXPECT_EQ(qtd, QStringLiteral("2"));
+}
+
+// A first exercise opened in a window that showed none: the selector shows the whole "dd.mm.yyyy" of it, the
+// year not cut.
+TEST_F(IptuDialogos, AFirstExerciseOpenedInTheWindowIsShownWithItsWholeYear) {
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    auto* seletor = janela.findChild<QComboBox*>(QStringLiteral("cb_data_exercicio"));
+    ASSERT_NE(seletor, nullptr);
+    janela.Presenter().DialogoNovoExercicio = [](TAbrirNovoExercicioPresenter& ADialogo) -> std::optional<RNovoExercicio> {
+        EXPECT_FALSE(ADialogo.OpcoesVisiveis);
+        return RNovoExercicio{Platform::Rtl::EncodeDate(2026, 1, 1), Platform::Rtl::EncodeDate(2026, 3, 10), std::nullopt};
+    };
+    janela.findChild<QPushButton*>(QStringLiteral("btNovoExercicio"))->click();
+    QApplication::processEvents();
+    ASSERT_EQ(seletor->currentText(), QStringLiteral("01.01.2026"));
+    // The text and the drop-down arrow both fit.
+    QStyleOptionComboBox opcao;
+    opcao.initFrom(seletor);
+    const QSize precisa = seletor->style()->sizeFromContents(
+        QStyle::CT_ComboBox, &opcao, QSize(seletor->fontMetrics().horizontalAdvance(seletor->currentText()), 10), seletor);
+    EXPECT_GE(seletor->width(), precisa.width());
 }
 
 } // namespace
