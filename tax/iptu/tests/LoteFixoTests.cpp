@@ -88,6 +88,10 @@ protected:
                       {"MINIMO", TValue(TDecimal::Parse(minimo))},
                       {"MAXIMO", TValue(TDecimal::Parse(maximo))},
                       {"FATOR", TValue(TDecimal::Parse(fator))}});
+        // Values of the position and facade combinations but the last, which stays without one.
+        Executar("UPDATE TB_SUBTIPOS_VALORES SET VALOR = 1 + COD_COMBINACAO * 0.05 WHERE FATOR = 'POS_FAC' AND "
+                 "COD_COMBINACAO BETWEEN 2 AND 7 AND DATA = :DATA",
+                 data);
         // Values of the other utilisation items for the collection fee.
         for (const auto& [cod, valor] : {std::pair{2, "0.05"}, std::pair{3, "0.1"}, std::pair{4, "0.075"},
                                          std::pair{5, "0.125"}})
@@ -142,13 +146,17 @@ protected:
             valores.emplace_back("OCU", TValue(Item("FT_OCU", semEdificacao && k % 2 == 0 ? 1 : 3)));
             valores.emplace_back("TOP", TValue(Item("FT_TOP", k % 3 + 1)));
             valores.emplace_back("CON", TValue(Item("FE_CON", k % 3 + 1)));
+            // Position and facade in and out of the subtype combinations, one property without a position.
+            valores.emplace_back("POS", k % 37 == 20 ? TValue() : TValue(Item("FE_POS", k % 4 + 1)));
+            valores.emplace_back("FAC", k % 41 == 9 ? TValue() : TValue(Item("FE_FAC", k / 4 % 2 + 1)));
             valores.emplace_back("GLEBA", TValue(k % 19 == 4 ? "S" : "N"));
             valores.emplace_back("PROPRIETARIO", k % 3 == 0 ? TValue(contribuinte) : TValue());
             valores.emplace_back("ID", TValue(id));
             Executar("UPDATE TB_IMOVEL SET AREA_TERRENO = :TERRENO, AREA_UNIDADE = :UNIDADE, "
                      "AREA_TOTAL_EDIFICACAO = :TOTAL, TESTADA_IMOVEL = :TESTADA, SU_CALCAMENTO_TESTADA = :CALCAMENTO, "
                      "SU_ILUMINACAO_TESTADA = :ILUMINACAO, SU_LIMPEZA_TESTADA = :LIMPEZA, FATOR_UTILIZACAO = :UTI, "
-                     "FATOR_OCUPACAO = :OCU, FATOR_TOPOGRAFIA = :TOP, FATOR_ESTADO_CONSERVACAO = :CON, "
+                     "FATOR_OCUPACAO = :OCU, FATOR_TOPOGRAFIA = :TOP, FATOR_ESTADO_CONSERVACAO = :CON, FATOR_POSICAO = :POS, "
+                     "FATOR_FACHADA = :FAC, "
                      "GLEBA = :GLEBA, ID_PROPRIETARIO = :PROPRIETARIO WHERE ID = :ID",
                      valores);
         }
@@ -205,7 +213,7 @@ protected:
 } // namespace
 
 // Four batches of 50: unique rate, rate by value band, rate by the utilisation item, and an unknown rate type;
-// exemptions of IPTU, of the fees and of both; properties without buildings (some not built, which the notices
+// exemptions of IPTU, of the fees and of both; positions and facades of every subtype combination and of none; properties without buildings (some not built, which the notices
 // spare), land plots with area bands, totals on both sides of the minimum and in each installment rule;
 // cancelled assessments passed over, one processed twice, one batch without its 2nd due date.
 TEST_F(LoteFixo, TheStoredRowsOfAFixedBatchAreThoseOfTheCommittedDump) {
