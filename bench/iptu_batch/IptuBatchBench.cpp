@@ -4,9 +4,9 @@
 // once: no mapper, no formulas, no notifications. Then the resident memory each run adds, which must not grow
 // with the batch.
 //
-//   bench_iptu_batch [--large] [--no-bare]
+//   bench_iptu_batch [--large] [--no-bare] [sizes...]
 //
-// Sizes 1,000 and 10,000 (and 100,000 with --large); ratio = bare seconds / our seconds, per thread.
+// Sizes 1,000 and 10,000 unless given (and 100,000 with --large); ratio = bare seconds / our seconds, per thread.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -310,17 +310,21 @@ private:
 
 int main(int argc, char** argv) {
     bool grande = false, bare = true;
+    std::vector<int> tamanhos;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0)
             grande = true;
         else if (std::strcmp(argv[i], "--no-bare") == 0)
             bare = false;
+        else if (std::atoi(argv[i]) > 0)
+            tamanhos.push_back(std::atoi(argv[i]));
         else {
-            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare]\n");
+            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [sizes...]\n");
             return 2;
         }
     }
-    std::vector<int> tamanhos = {1000, 10000};
+    if (tamanhos.empty())
+        tamanhos = {1000, 10000};
     if (grande)
         tamanhos.push_back(100000);
 
