@@ -4,9 +4,11 @@
 // once: no mapper, no formulas, no notifications. Then the resident memory each run adds, which must not grow
 // with the batch.
 //
-//   bench_iptu_batch [--large] [--no-bare] [sizes...]
+//   bench_iptu_batch [--large] [--no-bare] [--rounds=N] [sizes...]
 //
-// Sizes 1,000 and 10,000 unless given (and 100,000 with --large); ratio = bare seconds / our seconds, per thread.
+// Sizes 1,000 and 10,000 unless given (and 100,000 with --large); each path runs N rounds (2 unless given) on
+// batches of its own, taking turns going first, and the best round of each counts; ratio = bare seconds / our
+// seconds, per thread; memory is the largest resident size a run of ours added.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -194,6 +196,15 @@ public:
         q(0, TValue(modelo)).Ler(FValoresProcessados);
         FColunasImovel = Zuv::Migrations::Testing::Columns(c0, "TB_IMOVEL");
         FModelo = modelo;
+        FLoteModelo = loteModelo;
+    }
+
+    int LoteModelo() const { return FLoteModelo; }
+
+    // The slips of a batch.
+    int Dams(int lote) {
+        return Sql::Inteiro(*FC, "SELECT COUNT(*) FROM TB_DAM D JOIN TB_IPTU_LANCAMENTOS L ON L.ID_LANCAMENTO = "
+                                 "D.ID_DOCUMENTO WHERE L.ID_LOTE = :L", {{"L", TValue(lote)}});
     }
 
     // The slips our thread wrote for the same assessment, once it has issued it.
@@ -301,7 +312,7 @@ private:
 
     std::shared_ptr<IDBConnection> FC;
     std::vector<std::string> FColunasLancamento, FEscritas, FColunasDam, FColunasImovel;
-    int FModelo = 0;
+    int FModelo = 0, FLoteModelo = 0;
     std::vector<TValue> FValoresProcessados;
     std::vector<std::vector<TValue>> FDams;
 };
@@ -310,16 +321,19 @@ private:
 
 int main(int argc, char** argv) {
     bool grande = false, bare = true;
+    int rodadas = 2;
     std::vector<int> tamanhos;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0)
             grande = true;
         else if (std::strcmp(argv[i], "--no-bare") == 0)
             bare = false;
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0)
+            rodadas = std::atoi(argv[i] + 9);
         else if (std::atoi(argv[i]) > 0)
             tamanhos.push_back(std::atoi(argv[i]));
         else {
-            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [sizes...]\n");
+            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [--rounds=N] [sizes...]\n");
             return 2;
         }
     }
@@ -338,38 +352,57 @@ int main(int argc, char** argv) {
     std::printf("%8s | %9s %9s %9s %6s | %9s %9s %9s %6s | %13s %13s\n", "size", "process s", "ms/prop", "bare s",
                 "ratio", "issue s", "ms/prop", "bare s", "ratio", "RSS+ proc MiB", "RSS+ issue MiB");
     for (int n : tamanhos) {
-        const int nosso = NovoLote(n);
-        const RMedida p = Thread(Zuv::Iptu::TProcessadorIPTU::Create(nosso));
-        const int processados = Contar(*conexao, nosso, "P");
-        TBare b(amb.Db().Connect(), nosso);
-        const RMedida e = Thread(Zuv::Iptu::TEmissorIPTU::Create(nosso));
-        const int emitidos = Contar(*conexao, nosso, "E");
-        if (processados != n || emitidos != n) {
-            std::fprintf(stderr, "batch of %d: %d processed, %d issued\n", n, processados, emitidos);
-            return 1;
-        }
-        double bp = 0, be = 0;
-        if (bare) {
-            b.LerDams();
+        // Each path runs once per round on batches of its own, the two taking turns going first; the figures are
+        // the best round of each (the machine is shared, so a single pass moves with the others' load).
+        std::unique_ptr<TBare> b;
+        RMedida p{1e9, 0}, e{1e9, 0};
+        double bp = 1e9, be = 1e9;
+        auto nossos = [&] {
+            const int nosso = NovoLote(n);
+            const RMedida rp = Thread(Zuv::Iptu::TProcessadorIPTU::Create(nosso));
+            const int processados = Contar(*conexao, nosso, "P");
+            const bool primeiro = !b;
+            if (primeiro)
+                b = std::make_unique<TBare>(amb.Db().Connect(), nosso);
+            const RMedida re = Thread(Zuv::Iptu::TEmissorIPTU::Create(nosso));
+            const int emitidos = Contar(*conexao, nosso, "E");
+            if (processados != n || emitidos != n) {
+                std::fprintf(stderr, "batch of %d: %d processed, %d issued\n", n, processados, emitidos);
+                std::exit(1);
+            }
+            if (primeiro)
+                b->LerDams();
+            p = {std::min(p.Segundos, rp.Segundos), std::max(p.PicoRssKb, rp.PicoRssKb)};
+            e = {std::min(e.Segundos, re.Segundos), std::max(e.PicoRssKb, re.PicoRssKb)};
+        };
+        auto bares = [&] {
             const int base = NovoLote(n);
-            bp = Medir([&] { b.Processar(base); }).Segundos;
+            bp = std::min(bp, Medir([&] { b->Processar(base); }).Segundos);
             if (Contar(*conexao, base, "P") != n) {
                 std::fprintf(stderr, "bare batch of %d not processed whole\n", n);
-                return 1;
+                std::exit(1);
             }
-            be = Medir([&] { b.Emitir(base); }).Segundos;
-            if (Contar(*conexao, base, "E") != n ||
-                Sql::Inteiro(*conexao, "SELECT COUNT(*) FROM TB_DAM D JOIN TB_IPTU_LANCAMENTOS L ON L.ID_LANCAMENTO = "
-                                       "D.ID_DOCUMENTO WHERE L.ID_LOTE = :L", {{"L", TValue(base)}}) !=
-                    Sql::Inteiro(*conexao, "SELECT COUNT(*) FROM TB_DAM D JOIN TB_IPTU_LANCAMENTOS L ON L.ID_LANCAMENTO = "
-                                           "D.ID_DOCUMENTO WHERE L.ID_LOTE = :L", {{"L", TValue(nosso)}})) {
+            be = std::min(be, Medir([&] { b->Emitir(base); }).Segundos);
+            if (Contar(*conexao, base, "E") != n || b->Dams(base) != b->Dams(b->LoteModelo())) {
                 std::fprintf(stderr, "bare batch of %d not issued as ours\n", n);
-                return 1;
+                std::exit(1);
+            }
+        };
+        for (int r = 0; r < rodadas; ++r) {
+            if (!bare) {
+                nossos();
+            } else if (r % 2 == 0) {
+                nossos();
+                bares();
+            } else {
+                bares();
+                nossos();
             }
         }
         std::printf("%8d | %9.2f %9.3f %9.2f %6.2f | %9.2f %9.3f %9.2f %6.2f | %13.1f %13.1f\n", n, p.Segundos,
-                    1000 * p.Segundos / n, bp, bare ? bp / p.Segundos : 0.0, e.Segundos, 1000 * e.Segundos / n, be,
-                    bare ? be / e.Segundos : 0.0, p.PicoRssKb / 1024.0, e.PicoRssKb / 1024.0);
+                    1000 * p.Segundos / n, bare ? bp : 0.0, bare ? bp / p.Segundos : 0.0, e.Segundos,
+                    1000 * e.Segundos / n, bare ? be : 0.0, bare ? be / e.Segundos : 0.0, p.PicoRssKb / 1024.0,
+                    e.PicoRssKb / 1024.0);
         std::fflush(stdout);
     }
     return 0;
