@@ -8,13 +8,15 @@
 //
 // Sizes 1,000 and 10,000 unless given (and 100,000 with --large); each path runs N rounds (2 unless given) on
 // batches of its own, taking turns going first, and the best round of each counts; ratio = bare seconds / our
-// seconds, per thread; memory is the largest resident size a run of ours added.
+// seconds, per thread; memory is the largest resident size and heap a run of ours added (the resident size also
+// holds the database engine's page cache, which fills as a larger batch touches more pages).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <malloc.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,19 +87,27 @@ int NovoLote(int n) {
         1, 1, 1, 1, 1, (n + 99) / 100, 9999, 9999);
 }
 
+// The bytes the heap has handed out and not taken back.
+long HeapKb() {
+    const struct mallinfo2 info = mallinfo2();
+    return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+}
+
 struct RMedida {
     double Segundos = 0;
-    long PicoRssKb = 0;   // above the resident memory before the run
+    long PicoRssKb = 0;    // above the resident memory before the run
+    long PicoHeapKb = 0;   // above the heap in use before the run
 };
 
-// Runs the work while a sampler notes the peak resident memory.
+// Runs the work while a sampler notes the peak resident memory and heap.
 template <class F>
 RMedida Medir(F&& AWork) {
     std::atomic<bool> medindo{true};
-    const long baseRss = RssKb();
-    std::atomic<long> picoRss{baseRss};
+    const long baseRss = RssKb(), baseHeap = HeapKb();
+    std::atomic<long> picoRss{baseRss}, picoHeap{baseHeap};
     std::thread amostras([&] {
         while (medindo) {
+            picoHeap = std::max<long>(picoHeap, HeapKb());
             picoRss = std::max<long>(picoRss, RssKb());
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
@@ -107,7 +117,7 @@ RMedida Medir(F&& AWork) {
     const auto t1 = TClock::now();
     medindo = false;
     amostras.join();
-    return {Seconds(t0, t1), picoRss - baseRss};
+    return {Seconds(t0, t1), picoRss - baseRss, picoHeap - baseHeap};
 }
 
 RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread) {
@@ -349,13 +359,13 @@ int main(int argc, char** argv) {
     std::printf("%d properties made in %.1f s\n\n", tamanhos.back(), Seconds(t0, TClock::now()));
     auto conexao = amb.Db().Connect();
 
-    std::printf("%8s | %9s %9s %9s %6s | %9s %9s %9s %6s | %13s %13s\n", "size", "process s", "ms/prop", "bare s",
-                "ratio", "issue s", "ms/prop", "bare s", "ratio", "RSS+ proc MiB", "RSS+ issue MiB");
+    std::printf("%8s | %9s %9s %9s %6s | %9s %9s %9s %6s | %s\n", "size", "process s", "ms/prop", "bare s", "ratio",
+                "issue s", "ms/prop", "bare s", "ratio", "MiB added, RSS / heap: process, issue");
     for (int n : tamanhos) {
         // Each path runs once per round on batches of its own, the two taking turns going first; the figures are
         // the best round of each (the machine is shared, so a single pass moves with the others' load).
         std::unique_ptr<TBare> b;
-        RMedida p{1e9, 0}, e{1e9, 0};
+        RMedida p{1e9, 0, 0}, e{1e9, 0, 0};
         double bp = 1e9, be = 1e9;
         auto nossos = [&] {
             const int nosso = NovoLote(n);
@@ -372,8 +382,10 @@ int main(int argc, char** argv) {
             }
             if (primeiro)
                 b->LerDams();
-            p = {std::min(p.Segundos, rp.Segundos), std::max(p.PicoRssKb, rp.PicoRssKb)};
-            e = {std::min(e.Segundos, re.Segundos), std::max(e.PicoRssKb, re.PicoRssKb)};
+            p = {std::min(p.Segundos, rp.Segundos), std::max(p.PicoRssKb, rp.PicoRssKb),
+                 std::max(p.PicoHeapKb, rp.PicoHeapKb)};
+            e = {std::min(e.Segundos, re.Segundos), std::max(e.PicoRssKb, re.PicoRssKb),
+                 std::max(e.PicoHeapKb, re.PicoHeapKb)};
         };
         auto bares = [&] {
             const int base = NovoLote(n);
@@ -399,10 +411,10 @@ int main(int argc, char** argv) {
                 nossos();
             }
         }
-        std::printf("%8d | %9.2f %9.3f %9.2f %6.2f | %9.2f %9.3f %9.2f %6.2f | %13.1f %13.1f\n", n, p.Segundos,
-                    1000 * p.Segundos / n, bare ? bp : 0.0, bare ? bp / p.Segundos : 0.0, e.Segundos,
+        std::printf("%8d | %9.2f %9.3f %9.2f %6.2f | %9.2f %9.3f %9.2f %6.2f | %5.1f / %4.1f, %5.1f / %4.1f\n", n,
+                    p.Segundos, 1000 * p.Segundos / n, bare ? bp : 0.0, bare ? bp / p.Segundos : 0.0, e.Segundos,
                     1000 * e.Segundos / n, bare ? be : 0.0, bare ? be / e.Segundos : 0.0, p.PicoRssKb / 1024.0,
-                    e.PicoRssKb / 1024.0);
+                    p.PicoHeapKb / 1024.0, e.PicoRssKb / 1024.0, e.PicoHeapKb / 1024.0);
         std::fflush(stdout);
     }
     return 0;
