@@ -368,9 +368,10 @@ double TFormulaIPTU_VVE::Subtipo() {
     if (!FSubtiposPorItens)
         return TFuncoesCalculoIPTU::getValorSubtipo(imovel, "POS_FAC", ParametrosIPTU().DataExercicio(),
                                                     FDAO->Connection());
-    // An empty item is a key of its own, apart from every item id.
+    // An empty item is a key of its own, apart from every item id; the exercise is part of the key.
     auto item = [](const Nullable<int>& v) { return v.HasValue() ? std::int64_t(v.Value()) : INT64_MIN; };
-    const auto chave = std::make_pair(item(imovel.FatorPosicao()), item(imovel.FatorFachada()));
+    const auto chave = std::make_tuple(Day(ParametrosIPTU().DataExercicio()), item(imovel.FatorPosicao()),
+                                       item(imovel.FatorFachada()));
     if (auto it = FSubtipos.find(chave); it != FSubtipos.end())
         return it->second;
     const double valor = TFuncoesCalculoIPTU::getValorSubtipo(imovel, "POS_FAC", ParametrosIPTU().DataExercicio(),

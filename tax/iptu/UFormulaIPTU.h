@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Script.Interpreter.h"
 #include "Vantrel.Persistence.Interfaces.h"
@@ -130,7 +131,7 @@ public:
 private:
     double Subtipo();
     bool FSubtiposPorItens = false;
-    std::map<std::pair<std::int64_t, std::int64_t>, double> FSubtipos;
+    std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, double> FSubtipos;
 };
 
 class TFormulaIPTU_VVI : public TFormulaIPTU {
