@@ -1,11 +1,20 @@
-// A batch of 10,000 properties processed end to end (the processing thread on its own connection, one
-// transaction per assessment, notifications drained on the main thread) beside the eight default formulas
-// evaluated by the interpreter on the same properties' values in memory; then the heap and resident memory the
-// run adds at 1,000, 10,000 and 30,000 assessments, which must not grow with the batch.
+// A batch of properties processed and then issued end to end by the IPTU threads (each on its own connection,
+// one transaction per assessment, notifications drained on the main thread), beside a bare baseline doing the
+// same reads and writes per assessment through prepared statements of our own driver, with the values computed
+// once: no mapper, no formulas, no notifications. Then the resident memory each run adds, which must not grow
+// with the batch.
+//
+//   bench_iptu_batch [--large] [--no-bare] [--rounds=N] [sizes...]
+//
+// Sizes 1,000 and 10,000 unless given (and 100,000 with --large); each path runs N rounds (2 unless given) on
+// batches of its own, taking turns going first, and the best round of each counts; ratio = bare seconds / our
+// seconds, per thread; memory is the largest resident size and heap a run of ours added (the resident size also
+// holds the database engine's page cache, which fills as a larger batch touches more pages).
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <string>
@@ -13,7 +22,6 @@
 #include <vector>
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
-#include "Platform.Script.Interpreter.h"
 #include "UFuncoesImovel.h"
 #include "UProcessamentoIPTU.h"
 #include "Zuv.Iptu.Sql.h"
@@ -22,6 +30,8 @@
 
 namespace {
 
+using Platform::Db::IDBConnection;
+using Platform::Db::IDBQuery;
 using Platform::Rtl::TValue;
 using TClock = std::chrono::steady_clock;
 namespace Sql = Zuv::Iptu::Sql;
@@ -69,11 +79,12 @@ void CriarImoveis(Zuv::Iptu::Testing::TIptuAmbiente& amb, int n) {
     transacao->Commit();
 }
 
-int Lote(int quadraFinal) {
+// A batch over the first n properties.
+int NovoLote(int n) {
     using Zuv::Iptu::Testing::TIptuAmbiente;
     return Zuv::Iptu::TFuncoesCalculoIPTU::IncluirNovoLote(
         "BENCH", TIptuAmbiente::Exercicio2024(), Platform::Rtl::EncodeDate(2024, 3, 10), nullptr, nullptr, nullptr, 1, 1,
-        1, 1, 1, 1, 1, quadraFinal, 9999, 9999);
+        1, 1, 1, 1, 1, (n + 99) / 100, 9999, 9999);
 }
 
 // The bytes the heap has handed out and not taken back.
@@ -82,17 +93,18 @@ long HeapKb() {
     return static_cast<long>((info.uordblks + info.hblkhd) / 1024);
 }
 
-struct RExecucao {
+struct RMedida {
     double Segundos = 0;
-    long PicoHeapKb = 0;   // above the heap in use before the run
     long PicoRssKb = 0;    // above the resident memory before the run
-    int Processados = 0;
+    long PicoHeapKb = 0;   // above the heap in use before the run
 };
 
-RExecucao Processar(Zuv::Iptu::Testing::TIptuAmbiente& amb, int lote) {
+// Runs the work while a sampler notes the peak resident memory and heap.
+template <class F>
+RMedida Medir(F&& AWork) {
     std::atomic<bool> medindo{true};
-    const long baseHeap = HeapKb(), baseRss = RssKb();
-    std::atomic<long> picoHeap{baseHeap}, picoRss{baseRss};
+    const long baseRss = RssKb(), baseHeap = HeapKb();
+    std::atomic<long> picoRss{baseRss}, picoHeap{baseHeap};
     std::thread amostras([&] {
         while (medindo) {
             picoHeap = std::max<long>(picoHeap, HeapKb());
@@ -100,127 +112,310 @@ RExecucao Processar(Zuv::Iptu::Testing::TIptuAmbiente& amb, int lote) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    Zuv::Iptu::Testing::TExecucao execucao;
-    execucao.SemRegistro();
     const auto t0 = TClock::now();
-    execucao.Executar(Zuv::Iptu::TProcessadorIPTU::Create(lote));
+    AWork();
     const auto t1 = TClock::now();
     medindo = false;
     amostras.join();
-    RExecucao r;
-    r.Segundos = Seconds(t0, t1);
-    r.PicoHeapKb = picoHeap - baseHeap;
-    r.PicoRssKb = picoRss - baseRss;
-    r.Processados = Sql::Inteiro(*amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L "
-                                                 "AND STATUS = 'P'", {{"L", TValue(lote)}});
-    return r;
+    return {Seconds(t0, t1), picoRss - baseRss, picoHeap - baseHeap};
 }
 
-// The eight default formulas in the interpreter with host functions answering the property's values from
-// memory, in the processing order; the properties' values are read once from the database.
-double Nu(int n, double& checksum) {
-    struct TValores {
-        double AreaTerreno, AreaUnidade, Testada;
-    };
-    std::vector<TValores> imoveis(static_cast<std::size_t>(n), {300, 80, 12});
-    const TValores* atual = nullptr;
-    double resultados[8] = {};
-    struct TFormula {
-        const char* Tipo;
-        const char* Resultado;
-        std::vector<std::pair<const char*, std::function<double()>>> Funcoes;
-    };
-    auto fixo = [](double v) { return [v] { return v; }; };
-    auto base = [&](std::vector<std::pair<const char*, std::function<double()>>> proprias) {
-        proprias.push_back({"Area_Terreno", [&] { return atual->AreaTerreno; }});
-        proprias.push_back({"Area_Unidade", [&] { return atual->AreaUnidade; }});
-        proprias.push_back({"Testada_Imovel", [&] { return atual->Testada; }});
-        proprias.push_back({"UFM_Valor", fixo(100)});
-        return proprias;
-    };
-    std::vector<TFormula> formulas = {
-        {"VVT", "vvt", base({{"Valor_M2_Terreno", fixo(50)}, {"Fator_Localizacao", fixo(1.2)}, {"Topografia", fixo(1)},
-                             {"Situacao", fixo(1)}, {"Pedologia", fixo(1)}, {"Fracao_Ideal", fixo(1)},
-                             {"Fator_Gleba", fixo(1)}})},
-        {"VVE", "vve", base({{"Valor_M2_Edificado", fixo(59.986)}, {"Categoria", fixo(50)}, {"Subtipo", fixo(1.25)},
-                             {"Conservacao", fixo(0.8)}})},
-        {"VVI", "vvi", base({{"vvt", [&] { return resultados[0]; }}, {"vve", [&] { return resultados[1]; }}})},
-        {"IPTU", "iptu_valor", base({{"vvi", [&] { return resultados[2]; }}, {"iptu_aliquota", fixo(1)},
-                                     {"Fator_Gleba", fixo(1)}})},
-        {"TCL", "tcl_valor", base({{"Fracao_Ideal", fixo(1)}, {"Area_Total_Edificacao", fixo(0)},
-                                   {"tcl_aliquota", fixo(0.0625)}})},
-        {"TCC", "tcc_valor", base({{"TCC_Testada", [&] { return atual->Testada; }}, {"Fracao_Ideal", fixo(1)},
-                                   {"tcc_aliquota", fixo(1)}})},
-        {"TLP", "tlp_valor", base({{"TLP_Testada", [&] { return atual->Testada; }}, {"Fracao_Ideal", fixo(1)},
-                                   {"tlp_aliquota", fixo(0.75)}})},
-        {"TIP", "tip_valor", base({{"TIP_Testada", [&] { return atual->Testada; }}, {"Fracao_Ideal", fixo(1)},
-                                   {"tip_aliquota", fixo(1.5)}})},
-    };
-    std::vector<std::unique_ptr<Platform::Script::TScript>> scripts;
-    for (auto& f : formulas) {
-        auto script = std::make_unique<Platform::Script::TScript>();
-        script->SetParent(&Platform::Script::TScript::GlobalUnit());
-        script->AddVariable(f.Resultado, "real", TValue(0.0));
-        for (auto& [nome, funcao] : f.Funcoes)
-            script->AddMethod(std::string("function ") + nome + ": real;", funcao);
-        script->SetWrapping("begin ", " end.");
-        script->Lines().push_back(Zuv::Iptu::TFuncoesCalculoIPTU::getFormulaPadrao(f.Tipo));
-        if (!script->Compile()) {
-            std::fprintf(stderr, "%s: %s\n", f.Tipo, script->ErrorMsg().c_str());
-            std::exit(1);
-        }
-        scripts.push_back(std::move(script));
-    }
-    const auto t0 = TClock::now();
-    for (const auto& imovel : imoveis) {
-        atual = &imovel;
-        for (std::size_t k = 0; k < scripts.size(); ++k) {
-            scripts[k]->SetVariable(formulas[k].Resultado, TValue(0.0));
-            scripts[k]->Execute();
-            resultados[k] = scripts[k]->GetVariable(formulas[k].Resultado).AsDouble();
-        }
-        for (double r : resultados)
-            checksum += r;
-    }
-    return Seconds(t0, TClock::now());
+RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread) {
+    return Medir([&] {
+        Zuv::Iptu::Testing::TExecucao execucao;
+        execucao.SemRegistro();
+        execucao.Executar(std::move(AThread));
+        if (execucao.Erro())
+            std::rethrow_exception(execucao.Erro());
+    });
 }
+
+int Contar(IDBConnection& c, int lote, const char* status) {
+    return Sql::Inteiro(c, "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L AND STATUS = :S",
+                        {{"L", TValue(lote)}, {"S", TValue(status)}});
+}
+
+// ---- the bare baseline ----
+
+// One statement prepared once, run again with new values.
+struct TComando {
+    std::unique_ptr<IDBQuery> Q;
+    TComando(IDBConnection& c, const std::string& sql) : Q(c.CreateQuery()) { Q->SetSQLText(sql); }
+    TComando& operator()(int i, const TValue& v) {
+        Q->Params()[i].SetValue(v);
+        return *this;
+    }
+    // Reads the one row into AValores (every column, as the mapper would take it in).
+    bool Ler(std::vector<TValue>& AValores) {
+        Q->Open();
+        const bool achou = !Q->Eof();
+        if (achou) {
+            auto& campos = Q->Fields();
+            AValores.resize(static_cast<std::size_t>(campos.Count()));
+            for (int i = 0; i < campos.Count(); ++i)
+                AValores[static_cast<std::size_t>(i)] = campos[i].Value();
+        }
+        Q->Close();
+        return achou;
+    }
+    std::int64_t Executar() {
+        Q->ExecSQL();
+        return Q->RowsAffected();
+    }
+};
+
+std::string Lista(const std::vector<std::string>& ACols, const char* ASep, const char* AFmt) {
+    std::string s;
+    for (const auto& c : ACols) {
+        char buf[128];
+        std::snprintf(buf, sizeof buf, AFmt, c.c_str(), c.c_str());
+        s += (s.empty() ? "" : ASep) + std::string(buf);
+    }
+    return s;
+}
+
+// The ids of the run, in pages of keys, as the threads read them.
+std::vector<int> Ids(IDBConnection& c, int lote, bool somenteProcessados) {
+    const std::string sql = std::string("SELECT FIRST 1000 ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :ID") +
+                            (somenteProcessados ? " AND STATUS = 'P'" : "") +
+                            " AND ID_LANCAMENTO > :ULTIMO ORDER BY ID_LANCAMENTO";
+    std::vector<int> ids;
+    for (std::size_t lidos = 1000; lidos == 1000;) {
+        const auto valores = Sql::Coluna(c, sql, {{"ID", TValue(lote)}, {"ULTIMO", TValue(ids.empty() ? 0 : ids.back())}});
+        lidos = valores.size();
+        for (const TValue& v : valores)
+            ids.push_back(v.AsInteger());
+    }
+    return ids;
+}
+
+class TBare {
+public:
+    // The values to write are those our thread stored for the first assessment of its batch (every property is
+    // the same house), read once.
+    TBare(std::shared_ptr<IDBConnection> c, int loteModelo) : FC(std::move(c)) {
+        auto& c0 = *FC;
+        for (const auto& col : Zuv::Migrations::Testing::Columns(c0, "TB_IPTU_LANCAMENTOS"))
+            FColunasLancamento.push_back(col);
+        for (const auto& col : FColunasLancamento)
+            if (col != "ID_LANCAMENTO" && col != "ID_LOTE" && col != "ID_CONTRIBUINTE" && col != "ID_IMOVEL")
+                FEscritas.push_back(col);
+        const int modelo = Sql::Inteiro(c0, "SELECT MIN(ID_LANCAMENTO) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :L",
+                                        {{"L", TValue(loteModelo)}});
+        TComando q(c0, "SELECT " + Lista(FEscritas, ", ", "%s") + " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID");
+        q(0, TValue(modelo)).Ler(FValoresProcessados);
+        FColunasImovel = Zuv::Migrations::Testing::Columns(c0, "TB_IMOVEL");
+        FModelo = modelo;
+        FLoteModelo = loteModelo;
+    }
+
+    int LoteModelo() const { return FLoteModelo; }
+
+    // The slips of a batch.
+    int Dams(int lote) {
+        return Sql::Inteiro(*FC, "SELECT COUNT(*) FROM TB_DAM D JOIN TB_IPTU_LANCAMENTOS L ON L.ID_LANCAMENTO = "
+                                 "D.ID_DOCUMENTO WHERE L.ID_LOTE = :L", {{"L", TValue(lote)}});
+    }
+
+    // The slips our thread wrote for the same assessment, once it has issued it.
+    void LerDams() {
+        auto& c0 = *FC;
+        for (const auto& col : Zuv::Migrations::Testing::Columns(c0, "TB_DAM"))
+            if (col != "ID_DAM" && col != "ID_DOCUMENTO")
+                FColunasDam.push_back(col);
+        auto dams = c0.CreateQuery();
+        dams->SetSQLText("SELECT " + Lista(FColunasDam, ", ", "%s") +
+                         " FROM TB_DAM WHERE ID_DOCUMENTO = :ID ORDER BY PARCELA_NUM");
+        dams->Params()[0].SetValue(TValue(FModelo));
+        for (dams->Open(); !dams->Eof(); dams->Next()) {
+            std::vector<TValue> linha;
+            for (int i = 0; i < dams->Fields().Count(); ++i)
+                linha.push_back(dams->Fields()[i].Value());
+            FDams.push_back(std::move(linha));
+        }
+    }
+
+    // Per assessment: its row read by key; in its transaction, the status check that holds the row, the
+    // property read by key, its web access code written, the assessment's computed columns written; commit.
+    void Processar(int lote) {
+        auto& c = *FC;
+        TComando lancamento(c, "SELECT " + Lista(FColunasLancamento, ", ", "%s") +
+                                   " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID");
+        TComando reservar(c, "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = STATUS WHERE ID_LANCAMENTO = :ID AND "
+                             "STATUS = :STATUS");
+        TComando imovel(c, "SELECT " + Lista(FColunasImovel, ", ", "%s") + " FROM TB_IMOVEL WHERE ID = :ID");
+        TComando senha(c, "UPDATE TB_IMOVEL SET SENHA_WEB = :SENHA WHERE CODIGO = :CODIGO");
+        TComando gravar(c, "UPDATE TB_IPTU_LANCAMENTOS SET " + Lista(FEscritas, ", ", "%s = :%s") +
+                               " WHERE ID_LANCAMENTO = :ID_LANCAMENTO");
+        const std::size_t colImovel = Indice(FColunasLancamento, "ID_IMOVEL");
+        const std::size_t colStatus = Indice(FColunasLancamento, "STATUS");
+        const std::size_t colCodigo = Indice(FColunasImovel, "CODIGO");
+        std::vector<TValue> l, i;
+        for (int id : Ids(c, lote, false)) {
+            if (!lancamento(0, TValue(id)).Ler(l))
+                continue;
+            auto tx = c.BeginTransaction();
+            if (reservar(0, TValue(id))(1, l[colStatus]).Executar() != 1) {
+                tx->Rollback();
+                continue;
+            }
+            imovel(0, l[colImovel]).Ler(i);
+            senha(0, TValue("0123456789"))(1, i[colCodigo]).Executar();
+            for (std::size_t k = 0; k < FValoresProcessados.size(); ++k)
+                gravar(static_cast<int>(k), FValoresProcessados[k]);
+            gravar(static_cast<int>(FValoresProcessados.size()), TValue(id)).Executar();
+            tx->Commit();
+        }
+        Zuv::Iptu::TFuncoesCalculoIPTU::ExecuteProcedureIptuLoteProcessa(lote);
+    }
+
+    // Per processed assessment: its row read by key; in its transaction, the status check, the property (for
+    // its code) read by key, then per slip its key from the sequence and the row with its lines and codes;
+    // the server's time and the assessment's status written; commit.
+    void Emitir(int lote) {
+        auto& c = *FC;
+        TComando lancamento(c, "SELECT " + Lista(FColunasLancamento, ", ", "%s") +
+                                   " FROM TB_IPTU_LANCAMENTOS WHERE ID_LANCAMENTO = :ID");
+        TComando reservar(c, "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = STATUS WHERE ID_LANCAMENTO = :ID AND "
+                             "STATUS = 'P'");
+        TComando imovel(c, "SELECT " + Lista(FColunasImovel, ", ", "%s") + " FROM TB_IMOVEL WHERE ID = :ID");
+        TComando chave(c, "SELECT GEN_ID(TB_DAM_PK, 1) FROM RDB$DATABASE");
+        TComando dam(c, "INSERT INTO TB_DAM (ID_DAM, ID_DOCUMENTO, " + Lista(FColunasDam, ", ", "%s") +
+                            ") VALUES (:ID_DAM, :ID_DOCUMENTO, " + Lista(FColunasDam, ", ", ":%s") + ")");
+        TComando agora(c, "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE");
+        TComando emitido(c, "UPDATE TB_IPTU_LANCAMENTOS SET QTD_PARCELAS = :QTD, STATUS = 'E', STATUS_DATAHORA = :DH, "
+                            "STATUS_USUARIO = :USUARIO, STATUS_MOTIVO = NULL WHERE ID_LANCAMENTO = :ID");
+        const std::size_t colImovel = Indice(FColunasLancamento, "ID_IMOVEL");
+        const std::size_t colQtd = Indice(FColunasLancamento, "QTD_PARCELAS");
+        std::vector<TValue> l, i, k, h;
+        for (int id : Ids(c, lote, true)) {
+            if (!lancamento(0, TValue(id)).Ler(l))
+                continue;
+            auto tx = c.BeginTransaction();
+            if (reservar(0, TValue(id)).Executar() != 1) {
+                tx->Rollback();
+                continue;
+            }
+            imovel(0, l[colImovel]).Ler(i);
+            for (const auto& linha : FDams) {
+                chave.Ler(k);
+                dam(0, k[0])(1, TValue(id));
+                for (std::size_t j = 0; j < linha.size(); ++j)
+                    dam(static_cast<int>(j + 2), linha[j]);
+                dam.Executar();
+            }
+            agora.Ler(h);
+            emitido(0, l[colQtd])(1, h[0])(2, TValue("teste"))(3, TValue(id)).Executar();
+            tx->Commit();
+        }
+        Zuv::Iptu::TFuncoesCalculoIPTU::ExecuteProcedureIptuLoteProcessa(lote);
+    }
+
+private:
+    static std::size_t Indice(const std::vector<std::string>& cols, const char* nome) {
+        for (std::size_t i = 0; i < cols.size(); ++i)
+            if (cols[i] == nome)
+                return i;
+        std::fprintf(stderr, "no column %s\n", nome);
+        std::exit(1);
+    }
+
+    std::shared_ptr<IDBConnection> FC;
+    std::vector<std::string> FColunasLancamento, FEscritas, FColunasDam, FColunasImovel;
+    int FModelo = 0, FLoteModelo = 0;
+    std::vector<TValue> FValoresProcessados;
+    std::vector<std::vector<TValue>> FDams;
+};
 
 } // namespace
 
 int main(int argc, char** argv) {
-    const int lote = argc > 1 ? std::atoi(argv[1]) : 10000;
-    std::vector<int> tamanhos = {1000, 10000, 30000};
-    if (argc > 2)
-        tamanhos = {std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4])};
-    int maior = lote;
-    for (int t : tamanhos)
-        maior = std::max(maior, t);
+    bool grande = false, bare = true;
+    int rodadas = 2;
+    std::vector<int> tamanhos;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--large") == 0)
+            grande = true;
+        else if (std::strcmp(argv[i], "--no-bare") == 0)
+            bare = false;
+        else if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0)
+            rodadas = std::atoi(argv[i] + 9);
+        else if (std::atoi(argv[i]) > 0)
+            tamanhos.push_back(std::atoi(argv[i]));
+        else {
+            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [--rounds=N] [sizes...]\n");
+            return 2;
+        }
+    }
+    if (tamanhos.empty())
+        tamanhos = {1000, 10000};
+    if (grande)
+        tamanhos.push_back(100000);
 
     Zuv::Iptu::Testing::TIptuAmbiente amb;
-    amb.CriarExercicio2024(false);
+    amb.CriarExercicio2024(true);
     auto t0 = TClock::now();
-    CriarImoveis(amb, maior);
-    std::printf("%d properties made in %.1f s\n\n", maior, Seconds(t0, TClock::now()));
+    CriarImoveis(amb, tamanhos.back());
+    std::printf("%d properties made in %.1f s\n\n", tamanhos.back(), Seconds(t0, TClock::now()));
+    auto conexao = amb.Db().Connect();
 
-    // End to end beside the bare evaluation.
-    const int quadras = (lote + 99) / 100;
-    const RExecucao e = Processar(amb, Lote(quadras));
-    double checksum = 0;
-    const double nu = Nu(e.Processados, checksum);
-    std::printf("%-44s %10s %14s\n", "", "seconds", "per property");
-    std::printf("%-44s %10.2f %11.3f ms\n", "batch processed end to end", e.Segundos, 1000 * e.Segundos / e.Processados);
-    std::printf("%-44s %10.2f %11.3f ms\n", "eight formulas in the interpreter, in memory", nu,
-                1000 * nu / e.Processados);
-    std::printf("ratio end to end / bare: %.1f   (%d assessments processed, checksum %.2f)\n\n", e.Segundos / nu,
-                e.Processados, checksum);
-
-    // The heap is the program's own memory; the resident size also holds the database engine's page cache,
-    // which fills as a larger batch touches more pages.
-    std::printf("%12s %12s %22s %22s\n", "assessments", "seconds", "peak heap added (MiB)", "peak RSS added (MiB)");
-    for (int tamanho : tamanhos) {
-        const RExecucao r = Processar(amb, Lote((tamanho + 99) / 100));
-        std::printf("%12d %12.1f %22.1f %22.1f\n", r.Processados, r.Segundos, r.PicoHeapKb / 1024.0,
-                    r.PicoRssKb / 1024.0);
+    std::printf("%8s | %9s %9s %9s %6s | %9s %9s %9s %6s | %s\n", "size", "process s", "ms/prop", "bare s", "ratio",
+                "issue s", "ms/prop", "bare s", "ratio", "MiB added, RSS / heap: process, issue");
+    for (int n : tamanhos) {
+        // Each path runs once per round on batches of its own, the two taking turns going first; the figures are
+        // the best round of each (the machine is shared, so a single pass moves with the others' load).
+        std::unique_ptr<TBare> b;
+        RMedida p{1e9, 0, 0}, e{1e9, 0, 0};
+        double bp = 1e9, be = 1e9;
+        auto nossos = [&] {
+            const int nosso = NovoLote(n);
+            const RMedida rp = Thread(Zuv::Iptu::TProcessadorIPTU::Create(nosso));
+            const int processados = Contar(*conexao, nosso, "P");
+            const bool primeiro = !b;
+            if (primeiro)
+                b = std::make_unique<TBare>(amb.Db().Connect(), nosso);
+            const RMedida re = Thread(Zuv::Iptu::TEmissorIPTU::Create(nosso));
+            const int emitidos = Contar(*conexao, nosso, "E");
+            if (processados != n || emitidos != n) {
+                std::fprintf(stderr, "batch of %d: %d processed, %d issued\n", n, processados, emitidos);
+                std::exit(1);
+            }
+            if (primeiro)
+                b->LerDams();
+            p = {std::min(p.Segundos, rp.Segundos), std::max(p.PicoRssKb, rp.PicoRssKb),
+                 std::max(p.PicoHeapKb, rp.PicoHeapKb)};
+            e = {std::min(e.Segundos, re.Segundos), std::max(e.PicoRssKb, re.PicoRssKb),
+                 std::max(e.PicoHeapKb, re.PicoHeapKb)};
+        };
+        auto bares = [&] {
+            const int base = NovoLote(n);
+            bp = std::min(bp, Medir([&] { b->Processar(base); }).Segundos);
+            if (Contar(*conexao, base, "P") != n) {
+                std::fprintf(stderr, "bare batch of %d not processed whole\n", n);
+                std::exit(1);
+            }
+            be = std::min(be, Medir([&] { b->Emitir(base); }).Segundos);
+            if (Contar(*conexao, base, "E") != n || b->Dams(base) != b->Dams(b->LoteModelo())) {
+                std::fprintf(stderr, "bare batch of %d not issued as ours\n", n);
+                std::exit(1);
+            }
+        };
+        for (int r = 0; r < rodadas; ++r) {
+            if (!bare) {
+                nossos();
+            } else if (r % 2 == 0) {
+                nossos();
+                bares();
+            } else {
+                bares();
+                nossos();
+            }
+        }
+        std::printf("%8d | %9.2f %9.3f %9.2f %6.2f | %9.2f %9.3f %9.2f %6.2f | %5.1f / %4.1f, %5.1f / %4.1f\n", n,
+                    p.Segundos, 1000 * p.Segundos / n, bare ? bp : 0.0, bare ? bp / p.Segundos : 0.0, e.Segundos,
+                    1000 * e.Segundos / n, bare ? be : 0.0, bare ? be / e.Segundos : 0.0, p.PicoRssKb / 1024.0,
+                    p.PicoHeapKb / 1024.0, e.PicoRssKb / 1024.0, e.PicoHeapKb / 1024.0);
+        std::fflush(stdout);
     }
     return 0;
 }

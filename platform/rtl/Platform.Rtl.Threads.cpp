@@ -1,6 +1,7 @@
 // Threads, the main thread's dispatcher and the default task pool.
 #include "Platform.Rtl.Threads.h"
 
+#include <chrono>
 #include <vector>
 
 #include "Platform.Rtl.Exceptions.h"
@@ -191,7 +192,7 @@ void TThread::Synchronize(const std::function<void()>& proc) {
     struct TWaiter {
         std::mutex Mutex;
         std::condition_variable Done;
-        bool Finished = false;
+        std::atomic<bool> Finished{false};
         std::exception_ptr Error;
     };
     auto waiter = std::make_shared<TWaiter>();
@@ -202,13 +203,23 @@ void TThread::Synchronize(const std::function<void()>& proc) {
         } catch (...) {
             error = std::current_exception();
         }
-        std::lock_guard lock(waiter->Mutex);
-        waiter->Error = error;
-        waiter->Finished = true;
+        {
+            std::lock_guard lock(waiter->Mutex);
+            waiter->Error = error;
+            waiter->Finished.store(true, std::memory_order_release);
+        }
         waiter->Done.notify_all();
     });
+    // A progress callback is short: the thread stays on its processor for a moment instead of sleeping at once,
+    // since on a busy machine a thread that sleeps waits for a processor again when it is woken.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+    while (!waiter->Finished.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limite) {
+#if defined(__x86_64__) || defined(__i386__)
+        __builtin_ia32_pause();
+#endif
+    }
     std::unique_lock lock(waiter->Mutex);
-    waiter->Done.wait(lock, [&] { return waiter->Finished; });
+    waiter->Done.wait(lock, [&] { return waiter->Finished.load(std::memory_order_acquire); });
     if (waiter->Error)
         std::rethrow_exception(waiter->Error);
 }

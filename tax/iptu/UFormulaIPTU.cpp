@@ -109,11 +109,13 @@ TFormulaIPTU::~TFormulaIPTU() = default;
 
 void TFormulaIPTU::RegistrarFuncao(const std::string& name, std::function<double()> fn) {
     fsScript.AddMethod("function " + name + ": real;", std::move(fn));
+    FItens.reset();
 }
 
 void TFormulaIPTU::RegistrarVariavel(const std::string& name) {
     FVariavel = name;
     fsScript.AddVariable(name, "real", TValue(0.0));
+    FItens.reset();
 }
 
 void TFormulaIPTU::setParametros(std::shared_ptr<TParametroIptu> Value) { FParametrosIPTU = std::move(Value); }
@@ -132,12 +134,16 @@ void TFormulaIPTU::SetFormula(const std::string& text) {
             fsScript.SetWrapping("begin ", "\nend.");
         fsScript.Lines().push_back(text);
     }
+    FItens.reset();
     fsScript.Compile();
 }
 
 const std::string& TFormulaIPTU::ErrorMsg() const { return fsScript.ErrorMsg(); }
 
-bool TFormulaIPTU::Validar() { return fsScript.Compile(); }
+bool TFormulaIPTU::Validar() {
+    FItens.reset();
+    return fsScript.Compile();
+}
 
 double TFormulaIPTU::Calcular(int id_imovel) {
     auto imovel = FDAO->Find(typeid(TImovel), TValue(id_imovel)).As<TImovel>();
@@ -170,8 +176,12 @@ double TFormulaIPTU::Calcular(const std::shared_ptr<TImovel>& imovel) {
 }
 
 std::string TFormulaIPTU::VariaveisEValores() {
+    // The names change only with the text or the registered functions, so they are listed once for all the
+    // properties of a run.
+    if (!FItens)
+        FItens = std::make_unique<std::vector<Platform::Script::TScriptItem>>(fsScript.Items());
     std::string out;
-    for (const auto& item : fsScript.Items()) {
+    for (const auto& item : *FItens) {
         TValue v;
         try {
             v = fsScript.GetVariable(item.Name);
@@ -349,11 +359,25 @@ TFormulaIPTU_VVE::TFormulaIPTU_VVE(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {
                ValorFatorItem(i.FatorInstalacaoSanitaria()) + ValorFatorItem(i.FatorEstrutura()) +
                ValorFatorItem(i.FatorInstalacaoEletrica());
     });
-    RegistrarFuncao("Subtipo", [this] {
-        return TFuncoesCalculoIPTU::getValorSubtipo(Imovel(), "POS_FAC", ParametrosIPTU().DataExercicio(),
-                                                    FDAO->Connection());
-    });
+    RegistrarFuncao("Subtipo", [this] { return Subtipo(); });
     RegistrarFuncao("Conservacao", [this] { return ValorFatorItem(Imovel().FatorEstadoConservacao()); });
+}
+
+double TFormulaIPTU_VVE::Subtipo() {
+    const TImovel& imovel = Imovel();
+    if (!FSubtiposPorItens)
+        return TFuncoesCalculoIPTU::getValorSubtipo(imovel, "POS_FAC", ParametrosIPTU().DataExercicio(),
+                                                    FDAO->Connection());
+    // An empty item is a key of its own, apart from every item id; the exercise is part of the key.
+    auto item = [](const Nullable<int>& v) { return v.HasValue() ? std::int64_t(v.Value()) : INT64_MIN; };
+    const auto chave = std::make_tuple(Day(ParametrosIPTU().DataExercicio()), item(imovel.FatorPosicao()),
+                                       item(imovel.FatorFachada()));
+    if (auto it = FSubtipos.find(chave); it != FSubtipos.end())
+        return it->second;
+    const double valor = TFuncoesCalculoIPTU::getValorSubtipo(imovel, "POS_FAC", ParametrosIPTU().DataExercicio(),
+                                                              FDAO->Connection());
+    FSubtipos.emplace(chave, valor);
+    return valor;
 }
 
 TFormulaIPTU_VVI::TFormulaIPTU_VVI(IDAOPtr DAO) : TFormulaIPTU(std::move(DAO)) {

@@ -1,10 +1,12 @@
 // The IPTU formula engine: one script formula of a fiscal year (VVT, VVE, VVI, IPTU and the four fees), checked,
 // evaluated for one property, with the record of the values it used.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <tuple>
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Script.Interpreter.h"
 #include "Vantrel.Persistence.Interfaces.h"
@@ -102,6 +104,7 @@ private:
     std::map<std::string, std::string> FDicionario;
     std::unique_ptr<std::vector<TFatorLinha>> FListaFator;
     std::unique_ptr<std::vector<TFaixaGleba>> FListaFatorGleba;
+    std::unique_ptr<std::vector<Platform::Script::TScriptItem>> FItens;   // the script's names, listed once
 };
 
 class TFormulaIPTU_VVT : public TFormulaIPTU {
@@ -120,6 +123,15 @@ private:
 class TFormulaIPTU_VVE : public TFormulaIPTU {
 public:
     explicit TFormulaIPTU_VVE(IDAOPtr DAO);
+    // A processing run reads a property just before it computes it, so the subtype value, which depends only on
+    // the property's position and facade items, is asked of the database once per pair of items for the run.
+    // Off by default: a formula evaluated for a property held in memory asks the stored row each time.
+    void setSubtiposPorItens(bool AValue) { FSubtiposPorItens = AValue; }
+
+private:
+    double Subtipo();
+    bool FSubtiposPorItens = false;
+    std::map<std::tuple<std::int64_t, std::int64_t, std::int64_t>, double> FSubtipos;
 };
 
 class TFormulaIPTU_VVI : public TFormulaIPTU {

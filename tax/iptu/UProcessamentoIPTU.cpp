@@ -309,6 +309,7 @@ void TProcessadorIPTU::CarregarParametros() {
         (*formulas[i].first)->setParametros(FParametrosIPTU);
         (*formulas[i].first)->SetFormula(*textos[i]);
     }
+    static_cast<TFormulaIPTU_VVE&>(*Formula_VVE).setSubtiposPorItens(true);
     FIdItemIsentoIptu = std::stoi(FImovelService->GetIdItem("FT_ISE_IPTU", 1));
     FIdItemIsentoTsu = std::stoi(FImovelService->GetIdItem("FT_ISE_TSU", 1));
     FIdItemOcupacao = std::stoi(FImovelService->GetIdItem("FT_OCU", 1));

@@ -286,8 +286,10 @@ std::vector<RNotificacao> TExecucao::Executar(std::shared_ptr<Zuv::Iptu::TThread
     };
     auto fila = std::make_shared<TFila>();
     Platform::Rtl::TMainThreadDispatcher::Install([fila](std::function<void()> AWork) {
-        std::lock_guard lock(fila->Lock);
-        fila->Itens.push_back(std::move(AWork));
+        {
+            std::lock_guard lock(fila->Lock);
+            fila->Itens.push_back(std::move(AWork));
+        }
         fila->Chegou.notify_one();
     });
     std::vector<RNotificacao> notificacoes;
