@@ -11,14 +11,22 @@
 #include "Vantrel.UI.Base.Cadastro.h"
 #include "Zuv.Ui.Documents.Campos.h"
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 
+// The controls the document forms are made of.
 namespace Platform::Widgets {
+class TButtonEdit;
+class TCurrencyEdit;
+class TEdit;
 class TMaskEdit;
+class TMemo;
 } // namespace Platform::Widgets
 
 namespace Zuv::Ui::Documents {
+
+class TPainelImpostos;
 
 class TFCadDocumento : public Zuv::Ui::TFVantrelUIBaseCadastro {
     Q_OBJECT
