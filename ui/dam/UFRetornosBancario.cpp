@@ -7,6 +7,7 @@
 #include "UFArquivoRetorno.h"
 #include "UProcessamentoRetorno.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
 
@@ -19,11 +20,7 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
     : QDialog(AParent), FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
     setObjectName(QStringLiteral("FRetornosBancario"));
     setWindowTitle(QStringLiteral("Retornos Bancários - Baixa Automática de DAMs"));
-    if (!AGridManager) {
-        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
-        AGridManager = FManagerProprio.get();
-    }
-    FManager = AGridManager;
+    FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     std::string sql;
     for (const auto& linha : TRetornosBancarioPresenter::Sql())
         sql += linha + "\n";
