@@ -53,16 +53,8 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
     setObjectName(QStringLiteral("FDAMsIPTU"));
     setWindowTitle(QStringLiteral("DAMs de IPTU"));
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
-    const auto linhas = TDAMsIPTUPresenter::SqlBase();
-    std::string sql;
-    for (const auto& linha : linhas)
-        sql += linha + "\n";
-    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask the
-    // provider for their own.
-    FConexaoJanela = FConexao();
-    TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
-    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewDAMs"), sql, daJanela, FManager, this);
-    FGrid->SetViewKey("FDAMsIPTU.viewDAMs");
+    FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewDAMs"), TDAMsIPTUPresenter::SqlBase(), FConexao,
+                                   FConexaoJanela, FManager, "FDAMsIPTU.viewDAMs");
     using K = Zuv::Ui::TGridFieldKind;
     FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
                           {"ID_DAM", "CÓDIGO", K::Numero},

@@ -21,15 +21,8 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
     setObjectName(QStringLiteral("FRetornosBancario"));
     setWindowTitle(QStringLiteral("Retornos Bancários - Baixa Automática de DAMs"));
     FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
-    std::string sql;
-    for (const auto& linha : TRetornosBancarioPresenter::Sql())
-        sql += linha + "\n";
-    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask the
-    // provider for their own.
-    FConexaoJanela = FConexao();
-    TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
-    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewRetornos"), sql, daJanela, FManager, this);
-    FGrid->SetViewKey("FRetornosBancario.viewRetornos");
+    FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewRetornos"), TRetornosBancarioPresenter::Sql(), FConexao,
+                                   FConexaoJanela, FManager, "FRetornosBancario.viewRetornos");
     using K = Zuv::Ui::TGridFieldKind;
     FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
                           {"ID", "CÓDIGO", K::Numero},
