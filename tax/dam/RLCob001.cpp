@@ -198,6 +198,36 @@ std::string EnderecoSacado(const TrlEndereco& e) {
     return e.Rua + " " + e.Numero + " " + e.Complemento;
 }
 
+// The control field that opens every CNAB 240 record: the bank, the batch and the record type.
+TRegistroRemessa Registro240(std::string_view lote, std::string_view tipo) {
+    TRegistroRemessa r(240);
+    r.Fixo(1, 3, Banco).Fixo(4, 7, lote).Fixo(8, 8, tipo);
+    return r;
+}
+
+// A detail segment of the batch up to its movement code.
+TRegistroRemessa Segmento240(int sequencia, std::string_view segmento, std::string_view movimento) {
+    TRegistroRemessa r = Registro240("0001", "3");
+    r.Numero(9, 13, sequencia).Fixo(14, 14, segmento).Brancos(15, 15).Fixo(16, 17, movimento);
+    return r;
+}
+
+// The company of the file and batch headers, from its inscription type to its name; the batch header gives the
+// inscription number one digit more (deslocamento 1), which moves the rest along.
+TRegistroRemessa& Empresa240(TRegistroRemessa& r, const TrlCedente& ced, int deslocamento) {
+    const TRLContaBancaria& conta = ced.ContaBancaria;
+    const int d = deslocamento;
+    return r.Fixo(18, 18, Inscricao240(ced.TipoInscricao))
+        .Numero(19, 32 + d, ced.NumeroCPFCGC)
+        .Numero(33 + d, 52 + d, ced.CodigoCedente)
+        .Numero(53 + d, 57 + d, conta.CodigoAgencia)
+        .Texto(58 + d, 58 + d, conta.DigitoAgencia)
+        .Numero(59 + d, 70 + d, conta.NumeroConta)
+        .Texto(71 + d, 71 + d, conta.DigitoConta)
+        .Brancos(72 + d, 72 + d)
+        .Texto(73 + d, 102 + d, ced.Nome);
+}
+
 int Dias(TDateTime de, TDateTime ate) {
     return static_cast<int>(ate.Value() - de.Value());
 }
@@ -212,13 +242,22 @@ void ExigirNaoVazio(const std::vector<std::string>& linhas) {
         throw Exception("O retorno está vazio. Não há dados para processar");
 }
 
-void ExigirTamanhoPrimeira(TRLBRemessa& remessa, const std::vector<std::string>& linhas,
-                           std::size_t tamanho) {
+// The header of a return file: the first line, which must have the layout's length.
+TRegistroRetorno Cabecalho(TRLBRemessa& remessa, const std::vector<std::string>& linhas, std::size_t tamanho) {
+    ExigirNaoVazio(linhas);
     if (linhas.front().size() != tamanho) {
         remessa.LayoutArquivo = TLayoutArquivo::laOutro;
         throw Exception("Tamanho de registro diferente de " + std::to_string(tamanho) +
                         " bytes. Tamanho = " + std::to_string(linhas.front().size()) + " bytes");
     }
+    return TRegistroRetorno(linhas.front(), 1);
+}
+
+// The record of line i of a return file (numbered from 1 in the messages), of the layout's length.
+TRegistroRetorno Registro(const std::vector<std::string>& linhas, std::size_t i, std::size_t tamanho) {
+    TRegistroRetorno r(linhas[i], static_cast<int>(i + 1));
+    r.ExigirTamanho(tamanho);
+    return r;
 }
 
 [[noreturn]] void NaoEDoBanco() {
@@ -364,23 +403,10 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
     ExigirTitulos(remessa);
     const TRLBTitulo& primeiro = remessa.Titulos[0];
     const TrlCedente& ced = primeiro.Cedente;
-    const TRLContaBancaria& conta = ced.ContaBancaria;
 
-    linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco)
-                         .Fixo(4, 7, "0000")
-                         .Fixo(8, 8, "0")
-                         .Brancos(9, 17)
-                         .Fixo(18, 18, Inscricao240(ced.TipoInscricao))
-                         .Numero(19, 32, ced.NumeroCPFCGC)
-                         .Numero(33, 52, ced.CodigoCedente)
-                         .Numero(53, 57, conta.CodigoAgencia)
-                         .Texto(58, 58, conta.DigitoAgencia)
-                         .Numero(59, 70, conta.NumeroConta)
-                         .Texto(71, 71, conta.DigitoConta)
-                         .Brancos(72, 72)
-                         .Texto(73, 102, ced.Nome)
-                         .Texto(103, 132, Nome)
+    TRegistroRemessa arquivo = Registro240("0000", "0");
+    Empresa240(arquivo.Brancos(9, 17), ced, 0);
+    linhas.push_back(arquivo.Texto(103, 132, Nome)
                          .Brancos(133, 142)
                          .Fixo(143, 143, "1")
                          .Data(144, 151, remessa.DataArquivo, "ddmmyyyy")
@@ -393,24 +419,9 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
                          .Fixo(226, 228, "0  ")
                          .Brancos(229, 240)
                          .Linha());
-    linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco)
-                         .Fixo(4, 7, "0001")
-                         .Fixo(8, 8, "1")
-                         .Fixo(9, 9, "R")
-                         .Fixo(10, 11, "01")
-                         .Fixo(12, 13, "00")
-                         .Fixo(14, 16, "020")
-                         .Brancos(17, 17)
-                         .Fixo(18, 18, Inscricao240(ced.TipoInscricao))
-                         .Numero(19, 33, ced.NumeroCPFCGC)
-                         .Numero(34, 53, ced.CodigoCedente)
-                         .Numero(54, 58, conta.CodigoAgencia)
-                         .Texto(59, 59, conta.DigitoAgencia)
-                         .Numero(60, 71, conta.NumeroConta)
-                         .Texto(72, 72, conta.DigitoConta)
-                         .Brancos(73, 73)
-                         .Texto(74, 103, ced.Nome)
+    TRegistroRemessa lote = Registro240("0001", "1");
+    lote.Fixo(9, 9, "R").Fixo(10, 11, "01").Fixo(12, 13, "00").Fixo(14, 16, "020").Brancos(17, 17);
+    linhas.push_back(Empresa240(lote, ced, 1)
                          .Brancos(104, 183)
                          .Numero(184, 191, remessa.NumeroArquivo)
                          .Data(192, 199, remessa.DataArquivo, "ddmmyyyy")
@@ -430,15 +441,8 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
         const bool desconto = t.ValorDesconto > TDecimal(0);
         const bool protesto = t.DataProtesto > t.DataVencimento;
         const bool baixa = t.DataBaixa > t.DataVencimento;
-        TRegistroRemessa p(240);
-        p.Fixo(1, 3, Banco)
-            .Fixo(4, 7, "0001")
-            .Fixo(8, 8, "3")
-            .Numero(9, 13, 2 * i + 1)
-            .Fixo(14, 14, "P")
-            .Brancos(15, 15)
-            .Fixo(16, 17, movimento)
-            .Numero(18, 22, c.CodigoAgencia)
+        TRegistroRemessa p = Segmento240(2 * i + 1, "P", movimento);
+        p.Numero(18, 22, c.CodigoAgencia)
             .Texto(23, 23, c.DigitoAgencia)
             .Numero(24, 35, c.NumeroConta)
             .Texto(36, 36, c.DigitoConta)
@@ -477,14 +481,7 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
         linhas.push_back(p.Linha());
 
         const TrlPessoa& s = t.Sacado;
-        linhas.push_back(TRegistroRemessa(240)
-                             .Fixo(1, 3, Banco)
-                             .Fixo(4, 7, "0001")
-                             .Fixo(8, 8, "3")
-                             .Numero(9, 13, 2 * i + 2)
-                             .Fixo(14, 14, "Q")
-                             .Brancos(15, 15)
-                             .Fixo(16, 17, movimento)
+        linhas.push_back(Segmento240(2 * i + 2, "Q", movimento)
                              .Fixo(18, 18, InscricaoQ(s.TipoInscricao))
                              .Numero(19, 33, s.NumeroCPFCGC)
                              .Texto(34, 73, s.Nome)
@@ -500,10 +497,7 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
                              .Linha());
     }
 
-    linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco)
-                         .Fixo(4, 7, "0001")
-                         .Fixo(8, 8, "5")
+    linhas.push_back(Registro240("0001", "5")
                          .Brancos(9, 17)
                          .Numero(18, 23, static_cast<long long>(linhas.size()))
                          .Zeros(24, 29)
@@ -513,10 +507,7 @@ void TRLBanco001::GerarRemessaCNAB240(TRLBRemessa& remessa, std::vector<std::str
                          .Zeros(76, 92)
                          .Brancos(93, 240)
                          .Linha());
-    linhas.push_back(TRegistroRemessa(240)
-                         .Fixo(1, 3, Banco)
-                         .Fixo(4, 7, "9999")
-                         .Fixo(8, 8, "9")
+    linhas.push_back(Registro240("9999", "9")
                          .Brancos(9, 17)
                          .Fixo(18, 23, "000001")
                          .Numero(24, 29, static_cast<long long>(linhas.size() + 1))
@@ -631,9 +622,7 @@ bool TRLBanco001::LerRetorno(TRLBRemessa& remessa, const std::vector<std::string
 }
 
 void TRLBanco001::LerRetornoCNAB240(TRLBRemessa& remessa, const std::vector<std::string>& linhas) {
-    ExigirNaoVazio(linhas);
-    ExigirTamanhoPrimeira(remessa, linhas, 240);
-    const TRegistroRetorno h(linhas[0], 1);
+    const TRegistroRetorno h = Cabecalho(remessa, linhas, 240);
     if (h.Caractere(143) != '2')
         throw Exception(remessa.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB240");
     if (h.Bruto(1, 3) != Banco)
@@ -656,15 +645,13 @@ void TRLBanco001::LerRetornoCNAB240(TRLBRemessa& remessa, const std::vector<std:
 
     if (linhas.size() < 2)
         throw Exception("Este não é um lote de retorno de cobrança");
-    const TRegistroRetorno lote(linhas[1], 2);
-    lote.ExigirTamanho(240);
+    const TRegistroRetorno lote = Registro(linhas, 1, 240);
     if (lote.Bruto(9, 11) != "T01")
         throw Exception("Este não é um lote de retorno de cobrança");
     remessa.DataArquivo = lote.DataDDMMAAAA(192);
 
     for (std::size_t i = 2; i + 2 < linhas.size(); ++i) {
-        const TRegistroRetorno t(linhas[i], static_cast<int>(i + 1));
-        t.ExigirTamanho(240);
+        const TRegistroRetorno t = Registro(linhas, i, 240);
         if (t.Caractere(14) != 'T')
             continue;
         TRLBTitulo titulo;
@@ -684,8 +671,7 @@ void TRLBanco001::LerRetornoCNAB240(TRLBRemessa& remessa, const std::vector<std:
         titulo.Sacado.Nome = t.Texto(149, 188);
         ExigirNossoNumero(titulo, t.NumeroLinha());
         if (i + 3 < linhas.size()) {
-            const TRegistroRetorno u(linhas[i + 1], static_cast<int>(i + 2));
-            u.ExigirTamanho(240);
+            const TRegistroRetorno u = Registro(linhas, i + 1, 240);
             if (u.Caractere(14) == 'U') {
                 titulo.ValorMoraJuros = u.Valor(18, 32);
                 titulo.ValorDesconto = u.Valor(33, 47);
@@ -704,9 +690,7 @@ void TRLBanco001::LerRetornoCNAB240(TRLBRemessa& remessa, const std::vector<std:
 }
 
 void TRLBanco001::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std::string>& linhas) {
-    ExigirNaoVazio(linhas);
-    ExigirTamanhoPrimeira(remessa, linhas, 400);
-    const TRegistroRetorno h(linhas[0], 1);
+    const TRegistroRetorno h = Cabecalho(remessa, linhas, 400);
     if (h.Bruto(1, 19) != "02RETORNO01COBRANCA")
         throw Exception(remessa.NomeArquivo + " não é um arquivo de retorno de cobrança com layout CNAB400");
     if (h.Bruto(77, 79) != Banco)
@@ -716,8 +700,7 @@ void TRLBanco001::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
     remessa.NumeroArquivo = static_cast<int>(h.Inteiro(101, 107, true));
 
     for (std::size_t i = 1; i + 1 < linhas.size(); ++i) {
-        const TRegistroRetorno d(linhas[i], static_cast<int>(i + 1));
-        d.ExigirTamanho(400);
+        const TRegistroRetorno d = Registro(linhas, i, 400);
         const char tipo = d.Caractere(1);
         if (tipo != '1' && tipo != '7')
             continue;
@@ -757,9 +740,7 @@ void TRLBanco001::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
 }
 
 void TRLBanco001::LerRetornoCNAB150(TRLBRemessa& remessa, const std::vector<std::string>& linhas) {
-    ExigirNaoVazio(linhas);
-    ExigirTamanhoPrimeira(remessa, linhas, 150);
-    const TRegistroRetorno h(linhas[0], 1);
+    const TRegistroRetorno h = Cabecalho(remessa, linhas, 150);
     if (h.Bruto(1, 2) != "A2")
         throw Exception(remessa.NomeArquivo +
                         " não é um arquivo de retorno de débito automático com layout CNAB150");
@@ -769,8 +750,7 @@ void TRLBanco001::LerRetornoCNAB150(TRLBRemessa& remessa, const std::vector<std:
     remessa.NumeroArquivo = static_cast<int>(h.Inteiro(74, 79, true));
 
     for (std::size_t i = 1; i + 1 < linhas.size(); ++i) {
-        const TRegistroRetorno d(linhas[i], static_cast<int>(i + 1));
-        d.ExigirTamanho(150);
+        const TRegistroRetorno d = Registro(linhas, i, 150);
         if (d.Caractere(1) != 'F')
             continue;
         TRLBTitulo t;

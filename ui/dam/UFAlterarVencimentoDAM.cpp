@@ -1,9 +1,7 @@
 #include "UFAlterarVencimentoDAM.h"
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
-#include <QVBoxLayout>
 #include "Platform.Db.Connection.h"
 #include "Platform.Widgets.Controls.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -28,14 +26,9 @@ TFAlterarVencimentoDAM::TFAlterarVencimentoDAM(TDateTime DataVencimento, const T
 
     ed_novo_vencimento = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, this);
     ed_novo_vencimento->setObjectName(QStringLiteral("ed_novo_vencimento"));
-    auto moeda = [this](const char* nome) {
-        auto* edit = new Platform::Widgets::TCurrencyEdit(this);
-        edit->setObjectName(QString::fromLatin1(nome));
-        return edit;
-    };
-    ed_multa = moeda("ed_multa");
-    ed_juros = moeda("ed_juros");
-    ed_multa_aplicada = moeda("ed_multa_aplicada");
+    ed_multa = CampoMoeda(this, "ed_multa");
+    ed_juros = CampoMoeda(this, "ed_juros");
+    ed_multa_aplicada = CampoMoeda(this, "ed_multa_aplicada");
     lb_valor_dam = new QLabel(this);
     lb_vencimento_original = new QLabel(this);
     lb_valor_pagar = new QLabel(this);
@@ -49,39 +42,20 @@ TFAlterarVencimentoDAM::TFAlterarVencimentoDAM(TDateTime DataVencimento, const T
     form->addRow(QStringLiteral("Vencimento Original:"), lb_vencimento_original);
     form->addRow(QStringLiteral("Novo Vencimento:"), ed_novo_vencimento);
     form->addRow(QStringLiteral("Juros de Mora:"), ed_multa);
-    auto* juros = new QHBoxLayout;
-    juros->addWidget(ed_juros);
-    juros->addWidget(btSelic);
-    form->addRow(QStringLiteral("Juros:"), juros);
+    form->addRow(QStringLiteral("Juros:"), JurosComSelic(ed_juros, btSelic));
     form->addRow(QStringLiteral("Multa Aplicada (%):"), ed_multa_aplicada);
     form->addRow(QStringLiteral("Valor a Pagar:"), lb_valor_pagar);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(btAlterar);
-    botoes->addWidget(btCancelar);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(botoes);
+    MontarDialogo(this, form, {btAlterar, btCancelar});
 
     FPresenter->Iniciar();
     Mostrar();
-    connect(ed_novo_vencimento, &QLineEdit::editingFinished, this, [this] {
-        Protegido([this] {
-            LerCampos();
-            FPresenter->Recalcular();
-            Mostrar();
-        });
-    });
     for (QLineEdit* edit : std::initializer_list<QLineEdit*>{ed_multa, ed_multa_aplicada})
         connect(edit, &QLineEdit::textEdited, this, [this] { FPresenter->UsuarioDigitouEncargos(); });
-    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{ed_multa, ed_juros, ed_multa_aplicada})
-        connect(edit, &QLineEdit::editingFinished, this, [this] {
-            Protegido([this] {
-                LerCampos();
-                FPresenter->Recalcular();
-                Mostrar();
-            });
-        });
+    RecalcularAoSair(this, {ed_novo_vencimento, ed_multa, ed_juros, ed_multa_aplicada}, [this] {
+        LerCampos();
+        FPresenter->Recalcular();
+        Mostrar();
+    });
     connect(btSelic, &QPushButton::clicked, this, [this] { Protegido([this] { Selic(); }); });
     connect(btAlterar, &QPushButton::clicked, this, [this] { Protegido([this] { AlterarVencimento(); }); });
     connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);

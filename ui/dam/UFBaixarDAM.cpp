@@ -72,6 +72,34 @@ TDecimal Valor(const Platform::Widgets::TCurrencyEdit& AEdit) {
     return ValorOpcional(AEdit).value_or(TDecimal(0));
 }
 
+Platform::Widgets::TCurrencyEdit* CampoMoeda(QWidget* AParent, const char* ANome) {
+    auto* edit = new Platform::Widgets::TCurrencyEdit(AParent);
+    edit->setObjectName(QString::fromLatin1(ANome));
+    return edit;
+}
+
+QLayout* JurosComSelic(QWidget* AJuros, QPushButton* ASelic) {
+    auto* juros = new QHBoxLayout;
+    juros->addWidget(AJuros);
+    juros->addWidget(ASelic);
+    return juros;
+}
+
+void MontarDialogo(QDialog* ADialogo, QFormLayout* AForm, std::initializer_list<QPushButton*> ABotoes) {
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    for (QPushButton* b : ABotoes)
+        botoes->addWidget(b);
+    auto* layout = new QVBoxLayout(ADialogo);
+    layout->addLayout(AForm);
+    layout->addLayout(botoes);
+}
+
+void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdits, std::function<void()> ARecalcular) {
+    for (QLineEdit* edit : AEdits)
+        QObject::connect(edit, &QLineEdit::editingFinished, ADialogo, [ARecalcular] { Protegido(ARecalcular); });
+}
+
 TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent) : QDialog(AParent), FIdDam(id_dam) {
     setObjectName(QStringLiteral("FBaixarDAM"));
     setWindowTitle(QStringLiteral("Baixar DAM"));
@@ -86,14 +114,9 @@ TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent
 
     ed_data_pagamento = new Platform::Widgets::TMaskEdit(Platform::Widgets::TMaskKind::mkData, this);
     ed_data_pagamento->setObjectName(QStringLiteral("ed_data_pagamento"));
-    auto moeda = [this](const char* nome) {
-        auto* edit = new Platform::Widgets::TCurrencyEdit(this);
-        edit->setObjectName(QString::fromLatin1(nome));
-        return edit;
-    };
-    ed_multa = moeda("ed_multa");
-    ed_juros = moeda("ed_juros");
-    ed_desconto = moeda("ed_desconto");
+    ed_multa = CampoMoeda(this, "ed_multa");
+    ed_juros = CampoMoeda(this, "ed_juros");
+    ed_desconto = CampoMoeda(this, "ed_desconto");
     lb_valor_dam = new QLabel(this);
     lb_vencimento = new QLabel(this);
     lb_valor_pagar = new QLabel(this);
@@ -107,31 +130,19 @@ TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent
     form->addRow(QStringLiteral("Valor do DAM:"), lb_valor_dam);
     form->addRow(QStringLiteral("Vencimento:"), lb_vencimento);
     form->addRow(QStringLiteral("Data de Pagamento:"), ed_data_pagamento);
-    auto* juros = new QHBoxLayout;
-    juros->addWidget(ed_juros);
-    juros->addWidget(btSelic);
     form->addRow(QStringLiteral("Multa:"), ed_multa);
-    form->addRow(QStringLiteral("Juros:"), juros);
+    form->addRow(QStringLiteral("Juros:"), JurosComSelic(ed_juros, btSelic));
     form->addRow(QStringLiteral("Desconto:"), ed_desconto);
     form->addRow(QStringLiteral("Valor a Pagar:"), lb_valor_pagar);
-    auto* botoes = new QHBoxLayout;
-    botoes->addStretch();
-    botoes->addWidget(btDarBaixa);
-    botoes->addWidget(btFechar);
-    auto* layout = new QVBoxLayout(this);
-    layout->addLayout(form);
-    layout->addLayout(botoes);
+    MontarDialogo(this, form, {btDarBaixa, btFechar});
 
     FPresenter->Iniciar();
     Mostrar();
-    for (QLineEdit* edit : std::initializer_list<QLineEdit*>{ed_data_pagamento, ed_multa, ed_juros, ed_desconto})
-        connect(edit, &QLineEdit::editingFinished, this, [this] {
-            Protegido([this] {
-                LerCampos();
-                FPresenter->Recalcular();
-                Mostrar();
-            });
-        });
+    RecalcularAoSair(this, {ed_data_pagamento, ed_multa, ed_juros, ed_desconto}, [this] {
+        LerCampos();
+        FPresenter->Recalcular();
+        Mostrar();
+    });
     connect(btSelic, &QPushButton::clicked, this, [this] { Protegido([this] { Selic(); }); });
     connect(btDarBaixa, &QPushButton::clicked, this, [this] { Protegido([this] { DarBaixa(); }); });
     connect(btFechar, &QPushButton::clicked, this, &QDialog::reject);

@@ -1,12 +1,16 @@
 // The modal dialog that settles one payment slip by hand ("Baixar DAM"); its rules are TBaixarDAMPresenter's.
 #pragma once
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <QDialog>
 #include "UFBaixarDAM.Presenter.h"
 
+class QFormLayout;
 class QLabel;
+class QLayout;
+class QLineEdit;
 class QPushButton;
 
 namespace Platform::Db {
@@ -38,6 +42,14 @@ void Protegido(const std::function<void()>& ATrabalho);
 std::optional<TDateTime> Data(const Platform::Widgets::TMaskEdit& AEdit);
 std::optional<TDecimal> ValorOpcional(const Platform::Widgets::TCurrencyEdit& AEdit);
 TDecimal Valor(const Platform::Widgets::TCurrencyEdit& AEdit);
+
+// What the settlement and due-date dialogs build alike: a money edit of that object name; the interest edit
+// beside its SELIC button; the form above a row of buttons on the right; and the recalculation each of the
+// edits runs when the user leaves it.
+Platform::Widgets::TCurrencyEdit* CampoMoeda(QWidget* AParent, const char* ANome);
+QLayout* JurosComSelic(QWidget* AJuros, QPushButton* ASelic);
+void MontarDialogo(QDialog* ADialogo, QFormLayout* AForm, std::initializer_list<QPushButton*> ABotoes);
+void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdits, std::function<void()> ARecalcular);
 
 class TFBaixarDAM : public QDialog {
     Q_OBJECT

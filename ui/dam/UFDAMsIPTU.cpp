@@ -14,6 +14,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
 
@@ -51,21 +52,9 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
     : QDialog(AParent), FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
     setObjectName(QStringLiteral("FDAMsIPTU"));
     setWindowTitle(QStringLiteral("DAMs de IPTU"));
-    if (!AGridManager) {
-        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
-        AGridManager = FManagerProprio.get();
-    }
-    FManager = AGridManager;
-    const auto linhas = TDAMsIPTUPresenter::SqlBase();
-    std::string sql;
-    for (const auto& linha : linhas)
-        sql += linha + "\n";
-    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask the
-    // provider for their own.
-    FConexaoJanela = FConexao();
-    TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
-    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewDAMs"), sql, daJanela, FManager, this);
-    FGrid->SetViewKey("FDAMsIPTU.viewDAMs");
+    FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
+    FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewDAMs"), TDAMsIPTUPresenter::SqlBase(), FConexao,
+                                   FConexaoJanela, FManager, "FDAMsIPTU.viewDAMs");
     using K = Zuv::Ui::TGridFieldKind;
     FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
                           {"ID_DAM", "CÓDIGO", K::Numero},
@@ -83,9 +72,7 @@ TFDAMsIPTU::TFDAMsIPTU(QWidget* AParent, TConexaoProvider AConexao, Zuv::Ui::Tcx
     lb_lancados = new QLabel(this);
     lb_cancelados = new QLabel(this);
     auto botao = [this](const char* nome, const char* texto) {
-        auto* b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        return b;
+        return Zuv::Ui::BotaoNomeado(this, nome, texto);
     };
     btVisualizar = botao("btVisualizar", "Visualizar DAM");
     btAlterarVencimento = botao("btAlterarVencimento", "Alterar Vencimento");

@@ -7,6 +7,7 @@
 #include "UFArquivoRetorno.h"
 #include "UProcessamentoRetorno.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Dam.Host.h"
 
@@ -19,20 +20,9 @@ TFRetornosBancario::TFRetornosBancario(QWidget* AParent, TConexaoProvider AConex
     : QDialog(AParent), FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
     setObjectName(QStringLiteral("FRetornosBancario"));
     setWindowTitle(QStringLiteral("Retornos Bancários - Baixa Automática de DAMs"));
-    if (!AGridManager) {
-        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
-        AGridManager = FManagerProprio.get();
-    }
-    FManager = AGridManager;
-    std::string sql;
-    for (const auto& linha : TRetornosBancarioPresenter::Sql())
-        sql += linha + "\n";
-    // The window keeps one connection of its thread for its grid and questions; steps on other threads ask the
-    // provider for their own.
-    FConexaoJanela = FConexao();
-    TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
-    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewRetornos"), sql, daJanela, FManager, this);
-    FGrid->SetViewKey("FRetornosBancario.viewRetornos");
+    FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
+    FGrid = Zuv::Ui::GradeDaJanela(this, QStringLiteral("viewRetornos"), TRetornosBancarioPresenter::Sql(), FConexao,
+                                   FConexaoJanela, FManager, "FRetornosBancario.viewRetornos");
     using K = Zuv::Ui::TGridFieldKind;
     FGrid->DefineColumns({{"STATUS_DESCRICAO", "SITUAÇÃO", K::Texto},
                           {"ID", "CÓDIGO", K::Numero},

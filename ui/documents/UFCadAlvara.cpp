@@ -335,15 +335,11 @@ void TFCadAlvara::AtualizarImpostos() {
 void TFCadAlvara::TipoAlterado() {
     lb_tipo_alvara->clear();
     auto alvara = ObjetoAs<TAlvara>();
-    const auto id = CodigoDoCampo(ed_tipo_alvara->text());
-    auto tipo = id && Presenter().DAO() ? Presenter().DAO()->Find(typeid(TAlvaraTipo), TValue(*id)).As<TAlvaraTipo>()
-                                        : nullptr;
+    auto tipo = RegistroDoCampo<TAlvaraTipo>(ed_tipo_alvara);
     if (alvara && (alvara->TipoAlvara() != tipo))
         alvara->SetTipoAlvara(tipo);
-    if (!tipo && !ed_tipo_alvara->text().trimmed().isEmpty() && ed_tipo_alvara->isEnabled()) {
-        TDialogUtils::ShowMessage("Tipo de Alvará não encontrado!", TMsgDlgType::mtInformation);
-        ed_tipo_alvara->setFocus();
-    }
+    if (!tipo)
+        AvisarNaoEncontrado(ed_tipo_alvara, "Tipo de Alvará não encontrado!");
     if (tipo)
         lb_tipo_alvara->setText(QTexto(tipo->Descricao()));
     if (LerCampos(false))
@@ -354,10 +350,7 @@ void TFCadAlvara::ContribuinteAlterado() {
     for (QLabel* l : {lb_contribuinte, lb_cpf_cnpj_contribuinte, lb_endereco, lb_inscricao_municipal,
                       lb_inscricao_estadual, lb_bairro, lb_cidade})
         l->clear();
-    const auto id = CodigoDoCampo(ed_contribuinte->text());
-    FContribuinte = id && Presenter().DAO()
-                        ? Presenter().DAO()->Find(typeid(TContribuinte), TValue(*id)).As<TContribuinte>()
-                        : nullptr;
+    FContribuinte = RegistroDoCampo<TContribuinte>(ed_contribuinte);
     auto alvara = ObjetoAs<TAlvara>();
     if (alvara && alvara->Contribuinte() != FContribuinte)
         alvara->SetContribuinte(FContribuinte);
@@ -366,10 +359,7 @@ void TFCadAlvara::ContribuinteAlterado() {
     if (!FCarregando)
         FModelo->RecalcularPercentuais();
     if (!FContribuinte) {
-        if (!ed_contribuinte->text().trimmed().isEmpty() && ed_contribuinte->isEnabled()) {
-            TDialogUtils::ShowMessage("Contribuinte não encontrado!", TMsgDlgType::mtInformation);
-            ed_contribuinte->setFocus();
-        }
+        AvisarNaoEncontrado(ed_contribuinte, "Contribuinte não encontrado!");
         Impostos->Mostrar();
         return;
     }

@@ -8,24 +8,12 @@
 #include "Zuv.Ui.Documents.Cadastro.h"
 
 class QCheckBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTabWidget;
 class QTableWidget;
 
-namespace Platform::Widgets {
-class TButtonEdit;
-class TMaskEdit;
-class TCurrencyEdit;
-class TMemo;
-} // namespace Platform::Widgets
-
 namespace Zuv::Ui::Documents {
-
-class TPainelImpostos;
 
 class TFCadAlvara : public TFCadDocumento {
     Q_OBJECT

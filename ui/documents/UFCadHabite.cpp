@@ -234,19 +234,12 @@ void TFCadHabite::RegistrarBuscas() {
 
 
 bool TFCadHabite::LerCampos(bool AAvisar) {
-    for (auto* edit : {ed_data_emissao, ed_data_vencimento, ed_data_inicial, ed_data_final}) {
-        bool valida = true;
-        const auto data = DataDoCampo(*edit, &valida);
-        if (!valida && AAvisar) {
-            TDialogUtils::ShowMessage("Informe uma data válida!", TMsgDlgType::mtInformation);
-            setarFoco(edit);
-            return false;
-        }
-        if (edit == ed_data_emissao)
-            FModelo->DataEmissao = data;
-        if (edit == ed_data_vencimento)
-            FModelo->DataVencimento = data;
-    }
+    // The works' dates are only checked here; the object reads them when it is filled.
+    std::optional<Platform::Rtl::TDateTime> obra;
+    if (!LerData(ed_data_emissao, AAvisar, FModelo->DataEmissao) ||
+        !LerData(ed_data_vencimento, AAvisar, FModelo->DataVencimento) || !LerData(ed_data_inicial, AAvisar, obra) ||
+        !LerData(ed_data_final, AAvisar, obra))
+        return false;
     bool valida = true;
     FModelo->Area = ValorDoCampo(*ed_area_total, &valida).value_or(Platform::Rtl::TDecimal(0));
     if (!valida && AAvisar) {
@@ -280,17 +273,11 @@ void TFCadHabite::AreaAlterada() {
 void TFCadHabite::ContribuinteAlterado() {
     for (QLabel* l : {lb_contribuinte, lb_cpf_cnpj_contribuinte, lb_endereco_contribuinte})
         l->clear();
-    const auto id = CodigoDoCampo(ed_contribuinte->text());
-    auto contribuinte = id && Presenter().DAO()
-                            ? Presenter().DAO()->Find(typeid(Zuv::Model::TContribuinte), TValue(*id)).As<Zuv::Model::TContribuinte>()
-                            : nullptr;
+    auto contribuinte = RegistroDoCampo<Zuv::Model::TContribuinte>(ed_contribuinte);
     if (auto habite = ObjetoAs<THabite>())
         habite->SetContribuinte(contribuinte);
     if (!contribuinte) {
-        if (!ed_contribuinte->text().trimmed().isEmpty() && ed_contribuinte->isEnabled()) {
-            TDialogUtils::ShowMessage("Contribuinte não encontrado!", TMsgDlgType::mtInformation);
-            ed_contribuinte->setFocus();
-        }
+        AvisarNaoEncontrado(ed_contribuinte, "Contribuinte não encontrado!");
         return;
     }
     lb_contribuinte->setText(QTexto(contribuinte->Nome()));
@@ -313,10 +300,7 @@ void TFCadHabite::ContribuinteAlterado() {
 
 void TFCadHabite::LogradouroAlterado() {
     lb_logradouro->clear();
-    const auto id = CodigoDoCampo(ed_logradouro->text());
-    auto logradouro = id && Presenter().DAO()
-                          ? Presenter().DAO()->Find(typeid(Zuv::Model::TLogradouro), TValue(*id)).As<Zuv::Model::TLogradouro>()
-                          : nullptr;
+    auto logradouro = RegistroDoCampo<Zuv::Model::TLogradouro>(ed_logradouro);
     // Only the streets of the municipality's city are found.
     if (logradouro && FCidade && (!logradouro->Cidade() || logradouro->Cidade()->IdCidade() != *FCidade))
         logradouro = nullptr;
@@ -324,28 +308,21 @@ void TFCadHabite::LogradouroAlterado() {
         habite->SetLogradouro(logradouro);
     if (logradouro)
         lb_logradouro->setText(QTexto(logradouro->Descricao()));
-    else if (!ed_logradouro->text().trimmed().isEmpty() && ed_logradouro->isEnabled()) {
-        TDialogUtils::ShowMessage("Logradouro não encontrado!", TMsgDlgType::mtInformation);
-        ed_logradouro->setFocus();
-    }
+    else
+        AvisarNaoEncontrado(ed_logradouro, "Logradouro não encontrado!");
 }
 
 void TFCadHabite::BairroAlterado() {
     lb_bairro->clear();
-    const auto id = CodigoDoCampo(ed_bairro->text());
-    auto bairro = id && Presenter().DAO()
-                      ? Presenter().DAO()->Find(typeid(Zuv::Model::TBairro), TValue(*id)).As<Zuv::Model::TBairro>()
-                      : nullptr;
+    auto bairro = RegistroDoCampo<Zuv::Model::TBairro>(ed_bairro);
     if (bairro && FCidade && (!bairro->Cidade() || bairro->Cidade()->IdCidade() != *FCidade))
         bairro = nullptr;
     if (auto habite = ObjetoAs<THabite>())
         habite->SetBairro(bairro);
     if (bairro)
         lb_bairro->setText(QTexto(bairro->Descricao()));
-    else if (!ed_bairro->text().trimmed().isEmpty() && ed_bairro->isEnabled()) {
-        TDialogUtils::ShowMessage("Bairro não encontrado!", TMsgDlgType::mtInformation);
-        ed_bairro->setFocus();
-    }
+    else
+        AvisarNaoEncontrado(ed_bairro, "Bairro não encontrado!");
 }
 
 void TFCadHabite::Novo() {
@@ -448,12 +425,8 @@ void TFCadHabite::PreencherObjeto() {
     habite->SetObservacao(ed_observacao->toPlainText().toStdString());
     habite->SetBaseCalculo(Platform::Rtl::TDecimal(0));
     FModelo->Impostos().Gravar(*habite);
-    if (Inserindo()) {
-        habite->SetQtdImpressao(0);
-        habite->SetStatus(std::string("L"));
-        habite->SetCancelamentoData(Platform::Orm::Nullable<Platform::Rtl::TDateTime>());
-        habite->SetCancelamentoMotivo(Platform::Orm::Nullable<std::string>());
-    }
+    if (Inserindo())
+        IniciarEmissao(*habite);
 }
 
 void TFCadHabite::PreencherCampos() {

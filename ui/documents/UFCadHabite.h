@@ -8,21 +8,8 @@
 #include "Zuv.Ui.Documents.Cadastro.h"
 
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-
-namespace Platform::Widgets {
-class TButtonEdit;
-class TEdit;
-class TMaskEdit;
-class TCurrencyEdit;
-class TMemo;
-} // namespace Platform::Widgets
 
 namespace Zuv::Ui::Documents {
-
-class TPainelImpostos;
 
 class TFCadHabite : public TFCadDocumento {
     Q_OBJECT

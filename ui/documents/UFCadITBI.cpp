@@ -278,16 +278,9 @@ void TFCadITBI::RegistrarBuscas() {
 
 
 bool TFCadITBI::LerCampos(bool AAvisar) {
-    for (auto* edit : {ed_data_transacao, ed_data_vencimento}) {
-        bool valida = true;
-        const auto data = DataDoCampo(*edit, &valida);
-        if (!valida && AAvisar) {
-            TDialogUtils::ShowMessage("Informe uma data válida!", TMsgDlgType::mtInformation);
-            setarFoco(edit);
-            return false;
-        }
-        (edit == ed_data_transacao ? FModelo->DataTransacao : FModelo->DataVencimento) = data;
-    }
+    if (!LerData(ed_data_transacao, AAvisar, FModelo->DataTransacao) ||
+        !LerData(ed_data_vencimento, AAvisar, FModelo->DataVencimento))
+        return false;
     for (auto* edit : {ed_valor_transacao, ed_valor_financiado, ed_proporcao_transmitida}) {
         bool valido = true;
         const auto valor = ValorDoCampo(*edit, &valido);
@@ -355,10 +348,7 @@ void TFCadITBI::NaturezaAlterada() {
         FModelo->Natureza(natureza->FracaoSobreValorVenal(), natureza->PermitirTransmitente() == "S");
     } else {
         FModelo->Natureza(std::nullopt, std::nullopt);
-        if (!codigo.empty() && ed_natureza_transacao->isEnabled()) {
-            TDialogUtils::ShowMessage("Natureza da transação não encontrada!", TMsgDlgType::mtInformation);
-            ed_natureza_transacao->setFocus();
-        }
+        AvisarNaoEncontrado(ed_natureza_transacao, "Natureza da transação não encontrada!");
     }
     if (LerCampos(false))
         AtualizarImpostos();
@@ -368,17 +358,13 @@ void TFCadITBI::NaturezaAlterada() {
 void TFCadITBI::AdquirenteAlterado() {
     for (QLabel* l : {lb_adquirente, lb_cpf_cnpj_adquirente, lb_endereco_adquirente})
         l->clear();
-    const auto id = CodigoDoCampo(ed_adquirente->text());
-    auto contribuinte = id && Presenter().DAO()
-                            ? Presenter().DAO()->Find(typeid(Zuv::Model::TContribuinte), TValue(*id)).As<Zuv::Model::TContribuinte>()
-                            : nullptr;
+    auto contribuinte = RegistroDoCampo<Zuv::Model::TContribuinte>(ed_adquirente);
     if (contribuinte) {
         lb_adquirente->setText(QTexto(contribuinte->Nome()));
         lb_cpf_cnpj_adquirente->setText(QTexto(DocumentoContribuinte(*contribuinte)));
         lb_endereco_adquirente->setText(QTexto(EnderecoContribuinte(*contribuinte)));
-    } else if (!ed_adquirente->text().trimmed().isEmpty() && ed_adquirente->isEnabled()) {
-        TDialogUtils::ShowMessage("Adquirente não encontrado!", TMsgDlgType::mtInformation);
-        ed_adquirente->setFocus();
+    } else {
+        AvisarNaoEncontrado(ed_adquirente, "Adquirente não encontrado!");
     }
     AtualizarDependentes();
 }
@@ -387,19 +373,15 @@ void TFCadITBI::TransmitenteAlterado() {
     for (QLabel* l : {lb_transmitente, lb_cpf_cnpj_transmitente})
         l->clear();
     bt_outros_transmitentes->setEnabled(false);
-    const auto id = CodigoDoCampo(ed_transmitente->text());
-    auto contribuinte = id && Presenter().DAO()
-                            ? Presenter().DAO()->Find(typeid(Zuv::Model::TContribuinte), TValue(*id)).As<Zuv::Model::TContribuinte>()
-                            : nullptr;
+    auto contribuinte = RegistroDoCampo<Zuv::Model::TContribuinte>(ed_transmitente);
     if (contribuinte) {
         lb_transmitente->setText(QTexto(contribuinte->Nome()));
         lb_cpf_cnpj_transmitente->setText(QTexto(DocumentoContribuinte(*contribuinte)));
         // The seller's lookup enables its parties' button only: the dependent controls follow the nature, so a
         // stored seller shown before its nature is not cleared.
         bt_outros_transmitentes->setEnabled(!Presenter().Modo().Contains(EItbi::modoVisualizacao));
-    } else if (!ed_transmitente->text().trimmed().isEmpty() && ed_transmitente->isEnabled()) {
-        TDialogUtils::ShowMessage("Transmitente não encontrado!", TMsgDlgType::mtInformation);
-        ed_transmitente->setFocus();
+    } else {
+        AvisarNaoEncontrado(ed_transmitente, "Transmitente não encontrado!");
     }
 }
 
@@ -422,10 +404,7 @@ void TFCadITBI::ImovelAlterado() {
     if (auto itbi = ObjetoAs<TItbi>())
         itbi->SetImovel(imovel);
     if (!imovel) {
-        if (!ed_inscricao->text().trimmed().isEmpty() && ed_inscricao->isEnabled()) {
-            TDialogUtils::ShowMessage("Imóvel não encontrado!", TMsgDlgType::mtInformation);
-            ed_inscricao->setFocus();
-        }
+        AvisarNaoEncontrado(ed_inscricao, "Imóvel não encontrado!");
         return;
     }
     lb_localizacao_cartografica->setText(
@@ -444,16 +423,11 @@ void TFCadITBI::ImovelAlterado() {
 
 void TFCadITBI::CartorioAlterado() {
     lb_cartorio->clear();
-    const auto id = CodigoDoCampo(ed_cartorio->text());
-    auto cartorio = id && Presenter().DAO()
-                        ? Presenter().DAO()->Find(typeid(Zuv::Model::TCartorio), TValue(*id)).As<Zuv::Model::TCartorio>()
-                        : nullptr;
+    auto cartorio = RegistroDoCampo<Zuv::Model::TCartorio>(ed_cartorio);
     if (cartorio)
         lb_cartorio->setText(QTexto(cartorio->Nome()));
-    else if (!ed_cartorio->text().trimmed().isEmpty() && ed_cartorio->isEnabled()) {
-        TDialogUtils::ShowMessage("Cartório não encontrado!", TMsgDlgType::mtInformation);
-        ed_cartorio->setFocus();
-    }
+    else
+        AvisarNaoEncontrado(ed_cartorio, "Cartório não encontrado!");
 }
 
 void TFCadITBI::Partes(const std::string& ATipo, bool AMostrar) {
@@ -631,12 +605,8 @@ void TFCadITBI::PreencherObjeto() {
     itbi->SetBaseCalculo(FModelo->BaseCalculo());
     itbi->SetObservacao(ed_observacao->toPlainText().toStdString());
     FModelo->Impostos().Gravar(*itbi);
-    if (Inserindo()) {
-        itbi->SetQtdImpressao(0);
-        itbi->SetStatus(std::string("L"));
-        itbi->SetCancelamentoData(Platform::Orm::Nullable<Platform::Rtl::TDateTime>());
-        itbi->SetCancelamentoMotivo(Platform::Orm::Nullable<std::string>());
-    }
+    if (Inserindo())
+        IniciarEmissao(*itbi);
 }
 
 void TFCadITBI::DepoisDeSalvar() {

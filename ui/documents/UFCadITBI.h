@@ -8,22 +8,9 @@
 #include "Zuv.Ui.Documents.Cadastro.h"
 
 class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
 class QPushButton;
 
-namespace Platform::Widgets {
-class TButtonEdit;
-class TEdit;
-class TMaskEdit;
-class TCurrencyEdit;
-class TMemo;
-} // namespace Platform::Widgets
-
 namespace Zuv::Ui::Documents {
-
-class TPainelImpostos;
 
 class TFCadITBI : public TFCadDocumento {
     Q_OBJECT

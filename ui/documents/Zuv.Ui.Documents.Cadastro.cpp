@@ -2,6 +2,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.Controls.h"
+#include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Documents.Alvara.Modelo.h"
 
@@ -61,6 +63,33 @@ bool TFCadDocumento::CodigosEncontrados(std::initializer_list<RCodigoLido> ACodi
 void TFCadDocumento::FocarControle(const std::string& ANome) {
     if (auto* w = findChild<QWidget*>(QTexto(ANome)))
         setarFoco(w);
+}
+
+Platform::Orm::TObjectRef TFCadDocumento::RegistroDoCampo(const QLineEdit* AEdit, std::type_index AClasse) {
+    const auto id = CodigoDoCampo(AEdit->text());
+    if (!id || !Presenter().DAO())
+        return {};
+    return Presenter().DAO()->Find(AClasse, Platform::Rtl::TValue(*id));
+}
+
+void TFCadDocumento::AvisarNaoEncontrado(QLineEdit* AEdit, const char* AMensagem) {
+    if (!AEdit->text().trimmed().isEmpty() && AEdit->isEnabled()) {
+        Vantrel::Core::TDialogUtils::ShowMessage(AMensagem, Vantrel::Core::TMsgDlgType::mtInformation);
+        AEdit->setFocus();
+    }
+}
+
+bool TFCadDocumento::LerData(Platform::Widgets::TMaskEdit* AEdit, bool AAvisar,
+                             std::optional<Platform::Rtl::TDateTime>& AData) {
+    bool valida = true;
+    const auto data = DataDoCampo(*AEdit, &valida);
+    if (!valida && AAvisar) {
+        Vantrel::Core::TDialogUtils::ShowMessage("Informe uma data válida!", Vantrel::Core::TMsgDlgType::mtInformation);
+        setarFoco(AEdit);
+        return false;
+    }
+    AData = data;
+    return true;
 }
 
 } // namespace Zuv::Ui::Documents

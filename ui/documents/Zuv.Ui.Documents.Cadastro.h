@@ -1,15 +1,32 @@
 // What the three document register forms share on the base register form: their connection, the screen's part
-// of a new document once the form is first shown, the read-only view, the status read again before an edit is
-// saved, and handlers silenced while the form is destroyed.
+// of a new document once the form is first shown, the read-only view, the rows and dates the edits name, the
+// status read again before an edit is saved, a new document's issue state, and handlers silenced while the form
+// is destroyed.
 #pragma once
 #include <initializer_list>
+#include <optional>
+#include <typeindex>
+#include "Platform.Orm.Mapping.h"
+#include "Platform.Rtl.DateTime.h"
 #include "Vantrel.UI.Base.Cadastro.h"
 #include "Zuv.Ui.Documents.Campos.h"
 
+class QGroupBox;
 class QLabel;
 class QLineEdit;
 
+// The controls the document forms are made of.
+namespace Platform::Widgets {
+class TButtonEdit;
+class TCurrencyEdit;
+class TEdit;
+class TMaskEdit;
+class TMemo;
+} // namespace Platform::Widgets
+
 namespace Zuv::Ui::Documents {
+
+class TPainelImpostos;
 
 class TFCadDocumento : public Zuv::Ui::TFVantrelUIBaseCadastro {
     Q_OBJECT
@@ -37,6 +54,25 @@ protected:
     bool CodigosEncontrados(std::initializer_list<RCodigoLido> ACodigos);
     // The control of that name, through its edit page.
     void FocarControle(const std::string& ANome);
+    // The row of class E whose key the edit holds; null when it holds no key or one that names no row.
+    template <class E>
+    std::shared_ptr<E> RegistroDoCampo(const QLineEdit* AEdit) {
+        return RegistroDoCampo(AEdit, typeid(E)).template As<E>();
+    }
+    Platform::Orm::TObjectRef RegistroDoCampo(const QLineEdit* AEdit, std::type_index AClasse);
+    // After a lookup that found nothing: when the edit is enabled and holds a code, the message and the focus.
+    void AvisarNaoEncontrado(QLineEdit* AEdit, const char* AMensagem);
+    // The date the edit holds (none when empty) into AData; false, with the message and the focus on the edit and
+    // AData left as it was, when AAvisar and the edit holds no valid date.
+    bool LerData(Platform::Widgets::TMaskEdit* AEdit, bool AAvisar, std::optional<Platform::Rtl::TDateTime>& AData);
+    // A document saved for the first time: never printed, issued, not cancelled.
+    template <class D>
+    static void IniciarEmissao(D& ADocumento) {
+        ADocumento.SetQtdImpressao(0);
+        ADocumento.SetStatus(std::string("L"));
+        ADocumento.SetCancelamentoData({});
+        ADocumento.SetCancelamentoMotivo({});
+    }
 
     TConexaoDocumento FConexao;
 

@@ -8,6 +8,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 #include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "UDMIPTU.h"
 #include "UFFiltroSimples.h"
@@ -36,11 +37,7 @@ QColor CorEstilo(const std::string& AEstilo) {
 TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWidget(AParent) {
     setObjectName(QStringLiteral("FIPTUs"));
     setWindowTitle(QStringLiteral("IPTU - Imposto Predial e Territorial Urbano"));
-    if (!AGridManager) {
-        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
-        AGridManager = FManagerProprio.get();
-    }
-    FManager = AGridManager;
+    FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     using K = Zuv::Ui::TGridFieldKind;
     FLotes = new Zuv::Ui::TServerGridView(QStringLiteral("vLotes"), TIPTUsPresenter::SqlLotes(), nullptr, FManager, this);
     FLotes->SetViewKey("FIPTUs.vLotes");
@@ -121,10 +118,7 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
 
     auto* barra = new QHBoxLayout;
     auto botao = [this, barra](const char* nome, const char* texto) {
-        auto* b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        barra->addWidget(b);
-        return b;
+        return Zuv::Ui::BotaoNomeado(this, nome, texto, barra);
     };
     btNovoLote = botao("btNovoLote", "&Novo Lote");
     btCancelarLote = botao("btCancelarLote", "&Cancelar Lote");

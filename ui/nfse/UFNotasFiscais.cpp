@@ -13,6 +13,7 @@
 #include "UFFiltroSimples.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Manager.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.Situacao.h"
 #include "uQtDesktopShell.h"
@@ -51,11 +52,7 @@ void AbrirCadastroNota(const RPedidoCadastroNota& APedido) {
 TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWidget(AParent) {
     setObjectName(QStringLiteral("FNotasFiscais"));
     setWindowTitle(QStringLiteral("Notas Fiscais"));
-    if (!AGridManager) {
-        FManagerProprio = std::make_unique<Zuv::Ui::TcxGridManager>();
-        AGridManager = FManagerProprio.get();
-    }
-    FManager = AGridManager;
+    FManager = Zuv::Ui::ManagerDaJanela(AGridManager, FManagerProprio);
     using K = Zuv::Ui::TGridFieldKind;
     using M = Platform::Widgets::TGridDisplayMask;
     FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("vNotas"), TNotasFiscaisPresenter::SqlNotas(), nullptr, FManager,
@@ -139,10 +136,7 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
 
     auto* barra = new QHBoxLayout;
     auto botao = [this, barra](const char* nome, const char* texto) {
-        auto* b = new QPushButton(QString::fromUtf8(texto), this);
-        b->setObjectName(QString::fromLatin1(nome));
-        barra->addWidget(b);
-        return b;
+        return Zuv::Ui::BotaoNomeado(this, nome, texto, barra);
     };
     btNova = botao("btNova", "&Nova Nota");
     btDuplicar = botao("btDuplicar", "&Duplicar Nota");

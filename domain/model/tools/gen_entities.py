@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
-# Generates the C++ declarations of the taxation entities from domain/model/Entities.decl.
+# Generates the C++ declarations of the taxation entities from domain/model/Entities.decl. The suite server's
+# generator (server/zuv/tools/gen_suite_entities.py) reads the desktop declarations with this module and writes
+# its classes with the pieces of C++ text both share.
 import argparse
 import os
 import re
@@ -76,8 +78,9 @@ def _nullability(f, where):
     return "required" in f
 
 
-def parse(path):
-    ents, cur = [], None
+def statements(path):
+    # The statements of a declaration file: line number, "file:line" for the messages, and the words (a value
+    # holding blanks in double quotes); blank lines and lines starting with "#" are passed over.
     with open(path, encoding="utf-8") as fh:
         for no, raw in enumerate(fh, 1):
             where = "%s:%d" % (path, no)
@@ -85,85 +88,91 @@ def parse(path):
             if not text or text.startswith("#"):
                 continue
             try:
-                w = shlex.split(text)
+                words = shlex.split(text)
             except ValueError as e:
                 raise DeclError("%s: %s" % (where, e))
-            st = w[0]
-            if st == "entity":
-                if cur:
-                    raise DeclError("%s: 'entity' before 'end' of %s" % (where, cur.name))
-                if len(w) < 2 or not NAME.match(w[1]):
-                    raise DeclError("%s: entity needs a class name" % where)
-                f = _flags(w[2:], {"table": True, "model": True, "notaudit": False, "implements": True}, where)
-                if "table" not in f or "model" not in f:
-                    raise DeclError("%s: entity needs table= and model=" % where)
-                cur = Entity(w[1], no)
-                cur.table, cur.model = f["table"], (None if f["model"] == "-" else f["model"])
-                cur.notaudit, cur.implements = "notaudit" in f, f.get("implements")
-                ents.append(cur)
-                continue
-            if cur is None:
-                raise DeclError("%s: '%s' outside an entity block" % (where, st))
-            if st == "end":
-                if cur.key is None:
-                    raise DeclError("%s: %s has no key" % (where, cur.name))
-                cur = None
-            elif st == "key":
-                if len(w) < 3:
-                    raise DeclError("%s: key needs a property and a kind" % where)
-                kind, eq, gen = w[2].partition("=")
-                if (kind, bool(eq)) not in (("sequence", True), ("generator", True), ("assigned", False)):
-                    raise DeclError("%s: unknown key kind '%s'" % (where, w[2]))
-                f = _flags(w[3:], {"readonly": False}, where)
-                cur.key = dict(prop=w[1], kind=kind, generator=gen or None, readonly="readonly" in f)
-            elif st == "unique":
-                if len(w) != 2:
-                    raise DeclError("%s: unique takes one comma-separated column list" % where)
-                cur.unique.append(w[1].split(","))
-            elif st == "column":
-                if len(w) < 5:
-                    raise DeclError("%s: column needs property, column, type and SQL type" % where)
-                prop, col, typ, sql = w[1:5]
-                f = _flags(w[5:], {"required": False, "null": False, "lazy": False, "default": True,
-                                   "maxlength": True, "secret": False, "db": True, "dbnull": False}, where)
-                optional = typ.startswith("?")
-                if typ.lstrip("?") not in TYPES:
-                    raise DeclError("%s: unknown property type '%s'" % (where, typ))
-                if "default" in f and not _default_ok(typ.lstrip("?"), f["default"]):
-                    raise DeclError("%s: default '%s' does not fit type %s" % (where, f["default"], typ))
-                if "maxlength" in f and not f["maxlength"].isdigit():
-                    raise DeclError("%s: maxlength must be a number" % where)
-                cur.members.append(dict(kind="column", prop=prop, column=col, type=typ.lstrip("?"),
-                                        optional=optional, sql=_sql(sql, where), required=_nullability(f, where),
-                                        lazy="lazy" in f, default=f.get("default"),
-                                        maxlength=int(f["maxlength"]) if "maxlength" in f else None,
-                                        secret="secret" in f, dbsql=_sql(f["db"], where) if "db" in f else None,
-                                        dbnull="dbnull" in f, line=no))
-            elif st == "ref":
-                if len(w) < 5:
-                    raise DeclError("%s: ref needs property, join column, target and SQL type" % where)
-                prop, col, target, sql = w[1:5]
-                f = _flags(w[5:], {"required": False, "null": False, "lazy": False, "refcol": True,
-                                   "mandatory": False, "dbnull": False, "cascade": True}, where)
-                if "cascade" not in f:
-                    raise DeclError("%s: ref needs cascade=" % where)
-                cur.members.append(dict(kind="ref", prop=prop, column=col, target=target, sql=_sql(sql, where),
-                                        required=_nullability(f, where), lazy="lazy" in f,
-                                        refcol=f.get("refcol"), mandatory="mandatory" in f,
-                                        dbnull="dbnull" in f, cascade=_cascade(f["cascade"], where), line=no))
-            elif st == "list":
-                if len(w) < 3:
-                    raise DeclError("%s: list needs property and detail class" % where)
-                f = _flags(w[3:], {"mappedby": True, "foreign": True, "required": False, "orderby": True,
-                                   "lazy": False, "cascade": True}, where)
-                if ("mappedby" in f) == ("foreign" in f):
-                    raise DeclError("%s: list needs exactly one of mappedby= and foreign=" % where)
-                cur.lists.append(dict(prop=w[1], target=w[2], mappedby=f.get("mappedby"),
-                                      foreign=f.get("foreign"), required="required" in f,
-                                      orderby=f.get("orderby"), lazy="lazy" in f,
-                                      cascade=_cascade(f.get("cascade", "none"), where), line=no))
-            else:
-                raise DeclError("%s: unknown statement '%s'" % (where, st))
+            yield no, where, words
+
+
+def parse(path):
+    ents, cur = [], None
+    for no, where, w in statements(path):
+        st = w[0]
+        if st == "entity":
+            if cur:
+                raise DeclError("%s: 'entity' before 'end' of %s" % (where, cur.name))
+            if len(w) < 2 or not NAME.match(w[1]):
+                raise DeclError("%s: entity needs a class name" % where)
+            f = _flags(w[2:], {"table": True, "model": True, "notaudit": False, "implements": True}, where)
+            if "table" not in f or "model" not in f:
+                raise DeclError("%s: entity needs table= and model=" % where)
+            cur = Entity(w[1], no)
+            cur.table, cur.model = f["table"], (None if f["model"] == "-" else f["model"])
+            cur.notaudit, cur.implements = "notaudit" in f, f.get("implements")
+            ents.append(cur)
+            continue
+        if cur is None:
+            raise DeclError("%s: '%s' outside an entity block" % (where, st))
+        if st == "end":
+            if cur.key is None:
+                raise DeclError("%s: %s has no key" % (where, cur.name))
+            cur = None
+        elif st == "key":
+            if len(w) < 3:
+                raise DeclError("%s: key needs a property and a kind" % where)
+            kind, eq, gen = w[2].partition("=")
+            if (kind, bool(eq)) not in (("sequence", True), ("generator", True), ("assigned", False)):
+                raise DeclError("%s: unknown key kind '%s'" % (where, w[2]))
+            f = _flags(w[3:], {"readonly": False}, where)
+            cur.key = dict(prop=w[1], kind=kind, generator=gen or None, readonly="readonly" in f)
+        elif st == "unique":
+            if len(w) != 2:
+                raise DeclError("%s: unique takes one comma-separated column list" % where)
+            cur.unique.append(w[1].split(","))
+        elif st == "column":
+            if len(w) < 5:
+                raise DeclError("%s: column needs property, column, type and SQL type" % where)
+            prop, col, typ, sql = w[1:5]
+            f = _flags(w[5:], {"required": False, "null": False, "lazy": False, "default": True,
+                               "maxlength": True, "secret": False, "db": True, "dbnull": False}, where)
+            optional = typ.startswith("?")
+            if typ.lstrip("?") not in TYPES:
+                raise DeclError("%s: unknown property type '%s'" % (where, typ))
+            if "default" in f and not _default_ok(typ.lstrip("?"), f["default"]):
+                raise DeclError("%s: default '%s' does not fit type %s" % (where, f["default"], typ))
+            if "maxlength" in f and not f["maxlength"].isdigit():
+                raise DeclError("%s: maxlength must be a number" % where)
+            cur.members.append(dict(kind="column", prop=prop, column=col, type=typ.lstrip("?"),
+                                    optional=optional, sql=_sql(sql, where), required=_nullability(f, where),
+                                    lazy="lazy" in f, default=f.get("default"),
+                                    maxlength=int(f["maxlength"]) if "maxlength" in f else None,
+                                    secret="secret" in f, dbsql=_sql(f["db"], where) if "db" in f else None,
+                                    dbnull="dbnull" in f, line=no))
+        elif st == "ref":
+            if len(w) < 5:
+                raise DeclError("%s: ref needs property, join column, target and SQL type" % where)
+            prop, col, target, sql = w[1:5]
+            f = _flags(w[5:], {"required": False, "null": False, "lazy": False, "refcol": True,
+                               "mandatory": False, "dbnull": False, "cascade": True}, where)
+            if "cascade" not in f:
+                raise DeclError("%s: ref needs cascade=" % where)
+            cur.members.append(dict(kind="ref", prop=prop, column=col, target=target, sql=_sql(sql, where),
+                                    required=_nullability(f, where), lazy="lazy" in f,
+                                    refcol=f.get("refcol"), mandatory="mandatory" in f,
+                                    dbnull="dbnull" in f, cascade=_cascade(f["cascade"], where), line=no))
+        elif st == "list":
+            if len(w) < 3:
+                raise DeclError("%s: list needs property and detail class" % where)
+            f = _flags(w[3:], {"mappedby": True, "foreign": True, "required": False, "orderby": True,
+                               "lazy": False, "cascade": True}, where)
+            if ("mappedby" in f) == ("foreign" in f):
+                raise DeclError("%s: list needs exactly one of mappedby= and foreign=" % where)
+            cur.lists.append(dict(prop=w[1], target=w[2], mappedby=f.get("mappedby"),
+                                  foreign=f.get("foreign"), required="required" in f,
+                                  orderby=f.get("orderby"), lazy="lazy" in f,
+                                  cascade=_cascade(f.get("cascade", "none"), where), line=no))
+        else:
+            raise DeclError("%s: unknown statement '%s'" % (where, st))
     if cur:
         raise DeclError("%s: %s has no 'end'" % (path, cur.name))
     _check(path, ents)
@@ -263,6 +272,74 @@ def cascade_expr(cascade):
     return "{%s}" % ", ".join("TCascadeType::" + c for c in cascade)
 
 
+# The includes and using-declarations that open every generated header.
+HEADER_INCLUDES = ["#include <cstdint>",
+                   "#include <memory>",
+                   "#include <string>",
+                   '#include "Platform.Orm.Mapping.h"',
+                   '#include "Platform.Rtl.DateTime.h"',
+                   '#include "Platform.Rtl.Decimal.h"',
+                   '#include "Platform.Rtl.Text.h"']
+ORM_USINGS = ["using Platform::Orm::Lazy;",
+              "using Platform::Orm::Nullable;",
+              "using Platform::Orm::Proxy;",
+              "using Platform::Orm::TCascadeType;",
+              "using Platform::Orm::TCascadeTypes;",
+              "using Platform::Orm::TDetailList;",
+              "using Platform::Rtl::TBytes;",
+              "using Platform::Rtl::TDateTime;",
+              "using Platform::Rtl::TDecimal;"]
+
+
+def reference_declarations(m):
+    return ["    std::shared_ptr<%s> %s() const;" % (m["target"], m["prop"]),
+            "    void Set%s(const std::shared_ptr<%s>& Value);" % (m["prop"], m["target"])]
+
+
+def value_accessors(p, ret, arg, lazy, setter=True):
+    # The getter and (unless the property is read-only) the setter of a column's value.
+    if lazy:
+        out = ["    %s %s() const { return F%s.Value(); }" % (ret, p, p)]
+        put = "F%s.SetValue(Value)" % p
+    else:
+        out = ["    %s %s() const { return F%s; }" % (ret, p, p)]
+        put = "F%s = Value" % p
+    if setter:
+        out.append("    void Set%s(%s Value) { %s; }" % (p, arg, put))
+    return out
+
+
+def list_accessors(list_type, p):
+    return ["    %s& %s() { return F%s; }" % (list_type, p, p),
+            "    const %s& %s() const { return F%s; }" % (list_type, p, p)]
+
+
+def column_call(e, m):
+    return "    m.Column(%s, &%s::F%s, %s, %s)" % (cpp_string(m["prop"]), e.name, m["prop"],
+                                                 cpp_string(m["column"]), cpp_string(m["sql"]))
+
+
+def reference_call(e, m):
+    line = "    m.Reference(%s, &%s::F%s, %s, %s" % (cpp_string(m["prop"]), e.name, m["prop"],
+                                                  cpp_string(m["column"]), cpp_string(m["sql"]))
+    if m["refcol"]:
+        line += ", " + cpp_string(m["refcol"])
+    return line + ")"
+
+
+def detail_list_mapping(e, l):
+    line = "    m.DetailList(%s, &%s::F%s)" % (cpp_string(l["prop"]), e.name, l["prop"])
+    if l["mappedby"]:
+        line += ".MappedBy(%s)" % cpp_string(l["mappedby"])
+    else:
+        line += ".ForeignJoinColumn(%s)" % cpp_string(l["foreign"])
+    if l.get("orderby"):
+        line += ".OrderBy(%s)" % cpp_string(l["orderby"])
+    if l["cascade"]:
+        line += ".Cascade(%s)" % cascade_expr(l["cascade"])
+    return line + ";"
+
+
 def class_decl(e):
     if e.implements:
         out = ["class %s : public %s {" % (e.name, INTERFACES[e.implements][0]), "public:"]
@@ -271,24 +348,15 @@ def class_decl(e):
     for m in e.members:
         p = m["prop"]
         if m["kind"] == "ref":
-            out.append("    std::shared_ptr<%s> %s() const;" % (m["target"], p))
-            out.append("    void Set%s(const std::shared_ptr<%s>& Value);" % (p, m["target"]))
+            out.extend(reference_declarations(m))
             continue
         t = value_type(m)
         by_value = m["type"] in BY_VALUE and not m["optional"]
         ret = t if by_value else "const %s&" % t
         arg = t if by_value else "const %s&" % t
-        if m["lazy"]:
-            out.append("    %s %s() const { return F%s.Value(); }" % (ret, p, p))
-            setter = "F%s.SetValue(Value)" % p
-        else:
-            out.append("    %s %s() const { return F%s; }" % (ret, p, p))
-            setter = "F%s = Value" % p
-        if not (e.key["readonly"] and p == e.key["prop"]):
-            out.append("    void Set%s(%s Value) { %s; }" % (p, arg, setter))
+        out.extend(value_accessors(p, ret, arg, m["lazy"], setter=not (e.key["readonly"] and p == e.key["prop"])))
     for l in e.lists:
-        out.append("    TDetailList<%s>& %s() { return F%s; }" % (l["target"], l["prop"], l["prop"]))
-        out.append("    const TDetailList<%s>& %s() const { return F%s; }" % (l["target"], l["prop"], l["prop"]))
+        out.extend(list_accessors("TDetailList<%s>" % l["target"], l["prop"]))
     if e.implements:
         out.append("")
         out.append("    // %s" % e.implements)
@@ -353,11 +421,7 @@ def mapping_def(e):
     out.append(head + ";")
     for m in e.members:
         if m["kind"] == "ref":
-            line = "    m.Reference(%s, &%s::F%s, %s, %s" % (cpp_string(m["prop"]), e.name, m["prop"],
-                                                          cpp_string(m["column"]), cpp_string(m["sql"]))
-            if m["refcol"]:
-                line += ", " + cpp_string(m["refcol"])
-            line += ")"
+            line = reference_call(e, m)
             if m["required"]:
                 line += ".Required()"
             if m["lazy"]:
@@ -366,8 +430,7 @@ def mapping_def(e):
                 line += ".Cascade(%s)" % cascade_expr(m["cascade"])
             out.append(line + ";")
             continue
-        line = "    m.Column(%s, &%s::F%s, %s, %s)" % (cpp_string(m["prop"]), e.name, m["prop"],
-                                                     cpp_string(m["column"]), cpp_string(m["sql"]))
+        line = column_call(e, m)
         if m["required"]:
             line += ".Required()"
         if m["lazy"]:
@@ -377,17 +440,7 @@ def mapping_def(e):
         if m["maxlength"]:
             line += ".MaxLength(%d)" % m["maxlength"]
         out.append(line + ";")
-    for l in e.lists:
-        line = "    m.DetailList(%s, &%s::F%s)" % (cpp_string(l["prop"]), e.name, l["prop"])
-        if l["mappedby"]:
-            line += ".MappedBy(%s)" % cpp_string(l["mappedby"])
-        else:
-            line += ".ForeignJoinColumn(%s)" % cpp_string(l["foreign"])
-        if l["orderby"]:
-            line += ".OrderBy(%s)" % cpp_string(l["orderby"])
-        if l["cascade"]:
-            line += ".Cascade(%s)" % cascade_expr(l["cascade"])
-        out.append(line + ";")
+    out.extend(detail_list_mapping(e, l) for l in e.lists)
     out.append("}")
     return out
 
@@ -395,28 +448,14 @@ def mapping_def(e):
 def header_text(unit, ents):
     out = ["// Entidades.%s.h: the mapped entity classes of the model %s, generated from Entities.decl." % (unit, unit),
            "#pragma once",
-           "#include <cstdint>",
-           "#include <memory>",
-           "#include <string>",
-           '#include "Platform.Orm.Mapping.h"',
-           '#include "Platform.Rtl.DateTime.h"',
-           '#include "Platform.Rtl.Decimal.h"',
-           '#include "Platform.Rtl.Text.h"',
+           *HEADER_INCLUDES,
            '#include "Platform.Di.Types.h"',
            '#include "Vantrel.Audit.Attributes.h"' if any(e.notaudit for e in ents) else None,
            *sorted({'#include "%s"' % INTERFACES[e.implements][1] for e in ents if e.implements}),
            "",
            "namespace Zuv::Model {",
            "",
-           "using Platform::Orm::Lazy;",
-           "using Platform::Orm::Nullable;",
-           "using Platform::Orm::Proxy;",
-           "using Platform::Orm::TCascadeType;",
-           "using Platform::Orm::TCascadeTypes;",
-           "using Platform::Orm::TDetailList;",
-           "using Platform::Rtl::TBytes;",
-           "using Platform::Rtl::TDateTime;",
-           "using Platform::Rtl::TDecimal;",
+           *ORM_USINGS,
            ""]
     out = [l for l in out if l is not None]
     names = [e.name for e in ents]

@@ -48,19 +48,20 @@ text, memo, blob. cascade: none, all, or SaveUpdate, Merge, Remove, RemoveOrphan
 """
 import os
 import re
-import shlex
 import sys
 
-# The desktop generator: its reader of the desktop declarations and the helpers both generators share.
+# The desktop generator: its reader of the desktop declarations and the pieces of C++ text both generators share.
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "domain", "model",
                                 "tools"))
 import gen_entities  # noqa: E402
-from gen_entities import DeclError, cascade_expr, cpp_string, write_if_changed  # noqa: E402
+from gen_entities import (DeclError, cascade_expr, cpp_string, write_if_changed, HEADER_INCLUDES,  # noqa: E402
+                          ORM_USINGS, column_call, detail_list_mapping, list_accessors, reference_accessors,
+                          reference_call, reference_declarations, value_accessors)
 
 TYPES = {"integer", "int64", "string", "decimal", "double", "date", "datetime", "time", "boolean", "blob"}
 SQL_TYPE = re.compile(r"^(integer|bigint|date|timestamp|double|boolean|text|memo|blob|varchar\((\d+)\)|"
                       r"numeric\((\d+),(\d+)\))$")
-CASCADES = ["SaveUpdate", "Merge", "Remove", "RemoveOrphan", "Refresh", "Evict", "Flush"]
+CASCADES = gen_entities.CASCADES
 DEFAULT_CASCADE = ["SaveUpdate", "Merge", "Refresh", "Evict", "Flush"]
 NAME = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 QUALIFIED = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*(::[A-Za-z_][A-Za-z0-9_]*)*$")
@@ -77,15 +78,7 @@ nullability = gen_entities._nullability
 
 
 def cascade(value, where):
-    if value == "none":
-        return []
-    if value == "all":
-        return list(CASCADES)
-    parts = value.split(",")
-    for p in parts:
-        if p not in CASCADES:
-            raise DeclError("%s: unknown cascade '%s'" % (where, p))
-    return parts
+    return list(CASCADES) if value == "all" else gen_entities._cascade(value, where)
 
 
 def sqltype(value, where):
@@ -164,134 +157,125 @@ def parse_member(e, w, where, enums):
 def parse(path, desktop=None):
     mod = Module()
     cur = None
-    with open(path, encoding="utf-8") as fh:
-        for no, raw in enumerate(fh, 1):
-            where = "%s:%d" % (path, no)
-            text = raw.strip()
-            if not text or text.startswith("#"):
-                continue
-            try:
-                w = shlex.split(text)
-            except ValueError as ex:
-                raise DeclError("%s: %s" % (where, ex))
-            st = w[0]
-            if cur is None:
-                if st == "namespace":
-                    if len(w) != 2 or not QUALIFIED.match(w[1]) or mod.namespace:
-                        raise DeclError("%s: namespace takes one C++ namespace, once" % where)
-                    mod.namespace = w[1]
-                elif mod.namespace is None:
-                    raise DeclError("%s: the file starts with 'namespace'" % where)
-                elif st == "register":
-                    if len(w) != 2 or not NAME.match(w[1]):
-                        raise DeclError("%s: register takes one function name" % where)
-                    mod.register = w[1]
-                elif st == "include":
-                    if len(w) != 2:
-                        raise DeclError("%s: include takes one header" % where)
-                    mod.includes.append(w[1])
-                elif st == "external":
-                    if len(w) != 3 or not NAME.match(w[1]) or not QUALIFIED.match(w[2]):
-                        raise DeclError("%s: external takes a class and its C++ name" % where)
-                    mod.externals[w[1]] = w[2]
-                elif st == "enum":
-                    enum_name, _, qualified = w[1].partition("=") if len(w) > 1 else ("", "", "")
-                    if len(w) < 4 or not NAME.match(enum_name) or w[2] not in ("int", "text") or \
-                            (qualified and not QUALIFIED.match(qualified)):
-                        raise DeclError("%s: enum takes a name (=its C++ name when another module declares "
-                                        "it), 'int' or 'text', and values" % where)
-                    values = []
-                    for v in w[3:]:
-                        name, eq, stored = v.partition("=")
-                        if not NAME.match(name) or (w[2] == "text") != bool(eq):
-                            raise DeclError("%s: bad enumeration value '%s'" % (where, v))
-                        values.append((name, stored))
-                    mod.enums[enum_name] = dict(kind=w[2], values=values, qualified=qualified or None)
-                elif st == "list":
-                    if len(w) != 3 or not NAME.match(w[1]) or not NAME.match(w[2]):
-                        raise DeclError("%s: list takes a list class and its item class" % where)
-                    mod.listclasses[w[1]] = w[2]
-                elif st in ("entity", "from"):
-                    if len(w) < 2 or not NAME.match(w[1]):
-                        raise DeclError("%s: %s needs a class name" % (where, st))
-                    cur = Entity(w[1], where)
-                    allowed = {"table": True, "schema": True, "models": True, "extends": True, "join": True,
-                               "notaudit": False}
-                    if st == "from":
-                        allowed["sequence-prefix"] = True
-                    f = flags(w[2:], allowed, where)
-                    if st == "entity" and ("table" not in f or "models" not in f):
-                        raise DeclError("%s: entity needs table= and models=" % where)
-                    if ("extends" in f) != ("join" in f):
-                        raise DeclError("%s: extends= and join= go together" % where)
-                    cur.table = f.get("table")
-                    cur.schema = f.get("schema")
-                    cur.models = [] if f.get("models", "-") == "-" else f["models"].split(",")
-                    if not all(NAME.match(m) for m in cur.models):
-                        raise DeclError("%s: bad model list" % where)
-                    cur.extends, cur.join = f.get("extends"), f.get("join")
-                    cur.notaudit = "notaudit" in f
-                    cur.kind = st
-                    if st == "from":
-                        if desktop is None:
-                            raise DeclError("%s: 'from' needs the desktop declarations (--desktop)" % where)
-                        from_desktop(cur, desktop, f.get("sequence-prefix", ""), where)
-                else:
-                    raise DeclError("%s: unknown statement '%s'" % (where, st))
-                continue
-            if st == "end":
-                if cur.table == "-":
-                    cur.table = None
-                if cur.key is None and cur.extends is None:
-                    raise DeclError("%s: %s has no key" % (where, cur.name))
-                mod.entities.append(cur)
-                cur = None
-            elif st == "key":
-                if len(w) != 3:
-                    raise DeclError("%s: key needs a property and a kind" % where)
-                kind, eq, seq = w[2].partition("=")
-                if (kind, bool(eq)) not in (("sequence", True), ("guid", False), ("assigned", False)):
-                    raise DeclError("%s: unknown key kind '%s'" % (where, w[2]))
-                if cur.kind == "from" and cur.key and cur.key["prop"] != w[1]:
-                    cur.members = [m for m in cur.members if m["prop"] != cur.key["prop"]]
-                cur.key = dict(prop=w[1], kind=kind, sequence=seq or None)
-            elif st == "unique":
+    for no, where, w in gen_entities.statements(path):
+        st = w[0]
+        if cur is None:
+            if st == "namespace":
+                if len(w) != 2 or not QUALIFIED.match(w[1]) or mod.namespace:
+                    raise DeclError("%s: namespace takes one C++ namespace, once" % where)
+                mod.namespace = w[1]
+            elif mod.namespace is None:
+                raise DeclError("%s: the file starts with 'namespace'" % where)
+            elif st == "register":
+                if len(w) != 2 or not NAME.match(w[1]):
+                    raise DeclError("%s: register takes one function name" % where)
+                mod.register = w[1]
+            elif st == "include":
                 if len(w) != 2:
-                    raise DeclError("%s: unique takes one comma-separated column list" % where)
-                cur.unique.append(w[1].split(","))
-            elif st in ("column", "ref"):
-                member = parse_member(cur, w, where, mod.enums)
-                same = [i for i, m in enumerate(cur.members) if m["column"].upper() == member["column"].upper()]
-                if cur.kind == "from" and same:
-                    cur.members[same[0]] = member   # the server's own form of a desktop column, in its place
-                else:
-                    cur.members.append(member)
-            elif st == "detail":
-                if len(w) < 3:
-                    raise DeclError("%s: detail needs property and item class" % where)
-                f = flags(w[3:], {"mappedby": True, "foreign": True, "required": False, "class": True,
-                                  "cascade": True}, where)
-                if ("mappedby" in f) == ("foreign" in f):
-                    raise DeclError("%s: detail needs exactly one of mappedby= and foreign=" % where)
-                cur.details.append(dict(prop=w[1], target=w[2], mappedby=f.get("mappedby"),
-                                        foreign=f.get("foreign"), listclass=f.get("class"),
-                                        cascade=cascade(f.get("cascade", "none"), where), where=where))
-            elif st == "plain":
-                if len(w) != 3 or w[2].lstrip("?") not in TYPES:
-                    raise DeclError("%s: plain takes a property and a type" % where)
-                cur.plain.append(dict(prop=w[1], type=w[2].lstrip("?"), optional=w[2].startswith("?")))
-            elif st == "code":
-                if len(w) != 2:
-                    raise DeclError("%s: code takes one quoted C++ declaration" % where)
-                cur.code.append(w[1])
-            elif st == "init":
-                if len(w) != 2:
-                    raise DeclError("%s: init takes one quoted C++ statement" % where)
-                cur.init.append(w[1])
-            elif cur.kind == "from" and st in ("drop", "droplist", "width", "nullable", "notnull", "cascade", "lazy"):
-                override(cur, w, where)
+                    raise DeclError("%s: include takes one header" % where)
+                mod.includes.append(w[1])
+            elif st == "external":
+                if len(w) != 3 or not NAME.match(w[1]) or not QUALIFIED.match(w[2]):
+                    raise DeclError("%s: external takes a class and its C++ name" % where)
+                mod.externals[w[1]] = w[2]
+            elif st == "enum":
+                enum_name, _, qualified = w[1].partition("=") if len(w) > 1 else ("", "", "")
+                if len(w) < 4 or not NAME.match(enum_name) or w[2] not in ("int", "text") or \
+                        (qualified and not QUALIFIED.match(qualified)):
+                    raise DeclError("%s: enum takes a name (=its C++ name when another module declares "
+                                    "it), 'int' or 'text', and values" % where)
+                values = []
+                for v in w[3:]:
+                    name, eq, stored = v.partition("=")
+                    if not NAME.match(name) or (w[2] == "text") != bool(eq):
+                        raise DeclError("%s: bad enumeration value '%s'" % (where, v))
+                    values.append((name, stored))
+                mod.enums[enum_name] = dict(kind=w[2], values=values, qualified=qualified or None)
+            elif st == "list":
+                if len(w) != 3 or not NAME.match(w[1]) or not NAME.match(w[2]):
+                    raise DeclError("%s: list takes a list class and its item class" % where)
+                mod.listclasses[w[1]] = w[2]
+            elif st in ("entity", "from"):
+                if len(w) < 2 or not NAME.match(w[1]):
+                    raise DeclError("%s: %s needs a class name" % (where, st))
+                cur = Entity(w[1], where)
+                allowed = {"table": True, "schema": True, "models": True, "extends": True, "join": True,
+                           "notaudit": False}
+                if st == "from":
+                    allowed["sequence-prefix"] = True
+                f = flags(w[2:], allowed, where)
+                if st == "entity" and ("table" not in f or "models" not in f):
+                    raise DeclError("%s: entity needs table= and models=" % where)
+                if ("extends" in f) != ("join" in f):
+                    raise DeclError("%s: extends= and join= go together" % where)
+                cur.table = f.get("table")
+                cur.schema = f.get("schema")
+                cur.models = [] if f.get("models", "-") == "-" else f["models"].split(",")
+                if not all(NAME.match(m) for m in cur.models):
+                    raise DeclError("%s: bad model list" % where)
+                cur.extends, cur.join = f.get("extends"), f.get("join")
+                cur.notaudit = "notaudit" in f
+                cur.kind = st
+                if st == "from":
+                    if desktop is None:
+                        raise DeclError("%s: 'from' needs the desktop declarations (--desktop)" % where)
+                    from_desktop(cur, desktop, f.get("sequence-prefix", ""), where)
             else:
                 raise DeclError("%s: unknown statement '%s'" % (where, st))
+            continue
+        if st == "end":
+            if cur.table == "-":
+                cur.table = None
+            if cur.key is None and cur.extends is None:
+                raise DeclError("%s: %s has no key" % (where, cur.name))
+            mod.entities.append(cur)
+            cur = None
+        elif st == "key":
+            if len(w) != 3:
+                raise DeclError("%s: key needs a property and a kind" % where)
+            kind, eq, seq = w[2].partition("=")
+            if (kind, bool(eq)) not in (("sequence", True), ("guid", False), ("assigned", False)):
+                raise DeclError("%s: unknown key kind '%s'" % (where, w[2]))
+            if cur.kind == "from" and cur.key and cur.key["prop"] != w[1]:
+                cur.members = [m for m in cur.members if m["prop"] != cur.key["prop"]]
+            cur.key = dict(prop=w[1], kind=kind, sequence=seq or None)
+        elif st == "unique":
+            if len(w) != 2:
+                raise DeclError("%s: unique takes one comma-separated column list" % where)
+            cur.unique.append(w[1].split(","))
+        elif st in ("column", "ref"):
+            member = parse_member(cur, w, where, mod.enums)
+            same = [i for i, m in enumerate(cur.members) if m["column"].upper() == member["column"].upper()]
+            if cur.kind == "from" and same:
+                cur.members[same[0]] = member   # the server's own form of a desktop column, in its place
+            else:
+                cur.members.append(member)
+        elif st == "detail":
+            if len(w) < 3:
+                raise DeclError("%s: detail needs property and item class" % where)
+            f = flags(w[3:], {"mappedby": True, "foreign": True, "required": False, "class": True,
+                              "cascade": True}, where)
+            if ("mappedby" in f) == ("foreign" in f):
+                raise DeclError("%s: detail needs exactly one of mappedby= and foreign=" % where)
+            cur.details.append(dict(prop=w[1], target=w[2], mappedby=f.get("mappedby"),
+                                    foreign=f.get("foreign"), listclass=f.get("class"),
+                                    cascade=cascade(f.get("cascade", "none"), where), where=where))
+        elif st == "plain":
+            if len(w) != 3 or w[2].lstrip("?") not in TYPES:
+                raise DeclError("%s: plain takes a property and a type" % where)
+            cur.plain.append(dict(prop=w[1], type=w[2].lstrip("?"), optional=w[2].startswith("?")))
+        elif st == "code":
+            if len(w) != 2:
+                raise DeclError("%s: code takes one quoted C++ declaration" % where)
+            cur.code.append(w[1])
+        elif st == "init":
+            if len(w) != 2:
+                raise DeclError("%s: init takes one quoted C++ statement" % where)
+            cur.init.append(w[1])
+        elif cur.kind == "from" and st in ("drop", "droplist", "width", "nullable", "notnull", "cascade", "lazy"):
+            override(cur, w, where)
+        else:
+            raise DeclError("%s: unknown statement '%s'" % (where, st))
     if cur:
         raise DeclError("%s: %s has no 'end'" % (path, cur.name))
     if mod.namespace is None or mod.register is None:
@@ -431,8 +415,7 @@ def class_decl(mod, e):
     for m in e.members:
         p = m["prop"]
         if m["kind"] == "ref":
-            out.append("    std::shared_ptr<%s> %s() const;" % (m["target"], p))
-            out.append("    void Set%s(const std::shared_ptr<%s>& Value);" % (p, m["target"]))
+            out.extend(reference_declarations(m))
             continue
         t = value_type(m)
         by_value = (m["type"] in BY_VALUE or m.get("enum")) and not m["optional"]
@@ -449,16 +432,9 @@ def class_decl(mod, e):
             out.append("    %s %s() const { return %s; }" % (t, p, get))
             out.append("    void Set%s(%s Value) { %s; }" % (p, arg, put))
             continue
-        if m["lazy"]:
-            out.append("    %s %s() const { return F%s.Value(); }" % (ret, p, p))
-            out.append("    void Set%s(%s Value) { F%s.SetValue(Value); }" % (p, arg, p))
-        else:
-            out.append("    %s %s() const { return F%s; }" % (ret, p, p))
-            out.append("    void Set%s(%s Value) { F%s = Value; }" % (p, arg, p))
+        out.extend(value_accessors(p, ret, arg, m["lazy"]))
     for d in e.details:
-        lt = list_type(mod, d)
-        out.append("    %s& %s() { return F%s; }" % (lt, d["prop"], d["prop"]))
-        out.append("    const %s& %s() const { return F%s; }" % (lt, d["prop"], d["prop"]))
+        out.extend(list_accessors(list_type(mod, d), d["prop"]))
     for p in e.plain:
         t = CPP[p["type"]]
         if p["optional"]:
@@ -519,11 +495,7 @@ def mapping_def(mod, e):
         out.append("    m.Inherits<%s>(%s);" % (e.extends, cpp_string(e.join)))
     for m in e.members:
         if m["kind"] == "ref":
-            line = "    m.Reference(%s, &%s::F%s, %s, %s" % (cpp_string(m["prop"]), e.name, m["prop"],
-                                                          cpp_string(m["column"]), cpp_string(m["sql"]))
-            if m["refcol"]:
-                line += ", " + cpp_string(m["refcol"])
-            line += ").Lazy()"
+            line = reference_call(e, m) + ".Lazy()"
             if m["required"] or m["mandatory"]:
                 line += ".Required()"
             if m["cascade"]:
@@ -539,22 +511,11 @@ def mapping_def(mod, e):
             line = "    m.Enumeration(%s, &%s::F%s, %s, %s, {%s})" % (
                 cpp_string(m["prop"]), e.name, m["prop"], cpp_string(m["column"]), length.group(1), texts)
         else:
-            line = "    m.Column(%s, &%s::F%s, %s, %s)" % (cpp_string(m["prop"]), e.name, m["prop"],
-                                                         cpp_string(m["column"]), cpp_string(m["sql"]))
+            line = column_call(e, m)
         if m["required"]:
             line += ".Required()"
         out.append(line + ";")
-    for d in e.details:
-        line = "    m.DetailList(%s, &%s::F%s)" % (cpp_string(d["prop"]), e.name, d["prop"])
-        if d["mappedby"]:
-            line += ".MappedBy(%s)" % cpp_string(d["mappedby"])
-        else:
-            line += ".ForeignJoinColumn(%s)" % cpp_string(d["foreign"])
-        if d.get("orderby"):
-            line += ".OrderBy(%s)" % cpp_string(d["orderby"])
-        if d["cascade"]:
-            line += ".Cascade(%s)" % cascade_expr(d["cascade"])
-        out.append(line + ";")
+    out.extend(detail_list_mapping(e, d) for d in e.details)
     out.append("}")
     return out
 
@@ -563,24 +524,9 @@ def header_text(stem, mod):
     out = ["// %s.h: the mapped entity classes of the module, generated from %s.decl by" % (stem, stem),
            "// server/zuv/tools/gen_suite_entities.py; do not edit.",
            "#pragma once",
-           "#include <cstdint>",
-           "#include <memory>",
-           "#include <string>",
-           '#include "Platform.Orm.Mapping.h"',
-           '#include "Platform.Rtl.DateTime.h"',
-           '#include "Platform.Rtl.Decimal.h"',
-           '#include "Platform.Rtl.Text.h"']
+           *HEADER_INCLUDES]
     out += ['#include "%s"' % h for h in mod.includes]
-    out += ["", "namespace %s {" % mod.namespace, "",
-            "using Platform::Orm::Lazy;",
-            "using Platform::Orm::Nullable;",
-            "using Platform::Orm::Proxy;",
-            "using Platform::Orm::TCascadeType;",
-            "using Platform::Orm::TCascadeTypes;",
-            "using Platform::Orm::TDetailList;",
-            "using Platform::Rtl::TBytes;",
-            "using Platform::Rtl::TDateTime;",
-            "using Platform::Rtl::TDecimal;"]
+    out += ["", "namespace %s {" % mod.namespace, "", *ORM_USINGS]
     for name, qualified in mod.externals.items():
         if qualified.rsplit("::", 1)[0] != mod.namespace:
             out.append("using %s;" % qualified)
@@ -597,14 +543,7 @@ def header_text(stem, mod):
     for e in mod.entities:
         out.append("")
         out.extend(class_decl(mod, e))
-    acc = []
-    for e in mod.entities:
-        for m in e.members:
-            if m["kind"] == "ref":
-                acc.append("inline std::shared_ptr<%s> %s::%s() const { return F%s.Value(); }"
-                           % (m["target"], e.name, m["prop"], m["prop"]))
-                acc.append("inline void %s::Set%s(const std::shared_ptr<%s>& Value) { F%s.SetValue(Value); }"
-                           % (e.name, m["prop"], m["target"], m["prop"]))
+    acc = [line for e in mod.entities for line in reference_accessors(e)]
     if acc:
         out.append("")
         out.extend(acc)

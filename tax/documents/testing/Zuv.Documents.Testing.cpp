@@ -2,21 +2,16 @@
 #include "Zuv.Documents.Testing.h"
 
 #include <mutex>
-#include <set>
 #include "DataService.Dam.h"
 #include "DataService.Imovel.h"
 #include "DataService.Parametro.h"
 #include "DataService.Receita.h"
 #include "Entidades.Zuv.h"
-#include "Platform.Di.ClassRegistry.h"
-#include "Platform.Di.Container.h"
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Rtl.DateTime.h"
-#include "Vantrel.Core.Interfaces.h"
-#include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
-#include "Zuv.Dam.Host.h"
 #include "Zuv.Dam.Registration.h"
+#include "Zuv.Dam.Testing.Processo.h"
 #include "Zuv.Documents.Registration.h"
 #include "Zuv.Iptu.Registration.h"
 #include "Zuv.Iptu.Shell.h"
@@ -31,31 +26,18 @@ using namespace Zuv::Model;
 using Platform::Db::IDBConnection;
 using Platform::Rtl::TDecimal;
 namespace MT = Zuv::Migrations::Testing;
+using Zuv::Dam::Testing::Vincular;
 
 namespace {
 
-std::mutex GDocumentosLock;
-std::shared_ptr<IDBConnection> GConexaoDocumentos;
-std::set<std::string> GNegadasDocumentos;
+Zuv::Dam::Testing::TProcessoServicos& ProcessoDocumentos() {
+    static Zuv::Dam::Testing::TProcessoServicos processo("No document test database is open");
+    return processo;
+}
 
 std::shared_ptr<TImpressoraDocumentos> ImpressoraDocumentosDoProcesso() {
     static auto impressora = std::make_shared<TImpressoraDocumentos>();
     return impressora;
-}
-
-class TControladorDocumentos : public Vantrel::Core::IApplicationController {
-public:
-    bool Initialize() override { return true; }
-    Vantrel::Core::TApplicationType GetApplicationType() override {
-        return Vantrel::Core::TApplicationType::atDesktopApplication;
-    }
-    void Terminate() override {}
-};
-
-template <class I, class T>
-void VincularDocumentos(Platform::Di::TContainer& AContainer) {
-    if (!AContainer.IsRegistered<I>())
-        AContainer.RegisterClass<I>(*Platform::Di::ClassRegistry().Find<T>());
 }
 
 void PrepararProcessoDocumentos() {
@@ -68,23 +50,14 @@ void PrepararProcessoDocumentos() {
         Zuv::Documents::RegisterDocumentsClasses();
         Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
         auto& container = Platform::Di::GlobalContainer();
-        if (!container.IsRegistered<IDBConnection>())
-            container.RegisterFactory<IDBConnection>([] {
-                std::lock_guard lock(GDocumentosLock);
-                if (!GConexaoDocumentos)
-                    throw Platform::Rtl::EInvalidOperation("No document test database is open");
-                return GConexaoDocumentos;
-            });
-        if (!container.IsRegistered<Vantrel::Core::IApplicationController>())
-            container.RegisterFactory<Vantrel::Core::IApplicationController>(
-                [] { return std::make_shared<TControladorDocumentos>(); }, Platform::Di::TLifetime::Singleton);
-        VincularDocumentos<IDamService, Zuv::Dam::TDamService>(container);
-        VincularDocumentos<IReceitaService, Zuv::Dam::TReceitaService>(container);
-        VincularDocumentos<IImovelService, Zuv::Iptu::TImovelService>(container);
-        VincularDocumentos<IParametroService, Zuv::Registers::TParametroService>(container);
-        VincularDocumentos<IAlvaraService, TAlvaraService>(container);
-        VincularDocumentos<IItbiService, TItbiService>(container);
-        VincularDocumentos<IHabiteService, THabiteService>(container);
+        ProcessoDocumentos().Registrar(container);
+        Vincular<IDamService, Zuv::Dam::TDamService>(container);
+        Vincular<IReceitaService, Zuv::Dam::TReceitaService>(container);
+        Vincular<IImovelService, Zuv::Iptu::TImovelService>(container);
+        Vincular<IParametroService, Zuv::Registers::TParametroService>(container);
+        Vincular<IAlvaraService, TAlvaraService>(container);
+        Vincular<IItbiService, TItbiService>(container);
+        Vincular<IHabiteService, THabiteService>(container);
         if (!container.IsRegistered<IDocumentPrinter>())
             container.RegisterFactory<IDocumentPrinter>([] { return ImpressoraDocumentosDoProcesso(); },
                                                         Platform::Di::TLifetime::Singleton);
@@ -204,22 +177,11 @@ TDocumentosDatabase::TDocumentosDatabase() {
     PrepararProcessoDocumentos();
     FDb = std::make_unique<MT::TMigratedDatabase>(58);
     FConexao = FDb->Connect();
-    {
-        std::lock_guard lock(GDocumentosLock);
-        GConexaoDocumentos = FConexao;
-        GNegadasDocumentos.clear();
-    }
+    ProcessoDocumentos().Abrir(FConexao);
     Impressora() = TImpressoraDocumentos();
     FDialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
     Vantrel::Core::TDialogUtils::SetDialogForm(FDialogos);
-    Zuv::Dam::TDamHost host;
-    host.VerificarPermissao = [](const std::string& AChave) {
-        std::lock_guard lock(GDocumentosLock);
-        if (GNegadasDocumentos.count(AChave))
-            throw Vantrel::Core::EBusinessException("Permissão negada: " + AChave);
-    };
-    host.UsuarioLogado = [] { return std::string("teste"); };
-    Zuv::Dam::SetDamHost(host);
+    Zuv::Dam::SetDamHost(ProcessoDocumentos().Host());
     Zuv::Iptu::TIptuShell::SetUsuarioLogado([] { return std::string("teste"); });
     for (const char* sql : SeedsDocumentos)
         Exec(sql);
@@ -231,10 +193,7 @@ TDocumentosDatabase::~TDocumentosDatabase() {
     Zuv::Iptu::TIptuShell::SetUsuarioLogado(nullptr);
     Zuv::Documents::SetDialogoImpressao(nullptr);
     Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
-    {
-        std::lock_guard lock(GDocumentosLock);
-        GConexaoDocumentos.reset();
-    }
+    ProcessoDocumentos().Fechar();
     Impressora() = TImpressoraDocumentos();
     FConexao.reset();
     FDb.reset();
@@ -336,17 +295,11 @@ int TDocumentosDatabase::NovoImovel(int ACodigo, int ASequencial) {
 }
 
 std::vector<std::string> TDocumentosDatabase::Mensagens() {
-    std::vector<std::string> shown;
-    for (const auto& box : FDialogos->Shown())
-        shown.push_back(box.Title + ": " + box.Message);
-    std::vector<std::string> novas(shown.begin() + static_cast<std::ptrdiff_t>(FVistas), shown.end());
-    FVistas = shown.size();
-    return novas;
+    return FVistas.Novas(*FDialogos);
 }
 
 void TDocumentosDatabase::NegarPermissao(const std::string& AChave) {
-    std::lock_guard lock(GDocumentosLock);
-    GNegadasDocumentos.insert(AChave);
+    ProcessoDocumentos().Negar(AChave);
 }
 
 TImpressoraDocumentos& TDocumentosDatabase::Impressora() { return *ImpressoraDocumentosDoProcesso(); }

@@ -17,6 +17,7 @@
 #include "Platform.Db.Connection.h"
 #include "Platform.Rtl.Variant.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Dam.Testing.Processo.h"
 #include "Zuv.Migrations.Testing.h"
 
 namespace Zuv::Documents::Testing {
@@ -114,7 +115,7 @@ private:
     std::unique_ptr<Zuv::Migrations::Testing::TMigratedDatabase> FDb;
     std::shared_ptr<Platform::Db::IDBConnection> FConexao;
     std::shared_ptr<Vantrel::Core::THeadlessDialogForm> FDialogos;
-    std::size_t FVistas = 0;
+    Zuv::Dam::Testing::TMensagensVistas FVistas;
     int FProximo = 1000;
 };
 

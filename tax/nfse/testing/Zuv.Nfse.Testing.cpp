@@ -2,20 +2,15 @@
 #include "Zuv.Nfse.Testing.h"
 
 #include <mutex>
-#include <set>
 #include "DataService.Interfaces.h"
 #include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
-#include "Platform.Di.ClassRegistry.h"
-#include "Platform.Di.Container.h"
 #include "Platform.Orm.Mapping.h"
-#include "Vantrel.Core.Interfaces.h"
-#include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "DataService.Dam.h"
 #include "DataService.Receita.h"
-#include "Zuv.Dam.Host.h"
 #include "Zuv.Dam.Registration.h"
+#include "Zuv.Dam.Testing.Processo.h"
 #include "Zuv.Model.Registration.h"
 #include "Zuv.Model.Testing.h"
 #include "Zuv.Nfse.Registration.h"
@@ -25,31 +20,18 @@ namespace Zuv::Nfse::Testing {
 
 using namespace Zuv::Model;
 using Platform::Db::IDBConnection;
+using Zuv::Dam::Testing::Vincular;
 
 namespace {
 
-std::mutex GLock;
-std::shared_ptr<IDBConnection> GConexao;
-std::set<std::string> GNegadas;
+Zuv::Dam::Testing::TProcessoServicos& ProcessoNotas() {
+    static Zuv::Dam::Testing::TProcessoServicos processo("No invoice test database is open");
+    return processo;
+}
 
 std::shared_ptr<TImpressoraNotas> ImpressoraDoProcesso() {
     static auto impressora = std::make_shared<TImpressoraNotas>();
     return impressora;
-}
-
-class TControladorNotas : public Vantrel::Core::IApplicationController {
-public:
-    bool Initialize() override { return true; }
-    Vantrel::Core::TApplicationType GetApplicationType() override {
-        return Vantrel::Core::TApplicationType::atDesktopApplication;
-    }
-    void Terminate() override {}
-};
-
-template <class I, class T>
-void VincularNotas(Platform::Di::TContainer& AContainer) {
-    if (!AContainer.IsRegistered<I>())
-        AContainer.RegisterClass<I>(*Platform::Di::ClassRegistry().Find<T>());
 }
 
 void PrepararProcessoNotas() {
@@ -61,20 +43,11 @@ void PrepararProcessoNotas() {
         Zuv::Nfse::RegisterNfseClasses();
         Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
         auto& container = Platform::Di::GlobalContainer();
-        if (!container.IsRegistered<IDBConnection>())
-            container.RegisterFactory<IDBConnection>([] {
-                std::lock_guard lock(GLock);
-                if (!GConexao)
-                    throw Platform::Rtl::EInvalidOperation("No invoice test database is open");
-                return GConexao;
-            });
-        if (!container.IsRegistered<Vantrel::Core::IApplicationController>())
-            container.RegisterFactory<Vantrel::Core::IApplicationController>(
-                [] { return std::make_shared<TControladorNotas>(); }, Platform::Di::TLifetime::Singleton);
-        VincularNotas<IDamService, Zuv::Dam::TDamService>(container);
-        VincularNotas<IReceitaService, Zuv::Dam::TReceitaService>(container);
-        VincularNotas<IParametroService, Zuv::Registers::TParametroService>(container);
-        VincularNotas<INotaFiscalService, TNotaFiscalService>(container);
+        ProcessoNotas().Registrar(container);
+        Vincular<IDamService, Zuv::Dam::TDamService>(container);
+        Vincular<IReceitaService, Zuv::Dam::TReceitaService>(container);
+        Vincular<IParametroService, Zuv::Registers::TParametroService>(container);
+        Vincular<INotaFiscalService, TNotaFiscalService>(container);
         container.RegisterFactory<IDocumentPrinter>([] { return ImpressoraDoProcesso(); },
                                                     Platform::Di::TLifetime::Singleton);
         container.Build();
@@ -165,23 +138,12 @@ TNotaFiscalDatabase::TNotaFiscalDatabase() {
     PrepararProcessoNotas();
     FDb = std::make_unique<Zuv::Migrations::Testing::TMigratedDatabase>(58);
     FConexao = FDb->Connect();
-    {
-        std::lock_guard lock(GLock);
-        GConexao = FConexao;
-        GNegadas.clear();
-    }
+    ProcessoNotas().Abrir(FConexao);
     ImpressoraDoProcesso()->Notas.clear();
     ImpressoraDoProcesso()->FalharProxima = false;
     FDialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
     Vantrel::Core::TDialogUtils::SetDialogForm(FDialogos);
-    Zuv::Dam::TDamHost host;
-    host.VerificarPermissao = [](const std::string& AChave) {
-        std::lock_guard lock(GLock);
-        if (GNegadas.count(AChave))
-            throw Vantrel::Core::EBusinessException("Permissão negada: " + AChave);
-    };
-    host.UsuarioLogado = [] { return std::string("teste"); };
-    Zuv::Dam::SetDamHost(host);
+    Zuv::Dam::SetDamHost(ProcessoNotas().Host());
     for (const char* sql : SeedsNotas)
         Exec(sql);
 }
@@ -190,10 +152,7 @@ TNotaFiscalDatabase::~TNotaFiscalDatabase() {
     Zuv::Dam::SetDamHost({});
     TNotaFiscalService::SetDialogoImpressao(nullptr);
     Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
-    {
-        std::lock_guard lock(GLock);
-        GConexao.reset();
-    }
+    ProcessoNotas().Fechar();
     FParametros.reset();
     FConexao.reset();
     FDb.reset();
@@ -224,17 +183,11 @@ std::shared_ptr<Vantrel::Persistence::IDAO<void>> TNotaFiscalDatabase::Dao() {
 }
 
 std::vector<std::string> TNotaFiscalDatabase::Mensagens() {
-    std::vector<std::string> shown;
-    for (const auto& box : FDialogos->Shown())
-        shown.push_back(box.Title + ": " + box.Message);
-    std::vector<std::string> novas(shown.begin() + static_cast<std::ptrdiff_t>(FVistas), shown.end());
-    FVistas = shown.size();
-    return novas;
+    return FVistas.Novas(*FDialogos);
 }
 
 void TNotaFiscalDatabase::NegarPermissao(const std::string& AChave) {
-    std::lock_guard lock(GLock);
-    GNegadas.insert(AChave);
+    ProcessoNotas().Negar(AChave);
 }
 
 TImpressoraNotas& TNotaFiscalDatabase::Impressora() { return *ImpressoraDoProcesso(); }

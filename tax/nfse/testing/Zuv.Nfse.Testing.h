@@ -14,6 +14,7 @@
 #include "Platform.Rtl.Decimal.h"
 #include "Platform.Rtl.Variant.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Dam.Testing.Processo.h"
 #include "Zuv.Migrations.Testing.h"
 
 namespace Zuv::Nfse::Testing {
@@ -109,7 +110,7 @@ private:
     std::shared_ptr<Platform::Db::IDBConnection> FConexao;
     std::shared_ptr<Vantrel::Core::THeadlessDialogForm> FDialogos;
     std::shared_ptr<Zuv::Model::IParametroService> FParametros;
-    std::size_t FVistas = 0;
+    Zuv::Dam::Testing::TMensagensVistas FVistas;
     int FProximaNota = 1000;
     int FProximoDam = 9000;
 };

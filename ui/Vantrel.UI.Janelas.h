@@ -1,0 +1,34 @@
+// What the list windows build alike: the grid manager a window was given or one of its own, the grid over the
+// window's own connection, and the named buttons of its bar.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QBoxLayout;
+class QPushButton;
+class QString;
+class QWidget;
+
+namespace Platform::Db {
+class IDBConnection;
+}
+
+namespace Zuv::Ui {
+
+class TcxGridManager;
+class TServerGridView;
+
+// The grid manager the window was given; without one, a manager of the window's own, kept in AProprio.
+TcxGridManager* ManagerDaJanela(TcxGridManager* ADado, std::unique_ptr<TcxGridManager>& AProprio);
+// The grid AName of the window, keyed AChave, over one connection of the window's thread that AConexaoJanela keeps
+// for the window's own questions (steps on other threads ask AConexao for their own); ASql's lines make its query.
+TServerGridView* GradeDaJanela(QWidget* AJanela, const QString& ANome, const std::vector<std::string>& ASql,
+                               const std::function<std::shared_ptr<Platform::Db::IDBConnection>()>& AConexao,
+                               std::shared_ptr<Platform::Db::IDBConnection>& AConexaoJanela, TcxGridManager* AManager,
+                               const std::string& AChave);
+// A button of the window with that object name and caption (UTF-8), added to ABarra when one is given.
+QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto, QBoxLayout* ABarra = nullptr);
+
+} // namespace Zuv::Ui
