@@ -86,13 +86,13 @@ std::string TTratamentoExcecoes::CrashReport(std::exception_ptr AException) {
     }
     TApplicationConfig config;
     std::ostringstream report;
-    report << "date/time          : " << Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", Platform::Rtl::Now())
-           << "\r\nexecutable         : " << Platform::Rtl::ApplicationFileName()
-           << "\r\nversion            : " << config.SistemaVersao()
-           << "\r\nthread             : " << Platform::Rtl::TThread::CurrentThreadNumber()
-           << (Platform::Rtl::TThread::IsMainThread() ? " (main)" : "")
-           << "\r\nexception class    : " << className
-           << "\r\nexception message  : " << message;
+    report << "data/hora          : " << Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", Platform::Rtl::Now())
+           << "\r\nprograma           : " << Platform::Rtl::ApplicationFileName()
+           << "\r\nversão             : " << config.SistemaVersao()
+           << "\r\nlinha de execução  : " << Platform::Rtl::TThread::CurrentThreadNumber()
+           << (Platform::Rtl::TThread::IsMainThread() ? " (principal)" : "")
+           << "\r\nclasse do erro     : " << className
+           << "\r\nmensagem do erro   : " << message;
     return report.str();
 }
 
@@ -118,9 +118,9 @@ void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
         Platform::Di::GlobalContainer().Resolve<ILogManager>()->Log(true, decision.LogTipo, decision.LogSubtipo,
                                                                     report);
     } catch (const std::exception& e) {
-        report += "\r\ngeneral log        : not written (" + ClassNameOf(e) + ": " + e.what() + ")";
+        report += "\r\nlog geral          : não gravado (" + ClassNameOf(e) + ": " + e.what() + ")";
     } catch (...) {
-        report += "\r\ngeneral log        : not written";
+        report += "\r\nlog geral          : não gravado";
     }
     if (auto dialog = CrashDialog())
         OnUiThread([dialog, message = decision.Message, report] { dialog->ShowCrashReport(message, report); });

@@ -169,6 +169,13 @@ TEST_F(HandlerTest, AFailingLogRowGoesIntoTheReportAndNeverOutOfTheHandler) {
     ASSERT_EQ(dialog->Messages.size(), 1u);
     EXPECT_EQ(dialog->Messages[0], "conexão perdida");
     EXPECT_NE(dialog->Reports[0].find("conexão perdida"), std::string::npos);
-    EXPECT_NE(dialog->Reports[0].find("general log"), std::string::npos) << dialog->Reports[0];
+    EXPECT_NE(dialog->Reports[0].find("log geral          : não gravado"), std::string::npos) << dialog->Reports[0];
     EXPECT_NE(dialog->Reports[0].find("log recusado"), std::string::npos) << dialog->Reports[0];
+    // The report a clerk may open is Portuguese, label by label.
+    for (const char* label : {"data/hora          : ", "programa           : ", "versão             : ",
+                              "linha de execução  : ", "classe do erro     : ", "mensagem do erro   : "})
+        EXPECT_NE(dialog->Reports[0].find(label), std::string::npos) << label;
+    for (const char* english : {"date/time", "executable", "version ", "thread ", "exception class", "exception message",
+                                "(main)", "general log", "not written"})
+        EXPECT_EQ(dialog->Reports[0].find(english), std::string::npos) << english;
 }
