@@ -5,6 +5,7 @@
 #include <sstream>
 #include <typeinfo>
 #include "Platform.Di.Container.h"
+#include "Platform.Orm.Exceptions.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
@@ -57,6 +58,9 @@ RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) 
     } catch (const Vantrel::Core::EBusinessException& e) {
         decision.Action = TExceptionAction::ErrorBox;
         decision.Message = e.what();
+    } catch (const Platform::Orm::EConcurrentUpdate&) {
+        decision.Action = TExceptionAction::ErrorBox;
+        decision.Message = MensagemRegistroAlterado;
     } catch (const Vantrel::Core::ERestrictionInDeleteOperation& e) {
         decision.Action = TExceptionAction::InformationBox;
         decision.Message = e.what();

@@ -50,9 +50,15 @@ class TTratamentoExcecoes {
 public:
     TTratamentoExcecoes() = delete;
 
+    // What the clerk reads when a save meets a row another station changed or deleted since it was read.
+    static constexpr const char* MensagemRegistroAlterado =
+        "O registro foi alterado por outro usuário depois que você o abriu. Suas alterações não foram gravadas: "
+        "cancele a edição e abra o registro novamente para ver os dados atuais.";
+
     // The classification, first match wins: an edit-control validation error -> information; a business error
-    // (every desktop exception included) -> error; a delete refused by dependent rows -> information; anything
-    // else -> crash report. While the application terminates everything is dropped.
+    // (every desktop exception included) -> error; a save refused because another station changed the row ->
+    // error with MensagemRegistroAlterado; a delete refused by dependent rows -> information; anything else ->
+    // crash report. While the application terminates everything is dropped.
     static RExceptionDecision Classify(std::exception_ptr AException);
 
     // Handles one exception: boxes through the installed dialog form, the crash report through the installed

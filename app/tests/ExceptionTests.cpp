@@ -1,5 +1,6 @@
 // The desktop exceptions and the global handler's classification, boxes and log rows.
 #include <gtest/gtest.h>
+#include "Platform.Orm.Exceptions.h"
 #include <thread>
 #include "AppTestEnvironment.h"
 #include "Platform.Db.Connection.h"
@@ -94,7 +95,11 @@ TEST(ExceptionHandler, Classification) {
         {Raised(Platform::Db::EDatabaseError(longMessage)), TExceptionAction::CrashReport, "EDatabaseError"},
         {Raised(Platform::Rtl::EConvertError("conv")), TExceptionAction::CrashReport, "EConvertError"},
         {Raised(std::runtime_error("raw")), TExceptionAction::CrashReport, "std::runtime_error"},
+        {Raised(Platform::Orm::EConcurrentUpdate("changed")), TExceptionAction::ErrorBox, ""},
     };
+    // A save another station got ahead of is told in the clerk's words, not the mapper's.
+    EXPECT_EQ(TTratamentoExcecoes::Classify(Raised(Platform::Orm::EConcurrentUpdate("changed"))).Message,
+              TTratamentoExcecoes::MensagemRegistroAlterado);
     for (const auto& c : cases) {
         const RExceptionDecision d = TTratamentoExcecoes::Classify(c.Error);
         EXPECT_EQ(d.Action, c.Action) << c.LogTipo;
