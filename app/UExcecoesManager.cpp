@@ -4,6 +4,7 @@
 #include <mutex>
 #include <sstream>
 #include <typeinfo>
+#include "Platform.Db.Connection.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Exceptions.h"
 #include "Platform.Rtl.DateTime.h"
@@ -24,6 +25,7 @@ namespace {
 std::atomic<bool> GTerminating{false};
 std::mutex GDialogLock;
 std::shared_ptr<ICrashReportDialog> GCrashDialog;
+std::function<bool()> GAoPerderConexao;
 
 std::shared_ptr<ICrashReportDialog> CrashDialog() {
     std::lock_guard lock(GDialogLock);
@@ -61,6 +63,23 @@ RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) 
     } catch (const Platform::Orm::EConcurrentUpdate&) {
         decision.Action = TExceptionAction::ErrorBox;
         decision.Message = MensagemRegistroAlterado;
+    } catch (const Platform::Db::EDatabaseError& e) {
+        using K = Platform::Db::TDatabaseErrorKind;
+        switch (e.Kind()) {
+        case K::ConnectionLost: decision.Message = MensagemConexaoPerdida; break;
+        case K::StatementTimeout: decision.Message = MensagemTempoEsgotado; break;
+        case K::LockTimeout:
+        case K::UpdateConflict: decision.Message = MensagemRegistroEmUso; break;
+        default: break;
+        }
+        if (decision.Message.empty()) {
+            decision.Action = TExceptionAction::CrashReport;
+            decision.Message = e.what();
+            decision.LogTipo = ClassNameOf(e);
+            decision.LogSubtipo = Platform::Rtl::Utf8Left(decision.Message, 100);
+        } else {
+            decision.Action = TExceptionAction::ErrorBox;
+        }
     } catch (const Vantrel::Core::ERestrictionInDeleteOperation& e) {
         decision.Action = TExceptionAction::InformationBox;
         decision.Message = e.what();
@@ -100,8 +119,26 @@ std::string TTratamentoExcecoes::CrashReport(std::exception_ptr AException) {
     return report.str();
 }
 
+void TTratamentoExcecoes::SetAoPerderConexao(std::function<bool()> AReiniciar) {
+    std::lock_guard lock(GDialogLock);
+    GAoPerderConexao = std::move(AReiniciar);
+}
+
 void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
-    const RExceptionDecision decision = Classify(AException);
+    RExceptionDecision decision = Classify(AException);
+    if (decision.Message == MensagemConexaoPerdida) {
+        std::function<bool()> reiniciar;
+        {
+            std::lock_guard lock(GDialogLock);
+            reiniciar = GAoPerderConexao;
+        }
+        bool reiniciado = false;
+        try {
+            reiniciado = reiniciar && reiniciar();
+        } catch (const std::exception&) {
+        }
+        decision.Message += reiniciado ? MensagemServidorReiniciado : MensagemVerificarServidor;
+    }
     switch (decision.Action) {
     case TExceptionAction::Drop:
         return;

@@ -538,6 +538,14 @@ bool TInstalacaoLocal::BancoIncompleto(const Platform::Db::TConnectionParams& AP
     return version < 1;
 }
 
+bool TInstalacaoLocal::ReiniciarServidorSeParado() {
+    TArquivoINI ini;
+    if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio() || PortaResponde(ini.Port))
+        return false;
+    IniciarServidor(ini.Port);
+    return true;
+}
+
 void TInstalacaoLocal::Preparar() {
     Platform::Rtl::ForceDirectories(FPasta);
     ::chmod(FPasta.c_str(), 0700);

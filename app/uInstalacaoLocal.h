@@ -35,6 +35,16 @@ public:
     // installation's database gone.
     void Preparar();
 
+    // When the connection settings name this workstation's own server and it does not answer on its port (it
+    // was killed or ended), starts it again and waits until it answers: true then. The program's folder must be
+    // set (Preparar sets it). EInstalacaoLocal when it does not come up.
+    bool ReiniciarServidorSeParado();
+
+    // The installation's own Firebird server in "firebird/": made on a port with its administrator's password
+    // (anything there before is replaced), and started detached (waiting until it answers).
+    void CriarServidor(int APorta, const std::string& ASenha);
+    void IniciarServidor(int APorta);
+
     // Whether Preparar made the database in this run.
     bool BancoCriado() const { return FBancoCriado; }
 
@@ -67,8 +77,6 @@ private:
     bool ServidorProprio() const;
     void VerificarArquivoInstalacao(bool APrimeira) const;
     bool CriacaoInterrompida(const Platform::Db::TConnectionParams& AParams) const;
-    void CriarServidor(int APorta, const std::string& ASenha);
-    void IniciarServidor(int APorta);
     void CriarBanco();
 
     std::string FPasta;

@@ -8,6 +8,7 @@
 #include "UFLogin.h"
 #include "UFPreparacao.h"
 #include "UFPrincipal.h"
+#include "UExcecoesManager.h"
 #include "uApplicationController.h"
 #include "uInstalacaoLocal.h"
 #include "uQtDesktopShell.h"
@@ -40,6 +41,9 @@ int main(int argc, char** argv) {
         });
         instalacao.Preparar();
         Ui::InstalarEncerramentoPorSinal();
+        // A lost connection starts the workstation's own server again when it is the one that went.
+        App::TTratamentoExcecoes::SetAoPerderConexao(
+            [pasta = instalacao.Pasta()] { return App::TInstalacaoLocal(pasta).ReiniciarServidorSeParado(); });
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         QMessageBox::critical(nullptr, "ZUV", QString::fromStdString(e.what()));
