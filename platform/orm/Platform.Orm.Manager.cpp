@@ -1506,6 +1506,19 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     // The columns whose value as read goes into an update's condition: those a database compares exactly with
     // the value read back (not large values, nor floating numbers and time stamps, whose fractions the read may
     // round), so that a row nobody else touched never fails the comparison.
+    // A member that cannot hold null reads a null column as its type's empty value, which is then its value as
+    // read: such a value matches null too in the condition.
+    static bool EmptyValue(const TValue& v) {
+        switch (v.Type()) {
+        case TVarType::String: return v.AsString().empty();
+        case TVarType::Integer:
+        case TVarType::Int64: return v.AsInt64() == 0;
+        case TVarType::Decimal: return v.AsDecimal().IsZero();
+        case TVarType::Boolean: return !v.AsBoolean();
+        case TVarType::DateTime: return v.AsDateTime() == Platform::Rtl::TDateTime();
+        default: return false;
+        }
+    }
     static bool Guardable(const TColumnMap& c) {
         switch (c.Type) {
         case TColumnType::Integer:
@@ -1544,7 +1557,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             // The columns written, by position in the level (a level of up to 64 columns); the text of a set
             // of columns is written once per manager.
             const bool byMask = level->Columns.size() <= 64;
-            std::uint64_t mask = 0, nulls = 0;
+            std::uint64_t mask = 0, nulls = 0, empties = 0;
             std::string set;
             void* part = map.PartOf(*level, entry.Object.Instance.get());
             // The values as read of the written columns that the condition compares (none without a snapshot).
@@ -1569,8 +1582,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
                 if (!changes.Full && Guardable(c)) {
                     const TValue& read = entry.Snapshot[n];
-                    if (read.IsNull() && byMask)
+                    if (byMask && read.IsNull())
                         nulls |= std::uint64_t{1} << slots[n].Index;
+                    else if (byMask && EmptyValue(read))
+                        empties |= std::uint64_t{1} << slots[n].Index;
                     if (guards < guardRoom.size())
                         guardRoom[guards] = {n, &read};
                     else
@@ -1582,7 +1597,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 continue;
             update.Guarded = !changes.Full;
             const auto guardAt = [&](std::size_t i) { return i < guardRoom.size() ? guardRoom[i] : guardMore[i - guardRoom.size()]; };
-            // " AND C = :Pn" per compared column (" AND C IS NULL" for one read as null), appending the values.
+            // " AND C = :Pn" per compared column (" AND C IS NULL" for one read as null, " AND (C = :Pn OR C IS
+            // NULL)" for an empty value), appending the values.
             const auto guardText = [&](std::vector<RSqlParam>& AParams, bool AText) {
                 std::string text;
                 for (std::size_t i = 0; i < guards; ++i) {
@@ -1594,7 +1610,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                         continue;
                     }
                     AParams.push_back(Param(c, *read, AParams.size() + 1));
-                    if (AText)
+                    if (AText && EmptyValue(*read))
+                        text += " AND (" + c.ColumnName + " = :" + AParams.back().Name + " OR " + c.ColumnName +
+                                " IS NULL)";
+                    else if (AText)
                         text += " AND " + c.ColumnName + " = :" + AParams.back().Name;
                 }
                 return text;
@@ -1606,7 +1625,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             }
             if (byMask) {
                 // One text per set of columns written and, among those compared, read as null.
-                auto [text, added] = UpdateTexts.try_emplace({level, mask, guards > 0 ? nulls : ~std::uint64_t{0}});
+                auto [text, added] =
+                    UpdateTexts.try_emplace({level, mask, guards > 0 ? nulls : ~std::uint64_t{0}, empties});
                 if (added) {
                     std::size_t count = 0;
                     for (std::size_t i = 0; i < level->Columns.size(); ++i)
@@ -1634,12 +1654,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         const TClassMap* Level;
         std::uint64_t Columns;
         std::uint64_t Nulls;   // all ones for an update without a condition on its values
+        std::uint64_t Empties;
         friend bool operator==(const RUpdateText&, const RUpdateText&) = default;
     };
     struct RUpdateTextHash {
         std::size_t operator()(const RUpdateText& k) const {
             return RIdentityHash::Mix(std::hash<const void*>()(k.Level),
-                                      std::hash<std::uint64_t>()(k.Columns * 31 + k.Nulls));
+                                      std::hash<std::uint64_t>()((k.Columns * 31 + k.Nulls) * 31 + k.Empties));
         }
     };
     std::unordered_map<RUpdateText, std::string, RUpdateTextHash> UpdateTexts;
