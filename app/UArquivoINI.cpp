@@ -17,6 +17,62 @@ constexpr unsigned OwnerOnly = 0600;
 
 } // namespace
 
+std::string ProblemaFormatoIni(const std::string& AConteudo) {
+    std::size_t start = 0;
+    for (int number = 1; start <= AConteudo.size(); ++number) {
+        std::size_t end = AConteudo.find('\n', start);
+        if (end == std::string::npos)
+            end = AConteudo.size();
+        const std::string line = Platform::Rtl::Trim(AConteudo.substr(start, end - start));
+        start = end + 1;
+        if (line.find('\0') != std::string::npos)
+            return "a linha " + std::to_string(number) + " contém caracteres inválidos";
+        if (line.empty() || line[0] == ';' || line[0] == '#')
+            continue;
+        if (line.front() == '[' && line.back() == ']' && line.size() > 2)
+            continue;
+        const auto eq = line.find('=');
+        if (eq == std::string::npos || eq == 0)
+            return "a linha " + std::to_string(number) + " não é uma seção nem um valor";
+    }
+    return {};
+}
+
+std::string TArquivoINI::Problema(const std::string& AFilePath) {
+    std::string text;
+    try {
+        text = Platform::Rtl::ReadFileBytes(AFilePath);
+    } catch (const std::exception&) {
+        return "o arquivo não pode ser lido";
+    }
+    if (Platform::Rtl::Trim(text).empty())
+        return "o arquivo está vazio";
+    if (std::string problem = ProblemaFormatoIni(text); !problem.empty())
+        return problem;
+    Platform::Rtl::TMemIniFile ini(AFilePath);
+    const std::string section = TEncryptionUtils::Encode(Secao);
+    if (!ini.SectionExists(section))
+        return "falta a seção da conexão";
+    for (const char* key : {"HostName", "Folder", "User", "Password", "Port"}) {
+        const std::string scrambled = TEncryptionUtils::Encode(key);
+        if (!ini.ValueExists(section, scrambled))
+            return std::string("falta o valor \"") + key + "\"";
+        std::string value;
+        try {
+            value = TEncryptionUtils::Decode(ini.ReadString(section, scrambled, ""));
+        } catch (const std::exception&) {
+            return std::string("o valor \"") + key + "\" não pode ser lido";
+        }
+        const std::string name = key;
+        if (name != "Password" && Platform::Rtl::Trim(value).empty())
+            return "o valor \"" + name + "\" está vazio";
+        long long port = 0;
+        if (name == "Port" && (!Platform::Rtl::TryStrToInt(value, port) || port < 1 || port > 65535))
+            return "a porta \"" + value + "\" não é um número de porta";
+    }
+    return {};
+}
+
 std::string TArquivoINI::DefaultFilePath() { return TFuncoesPath::PastaAplicacao() + "config.ini"; }
 
 TArquivoINI::TArquivoINI() : TArquivoINI(DefaultFilePath()) {}

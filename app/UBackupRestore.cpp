@@ -2,6 +2,7 @@
 
 #include <stdlib.h>
 #include <filesystem>
+#include <stdexcept>
 #include <thread>
 #include "Platform.Db.Firebird.Services.h"
 #include "Platform.Db.Zip.h"
@@ -21,6 +22,11 @@ namespace {
 // An error of the callback itself: it ends the backup without a further message.
 struct ECallbackFailed {
     std::exception_ptr Error;
+};
+
+// The chosen destination holds a file of the archive's name, which is never written over.
+struct EDestinoOcupado : std::runtime_error {
+    using std::runtime_error::runtime_error;
 };
 
 template <class TService>
@@ -43,6 +49,21 @@ std::string ErrorText(std::exception_ptr error) {
     } catch (...) {
         return "Erro desconhecido";
     }
+}
+
+// The server's progress line of a backup, in the clerk's words; empty for the many a clerk has no use for.
+std::string ProgressoBackup(const std::string& ALinha) {
+    std::string line = Platform::Rtl::Trim(ALinha);
+    if (line.rfind("gbak:", 0) == 0)
+        line = Platform::Rtl::Trim(line.substr(5));
+    const std::string dados = "writing data for table ";
+    if (line.rfind(dados, 0) == 0)
+        return "Copiando os dados da tabela " + Platform::Rtl::Trim(line.substr(dados.size())) + "...";
+    if (line.rfind("readied database", 0) == 0)
+        return "Banco de dados pronto para a cópia.";
+    if (line.rfind("closing file, committing, and finishing", 0) == 0)
+        return "Concluindo a cópia do banco de dados...";
+    return {};
 }
 
 bool PlainFileName(const std::string& name) {
@@ -97,6 +118,23 @@ std::string TBackupThread::NomeArquivoBackup(Platform::Rtl::TDateTime AMoment) {
     return "BACKUP_ZUV_" + Platform::Rtl::FormatDateTime("yyyy-mm-dd_hh-nn-ss", AMoment) + ".fbk";
 }
 
+std::string TBackupThread::MensagemFalha(int AEtapa, const std::string& APasta, const std::string& ADetalhe) {
+    const std::string texto = Platform::Rtl::LowerCase(ADetalhe);
+    if (texto.find("no space left on device") != std::string::npos || texto.find("disk full") != std::string::npos ||
+        texto.find("disk space exhausted") != std::string::npos ||
+        texto.find("file too large") != std::string::npos || texto.find("quota exceeded") != std::string::npos)
+        return "Espaço em disco insuficiente na pasta \"" + APasta + "\": o backup não foi gravado. Libere espaço "
+               "em disco ou escolha outro destino e tente novamente. Os backups anteriores foram mantidos.";
+    if (texto.find("permission denied") != std::string::npos)
+        return "Sem permissão para gravar na pasta \"" + APasta + "\": o backup não foi gravado. Escolha outro "
+               "destino e tente novamente.";
+    switch (AEtapa) {
+    case 0: return "Não foi possível copiar o banco de dados para o backup: o backup não foi gravado.";
+    case 1: return "Não foi possível compactar o backup na pasta \"" + APasta + "\": o backup não foi gravado.";
+    default: return "Não foi possível copiar o backup para a pasta \"" + APasta + "\".";
+    }
+}
+
 void TBackupThread::Execute() {
     auto send = [this](TBackupRestoreMessage message, const std::string& text) {
         try {
@@ -105,18 +143,40 @@ void TBackupThread::Execute() {
             throw ECallbackFailed{std::current_exception()};
         }
     };
+    // What this run wrote, removed when it fails: nothing of a failed backup stays to fill the disk further, and
+    // the archives of earlier runs are never touched.
+    std::string backupFile, archive, copy;
+    int etapa = 0;
+    std::string pasta;
+    const auto limpar = [&] {
+        std::error_code ignored;
+        for (const std::string& file : {backupFile, archive, copy})
+            if (!file.empty())
+                fs::remove(file, ignored);
+        // The archiver's temporary file beside the archive ("<archive>.XXXXXX").
+        if (!backupFile.empty())
+            for (const auto& entry : fs::directory_iterator(fs::path(backupFile).parent_path(), ignored))
+                if (entry.path().filename().string().rfind(fs::path(backupFile).filename().string() + ".zip.", 0) == 0)
+                    fs::remove(entry.path(), ignored);
+    };
     try {
         send(TBackupRestoreMessage::brStart, "Backup Iniciado...");
         const std::string folder = PastaBackup();
+        pasta = folder;
         Platform::Rtl::ForceDirectories(folder);
-        const std::string backupFile = folder + NomeArquivoBackup(Platform::Rtl::Now());
+        backupFile = folder + NomeArquivoBackup(Platform::Rtl::Now());
 
         Platform::Db::TFirebirdBackupService service;
-        Configure(service, *this, [&](const std::string& line) { send(TBackupRestoreMessage::brLog, line); });
+        Configure(service, *this, [&](const std::string& line) {
+            if (const std::string texto = ProgressoBackup(line); !texto.empty())
+                send(TBackupRestoreMessage::brLog, texto);
+        });
         service.Backup(backupFile);
 
+        etapa = 1;
         send(TBackupRestoreMessage::brLog, "Compactando Arquivo para Armazenamento...");
-        const std::string archive = Platform::Db::ZipFile(backupFile, backupFile + ".zip");
+        archive = backupFile + ".zip";
+        archive = Platform::Db::ZipFile(backupFile, archive);
 
         send(TBackupRestoreMessage::brLog, "Removendo Arquivos Temporários...");
         std::error_code ignored;
@@ -128,19 +188,38 @@ void TBackupThread::Execute() {
         FBackupFileName = Platform::Rtl::ExtractFileName(archive);
 
         if (BackupFilePath != folder) {
+            // The archive in the backup folder is whole from here on and stays, whatever the copy meets.
+            etapa = 2;
+            pasta = BackupFilePath;
+            const std::string whole = archive;
+            archive.clear();
+            backupFile.clear();
             send(TBackupRestoreMessage::brLog, "Copiando backup para o destino escolhido...");
             const std::string target = BackupFilePath + FBackupFileName;
             if (fs::exists(target))
-                throw Platform::Rtl::EInOutError("Não foi possível copiar o backup: o arquivo \"" + target +
-                                                 "\" já existe.");
-            fs::copy_file(archive, target, fs::copy_options::none);
+                throw EDestinoOcupado("Não foi possível copiar o backup: o arquivo \"" + target + "\" já existe.");
+            copy = target;
+            fs::copy_file(whole, target, fs::copy_options::none);
         }
         send(TBackupRestoreMessage::brFinish, "Backup Finalizado com Sucesso!");
     } catch (const ECallbackFailed&) {
         // The receiver failed: the run ends here, with nothing more to tell.
-    } catch (...) {
+        limpar();
+    } catch (const EDestinoOcupado& e) {
+        // Our own refusal of a destination that holds the archive's name already, in the clerk's words.
+        limpar();
+        FDetalheErro = e.what();
         try {
-            Notify(TBackupRestoreMessage::brError, ErrorText(std::current_exception()));
+            Notify(TBackupRestoreMessage::brError, e.what());
+        } catch (...) {
+        }
+    } catch (...) {
+        FDetalheErro = ErrorText(std::current_exception());
+        limpar();
+        if (etapa < 2)
+            FBackupFileName.clear();
+        try {
+            Notify(TBackupRestoreMessage::brError, MensagemFalha(etapa, pasta, FDetalheErro));
         } catch (...) {
         }
     }

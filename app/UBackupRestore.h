@@ -62,6 +62,13 @@ public:
     std::string BackupFilePath;
     // After the run: the archive's file name inside BackupFilePath.
     const std::string& BackupFileName() const { return FBackupFileName; }
+    // After a failed run: the server's or the archiver's own text, for the general log (the clerk is told in
+    // Portuguese what failed and what to do).
+    const std::string& DetalheErro() const { return FDetalheErro; }
+
+    // The clerk's text for a failure while the database is copied (AEtapa 0), packed (1) or copied to the chosen
+    // destination (2), from the underlying error's text; a full disk is said as such, naming the folder.
+    static std::string MensagemFalha(int AEtapa, const std::string& APasta, const std::string& ADetalhe);
 
     // "backup/" in the program's folder.
     static std::string PastaBackup();
@@ -74,6 +81,7 @@ protected:
 private:
     TBackupThread() = default;
     std::string FBackupFileName;
+    std::string FDetalheErro;
 };
 
 class TRestoreThread : public TBackupRestoreThreadBase {

@@ -4,7 +4,9 @@
 #include <mutex>
 #include <sstream>
 #include <typeinfo>
+#include "Platform.Db.Connection.h"
 #include "Platform.Di.Container.h"
+#include "Platform.Orm.Exceptions.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
@@ -23,6 +25,7 @@ namespace {
 std::atomic<bool> GTerminating{false};
 std::mutex GDialogLock;
 std::shared_ptr<ICrashReportDialog> GCrashDialog;
+std::function<bool()> GAoPerderConexao;
 
 std::shared_ptr<ICrashReportDialog> CrashDialog() {
     std::lock_guard lock(GDialogLock);
@@ -57,6 +60,26 @@ RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) 
     } catch (const Vantrel::Core::EBusinessException& e) {
         decision.Action = TExceptionAction::ErrorBox;
         decision.Message = e.what();
+    } catch (const Platform::Orm::EConcurrentUpdate&) {
+        decision.Action = TExceptionAction::ErrorBox;
+        decision.Message = MensagemRegistroAlterado;
+    } catch (const Platform::Db::EDatabaseError& e) {
+        using K = Platform::Db::TDatabaseErrorKind;
+        switch (e.Kind()) {
+        case K::ConnectionLost: decision.Message = MensagemConexaoPerdida; break;
+        case K::StatementTimeout: decision.Message = MensagemTempoEsgotado; break;
+        case K::LockTimeout:
+        case K::UpdateConflict: decision.Message = MensagemRegistroEmUso; break;
+        default: break;
+        }
+        if (decision.Message.empty()) {
+            decision.Action = TExceptionAction::CrashReport;
+            decision.Message = e.what();
+            decision.LogTipo = ClassNameOf(e);
+            decision.LogSubtipo = Platform::Rtl::Utf8Left(decision.Message, 100);
+        } else {
+            decision.Action = TExceptionAction::ErrorBox;
+        }
     } catch (const Vantrel::Core::ERestrictionInDeleteOperation& e) {
         decision.Action = TExceptionAction::InformationBox;
         decision.Message = e.what();
@@ -86,18 +109,36 @@ std::string TTratamentoExcecoes::CrashReport(std::exception_ptr AException) {
     }
     TApplicationConfig config;
     std::ostringstream report;
-    report << "date/time          : " << Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", Platform::Rtl::Now())
-           << "\r\nexecutable         : " << Platform::Rtl::ApplicationFileName()
-           << "\r\nversion            : " << config.SistemaVersao()
-           << "\r\nthread             : " << Platform::Rtl::TThread::CurrentThreadNumber()
-           << (Platform::Rtl::TThread::IsMainThread() ? " (main)" : "")
-           << "\r\nexception class    : " << className
-           << "\r\nexception message  : " << message;
+    report << "data/hora          : " << Platform::Rtl::FormatDateTime("dd/mm/yyyy hh:nn:ss", Platform::Rtl::Now())
+           << "\r\nprograma           : " << Platform::Rtl::ApplicationFileName()
+           << "\r\nversão             : " << config.SistemaVersao()
+           << "\r\nlinha de execução  : " << Platform::Rtl::TThread::CurrentThreadNumber()
+           << (Platform::Rtl::TThread::IsMainThread() ? " (principal)" : "")
+           << "\r\nclasse do erro     : " << className
+           << "\r\nmensagem do erro   : " << message;
     return report.str();
 }
 
+void TTratamentoExcecoes::SetAoPerderConexao(std::function<bool()> AReiniciar) {
+    std::lock_guard lock(GDialogLock);
+    GAoPerderConexao = std::move(AReiniciar);
+}
+
 void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
-    const RExceptionDecision decision = Classify(AException);
+    RExceptionDecision decision = Classify(AException);
+    if (decision.Message == MensagemConexaoPerdida) {
+        std::function<bool()> reiniciar;
+        {
+            std::lock_guard lock(GDialogLock);
+            reiniciar = GAoPerderConexao;
+        }
+        bool reiniciado = false;
+        try {
+            reiniciado = reiniciar && reiniciar();
+        } catch (const std::exception&) {
+        }
+        decision.Message += reiniciado ? MensagemServidorReiniciado : MensagemVerificarServidor;
+    }
     switch (decision.Action) {
     case TExceptionAction::Drop:
         return;
@@ -118,9 +159,9 @@ void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
         Platform::Di::GlobalContainer().Resolve<ILogManager>()->Log(true, decision.LogTipo, decision.LogSubtipo,
                                                                     report);
     } catch (const std::exception& e) {
-        report += "\r\ngeneral log        : not written (" + ClassNameOf(e) + ": " + e.what() + ")";
+        report += "\r\nlog geral          : não gravado (" + ClassNameOf(e) + ": " + e.what() + ")";
     } catch (...) {
-        report += "\r\ngeneral log        : not written";
+        report += "\r\nlog geral          : não gravado";
     }
     if (auto dialog = CrashDialog())
         OnUiThread([dialog, message = decision.Message, report] { dialog->ShowCrashReport(message, report); });

@@ -3,6 +3,7 @@
 // and the crash report are always handed to the user interface's thread.
 #pragma once
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -50,9 +51,36 @@ class TTratamentoExcecoes {
 public:
     TTratamentoExcecoes() = delete;
 
+    // What the clerk reads when a save meets a row another station changed or deleted since it was read.
+    static constexpr const char* MensagemRegistroAlterado =
+        "O registro foi alterado por outro usuário depois que você o abriu. Suas alterações não foram gravadas: "
+        "cancele a edição e abra o registro novamente para ver os dados atuais.";
+    // What the clerk reads when the database server stopped answering or the connection to it was lost, and the
+    // sentences added when the program's own local server was started again or could not be.
+    static constexpr const char* MensagemConexaoPerdida =
+        "A conexão com o servidor de banco de dados foi perdida: o servidor parou ou a rede falhou. A operação não "
+        "foi concluída e nada dela foi gravado.";
+    static constexpr const char* MensagemServidorReiniciado =
+        " O servidor de banco de dados desta estação foi iniciado novamente: os dados da tela foram mantidos, "
+        "repita a operação.";
+    static constexpr const char* MensagemVerificarServidor =
+        " Verifique se o servidor de banco de dados está em funcionamento e repita a operação.";
+    static constexpr const char* MensagemTempoEsgotado =
+        "O servidor de banco de dados não respondeu dentro do tempo limite. A operação foi cancelada e nada dela "
+        "foi gravado: tente novamente em instantes.";
+    static constexpr const char* MensagemRegistroEmUso =
+        "O registro está sendo alterado por outro usuário neste momento. Aguarde um instante e tente novamente.";
+
+    // Run when an exception says the connection to the database server was lost (on the thread that met it),
+    // before the clerk is told: true when it started the server again. The program installs the start of its
+    // own local server; none by default.
+    static void SetAoPerderConexao(std::function<bool()> AReiniciar);
+
     // The classification, first match wins: an edit-control validation error -> information; a business error
-    // (every desktop exception included) -> error; a delete refused by dependent rows -> information; anything
-    // else -> crash report. While the application terminates everything is dropped.
+    // (every desktop exception included) -> error; a save refused because another station changed the row ->
+    // error with MensagemRegistroAlterado; a lost connection, a statement past its time limit and a row locked
+    // by another session -> error with the Portuguese text (never the driver's); a delete refused by dependent
+    // rows -> information; anything else -> crash report. While the application terminates everything is dropped.
     static RExceptionDecision Classify(std::exception_ptr AException);
 
     // Handles one exception: boxes through the installed dialog form, the crash report through the installed

@@ -269,7 +269,9 @@ void TFBackupRestorePresenter::NotificarBackup(TBackupRestoreMessage AKind, cons
         FRodando = false;
         FErroTexto = AText;
         FPagina = P::PaginaErro;
-        log->LogSync(true, "BACKUP", "ERRO", id + "Erro ao realizar o backup: " + AText);
+        log->LogSync(true, "BACKUP", "ERRO",
+                     id + "Erro ao realizar o backup: " + AText +
+                         (thread && !thread->DetalheErro().empty() ? " (" + thread->DetalheErro() + ")" : ""));
         GlobalConfig().SetBackupThread(nullptr);
         break;
     case TBackupRestoreMessage::brLog: break;

@@ -1,5 +1,6 @@
 #include "UFPrincipal.Presenter.h"
 
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include "DataService.Interfaces.h"
@@ -271,8 +272,20 @@ std::string TPrincipalPresenter::LembreteBackup(std::optional<TDateTime> AUltimo
                                   Platform::Rtl::FormatDateTime("hh:nn", *AUltimo) + "h"});
 }
 
+namespace {
+
+std::atomic<bool> GEncerramentoSolicitado{false};
+
+} // namespace
+
+void TPrincipalPresenter::SolicitarEncerramento() { GEncerramentoSolicitado = true; }
+bool TPrincipalPresenter::EncerramentoSolicitado() { return GEncerramentoSolicitado; }
+bool TPrincipalPresenter::ProcessamentoEmAndamento() {
+    return GlobalConfig().BackupThreadRunning() || GlobalConfig().RestoreThreadRunning();
+}
+
 bool TPrincipalPresenter::Fechar() {
-    if (FReiniciarSistema)
+    if (FReiniciarSistema || GEncerramentoSolicitado)
         return true;
     if (!TDialogUtils::JanelaSimNao("Confirmação", "Deseja fechar o sistema?", TBotao::bSim))
         return false;

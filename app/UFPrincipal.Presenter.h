@@ -105,8 +105,13 @@ public:
     // FormShow: menus, status bars, the automatic backup and the internet monitor (none when AMonitor is
     // false, for tests).
     void Mostrar(bool AMonitor = true);
-    // FormClose: whether the window may close.
+    // FormClose: whether the window may close. Once the system asked the program to end (SIGTERM at logout or
+    // shutdown), it closes without questions: nobody is there to answer them.
     bool Fechar();
+    // The end the system asked for, and whether a backup or restore still runs (the end waits for it).
+    static void SolicitarEncerramento();
+    static bool EncerramentoSolicitado();
+    static bool ProcessamentoEmAndamento();
     // FormDestroy: ends the monitor (pumping the main thread's work while it ends), stops the log
     // synchronisation; errors are swallowed.
     void Destruir();

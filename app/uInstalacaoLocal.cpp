@@ -21,6 +21,8 @@
 #include "Migration.Execute.h"
 #include "Migration.GeneratorFactory.h"
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.Drivers.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Db.Firebird.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Files.h"
@@ -227,8 +229,47 @@ void TInstalacaoLocal::GerarSegredos(const std::string& AArquivo) {
     });
     if (changed)
         ini.UpdateFile(0600);
-    // A file made by hand keeps its own mode otherwise; the settings refuse one that others may read.
-    ::chmod(AArquivo.c_str(), 0600);
+}
+
+std::string TInstalacaoLocal::ProblemaInstalacao(const std::string& AArquivo, bool ACompleto,
+                                                 bool ASenhaBanco) {
+    std::string text;
+    try {
+        text = Platform::Rtl::ReadFileBytes(AArquivo);
+    } catch (const std::exception&) {
+        return "o arquivo não pode ser lido";
+    }
+    if (Platform::Rtl::Trim(text).empty())
+        return ACompleto ? "o arquivo está vazio" : std::string();
+    if (std::string problem = ProblemaFormatoIni(text); !problem.empty())
+        return problem;
+    Platform::Rtl::TMemIniFile ini(AArquivo);
+    const char* section = TInstallationSettings::Section;
+    if (!ini.SectionExists(section))
+        return ACompleto ? std::string("falta a seção [") + section + "]" : std::string();
+    const auto value = [&](const char* AKey) { return Platform::Rtl::Trim(ini.ReadString(section, AKey, "")); };
+    // A value present must be whole, whatever else the file lacks: a cut one is never completed.
+    const std::string chave = value("ChavePrivada");
+    if (!chave.empty()) {
+        bool plain = chave.size() == 16;
+        for (char c : chave)
+            plain = plain && std::isalnum(static_cast<unsigned char>(c));
+        if (!plain)
+            return "o valor \"ChavePrivada\" não tem 16 letras e dígitos";
+    }
+    const std::string segredos = value("ChaveSegredos");
+    std::string bytes;
+    if (!segredos.empty() && (!Vantrel::XData::Base64Decode(segredos, bytes) || bytes.size() != 32))
+        return "o valor \"ChaveSegredos\" não é uma chave de 32 bytes em Base64";
+    if (!ACompleto)
+        return {};
+    std::vector<const char*> required = {"ChavePrivada", "SenhaSuporteBase", "ChaveSegredos"};
+    if (ASenhaBanco)
+        required.push_back("SenhaPadraoBanco");
+    for (const char* key : required)
+        if (value(key).empty())
+            return std::string("falta o valor \"") + key + "\"";
+    return {};
 }
 
 bool TInstalacaoLocal::PortaResponde(int APorta) {
@@ -440,15 +481,99 @@ void TInstalacaoLocal::CriarBanco() {
     FBancoCriado = true;
 }
 
+std::string TInstalacaoLocal::ArquivoCriacaoPendente() const { return FPasta + "dados/zuv.fdb.incompleto"; }
+
+void TInstalacaoLocal::VerificarArquivoInstalacao(bool APrimeira) const {
+    const std::string arquivo = ArquivoInstalacao();
+    const std::string nome = "O arquivo de configuração da instalação \"" + arquivo + "\"";
+    struct stat info {};
+    if (::stat(arquivo.c_str(), &info) != 0) {
+        if (APrimeira)
+            return;
+        throw EInstalacaoLocal(nome + " não foi encontrado, mas esta estação já tem uma instalação (\"config.ini\" "
+                               "ou o banco de dados). O programa não cria segredos novos para ela, pois as senhas e "
+                               "os dados protegidos do banco de dados não poderiam mais ser lidos: restaure o arquivo "
+                               "da cópia guardada da instalação.");
+    }
+    if (!S_ISREG(info.st_mode) || info.st_uid != ::geteuid() || (info.st_mode & 077) != 0)
+        throw EInstalacaoLocal(nome + " deve pertencer ao usuário do sistema e não pode ser acessível a outros "
+                               "usuários. O programa não o usa assim, pois quem o lê pode forjar os registros do "
+                               "banco de dados: ajuste a permissão para 0600 (chmod 600 \"" + arquivo +
+                               "\") e troque os segredos se outra pessoa pode tê-lo lido.");
+    // On a first run the file may hold values set beforehand, and what it lacks is made; otherwise it must be
+    // whole, since new secrets would make what the database keeps unreadable.
+    const std::string problema = ProblemaInstalacao(arquivo, !APrimeira, ServidorProprio());
+    if (!problema.empty())
+        throw EInstalacaoLocal(nome + " está danificado ou incompleto: " + problema +
+                               ". O programa não o altera nem cria segredos novos, pois as senhas e os dados "
+                               "protegidos do banco de dados não poderiam mais ser lidos: restaure o arquivo da "
+                               "cópia guardada da instalação.");
+}
+
+bool TInstalacaoLocal::CriacaoInterrompida(const Platform::Db::TConnectionParams& AParams) const {
+    return Platform::Rtl::FileExists(ArquivoCriacaoPendente()) || BancoIncompleto(AParams);
+}
+
+bool TInstalacaoLocal::BancoIncompleto(const Platform::Db::TConnectionParams& AParams) {
+    auto connection = Platform::Db::CreateConnection(AParams);
+    try {
+        connection->Connect();
+    } catch (const std::exception&) {
+        return false;  // the login says why it cannot connect
+    }
+    int version = -1;
+    auto query = connection->CreateQuery();
+    query->AddSQL("SELECT COUNT(*) FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = 'VERSION'");
+    query->Open();
+    if (query->Fields()[0].AsInteger() > 0) {
+        auto current = connection->CreateQuery();
+        current->AddSQL("SELECT FIRST 1 CURRENT_VERSION FROM VERSION");
+        current->Open();
+        if (!current->IsEmpty() && !current->Fields()[0].IsNull())
+            version = current->Fields()[0].AsInteger();
+        current->Close();
+    }
+    query->Close();
+    connection->Disconnect();
+    return version < 1;
+}
+
+bool TInstalacaoLocal::ReiniciarServidorSeParado() {
+    TArquivoINI ini;
+    if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio() || PortaResponde(ini.Port))
+        return false;
+    IniciarServidor(ini.Port);
+    return true;
+}
+
 void TInstalacaoLocal::Preparar() {
     Platform::Rtl::ForceDirectories(FPasta);
     ::chmod(FPasta.c_str(), 0700);
     TFuncoesPath::SetPastaAplicacao(FPasta);
-    GerarSegredos(ArquivoInstalacao());
+
+    const std::string configuracao = TArquivoINI::DefaultFilePath();
+    const bool temConfiguracao = Platform::Rtl::FileExists(configuracao);
+    const std::string bancoProprio = TDatabaseUtils::CaminhoBancoLocal(FPasta + "dados/");
+    // Fresh secrets only where no installation exists yet: no connection settings and no database.
+    const bool primeira = !temConfiguracao && !Platform::Rtl::FileExists(bancoProprio);
+    VerificarArquivoInstalacao(primeira);
+    if (temConfiguracao) {
+        const std::string problema = TArquivoINI::Problema(configuracao);
+        if (!problema.empty())
+            throw EInstalacaoLocal("O arquivo de configuração da conexão \"" + configuracao + "\" está danificado: " +
+                                   problema + ". O programa não o altera: corrija-o, ou apague-o para que o programa "
+                                   "o refaça apontando para o servidor de banco de dados desta estação.");
+    }
+    if (primeira) {
+        GerarSegredos(ArquivoInstalacao());
+        // Noted before anything of the database is made, and removed once it is whole: a run ended half-way is
+        // known at the next start.
+        Platform::Rtl::ForceDirectories(FPasta + "dados/");
+        Platform::Rtl::WriteFileBytes(ArquivoCriacaoPendente(), "", 0600);
+    }
     TInstallationSettings::Reload();
 
-    const bool primeira = !Platform::Rtl::FileExists(TArquivoINI::DefaultFilePath());
-    if (primeira) {
+    if (!temConfiguracao) {
         const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
         int porta = ServidorProprio() ? PortaConfigurada(PastaServidor() + "conf/firebird.conf") : 0;
         if (porta <= 0) {
@@ -468,8 +593,30 @@ void TInstalacaoLocal::Preparar() {
         return;
     if (!PortaResponde(ini.Port))
         IniciarServidor(ini.Port);
-    if (!Platform::Rtl::FileExists(TDatabaseUtils::CaminhoBancoLocal(ini.Folder)))
-        CriarBanco();
+    const std::string banco = TDatabaseUtils::CaminhoBancoLocal(ini.Folder);
+    // A database is made only in the installation's own folder, never where the settings point elsewhere.
+    if (fs::weakly_canonical(banco) != fs::weakly_canonical(bancoProprio))
+        return;
+    const bool pendente = Platform::Rtl::FileExists(ArquivoCriacaoPendente());
+    if (Platform::Rtl::FileExists(banco)) {
+        const auto params = TdmConnection::DriverParams(
+            ini.HostName, ini.Port, TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false), ini.User, ini.Password);
+        if (!CriacaoInterrompida(params))
+            return;
+        Log("A criação do banco de dados na primeira execução não terminou; o banco de dados será criado "
+            "novamente...");
+        Platform::Db::DropFirebirdDatabase(params);
+        if (!pendente)
+            Platform::Rtl::WriteFileBytes(ArquivoCriacaoPendente(), "", 0600);
+    } else if (!pendente) {
+        throw EInstalacaoLocal("O banco de dados \"" + banco + "\" não foi encontrado, mas esta estação já tem uma "
+                               "instalação (\"" + configuracao + "\"). O programa não cria um banco de dados vazio "
+                               "no lugar dele: restaure-o de uma cópia de segurança (pasta \"" + FPasta +
+                               "backup/\") ou, para começar uma instalação nova, apague \"config.ini\".");
+    }
+    CriarBanco();
+    std::error_code ignored;
+    fs::remove(ArquivoCriacaoPendente(), ignored);
 }
 
 } // namespace Zuv::App

@@ -5,6 +5,10 @@
 #include <string>
 #include "Vantrel.Exceptions.h"
 
+namespace Platform::Db {
+class TConnectionParams;
+}
+
 namespace Zuv::App {
 
 using TInstalacaoBase = Platform::Rtl::Exception;
@@ -25,8 +29,21 @@ public:
 
     // Makes what is missing and starts what is not running, in this order: the installation's secrets, the
     // local server (when the connection settings name this workstation and the server is ours), the connection
-    // settings, the database at the program's schema version. Nothing that exists is made again.
+    // settings, the database at the program's schema version. Nothing that exists is made again, but a database
+    // whose making a first run left unfinished, which is dropped and made anew. EInstalacaoLocal, with nothing
+    // changed, for a damaged, incomplete or unprotected "instalacao.ini", a damaged "config.ini", or the
+    // installation's database gone.
     void Preparar();
+
+    // When the connection settings name this workstation's own server and it does not answer on its port (it
+    // was killed or ended), starts it again and waits until it answers: true then. The program's folder must be
+    // set (Preparar sets it). EInstalacaoLocal when it does not come up.
+    bool ReiniciarServidorSeParado();
+
+    // The installation's own Firebird server in "firebird/": made on a port with its administrator's password
+    // (anything there before is replaced), and started detached (waiting until it answers).
+    void CriarServidor(int APorta, const std::string& ASenha);
+    void IniciarServidor(int APorta);
 
     // Whether Preparar made the database in this run.
     bool BancoCriado() const { return FBancoCriado; }
@@ -34,11 +51,21 @@ public:
     const std::string& Pasta() const { return FPasta; }
     std::string PastaServidor() const { return FPasta + "firebird/"; }
     std::string ArquivoInstalacao() const;
+    // Present from the start of a first run until its database is whole.
+    std::string ArquivoCriacaoPendente() const;
 
     // Writes "instalacao.ini" (0600) with every secret it lacks, each drawn from the random source: the row
     // digests' key, the support-password base, the database administrator's password and the key of the stored
     // client secrets. Values present are kept.
     static void GerarSegredos(const std::string& AArquivo);
+    // What is wrong with an existing "instalacao.ini" (lines that are no settings, a cut or malformed key), and
+    // with ACompleto also a value it lacks (the database password only with ASenhaBanco); empty when sound.
+    static std::string ProblemaInstalacao(const std::string& AArquivo, bool ACompleto, bool ASenhaBanco);
+
+    // Whether the database stops short of the first migration step's version (no version table or row, or
+    // version 0): what a first run of an earlier version, which left no note, leaves when it is killed half-way.
+    // False when it cannot be reached (the login then says why).
+    static bool BancoIncompleto(const Platform::Db::TConnectionParams& AParams);
 
     // A loopback port that nothing answers on, from APreferida upwards.
     static int PortaLivre(int APreferida);
@@ -48,8 +75,8 @@ public:
 private:
     void Log(const std::string& ALinha) const;
     bool ServidorProprio() const;
-    void CriarServidor(int APorta, const std::string& ASenha);
-    void IniciarServidor(int APorta);
+    void VerificarArquivoInstalacao(bool APrimeira) const;
+    bool CriacaoInterrompida(const Platform::Db::TConnectionParams& AParams) const;
     void CriarBanco();
 
     std::string FPasta;

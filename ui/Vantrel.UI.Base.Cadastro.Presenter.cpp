@@ -1,5 +1,8 @@
 #include "Vantrel.UI.Base.Cadastro.Presenter.h"
+#include "Platform.Orm.Exceptions.h"
 #include "Platform.Orm.Manager.h"
+#include "UExcecoesManager.h"
+#include "Vantrel.Exceptions.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -407,6 +410,11 @@ void TCadastroPresenter::Salvar() {
         FDAO->Flush();
         FView.DepoisDeSalvar();
         FDAO->Commit();
+    } catch (const Platform::Orm::EConcurrentUpdate&) {
+        // Another station changed the row since it was read: nothing was written, and the entity keeps its values
+        // as read, so that saving again is refused again until the clerk opens the row anew.
+        FDAO->Rollback();
+        throw Vantrel::Core::EBusinessException(Zuv::App::TTratamentoExcecoes::MensagemRegistroAlterado);
     } catch (...) {
         FDAO->Rollback();
         // The database dropped what the flush wrote, so the manager must not count it as written: a new entity

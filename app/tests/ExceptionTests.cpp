@@ -1,8 +1,21 @@
 // The desktop exceptions and the global handler's classification, boxes and log rows.
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <chrono>
+#include <filesystem>
 #include <thread>
 #include "AppTestEnvironment.h"
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.Drivers.h"
+#include "Platform.Db.Firebird.h"
+#include "Platform.Db.Testing.h"
+#include "Platform.Orm.Exceptions.h"
+#include "Platform.Rtl.Files.h"
+#include "UArquivoINI.h"
+#include "UFuncoesPath.h"
+#include "uDMConnection.h"
+#include "uInstalacaoLocal.h"
+#include "uInstallationSettings.h"
 #include "Platform.Rtl.Threads.h"
 #include "UExcecoes.h"
 #include "UExcecoesManager.h"
@@ -94,7 +107,11 @@ TEST(ExceptionHandler, Classification) {
         {Raised(Platform::Db::EDatabaseError(longMessage)), TExceptionAction::CrashReport, "EDatabaseError"},
         {Raised(Platform::Rtl::EConvertError("conv")), TExceptionAction::CrashReport, "EConvertError"},
         {Raised(std::runtime_error("raw")), TExceptionAction::CrashReport, "std::runtime_error"},
+        {Raised(Platform::Orm::EConcurrentUpdate("changed")), TExceptionAction::ErrorBox, ""},
     };
+    // A save another station got ahead of is told in the clerk's words, not the mapper's.
+    EXPECT_EQ(TTratamentoExcecoes::Classify(Raised(Platform::Orm::EConcurrentUpdate("changed"))).Message,
+              TTratamentoExcecoes::MensagemRegistroAlterado);
     for (const auto& c : cases) {
         const RExceptionDecision d = TTratamentoExcecoes::Classify(c.Error);
         EXPECT_EQ(d.Action, c.Action) << c.LogTipo;
@@ -169,6 +186,95 @@ TEST_F(HandlerTest, AFailingLogRowGoesIntoTheReportAndNeverOutOfTheHandler) {
     ASSERT_EQ(dialog->Messages.size(), 1u);
     EXPECT_EQ(dialog->Messages[0], "conexão perdida");
     EXPECT_NE(dialog->Reports[0].find("conexão perdida"), std::string::npos);
-    EXPECT_NE(dialog->Reports[0].find("general log"), std::string::npos) << dialog->Reports[0];
+    EXPECT_NE(dialog->Reports[0].find("log geral          : não gravado"), std::string::npos) << dialog->Reports[0];
     EXPECT_NE(dialog->Reports[0].find("log recusado"), std::string::npos) << dialog->Reports[0];
+    // The report a clerk may open is Portuguese, label by label.
+    for (const char* label : {"data/hora          : ", "programa           : ", "versão             : ",
+                              "linha de execução  : ", "classe do erro     : ", "mensagem do erro   : "})
+        EXPECT_NE(dialog->Reports[0].find(label), std::string::npos) << label;
+    for (const char* english : {"date/time", "executable", "version ", "thread ", "exception class", "exception message",
+                                "(main)", "general log", "not written"})
+        EXPECT_EQ(dialog->Reports[0].find(english), std::string::npos) << english;
+}
+
+// The workstation's own server killed under an open connection: the clerk reads that the connection was lost, in
+// Portuguese; the handler starts the server again, and the same connection works at its next use. The server is
+// one of the test's own, on a port of its own.
+TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnected) {
+    Platform::Db::Testing::TTempFolder folder("zuv-killed-server");
+    const std::string pasta = folder.Path().string() + "/zuv/";
+    const std::string anterior = TFuncoesPath::PastaAplicacao();
+    std::filesystem::create_directories(pasta + "dados");
+    TInstalacaoLocal::GerarSegredos(pasta + "instalacao.ini");
+    TFuncoesPath::SetPastaAplicacao(pasta);
+    TInstallationSettings::Reload();
+    const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
+    TInstalacaoLocal instalacao(pasta);
+    const int porta = TInstalacaoLocal::PortaLivre(3400);
+    const auto pid = [&] { return std::stoi(Platform::Rtl::ReadFileBytes(instalacao.PastaServidor() + "firebird.pid")); };
+    const auto matar = [&](int ASinal) {
+        const int server = pid();
+        ::kill(server, ASinal);
+        for (int i = 0; i < 600 && ::kill(server, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    };
+    struct RFim {
+        std::function<void()> F;
+        ~RFim() { F(); }
+    } fim{[&] {
+        try {
+            matar(SIGTERM);
+        } catch (...) {
+        }
+        TFuncoesPath::SetPastaAplicacao(anterior);
+        TInstallationSettings::Reload();
+        TTratamentoExcecoes::SetAoPerderConexao(nullptr);
+    }};
+    instalacao.CriarServidor(porta, senha);
+    {
+        TArquivoINI ini;
+        ini.HostName = "127.0.0.1";
+        ini.Folder = pasta + "dados/";
+        ini.Port = porta;
+        ini.User = "SYSDBA";
+        ini.Password = senha;
+        ini.Salvar();
+    }
+    instalacao.IniciarServidor(porta);
+    auto params = TdmConnection::DriverParams("127.0.0.1", porta, pasta + "dados/zuv.fdb", "SYSDBA", senha);
+    Platform::Db::CreateFirebirdDatabase(params);
+    auto connection = Platform::Db::CreateConnection(params);
+    connection->Connect();
+    const auto contar = [&] {
+        auto query = connection->CreateQuery();
+        query->SetSQLText("SELECT COUNT(*) FROM RDB$RELATIONS");
+        query->Open();
+        return query->Fields()[0].AsInteger();
+    };
+    EXPECT_GT(contar(), 0);
+
+    matar(SIGKILL);
+    std::exception_ptr error;
+    try {
+        contar();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    ASSERT_TRUE(error);
+    const RExceptionDecision decision = TTratamentoExcecoes::Classify(error);
+    EXPECT_EQ(decision.Action, TExceptionAction::ErrorBox);
+    EXPECT_EQ(decision.Message, TTratamentoExcecoes::MensagemConexaoPerdida);
+
+    TTratamentoExcecoes::SetAoPerderConexao([&] { return instalacao.ReiniciarServidorSeParado(); });
+    TTratamentoExcecoes::OnException(error);
+    Platform::Rtl::TMainThreadDispatcher::ProcessPending();
+    ASSERT_EQ(FForm->Shown().size(), 1u);
+    EXPECT_EQ(FForm->Shown()[0].Message, std::string(TTratamentoExcecoes::MensagemConexaoPerdida) +
+                                             TTratamentoExcecoes::MensagemServidorReiniciado);
+    EXPECT_TRUE(TInstalacaoLocal::PortaResponde(porta));
+    // The connection that lost its session connects again at its next use.
+    EXPECT_GT(contar(), 0);
+    // A server that answers is left alone.
+    EXPECT_FALSE(instalacao.ReiniciarServidorSeParado());
+    connection->Disconnect();
 }

@@ -1495,11 +1495,41 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // An UPDATE of one table: its text is one the manager keeps (Text) or one written for it (Statement.Sql).
+    // Guarded: its condition holds the values as read of the columns it changes, so that it touches no row when
+    // another session changed one of them (or deleted the row) meanwhile.
     struct RUpdateStatement {
         const std::string* Text = nullptr;
         RSqlStatement Statement;
+        bool Guarded = false;
         const std::string& Sql() const { return Text ? *Text : Statement.Sql; }
     };
+    // The columns whose value as read goes into an update's condition: those a database compares exactly with
+    // the value read back (not large values, nor floating numbers and time stamps, whose fractions the read may
+    // round), so that a row nobody else touched never fails the comparison.
+    // A member that cannot hold null reads a null column as its type's empty value, which is then its value as
+    // read: such a value matches null too in the condition.
+    static bool EmptyValue(const TValue& v) {
+        switch (v.Type()) {
+        case TVarType::String: return v.AsString().empty();
+        case TVarType::Integer:
+        case TVarType::Int64: return v.AsInt64() == 0;
+        case TVarType::Decimal: return v.AsDecimal().IsZero();
+        case TVarType::Boolean: return !v.AsBoolean();
+        case TVarType::DateTime: return v.AsDateTime() == Platform::Rtl::TDateTime();
+        default: return false;
+        }
+    }
+    static bool Guardable(const TColumnMap& c) {
+        switch (c.Type) {
+        case TColumnType::Integer:
+        case TColumnType::Int64:
+        case TColumnType::String:
+        case TColumnType::Decimal:
+        case TColumnType::Date:
+        case TColumnType::Boolean: return !c.LazyState;
+        default: return false;
+        }
+    }
     // The UPDATEs of the entity's changed columns, one per table; none when nothing changed. Validates first.
     std::vector<RUpdateStatement> PrepareUpdate(const TEntry& entry, const RChanges& changes) {
         const TClassMap& map = *entry.Map;
@@ -1527,9 +1557,13 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             // The columns written, by position in the level (a level of up to 64 columns); the text of a set
             // of columns is written once per manager.
             const bool byMask = level->Columns.size() <= 64;
-            std::uint64_t mask = 0;
+            std::uint64_t mask = 0, nulls = 0, empties = 0;
             std::string set;
             void* part = map.PartOf(*level, entry.Object.Instance.get());
+            // The values as read of the written columns that the condition compares (none without a snapshot).
+            std::array<std::pair<std::size_t, const TValue*>, 16> guardRoom;
+            std::vector<std::pair<std::size_t, const TValue*>> guardMore;
+            std::size_t guards = 0;
             for (const auto& [n, value] : changes.Slots) {
                 if (slots[n].Level != level)
                     continue;
@@ -1546,16 +1580,53 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                     mask |= std::uint64_t{1} << slots[n].Index;
                 else
                     set += (set.empty() ? "" : ", ") + c.ColumnName + " = :" + s.Params.back().Name;
+                if (!changes.Full && Guardable(c)) {
+                    const TValue& read = entry.Snapshot[n];
+                    if (byMask && read.IsNull())
+                        nulls |= std::uint64_t{1} << slots[n].Index;
+                    else if (byMask && EmptyValue(read))
+                        empties |= std::uint64_t{1} << slots[n].Index;
+                    if (guards < guardRoom.size())
+                        guardRoom[guards] = {n, &read};
+                    else
+                        guardMore.emplace_back(n, &read);
+                    ++guards;
+                }
             }
             if (s.Params.empty())
                 continue;
+            update.Guarded = !changes.Full;
+            const auto guardAt = [&](std::size_t i) { return i < guardRoom.size() ? guardRoom[i] : guardMore[i - guardRoom.size()]; };
+            // " AND C = :Pn" per compared column (" AND C IS NULL" for one read as null, " AND (C = :Pn OR C IS
+            // NULL)" for an empty value), appending the values.
+            const auto guardText = [&](std::vector<RSqlParam>& AParams, bool AText) {
+                std::string text;
+                for (std::size_t i = 0; i < guards; ++i) {
+                    const auto [n, read] = guardAt(i);
+                    const auto& c = slots[n].Column();
+                    if (read->IsNull()) {
+                        if (AText)
+                            text += " AND " + c.ColumnName + " IS NULL";
+                        continue;
+                    }
+                    AParams.push_back(Param(c, *read, AParams.size() + 1));
+                    if (AText && EmptyValue(*read))
+                        text += " AND (" + c.ColumnName + " = :" + AParams.back().Name + " OR " + c.ColumnName +
+                                " IS NULL)";
+                    else if (AText)
+                        text += " AND " + c.ColumnName + " = :" + AParams.back().Name;
+                }
+                return text;
+            };
             if (!validated) {
                 Validate(map, entry.Object.Instance.get());
                 CheckReferences(map, entry.Object.Instance.get());
                 validated = true;
             }
             if (byMask) {
-                auto [text, added] = UpdateTexts.try_emplace({level, mask});
+                // One text per set of columns written and, among those compared, read as null.
+                auto [text, added] =
+                    UpdateTexts.try_emplace({level, mask, guards > 0 ? nulls : ~std::uint64_t{0}, empties});
                 if (added) {
                     std::size_t count = 0;
                     for (std::size_t i = 0; i < level->Columns.size(); ++i)
@@ -1563,13 +1634,16 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                             set += (set.empty() ? "" : ", ") + level->Columns[i].ColumnName + " = :P" +
                                    std::to_string(++count);
                     std::vector<RSqlParam> keyParams(count);
-                    text->second = "UPDATE " + level->QualifiedTable() + " SET " + set +
-                                   WhereKey(*level, key, keyParams);
+                    const std::string where = WhereKey(*level, key, keyParams);
+                    text->second =
+                        "UPDATE " + level->QualifiedTable() + " SET " + set + where + guardText(keyParams, true);
                 }
                 update.Text = &text->second;   // the texts are kept by the manager and never change
                 KeyParams(*level, key, s.Params);
+                guardText(s.Params, false);
             } else {
                 s.Sql = "UPDATE " + level->QualifiedTable() + " SET " + set + WhereKey(*level, key, s.Params);
+                s.Sql += guardText(s.Params, true);   // after the key's values
             }
             result.push_back(std::move(update));
         }
@@ -1579,11 +1653,14 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     struct RUpdateText {
         const TClassMap* Level;
         std::uint64_t Columns;
+        std::uint64_t Nulls;   // all ones for an update without a condition on its values
+        std::uint64_t Empties;
         friend bool operator==(const RUpdateText&, const RUpdateText&) = default;
     };
     struct RUpdateTextHash {
         std::size_t operator()(const RUpdateText& k) const {
-            return RIdentityHash::Mix(std::hash<const void*>()(k.Level), std::hash<std::uint64_t>()(k.Columns));
+            return RIdentityHash::Mix(std::hash<const void*>()(k.Level),
+                                      std::hash<std::uint64_t>()((k.Columns * 31 + k.Nulls) * 31 + k.Empties));
         }
     };
     std::unordered_map<RUpdateText, std::string, RUpdateTextHash> UpdateTexts;
@@ -2072,7 +2149,10 @@ void TManagerCore::Flush(const std::set<const void*>* scope) {
             auto statements = PrepareUpdate(*entry, changes);
             if (!statements.empty()) {
                 for (auto& statement : statements)
-                    Run(statement.Sql(), statement.Statement.Params, false);
+                    if (Run(statement.Sql(), statement.Statement.Params, false)->RowsAffected() == 0 &&
+                        statement.Guarded)
+                        throw EConcurrentUpdate("The row of class " + entry->Map->ClassName +
+                                                " was changed or deleted by another session since it was read");
                 if (Explorer->Events().HasUpdatedHandlers()) {
                     RUpdatedArgs args;
                     static_cast<REntityEventArgs&>(args) = Args(o, *entry->Map);

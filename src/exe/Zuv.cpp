@@ -4,8 +4,11 @@
 #include <memory>
 #include <QApplication>
 #include <QMessageBox>
+#include "UEncerramento.h"
 #include "UFLogin.h"
+#include "UFPreparacao.h"
 #include "UFPrincipal.h"
+#include "UExcecoesManager.h"
 #include "uApplicationController.h"
 #include "uInstalacaoLocal.h"
 #include "uQtDesktopShell.h"
@@ -28,9 +31,19 @@ int main(int argc, char** argv) {
     }
     auto shell = std::make_shared<Ui::TQtDesktopShell>(argc, argv);
     try {
-        App::TInstalacaoLocal instalacao(App::TInstalacaoLocal::PastaDados(),
-                                         [](const std::string& ALinha) { std::cerr << ALinha << '\n'; });
+        // The steps that take time show in a window of their own from the first.
+        std::unique_ptr<Ui::TFPreparacao> preparacao;
+        App::TInstalacaoLocal instalacao(App::TInstalacaoLocal::PastaDados(), [&preparacao](const std::string& ALinha) {
+            std::cerr << ALinha << '\n';
+            if (!preparacao)
+                preparacao = std::make_unique<Ui::TFPreparacao>();
+            preparacao->Mostrar(ALinha);
+        });
         instalacao.Preparar();
+        Ui::InstalarEncerramentoPorSinal();
+        // A lost connection starts the workstation's own server again when it is the one that went.
+        App::TTratamentoExcecoes::SetAoPerderConexao(
+            [pasta = instalacao.Pasta()] { return App::TInstalacaoLocal(pasta).ReiniciarServidorSeParado(); });
     } catch (const std::exception& e) {
         std::cerr << e.what() << '\n';
         QMessageBox::critical(nullptr, "ZUV", QString::fromStdString(e.what()));
@@ -56,6 +69,7 @@ int main(int argc, char** argv) {
     });
     std::unique_ptr<Ui::TFPrincipal> principal;
     shell->SetMainWindow([&principal] {
+        Ui::InstalarEncerramentoPorSinal();
         principal = std::make_unique<Ui::TFPrincipal>();
         principal->show();
     });

@@ -2,6 +2,7 @@
 // transactions on a real data-access object over the Firebird fixture.
 #include <gtest/gtest.h>
 #include "Platform.Orm.Manager.h"
+#include "UExcecoesManager.h"
 #include "UiTestSupport.h"
 #include "Vantrel.UI.Base.Cadastro.Presenter.h"
 #include "Vantrel.UI.Grid.Basic.h"
@@ -590,6 +591,36 @@ TEST_F(PresenterTest, AFailedSaveOfAnEditedEntityWritesItOnTheNextSave) {
     EXPECT_EQ(UiTest::NomeDaRua(6), "Antes");
     EXPECT_EQ(Presenter->State(), TState::edit);
     View.OnDepoisDeSalvar = nullptr;
+    Dialogs->PushAnswer(true);
+    Presenter->BtSalvar();
+    EXPECT_EQ(UiTest::NomeDaRua(6), "Depois");
+}
+
+// Another station saves the row while this one edits it: the save is refused in Portuguese and writes nothing,
+// again at a second try, and once the clerk cancels and opens the row again (reading the other station's name)
+// the edit saves.
+TEST_F(PresenterTest, ASaveOfARowAnotherStationChangedIsRefusedUntilTheRowIsOpenedAgain) {
+    UiTest::InsertRua(6, "Antes");
+    Show(ModoPadraoFormManager);
+    Presenter->BtEditar();
+    UiTest::Execute("update TB_RUA_UI set NOME = 'Outra estação' where ID = 6");
+    View.CampoNome = "Depois";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        Dialogs->PushAnswer(true);
+        try {
+            Presenter->BtSalvar();
+            ADD_FAILURE() << "the save went through";
+        } catch (const Vantrel::Core::EBusinessException& e) {
+            EXPECT_EQ(std::string(e.what()), Zuv::App::TTratamentoExcecoes::MensagemRegistroAlterado);
+        }
+        EXPECT_EQ(UiTest::NomeDaRua(6), "Outra estação");
+        EXPECT_EQ(Presenter->State(), TState::edit);
+    }
+    Dialogs->PushAnswer(true);
+    Presenter->BtCancelar();
+    Presenter->BtEditar();
+    EXPECT_EQ(View.CampoNome, "Outra estação");
+    View.CampoNome = "Depois";
     Dialogs->PushAnswer(true);
     Presenter->BtSalvar();
     EXPECT_EQ(UiTest::NomeDaRua(6), "Depois");

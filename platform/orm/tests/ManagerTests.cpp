@@ -179,7 +179,9 @@ TEST_P(ObjectManager, FlushWritesOnlyChangedColumns) {
     dam->FDesconto = TDecimal::Parse("2.5");
     FManager->Flush();
     ASSERT_EQ(Statements("UPDATE").size(), 1u);
-    EXPECT_EQ(Statements("UPDATE")[0], "UPDATE TB_DAM SET DESCONTO = :P1, PIX = :P2 WHERE ID_DAM = :P3");
+    // The values as read of the columns written are the update's condition; one read as null is compared so.
+    EXPECT_EQ(Statements("UPDATE")[0],
+              "UPDATE TB_DAM SET DESCONTO = :P1, PIX = :P2 WHERE ID_DAM = :P3 AND DESCONTO IS NULL AND PIX = :P4");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S' AND DESCONTO = 2.5"), 1);
 
     dam->FDesconto.Clear();
@@ -190,6 +192,65 @@ TEST_P(ObjectManager, FlushWritesOnlyChangedColumns) {
     EXPECT_EQ(FLog[0].Params[0].Type, TColumnType::Decimal);
     FManager->Flush();
     EXPECT_EQ(FLog.size(), 1u);
+}
+
+// Two stations on one row, each a manager on a connection of its own: a write of a column the other station
+// changed since it was read is refused and writes nothing, the entity keeps its edit, and once read again it
+// saves; a write of columns nobody else changed goes through beside the other station's change.
+TEST_P(ObjectManager, AWriteOfARowAnotherStationChangedIsRefusedAndWritesNothing) {
+    auto dam = NewDam("10");
+    dam->FObservacao = std::string("lida");
+    FManager->Save(dam);
+    const int id = dam->FIdDam;
+    auto otherConnection = GetParam() == TBackend::Firebird ? FDatabase.Firebird->Connect() : FDatabase.Postgres->Connect();
+    TObjectManager a(FConnection, FExplorer), b(otherConnection, FExplorer);
+    auto atA = a.Find<TDam>(id);
+    auto atB = b.Find<TDam>(id);
+    ASSERT_TRUE(atA && atB);
+
+    atA->FObservacao = std::string("de A");
+    atA->FDesconto = TDecimal::Parse("3.5");
+    a.Flush();
+    atB->FObservacao = std::string("de B");
+    atB->FPix = "S";
+    EXPECT_THROW(b.Flush(), EConcurrentUpdate);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE OBSERVACAO = 'de A' AND DESCONTO = 3.5 AND PIX = 'N'"), 1);
+    // The edit stays in the entity, and saving it again is refused again.
+    EXPECT_EQ(atB->FObservacao.Value(), "de B");
+    EXPECT_THROW(b.Flush(), EConcurrentUpdate);
+    // Read again, the edit made anew saves over the other station's change, which it now knows.
+    b.Refresh(atB);
+    EXPECT_EQ(atB->FObservacao.Value(), "de A");
+    atB->FObservacao = std::string("de B");
+    b.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE OBSERVACAO = 'de B' AND DESCONTO = 3.5"), 1);
+
+    // A column read as null that the other station filled is a change too.
+    atA = TObjectManager(FConnection, FExplorer).Find<TDam>(id);
+    TObjectManager c(FConnection, FExplorer);
+    auto atC = c.Find<TDam>(id);
+    atB->FQtdEmissoes = 2;
+    b.Flush();
+    atC->FQtdEmissoes = 7;
+    EXPECT_THROW(c.Flush(), EConcurrentUpdate);
+    EXPECT_EQ(Scalar("SELECT QTD_EMISSOES FROM TB_DAM WHERE ID_DAM = " + std::to_string(id)), 2);
+    // Columns nobody else changed go through beside the other station's change.
+    TObjectManager d(FConnection, FExplorer);
+    auto atD = d.Find<TDam>(id);
+    atB->FDataVencimento = EncodeDate(2026, 5, 10);
+    b.Flush();
+    atD->FPix = "S";
+    atD->FAtivo = true;
+    d.Flush();
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE PIX = 'S' AND ATIVO = TRUE AND DATA_VENCIMENTO IS NOT NULL "
+                     "AND QTD_EMISSOES = 2"),
+              1);
+    // A row the other station deleted is no row to write.
+    TObjectManager e(FConnection, FExplorer);
+    auto atE = e.Find<TDam>(id);
+    b.Remove(atB);
+    atE->FPix = "N";
+    EXPECT_THROW(e.Flush(), EConcurrentUpdate);
 }
 
 // Saved while nothing listens to the statements: the values written are what the next flush compares with.
@@ -214,8 +275,8 @@ TEST_P(ObjectManager, FlushAfterSaveWithoutListenerWritesOnlyChangedColumns) {
     FManager->Flush();
     const auto updates = Statements("UPDATE");
     ASSERT_EQ(updates.size(), 2u);
-    EXPECT_EQ(updates[0], "UPDATE TB_DAM SET OBSERVACAO = :P1 WHERE ID_DAM = :P2");
-    EXPECT_EQ(updates[1], "UPDATE TB_DAM SET QTD_EMISSOES = :P1 WHERE ID_DAM = :P2");
+    EXPECT_EQ(updates[0], "UPDATE TB_DAM SET OBSERVACAO = :P1 WHERE ID_DAM = :P2 AND OBSERVACAO = :P3");
+    EXPECT_EQ(updates[1], "UPDATE TB_DAM SET QTD_EMISSOES = :P1 WHERE ID_DAM = :P2 AND QTD_EMISSOES IS NULL");
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE OBSERVACAO = 'segunda' AND DESCONTO = 1.25"), 1);
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE QTD_EMISSOES = 3"), 1);
     FLog.clear();

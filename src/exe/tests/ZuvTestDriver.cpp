@@ -1,7 +1,12 @@
 // A test driver loaded into the built program as a Qt generic plugin (QT_QPA_GENERIC_PLUGINS=zuvtestdriver): it
 // walks the program's windows by their object names, as a person would, and leaves screenshots. The script is
 // ZUV_TEST_DRIVER ("first-run": register the first administrator and reach the main window; "second-run": reach
-// the login page); each step it reaches is printed as a line "DRIVER: ..." on the standard output.
+// the login page; "interrupt": end the process at once while the database is migrated, as a kill would;
+// "sigterm-login": send SIGTERM to the program at the login page; "sigterm-modal": log in, ask to close and send
+// SIGTERM while the question is open); each step it reaches is printed as a line "DRIVER: ..." on the standard
+// output. The preparation window's steps are printed as "DRIVER: preparation: ...".
+#include <signal.h>
+#include <unistd.h>
 #include <cstdio>
 #include <cstdlib>
 #include <QApplication>
@@ -64,28 +69,83 @@ private:
         std::_Exit(3);
     }
 
+    static QString Texts(QWidget* ADialog) {
+        QString texts;
+        for (auto* label : ADialog->findChildren<QLabel*>())
+            texts += label->text() + " | ";
+        for (auto* memo : ADialog->findChildren<QPlainTextEdit*>())
+            texts += memo->toPlainText() + " | ";
+        for (auto* memo : ADialog->findChildren<QTextEdit*>())
+            texts += memo->toPlainText() + " | ";
+        return texts;
+    }
+
+    void Terminate() {
+        Say("sigterm");
+        FSigterm = true;
+        ::kill(::getpid(), SIGTERM);
+        // The program must end by itself; a driver that still ticks long after says it did not.
+        QTimer::singleShot(30000, [this] { Fail("the program did not end within 30 s of SIGTERM"); });
+    }
+
     void Step() {
-        // Any other window (a message box, a crash report) means something went wrong: its texts say what.
+        if (QWidget* preparation = Visible("FPreparacao")) {
+            const QString step = preparation->findChild<QLabel*>("lbPasso")->text();
+            if (step != FPreparation) {
+                FPreparation = step;
+                Say("preparation: " + step);
+                if (!FPreparationShot && step.startsWith("Atualizando o banco de dados"))
+                    FPreparationShot = Shot(preparation, FScript + "-preparation.png");
+            }
+            if (FScript == "interrupt" && step.startsWith("Atualizando o banco de dados")) {
+                Say("interrupted");
+                std::_Exit(9);
+            }
+        }
+        // Any other window (a message box, a crash report) means something went wrong: its texts say what. The
+        // question that "sigterm-modal" opens on purpose is the one exception.
         for (QWidget* w : QApplication::topLevelWidgets()) {
             auto* dialog = qobject_cast<QDialog*>(w);
             if (!dialog || !dialog->isVisible() || dialog->objectName() == "FLogin")
                 continue;
-            QString texts;
-            for (auto* label : dialog->findChildren<QLabel*>())
-                texts += label->text() + " | ";
-            for (auto* memo : dialog->findChildren<QPlainTextEdit*>())
-                texts += memo->toPlainText() + " | ";
-            for (auto* memo : dialog->findChildren<QTextEdit*>())
-                texts += memo->toPlainText() + " | ";
+            const QString texts = Texts(dialog);
+            if (FScript == "sigterm-modal" && FState == 2 && texts.contains("Deseja fechar o sistema?")) {
+                if (!FSigterm) {
+                    Say("modal: " + texts);
+                    Terminate();
+                }
+                continue;
+            }
             Fail("window " + dialog->objectName() + " " + dialog->windowTitle() + ": " + texts);
         }
         QWidget* login = Visible("FLogin");
         if (login && Page(login) == "erro")
             Fail("login error page: " + login->findChild<QLabel*>("lb_erro")->text());
-        if (FScript == "second-run") {
-            if (login && Page(login) == "login") {
+        if (FScript == "second-run" || FScript == "sigterm-login") {
+            if (login && Page(login) == "login" && !FSigterm) {
                 Say("login page");
-                QApplication::exit(0);
+                if (FScript == "second-run")
+                    QApplication::exit(0);
+                else
+                    Terminate();
+            }
+            return;
+        }
+        if (FScript == "sigterm-modal") {
+            if (FState == 0 && login && Page(login) == "login") {
+                Say("login page");
+                login->findChild<QLineEdit*>("edUsuario")->setText("ADMIN");
+                login->findChild<QLineEdit*>("edSenha")->setText("Zuv#Primeiro1");
+                FState = 1;
+                QMetaObject::invokeMethod(login->findChild<QPushButton*>("btEntrar"), "click", Qt::QueuedConnection);
+            } else if (FState == 1) {
+                QWidget* main = Visible("FPrincipal");
+                auto* backup = main ? main->findChild<QWidget*>("StatusBarBackupAutomatico") : nullptr;
+                if (!main || ++FWait < 10 || (backup && backup->isVisible()))
+                    return;
+                Say("main window");
+                FState = 2;
+                QMetaObject::invokeMethod(main, "close", Qt::QueuedConnection);
             }
             return;
         }
@@ -127,6 +187,9 @@ private:
     }
 
     QString FScript;
+    QString FPreparation;
+    bool FPreparationShot = false;
+    bool FSigterm = false;
     int FState = 0;
     int FWait = 0;
 };

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# The program on a fresh data folder under Xvfb: without a display it refuses to start; the first run makes the
-# installation (secrets, local server, database at the program's version) and reaches the first-access page, a
-# new administrator reaches the main window; the second run reuses everything and reaches the login page.
+# The program on a fresh data folder under Xvfb: without a display it refuses to start; a first run killed while
+# it migrates the database leaves it half-made; the next run says so, makes it again (its steps in the preparation
+# window) and reaches the first-access page, a new administrator reaches the main window; the second run reuses
+# everything and reaches the login page; SIGTERM at the login page, and with a question open over the main window,
+# ends the program cleanly.
 # Arguments: the program, the test driver's plugin folder, the screenshot folder.
 set -euo pipefail
 exe=$1
@@ -32,15 +34,32 @@ set -e
 grep -qF "Nenhuma tela disponível (DISPLAY/WAYLAND_DISPLAY não definido)" <<<"$out" || fail "message: $out"
 [[ -z "$(ls -A "$data")" ]] || fail "something was made without a display"
 
-run() {
+launch() {
   XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvtestdriver \
     ZUV_TEST_DRIVER="$1" ZUV_SCREENSHOT_DIR="$shots" \
-    xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$data/$1.log" 2>&1 || { cat "$data/$1.log"; fail "$1 ended with an error"; }
+    xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$data/$1.log" 2>&1
+}
+run() {
+  launch "$1" || { cat "$data/$1.log"; fail "$1 ended with an error"; }
   cat "$data/$1.log"
 }
 
+# The first run ended at once (as a kill ends it) while the database is migrated.
+set +e
+launch interrupt
+rc=$?
+set -e
+cat "$data/interrupt.log"
+grep -q "DRIVER: interrupted" "$data/interrupt.log" || fail "the first run was not interrupted while migrating (rc $rc)"
+[[ -f "$data/zuv/dados/zuv.fdb" ]] || fail "the interrupted run left no database"
+
 run first-run
 log="$data/first-run.log"
+grep -q "A criação do banco de dados na primeira execução não terminou; o banco de dados será criado novamente" "$log" \
+  || fail "the half-made database was not recognised"
+grep -q "DRIVER: preparation: Atualizando o banco de dados para a versão" "$log" || fail "no preparation window"
+[[ -s "$shots/first-run-preparation.png" ]] || fail "no screenshot of the preparation window"
+[[ ! -e "$data/zuv/dados/zuv.fdb.incompleto" ]] || fail "the finished database is still noted as unfinished"
 grep -q "DRIVER: first-access page" "$log" || fail "no first-access page"
 grep -q "DRIVER: main window" "$log" || fail "no main window"
 grep -q "DRIVER: backup: Backup finalizado com sucesso!" "$log" || fail "the automatic backup did not finish"
@@ -75,4 +94,14 @@ log="$data/second-run.log"
 grep -q "DRIVER: login page" "$log" || fail "no login page on the second run"
 grep -q "Iniciando o servidor de banco de dados local (porta $port)" "$log" || fail "the stopped server was not started"
 ! grep -q "Criando o banco de dados\|Atualizando o banco de dados\|Configurando o servidor" "$log" || fail "the second run made something again"
-echo "first run and second run passed"
+
+# SIGTERM (logout, shutdown) at the login page and with a question open over the main window: the close sequence
+# runs and the program ends with success, with no error box and the database's connection intact until then.
+for script in sigterm-login sigterm-modal; do
+  run "$script"
+  log="$data/$script.log"
+  grep -q "DRIVER: sigterm" "$log" || fail "$script: no SIGTERM sent"
+  ! grep -qi "Ocorreu um erro\|connection shutdown\|FAILED" "$log" || fail "$script: the end was not clean"
+done
+grep -q "DRIVER: modal: .*Deseja fechar o sistema?" "$data/sigterm-modal.log" || fail "sigterm-modal: no question open"
+echo "first run, second run and the ends on SIGTERM passed"
