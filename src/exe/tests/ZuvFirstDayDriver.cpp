@@ -10,6 +10,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
@@ -50,11 +51,18 @@ QWidget* Visible(const char* AName) {
     return nullptr;
 }
 
+// The window's screenshot; without a window, the whole screen (a box over the window it came from).
 bool Shot(QWidget* AWindow, const QString& AFile) {
     const QString dir = qEnvironmentVariable("ZUV_SCREENSHOT_DIR");
     QDir().mkpath(dir);
-    QWidget* top = AWindow->window();
-    QScreen* screen = top->screen();
+    QWidget* top = AWindow ? AWindow->window() : nullptr;
+    QScreen* screen = top ? top->screen() : QGuiApplication::primaryScreen();
+    if (!top) {
+        const QPixmap all = screen->grabWindow(0);
+        const bool ok = !all.isNull() && all.save(dir + "/" + AFile, "PNG");
+        Say((ok ? "screenshot " : "screenshot failed ") + AFile);
+        return ok;
+    }
     const QRect frame = top->frameGeometry();
     const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
                                 : top->grab();
@@ -160,7 +168,7 @@ private:
                     QMetaObject::invokeMethod(ok, "click", Qt::QueuedConnection);
                 continue;
             }
-            Shot(box, QString("%1-erro.png").arg(FShot + 1, 2, 10, QChar('0')));
+            Shot(nullptr, QString("%1-erro.png").arg(FShot + 1, 2, 10, QChar('0')));
             Fail("box " + box->windowTitle() + ": " + text);
         }
     }
@@ -272,7 +280,9 @@ private:
     void Walk() {
         if (!MainWindow())
             return;
-        if (!Parameters())
+        if (!Skip("parametros") && !Parameters())
+            return;
+        if (!Registers())
             return;
         Say("walk ended after " + QString::number(FShot) + " steps");
         QApplication::exit(0);
@@ -355,6 +365,56 @@ private:
         --FShot;
         Save(f);
         return Done("parametros-salvos");
+    }
+
+    // Steps named in ZUV_FIRST_DAY_SKIP are left out (to walk on past a fault not mended yet).
+    bool Skip(const char* AStep) {
+        if (!qEnvironmentVariable("ZUV_FIRST_DAY_SKIP").split(',').contains(AStep))
+            return false;
+        Say(QString("step ") + AStep + " skipped");
+        return true;
+    }
+
+    using TCampos = std::vector<std::pair<const char*, QString>>;
+
+    // A new row of a register: its menu, "Novo", the fields, "Salvar".
+    bool Register(const char* AMenu, const char* AForm, const char* AStep, const TCampos& ACampos) {
+        Menu(AMenu, AForm);
+        QWidget* f = Active();
+        Click(f, "btNovo");
+        for (const auto& [campo, valor] : ACampos)
+            Type(f, campo, valor);
+        Pause(200);
+        Shot(f, QString("%1-%2-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')).arg(AStep));
+        Save(f);
+        // The register stays open behind the next one, as the clerk leaves it.
+        return Done(AStep, f);
+    }
+
+    bool Registers() {
+        const QString hoje = QDate::currentDate().toString("ddMMyyyy");
+        if (!Register("MenuTabelaBancos", "FCadBancos", "banco",
+                      {{"ed_codigo", "001"}, {"ed_descricao", "BANCO DO BRASIL S.A."}}))
+            return false;
+        if (!Register("MenuConvenios", "FCadConvenios", "convenio",
+                      {{"ed_data", hoje}, {"ed_banco", "0001"}, {"ed_banco_agencia", "PAGÁVEL EM QUALQUER BANCO"},
+                       {"ed_numero_convenio", "1234"}, {"ed_pix", "N"}, {"ed_febraban_produto", "8"},
+                       {"ed_febraban_segmento", "1"}, {"ed_febraban_valor", "6"}, {"ed_febraban_empresa", "1234"}}))
+            return false;
+        if (!Register("MenuServicos", "FCadServicos", "servico",
+                      {{"ed_descricao", "ANÁLISE E DESENVOLVIMENTO DE SISTEMAS"}, {"ed_codigo_servico", "0101"},
+                       {"ed_aliquota_iss", "2,00"}, {"ed_reducao_base_calculo", "0,00"}, {"ed_deduzir_inss", "N"},
+                       {"ed_irrf_deducao", "0,00"}, {"ed_cobrar_taxa", "N"}}))
+            return false;
+        if (!Register("MenuReceitas", "FCadReceitas", "receita",
+                      {{"ed_codigo_orcamento", "1112.02.00"}, {"ed_descricao", "IPTU"}, {"ed_tipo", "V"},
+                       {"ed_aliquota", "10,00"}, {"ed_possui_teto", "N"}, {"ed_convenio", "1"}}))
+            return false;
+        if (!Register("MenuTabelaLogradouros", "FCadLogradouros", "logradouro",
+                      {{"ed_descricao", "DAS FLORES"}, {"ed_tipo", "1"}, {"ed_cidade", "3550308"}}))
+            return false;
+        return Register("MenuTabelaBairros", "FCadBairros", "bairro",
+                        {{"ed_bairro", "CENTRO"}, {"ed_cidade", "3550308"}});
     }
 
     int FSteps = 1000;

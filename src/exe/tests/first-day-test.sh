@@ -2,12 +2,14 @@
 # A clerk's first day on a fresh data folder under Xvfb: the program starts its own local server and database, and
 # the walking plugin goes through the windows step by step, leaving a screenshot of each. A message box the walk
 # does not expect fails it with the box's text.
-# Arguments: the program, the plugin folder, the screenshot folder, and how many steps to walk (all when absent).
+# Arguments: the program, the plugin folder, the screenshot folder, how many steps to walk (all when absent) and the
+# steps to leave out, comma-separated (none when absent).
 set -euo pipefail
 exe=$1
 plugins=$2
 shots=$3
 steps=${4:-}
+skip=${5:-${ZUV_FIRST_DAY_SKIP:-}}
 data=$(mktemp -d)
 cleanup() {
   local pidfile="$data/zuv/firebird/firebird.pid"
@@ -28,7 +30,7 @@ mkdir -p "$shots"
 log="$data/first-day.log"
 set +e
 XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvfirstday \
-  ZUV_FIRST_DAY_STEPS="$steps" ZUV_SCREENSHOT_DIR="$shots" \
+  ZUV_FIRST_DAY_STEPS="$steps" ZUV_FIRST_DAY_SKIP="$skip" ZUV_SCREENSHOT_DIR="$shots" \
   timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$log" 2>&1
 rc=$?
 set -e
