@@ -180,16 +180,28 @@ private:
         return host && host->activeSubWindow() ? host->activeSubWindow()->widget() : nullptr;
     }
 
+    // A visible window of that name: a child window of the main one or a window of its own.
+    QWidget* Find(const QString& AName) {
+        if (QMdiArea* host = Host())
+            for (QMdiSubWindow* sub : host->subWindowList())
+                if (sub->widget() && sub->widget()->objectName() == AName && sub->widget()->isVisible())
+                    return sub->widget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == AName)
+                return w;
+        return nullptr;
+    }
+
     // The main menu's item, chosen as the clerk does (its submenus opened on the way are not needed).
-    void Menu(const char* AItem, const char* AForm) {
+    QWidget* Menu(const char* AItem, const char* AForm) {
         QAction* action = Main()->findChild<QAction*>(AItem);
         if (!action)
             Fail(QString("no menu item ") + AItem + " for this user");
         Say(QString("menu ") + action->text());
         QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
-        Await(QString("the window ") + AForm,
-              [&] { return Active() && Active()->objectName() == AForm && Active()->isVisible(); });
+        Await(QString("the window ") + AForm, [&] { return Find(AForm) != nullptr; });
         Pause(300);
+        return Find(AForm);
     }
 
     template <class W>
@@ -257,8 +269,9 @@ private:
     void Save(QWidget* AForm) {
         QPointer<QWidget> form(AForm);
         QPointer<QAbstractButton> salvar(Child<QAbstractButton>(AForm, "btSalvar"));
+        const QString name = AForm->objectName();  // the form may be gone once the click has run
         Click(AForm, "btSalvar");
-        Await("the save of " + AForm->objectName(),
+        Await("the save of " + name,
               [&] { return !form || !form->isVisible() || !salvar || !salvar->isEnabled(); });
         Pause(300);
     }
@@ -340,8 +353,7 @@ private:
 
     // The company's parameters, filled as a new installation needs them.
     bool Parameters() {
-        Menu("MenuParametrosEmpresa", "ParametrosEmpresa");
-        QWidget* f = Active();
+        QWidget* f = Menu("MenuParametrosEmpresa", "ParametrosEmpresa");
         const std::vector<std::pair<const char*, QString>> campos{
             {"ed_empresa", "PREFEITURA MUNICIPAL DE PRIMEIRO DIA"}, {"ed_cnpj", "11222333000181"},
             {"ed_cep", "01001000"}, {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_numero", "100"},
@@ -378,17 +390,27 @@ private:
     using TCampos = std::vector<std::pair<const char*, QString>>;
 
     // A new row of a register: its menu, "Novo", the fields, "Salvar".
-    bool Register(const char* AMenu, const char* AForm, const char* AStep, const TCampos& ACampos) {
-        Menu(AMenu, AForm);
-        QWidget* f = Active();
-        Click(f, "btNovo");
+    // A register whose menu opens its list: the list's "Novo" opens the register's form.
+    bool Register(const char* AMenu, const char* AForm, const char* AStep, const TCampos& ACampos,
+                  const char* AList = nullptr) {
+        QWidget* f = Menu(AMenu, AList ? AList : AForm);
+        if (AList) {
+            Click(f, "bt_Novo");
+            Await(QString("the window ") + AForm, [&] { return Find(AForm) != nullptr; });
+            Pause(300);
+            f = Find(AForm);
+        } else {
+            Click(f, "btNovo");
+        }
         for (const auto& [campo, valor] : ACampos)
             Type(f, campo, valor);
         Pause(200);
         Shot(f, QString("%1-%2-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')).arg(AStep));
+        QPointer<QWidget> form(f);
         Save(f);
-        // The register stays open behind the next one, as the clerk leaves it.
-        return Done(AStep, f);
+        // The register stays open behind the next one, as the clerk leaves it; a form opened from its list
+        // closes when saved, and the list shows the new row.
+        return Done(AStep, form && form->isVisible() ? form.data() : nullptr);
     }
 
     bool Registers() {
@@ -413,8 +435,18 @@ private:
         if (!Register("MenuTabelaLogradouros", "FCadLogradouros", "logradouro",
                       {{"ed_descricao", "DAS FLORES"}, {"ed_tipo", "1"}, {"ed_cidade", "3550308"}}))
             return false;
-        return Register("MenuTabelaBairros", "FCadBairros", "bairro",
-                        {{"ed_bairro", "CENTRO"}, {"ed_cidade", "3550308"}});
+        if (!Register("MenuTabelaBairros", "FCadBairros", "bairro",
+                      {{"ed_bairro", "JARDIM DAS ROSAS"}, {"ed_cidade", "3550308"}}))
+            return false;
+        // The taxpayer on the street and in the district just registered (the second of each: the database
+        // comes with one of its own).
+        return Register("MenuCadastroEconomico", "CadContribuintes", "contribuinte",
+                        {{"ed_tipo", "J"}, {"ed_cpf_cnpj", "11444777000161"}, {"ed_nome", "COMERCIO PRIMEIRO DIA LTDA"},
+                         {"ed_servico", "1"}, {"ed_simples", "N"}, {"ed_autonomo", "N"}, {"ed_porte_empresa", "1"},
+                         {"ed_tll_area_comercial", "50"}, {"ed_uf", "SP"},
+                         {"ed_cidade", "3550308"}, {"ed_logradouro", "2"}, {"ed_numero", "10"},
+                         {"ed_bairro", "2"}, {"ed_cep", "01001000"}},
+                        "FCadastroEconomico");
     }
 
     int FSteps = 1000;
