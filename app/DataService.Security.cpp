@@ -47,9 +47,26 @@ void TGrupoService::CadastrarGrupoAdmin() {
     group->SetNome("ADMINISTRADORES");
     group->SetAdministrativo("S");
     group->SetHash(GlobalAccessControl()->CalcularHashGrupo(group->Grupo(), group->Nome(), group->Administrativo()));
+    // The group that the first access makes is the one its administrator works with: it holds every key of the
+    // permission tree, written with the group in one transaction (a caller's transaction, when one is open).
+    std::shared_ptr<Vantrel::Core::IPermissionTree> tree;
+    GlobalAccessControl()->DicionarioPermissoes(tree);
+    std::shared_ptr<std::vector<std::string>> keys;
+    if (tree)
+        tree->GetAllPermissions(keys);
+    auto grants = GlobalConfig().GenericDAO<Zuv::Model::TPermissao>();
     StartTransaction();
     try {
         Save(group);
+        if (keys)
+            for (const auto& key : *keys) {
+                auto row = std::make_shared<Zuv::Model::TPermissao>();
+                row->SetGrupo(group->Grupo());
+                row->SetItem(key);
+                grants->Save(row);  // the key comes from TB_ACESSO_PERMISSOES_PK here
+                row->SetHash(GlobalAccessControl()->CalcularHashPermissao(row->Id(), row->Grupo(), row->Item()));
+            }
+        grants->Flush();
         Commit();
     } catch (...) {
         Rollback();
@@ -79,14 +96,15 @@ void TUsuarioService::CadastrarNovoUsuarioAdmin(const std::string& AUsuario, con
     user->SetSenha(TAccessControl::HashSenha(Platform::Rtl::Trim(ASenha)));
     user->SetSituacao("A");
     GrupoDataService = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IGrupoService>();
-    if (!GrupoDataService->ExisteGrupoAdmin())
-        GrupoDataService->CadastrarGrupoAdmin();
-    user->SetGrupos(GrupoDataService->GetGrupoAdmin());
-    user->SetProximoAcesso("N");
-    user->SetAlterarSenha("S");
-    user->SetHash(GlobalAccessControl()->CalcularHashUsuario(user));
+    // The group, its grants and the user are written together: a refused user leaves no group behind.
     StartTransaction();
     try {
+        if (!GrupoDataService->ExisteGrupoAdmin())
+            GrupoDataService->CadastrarGrupoAdmin();
+        user->SetGrupos(GrupoDataService->GetGrupoAdmin());
+        user->SetProximoAcesso("N");
+        user->SetAlterarSenha("S");
+        user->SetHash(GlobalAccessControl()->CalcularHashUsuario(user));
         Save(user);
         Commit();
     } catch (...) {

@@ -63,16 +63,18 @@ bool Walk(const RPermissionAttributes& ANode, const std::function<bool(const RPe
 }
 
 RPermissionAttributes TPermissionTree::Catalogo() {
+    // The parameters and the income-tax table carry the keys the desktop's screens and menu check, so that a
+    // group can be granted them on the group permissions window.
     RPermissionAttributes par = Node(
         "par", "Parâmetros",
-        {Node("par.empresa", "Parâmetros da Empresa"),
-         Node("par.iptu", "Parâmetros de Imóvel/IPTU",
-              {Node("par.iptu.listar", "Visualizar Menu"), Node("par.iptu.incluir", "Abrir Novo Exercício"),
-               Node("par.iptu.editar", "Editar Parâmetros/Valores"), Node("par.iptu.deletar", "Excluir Exercício"),
-               Node("par.iptu.imprimir", "Imprimir Parâmetros de IPTU")})});
+        {Node("PAR_EMPRESA", "Parâmetros da Empresa"),
+         Node("PAR_IPTU", "Parâmetros de Imóvel/IPTU",
+              {Node("PAR_IPTU_MENU", "Visualizar Menu"), Node("PAR_IPTU_INS", "Abrir Novo Exercício"),
+               Node("PAR_IPTU_EDI", "Editar Parâmetros/Valores"), Node("PAR_IPTU_DEL", "Excluir Exercício"),
+               Node("PAR_IPTU_IMP", "Imprimir Parâmetros de IPTU")})});
     RPermissionAttributes tab = Node(
         "tab", "Tabelas",
-        {Cadastro("tab.ir", "Tabela de IR"), Cadastro("TAB_UFIR", "Tabela de UFIR"),
+        {Cadastro("TAB_IR", "Tabela de IR"), Cadastro("TAB_UFIR", "Tabela de UFIR"),
          Cadastro("TAB_INSS", "Tabela de INSS"), Cadastro("TAB_CONTRIB", "Cadastro Econômico (Contribuintes)"),
          Cadastro("TAB_TOMADOR", "Tomadores de Serviço"), Cadastro("TAB_LOC", "Tabela de Localização"),
          Cadastro("TAB_ISENCAO", "Cadastro de Isenções"), Cadastro("TAB_CAN", "Cadastro de Motivo de Cancelamento"),
@@ -81,7 +83,8 @@ RPermissionAttributes TPermissionTree::Catalogo() {
          Cadastro("TAB_NAT_ITBI", "Tabela de Naturezas de ITBI"), Cadastro("TAB_CONV", "Tabela de Convênios"),
          Cadastro("TAB_LOGR", "Tabela de Logradouros", {Node("TAB_LOGR_IMP", "Imprimir")}),
          Cadastro("TAB_BAI", "Tabela de Bairros"), Cadastro("TAB_SELIC", "Tabela SELIC"),
-         Cadastro("TAB_CART", "Tabela de Cartórios"), Cadastro("TAB_BANC", "Tabela de Bancos")});
+         Cadastro("TAB_CART", "Tabela de Cartórios"), Cadastro("TAB_BANC", "Tabela de Bancos"),
+         Cadastro("TAB_MODELO_CERTIDAO", "Tabela de Modelos de Certidão Negativa")});
     RPermissionAttributes lan = Node(
         "LAN", "Lançamentos",
         {Lancamento("LAN_NF", "Nota Fiscal"), Lancamento("LAN_ALV", "Alvará"),

@@ -223,9 +223,16 @@ bool TUserManager::UsuarioTemPermissao(const std::shared_ptr<Vantrel::Core::IUse
         CarregarPermissoesUsuario(AUser, permissions);
         SetPermissoes(permissions);
     }
-    if (!permissions)
-        return false;
-    return std::find(permissions->begin(), permissions->end(), APermissionName) != permissions->end();
+    if (permissions && std::find(permissions->begin(), permissions->end(), APermissionName) != permissions->end())
+        return true;
+    // An administrator can always reach the access-control screens, so that no state of the grants locks the
+    // program's administration out.
+    return ChaveControleAcesso(APermissionName) && UsuarioAdministrativo(AUser);
+}
+
+bool TUserManager::ChaveControleAcesso(const std::string& APermissionName) {
+    return APermissionName == "ACE" || APermissionName == "ACE_USU" || APermissionName == "ACE_GRU" ||
+           APermissionName == "ACE_PER";
 }
 
 std::vector<std::string> TUserManager::Grupos(const std::string& AGrupos) {

@@ -44,6 +44,8 @@ public:
     bool UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& AUser, const std::string& AGrupo) override;
 
     static bool UsuarioSistema(const std::string& AUser);
+    // The keys of the users, groups and group permissions screens, which an administrator always holds.
+    static bool ChaveControleAcesso(const std::string& APermissionName);
     // The parts of a GRUPOS text split at "|", blanks at the start of each part ignored.
     static std::vector<std::string> Grupos(const std::string& AGrupos);
 

@@ -65,19 +65,19 @@ TEST(PermissionTree, EveryCatalogueKeyDepthFirst) {
     TPermissionTree tree;
     std::shared_ptr<std::vector<std::string>> keys;
     tree.GetAllPermissions(keys);
-    ASSERT_EQ(keys->size(), 217u);
+    ASSERT_EQ(keys->size(), 222u);
     EXPECT_EQ(std::set<std::string>(keys->begin(), keys->end()).size(), keys->size());
     const std::vector<std::string> head(keys->begin(), keys->begin() + 6);
-    EXPECT_EQ(head, (std::vector<std::string>{"zuv", "par", "par.empresa", "par.iptu", "par.iptu.listar",
-                                              "par.iptu.incluir"}));
+    EXPECT_EQ(head, (std::vector<std::string>{"zuv", "par", "PAR_EMPRESA", "PAR_IPTU", "PAR_IPTU_MENU",
+                                              "PAR_IPTU_INS"}));
     EXPECT_EQ(keys->back(), "UTI_DADOS_RES");
     EXPECT_EQ(tree.Count(), 1);
     EXPECT_TRUE(tree.ContainsKey("zuv"));
     const std::pair<const char*, const char*> descriptions[] = {
-        {"LAN_DAM_VENC", "Alterar Vencimento"}, {"TAB_UFIR_INS", "Inserir"}, {"tab.ir_MENU", "Visualizar Menu"},
+        {"LAN_DAM_VENC", "Alterar Vencimento"}, {"TAB_UFIR_INS", "Inserir"}, {"TAB_IR_MENU", "Visualizar Menu"},
         {"LAN_NF_EMI", "Emitir/Imprimir"}, {"LAN_ALV_DUP", "Duplicar"}, {"LAN_HABITE_CAN", "Cancelar"},
         {"TAB_BANC_DEL", "Excluir"}, {"TAB_LOGR_IMP", "Imprimir"}, {"zuv", "Fenadral"},
-        {"par.empresa", "Parâmetros da Empresa"}, {"lan_dam_venc", ""}, {"NAO_EXISTE", ""}};
+        {"PAR_EMPRESA", "Parâmetros da Empresa"}, {"TAB_MODELO_CERTIDAO_DEL", "Excluir"}, {"lan_dam_venc", ""}, {"NAO_EXISTE", ""}};
     for (const auto& [key, description] : descriptions)
         EXPECT_EQ(tree.Description(key), description) << key;
     EXPECT_TRUE(tree.Exists("ACE_LOG"));
@@ -169,6 +169,14 @@ TEST_F(AccessTest, FirstAdministratorAndTheAdministrativeGroup) {
     EXPECT_FALSE(Platform::Di::GlobalContainer().Resolve<IGroupManager>()->ExisteGrupoADM("ADMIN"));
     ASSERT_TRUE(Users()->RealizarLogin("ADM", "senha"));
     EXPECT_TRUE(Users()->UsuarioAdministrativo(Users()->UsuarioLogado()));
+    // The group made for him holds every key of the tree, each row with its digest.
+    std::shared_ptr<Vantrel::Core::IPermissionTree> tree;
+    GlobalAccessControl()->DicionarioPermissoes(tree);
+    std::shared_ptr<std::vector<std::string>> keys;
+    tree->GetAllPermissions(keys);
+    EXPECT_EQ(*Users()->PermissoesUsuarioLogado(), *keys);
+    EXPECT_EQ(Scalar("select count(*) from tb_acesso_permissoes"), static_cast<int>(keys->size()));
+    EXPECT_NO_THROW(GlobalAccessControl()->VerificarPermissao("PAR_EMPRESA"));
 
     // With an administrative group in place, the next one joins it.
     AppTest::Execute("delete from tb_acesso_usuarios");
@@ -178,4 +186,16 @@ TEST_F(AccessTest, FirstAdministratorAndTheAdministrativeGroup) {
     EXPECT_EQ(Text("select grupos from tb_acesso_usuarios where usuario = 'OUTRO'"), "CHEFIA");
     EXPECT_EQ(Scalar("select count(*) from tb_acesso_grupos"), 1);
     EXPECT_TRUE(Users()->RealizarLogin("OUTRO", "senha"));
+    EXPECT_EQ(Scalar("select count(*) from tb_acesso_permissoes where grupo = 'CHEFIA'"), 0);
+}
+
+TEST_F(AccessTest, ARefusedFirstAdministratorLeavesNoGroupNorGrants) {
+    auto users = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IUsuarioService>();
+    // An e-mail longer than its column: the user row is refused after the group and its grants were written.
+    EXPECT_ANY_THROW(users->CadastrarNovoUsuarioAdmin("ADM", std::string(140, 'a') + "@x.example", "", "senha"));
+    EXPECT_EQ(Scalar("select count(*) from tb_acesso_usuarios"), 0);
+    EXPECT_EQ(Scalar("select count(*) from tb_acesso_grupos"), 0);
+    EXPECT_EQ(Scalar("select count(*) from tb_acesso_permissoes"), 0);
+    users->CadastrarNovoUsuarioAdmin("ADM", "", "", "senha");
+    EXPECT_TRUE(Users()->RealizarLogin("ADM", "senha"));
 }

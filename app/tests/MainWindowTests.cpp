@@ -351,3 +351,53 @@ TEST_F(MainWindowTest, ClosingEndsTheMonitorWhileItsReportsWaitForTheMainThread)
     TAtualizacao::SetInstance(nullptr);
     ::close(listener);
 }
+
+TEST_F(MainWindowTest, TheFirstAdministratorSeesEveryKeyedItemAndEveryKeyIsInTheTree) {
+    std::shared_ptr<Vantrel::Core::IPermissionTree> tree;
+    GlobalAccessControl()->DicionarioPermissoes(tree);
+    for (const TMenuItem* item : FPresenter->Menu().All()) {
+        if (!item->Key.empty()) {
+            EXPECT_TRUE(tree->Exists(item->Key)) << item->Name << ": " << item->Key;
+        }
+    }
+    // The keys the registers' and the parameters' screens check, and those the schema's steps grant.
+    for (const char* key : {"PAR_EMPRESA", "PAR_IPTU_INS", "PAR_IPTU_EDI", "PAR_IPTU_DEL", "PAR_IPTU_IMP",
+                            "TAB_IR_INS", "TAB_IR_EDI", "TAB_IR_DEL", "TAB_MODELO_CERTIDAO", "TAB_MODELO_CERTIDAO_INS",
+                            "TAB_MODELO_CERTIDAO_EDI", "TAB_MODELO_CERTIDAO_DEL", "LAN_IPTU_LOTE_EDI", "LAN_DIRF_EXP"})
+        EXPECT_TRUE(tree->Exists(key)) << key;
+
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IUsuarioService>()->CadastrarNovoUsuarioAdmin("ADMIN", "", "",
+                                                                                                     "senha1");
+    ASSERT_TRUE(Users()->RealizarLogin("ADMIN", "senha1"));
+    FPresenter->AplicarPermissoesMenu();
+    for (const TMenuItem* item : FPresenter->Menu().All()) {
+        if (!item->Key.empty()) {
+            EXPECT_TRUE(Visivel(item->Name)) << item->Name;
+        }
+    }
+    EXPECT_TRUE(TMenuPrincipal::VisivelAteATopo(*FPresenter->Menu().Find("MenuRelImoveisPorFator")));
+    FCnpj = "12345678000195";
+    for (const char* button : {"MenuNotaFiscal", "MenuUsuarios", "MenuPermissoes"})
+        FPresenter->Botao(button);
+    EXPECT_EQ(Mensagens(), std::vector<std::string>{});
+}
+
+TEST_F(MainWindowTest, AnAdministratorReachesTheAccessScreensWhateverTheGrants) {
+    AddGroup("CHEFIA", "S");
+    AddGroup("FISCAL", "N");
+    AddUser("CHEFE", "senha1", "CHEFIA");
+    AddUser("ANA", "senha1", "FISCAL");
+    ASSERT_TRUE(Users()->RealizarLogin("CHEFE", "senha1"));
+    FPresenter->AplicarPermissoesMenu();
+    for (const char* item : {"MenuUsuarios", "MenuGrupos", "MenuPermissoes"})
+        EXPECT_TRUE(Visivel(item)) << item;
+    EXPECT_FALSE(Visivel("MenuLogEventos"));
+    EXPECT_FALSE(Visivel("MenuNotaFiscal"));
+    EXPECT_NO_THROW(GlobalAccessControl()->VerificarPermissao("ACE_PER"));
+
+    ASSERT_TRUE(Users()->RealizarLogin("ANA", "senha1"));
+    FPresenter->AplicarPermissoesMenu();
+    for (const char* item : {"MenuUsuarios", "MenuGrupos", "MenuPermissoes"})
+        EXPECT_FALSE(Visivel(item)) << item;
+    EXPECT_THROW(GlobalAccessControl()->VerificarPermissao("ACE_PER"), EPermissionDenied);
+}

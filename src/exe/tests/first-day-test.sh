@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# A clerk's first day on a fresh data folder under Xvfb: the program starts its own local server and database, and
+# the walking plugin goes through the windows step by step, leaving a screenshot of each. A message box the walk
+# does not expect fails it with the box's text.
+# Arguments: the program, the plugin folder, the screenshot folder, how many steps to walk (all when absent) and the
+# steps to leave out, comma-separated (none when absent).
+set -euo pipefail
+exe=$1
+plugins=$2
+shots=$3
+steps=${4:-}
+skip=${5:-${ZUV_FIRST_DAY_SKIP:-}}
+data=$(mktemp -d)
+cleanup() {
+  local pidfile="$data/zuv/firebird/firebird.pid"
+  # The local server the program started for this data folder, by its own id, given time to close its files.
+  if [[ -f "$pidfile" ]]; then
+    local server
+    server=$(cat "$pidfile")
+    kill "$server" 2>/dev/null || true
+    for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+  fi
+  rm -rf "$data" 2>/dev/null || { sleep 1; rm -rf "$data" 2>/dev/null; } || true
+}
+trap cleanup EXIT
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+rm -rf "$shots"
+mkdir -p "$shots"
+log="$data/first-day.log"
+set +e
+XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvfirstday \
+  ZUV_FIRST_DAY_STEPS="$steps" ZUV_FIRST_DAY_SKIP="$skip" ZUV_SCREENSHOT_DIR="$shots" \
+  timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$log" 2>&1
+rc=$?
+set -e
+cat "$log"
+grep -q "^DRIVER: FAILED" "$log" && fail "$(grep "^DRIVER: FAILED" "$log" | head -1 | cut -c16-)"
+[[ $rc -eq 0 ]] || fail "the program ended with code $rc"
+grep -q "^DRIVER: walk ended after" "$log" || fail "the walk did not end"
+passed=$(grep -c "^DRIVER: step .* passed" "$log")
+[[ -z "$steps" || "$passed" -ge "$steps" ]] || fail "only $passed of $steps steps passed"
+for f in $(sed -n 's/^DRIVER: screenshot \(.*\.png\)$/\1/p' "$log"); do [[ -s "$shots/$f" ]] || fail "no screenshot $f"; done
+echo "first day: $passed steps passed"
