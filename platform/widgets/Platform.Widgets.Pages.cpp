@@ -63,6 +63,9 @@ TMdiHost::TMdiHost(QWidget* AParent) : QMdiArea(AParent) {
 QMdiSubWindow* TMdiHost::AddChild(QWidget* AChild) {
     QMdiSubWindow* sub = addSubWindow(AChild);
     sub->setAttribute(Qt::WA_DeleteOnClose);
+    // A screen that closes itself (its exit button, Esc, the save of a screen opened from a list) is deleted
+    // inside its frame, which would stay behind as an empty tab: the frame goes with it.
+    connect(AChild, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
     AChild->show();
     sub->show();
     return sub;

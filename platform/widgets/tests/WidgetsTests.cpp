@@ -204,3 +204,31 @@ TEST(Widgets, TagsAndColours) {
     EXPECT_TRUE(edit.styleSheet().contains("#ff0000"));
     EXPECT_EQ(ToRgb(Rgb(0x8282FF)), 0x8282FFu);
 }
+
+// A screen closed inside the tabbed host takes its tab with it, whether it closes itself or is deleted; a screen
+// that only hides keeps its tab.
+TEST(Widgets, AScreenThatClosesInTheTabbedHostTakesItsTabAlong) {
+    App();
+    TMdiHost host;
+    host.resize(640, 480);
+    host.show();
+    auto* closes = new QLabel("fecha");
+    closes->setAttribute(Qt::WA_DeleteOnClose);
+    auto* deleted = new QLabel("apagada");
+    auto* stays = new QLabel("fica");
+    host.AddChild(closes);
+    host.AddChild(deleted);
+    host.AddChild(stays);
+    ASSERT_EQ(host.subWindowList().size(), 3);
+
+    closes->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(host.subWindowList().size(), 2);
+
+    delete deleted;
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.subWindowList().size(), 1);
+    EXPECT_EQ(host.subWindowList().front()->widget(), stays);
+}
