@@ -23,6 +23,7 @@
 #include "Entidades.Zuv.h"
 #include "UFBuscaImovel.h"
 #include "UFIPTUDialogos.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
@@ -432,7 +433,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     resize(1180, 700);
 }
 
-TFParametrosImovelIPTU::~TFParametrosImovelIPTU() = default;
+// The fields report the end of editing when the window closes, after this form's members are gone.
+TFParametrosImovelIPTU::~TFParametrosImovelIPTU() { Zuv::Ui::DisconnectFormHandlers(this); }
 
 // "Nova", "Editar" and "Excluir" under a rule table; each stores at once and shows the lists again.
 void TFParametrosImovelIPTU::BotoesFaixa(QBoxLayout* ALayout, QTableWidget* ATabela, TTipoFaixa ATipo,
