@@ -2,7 +2,8 @@
 # Builds the tree with sanitizers into build-<kind> and runs its tests there.
 #   scripts/sanitize.sh address,undefined [ctest arguments...]   every suite
 #   scripts/sanitize.sh thread [ctest arguments...]              the suites that run threads
-# JOBS (default: the number of processors) sets the parallelism of the build and of ctest.
+# JOBS (default: the number of processors) sets the parallelism of the build and of ctest; BUILD_DIR (default:
+# build-<kind>) the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 kind=${1:?usage: scripts/sanitize.sh address,undefined|thread [ctest arguments...]}
@@ -12,9 +13,26 @@ case "$kind" in
   *) echo "unknown sanitizer kind: $kind (address,undefined or thread)" >&2; exit 2 ;;
 esac
 jobs=${JOBS:-$(nproc)}
-dir=build-${kind//,/-}
+dir=${BUILD_DIR:-build-${kind//,/-}}
+args=("$@")
+targets=()
+if [ "$kind" = thread ] && [ ${#args[@]} -eq 0 ]; then
+  # The executables whose code starts threads or runs work off the main thread: tasks and queues, container
+  # singletons, the connection pool, the loggers, the data-access objects and the mapper's events; the IPTU
+  # batch; the HTTP listener and the REST layer; the server's host, instances, log, payroll sync and access;
+  # the shell's backup, update and service monitor; the NFS-e runtime; the common library's tasks. Only they
+  # are built.
+  suites=(platform_rtl platform_di platform_db platform_orm framework_core framework_persistence
+          tax_iptu platform_http framework_xdata server_host server_instances server_log server_juxsync
+          server_acesso app tax_nfse_api common_zof_core common_zof_container common_zof_crypto common_zof_id)
+  pattern=$(IFS='|'; echo "${suites[*]}")
+  args=(-L "^(${pattern})_tests\$")
+  for suite in "${suites[@]}"; do
+    targets+=(--target "${suite}_tests")
+  done
+fi
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_SANITIZE="$kind" >/dev/null
-cmake --build "$dir" -j"$jobs"
+cmake --build "$dir" -j"$jobs" "${targets[@]}"
 
 for service in scripts/start-firebird.sh scripts/start-postgres.sh; do
   bash "$service"
@@ -22,10 +40,4 @@ done
 source scripts/test-env.sh
 
 cd "$dir"
-args=("$@")
-if [ "$kind" = thread ] && [ ${#args[@]} -eq 0 ]; then
-  # The executables whose tests start threads: tasks and queues, container singletons, the connection pool,
-  # the loggers, the data-access objects and the mapper's events.
-  args=(-L '^(platform_rtl|platform_di|platform_db|platform_orm|framework_core|framework_persistence)_tests$')
-fi
 ctest --output-on-failure -j"$jobs" --timeout 900 "${args[@]}"

@@ -188,8 +188,12 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return HandleKey(AEvent); });
 }
 
-// The focus moves while the children go, after this form's own members are gone: the hint handler must not see it.
-TFVantrelUIBaseCadastro::~TFVantrelUIBaseCadastro() { disconnect(FFocusConnection); }
+// The focus moves while the window closes and its children go, after this form's own members are gone: neither
+// the hint handler nor a control's handler may see it.
+TFVantrelUIBaseCadastro::~TFVantrelUIBaseCadastro() {
+    disconnect(FFocusConnection);
+    DisconnectFormHandlers(this);
+}
 
 void TFVantrelUIBaseCadastro::Guarded(const std::function<void()>& AWork) {
     try {

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <string_view>
 
 namespace Zuv::Ui {
 
@@ -16,6 +17,20 @@ bool TakesEnter(const QWidget* AWidget) {
             break;
     }
     return false;
+}
+
+void DisconnectFormHandlers(QObject* AForm) {
+    const QList<QObject*> descendants = AForm->findChildren<QObject*>();
+    for (QObject* child : descendants)
+        QObject::disconnect(child, nullptr, AForm, nullptr);
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QObject::disconnect(application, nullptr, AForm, nullptr);
+    // A panel of ours inside the form (the taxes of a document, a parameters page) handles its own controls
+    // and reaches the form through its callbacks.
+    for (QObject* child : descendants)
+        if (std::string_view(child->metaObject()->className()).starts_with("Zuv::"))
+            for (QObject* control : child->findChildren<QObject*>())
+                QObject::disconnect(control, nullptr, child, nullptr);
 }
 
 TKeyPreview::TKeyPreview(QWidget* AForm, std::function<bool(QKeyEvent*)> AHandler)
@@ -41,7 +56,7 @@ TFVantrelUIBase::TFVantrelUIBase(QWidget* AParent) : QDialog(AParent) {
     new TKeyPreview(this, [this](QKeyEvent* AEvent) { return FormKeyDown(AEvent) || FormKeyPress(AEvent); });
 }
 
-TFVantrelUIBase::~TFVantrelUIBase() = default;
+TFVantrelUIBase::~TFVantrelUIBase() { DisconnectFormHandlers(this); }
 
 bool TFVantrelUIBase::FormKeyDown(QKeyEvent*) { return false; }
 

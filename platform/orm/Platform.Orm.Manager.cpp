@@ -1739,6 +1739,20 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 for (const auto& item : s.Items)
                     items.push_back(EntryOf(item) ? item : MergeOrReplicate(item, false));
                 d.Items = std::move(items);
+                // The merged items refer back to the managed owner, not to the copy merged into it, and hold it
+                // weakly as items of its list.
+                const TValue ownerKey = FirstIdValue(map, to.Instance.get());
+                for (const auto& item : d.Items) {
+                    TProxyState* back = BackReference(l, item);
+                    if (!back)
+                        continue;
+                    const TObjectRef current = back->IsLoaded() ? back->Current() : TObjectRef{};
+                    if (current.Instance == from.Instance) {
+                        back->Hold(to);
+                        back->Loaded = true;
+                    }
+                    HoldOwnerWeakly(back, to.Instance.get(), ownerKey);
+                }
             }
     }
 

@@ -152,6 +152,126 @@ void* TObjectRef::UpCastTo(std::type_index cls) const {
     return nullptr;
 }
 
+namespace {
+
+// The reference of item that list is mapped by (its reference back to the list's owner), with its state in
+// item; null when there is none.
+const TAssociationMap* BackReferenceOf(const TDetailListMap& list, const TObjectRef& item, TProxyState*& state) {
+    state = nullptr;
+    if (list.MappedBy.empty() || !item.Assigned())
+        return nullptr;
+    auto map = TMappingRegistry::FindClass(item.Class);
+    if (!map)
+        return nullptr;
+    for (const TClassMap* level : map->Chain())
+        if (const TAssociationMap* a = level->FindAssociation(list.MappedBy); a && a->State) {
+            state = a->State(map->PartOf(*level, item.Instance.get()));
+            return a;
+        }
+    return nullptr;
+}
+
+// The value the reference a refers to owner by: its key, or the column the reference names.
+TValue JoinValueOf(const TAssociationMap& a, const TObjectRef& owner) {
+    std::atomic<const TColumnMap*> column{nullptr};
+    return ReferencedValue(owner, a.Target, a.ReferencedColumns.empty() ? std::string() : a.ReferencedColumns[0],
+                           column);
+}
+
+// Calls visit(association, reference state, owner) for each reference of item to an owner whose detail list,
+// mapped by that reference, has the state list.
+template <class F>
+void ForEachReferenceToListOwner(const TObjectRef& item, const TDetailListState& list, F visit) {
+    auto map = TMappingRegistry::FindClass(item.Class);
+    if (!map)
+        return;
+    for (const TClassMap* level : map->Chain())
+        for (const auto& a : level->Associations) {
+            if (!a.State)
+                continue;
+            TProxyState& s = *a.State(map->PartOf(*level, item.Instance.get()));
+            if (!s.Loaded)
+                continue;
+            const TObjectRef owner = s.Current();
+            if (!owner.Assigned())
+                continue;
+            auto ownerMap = TMappingRegistry::FindClass(owner.Class);
+            if (!ownerMap)
+                continue;
+            for (const TClassMap* ownerLevel : ownerMap->Chain())
+                for (const auto& l : ownerLevel->DetailLists)
+                    if (l.MappedBy == a.MemberName &&
+                        l.State(ownerMap->PartOf(*ownerLevel, owner.Instance.get())) == &list)
+                        visit(a, s, owner);
+        }
+}
+
+}
+
+void TProxyState::Set(TObjectRef object) {
+    Hold(std::move(object));
+    Loaded = true;
+    if (!Object.Assigned())
+        return;
+    auto map = TMappingRegistry::FindClass(Object.Class);
+    if (!map)
+        return;
+    // An owner whose list holds the entity of this reference: the newest items are looked at first, since an
+    // item is mostly added to the list just before or after it is given its owner.
+    for (const TClassMap* level : map->Chain())
+        for (const auto& l : level->DetailLists) {
+            if (l.MappedBy.empty())
+                continue;
+            const TDetailListState& list = *l.State(map->PartOf(*level, Object.Instance.get()));
+            if (!list.Loaded)
+                continue;
+            for (auto it = list.Items.rbegin(); it != list.Items.rend(); ++it) {
+                TProxyState* back = nullptr;
+                const TAssociationMap* a = BackReferenceOf(l, *it, back);
+                if (a && back == this) {
+                    HoldWeakly(JoinValueOf(*a, Object));
+                    return;
+                }
+            }
+        }
+}
+
+void TDetailListState::Add(TObjectRef item) {
+    Load();
+    if (!item.Assigned())
+        return;
+    Items.push_back(item);
+    ForEachReferenceToListOwner(item, *this, [](const TAssociationMap& a, TProxyState& s, const TObjectRef& owner) {
+        if (!s.HeldWeakly())
+            s.HoldWeakly(JoinValueOf(a, owner));
+    });
+}
+
+bool TDetailListState::Remove(const void* instance) {
+    Load();
+    for (auto it = Items.begin(); it != Items.end(); ++it)
+        if (it->Instance.get() == instance) {
+            TObjectRef item = std::move(*it);
+            Items.erase(it);
+            const bool stillListed = std::any_of(Items.begin(), Items.end(),
+                                                 [&](const TObjectRef& i) { return i.Instance.get() == instance; });
+            if (!stillListed)
+                ForEachReferenceToListOwner(item, *this, [](const TAssociationMap&, TProxyState& s,
+                                                            const TObjectRef&) { s.HoldStrongly(); });
+            return true;
+        }
+    return false;
+}
+
+void TDetailListState::Clear() {
+    Load();
+    std::vector<TObjectRef> items = std::move(Items);
+    Items.clear();
+    for (const auto& item : items)
+        ForEachReferenceToListOwner(item, *this,
+                                    [](const TAssociationMap&, TProxyState& s, const TObjectRef&) { s.HoldStrongly(); });
+}
+
 TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,
                        std::atomic<const TColumnMap*>& resolved) {
     const TColumnMap* column = resolved.load(std::memory_order_acquire);

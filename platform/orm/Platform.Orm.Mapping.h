@@ -122,10 +122,11 @@ private:
 // The untyped state of a lazy reference: the object, whether it was read, the join column's value it is read
 // by, and the loader that the manager which read the owner puts in.
 //
-// A reference holds its object strongly, except where the manager makes it weak: a detail item's reference back
-// to the owner whose loaded detail list holds the item. The owner holds the item, so a strong back-reference would
-// keep both alive for ever. A weak hold keeps the join value; once its object is gone, the reference reads as not
-// loaded again and the next read finds the row again through the manager.
+// A reference holds its object strongly, except a detail item's reference back to the owner whose detail list
+// holds the item, however the item got there (added or set by the program, saved, read, merged): the owner holds
+// the item, so a strong back-reference would keep both alive for ever. A weak hold keeps the join value; once its
+// object is gone, the reference reads as not loaded again and the next read finds the row again through the
+// manager.
 struct TProxyState {
     TObjectRef Object;   // the object held strongly; empty while held weakly
     bool Loaded = false;
@@ -185,6 +186,9 @@ struct TProxyState {
             Loaded = false;
         Hold(std::move(current));
     }
+    // The program's own setting (Proxy::SetValue): the object, loaded, held weakly when it is an owner whose
+    // detail list holds the entity of this reference.
+    void Set(TObjectRef object);
 };
 
 // A many-to-one reference read on first access: `Value` reads the target row once through the manager that
@@ -193,10 +197,7 @@ template <class T>
 class Proxy {
 public:
     std::shared_ptr<T> Value() const { return FState.Get().template As<T>(); }
-    void SetValue(const std::shared_ptr<T>& object) {
-        FState.Hold(EntityRef(object));
-        FState.Loaded = true;
-    }
+    void SetValue(const std::shared_ptr<T>& object) { FState.Set(EntityRef(object)); }
     bool Loaded() const { return FState.IsLoaded(); }
     // The join column's value as last read from the database.
     const TValue& JoinValue() const { return FState.JoinValue; }
@@ -222,6 +223,11 @@ struct TDetailListState {
         if (Loader)
             Loader(*this);
     }
+    // The program's own changes (TDetailList's): an item added whose reference back refers to the owner of
+    // this list holds it weakly from then on; one taken out holds it strongly again.
+    void Add(TObjectRef item);
+    bool Remove(const void* instance);
+    void Clear();
 };
 
 // A one-to-many detail list, made empty with its owner and filled from the database on the first read of an
@@ -243,25 +249,14 @@ public:
     }
     std::shared_ptr<T> operator[](int index) const { return Items().at(static_cast<std::size_t>(index)); }
     void Add(const std::shared_ptr<T>& item) {
-        FState.Load();
         if (item)
-            FState.Items.push_back(EntityRef(item));
+            FState.Add(EntityRef(item));
+        else
+            FState.Load();
     }
     // Whether the item was in the list.
-    bool Remove(const std::shared_ptr<T>& item) {
-        FState.Load();
-        auto ref = EntityRef(item);
-        for (auto it = FState.Items.begin(); it != FState.Items.end(); ++it)
-            if (it->Instance == ref.Instance) {
-                FState.Items.erase(it);
-                return true;
-            }
-        return false;
-    }
-    void Clear() {
-        FState.Load();
-        FState.Items.clear();
-    }
+    bool Remove(const std::shared_ptr<T>& item) { return FState.Remove(EntityRef(item).Instance.get()); }
+    void Clear() { FState.Clear(); }
     bool Loaded() const { return FState.Loaded; }
     TDetailListState& State() const { return FState; }
 private:

@@ -141,7 +141,7 @@ TPool& Pool() {
 
 }
 
-TThread::TThread() = default;
+TThread::TThread() : FEnd(std::make_shared<TEnd>()) {}
 
 TThread::~TThread() {
     Terminate();
@@ -156,19 +156,27 @@ TThread::~TThread() {
 void TThread::Start() {
     if (FStarted.exchange(true))
         throw EInvalidOperation("Cannot call Start on a running or terminated thread");
-    FThread = std::thread([this] {
+    FThread = std::thread([this, end = FEnd] {
         // ThreadID() is valid once Start has stored it.
         FIdKnown.wait(false);
+        std::exception_ptr error;
         try {
             Execute();
         } catch (...) {
-            FFatalException = std::current_exception();
+            error = std::current_exception();
         }
-        FFinished = true;
+        // The object may be gone from here: Execute may have dropped its last reference, and whoever waited
+        // for its end may have freed it. Only the shared end state is written, the exception before the flag.
+        end->FatalException = std::move(error);
+        end->Finished.store(true, std::memory_order_release);
     });
     FThreadId = FThread.get_id();
     FIdKnown = true;
     FIdKnown.notify_one();
+}
+
+std::exception_ptr TThread::FatalException() const {
+    return Finished() ? FEnd->FatalException : nullptr;
 }
 
 void TThread::WaitFor() {

@@ -14,6 +14,8 @@
 namespace Platform::Rtl {
 
 // A thread object: derive, override Execute, then Start. Terminate only sets the flag that Execute polls.
+// Execute may let go of the last reference to its own object (a queued call that frees it, or a reference it
+// held itself): once Execute returns, the thread touches only a state of its own, never the object.
 class TThread {
 public:
     TThread();
@@ -25,10 +27,11 @@ public:
     void Terminate() { FTerminated = true; }
     bool Terminated() const { return FTerminated; }
     void WaitFor();
-    bool Finished() const { return FFinished; }
+    bool Finished() const { return FEnd->Finished.load(std::memory_order_acquire); }
     std::thread::id ThreadID() const { return FThreadId; }
-    // The exception that ended Execute, if any (null otherwise).
-    std::exception_ptr FatalException() const { return FFatalException; }
+    // The exception that ended Execute: published once the thread has ended, so it is null while the thread
+    // runs (and when Execute returned normally). Read it after WaitFor, or once Finished.
+    std::exception_ptr FatalException() const;
     // Runs proc on the main thread and waits for it (see TMainThreadDispatcher).
     static void Synchronize(const std::function<void()>& proc);
     static void Queue(const std::function<void()>& proc);
@@ -42,13 +45,18 @@ protected:
     virtual void Execute() = 0;
 
 private:
+    // What the thread writes after Execute, shared by the object and the thread: the object may be freed by
+    // then, on any thread. The exception is written before Finished is set and read only after.
+    struct TEnd {
+        std::atomic<bool> Finished{false};
+        std::exception_ptr FatalException;
+    };
+    std::shared_ptr<TEnd> FEnd;
     std::thread FThread;
     std::thread::id FThreadId;
     std::atomic<bool> FStarted{false};
     std::atomic<bool> FIdKnown{false};
     std::atomic<bool> FTerminated{false};
-    std::atomic<bool> FFinished{false};
-    std::exception_ptr FFatalException;
 };
 
 // The main thread's dispatcher: Synchronize from a worker puts work here; the main loop (or a test) drains it.

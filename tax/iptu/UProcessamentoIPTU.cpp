@@ -142,12 +142,21 @@ void TThreadIPTU::Execute() {
         if (!erro)
             erro = std::current_exception();
     }
+    // The error is handed over through the object, which the queued call keeps alive; this thread drops its
+    // hold on it here, before the call can read it.
+    FErro = std::move(erro);
     auto self = shared_from_this();
-    Platform::Rtl::TThread::Queue([self, erro] {
-        if (self->FProcTermino)
-            self->FProcTermino(erro);
-        self->Liberar();
-    });
+    Platform::Rtl::TThread::Queue([self] { self->Terminou(); });
+}
+
+void TThreadIPTU::Terminou() {
+    // On the main thread the run-ended signal waits for the thread's end: from then on nothing of the thread
+    // touches the error it hands over or the object. Without a main loop it runs here, on the thread itself.
+    if (std::this_thread::get_id() != ThreadID())
+        WaitFor();
+    if (FProcTermino)
+        FProcTermino(FErro);
+    Liberar();
 }
 
 void TThreadIPTU::LiberarRecursos() {

@@ -132,6 +132,8 @@ protected:
 
 private:
     void Execute() final;
+    // The run-ended signal: the end procedure with the run's error, then the release.
+    void Terminou();
     void Liberar();
 
     struct TFaixaParcelas {
@@ -141,6 +143,7 @@ private:
     std::unique_ptr<std::vector<TFaixaParcelas>> FListaQtdParcelas;
     TProcIPTUNotify FProcIPTUNotify;
     TProcIPTUTermino FProcTermino;
+    std::exception_ptr FErro;   // the run's error, written before the run-ended signal is queued
 };
 
 // Computes the assessments of a batch (id_lancamento 0) or one assessment of it: exemptions, the eight

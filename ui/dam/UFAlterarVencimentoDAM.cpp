@@ -5,6 +5,7 @@
 #include "Platform.Db.Connection.h"
 #include "Platform.Widgets.Controls.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui::Dam {
@@ -62,7 +63,8 @@ TFAlterarVencimentoDAM::TFAlterarVencimentoDAM(TDateTime DataVencimento, const T
     ed_novo_vencimento->setFocus();
 }
 
-TFAlterarVencimentoDAM::~TFAlterarVencimentoDAM() = default;
+// The fields report the end of editing when the window closes, after this form's members are gone.
+TFAlterarVencimentoDAM::~TFAlterarVencimentoDAM() { Zuv::Ui::DisconnectFormHandlers(this); }
 
 void TFAlterarVencimentoDAM::LerCampos() {
     FPresenter->DataNovoVencimento = Data(*ed_novo_vencimento);

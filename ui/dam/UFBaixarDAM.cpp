@@ -14,6 +14,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
 #include "Vantrel.Persistence.Utils.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
 
@@ -149,7 +150,8 @@ TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent
     ed_data_pagamento->setFocus();
 }
 
-TFBaixarDAM::~TFBaixarDAM() = default;
+// The fields report the end of editing when the window closes, after this form's members are gone.
+TFBaixarDAM::~TFBaixarDAM() { Zuv::Ui::DisconnectFormHandlers(this); }
 
 void TFBaixarDAM::LerCampos() {
     FPresenter->DataPagamento = Data(*ed_data_pagamento);

@@ -13,6 +13,7 @@
 #include "Common.ValidationUtils.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.Controls.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Campos.h"
@@ -92,7 +93,8 @@ TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget
     Mostrar();
 }
 
-TFCadITBIContribuintes::~TFCadITBIContribuintes() = default;
+// The fields report the end of editing when the window closes, after this form's members are gone.
+TFCadITBIContribuintes::~TFCadITBIContribuintes() { Zuv::Ui::DisconnectFormHandlers(this); }
 
 std::string TFCadITBIContribuintes::Digitos() const {
     std::string digitos;

@@ -23,6 +23,7 @@
 #include "Entidades.Zuv.h"
 #include "UFBuscaImovel.h"
 #include "UFIPTUDialogos.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
@@ -459,7 +460,8 @@ TFParametrosImovelIPTU::TFParametrosImovelIPTU(QWidget* AParent) : QWidget(APare
     resize(1180, 700);
 }
 
-TFParametrosImovelIPTU::~TFParametrosImovelIPTU() = default;
+// The fields report the end of editing when the window closes, after this form's members are gone.
+TFParametrosImovelIPTU::~TFParametrosImovelIPTU() { Zuv::Ui::DisconnectFormHandlers(this); }
 
 // A rule table in its group with "Nova", "Editar" and "Excluir" above it ("Novo Fator", "Excluir", "Editar" for
 // the land-area bands); each stores at once, shows the lists again and, after a store, moves to the stored row.

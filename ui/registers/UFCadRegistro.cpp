@@ -14,6 +14,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "UFuncoes.h"
 #include "UFuncoesImovel.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.UI.Grid.Server.h"
@@ -114,7 +115,8 @@ TFCadRegistro::TFCadRegistro(const std::string& AClasse, QWidget* AParent,
     FormCreate();
 }
 
-TFCadRegistro::~TFCadRegistro() = default;
+// The masked fields' end-of-editing handlers call the rules, which go with this form's members.
+TFCadRegistro::~TFCadRegistro() { DisconnectFormHandlers(this); }
 
 const Platform::Orm::TMappingExplorer& TFCadRegistro::Explorer() {
     if (const auto& dao = Presenter().DAO())

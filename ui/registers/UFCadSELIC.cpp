@@ -143,7 +143,16 @@ TFCadSELIC::TFCadSELIC(QWidget* AParent, TConexaoProvider AConexao,
     resize(760, 420);
 }
 
-TFCadSELIC::~TFCadSELIC() = default;
+// The grid asks the pivot model for its headers while the window closes, and the model reads the presenter,
+// which goes with this form's members: the grid lets go of the model and the model goes first.
+TFCadSELIC::~TFCadSELIC() {
+    DisconnectFormHandlers(this);
+    FGrade->viewport()->removeEventFilter(this);
+    FGrade->verticalHeader()->removeEventFilter(this);
+    FGrade->setModel(nullptr);
+    delete FModelo;
+    FModelo = nullptr;
+}
 
 QAbstractTableModel* TFCadSELIC::Modelo() const {
     return FModelo;

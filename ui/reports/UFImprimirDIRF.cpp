@@ -16,6 +16,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "UFCadTomadores.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "UFuncoes.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -121,7 +122,8 @@ TFImprimirDIRF::TFImprimirDIRF(QWidget* AParent, std::optional<Platform::Rtl::TD
     connect(bt_cancelar, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-TFImprimirDIRF::~TFImprimirDIRF() = default;
+// The fields report the end of editing when the window closes, after this form's members are gone.
+TFImprimirDIRF::~TFImprimirDIRF() { Zuv::Ui::DisconnectFormHandlers(this); }
 
 bool TFImprimirDIRF::eventFilter(QObject* AObject, QEvent* AEvent) {
     if (AEvent->type() == QEvent::FocusIn && AObject == ed_ano)

@@ -112,6 +112,83 @@ TEST(Thread, KeepsTheExceptionThatEndedExecute) {
     EXPECT_THROW(std::rethrow_exception(thread.FatalException()), std::runtime_error);
 }
 
+namespace {
+
+// Threads of the self-freeing test that have not left their thread yet: a thread-local object's destructor
+// runs once the thread function has returned, after everything the thread object's machinery does.
+std::atomic<int> GSelfFreeingRunning{0};
+
+struct TThreadExitNotice {
+    TThreadExitNotice() { ++GSelfFreeingRunning; }
+    ~TThreadExitNotice() { --GSelfFreeingRunning; }
+};
+
+// The reference the main thread keeps, let go by a call the thread queues to it.
+struct TMainReference;
+
+class TSelfFreeingThread : public TThread, public std::enable_shared_from_this<TSelfFreeingThread> {
+public:
+    TSelfFreeingThread(std::shared_ptr<TMainReference> AHolder, bool AFreeHere)
+        : FHolder(std::move(AHolder)), FFreeHere(AFreeHere) {}
+    ~TSelfFreeingThread() override {
+        if (ThreadID() != std::this_thread::get_id())
+            WaitFor();
+    }
+
+protected:
+    void Execute() override;
+
+private:
+    std::shared_ptr<TMainReference> FHolder;
+    bool FFreeHere;
+    std::vector<int> FWork = std::vector<int>(64, 7);
+};
+
+struct TMainReference {
+    std::shared_ptr<TSelfFreeingThread> Object;
+    std::atomic<bool> Released{false};
+};
+
+void TSelfFreeingThread::Execute() {
+    thread_local TThreadExitNotice notice;
+    auto self = shared_from_this();
+    auto holder = FHolder;
+    TThread::Queue([holder] {
+        holder->Object.reset();
+        holder->Released = true;
+    });
+    // Waiting for the main thread to let go makes this thread's own reference the last one: the object is
+    // destroyed here, inside Execute, while its thread still runs.
+    if (FFreeHere)
+        while (!holder->Released)
+            std::this_thread::yield();
+    self.reset();
+}
+
+}
+
+TEST(Thread, AThreadWhoseObjectIsFreedWhileItRunsTouchesNothingFreed) {
+    TBlockingQueue<std::function<void()>> loop(16);
+    TMainThreadDispatcher::Install([&](std::function<void()> work) { loop.Push(std::move(work)); });
+    for (int i = 0; i < 300; ++i) {
+        // Every other object is freed on its own thread; the rest by whichever of the two lets go last.
+        auto holder = std::make_shared<TMainReference>();
+        holder->Object = std::make_shared<TSelfFreeingThread>(holder, i % 2 == 0);
+        std::weak_ptr<TSelfFreeingThread> object = holder->Object;
+        object.lock()->Start();
+        while (!holder->Released)
+            if (auto work = loop.PopFor(std::chrono::milliseconds(10)))
+                (*work)();
+        while (!object.expired())
+            std::this_thread::yield();
+    }
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (GSelfFreeingRunning > 0 && std::chrono::steady_clock::now() < limit)
+        std::this_thread::yield();
+    TMainThreadDispatcher::Uninstall();
+    EXPECT_EQ(GSelfFreeingRunning.load(), 0);
+}
+
 TEST(Thread, MainThreadAndThreadNumbers) {
     EXPECT_TRUE(TThread::IsMainThread());
     EXPECT_EQ(TThread::MainThreadID(), std::this_thread::get_id());

@@ -535,6 +535,38 @@ TEST_F(TJanelas, SelicPivotHasItsFieldHeadersAndFocusesTheChosenCellAfterEachRel
     EXPECT_FALSE(form.Painel()->isVisible());
 }
 
+// Closing a window runs nothing of it once its destruction has begun: the SELIC table's grid asks for its
+// headers while the window closes, and a register's masked field reports the end of its editing then.
+TEST_F(TJanelas, ClosingTheSelicTableOrARegisterWithTheFocusInAMaskedFieldTouchesNothingOfTheClosedForm) {
+    Exec(*Db.Connection(), "delete from tc_selic");
+    Exec(*Db.Connection(), "insert into tc_selic (id, ano, mes, valor) values (-1, 2025, 3, 1.05)");
+    for (int vez = 0; vez < 2; ++vez) {
+        auto selic = std::make_unique<TFCadSELIC>(
+            nullptr, Provedor(), [] { return Platform::Rtl::EncodeDate(2026, 12, 16); }, Explorer);
+        selic->show();
+        QApplication::processEvents();
+        ASSERT_GE(selic->Modelo()->rowCount(), 2);
+        selic->Grade()->setFocus();
+        QApplication::processEvents();
+        selic.reset();
+        QApplication::processEvents();
+    }
+    auto form = Abrir<TFCadReceitas>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    form->Presenter().BtNovo();
+    auto* codigo = qobject_cast<QLineEdit*>(form->Controle("ed_codigo_orcamento"));
+    ASSERT_NE(codigo, nullptr);
+    ASSERT_FALSE(codigo->inputMask().isEmpty());
+    codigo->setFocus();
+    QTest::keyClicks(codigo, QStringLiteral("1112"));
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::focusWidget(), codigo);
+    form.reset();
+    QApplication::processEvents();
+}
+
 TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
     auto form = Abrir<TFCadReceitas>(Zuv::Ui::ModoPadraoFormManager, false);
     form->Presenter().SetVerificarPermissao([](const std::string&) {});
