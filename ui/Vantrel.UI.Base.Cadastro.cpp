@@ -549,6 +549,7 @@ void TFVantrelUIBaseCadastro::showEvent(QShowEvent* AEvent) {
     setMinimumSize(sizeHint().boundedTo(QSize(640, 400)));
     Guarded([this] {
         FormCreate();
+        MarcarColunasObrigatorias();
         FPresenter->InternalShow();
     });
 }
