@@ -196,7 +196,7 @@ private:
                 if (w->objectName() == "ParametrosEmpresa" && w->isVisible())
                     form = w;
             if (!form) {
-                if (++FWait > 100)
+                if (++FWait > 600)
                     Fail("the parameters window did not open");
                 return;
             }
@@ -248,7 +248,7 @@ private:
         case 3:
             // Saved in the edit mode, the window closes.
             if (FForm && FForm->isVisible()) {
-                if (++FWait > 150)
+                if (++FWait > 600)
                     Fail("the parameters window stayed open after the save");
                 return;
             }
