@@ -60,6 +60,11 @@ TReportLaunch& TReportLaunch::Conexao(std::shared_ptr<Platform::Db::IDBConnectio
     return *this;
 }
 
+TReportLaunch& TReportLaunch::Titulo(std::string ATitulo) {
+    FTitulo = std::move(ATitulo);
+    return *this;
+}
+
 Platform::Report::TPreparedReportPtr TReportLaunch::Executar() {
     if (!FPermissao.empty())
         Zuv::App::GlobalAccessControl()->VerificarPermissao(FPermissao);
@@ -93,6 +98,8 @@ Platform::Report::TPreparedReportPtr TReportLaunch::Executar() {
 
     if (FPreencher)
         FPreencher(*report);
+    if (!FTitulo.empty())
+        report->PreviewOptions.Title = FTitulo;
     Platform::Report::TPreparedReportPtr prepared = report->Prepare();
     if (FSaida.Kind == Zuv::Model::TDocumentOutput::TKind::PdfFile)
         Platform::Report::ExportPdf(*prepared, FSaida.PdfPath);

@@ -47,6 +47,8 @@ public:
     // Runs after the variables, on the filled template: visibility, texts and pictures that documents set.
     TReportLaunch& Preencher(std::function<void(Platform::Report::TReport&)> APreencher);
     TReportLaunch& Saida(Zuv::Model::TDocumentOutput ASaida);
+    // The title of the preview and of the exported file ("" the report's name).
+    TReportLaunch& Titulo(std::string ATitulo);
     // The connection the steps read on; the calling thread's connection when not given.
     TReportLaunch& Conexao(std::shared_ptr<Platform::Db::IDBConnection> AConexao);
 
@@ -63,6 +65,7 @@ private:
     std::vector<std::pair<std::string, TValue>> FVariaveis;
     std::function<void(Platform::Report::TReport&)> FPreencher;
     Zuv::Model::TDocumentOutput FSaida;
+    std::string FTitulo;
     std::shared_ptr<Platform::Db::IDBConnection> FConexao;
 };
 

@@ -9,7 +9,7 @@ packages=(
   nlohmann-json3-dev libfmt-dev libboost-dev
   firebird-dev libfbclient2 firebird3.0-server-core firebird3.0-server firebird3.0-utils
   postgresql-15 libpq-dev
-  qt6-base-dev qt6-qpa-plugins xvfb xauth python3
+  qt6-base-dev qt6-qpa-plugins qt6-translations-l10n xvfb xauth python3
   python3-jwt
   liblua5.4-dev
   libxml2-utils libxml2-dev

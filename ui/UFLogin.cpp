@@ -62,7 +62,8 @@ TFLogin::TFLogin(QWidget* AParent)
     // The production background: the picture is the program's own, drawn here as a gradient.
     setObjectName("FLogin");
     setStyleSheet("#FLogin { background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 #0b3d6e, stop:1 #1f7ab8); }"
-                  "#FLogin QLabel { color: white; }"
+                  // Only the window's own captions: a message box over the window keeps its dark text.
+                  "#FLogin > QLabel, #FLogin #notebook QLabel { color: white; }"
                   "#notebook > QWidget { background: transparent; }");
     auto* root = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;

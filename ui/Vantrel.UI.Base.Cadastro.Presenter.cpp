@@ -363,7 +363,11 @@ void TCadastroPresenter::BtSalvar() {
     if (!Perguntar("Salvar os Dados?", TDialogButton::bYes))
         return;
     if (!FView.ValidarCamposObrigatorios(clRed)) {
-        TDialogUtils::ShowMessage("Preencha todos os campos obrigatórios!", TMsgDlgType::mtInformation);
+        const std::string campo = FView.RotuloPrimeiroInvalido();
+        TDialogUtils::ShowMessage(campo.empty() ? std::string("Preencha todos os campos obrigatórios!")
+                                                : "Preencha todos os campos obrigatórios!\rO campo \"" + campo +
+                                                      "\" não foi preenchido.",
+                                  TMsgDlgType::mtInformation);
         FView.FocarPrimeiroInvalido();
         return;
     }
@@ -382,7 +386,14 @@ void TCadastroPresenter::BtSalvar() {
             }
         }
     }
-    Salvar();
+    try {
+        Salvar();
+    } catch (const std::exception& e) {
+        // Nothing was kept (the save rolled back): the screen stays in its edit state on the field named.
+        if (FView.ExplicarRecusaDoBanco(e))
+            return;
+        throw;
+    }
     RestaurarPainelCadastro();
     SetState(TState::browse);
     AtualizarGrid();

@@ -95,6 +95,14 @@ public:
     // Marks the failing required fields with ACor; false when one failed (the first is kept for FocarInvalido).
     virtual bool ValidarCamposObrigatorios(unsigned ACor) = 0;
     virtual void FocarPrimeiroInvalido() = 0;
+    // The caption of the first failing field of the last validation ("" when it has none).
+    virtual std::string RotuloPrimeiroInvalido() const { return {}; }
+    // A save the database refused, told with the field it names and the focus put there; false when the error
+    // is no refusal of the row's values (it then goes on to the global handler).
+    virtual bool ExplicarRecusaDoBanco(const std::exception& AErro) {
+        (void)AErro;
+        return false;
+    }
     // Focus to the next field (the first one when none has the focus), through the edit pages.
     virtual void FocarProximoControle() = 0;
     // Enter's move to the next field.

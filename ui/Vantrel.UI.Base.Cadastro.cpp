@@ -565,6 +565,7 @@ void TFVantrelUIBaseCadastro::showEvent(QShowEvent* AEvent) {
     setMinimumSize(sizeHint().boundedTo(QSize(640, 400)));
     Guarded([this] {
         FormCreate();
+        MarcarColunasObrigatorias();
         FPresenter->InternalShow();
     });
 }

@@ -82,6 +82,11 @@ public:
     void MudarCorCamposObrigatorios(unsigned ACor) override;
     bool ValidarCamposObrigatorios(unsigned ACor) override;
     void FocarPrimeiroInvalido() override;
+    std::string RotuloPrimeiroInvalido() const override;
+    bool ExplicarRecusaDoBanco(const std::exception& AErro) override;
+    // The caption a message names a field by: the label that is its buddy, else the label just left of it (or
+    // above it) on its page, without the trailing colon and dots.
+    virtual std::string RotuloDoCampo(const QWidget* ACampo) const;
     void FocarProximoControle() override;
     void AvancarCampo() override;
     bool FocarBotaoSalvar() override;
@@ -132,6 +137,8 @@ protected:
     std::vector<QWidget*> CamposDoCadastro() const;
     // Whether the control is shown on its edit page (the page itself may be an inactive one).
     bool VisivelNoCadastro(const QWidget* AControl) const;
+    // Marks as required (tag 1) every field whose column the database requires.
+    void MarcarColunasObrigatorias();
 
     bool eventFilter(QObject* AWatched, QEvent* AEvent) override;
 

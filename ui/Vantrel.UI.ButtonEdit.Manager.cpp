@@ -1,4 +1,5 @@
 #include "Vantrel.UI.ButtonEdit.Manager.h"
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <QApplication>
@@ -229,11 +230,54 @@ void TButtonEditManager::EditExit(Platform::Widgets::TButtonEdit* ASender) {
     VerificarNaoEncontrado(ASender, *binding);
 }
 
+bool TButtonEditManager::RegistroVazio(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+    try {
+        TFVantrelUIBaseCadastro* screen = NearestScreen(AEdit);
+        std::shared_ptr<Vantrel::Persistence::IDAO<>> dao = screen ? screen->Presenter().DAO() : nullptr;
+        if (!dao)
+            dao = NovoDAO();
+        const RGridSQL& base = BaseSQL(ABinding);
+        const std::string condicao = Platform::Rtl::Trim(SemPontoEVirgulaFinal(ObterSqlWhere(ABinding)));
+        auto query = dao->Connection()->CreateQuery();
+        query->SetSQLText("SELECT FIRST 1 1 FROM (" + base.Text + ")" +
+                          (condicao.empty() ? std::string() : " WHERE (" + condicao + ")"));
+        for (const auto& [name, v] : base.Params)
+            query->Params().ParamByName(name).SetValue(v);
+        query->Open();
+        const bool vazio = query->Eof();
+        query->Close();
+        return vazio;
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+bool TButtonEditManager::CadastroVazio(Platform::Widgets::TButtonEdit* AEdit) {
+    const auto it = FDictionaryButtonEdits.find(ChaveButtonEdit(AEdit));
+    return it != FDictionaryButtonEdits.end() && RegistroVazio(AEdit, *it->second);
+}
+
+bool TButtonEditManager::OferecerCadastro(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+    // Only a register the clerk may add to, and only while it has no row the lookup could find: an empty
+    // register is otherwise a dead end.
+    const TModo modo = ABinding.GetModo();
+    if (!modo.Contains(E::btnNovoVisible) || !modo.Contains(E::btnNovoEnabled) || !ABinding.FormFactory)
+        return false;
+    return RegistroVazio(AEdit, ABinding) &&
+           Vantrel::Core::TDialogUtils::Confirmation(
+               "Confirmação", "O cadastro ainda não tem nenhum registro. Deseja abri-lo para incluir um novo?",
+               Vantrel::Core::TDialogButton::bNo);
+}
+
 void TButtonEditManager::BotaoClick(Platform::Widgets::TButtonEdit* ASender, int AButtonIndex) {
     auto binding = FDictionaryButtonEdits.at(ChaveButtonEdit(ASender));
     if (binding->OnClickOriginal)
         binding->OnClickOriginal(AButtonIndex);
     Guard(ASender, [&] {
+        if (OferecerCadastro(ASender, *binding)) {
+            ExibirDialogo(ASender, *binding);
+            return;
+        }
         if (binding->AbrirPopup)
             ExibirPopup(ASender, *binding);
         else
@@ -253,6 +297,21 @@ const RGridSQL& TButtonEditManager::BaseSQL(RParametrosButtonEdit& ABinding) {
     else
         sql.Text = FullSQL(SemPontoEVirgulaFinal(grid.QueryText()), "", "");
     return FDictionarySql[ABinding.FormClass] = sql;
+}
+
+std::vector<std::string> VariantesDoCodigo(const std::string& ATexto, int ATamanho) {
+    std::vector<std::string> variantes{ATexto};
+    if (ATexto.empty() || ATexto.find_first_not_of("0123456789") != std::string::npos)
+        return variantes;
+    std::string numero = ATexto.substr(std::min(ATexto.find_first_not_of('0'), ATexto.size() - 1));
+    const std::size_t maior = std::max<std::size_t>(ATamanho > 0 ? static_cast<std::size_t>(ATamanho) : 0,
+                                                    ATexto.size());
+    for (std::size_t largura = numero.size(); largura <= maior; ++largura) {
+        std::string v = std::string(largura - numero.size(), '0') + numero;
+        if (std::find(variantes.begin(), variantes.end(), v) == variantes.end())
+            variantes.push_back(v);
+    }
+    return variantes;
 }
 
 void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
@@ -304,9 +363,18 @@ void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
         query->SetSQLText(statement.Text);
         for (const auto& [name, v] : base.Params)
             query->Params().ParamByName(name).SetValue(v);
-        query->Params().ParamByName(column.ColumnName).SetValue(value);
-        query->Open();
-        found = !query->Eof();
+        // A code of digits in a text column is found as the register shows it, with or without its zeros.
+        const auto variantes = column.Type == Platform::Orm::TColumnType::String
+                                   ? VariantesDoCodigo(text, column.Length)
+                                   : std::vector<std::string>{};
+        for (std::size_t i = 0;; ++i) {
+            query->Params().ParamByName(column.ColumnName).SetValue(i < variantes.size() ? TValue(variantes[i]) : value);
+            query->Open();
+            found = !query->Eof();
+            if (found || i + 1 >= variantes.size())
+                break;
+            query->Close();
+        }
         if (found) {
             std::vector<TValue> id;
             for (int i = 0; i < query->FieldCount(); ++i)
@@ -356,6 +424,8 @@ void TButtonEditManager::VerificarNaoEncontrado(Platform::Widgets::TButtonEdit* 
         const QScopedValueRollback<bool> verificando(FImpl->Verificando, true);
         AEdit->setFocus();
         Vantrel::Core::TDialogUtils::ShowMessage(ABinding.GetMensagem(), Vantrel::Core::TMsgDlgType::mtInformation);
+        if (OferecerCadastro(AEdit, ABinding))
+            Guard(AEdit, [&] { ExibirDialogo(AEdit, ABinding); });
     }
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <vector>
 #include "Vantrel.Persistence.Interfaces.h"
 #include "Vantrel.UI.ButtonEdit.Types.h"
 #include "Vantrel.UI.Grid.Interfaces.h"
@@ -77,6 +78,11 @@ public:
     void ButtonEditOnFormPopupClose(const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
                                     const std::shared_ptr<RParametrosButtonEdit>& ABinding);
     std::string ObterSqlWhere(RParametrosButtonEdit& ABinding);
+    // For a register the binding may add to and that has no row the lookup could find: asks whether to open it
+    // to add one (true: yes).
+    bool OferecerCadastro(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
+    // Whether the register a bound lookup searches has no row it could find (false for an edit not bound).
+    bool CadastroVazio(Platform::Widgets::TButtonEdit* AEdit);
 
     // The data-access object of lookups outside a register screen (default: a new one on the global
     // configuration's connection).
@@ -98,6 +104,7 @@ private:
     const RGridSQL& BaseSQL(RParametrosButtonEdit& ABinding);
     struct TImpl;
     std::map<std::string, std::shared_ptr<RParametrosButtonEdit>> FDictionaryButtonEdits;
+    bool RegistroVazio(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
     std::map<std::type_index, RGridSQL> FDictionarySql;
     std::type_index FFormClass = typeid(void);
     std::unique_ptr<TImpl> FImpl;
@@ -105,5 +112,10 @@ private:
 
 // The process's manager.
 TButtonEditManager& ButtonEditManager();
+
+// The texts a typed code is looked up as in a text column of ATamanho characters: as typed first, then, for a
+// code of digits, the number without its leading zeros and with each count of them up to the column's length
+// ("1" in a column of 4: "1", "01", "001", "0001").
+std::vector<std::string> VariantesDoCodigo(const std::string& ATexto, int ATamanho);
 
 } // namespace Zuv::Ui

@@ -137,6 +137,7 @@ private:
     void FillColumnMenu(QMenu& AMenu, int AColumn);
     // Best fit is allowed unless the view's options switch it off.
     bool BestFitPermitido() const;
+    bool LargurasMinimasPermitidas() const override { return !FManager || BestFitPermitido(); }
     void ApplyGroupSummaries();
     void ApplyGroupSummaries(const std::vector<RSummaryInfo>& AItems);
     void NotifyGrouping();

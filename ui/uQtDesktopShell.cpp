@@ -1,6 +1,8 @@
 #include "uQtDesktopShell.h"
 #include <mutex>
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QWidget>
@@ -58,9 +60,26 @@ void ForcarMaiusculas(QLineEdit* AEdit) {
     });
 }
 
+bool InstalarTraducoesQt() {
+    static QTranslator* traducao = nullptr;
+    if (traducao)
+        return true;
+    auto* t = new QTranslator(QCoreApplication::instance());
+    for (const QString& pasta : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
+                                 QStringLiteral("/usr/share/qt6/translations")})
+        if (t->load(QStringLiteral("qtbase_pt_BR"), pasta)) {
+            QCoreApplication::installTranslator(t);
+            traducao = t;
+            return true;
+        }
+    delete t;
+    return false;
+}
+
 TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
     if (!QApplication::instance())
         FOwnApplication = std::make_unique<QApplication>(argc, argv);
+    InstalarTraducoesQt();
     // The screens' lists are server-mode grids, and the general routines' work shows under the wait window.
     InstalarGridManager();
     Zuv::App::TFuncoes::SetExibidorProcesso([](Zuv::App::TFuncoes::TProcAguarde AProc) {

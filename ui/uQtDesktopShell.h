@@ -22,6 +22,10 @@ bool RunGuarded(const std::function<void()>& AAction);
 // The edit shows what is typed in upper case.
 void ForcarMaiusculas(QLineEdit* AEdit);
 
+// Qt's own dialogs (files, printing, the standard buttons) in Portuguese: Debian's translations of Qt loaded
+// into the application, once; false when they are not installed.
+bool InstalarTraducoesQt();
+
 class TQtDesktopShell : public Zuv::App::IDesktopShell {
 public:
     // Makes the QApplication when none exists yet (argc and argv must outlive the shell).

@@ -140,6 +140,16 @@ private:
     const TPreparedItem* FMark = nullptr;
 };
 
+QString TReportPreview::NomeArquivoPdf() const {
+    // The document's title, without the characters a file name cannot hold.
+    QString nome = windowTitle();
+    for (QChar& c : nome)
+        if (QStringLiteral("/\\:*?\"<>|").contains(c) || c.category() == QChar::Other_Control)
+            c = QLatin1Char('-');
+    nome = nome.trimmed();
+    return (nome.isEmpty() ? QString::fromStdString(FReport->Name) : nome) + QStringLiteral(".pdf");
+}
+
 TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     : QWidget(AParent), FReport(std::move(AReport)) {
     if (!FReport)
@@ -163,7 +173,7 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     bar->addAction(QStringLiteral("Imprimir"), this, guarded([this] { Print(); }))->setObjectName("actPrint");
     bar->addAction(QStringLiteral("Exportar PDF"), this, guarded([this] {
                        const QString path = QFileDialog::getSaveFileName(
-                           this, QStringLiteral("Exportar PDF"), QString::fromStdString(FReport->Name) + ".pdf",
+                           this, QStringLiteral("Exportar PDF"), NomeArquivoPdf(),
                            QStringLiteral("PDF (*.pdf)"));
                        if (!path.isEmpty())
                            ExportPdf(path);

@@ -31,6 +31,8 @@ public:
     bool Find(const QString& AText);
     // The PDF file, written without asking; the dialogs of the buttons call these.
     void ExportPdf(const QString& APath);
+    // The name the PDF export proposes: the window's title (the document's) made a file name, ".pdf" added.
+    QString NomeArquivoPdf() const;
     void Print();
     // The scale of the pages: pixels per millimetre (page width fits the view).
     double Scale() const;

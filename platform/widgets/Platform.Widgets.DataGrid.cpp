@@ -833,12 +833,16 @@ TDataGrid::TDataGrid(QWidget* AParent) : QWidget(AParent) {
     connect(FModel, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex&, int AFirst, int ALast) {
         ApplyRowState(AFirst, ALast);
         UpdateInfo();
+        if (AFirst == 0)
+            LargurasMinimas();
     });
     connect(FModel, &QAbstractItemModel::modelReset, this, [this] {
         FTable->clearSpans();
         ApplyRowState(0, FModel->rowCount() - 1);
         UpdateInfo();
+        LargurasMinimas();
     });
+    connect(FModel, &QAbstractItemModel::headerDataChanged, this, [this] { LargurasMinimas(); });
     connect(FTable, &QTableView::doubleClicked, this, [this](const QModelIndex& AIndex) {
         if (FModel->RowKind(AIndex.row()) != TGridRowKind::Data || FSuppressDouble)
             return;
@@ -1153,6 +1157,34 @@ int TDataGrid::VisibleColumnCount() const {
     for (int i = 0; i < FModel->columnCount(); ++i)
         n += FTable->isColumnHidden(i) ? 0 : 1;
     return n;
+}
+
+void TDataGrid::LargurasMinimas() {
+    if (!LargurasMinimasPermitidas())
+        return;
+    // A column is never narrower than its caption nor than the first rows' texts as its format writes them; a
+    // width the user or the design gave that is wider stays.
+    QFont bold = FTable->font();
+    bold.setBold(true);
+    const QFontMetrics boldMetrics(bold);
+    const QFontMetrics body(FTable->font());
+    const int rows = std::min(FModel->rowCount(), 50);
+    bool changed = false;
+    for (int c = 0; c < FModel->columnCount(); ++c) {
+        if (FTable->isColumnHidden(c))
+            continue;
+        int width = boldMetrics.horizontalAdvance(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()) + 16;
+        for (int r = 0; r < rows; ++r)
+            if (FModel->RowKind(r) == TGridRowKind::Data)
+                width = std::max(width, body.horizontalAdvance(FModel->CellText(r, c)) + 12);
+        width = std::min(width, 400);
+        if (FTable->columnWidth(c) < width) {
+            FTable->setColumnWidth(c, width);
+            changed = true;
+        }
+    }
+    if (changed)
+        SyncFrozen();
 }
 
 void TDataGrid::BestFit(int AColumn) {

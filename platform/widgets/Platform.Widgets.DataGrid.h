@@ -238,6 +238,10 @@ public:
     int VisibleColumnCount() const;
     // Sizes the column (every visible one with -1) to its header, the rows read and its footer text.
     void BestFit(int AColumn = -1);
+    // Widens every visible column narrower than its caption or the first rows' texts (never narrows one).
+    void LargurasMinimas();
+    // Whether the widths may be widened by themselves (a grid whose widths are fixed by its options: false).
+    virtual bool LargurasMinimasPermitidas() const { return true; }
 
     void SetStyles(const RGridStyles& AStyles);
 

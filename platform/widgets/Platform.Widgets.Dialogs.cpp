@@ -7,8 +7,13 @@
 
 namespace Platform::Widgets {
 
+void ContrasteProprio(QWidget& ADialog) {
+    ADialog.setStyleSheet(QStringLiteral("QLabel { color: palette(window-text); background: transparent; }"));
+}
+
 void MessageBox(QWidget* AParent, const QString& ATitle, const QString& AText, TMessageIcon AIcon) {
     QMessageBox box(AParent);
+    ContrasteProprio(box);
     box.setWindowTitle(ATitle);
     box.setText(AText);
     switch (AIcon) {
@@ -23,6 +28,7 @@ void MessageBox(QWidget* AParent, const QString& ATitle, const QString& AText, T
 
 bool YesNoBox(QWidget* AParent, const QString& ATitle, const QString& AText, bool ADefaultYes) {
     QMessageBox box(AParent);
+    ContrasteProprio(box);
     box.setWindowTitle(ATitle);
     box.setText(AText);
     box.setIcon(QMessageBox::Question);

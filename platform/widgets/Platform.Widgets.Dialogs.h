@@ -8,6 +8,8 @@ namespace Platform::Widgets {
 
 enum class TMessageIcon { Warning, Error, Information, Question };
 
+// A dialog's captions in its own text colour, whatever style the window it opens over gives its labels.
+void ContrasteProprio(QWidget& ADialog);
 // A modal box with an "OK" button.
 void MessageBox(QWidget* AParent, const QString& ATitle, const QString& AText, TMessageIcon AIcon);
 // A modal box with "Sim" and "Não", the question icon and the given default; true for "Sim".

@@ -23,12 +23,34 @@ TGridBands::TGridBands(TDataGrid& AGrid) : QWidget(&AGrid), FGrid(AGrid) {
     connect(header, &QHeaderView::sectionMoved, this, repaint);
     connect(header, &QHeaderView::geometriesChanged, this, repaint);
     connect(table.horizontalScrollBar(), &QScrollBar::valueChanged, this, repaint);
-    connect(&AGrid.Model(), &QAbstractItemModel::modelReset, this, repaint);
-    connect(&AGrid.Model(), &QAbstractItemModel::headerDataChanged, this, repaint);
+    connect(&AGrid.Model(), &QAbstractItemModel::modelReset, this, [this] { AlargarColunas(); update(); });
+    connect(&AGrid.Model(), &QAbstractItemModel::headerDataChanged, this, [this] { AlargarColunas(); update(); });
+}
+
+void TGridBands::AlargarColunas() {
+    QTableView& table = FGrid.Table();
+    QHeaderView* header = table.horizontalHeader();
+    QFont bold = header->font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    for (std::size_t b = 0; b < FBands.size(); ++b) {
+        int total = 0;
+        int last = -1;
+        for (int c = 0; c < header->count(); ++c)
+            if (BandIndex(c) == static_cast<int>(b) && !header->isSectionHidden(c)) {
+                total += header->sectionSize(c);
+                if (last < 0 || header->visualIndex(c) > header->visualIndex(last))
+                    last = c;
+            }
+        const int needed = metrics.horizontalAdvance(FBands[b].Caption) + 16;
+        if (last >= 0 && total < needed)
+            header->resizeSection(last, header->sectionSize(last) + needed - total);
+    }
 }
 
 void TGridBands::SetBands(std::vector<TGridBand> ABands) {
     FBands = std::move(ABands);
+    AlargarColunas();
     setVisible(!FBands.empty());
     update();
 }

@@ -35,6 +35,8 @@ public:
     QString BandOf(const std::string& AFieldName) const;
     // The cells in the header's visual order.
     std::vector<RGridBandCell> Cells() const;
+    // Widens the last shown column of each band whose shown columns are together narrower than its caption.
+    void AlargarColunas();
 
 protected:
     void paintEvent(QPaintEvent* AEvent) override;

@@ -14,6 +14,30 @@ using Zuv::Model::TDocumentOutput;
 
 namespace {
 
+// The title of a printed document, its preview's and its file's: the kind, the number and the name the query
+// answers ("DAM nº 12 - EMPRESA X"); the kind and the key when the row is not found.
+std::string TituloDocumento(const char* ATipo, const char* ASql, int AId) {
+    std::string numero = std::to_string(AId), nome;
+    try {
+        auto query = Zuv::App::GlobalDBConnection()->CreateQuery();
+        query->SetSQLText(ASql);
+        query->Params().ParamByName("id").SetValue(TValue(AId));
+        query->Open();
+        if (!query->Eof()) {
+            if (!query->Fields()[0].IsNull())
+                numero = query->Fields()[0].AsString();
+            nome = query->Fields()[1].AsString();
+        }
+        query->Close();
+    } catch (const std::exception&) {
+        // The title is a convenience: the document prints under its kind and key.
+    }
+    std::string titulo = std::string(ATipo) + " nº " + numero;
+    while (!nome.empty() && nome.back() == ' ')
+        nome.pop_back();
+    return nome.empty() ? titulo : titulo + " - " + nome;
+}
+
 // A document of the catalogue with the four logos of the documents with a slip page.
 TReportLaunch Documento(const char* ARelatorio, const char* AChave, int AId, const TDocumentOutput& AOutput) {
     TReportLaunch launch(ARelatorio);
@@ -36,6 +60,10 @@ void TDocumentPrinter::ImprimirNotaFiscal(int AIdNotaFiscal, bool AImprimirNota,
                                           bool AViasDAMSeparadas, const std::string& ATipoRecibo,
                                           const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxNotaFiscal", "id_nota_fiscal", AIdNotaFiscal, AOutput);
+    launch.Titulo(TituloDocumento("Nota Fiscal",
+                                  "select n.codigo_automatico, c.nome from tb_nota_fiscal n left join tb_contribuinte c "
+                                  "on c.id_contribuinte = n.id_prestador where n.id_nota_fiscal = :id",
+                                  AIdNotaFiscal));
     ComDAM(launch, "imprimir_nota", AImprimirNota, AImprimirDAM, AViasDAMSeparadas)
         .Argumento("imprimir_op", TValue(AImprimirOP))
         .Argumento("tipo_recibo", TValue(ATipoRecibo))
@@ -46,6 +74,10 @@ void TDocumentPrinter::ImprimirNotaFiscal(int AIdNotaFiscal, bool AImprimirNota,
 
 void TDocumentPrinter::ImprimirDAM(int AIdDam, bool AViasDAMSeparadas, const TDocumentOutput& AOutput) {
     TReportLaunch("frxDAM")
+        .Titulo(TituloDocumento("DAM",
+                                "select d.id_dam, c.nome from tb_dam d left join tb_contribuinte c on "
+                                "c.id_contribuinte = d.id_contribuinte where d.id_dam = :id",
+                                AIdDam))
         .Argumento("id_dam", TValue(AIdDam))
         .Argumento("vias_dam_separadas", TValue(AViasDAMSeparadas))
         .Logomarca("logomarca_dam1", 1)
@@ -57,18 +89,28 @@ void TDocumentPrinter::ImprimirDAM(int AIdDam, bool AViasDAMSeparadas, const TDo
 void TDocumentPrinter::ImprimirAlvara(int AIdAlvara, bool AImprimirAlvara, bool AImprimirDAM, bool AViasDAMSeparadas,
                                       const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxAlvara", "id_alvara", AIdAlvara, AOutput);
+    launch.Titulo(TituloDocumento("Alvará",
+                                  "select a.id_alvara, c.nome from tb_alvara a left join tb_contribuinte c on "
+                                  "c.id_contribuinte = a.id_contribuinte where a.id_alvara = :id",
+                                  AIdAlvara));
     ComDAM(launch, "imprimir_alvara", AImprimirAlvara, AImprimirDAM, AViasDAMSeparadas).Executar();
 }
 
 void TDocumentPrinter::ImprimirITBI(int AIdItbi, bool AImprimirITBI, bool AImprimirDAM, bool AViasDAMSeparadas,
                                     const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxITBI", "id_itbi", AIdItbi, AOutput);
+    launch.Titulo(TituloDocumento("ITBI", "select i.id_itbi, cast(null as varchar(1)) from tb_itbi i where i.id_itbi = :id",
+                                  AIdItbi));
     ComDAM(launch, "imprimir_itbi", AImprimirITBI, AImprimirDAM, AViasDAMSeparadas).Executar();
 }
 
 void TDocumentPrinter::ImprimirHabite(int AIdHabite, bool AImprimirHabite, bool AImprimirDAM, bool AViasDAMSeparadas,
                                       const TDocumentOutput& AOutput) {
     TReportLaunch launch = Documento("frxHabite", "id_habite", AIdHabite, AOutput);
+    launch.Titulo(TituloDocumento("Habite-se",
+                                  "select h.id_habite, c.nome from tb_habite h left join tb_contribuinte c on "
+                                  "c.id_contribuinte = h.id_contribuinte where h.id_habite = :id",
+                                  AIdHabite));
     ComDAM(launch, "imprimir_habite", AImprimirHabite, AImprimirDAM, AViasDAMSeparadas).Executar();
 }
 
@@ -87,7 +129,12 @@ void TDocumentPrinter::ImprimirCertidaoNegativa(int AIdCertidao, const TDocument
                                             Vantrel::Core::TMsgDlgType::mtWarning);
         return;
     }
-    Documento("frxCertidaoNegativa", "id_certidao", AIdCertidao, AOutput).Executar();
+    Documento("frxCertidaoNegativa", "id_certidao", AIdCertidao, AOutput)
+        .Titulo(TituloDocumento("Certidão Negativa",
+                                "select n.numero_certidao, c.nome from tb_certidao_negativa n left join tb_contribuinte c "
+                                "on c.id_contribuinte = n.id_contribuinte where n.id_certidao = :id",
+                                AIdCertidao))
+        .Executar();
 }
 
 void TDocumentPrinter::ImprimirBCI(int AIdImovel, const TDocumentOutput& AOutput) {

@@ -262,3 +262,10 @@ TEST_F(DamDocument, TheContainerServesThePrinterAndTheStoredLogosReachEveryCopy)
             EXPECT_TRUE(picture->Picture) << logo;
     }
 }
+
+TEST_F(DamDocument, ThePreviewIsTitledByTheSlipAndItsTaxpayer) {
+    InsertDam(Slip(91081));
+    const auto report = Print(91081, false);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->Options.Title, "DAM nº 91081 - José Conceição Ação Ltda");
+}

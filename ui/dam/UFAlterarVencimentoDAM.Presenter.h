@@ -15,7 +15,7 @@ public:
         TDateTime DataVencimento;
         TDecimal ValorParcela;
         TDecimal MultaDiaria;
-        TDecimal MultaTeto;
+        std::optional<TDecimal> MultaTeto;  // none: no ceiling
         TDateTime Hoje;
     };
 

@@ -17,11 +17,13 @@ int AnoMes(TDateTime AData) {
 } // namespace
 
 TDecimal MultaPorAtraso(int ADias, const TDecimal& AValorParcela, const TDecimal& AMultaDiaria,
-                        const TDecimal& AMultaTeto) {
+                        const std::optional<TDecimal>& AMultaTeto) {
     TDecimal multa = TDecimal(ADias) * AMultaDiaria * AValorParcela / TDecimal(100);
-    const TDecimal teto = AValorParcela * AMultaTeto / TDecimal(100);
-    if (multa > teto)
-        multa = teto;
+    if (AMultaTeto) {
+        const TDecimal teto = AValorParcela * *AMultaTeto / TDecimal(100);
+        if (multa > teto)
+            multa = teto;
+    }
     return multa.Round(2, TRoundingMode::HalfEven);
 }
 
@@ -38,7 +40,8 @@ TBaixarDAMPresenter::TBaixarDAMPresenter(RDados ADados, TSelicFonte ASelic)
     : FDados(std::move(ADados)), FSelic(std::move(ASelic)) {}
 
 TBaixarDAMPresenter::RDados TBaixarDAMPresenter::DadosDoDam(const Zuv::Model::TDam& ADam, const TDecimal& AMultaDiaria,
-                                                            const TDecimal& AMultaTeto, TDateTime AHoje) {
+                                                            const std::optional<TDecimal>& AMultaTeto,
+                                                            TDateTime AHoje) {
     RDados dados;
     dados.ValorTotal = ADam.ValorTotal().ValueOrDefault();
     dados.ValorParcela = ADam.ValorParcela().ValueOrDefault();

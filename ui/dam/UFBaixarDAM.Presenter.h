@@ -22,10 +22,10 @@ struct TSelicFonte {
     std::function<int(TDateTime AVencimento, TDateTime APagamento)> FaltaMes;
 };
 
-// The late fine of ADias days: ADias x MultaDiaria % of the installment, at most MultaTeto % of it, in cents
-// (halves to even).
+// The late fine of ADias days: ADias x MultaDiaria % of the installment, at most MultaTeto % of it (no ceiling
+// when the parameters hold none), in cents (halves to even).
 TDecimal MultaPorAtraso(int ADias, const TDecimal& AValorParcela, const TDecimal& AMultaDiaria,
-                        const TDecimal& AMultaTeto);
+                        const std::optional<TDecimal>& AMultaTeto);
 // "Tabela SELIC incompleta no período entre mm/yyyy e mm/yyyy!" when months lack their rate, else empty; the
 // interest of the installment otherwise.
 std::string JurosSelic(const TSelicFonte& ASelic, TDateTime AVencimento, TDateTime APagamento,
@@ -41,13 +41,13 @@ public:
         TDateTime Vencimento;
         TDateTime Emissao;
         TDecimal MultaDiaria;
-        TDecimal MultaTeto;
+        std::optional<TDecimal> MultaTeto;  // none: no ceiling
         TDateTime Hoje;   // the database server's date
     };
 
     TBaixarDAMPresenter(RDados ADados, TSelicFonte ASelic);
-    static RDados DadosDoDam(const Zuv::Model::TDam& ADam, const TDecimal& AMultaDiaria, const TDecimal& AMultaTeto,
-                             TDateTime AHoje);
+    static RDados DadosDoDam(const Zuv::Model::TDam& ADam, const TDecimal& AMultaDiaria,
+                             const std::optional<TDecimal>& AMultaTeto, TDateTime AHoje);
 
     // On show: payment date today, fine, interest and discount 0.
     void Iniciar();

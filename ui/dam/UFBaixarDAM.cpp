@@ -33,12 +33,16 @@ TDateTime DataServidor(const std::shared_ptr<Platform::Db::IDBConnection>& ACone
     return Vantrel::Persistence::TPersistenceUtils::getData(*query);
 }
 
-std::pair<TDecimal, TDecimal> ParametrosMulta(Vantrel::Persistence::IDAO<void>& ADAO) {
+std::pair<TDecimal, std::optional<TDecimal>> ParametrosMulta(Vantrel::Persistence::IDAO<void>& ADAO) {
     auto parametro = ADAO.CreateCriteria(typeid(Zuv::Model::TParametro)).Take(1).UniqueObject().As<Zuv::Model::TParametro>();
     if (!parametro)
         return {};
     ADAO.Refresh(parametro);
-    return {parametro->MultaDiaria().ValueOrDefault(), parametro->MultaTeto().ValueOrDefault()};
+    // A ceiling the parameters leave empty is no ceiling at all.
+    std::optional<TDecimal> teto;
+    if (parametro->MultaTeto().HasValue())
+        teto = parametro->MultaTeto().Value();
+    return {parametro->MultaDiaria().ValueOrDefault(), teto};
 }
 
 TSelicFonte SelicDaConexao(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {

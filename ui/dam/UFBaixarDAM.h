@@ -31,8 +31,8 @@ using TConexaoProvider = std::function<std::shared_ptr<Platform::Db::IDBConnecti
 std::shared_ptr<Platform::Db::IDBConnection> ConexaoDaThread();
 // The database server's date.
 TDateTime DataServidor(const std::shared_ptr<Platform::Db::IDBConnection>& AConexao);
-// The municipality's late-fine parameters (daily percentage and ceiling, 0 when unset).
-std::pair<TDecimal, TDecimal> ParametrosMulta(Vantrel::Persistence::IDAO<void>& ADAO);
+// The municipality's late-fine parameters: the daily percentage (0 when unset) and the ceiling (none when unset).
+std::pair<TDecimal, std::optional<TDecimal>> ParametrosMulta(Vantrel::Persistence::IDAO<void>& ADAO);
 // The SELIC routines on a connection.
 TSelicFonte SelicDaConexao(std::shared_ptr<Platform::Db::IDBConnection> AConexao);
 // Runs a handler: an error goes to the program's exception handler, never into the event loop.

@@ -244,7 +244,16 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
 
     // "Cadastro": identity and address on the left, the revenue codes and the late-payment charge on the right.
     auto* cadastro = TabSheet1();
-    auto* colunas = new QHBoxLayout(cadastro);
+    auto* pagina = new QVBoxLayout(cadastro);
+    auto* aviso = new QLabel(cadastro);
+    aviso->setObjectName(QStringLiteral("lb_cadastrar_primeiro"));
+    aviso->setWordWrap(true);
+    aviso->setStyleSheet(QStringLiteral("color: #a00000; font-weight: bold;"));
+    aviso->hide();
+    FRotulos["lb_cadastrar_primeiro"] = aviso;
+    pagina->addWidget(aviso);
+    auto* colunas = new QHBoxLayout();
+    pagina->addLayout(colunas, 1);
     auto* esquerda = new QWidget(cadastro);
     auto* direita = new QWidget(cadastro);
     colunas->addWidget(esquerda, 3);
@@ -256,9 +265,11 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     texto(esquerda, "ed_slogan", "Slogan........:", 100, 1);
     texto(esquerda, "ed_email", "E-mail........:", 100, -1);
     texto(esquerda, "ed_site", "Site..........:", 100, -1);
-    texto(esquerda, "ed_fone", "Fone:", 100, -1);
+    adicionar(esquerda, "ed_fone", "Fone:", new TMaskEdit(Platform::Widgets::TMaskKind::mkTelefone));
     titulo(esquerda, "Endereço");
-    texto(esquerda, "ed_cep", "CEP:", 15, 1, true);
+    auto* cep = new TMaskEdit(Platform::Widgets::TMaskKind::mkCEP);
+    Platform::Widgets::SetTag(cep, 1);
+    adicionar(esquerda, "ed_cep", "CEP:", cep);
     auto* uf = lista(esquerda, "ed_uf", "Estado.....:",
                      {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
                       "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
@@ -753,10 +764,33 @@ void TFParametrosEmpresa::DepoisDeNovo() {
     }
     FCidade.Definir(nullptr);
     HabilitarEndereco();
+    AvisarCadastrosVazios();
 }
 
 void TFParametrosEmpresa::DepoisDeEditar() {
     HabilitarEndereco();
+    AvisarCadastrosVazios();
+}
+
+void TFParametrosEmpresa::AvisarCadastrosVazios() {
+    struct RCadastro {
+        const char* Campo;
+        const char* Caminho;
+    };
+    static constexpr RCadastro Cadastros[] = {
+        {"ed_numeracao_nota", "Tabelas > Tabelas Internas > Numeração de Notas"},
+        {"ed_modelo_certidao_negativa", "Tabelas > Tabela de Modelos de Certidão Negativa"},
+    };
+    QStringList faltam;
+    for (const auto& c : Cadastros)
+        if (auto* edit = qobject_cast<Platform::Widgets::TButtonEdit*>(Controle(c.Campo)))
+            if (ButtonEditManager().CadastroVazio(edit))
+                faltam << QStringLiteral("\"%1\" (%2)").arg(QParam(RotuloDoCampo(edit)), QString::fromUtf8(c.Caminho));
+    QLabel* aviso = Rotulo("lb_cadastrar_primeiro");
+    aviso->setText(faltam.isEmpty() ? QString()
+                                    : QStringLiteral("Cadastre primeiro: ") + faltam.join(QStringLiteral("; ")) +
+                                          QStringLiteral(". Sem eles os parâmetros não podem ser salvos."));
+    aviso->setVisible(!faltam.isEmpty());
 }
 
 } // namespace Zuv::Ui::Registers

@@ -58,6 +58,9 @@ public:
     void Label72Click();
     void edNotaSerieExit();
     bool ValidarCampos();
+    // The registers to fill before the parameters can be saved: the required lookups whose register is empty,
+    // named with the menu that opens them in the label "lb_cadastrar_primeiro" (hidden when there is none).
+    void AvisarCadastrosVazios();
 
     // The image boxes: 0 logo 1, 1 logo 2, 2 invoice signature.
     static constexpr int QtdImagens = 3;

@@ -7,6 +7,8 @@
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenuBar>
+#include <QMessageBox>
+#include <cmath>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -24,6 +26,7 @@
 #include "UFImportaCNAE.h"
 #include "UFLogin.h"
 #include "Platform.Widgets.Pages.h"
+#include "uQtDesktopShell.h"
 #include "UFPrincipal.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.GifAnimado.h"
@@ -378,5 +381,61 @@ TEST_F(ShellWindowsTest, ScreenshotsOfTheShellsWindows) {
         EXPECT_GT(std::filesystem::file_size(file), 1000u) << c.name;
         std::cout << "screenshot: " << file.string() << '\n';
         form->hide();
+    }
+}
+
+namespace {
+
+// The relative luminance of a colour (WCAG) and the contrast ratio of two.
+double Luminancia(const QColor& ACor) {
+    auto canal = [](double c) { return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); };
+    return 0.2126 * canal(ACor.redF()) + 0.7152 * canal(ACor.greenF()) + 0.0722 * canal(ACor.blueF());
+}
+double Contraste(const QColor& A, const QColor& B) {
+    const double a = Luminancia(A), b = Luminancia(B);
+    return (std::max(a, b) + 0.05) / (std::min(a, b) + 0.05);
+}
+
+} // namespace
+
+TEST_F(ShellWindowsTest, AMessageBoxOverTheLoginWindowKeepsReadableText) {
+    TFLogin login;
+    login.show();
+    QApplication::processEvents();
+    // The box as the dialogs open it over the active window, shown without waiting for an answer.
+    for (const bool proprio : {false, true}) {
+        QMessageBox box(&login);
+        if (proprio)
+            Platform::Widgets::ContrasteProprio(box);
+        box.setText(QStringLiteral("Usuário/senha inválido!"));
+        box.show();
+        QApplication::processEvents();
+        QLabel* texto = nullptr;
+        for (QLabel* l : box.findChildren<QLabel*>())
+            if (l->text() == box.text())
+                texto = l;
+        ASSERT_NE(texto, nullptr);
+        const QColor frente = texto->palette().color(texto->foregroundRole());
+        const QColor fundo = box.palette().color(box.backgroundRole());
+        EXPECT_GE(Contraste(frente, fundo), 4.5) << frente.name().toStdString() << " on " << fundo.name().toStdString();
+        box.hide();
+    }
+    // The window's own captions stay white on its dark background.
+    QLabel* marca = nullptr;
+    for (QLabel* l : login.findChildren<QLabel*>())
+        if (l->text() == QStringLiteral("ZUV"))
+            marca = l;
+    ASSERT_NE(marca, nullptr);
+    EXPECT_EQ(marca->palette().color(marca->foregroundRole()), QColor(Qt::white));
+}
+
+TEST_F(ShellWindowsTest, QtsOwnDialogsSpeakPortuguese) {
+    ASSERT_TRUE(Zuv::Ui::InstalarTraducoesQt()) << "Debian's qt6-translations-l10n is not installed";
+    for (const auto& [contexto, texto] : std::vector<std::pair<const char*, const char*>>{
+             {"QFileDialog", "Look in:"}, {"QFileDialog", "File &name:"}, {"QPlatformTheme", "Cancel"},
+             {"QPlatformTheme", "Save"}}) {
+        const QString traduzido = QCoreApplication::translate(contexto, texto);
+        EXPECT_NE(traduzido, QString::fromUtf8(texto)) << contexto << ": " << texto;
+        EXPECT_FALSE(traduzido.isEmpty()) << texto;
     }
 }

@@ -129,7 +129,7 @@ TEST_F(WidgetTest, RequiredFieldsAreColouredAndTheFirstFailingOneTakesTheFocus) 
     form->edId->setText("12");
     Dialogs->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!\rO campo \"Nome\" não foi preenchido.");
     EXPECT_EQ(form->PrimeiroInvalido(), form->edNome);
     EXPECT_EQ(form->focusWidget(), form->edNome);
     EXPECT_EQ(Platform::Widgets::BorderColor(form->edNome), QColor(255, 0, 0));
@@ -418,7 +418,7 @@ TEST_F(WidgetTest, ARequiredFieldOnAnotherPageFailsTheSaveAndItsPageIsShown) {
     form->edNome->setText("Rua da Página Dois");
     Dialogs->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(Dialogs->Shown().back().Message, "Preencha todos os campos obrigatórios!\rO campo \"Observação\" não foi preenchido.");
     EXPECT_EQ(form->PrimeiroInvalido(), form->edObservacao);
     EXPECT_EQ(form->ActivePage(), 1) << "the failing field's page is shown";
     EXPECT_EQ(form->focusWidget(), form->edObservacao);

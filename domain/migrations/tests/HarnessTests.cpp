@@ -43,11 +43,19 @@ TEST(Harness, VersionZeroHasTheBaseTablesTheirOldNamesAndTheBaseRows) {
     EXPECT_EQ(Scalar(c, "SELECT MAX(CHAR_LENGTH(DESCRICAO)) FROM TI_DAM_TIPO").AsInteger() <= 20, true);
     EXPECT_GE(Count(c, "TI_SEGMENTOS"), 1);
     EXPECT_GE(Count(c, "TI_VALOR"), 1);
+    // The invoice numbering kinds the parameters choose from: automatic, by the emission date, typed.
+    EXPECT_EQ(Scalar(c, "SELECT LIST(COD_NUMERACAO, '') FROM (SELECT COD_NUMERACAO FROM TI_NOTA_NUMERACAO "
+                        "ORDER BY COD_NUMERACAO)")
+                  .AsString(),
+              "ADN");
     EXPECT_EQ(Count(c, "TC_CIDADE"), 1);
     EXPECT_EQ(Count(c, "TB_LOGRADOURO"), 1);
     EXPECT_EQ(Count(c, "TB_BAIRRO"), 1);
     // Text passes through WIN1252 unchanged.
     EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {2}).AsString(), "ALVARÁ");
+    // The kinds the slip writers use: 3 the IPTU assessments, 5 the free-standing slips.
+    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {3}).AsString(), "IPTU");
+    EXPECT_EQ(Scalar(c, "SELECT DESCRICAO FROM TI_DAM_TIPO WHERE COD_DAM_TIPO = :C", {5}).AsString(), "AVULSO");
 }
 
 TEST(Harness, EveryDatabaseIsACopyOfItsVersionsTemplate) {

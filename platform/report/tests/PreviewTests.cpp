@@ -136,3 +136,12 @@ TEST(ReportPreviewScreen, TheSampleSlipOpensInThePreview) {
     EXPECT_GT(std::filesystem::file_size(file), 1000u);
     std::cout << "screenshot: " << file.string() << '\n';
 }
+
+TEST(ReportPreview, ThePdfIsProposedUnderTheDocumentsTitle) {
+    auto report = ThreePages();
+    EXPECT_EQ(TReportPreview(report).NomeArquivoPdf(), QStringLiteral("frxDAM.pdf"));
+    report->Options.Title = "DAM nº 12 - AÇÃO S/A: FILIAL";
+    TReportPreview titled(report);
+    EXPECT_EQ(titled.windowTitle(), QStringLiteral("DAM nº 12 - AÇÃO S/A: FILIAL"));
+    EXPECT_EQ(titled.NomeArquivoPdf(), QStringLiteral("DAM nº 12 - AÇÃO S-A- FILIAL.pdf"));
+}

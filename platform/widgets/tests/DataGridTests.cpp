@@ -493,3 +493,23 @@ TEST(DataGrid, ColumnsWriteTheirDisplayFormatAndStandWhereTold) {
     EXPECT_EQ(filtered[0].Text, "50");
     menu->close();
 }
+
+TEST(DataGrid, AColumnIsAtLeastAsWideAsItsCaptionAndItsFirstRows) {
+    EnsureApp();
+    TDataGrid grid;
+    grid.SetColumns({{"ID", QStringLiteral("ÁREA MÍNIMA TERRITORIAL"), TGridValueKind::Number, true},
+                     {"NOME", QStringLiteral("N"), TGridValueKind::Text, true}});
+    grid.resize(600, 300);
+    grid.show();
+    int read = 0;
+    grid.SetSource(std::make_unique<TCountingSource>(3, &read));
+    QApplication::processEvents();
+    QFont bold = grid.Table().font();
+    bold.setBold(true);
+    EXPECT_GE(grid.Table().columnWidth(0), QFontMetrics(bold).horizontalAdvance(QStringLiteral("ÁREA MÍNIMA TERRITORIAL")));
+    EXPECT_GE(grid.Table().columnWidth(1), QFontMetrics(grid.Table().font()).horizontalAdvance(QStringLiteral("LINHA 3")));
+    // A width given wider stays.
+    grid.Table().setColumnWidth(1, 350);
+    grid.LargurasMinimas();
+    EXPECT_EQ(grid.Table().columnWidth(1), 350);
+}

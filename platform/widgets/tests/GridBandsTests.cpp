@@ -85,3 +85,23 @@ TEST(GridBands, OneCellPerBandOverItsShownColumnsFollowingTheHeader) {
     EXPECT_EQ(bands.Cells().front().X, before - (header->offset()));
     EXPECT_GT(header->offset(), 0);
 }
+
+TEST(GridBands, ABandIsAtLeastAsWideAsItsCaption) {
+    EnsureBandsApp();
+    TDataGrid grid;
+    grid.SetColumns({{"A1", QStringLiteral("A"), TGridValueKind::Text, true},
+                     {"A2", QStringLiteral("B"), TGridValueKind::Text, true}});
+    grid.Table().horizontalHeader()->resizeSection(0, 20);
+    grid.Table().horizontalHeader()->resizeSection(1, 20);
+    TGridBands bands(grid);
+    const QString caption = QStringLiteral("DOCUMENTO ASSOCIADO AO LANÇAMENTO");
+    bands.SetBands({{caption, {"A1", "A2"}}});
+    grid.resize(600, 200);
+    grid.show();
+    QApplication::processEvents();
+    QFont bold = grid.Table().horizontalHeader()->font();
+    bold.setBold(true);
+    ASSERT_EQ(bands.Cells().size(), 1u);
+    EXPECT_GE(bands.Cells()[0].Width, QFontMetrics(bold).horizontalAdvance(caption));
+    EXPECT_LT(grid.Table().columnWidth(0), 60);
+}

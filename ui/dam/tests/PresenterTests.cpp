@@ -123,6 +123,21 @@ TEST(BaixarDam, FineInterestAndTheAmountToPay) {
     EXPECT_EQ(cedo.CalcularSelic(), "Informe uma data de pagamento válida!");
 }
 
+TEST(BaixarDam, ANullCeilingIsNoCeiling) {
+    EXPECT_EQ(MultaPorAtraso(100, D("100.00"), D("0.33"), std::nullopt), D("33.00"));
+    EXPECT_EQ(MultaPorAtraso(100, D("100.00"), D("0.33"), D("20")), D("20.00"));
+    EXPECT_EQ(MultaPorAtraso(100, D("100.00"), D("0.33"), D("0")), D("0.00"));
+    TSelicDeTeste selic;
+    selic.Taxas = {{{2024, 2}, D("0.80")}, {{2024, 3}, D("0.83")}};
+    auto dados = Dados();
+    dados.MultaTeto = std::nullopt;
+    TBaixarDAMPresenter p(dados, selic.Fonte());
+    p.Iniciar();
+    p.DataPagamento = EncodeDate(2024, 4, 24);  // 100 days late
+    p.Recalcular();
+    EXPECT_EQ(p.Multa, D("33.00"));
+}
+
 TEST(BaixarDam, ChecksAndTheStoredSettlement) {
     TSelicDeTeste selic;
     TBaixarDAMPresenter p(Dados("130.00", "100.00"), selic.Fonte());

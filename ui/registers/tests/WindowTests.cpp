@@ -91,7 +91,7 @@ protected:
         Exec(c, "insert into tb_logradouro (id_logradouro, descricao, id_logradouro_tipo, id_cidade) values "
                 "(9002, 'GENERAL NETO', 9001, 9002)");
         Exec(c,
-             "insert into tc_banco (id_banco, codigo, descricao) values (9001, '0001', 'BANCO DO BRASIL')");
+             "insert into tc_banco (id_banco, codigo, descricao) values (9001, '001', 'BANCO DO BRASIL')");
         Exec(c,
              "insert into tb_convenio (id_convenio, data, id_banco, banco_agencia, tipo, febraban_produto, "
              "febraban_segmento, febraban_valor, febraban_empresa, numero_convenio, pix) values "
@@ -284,8 +284,17 @@ TEST_F(TJanelas, AgreementIsSavedWithTheRequiredSetOfItsKind) {
     EXPECT_EQ(form->Notebook("tipo")->currentIndex(), 0);
     auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
     Digitar(texto("ed_data"), QStringLiteral("16/12/2026"));
-    Digitar(texto("ed_banco"), QStringLiteral("0001"));
-    EXPECT_EQ(form->RotuloLookup("ed_banco")->text(), QStringLiteral("BANCO DO BRASIL"));
+    // The bank's code is found as typed with or without its zeros; an unknown one says so when left.
+    for (const char* codigo : {"1", "01", "0001", "001"}) {
+        Digitar(texto("ed_banco"), QString::fromUtf8(codigo));
+        EXPECT_EQ(form->RotuloLookup("ed_banco")->text(), QStringLiteral("BANCO DO BRASIL")) << codigo;
+    }
+    Digitar(texto("ed_banco"), QStringLiteral("104"));
+    EXPECT_EQ(form->RotuloLookup("ed_banco")->text(), QString());
+    texto("ed_banco_agencia")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Banco não encontrado!");
+    Digitar(texto("ed_banco"), QStringLiteral("1"));
     Digitar(texto("ed_banco_agencia"), QStringLiteral("pagável em qualquer banco"));
     Digitar(texto("ed_numero_convenio"), QStringLiteral("654321"));
     EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_febraban_produto")), "8");
@@ -293,7 +302,7 @@ TEST_F(TJanelas, AgreementIsSavedWithTheRequiredSetOfItsKind) {
     Digitar(texto("ed_febraban_valor"), QStringLiteral("6"));
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Empresa\" não foi preenchido.");
     EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_convenio").AsInt64(), 1);
     Digitar(texto("ed_febraban_empresa"), QStringLiteral("4321"));
     Dialogos->PushAnswer(true);
@@ -586,7 +595,7 @@ TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
     EXPECT_TRUE(texto("ed_teto")->isEnabled());
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Valor do Teto Máximo\" não foi preenchido.");
     EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_possui_teto")), "N");
     EXPECT_FALSE(texto("ed_teto")->isEnabled());
     Dialogos->PushAnswer(true);
@@ -706,7 +715,7 @@ TEST_F(TJanelas, APublicBodyTakerWithoutItsManagerIsRefusedAtSaveAndWritesNothin
     EscolherCodigo(qobject_cast<QComboBox*>(form->Controle("ed_orgao_publico")), "S");
     Dialogos->PushAnswer(true);
     form->btSalvar()->click();
-    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!");
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Gestor\" não foi preenchido.");
     EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
     EXPECT_EQ(tomadores(), antes);
     // With the manager and the position the same taker is stored with them.
@@ -1253,4 +1262,88 @@ TEST_F(TJanelas, ATaxpayerSaveWithAnInvalidNumberShowsItsMessageAndWritesNothing
         EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::edit);
         EXPECT_EQ(linha(), "11222333000181:EMPRESA DE TELA") << digitos;
     }
+}
+
+TEST_F(TJanelas, ARefusedSaveNamesTheFieldTheDatabaseRefusedAndWritesNothing) {
+    auto form = Abrir<TFCadBancos>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    form->Presenter().BtNovo();
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    // "0001" is the code the register already holds as "001": the unique code refuses it.
+    Digitar(texto("ed_codigo"), QStringLiteral("0001"));
+    Digitar(texto("ed_descricao"), QStringLiteral("OUTRO BANCO"));
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Já existe um registro com o mesmo valor em \"Código\"!");
+    EXPECT_EQ(QApplication::focusWidget(), form->Controle("ed_codigo"));
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tc_banco").AsInt64(), 1);
+    // Corrected, the same screen saves the row once.
+    Digitar(texto("ed_codigo"), QStringLiteral("237"));
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tc_banco where codigo = '237' and descricao = 'OUTRO BANCO'")
+                  .AsInt64(),
+              1) << UltimaMensagem(*Dialogos);
+}
+
+TEST_F(TJanelas, EveryColumnTheDatabaseRequiresIsARequiredFieldNamedWhenEmpty) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    // The service is no required field of the design, but its column refuses a null.
+    EXPECT_EQ(Platform::Widgets::Tag(form->Controle("ed_servico")), 1);
+    form->Presenter().BtEditar();
+    QApplication::processEvents();
+    qobject_cast<QLineEdit*>(form->Controle("ed_servico"))->clear();
+    if (auto* area = qobject_cast<QLineEdit*>(form->Controle("ed_tll_area_comercial")))
+        area->setText(QStringLiteral("10"));
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Preencha todos os campos obrigatórios!\rO campo \"Serviço\" não foi preenchido.");
+    EXPECT_EQ(QApplication::focusWidget(), form->Controle("ed_servico"))
+        << (form->PrimeiroInvalido() ? form->PrimeiroInvalido()->objectName().toStdString() : std::string());
+    EXPECT_EQ(Scalar(*Db.Connection(), "select id_servico from tb_contribuinte where id_contribuinte = 9001").AsInt64(),
+              9001);
+}
+
+TEST_F(TJanelas, ALookupOfAnEmptyRegisterOffersToOpenItToAddTheRow) {
+    Exec(*Db.Connection(), "delete from tb_convenio");
+    Exec(*Db.Connection(), "delete from tc_banco");
+    auto form = Abrir<TFCadConvenios>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    form->Presenter().BtNovo();
+    auto* banco = qobject_cast<Platform::Widgets::TButtonEdit*>(form->Controle("ed_banco"));
+    ASSERT_NE(banco, nullptr);
+    const std::string oferta = "O cadastro ainda não tem nenhum registro. Deseja abri-lo para incluir um novo?";
+    for (const bool abrir : {false, true}) {
+        // A typed code: the lookup's message, then the offer.
+        Popups.clear();
+        Digitar(banco, QStringLiteral("1"));
+        Dialogos->PushAnswer(abrir);
+        qobject_cast<QLineEdit*>(form->Controle("ed_banco_agencia"))->setFocus();
+        QApplication::processEvents();
+        EXPECT_EQ(UltimaMensagem(*Dialogos), "Banco não encontrado!");
+        ASSERT_FALSE(Dialogos->Shown().empty());
+        EXPECT_TRUE(Dialogos->Shown().back().IsQuestion);
+        EXPECT_EQ(Dialogos->Shown().back().Message, oferta);
+        ASSERT_EQ(Popups.size(), abrir ? 1u : 0u);
+        if (abrir) {
+            EXPECT_EQ(Popups[0].Classe, "TFCadBancos");
+            EXPECT_TRUE(Popups[0].Modo.Contains(Zuv::Ui::TStateOfVisualComponents::btnNovoVisible));
+        }
+        banco->clear();
+    }
+    // The button: the register itself, in place of an empty search.
+    Popups.clear();
+    Dialogos->PushAnswer(true);
+    banco->OnButtonClick(0);
+    QApplication::processEvents();
+    EXPECT_EQ(Dialogos->Shown().back().Message, oferta);
+    ASSERT_EQ(Popups.size(), 1u);
+    EXPECT_EQ(Popups[0].Classe, "TFCadBancos");
+    EXPECT_EQ(Zuv::Ui::ButtonEditManager().PopupAberto(), nullptr);
 }

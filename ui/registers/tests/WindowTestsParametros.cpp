@@ -672,3 +672,48 @@ TEST_F(ParametrosEmpresaScreens, NfseIntegrationPageScreenshot) {
     QTest::qWait(50);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-cadastro").empty());
 }
+
+TEST_F(TParametrosEmpresaJanela, CepAndPhoneAreMaskedAndStoredAsTheirDigits) {
+    auto form = Abrir();
+    auto* cep = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cep"));
+    auto* fone = qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_fone"));
+    ASSERT_NE(cep, nullptr);
+    ASSERT_NE(fone, nullptr);
+    EXPECT_EQ(cep->text(), QStringLiteral("01000-000"));
+    fone->SetDigits(QStringLiteral("1133334444"));
+    EXPECT_EQ(fone->text(), QStringLiteral("(11) 3333-4444"));
+    cep->SetDigits(QStringLiteral("90010000"));
+    Salvar(*form);
+    ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
+    EXPECT_EQ(Scalar(*Db.Connection(), "select cep || '/' || fone from tb_parametros").AsString(), "90010000/1133334444");
+    EXPECT_EQ(qobject_cast<Platform::Widgets::TMaskEdit*>(Abrir()->Controle("ed_fone"))->text(),
+              QStringLiteral("(11) 3333-4444"));
+}
+
+TEST_F(TParametrosEmpresaJanela, TheFormNamesTheRegisterToFillFirstWhileARequiredOneIsEmpty) {
+    {
+        auto form = Abrir();
+        EXPECT_TRUE(form->Rotulo("lb_cadastrar_primeiro")->isHidden());
+    }
+    Exec(*Db.Connection(), "update tb_parametros set cod_nota_numeracao = null");
+    Exec(*Db.Connection(), "delete from ti_nota_numeracao");
+    auto form = Abrir();
+    QLabel* aviso = form->Rotulo("lb_cadastrar_primeiro");
+    EXPECT_FALSE(aviso->isHidden());
+    EXPECT_EQ(aviso->text().toStdString(),
+              "Cadastre primeiro: \"Numeração da Nota\" (Tabelas > Tabelas Internas > Numeração de Notas). "
+              "Sem eles os parâmetros não podem ser salvos.");
+}
+
+TEST_F(TParametrosEmpresaJanela, ANewDatabaseOffersEveryNumberingKindTheInvoicesUse) {
+    // The kinds come with the database: the fixture's own row is put back to what a new database holds.
+    Exec(*Db.Connection(), "update ti_nota_numeracao set descricao = 'AUTOMÁTICA' where cod_numeracao = 'A'");
+    auto form = Abrir();
+    for (const auto& [codigo, descricao] : std::vector<std::pair<const char*, const char*>>{
+             {"D", "DATA DA EMISSÃO"}, {"N", "NÚMERO INFORMADO"}, {"A", "AUTOMÁTICA"}}) {
+        Escrever(*form, "ed_numeracao_nota", codigo);
+        EXPECT_EQ(form->Rotulo("lb_numeracao_nota")->text().toStdString(), descricao) << codigo;
+    }
+    Salvar(*form);
+    ASSERT_TRUE(form->ResultadoOk()) << Mensagem();
+}
