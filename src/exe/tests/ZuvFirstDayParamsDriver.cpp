@@ -276,4 +276,4 @@ public:
 
 } // namespace
 
-#include "ZuvFirstDayDriver.moc"
+#include "ZuvFirstDayParamsDriver.moc"
