@@ -7,20 +7,7 @@ set -euo pipefail
 exe=$1
 plugins=$2
 shots=$3
-data=$(mktemp -d)
-cleanup() {
-  local pidfile="$data/zuv/firebird/firebird.pid"
-  # The local server the program started for this data folder, by its own id.
-  if [[ -f "$pidfile" ]]; then
-    local server
-    server=$(cat "$pidfile")
-    kill "$server" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
-  fi
-  rm -rf "$data" 2>/dev/null || { sleep 1; rm -rf "$data" 2>/dev/null; } || true
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/fresh-data-folder.sh"
 
 rm -rf "$shots/first-day-parametros"
 log="$data/first-day.log"

@@ -10,20 +10,7 @@ plugins=$2
 shots=$3
 steps=${4:-}
 skip=${5:-${ZUV_FIRST_DAY_SKIP:-}}
-data=$(mktemp -d)
-cleanup() {
-  local pidfile="$data/zuv/firebird/firebird.pid"
-  # The local server the program started for this data folder, by its own id, given time to close its files.
-  if [[ -f "$pidfile" ]]; then
-    local server
-    server=$(cat "$pidfile")
-    kill "$server" 2>/dev/null || true
-    for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
-  fi
-  rm -rf "$data" 2>/dev/null || { sleep 1; rm -rf "$data" 2>/dev/null; } || true
-}
-trap cleanup EXIT
-fail() { echo "FAIL: $*" >&2; exit 1; }
+source "$(dirname "${BASH_SOURCE[0]}")/fresh-data-folder.sh"
 
 rm -rf "$shots"
 mkdir -p "$shots"
