@@ -1,0 +1,388 @@
+// The walk of a clerk's first day through the built program's own windows: what every step uses (the message boxes
+// answered or failed, the menus, typing into a field, saving a form, the screenshot that ends a step). The steps
+// themselves stand in the plugin's sources: the registers and the property's taxes in ZuvFirstDayDriver.cpp, the
+// documents of a taxpayer in ZuvFirstDayDocuments.cpp.
+#pragma once
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QDate>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace zuv_first_day {
+
+
+inline void Say(const QString& ALine) {
+    std::printf("DRIVER: %s\n", ALine.toUtf8().constData());
+    std::fflush(stdout);
+}
+
+[[noreturn]] inline void Fail(const QString& AWhy) {
+    Say("FAILED " + AWhy);
+    std::_Exit(3);
+}
+
+inline QWidget* Visible(const char* AName) {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == AName)
+            return w;
+    return nullptr;
+}
+
+// The window's screenshot; without a window, the whole screen (a box over the window it came from).
+inline bool Shot(QWidget* AWindow, const QString& AFile) {
+    const QString dir = qEnvironmentVariable("ZUV_SCREENSHOT_DIR");
+    QDir().mkpath(dir);
+    QWidget* top = AWindow ? AWindow->window() : nullptr;
+    QScreen* screen = top ? top->screen() : QGuiApplication::primaryScreen();
+    if (!top) {
+        const QPixmap all = screen->grabWindow(0);
+        const bool ok = !all.isNull() && all.save(dir + "/" + AFile, "PNG");
+        Say((ok ? "screenshot " : "screenshot failed ") + AFile);
+        return ok;
+    }
+    const QRect frame = top->frameGeometry();
+    const QPixmap shot = screen ? screen->grabWindow(0, frame.x(), frame.y(), frame.width(), frame.height())
+                                : top->grab();
+    const bool ok = !shot.isNull() && shot.save(dir + "/" + AFile, "PNG");
+    Say((ok ? "screenshot " : "screenshot failed ") + AFile);
+    return ok;
+}
+
+// The texts a message box or another window shows, for the log.
+inline QString Texts(QWidget* AWindow) {
+    if (auto* box = qobject_cast<QMessageBox*>(AWindow))
+        return box->text() + (box->informativeText().isEmpty() ? QString() : " | " + box->informativeText());
+    QStringList texts;
+    for (auto* label : AWindow->findChildren<QLabel*>())
+        if (!label->text().isEmpty())
+            texts << label->text();
+    for (auto* memo : AWindow->findChildren<QPlainTextEdit*>())
+        texts << memo->toPlainText();
+    return texts.join(" | ");
+}
+
+class TWalk : public QObject {
+public:
+    TWalk() {
+        bool ok = false;
+        const int steps = qEnvironmentVariableIntValue("ZUV_FIRST_DAY_STEPS", &ok);
+        FSteps = ok ? steps : 1000;
+        // Boxes open in the nested loops of the clicks; this timer answers them there.
+        auto* boxes = new QTimer(this);
+        connect(boxes, &QTimer::timeout, this, [this] {
+            Boxes();
+            FirstAccess();
+        });
+        boxes->start(100);
+    }
+
+protected:
+    // Spins the event loop until the condition holds; a minute without it fails the walk.
+    void Await(const QString& AWhat, const std::function<bool()>& ACondition, int AMs = 60000) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!ACondition()) {
+            if (clock.elapsed() > AMs) {
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->isVisible())
+                        Shot(w, QString("espera-%1.png").arg(w->objectName()));
+                Fail("waited " + QString::number(AMs / 1000) + " s for " + AWhat);
+            }
+            Pause(50);
+        }
+    }
+    static void Pause(int AMs) {
+        QEventLoop loop;
+        QTimer::singleShot(AMs, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    // A question is answered yes (or as the step set); a message the step expects is acknowledged; any other box,
+    // or a window that is no box (the error report), ends the walk with its texts.
+    void Boxes() {
+        for (QWidget* w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible())
+                continue;
+            auto* box = qobject_cast<QMessageBox*>(w);
+            if (!box) {
+                // The error report: a window of its own holding the report's text.
+                if (qobject_cast<QDialog*>(w) && w->objectName() != "FLogin" && w->findChild<QPlainTextEdit*>()) {
+                    Shot(w, QString("%1-erro.png").arg(FShot + 1, 2, 10, QChar('0')));
+                    Fail("window " + w->windowTitle() + ": " + Texts(w));
+                }
+                continue;
+            }
+            // A few ticks first, so that the box has painted for its screenshot.
+            const int ticks = box->property("zuvTicks").toInt();
+            if (ticks >= 0)
+                box->setProperty("zuvTicks", ticks + 1);
+            if (ticks < 3)
+                continue;
+            box->setProperty("zuvTicks", -1);
+            const QString text = Texts(box);
+            QAbstractButton* yes = nullptr;
+            QAbstractButton* no = nullptr;
+            QAbstractButton* ok = nullptr;
+            for (QAbstractButton* b : box->buttons()) {
+                const QString caption = b->text().remove('&');
+                if (caption == "Sim")
+                    yes = b;
+                else if (caption == "Não")
+                    no = b;
+                else
+                    ok = b;
+            }
+            if (yes && no) {
+                Say("question: " + text + (FAnswerNo.isEmpty() || !text.contains(FAnswerNo) ? " -> Sim" : " -> Não"));
+                QAbstractButton* answer = !FAnswerNo.isEmpty() && text.contains(FAnswerNo) ? no : yes;
+                QMetaObject::invokeMethod(answer, "click", Qt::QueuedConnection);
+                continue;
+            }
+            if (!FExpected.isEmpty() && text.contains(FExpected)) {
+                Say("message: " + text);
+                FSeen = text;
+                if (ok)
+                    QMetaObject::invokeMethod(ok, "click", Qt::QueuedConnection);
+                continue;
+            }
+            Shot(nullptr, QString("%1-erro.png").arg(FShot + 1, 2, 10, QChar('0')));
+            Fail("box " + box->windowTitle() + ": " + text);
+        }
+    }
+
+    QMainWindow* Main() { return qobject_cast<QMainWindow*>(Visible("FPrincipal")); }
+    QMdiArea* Host() { return Main() ? Main()->findChild<QMdiArea*>("PainelTelaPrincipal") : nullptr; }
+    QWidget* Active() {
+        QMdiArea* host = Host();
+        return host && host->activeSubWindow() ? host->activeSubWindow()->widget() : nullptr;
+    }
+
+    // A visible window of that name: a child window of the main one or a window of its own.
+    QWidget* Find(const QString& AName) {
+        if (QMdiArea* host = Host())
+            for (QMdiSubWindow* sub : host->subWindowList())
+                if (sub->widget() && sub->widget()->objectName() == AName && sub->widget()->isVisible())
+                    return sub->widget();
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->objectName() == AName)
+                return w;
+        return nullptr;
+    }
+
+    // The main menu's item, chosen as the clerk does (its submenus opened on the way are not needed).
+    QWidget* Menu(const char* AItem, const char* AForm) {
+        QAction* action = Main()->findChild<QAction*>(AItem);
+        if (!action)
+            Fail(QString("no menu item ") + AItem + " for this user");
+        Say(QString("menu ") + action->text());
+        QMetaObject::invokeMethod(action, "trigger", Qt::QueuedConnection);
+        Await(QString("the window ") + AForm, [&] { return Find(AForm) != nullptr; });
+        Pause(300);
+        return Find(AForm);
+    }
+
+    template <class W>
+    W* Child(QWidget* AForm, const char* AName) {
+        W* w = AForm->findChild<W*>(AName);
+        if (!w)
+            Fail(QString("no ") + AName + " in " + AForm->objectName());
+        return w;
+    }
+
+    // Shows the page of a tab widget that holds the control, as the clerk does before typing into it.
+    static void Reveal(QWidget* AControl) {
+        for (QWidget* w = AControl; w && w->parentWidget(); w = w->parentWidget())
+            if (auto* stack = qobject_cast<QStackedWidget*>(w->parentWidget()))
+                if (auto* tabs = qobject_cast<QTabWidget*>(stack->parentWidget()))
+                    tabs->setCurrentIndex(tabs->indexOf(w));
+    }
+
+    // Types the value into the named control: the code of a list's item, the digits of a masked field, the text
+    // of a line, then leaves it as the Tab key does.
+    void Type(QWidget* AForm, const char* AName, const QString& AValue) {
+        QWidget* w = Child<QWidget>(AForm, AName);
+        Reveal(w);
+        if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i)
+                if (combo->itemText(i) == AValue || combo->itemText(i).startsWith(AValue + " - ")) {
+                    combo->setCurrentIndex(i);
+                    return;
+                }
+            Fail(QString("no item ") + AValue + " in " + AName);
+        }
+        if (auto* memo = qobject_cast<QPlainTextEdit*>(w)) {
+            memo->setFocus();
+            memo->selectAll();
+            QTest::keyClicks(memo, AValue);
+            return;
+        }
+        auto* edit = qobject_cast<QLineEdit*>(w);
+        if (!edit)
+            Fail(QString(AName) + " is no field");
+        if (!edit->isEnabled())
+            Fail(QString(AName) + " is disabled");
+        edit->setFocus();
+        if (edit->inputMask().isEmpty())
+            edit->selectAll();
+        else
+            edit->home(false);
+        QTest::keyClicks(edit, AValue);
+        emit edit->editingFinished();
+        Pause(50);
+    }
+
+    void Click(QWidget* AForm, const char* AName, bool APause = true) {
+        auto* button = Child<QAbstractButton>(AForm, AName);
+        if (!button->isEnabled() || !button->isVisible())
+            Fail(QString("the button ") + AName + " cannot be clicked");
+        Say(QString("click ") + button->text().remove('&'));
+        QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+        if (APause)
+            Pause(300);
+    }
+
+    // Saves the form as the clerk does (the question answered yes) and waits until it has closed or is back to
+    // browsing; a message box on the way ends the walk.
+    void Save(QWidget* AForm) {
+        QPointer<QWidget> form(AForm);
+        QPointer<QAbstractButton> salvar(Child<QAbstractButton>(AForm, "btSalvar"));
+        const QString name = AForm->objectName();  // the form may be gone once the click has run
+        Click(AForm, "btSalvar");
+        Await("the save of " + name,
+              [&] { return !form || !form->isVisible() || !salvar || !salvar->isEnabled(); });
+        Pause(300);
+    }
+
+    // A step's end: its screenshot; false when the walk stops here.
+    bool Done(const QString& AName, QWidget* AWindow = nullptr) {
+        ++FShot;
+        Pause(200);
+        Shot(AWindow ? AWindow : Main(), QString("%1-%2.png").arg(FShot, 2, 10, QChar('0')).arg(AName));
+        Say("step " + QString::number(FShot) + " " + AName + " passed");
+        if (FShot >= FSteps) {
+            Say("walk ended after " + QString::number(FShot) + " steps");
+            QApplication::exit(0);
+            return false;
+        }
+        return true;
+    }
+
+public:
+    // The whole walk, in the clerk's order; false ends it.
+    void Walk();
+
+protected:
+    // The first-access page: a new administrator "ADMIN" (no system user). The login window runs a loop of its
+    // own that must end before the main window is made, so this part polls instead of waiting in a loop.
+    void FirstAccess() {
+        if (FStarted)
+            return;
+        QWidget* login = Visible("FLogin");
+        auto* notebook = login ? login->findChild<QStackedWidget*>("notebook") : nullptr;
+        const QString page = notebook && notebook->currentWidget() ? notebook->currentWidget()->objectName() : "";
+        if (page == "erro")
+            Fail("login error page: " + login->findChild<QLabel*>("lb_erro")->text());
+        if (FLoginState == 0 && page == "cadastro_usuario") {
+            if (++FLoginWait < 5)  // a few ticks so that the page has painted
+                return;
+            FLoginState = 1;  // the ticks of the pause below find the page taken
+            FLoginWait = 0;
+            for (const auto& [campo, valor] : {std::pair{"edNovoUsuario", "ADMIN"},
+                                               std::pair{"edNovaSenha", "Zuv#Primeiro1"},
+                                               std::pair{"edConfirmacaoNovaSenha", "Zuv#Primeiro1"}}) {
+                auto* edit = Child<QLineEdit>(login, campo);
+                edit->setFocus();
+                QTest::keyClicks(edit, valor);
+            }
+            Pause(300);
+            Shot(login, "01-primeiro-acesso.png");
+            Click(login, "btAcessarSistemaPrimeiraVez", false);
+            FLoginClicked = true;
+            return;
+        }
+        QMainWindow* main = Main();
+        if (FLoginState != 1 || !main || !FLoginClicked)
+            return;
+        // The automatic backup of a database without one runs first; the main window waits for it.
+        auto* backup = main->findChild<QWidget*>("StatusBarBackupAutomatico");
+        if (++FLoginWait < 10 || (backup && backup->isVisible()))
+            return;
+        FStarted = true;
+        QTimer::singleShot(0, this, [this] { Walk(); });
+    }
+
+    // Steps named in ZUV_FIRST_DAY_SKIP are left out (to walk on past a fault not mended yet).
+    bool Skip(const char* AStep) {
+        if (!qEnvironmentVariable("ZUV_FIRST_DAY_SKIP").split(',').contains(AStep))
+            return false;
+        Say(QString("step ") + AStep + " skipped");
+        return true;
+    }
+
+    using TCampos = std::vector<std::pair<const char*, QString>>;
+
+    // A new row of a register: its menu, "Novo", the fields, "Salvar".
+    // A register whose menu opens its list: the list's "Novo" opens the register's form.
+    bool Register(const char* AMenu, const char* AForm, const char* AStep, const TCampos& ACampos,
+                  const char* AList = nullptr) {
+        QWidget* f = Menu(AMenu, AList ? AList : AForm);
+        if (AList) {
+            Click(f, "bt_Novo");
+            Await(QString("the window ") + AForm, [&] { return Find(AForm) != nullptr; });
+            Pause(300);
+            f = Find(AForm);
+        } else {
+            Click(f, "btNovo");
+        }
+        for (const auto& [campo, valor] : ACampos)
+            Type(f, campo, valor);
+        Pause(200);
+        Shot(f, QString("%1-%2-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')).arg(AStep));
+        QPointer<QWidget> form(f);
+        Save(f);
+        // The register stays open behind the next one, as the clerk leaves it; a form opened from its list
+        // closes when saved, and the list shows the new row.
+        return Done(AStep, form && form->isVisible() ? form.data() : nullptr);
+    }
+
+    bool MainWindow();
+    bool Parameters();
+    bool Registers();
+    // A taxpayer's documents: the service invoice, the permit, the clearance certificate, the report listings.
+    bool Documents();
+
+    int FSteps = 1000;
+    bool FStarted = false;
+    int FLoginState = 0;
+    int FLoginWait = 0;
+    bool FLoginClicked = false;
+    int FShot = 0;
+    QString FExpected;   // the text of the message box the step waits for
+    QString FSeen;       // the text of that box once shown
+    QString FAnswerNo;   // a question containing this text is answered "Não"
+};
+
+} // namespace zuv_first_day
