@@ -32,6 +32,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "UFParametrosImovelIPTU.h"
 #include "UExcecoesManager.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "UFFiltroSimples.h"
 #include <QListWidget>
@@ -99,6 +100,17 @@ TEST_F(IptuScreens, TheParametersWindowShowsTheExerciseSavesItAndLeavesItsScreen
     EXPECT_EQ(Amb.Dialogos().Shown().back().Message, "Configurações salvas!");
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(guarda.isNull());
+}
+
+// The parameters window shows each caption whole on every page: the rule tables' columns, tabs, labels, buttons
+// and fields, with the exercise's rows in its tables.
+TEST_F(IptuScreens, TheParametersWindowShowsEveryCaptionWholeOnEveryPage) {
+    Amb.CriarExercicio2024();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
 }
 
 TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreenshot) {
