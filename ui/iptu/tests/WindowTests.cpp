@@ -130,6 +130,10 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(janela.Contadores[0]->text(), QStringLiteral("Novo = 3"));
     EXPECT_TRUE(janela.btProcessar->isEnabled());
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-lotes").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
     // The batch's exercise is shown by its year.
     const int exercicio = janela.GridLotes()->ColumnIndex("DATA_EXERCICIO");
     ASSERT_GE(exercicio, 0);
@@ -640,6 +644,10 @@ TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-cadastro-imovel").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
     EXPECT_THROW(ModoPorNomes({"modoInexistente"}), Platform::Rtl::EArgumentException);
 }
 
