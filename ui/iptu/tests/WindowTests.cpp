@@ -111,6 +111,11 @@ TEST_F(IptuScreens, TheParametersWindowShowsEveryCaptionWholeOnEveryPage) {
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
     EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    for (int i = 0; i < janela.Abas()->count(); ++i)
+        if (janela.Abas()->tabText(i) == QStringLiteral("Fator Gleba"))
+            janela.Abas()->setCurrentIndex(i);
+    QApplication::processEvents();
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-parametros-fator-gleba").empty());
 }
 
 TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreenshot) {
