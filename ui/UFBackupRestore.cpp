@@ -14,6 +14,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 #include "Platform.Rtl.Format.h"
+#include "Platform.Widgets.ColumnWidths.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
@@ -112,6 +113,7 @@ TFBackupRestore::TFBackupRestore(bool AIsBackup, QWidget* AParent)
     gridBackups = new QTableWidget(0, 2, this);
     gridBackups->setHorizontalHeaderLabels({"NOME DO ARQUIVO", "DATA/HORA DE CRIAÇÃO"});
     gridBackups->horizontalHeader()->setStretchLastSection(true);
+    Platform::Widgets::ManterLargurasMinimas(*gridBackups);
     gridBackups->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridBackups->setSelectionMode(QAbstractItemView::SingleSelection);
     gridBackups->setEditTriggers(QAbstractItemView::NoEditTriggers);

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
+#include "Platform.Widgets.ColumnWidths.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
@@ -43,6 +44,7 @@ TFImportaCNAE::TFImportaCNAE(QWidget* AParent)
     grid->setObjectName("grid");
     grid->setHorizontalHeaderLabels({"SESSÃO", "DIVISÃO", "GRUPO", "CLASSE", "SUBCLASSE", "DENOMINAÇÃO"});
     grid->horizontalHeader()->setStretchLastSection(true);
+    Platform::Widgets::ManterLargurasMinimas(*grid);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     root->addWidget(grid, 1);
     auto* bottom = new QHBoxLayout;

@@ -14,6 +14,9 @@ class QWidget;
 namespace Platform::Db {
 class IDBConnection;
 }
+namespace Platform::Widgets {
+class TDataGrid;
+}
 
 namespace Zuv::Ui {
 
@@ -28,6 +31,9 @@ TServerGridView* GradeDaJanela(QWidget* AJanela, const QString& ANome, const std
                                const std::function<std::shared_ptr<Platform::Db::IDBConnection>()>& AConexao,
                                std::shared_ptr<Platform::Db::IDBConnection>& AConexaoJanela, TcxGridManager* AManager,
                                const std::string& AChave);
+// Widens the window, within its screen, until its grid shows every shown column side by side (a small dialog over
+// a list: the bank returns); a window already that wide stays as it is.
+void AlargarParaAGrade(QWidget& AJanela, Platform::Widgets::TDataGrid& AGrade);
 // A button of the window with that object name and caption (UTF-8), added to ABarra when one is given.
 QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto, QBoxLayout* ABarra = nullptr);
 

@@ -18,6 +18,7 @@
 #include "UFDAMsIPTU.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui::Dam {
@@ -211,6 +212,7 @@ void TFArquivoRetorno::showEvent(QShowEvent* AEvent) {
             cbLayouts->setFocus();
         }
     });
+    Zuv::Ui::AlargarParaAGrade(*this, *FGrid);
 }
 
 void TFArquivoRetorno::LimparDados() {

@@ -74,6 +74,7 @@ void TFRetornosBancario::showEvent(QShowEvent* AEvent) {
                                       {"QTD_BAIXADOS", Zuv::Ui::TSummaryKind::skSum}});
         Recarregar();
     });
+    Zuv::Ui::AlargarParaAGrade(*this, *FGrid);
 }
 
 void TFRetornosBancario::Recarregar() {

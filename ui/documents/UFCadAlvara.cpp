@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
+#include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadContribuintes.h"
 #include "UFCadRegistro.h"
@@ -131,6 +132,7 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     viewCnaes->setObjectName(QStringLiteral("viewCnaes"));
     viewCnaes->setHorizontalHeaderLabels({QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")});
     viewCnaes->horizontalHeader()->setSectionResizeMode(2, QHeaderView::Stretch);
+    Platform::Widgets::ManterLargurasMinimas(*viewCnaes);
     viewCnaes->setSelectionBehavior(QAbstractItemView::SelectRows);
     viewCnaes->setSelectionMode(QAbstractItemView::SingleSelection);
     viewCnaes->setEditTriggers(QAbstractItemView::NoEditTriggers);

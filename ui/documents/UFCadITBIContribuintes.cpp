@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include "Common.ValidationUtils.h"
 #include "Platform.Rtl.Format.h"
+#include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.Campos.h"
@@ -45,6 +46,7 @@ TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget
     viewContribuintes->setHorizontalHeaderLabels(
         {QStringLiteral("CPF / CNPJ"), QStringLiteral("NOME"), QStringLiteral("VALOR CORRETAGEM")});
     viewContribuintes->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    Platform::Widgets::ManterLargurasMinimas(*viewContribuintes);
     viewContribuintes->setSelectionBehavior(QAbstractItemView::SelectRows);
     viewContribuintes->setSelectionMode(QAbstractItemView::SingleSelection);
     viewContribuintes->setEditTriggers(QAbstractItemView::NoEditTriggers);

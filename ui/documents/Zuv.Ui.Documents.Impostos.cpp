@@ -12,6 +12,7 @@
 #include "Platform.Report.Format.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
+#include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadReceitas.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -49,6 +50,7 @@ TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget
                                              QStringLiteral("BASE CÁLCULO"), QStringLiteral("REFERÊNCIA"),
                                              QStringLiteral("VALOR")});
     viewImpostos->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
+    Platform::Widgets::ManterLargurasMinimas(*viewImpostos);
     viewImpostos->setSelectionBehavior(QAbstractItemView::SelectRows);
     viewImpostos->setSelectionMode(QAbstractItemView::SingleSelection);
     viewImpostos->setEditTriggers(QAbstractItemView::NoEditTriggers);

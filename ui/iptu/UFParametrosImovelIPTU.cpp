@@ -21,6 +21,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include "Entidades.Zuv.h"
+#include "Platform.Widgets.ColumnWidths.h"
 #include "UFBuscaImovel.h"
 #include "UFIPTUDialogos.h"
 #include "Vantrel.UI.Base.h"
@@ -43,6 +44,7 @@ QTableWidget* NovaTabela(QWidget* AParent, const char* ANome) {
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->horizontalHeader()->setStretchLastSection(true);
     t->verticalHeader()->hide();
+    Platform::Widgets::ManterLargurasMinimas(*t);
     return t;
 }
 

@@ -21,6 +21,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.DataGrid.h"
 #include "Platform.Widgets.GridSource.h"
@@ -181,6 +182,7 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     gridServicos->setHorizontalHeaderLabels({QStringLiteral("DESCRIÇÃO"), QStringLiteral("UND"), QStringLiteral("QTDE"),
                                              QStringLiteral("VALOR UN"), QStringLiteral("VALOR TOTAL")});
     gridServicos->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    Platform::Widgets::ManterLargurasMinimas(*gridServicos);
     gridServicos->setEditTriggers(QAbstractItemView::NoEditTriggers);
     gridServicos->setSelectionBehavior(QAbstractItemView::SelectRows);
     gridServicos->setContextMenuPolicy(Qt::CustomContextMenu);

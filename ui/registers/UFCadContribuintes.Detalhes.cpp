@@ -19,6 +19,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Widgets.ButtonEdit.h"
+#include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadContribuintes.h"
 #include "UFCadRegistro.h"
@@ -68,6 +69,7 @@ RPaginaDetalhe NovaPaginaDetalhe(QWidget* APagina, const QStringList& AColunas, 
     p.Grade->setSelectionBehavior(QAbstractItemView::SelectRows);
     p.Grade->setSelectionMode(QAbstractItemView::SingleSelection);
     p.Grade->horizontalHeader()->setStretchLastSection(true);
+    Platform::Widgets::ManterLargurasMinimas(*p.Grade);
     p.Botoes = new QWidget(APagina);
     auto* h = new QHBoxLayout(p.Botoes);
     h->setContentsMargins(0, 0, 0, 0);

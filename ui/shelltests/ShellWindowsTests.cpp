@@ -28,6 +28,7 @@
 #include "Platform.Widgets.Pages.h"
 #include "uQtDesktopShell.h"
 #include "UFPrincipal.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.GifAnimado.h"
 #include <QThread>
@@ -380,6 +381,10 @@ TEST_F(ShellWindowsTest, ScreenshotsOfTheShellsWindows) {
         ASSERT_FALSE(file.empty()) << c.name;
         EXPECT_GT(std::filesystem::file_size(file), 1000u) << c.name;
         std::cout << "screenshot: " << file.string() << '\n';
+        {
+            const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+            EXPECT_TRUE(cortes.empty()) << c.name << "\n" << Zuv::Ui::Testing::Describe(cortes);
+        }
         form->hide();
     }
 }

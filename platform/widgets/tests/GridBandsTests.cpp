@@ -45,7 +45,7 @@ TEST(GridBands, OneCellPerBandOverItsShownColumnsFollowingTheHeader) {
     EXPECT_TRUE(bands.isVisible());
     auto* header = grid.Table().horizontalHeader();
     for (int c = 0; c < 5; ++c)
-        header->resizeSection(c, 50 + 10 * c);
+        header->resizeSection(c, 100 + 10 * c);
     // The band row sits right above the header: a band's cell starts where its first column does.
     ASSERT_EQ(bands.Cells().size(), 3u);
     EXPECT_EQ(bands.mapTo(&grid, QPoint(bands.Cells()[1].X, 0)).x(),
@@ -61,13 +61,13 @@ TEST(GridBands, OneCellPerBandOverItsShownColumnsFollowingTheHeader) {
         W Expected;
     };
     const std::vector<Case> cases{
-        {"widths", [] {}, W{{"BANDA A", 110}, {"BANDA B", 150}, {"", 90}}},
-        {"a hidden column", [&] { grid.SetColumnVisible(1, false); }, W{{"BANDA A", 50}, {"BANDA B", 150}, {"", 90}}},
+        {"widths", [] {}, W{{"BANDA A", 210}, {"BANDA B", 250}, {"", 140}}},
+        {"a hidden column", [&] { grid.SetColumnVisible(1, false); }, W{{"BANDA A", 100}, {"BANDA B", 250}, {"", 140}}},
         {"shown again and resized", [&] { grid.SetColumnVisible(1, true), header->resizeSection(1, 100); },
-         W{{"BANDA A", 150}, {"BANDA B", 150}, {"", 90}}},
+         W{{"BANDA A", 200}, {"BANDA B", 250}, {"", 140}}},
         // A column moved out of its band splits it.
         {"moved", [&] { header->moveSection(header->visualIndex(3), 0); },
-         W{{"BANDA B", 80}, {"BANDA A", 150}, {"BANDA B", 70}, {"", 90}}},
+         W{{"BANDA B", 130}, {"BANDA A", 200}, {"BANDA B", 120}, {"", 140}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -104,4 +104,28 @@ TEST(GridBands, ABandIsAtLeastAsWideAsItsCaption) {
     ASSERT_EQ(bands.Cells().size(), 1u);
     EXPECT_GE(bands.Cells()[0].Width, QFontMetrics(bold).horizontalAdvance(caption));
     EXPECT_LT(grid.Table().columnWidth(0), 60);
+}
+
+TEST(GridBands, ABandKeepsRoomForItsCaptionWhenOneOfItsColumnsIsHidden) {
+    EnsureBandsApp();
+    TDataGrid grid;
+    grid.SetColumns({{"A1", QStringLiteral("A"), TGridValueKind::Text, true},
+                     {"A2", QStringLiteral("B"), TGridValueKind::Text, true},
+                     {"C", QStringLiteral("C"), TGridValueKind::Text, true}});
+    const QString caption = QStringLiteral("DOCUMENTO ASSOCIADO AO LANÇAMENTO");
+    QFont font = grid.Table().horizontalHeader()->font();
+    font.setBold(true);
+    const int needed = QFontMetrics(font).horizontalAdvance(caption);
+    for (int c = 0; c < 3; ++c)
+        grid.Table().horizontalHeader()->resizeSection(c, needed / 2 + 20);
+    TGridBands bands(grid);
+    bands.SetBands({{caption, {"A1", "A2"}}});
+    grid.resize(900, 200);
+    grid.show();
+    QApplication::processEvents();
+    grid.Table().setColumnHidden(0, true);
+    QApplication::processEvents();
+    ASSERT_FALSE(bands.Cells().empty());
+    EXPECT_EQ(bands.Cells()[0].Caption, caption);
+    EXPECT_GE(bands.Cells()[0].Width, needed);
 }

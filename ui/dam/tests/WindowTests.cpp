@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
 #include <QProgressBar>
@@ -14,6 +15,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTableWidget>
+#include <QTableView>
 #include <QTest>
 #include <QTimer>
 #include "Platform.Db.Connection.h"
@@ -32,6 +34,8 @@
 #include "UFCadDAM.h"
 #include "UFDAMsIPTU.h"
 #include "UFRetornosBancario.h"
+#include "UiCaptions.h"
+#include "UiScreenshot.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.FormManager.h"
@@ -369,19 +373,27 @@ TEST_F(TJanelas, IptuSlipsListOpensOnItsBatch) {
     EXPECT_NE(Gerente.getSQL_Where(*lista.Grid()).find("ID_LOTE"), std::string::npos);
 }
 
+// A return file of the 150-column layout: header, one payment of the slip's bar code, trailer.
+struct RArquivoRetornoTeste {
+    std::string Header, Detalhe, Trailer;
+};
+
+RArquivoRetornoTeste ArquivoRetornoTeste(const std::string& ACodigoBarras) {
+    RArquivoRetornoTeste a{std::string(150, ' '), std::string(150, ' '), "Z000003" + std::string(143, ' ')};
+    a.Detalhe[0] = 'G';
+    a.Detalhe.replace(21, 8, "20240311");
+    a.Detalhe.replace(37, 44, ACodigoBarras);
+    a.Detalhe.replace(81, 12, "000000010000");
+    a.Detalhe.replace(100, 8, "00000001");
+    a.Header.replace(0, 8, "A2123456");
+    a.Header.replace(42, 23, "001BANCO DO BRASIL S.A.");
+    a.Header.replace(65, 16, "2024030100004103");
+    return a;
+}
+
 TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
     auto dam = NovoDam({.Pix = "N"});
-    std::string detalhe(150, ' ');
-    detalhe[0] = 'G';
-    detalhe.replace(21, 8, "20240311");
-    detalhe.replace(37, 44, dam->CodigoBarras().Value());
-    detalhe.replace(81, 12, "000000010000");
-    detalhe.replace(100, 8, "00000001");
-    std::string header(150, ' ');
-    header.replace(0, 8, "A2123456");
-    header.replace(42, 23, "001BANCO DO BRASIL S.A.");
-    header.replace(65, 16, "2024030100004103");
-    std::string trailer = "Z000003" + std::string(143, ' ');
+    const auto [header, detalhe, trailer] = ArquivoRetornoTeste(dam->CodigoBarras().Value());
     const std::string arquivo = ::testing::TempDir() + "/ui_dam_retorno.ret";
     Platform::Rtl::WriteFileBytes(arquivo, header + "\r\n" + detalhe + "\r\n" + trailer + "\r\n");
 
@@ -432,6 +444,89 @@ TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
     lista.ExcluirRetorno();
     EXPECT_EQ(Dialogos->Shown().back().Message, "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
     EXPECT_EQ(lista.Grid()->RecordCount(), 1);
+}
+
+// The dialog shows its grid's columns side by side, or is as wide as its screen lets it be.
+bool GradeInteira(QWidget& AJanela, Platform::Widgets::TDataGrid& AGrade) {
+    int colunas = 0;
+    for (int c = 0; c < AGrade.Table().horizontalHeader()->count(); ++c)
+        if (!AGrade.Table().isColumnHidden(c))
+            colunas += AGrade.Table().columnWidth(c);
+    return colunas <= AGrade.Table().viewport()->width() ||
+           AJanela.frameGeometry().width() >= AJanela.screen()->availableGeometry().width();
+}
+
+// Each slip window at the size it opens at shows every caption whole: the bank return windows with an imported
+// file's data, the settlement and due-date dialogs, the IPTU slips list and the DAM register.
+TEST_F(TJanelas, TheSlipWindowsShowEveryCaptionWhole) {
+    using Zuv::Ui::Testing::CutCaptionsOnEveryPage;
+    using Zuv::Ui::Testing::Describe;
+    auto dam = NovoDam({.Valor = D("1250.00"), .Vencimento = EncodeDate(2024, 3, 10), .Pix = "N"});
+    const auto [header, detalhe, trailer] = ArquivoRetornoTeste(dam->CodigoBarras().Value());
+    const std::string arquivo = ::testing::TempDir() + "/ui_dam_retorno_rotulos.ret";
+    Platform::Rtl::WriteFileBytes(arquivo, header + "\r\n" + detalhe + "\r\n" + trailer + "\r\n");
+    {
+        TFArquivoRetorno janela(nullptr, Provedor(), &Gerente);
+        janela.show();
+        QApplication::processEvents();
+        janela.EscolherArquivo(arquivo);
+        janela.AguardarPasso();
+        ASSERT_GT(janela.id_retorno, 0) << janela.lb_erro->text().toStdString();
+        janela.LocalizarDAMs();
+        janela.AguardarPasso();
+        const auto cortes = CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Describe(cortes);
+        EXPECT_TRUE(GradeInteira(janela, *janela.Grid()));
+        EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "dam-arquivo-retorno").empty());
+    }
+    std::remove(arquivo.c_str());
+    {
+        TFRetornosBancario lista(nullptr, Provedor(), &Gerente);
+        lista.show();
+        QApplication::processEvents();
+        ASSERT_EQ(lista.Grid()->RecordCount(), 1);
+        const auto cortes = CutCaptionsOnEveryPage(lista);
+        EXPECT_TRUE(cortes.empty()) << Describe(cortes);
+        EXPECT_TRUE(GradeInteira(lista, *lista.Grid()));
+        EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(lista, "dam-retornos-bancarios").empty());
+    }
+    {
+        TFBaixarDAM dialogo(dam->IdDam(), Provedor());
+        dialogo.show();
+        QApplication::processEvents();
+        Digitar(dialogo.ed_data_pagamento, QStringLiteral("20/03/2024"));
+        const auto cortes = CutCaptionsOnEveryPage(dialogo);
+        EXPECT_TRUE(cortes.empty()) << Describe(cortes);
+        EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(dialogo, "dam-baixar").empty());
+    }
+    {
+        TFAlterarVencimentoDAM dialogo(EncodeDate(2024, 1, 15), D("1250.00"), Provedor());
+        dialogo.show();
+        QApplication::processEvents();
+        Digitar(dialogo.ed_novo_vencimento, QStringLiteral("25/01/2024"));
+        const auto cortes = CutCaptionsOnEveryPage(dialogo);
+        EXPECT_TRUE(cortes.empty()) << Describe(cortes);
+    }
+    {
+        TFDAMsIPTU lista(nullptr, Provedor(), &Gerente);
+        lista.id_lote = 12;
+        lista.show();
+        QApplication::processEvents();
+        const auto cortes = CutCaptionsOnEveryPage(lista);
+        EXPECT_TRUE(cortes.empty()) << Describe(cortes);
+    }
+    {
+        TFCadDAM form(nullptr, Provedor());
+        form.SetDAO(NovoDao());
+        form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
+                      E::btnCancelarVisible, E::btnCancelarEnabled});
+        form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+        form.show();
+        QApplication::processEvents();
+        Digitar(form.ed_contribuinte, QString::number(Contribuinte->IdContribuinte()));
+        const auto cortes = CutCaptionsOnEveryPage(form);
+        EXPECT_TRUE(cortes.empty()) << Describe(cortes);
+    }
 }
 
 } // namespace

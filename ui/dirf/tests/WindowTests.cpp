@@ -19,6 +19,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "UFDirfAnual.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -210,6 +211,18 @@ TEST_F(TJanelaDirf, TheMainWindowOpensItByClassName) {
     RegisterDirfUiClasses();
     RegisterDirfUiClasses();
     EXPECT_TRUE(Zuv::Ui::FormManager().TelaRegistrada("TFDirfAnual"));
+}
+
+// At the size it opens at, with a declarant, a person and the progress shown, every caption and field is whole.
+TEST_F(TJanelaDirf, TheWindowShowsEveryCaptionAndFieldWhole) {
+    TFDirfAnual janela(nullptr, Ambiente());
+    janela.show();
+    Preencher(janela);
+    QApplication::processEvents();
+    ASSERT_EQ(janela.lb_tomador->text(), QStringLiteral("MUNICÍPIO DE EXEMPLO"));
+    janela.panel_progresso->setVisible(true);
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
 }
 
 using DirfAnualScreen = TJanelaDirf;

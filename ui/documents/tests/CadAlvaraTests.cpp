@@ -16,6 +16,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadAlvara.h"
+#include "UiCaptions.h"
 #include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.FormManager.h"
@@ -183,6 +184,17 @@ TEST_F(CadAlvara, ANewPermitGetsItsAutomaticLinesActivitiesAndHoursAndIsSaved) {
     ASSERT_EQ(cnaes.size(), 2u);
     EXPECT_EQ(cnaes[0][0].AsString() + cnaes[0][1].AsString() + " " + cnaes[1][0].AsString() + cnaes[1][1].AsString(),
               "9999-9/01N 9999-9/02S");
+}
+
+// A new permit of a taxpayer with its activity shows every caption and field whole on each of its pages.
+TEST_F(CadAlvara, TheFormShowsEveryCaptionWholeOnEveryPage) {
+    auto form = Abrir(ModoInsercao(), std::make_shared<Zuv::Model::TAlvara>(), NovoDao());
+    DigitarAlvara(form->ed_tipo_alvara, QStringLiteral("1"));
+    DigitarAlvara(form->ed_contribuinte, QStringLiteral("501"));
+    DigitarAlvara(form->ed_valor_base_calculo, QStringLiteral("1.000,00"));
+    ASSERT_EQ(form->Impostos->viewImpostos->rowCount(), 2);
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
 }
 
 TEST_F(CadAlvara, BadInputStopsTheSaveWithItsMessageOnItsEdit) {

@@ -16,6 +16,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "UFCadITBI.h"
 #include "UFCadITBIContribuintes.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Campos.h"
@@ -220,6 +221,8 @@ TEST(ItbiScreen, LeavesItsScreenshot) {
         QApplication::processEvents();
         const auto arquivo = Zuv::Ui::Testing::SaveScreenshot(form, "cad_itbi");
         ASSERT_FALSE(arquivo.empty());
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(form);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
         EXPECT_GT(std::filesystem::file_size(arquivo), 1000u);
         std::cout << "screenshot: " << arquivo.string() << '\n';
     }

@@ -18,6 +18,7 @@
 #include "Platform.Widgets.GridBands.h"
 #include "UDialogUtils.Grid.h"
 #include "UFListasDocumentos.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
@@ -225,6 +226,28 @@ TEST_F(ListasJanelas, TheStatusCellsTakeTheirColoursAndTheListLeavesItsScreensho
     ASSERT_FALSE(arquivo.empty());
     EXPECT_GT(std::filesystem::file_size(arquivo), 1000u);
     std::cout << "screenshot: " << arquivo.string() << '\n';
+}
+
+// Each document list, at the size of the main window's screen area, shows every column, band, button and counter
+// whole: "DOCUMENTO ASSOCIADO" over the slip list's narrow code columns as much as the permits' bands over their
+// rows.
+TEST_F(ListasJanelas, EveryListShowsItsColumnsBandsAndButtonsWhole) {
+    AlvaraDoMes("L");
+    AlvaraDoMes("E");
+    std::vector<std::unique_ptr<TFListaBase>> listas;
+    listas.push_back(std::make_unique<TFAlvaras>());
+    listas.push_back(std::make_unique<TFITBIs>());
+    listas.push_back(std::make_unique<TFHabites>());
+    listas.push_back(std::make_unique<TFDAMs>());
+    listas.push_back(std::make_unique<TFCertidoesNegativas>());
+    for (auto& lista : listas) {
+        lista->resize(1200, 600);
+        lista->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(lista.get()));
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*lista);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+        lista->close();
+    }
 }
 
 TEST(ListasRegistro, TheMainWindowFindsTheListsByClassName) {

@@ -32,6 +32,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "UFParametrosImovelIPTU.h"
 #include "UExcecoesManager.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "UFFiltroSimples.h"
 #include <QListWidget>
@@ -101,6 +102,22 @@ TEST_F(IptuScreens, TheParametersWindowShowsTheExerciseSavesItAndLeavesItsScreen
     EXPECT_TRUE(guarda.isNull());
 }
 
+// The parameters window shows each caption whole on every page: the rule tables' columns, tabs, labels, buttons
+// and fields, with the exercise's rows in its tables.
+TEST_F(IptuScreens, TheParametersWindowShowsEveryCaptionWholeOnEveryPage) {
+    Amb.CriarExercicio2024();
+    TFParametrosImovelIPTU janela;
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    for (int i = 0; i < janela.Abas()->count(); ++i)
+        if (janela.Abas()->tabText(i) == QStringLiteral("Fator Gleba"))
+            janela.Abas()->setCurrentIndex(i);
+    QApplication::processEvents();
+    EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-parametros-fator-gleba").empty());
+}
+
 TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreenshot) {
     Amb.CriarExercicio2024();
     for (int q = 1; q <= 3; ++q) {
@@ -118,6 +135,10 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(janela.Contadores[0]->text(), QStringLiteral("Novo = 3"));
     EXPECT_TRUE(janela.btProcessar->isEnabled());
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-lotes").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
     // The batch's exercise is shown by its year.
     const int exercicio = janela.GridLotes()->ColumnIndex("DATA_EXERCICIO");
     ASSERT_GE(exercicio, 0);
@@ -628,6 +649,10 @@ TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
     janela.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "iptu-cadastro-imovel").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
     EXPECT_THROW(ModoPorNomes({"modoInexistente"}), Platform::Rtl::EArgumentException);
 }
 

@@ -40,6 +40,7 @@
 #include "UDialogUtils.Grid.h"
 #include "UFCadRegistro.h"
 #include "UFCadTomadores.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -134,6 +135,10 @@ TEST_F(NfseScreens, TheRegisterWindowComputesTheChargesSavesAndLeavesItsScreensh
     janela.repaint();
     QApplication::processEvents();
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "nfse-cadastro").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
 
     Dialogos().PushAnswer(true);   // "Salvar os Dados?"
     janela.btSalvar->click();
@@ -177,6 +182,10 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
     janela.repaint();
     QApplication::processEvents();
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(janela, "nfse-notas").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
 }
 
 TEST_F(NfseScreens, ThePrintOptionsDialogEmptiesThePaymentOrderOfAPrivateTaker) {

@@ -14,6 +14,7 @@
 #include "Platform.Di.Container.h"
 #include "UFFiltroSimples.h"
 #include "UFListasCadastros.h"
+#include "UiCaptions.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Zuv.Documents.Testing.h"
@@ -133,6 +134,21 @@ TEST_F(ListasCadastrosJanelas, AnEmptyPropertyListLeavesOnlyInsertFilterAndExpor
     EXPECT_TRUE(lista.BotaoExportar()->isEnabled());
     for (const char* acao : {"Editar", "Cancelar", "BCI", "Isencao"})
         EXPECT_FALSE(lista.Botao(acao)->isEnabled()) << acao;
+}
+
+// The economic register and the property list, at the size of the main window's screen area, show every
+// column, band, button and counter whole.
+TEST_F(ListasCadastrosJanelas, BothListsShowTheirColumnsBandsAndButtonsWhole) {
+    TFCadastroEconomico economico;
+    TFImoveis imoveis;
+    for (TFListaBase* lista : {static_cast<TFListaBase*>(&economico), static_cast<TFListaBase*>(&imoveis)}) {
+        lista->resize(1200, 600);
+        lista->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(lista));
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*lista);
+        EXPECT_TRUE(cortes.empty()) << lista->windowTitle().toStdString() << "\n" << Zuv::Ui::Testing::Describe(cortes);
+        lista->close();
+    }
 }
 
 TEST(ListasCadastrosRegistro, TheMainWindowFindsTheListsByClassName) {

@@ -32,6 +32,7 @@
 #include "UFCadTomadores.h"
 #include "UFCancelarImovel.h"
 #include "Zuv.Ui.Registers.Tributarios.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -744,6 +745,10 @@ TEST_F(RegistersScreens, AgreementRegisterScreenshot) {
               QStringLiteral("1234"));
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-convenios").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
 }
 
 TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
@@ -774,6 +779,10 @@ TEST_F(RegistersScreens, SelicPivotCompletesTheYearAndTakesAMonthScreenshot) {
     EXPECT_FALSE(form.Painel()->isVisible());
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-selic").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(form);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
 }
 
 TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
@@ -791,6 +800,10 @@ TEST_F(RegistersScreens, TaxpayerRegisterScreenshot) {
     QApplication::processEvents();
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(form, "registers-contribuintes").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(form);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
 }
 
 namespace {
@@ -1146,6 +1159,10 @@ TEST_F(RegistersScreens, TaxpayerActivityPageScreenshot) {
     QApplication::processEvents();
     QTest::qWait(100);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-contribuintes-cnaes").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
 }
 
 TEST_F(TJanelas, ANewTaxpayerStartsInTheCityOfTheParametersRowsStreet) {

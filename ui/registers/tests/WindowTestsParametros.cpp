@@ -26,6 +26,7 @@
 #include "RestService.VantrelApi.h"
 #include "UFParametrosEmpresa.h"
 #include "UFuncoes.h"
+#include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "uGlobalConfig.h"
 #include "VantrelApiSettings.h"
@@ -671,6 +672,10 @@ TEST_F(ParametrosEmpresaScreens, NfseIntegrationPageScreenshot) {
     QApplication::processEvents();
     QTest::qWait(50);
     EXPECT_FALSE(Zuv::Ui::Testing::SaveScreenshot(*form, "registers-parametros-cadastro").empty());
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(*form);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
 }
 
 TEST_F(TParametrosEmpresaJanela, CepAndPhoneAreMaskedAndStoredAsTheirDigits) {

@@ -10,6 +10,7 @@
 #include "Platform.Report.Prepared.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "UFImprimirDIRF.h"
+#include "UiCaptions.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Reports.Registration.h"
@@ -181,6 +182,23 @@ TEST(ImprimirDIRFForm, TheControlsFollowThePresenterOffscreen) {
     dialogo.bt_ok->click();
     EXPECT_EQ(dialogo.result(), QDialog::Accepted);
     EXPECT_EQ(TImprimirDIRFPresenter::Impressao(dialogo.Campos()), (RImpressaoDIRF{false, 2100, 0, true}));
+    Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
+}
+
+// With a taker chosen the dialog shows its name, and every caption and field whole.
+TEST(ImprimirDIRFForm, ShowsEveryCaptionAndFieldWhole) {
+    Platform::Report::EnsureGuiApplication();
+    auto dialogos = std::make_shared<Vantrel::Core::THeadlessDialogForm>();
+    Vantrel::Core::TDialogUtils::SetDialogForm(dialogos);
+    TFImprimirDIRF dialogo(nullptr, EncodeDate(2026, 3, 1), Busca, [](Platform::Widgets::TButtonEdit*, QLabel*) {});
+    dialogo.show();
+    QApplication::processEvents();
+    dialogo.ckIncluirTodosOsTomadores->click();
+    QTest::keyClicks(dialogo.ed_tomador, QStringLiteral("7"));
+    QTest::keyClick(dialogo.ed_tomador, Qt::Key_Return);
+    ASSERT_EQ(dialogo.lb_tomador->text().toStdString(), "SECRETARIA DE EDUCAÇÃO");
+    const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(dialogo);
+    EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
 }
 
