@@ -371,6 +371,12 @@ protected:
     bool MainWindow();
     bool Parameters();
     bool Registers();
+    bool Taxpayer();
+    // The taxpayer's property, its free DAM (printed, read back, its due date changed, settled by hand) and the
+    // IPTU of the property's exercise.
+    bool Property();
+    bool FreeDam();
+    bool Iptu();
     // A taxpayer's documents: the service invoice, the permit, the clearance certificate, the report listings.
     bool Documents();
 

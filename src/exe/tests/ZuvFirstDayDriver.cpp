@@ -13,9 +13,12 @@ namespace zuv_first_day {
 void TWalk::Walk() {
     if (!MainWindow())
         return;
+    // The parameters name the municipality's street and district: those registers come first.
+    if (!Registers())
+        return;
     if (!Skip("parametros") && !Parameters())
         return;
-    if (!Registers())
+    if (!Taxpayer())
         return;
     if (!Documents())
         return;
@@ -39,7 +42,8 @@ bool TWalk::Parameters() {
     QWidget* f = Menu("MenuParametrosEmpresa", "ParametrosEmpresa");
     const std::vector<std::pair<const char*, QString>> campos{
         {"ed_empresa", "PREFEITURA MUNICIPAL DE PRIMEIRO DIA"}, {"ed_cnpj", "11222333000181"},
-        {"ed_cep", "01001000"}, {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_numero", "100"},
+        {"ed_cep", "01001000"}, {"ed_uf", "SP"}, {"ed_cidade", "3550308"},
+        {"ed_logradouro", "2"}, {"ed_bairro", "2"}, {"ed_numero", "100"},
         {"ed_multa_diaria", "0,33"}, {"ed_multa_teto", "20,00"}, {"ed_exibir_multa_juros", "S"},
         {"ed_numeracao_nota", "A"}, {"edNotaSerie", "1"}, {"ed_imprimir_op", "S"},
         {"ed_preencher_data_na_op", "N"}, {"ed_exibir_info_credito_conta_corrente_op", "N"},
@@ -68,7 +72,7 @@ bool TWalk::Registers() {
                   {{"ed_codigo", "001"}, {"ed_descricao", "BANCO DO BRASIL S.A."}}))
         return false;
     if (!Register("MenuConvenios", "FCadConvenios", "convenio",
-                  {{"ed_data", hoje}, {"ed_banco", "0001"}, {"ed_banco_agencia", "PAGÁVEL EM QUALQUER BANCO"},
+                  {{"ed_data", hoje}, {"ed_banco", "001"}, {"ed_banco_agencia", "PAGÁVEL EM QUALQUER BANCO"},
                    {"ed_numero_convenio", "1234"}, {"ed_pix", "N"}, {"ed_febraban_produto", "8"},
                    {"ed_febraban_segmento", "1"}, {"ed_febraban_valor", "6"}, {"ed_febraban_empresa", "1234"}}))
         return false;
@@ -84,9 +88,11 @@ bool TWalk::Registers() {
     if (!Register("MenuTabelaLogradouros", "FCadLogradouros", "logradouro",
                   {{"ed_descricao", "DAS FLORES"}, {"ed_tipo", "1"}, {"ed_cidade", "3550308"}}))
         return false;
-    if (!Register("MenuTabelaBairros", "FCadBairros", "bairro",
-                  {{"ed_bairro", "JARDIM DAS ROSAS"}, {"ed_cidade", "3550308"}}))
-        return false;
+    return Register("MenuTabelaBairros", "FCadBairros", "bairro",
+                    {{"ed_bairro", "JARDIM DAS ROSAS"}, {"ed_cidade", "3550308"}});
+}
+
+bool TWalk::Taxpayer() {
     // The taxpayer on the street and in the district just registered (the second of each: the database
     // comes with one of its own).
     return Register("MenuCadastroEconomico", "CadContribuintes", "contribuinte",
