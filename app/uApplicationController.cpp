@@ -35,6 +35,7 @@
 #include "Zuv.Nfse.Registration.h"
 #include "Zuv.Registers.Registration.h"
 #include "Zuv.Registers.Segredos.h"
+#include "Zof2.Crypto.OpenSSL.h"
 
 ZUV_DI_CLASS(Vantrel::Persistence::TAuditManager, "Vantrel.Audit.Manager.TAuditManager")
 
@@ -74,6 +75,9 @@ std::shared_ptr<IDesktopShell> TApplicationController::Shell() {
 }
 
 void RegisterProgramClasses() {
+    // The common library's cryptography (the random source of new identifiers, such as an invoice's external id
+    // towards the NFS-e web API) runs on OpenSSL.
+    Zof::RegisterOpenSSLCryptoEngine();
     Zuv::Model::RegisterModelClasses();
     RegisterAppClasses();
     Zuv::Migrations::RegisterMigrations();

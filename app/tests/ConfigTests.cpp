@@ -17,6 +17,7 @@
 #include "uApplicationController.h"
 #include "uInstallationSettings.h"
 #include "Zuv.Registers.Segredos.h"
+#include "Zof2.Id.Factory.h"
 #include "Vantrel.Utils.Encryption.h"
 
 using namespace Zuv::App;
@@ -218,6 +219,15 @@ TEST(InstallationSettings, TheSecretsKeyProtectsStoredSecretsOnceTheProgramIsReg
     const std::string protegido = Zuv::Registers::TProtecaoSegredo::Protect("segredo", "COLUNA", 80);
     EXPECT_EQ(protegido.rfind("enc:v1:", 0), 0u);
     EXPECT_EQ(Zuv::Registers::TProtecaoSegredo::Reveal(protegido, "COLUNA"), "segredo");
+}
+
+// An invoice's first transmission to the NFS-e web API names it by a new random identifier: the program's
+// registration gives the identifiers their random source.
+TEST(ProgramRegistration, NewIdentifiersHaveTheirRandomSource) {
+    RegisterProgramClasses();
+    const std::string a = Zof::NewCompactId(), b = Zof::NewCompactId();
+    EXPECT_FALSE(a.empty());
+    EXPECT_NE(a, b);
 }
 
 TEST(ApplicationConfig, FixedValues) {

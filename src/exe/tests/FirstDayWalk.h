@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <vector>
 #include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
@@ -401,6 +402,33 @@ protected:
     QString FExpected;   // the text of the message box the step waits for
     QString FSeen;       // the text of that box once shown
     QString FAnswerNo;   // a question containing this text is answered "Não"
+
+    // ---- The taxpayer's documents (ZuvFirstDayDocuments.cpp) ----
+    bool Invoice();
+    bool Permit();
+    bool Certificate();
+    bool Listings();
+    // The id a register's form shows for the row it has just saved.
+    QString SavedCode(const char* AForm, const char* AField = "ed_codigo");
+    // The label shows the text the lookup's code should have found.
+    void ExpectLabel(QWidget* AForm, const char* ALabel, const QString& AText);
+    // The report preview that opens next: its screenshot as a step, its "Exportar PDF" through the save dialog
+    // into the PDF folder; the PDF's path. The preview's tab is closed after it.
+    QString PrintPdf(const QString& AStep);
+    // The symbols of the barcodes a PDF's pages show (pdftoppm, then zbarimg).
+    static QStringList Barcodes(const QString& APdf);
+    // A modal window the step opens next (by its name; "QFileDialog" for the file dialog), answered from a timer
+    // once it has painted, since the step itself waits inside the window's loop.
+    void Answer(const QString& AWindow, std::function<void(QWidget*)> AAct);
+    struct RAnswer {
+        QString Window;
+        std::function<void(QWidget*)> Act;
+        int Ticks;
+    };
+    std::vector<RAnswer> FAnswers;
+    QTimer* FAnswerTimer = nullptr;
+    bool FAnswering = false;
+    // ---- end of the taxpayer's documents ----
 };
 
 } // namespace zuv_first_day

@@ -3,9 +3,292 @@
 // menu, each printed.
 #include "FirstDayWalk.h"
 
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+
 namespace zuv_first_day {
 
+namespace {
+
+QString Dia(int ADias = 0) { return QDate::currentDate().addDays(ADias).toString("ddMMyyyy"); }
+
+} // namespace
+
 bool TWalk::Documents() {
+    if (!Skip("nota") && !Invoice())
+        return false;
+    if (!Skip("alvara") && !Permit())
+        return false;
+    if (!Skip("certidao") && !Certificate())
+        return false;
+    return Skip("relatorios") || Listings();
+}
+
+QString TWalk::SavedCode(const char* AForm, const char* AField) {
+    QWidget* f = Find(AForm);
+    if (!f)
+        Fail(QString("the register ") + AForm + " closed");
+    const QString code = Child<QLineEdit>(f, AField)->text().trimmed();
+    if (code.isEmpty())
+        Fail(QString("the register ") + AForm + " shows no code for the row it saved");
+    return code;
+}
+
+void TWalk::ExpectLabel(QWidget* AForm, const char* ALabel, const QString& AText) {
+    auto* label = Child<QLabel>(AForm, ALabel);
+    Await(QString(ALabel) + " showing " + AText, [&] { return label->text().contains(AText); }, 10000);
+}
+
+void TWalk::Answer(const QString& AWindow, std::function<void(QWidget*)> AAct) {
+    FAnswers.push_back({AWindow, std::move(AAct), 0});
+    if (FAnswerTimer)
+        return;
+    // Modal windows run loops of their own, in which the walk's steps wait: they are answered from a timer.
+    FAnswerTimer = new QTimer(this);
+    connect(FAnswerTimer, &QTimer::timeout, this, [this] {
+        if (FAnswering || FAnswers.empty())
+            return;
+        RAnswer& next = FAnswers.front();
+        QWidget* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && (next.Window == "QFileDialog" ? qobject_cast<QFileDialog*>(top) != nullptr
+                                                                  : top->objectName() == next.Window))
+                w = top;
+        if (!w || ++next.Ticks < 4)  // a few ticks, so that the window has painted for its screenshot
+            return;
+        const auto act = std::move(next.Act);
+        FAnswers.erase(FAnswers.begin());
+        FAnswering = true;
+        act(w);
+        FAnswering = false;
+    });
+    FAnswerTimer->start(100);
+}
+
+QString TWalk::PrintPdf(const QString& AStep) {
+    QWidget* preview = nullptr;
+    Await("the preview of " + AStep, [&] {
+        preview = Find("ReportPreview");
+        return preview != nullptr;
+    });
+    Pause(500);
+    const QString title = preview->windowTitle();
+    if (title.startsWith("frx"))
+        Fail("the preview of " + AStep + " is titled " + title);
+    const QString dir = qEnvironmentVariable("ZUV_SCREENSHOT_DIR") + "/pdf";
+    QDir().mkpath(dir);
+    const QString path = dir + "/" + AStep + ".pdf";
+    QFile::remove(path);
+    QString proposed;
+    Answer("QFileDialog", [&proposed, path](QWidget* w) {
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        const QStringList files = dialog->selectedFiles();
+        proposed = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
+        dialog->selectFile(path);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    QMetaObject::invokeMethod(Child<QAction>(preview, "actExportPdf"), "trigger", Qt::QueuedConnection);
+    Await("the PDF of " + AStep, [&] { return QFileInfo(path).size() > 0; });
+    Say("preview " + title + ": PDF proposed as " + proposed);
+    if (proposed.startsWith("frx"))
+        Fail("the PDF of " + AStep + " is proposed as " + proposed);
+    ++FShot;
+    Shot(preview, QString("%1-%2.png").arg(FShot, 2, 10, QChar('0')).arg(AStep));
+    --FShot;
+    // The preview's tab closes, as the clerk closes it once printed.
+    for (QWidget* w = preview; w; w = w->parentWidget())
+        if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
+            QPointer<QMdiSubWindow> tab(sub);
+            sub->close();
+            Await("the preview's tab to close", [&] { return !tab || !tab->isVisible(); });
+            break;
+        }
+    if (!qobject_cast<QMdiSubWindow*>(preview->parentWidget()))
+        preview->close();
+    return path;
+}
+
+QStringList TWalk::Barcodes(const QString& APdf) {
+    QTemporaryDir dir;
+    QProcess::execute("pdftoppm", {"-r", "200", "-png", APdf, dir.path() + "/pagina"});
+    QStringList symbols;
+    for (const QString& page : QDir(dir.path()).entryList({"*.png"}, QDir::Files, QDir::Name)) {
+        QProcess zbar;
+        zbar.start("zbarimg", {"--quiet", "--raw", "-Sdisable", "-Si25.enable", "-Sqrcode.enable",
+                               dir.path() + "/" + page});
+        zbar.waitForFinished(30000);
+        for (const QString& line : QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts))
+            symbols << line.trimmed();
+    }
+    return symbols;
+}
+
+// The service invoice: its taker and the revenue of the ISS first, the parameters that name that revenue and the
+// national environment's credentials, then the invoice saved, issued (transmitted on the way) and printed.
+bool TWalk::Invoice() {
+    if (!Register("MenuReceitas", "FCadReceitas", "receita-iss",
+                  {{"ed_codigo_orcamento", "1113.05.00"}, {"ed_descricao", "ISSQN"}, {"ed_tipo", "I"},
+                   {"ed_aliquota", "2,00"}, {"ed_possui_teto", "N"}, {"ed_convenio", "1"}}))
+        return false;
+    const QString iss = SavedCode("FCadReceitas");
+    if (!Register("MenuReceitas", "FCadReceitas", "receita-tll",
+                  {{"ed_codigo_orcamento", "1121.01.00"}, {"ed_descricao", "TAXA DE LICENÇA E LOCALIZAÇÃO"},
+                   {"ed_tipo", "V"}, {"ed_aliquota", "80,00"}, {"ed_possui_teto", "N"}, {"ed_convenio", "1"}}))
+        return false;
+    const QString tll = SavedCode("FCadReceitas");
+    if (!Register("MenuTomadores", "FCadTomadores", "tomador",
+                  {{"ed_tipo", "J"}, {"ed_nome", "COMERCIO PRIVADO TOMADOR SA"}, {"ed_cpf_cnpj", "04252011000110"},
+                   {"ed_orgao_publico", "N"}, {"ed_uf", "SP"}, {"ed_cidade", "3550308"}, {"ed_logradouro", "2"},
+                   {"ed_numero", "20"}, {"ed_bairro", "2"}, {"ed_cep", "01001000"}}))
+        return false;
+    const QString tomador = SavedCode("FCadTomadores");
+
+    QWidget* p = Menu("MenuParametrosEmpresa", "ParametrosEmpresa");
+    Type(p, "ed_iss", iss);
+    Type(p, "ed_tll", tll);
+    Type(p, "ed_adn_api_ambiente", "2");
+    Type(p, "ed_adn_api_client_id", "zuv-municipio");
+    Type(p, "ed_adn_api_client_secret", "segredo-de-teste");
+    Pause(200);
+    Shot(p, QString("%1-parametros-receitas-nfse.png").arg(FShot + 1, 2, 10, QChar('0')));
+    Save(p);
+    if (!Done("parametros-receitas-nfse"))
+        return false;
+
+    QWidget* lista = Menu("MenuNotaFiscal", "FNotasFiscais");
+    Click(lista, "btNova");
+    Await("the invoice's form", [&] { return Find("FCadNotaFiscal") != nullptr; });
+    Pause(300);
+    QWidget* f = Find("FCadNotaFiscal");
+    Type(f, "ed_prestador", "1");
+    ExpectLabel(f, "lb_prestador", "COMERCIO PRIMEIRO DIA LTDA");
+    Type(f, "ed_servico", "1");
+    Type(f, "ed_tomador", tomador);
+    ExpectLabel(f, "lb_tomador", "COMERCIO PRIVADO TOMADOR SA");
+    Type(f, "ed_data_vencimento", Dia(30));
+    Type(f, "ed_tipo_recibo", "B");
+    Type(f, "ed_servico_descricao", "DESENVOLVIMENTO DO SISTEMA DE PROTOCOLO");
+    Type(f, "ed_servico_unidade", "UN");
+    Type(f, "ed_servico_quantidade", "1");
+    Type(f, "ed_servico_valor", "1000,00");
+    Click(f, "bt_adicionar_servico");
+    Pause(300);
+    Shot(f, QString("%1-nota-preenchida.png").arg(FShot + 1, 2, 10, QChar('0')));
+    // The save closes the form and asks how to issue the invoice: with its slip.
+    Answer("FImprimirNotaFiscal", [this](QWidget* w) {
+        Type(w, "ed_nota", "S");
+        Type(w, "ed_dam", "S");
+        Shot(w, QString("%1-nota-opcoes-impressao.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(w, "btEmitir", false);
+    });
+    Save(f);
+    const QString pdf = PrintPdf("nota-emitida");
+    const QStringList barras = Barcodes(pdf);
+    Say("invoice barcodes: " + barras.join(" "));
+    if (barras.isEmpty())
+        Fail("the invoice's slip shows no barcode that reads back");
+    // The list shows the invoice transmitted to the national environment.
+    lista = Find("FNotasFiscais");
+    if (!lista)
+        Fail("the invoice list closed");
+    if (!Done("nota-transmitida", lista))
+        return false;
+    return true;
+}
+
+// The business permit of the taxpayer: its type registered first, the permit saved, issued and printed.
+bool TWalk::Permit() {
+    if (!Register("MenuTipoAlvara", "FCadTipoAlvara", "tipo-alvara", {{"ed_descricao", "ALVARÁ DE FUNCIONAMENTO"}}))
+        return false;
+    const QString tipo = SavedCode("FCadTipoAlvara", "ed_id_tipo_alvara");
+    QWidget* lista = Menu("MenuAlvara", "FAlvaras");
+    Click(lista, "bt_Novo");
+    Await("the permit's form", [&] { return Find("FCadAlvara") != nullptr; });
+    Pause(300);
+    QWidget* f = Find("FCadAlvara");
+    Type(f, "ed_data_vencimento", Dia(30));
+    Type(f, "ed_tipo_alvara", tipo);
+    ExpectLabel(f, "lb_tipo_alvara", "ALVARÁ DE FUNCIONAMENTO");
+    Type(f, "ed_contribuinte", "1");
+    ExpectLabel(f, "lb_contribuinte", "COMERCIO PRIMEIRO DIA LTDA");
+    Type(f, "ed_valor_base_calculo", "50,00");
+    Pause(300);
+    Shot(f, QString("%1-alvara-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')));
+    Answer("FImprimirAlvara", [this](QWidget* w) {
+        Shot(w, QString("%1-alvara-opcoes-impressao.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(w, "btEmitir", false);
+    });
+    Save(f);
+    PrintPdf("alvara-emitido");
+    return Done("alvara", Find("FAlvaras"));
+}
+
+// The clearance certificate of the taxpayer, whose slips are not yet due: negative, printed.
+bool TWalk::Certificate() {
+    QWidget* lista = Menu("MenuCertidaoNegativa", "FCertidoesNegativas");
+    Answer("FCadCertidaoNegativa", [this](QWidget* w) {
+        Type(w, "ed_contribuinte", "1");
+        Shot(w, QString("%1-certidao-preenchida.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(w, "bt_emitir", false);
+    });
+    Click(lista, "bt_Nova");
+    const QString pdf = PrintPdf("certidao-emitida");
+    QProcess texto;
+    texto.start("pdftotext", {pdf, "-"});
+    texto.waitForFinished(30000);
+    const QString conteudo = QString::fromUtf8(texto.readAllStandardOutput());
+    if (!conteudo.contains("COMERCIO PRIMEIRO DIA LTDA"))
+        Fail("the certificate does not name the taxpayer: " + conteudo.left(300));
+    return Done("certidao", Find("FCertidoesNegativas"));
+}
+
+// One listing of each report menu, over the current month.
+bool TWalk::Listings() {
+    const QDate hoje = QDate::currentDate();
+    const QString inicio = QDate(hoje.year(), hoje.month(), 1).toString("ddMMyyyy");
+    const QString fim = QDate(hoje.year(), hoje.month(), hoje.daysInMonth()).toString("ddMMyyyy");
+    struct RListagem {
+        const char* Menu;
+        const char* Dialogo;   // nullptr: the listing has no choices
+        const char* Passo;
+    };
+    const RListagem listagens[] = {
+        {"MenuRelReceitas", "FEscolherPeriodo", "relatorio-receitas"},
+        {"MenuRelNotaFiscalEmitidas", "FEscolherPeriodo", "relatorio-notas"},
+        {"MenuRelAlvarasEmitidos", "FEscolherPeriodo", "relatorio-alvaras"},
+        {"MenuRelITBIsEmitidos", "FEscolherPeriodo", "relatorio-itbis"},
+        {"MenuRelHabiteEmitidos", "FEscolherPeriodo", "relatorio-habites"},
+        {"MenuRelDAMsEmitidos", "FEscolherPeriodo", "relatorio-dams"},
+        {"MenuRelIPTUImovel", "FEscolherPeriodoIPTU", "relatorio-iptu"},
+        {"MenuRelContribuinteTipoRegime", "FRelatorioContribuinte", "relatorio-contribuintes"},
+        {"MenuRelImoveisLogradouros", nullptr, "relatorio-logradouros"},
+    };
+    for (const RListagem& l : listagens) {
+        QAction* item = Main()->findChild<QAction*>(l.Menu);
+        if (!item)
+            Fail(QString("no menu item ") + l.Menu + " for this user");
+        Say("menu " + item->text());
+        const QString passo = l.Passo;
+        if (l.Dialogo)
+            Answer(l.Dialogo, [this, inicio, fim, passo](QWidget* w) {
+                if (w->objectName() == "FEscolherPeriodo") {
+                    Type(w, "edInicial", inicio);
+                    Type(w, "edFinal", fim);
+                } else if (w->objectName() == "FEscolherPeriodoIPTU") {
+                    Type(w, "ed_data1", inicio);
+                    Type(w, "ed_data2", fim);
+                }
+                Shot(w, QString("%1-%2-escolha.png").arg(FShot + 1, 2, 10, QChar('0')).arg(passo));
+                Click(w, w->findChild<QAbstractButton*>("btOk") ? "btOk" : "bt_ok", false);
+            });
+        QMetaObject::invokeMethod(item, "trigger", Qt::QueuedConnection);
+        PrintPdf(passo);
+        if (!Done(passo))
+            return false;
+    }
     return true;
 }
 

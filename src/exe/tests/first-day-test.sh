@@ -12,6 +12,18 @@ steps=${4:-}
 skip=${5:-${ZUV_FIRST_DAY_SKIP:-}}
 source "$(dirname "${BASH_SOURCE[0]}")/fresh-data-folder.sh"
 
+# The NFS-e web API's local double (the program beside the one driven), and the installation's settings made
+# beforehand, as an installer leaves them, pointing at it; its tenant is the municipality the walk sets up.
+"$(dirname "$exe")/zuv-nfse-local" "$data/nfse.url" 11222333000181 >"$data/nfse-local.log" 2>&1 &
+nfse=$!
+trap 'kill $nfse 2>/dev/null; cleanup' EXIT
+for _ in $(seq 1 100); do [[ -s "$data/nfse.url" ]] && break; sleep 0.1; done
+[[ -s "$data/nfse.url" ]] || fail "the NFS-e local double did not start: $(cat "$data/nfse-local.log")"
+nfse_url=$(cat "$data/nfse.url")
+mkdir -p "$data/zuv"
+(umask 077; printf '[Instalacao]\nNfseApiUrl=%s/api/\nNfseAuthUrl=%s/auth\nCodigoProduto=ZUV\nVersaoPrograma=1.46.5\n' \
+  "$nfse_url" "$nfse_url" >"$data/zuv/instalacao.ini")
+
 rm -rf "$shots"
 mkdir -p "$shots"
 log="$data/first-day.log"
