@@ -96,6 +96,11 @@ chave_privada = certificado/chave.pem
 pasta_dados = dados
 segredo_token = $(random_text 23)
 chave_dados = $(openssl rand -hex 32)
+# The connections of the tenants' databases, all tenants together: at most conexoes_empresas open, each closed
+# after conexao_ociosa seconds unused; at the limit a request waits up to espera_conexao seconds for one.
+conexoes_empresas = 32
+conexao_ociosa = 60
+espera_conexao = 10
 
 [banco acesso]
 servidor = 127.0.0.1

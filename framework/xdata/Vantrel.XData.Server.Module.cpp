@@ -118,6 +118,10 @@ bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod
         AStatus = 503;
         AMessage = "O banco de dados não respondeu a tempo. Tente novamente.";
         return true;
+    case K::ConnectionLimit:
+        AStatus = 503;
+        AMessage = "Todas as conexões com o banco de dados estão em uso. Tente novamente em instantes.";
+        return true;
     default:
         return false;
     }

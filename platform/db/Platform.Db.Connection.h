@@ -24,6 +24,7 @@ enum class TDatabaseErrorKind {
     LockTimeout,            // a row stayed locked by another session beyond the lock time limit
     StatementTimeout,       // the statement ran beyond the statement time limit
     Unrepresentable,        // a character the connection's character set cannot hold
+    ConnectionLimit,        // every connection a pool's limit allows stayed in use beyond the pool's wait
 };
 
 // Raised for every failure of the database client or server, carrying the server's own message unchanged.

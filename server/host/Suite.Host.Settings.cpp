@@ -104,7 +104,8 @@ public:
     static const std::set<std::string>& Allowed(const std::string& AKind) {
         static const std::set<std::string> servidor{"endereco",    "porta_tls",     "porta_http",
                                                     "certificado", "chave_privada", "pasta_dados",
-                                                    "threads",     "segredo_token", "chave_dados"};
+                                                    "threads",     "segredo_token", "chave_dados",
+                                                    "conexoes_empresas", "conexao_ociosa", "espera_conexao"};
         static const std::set<std::string> banco{"servidor", "porta", "banco", "usuario", "senha"};
         static const std::set<std::string> empresa{"servidor", "porta"};
         static const std::set<std::string> contas{"servidor_smtp", "porta_smtp",   "usuario_smtp",
@@ -269,6 +270,9 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
         reader.Path(s, "chave_privada", true, "falta a chave privada do certificado TLS");
     settings.DataFolder = reader.Path(s, "pasta_dados", false, "");
     settings.WorkerThreads = reader.Number(s, "threads", 8, 1, 256);
+    settings.TenantConnections = reader.Number(s, "conexoes_empresas", 32, 1, 10000);
+    settings.IdleConnectionSeconds = reader.Number(s, "conexao_ociosa", 60, 1, 86400);
+    settings.ConnectionWaitSeconds = reader.Number(s, "espera_conexao", 10, 1, 600);
     settings.TokenSecret = reader.Text(s, "segredo_token", false, "");
     if (settings.TokenSecret.empty())
         reader.Fail("o segredo de assinatura dos tokens (segredo_token) não está definido; o servidor não "

@@ -63,6 +63,12 @@ struct RHostSettings {
     std::string PrivateKeyFile;
     std::filesystem::path DataFolder; // empty: the program's folder
     int WorkerThreads = 8;
+    // The connections of the tenants' databases, all tenants together: at most TenantConnections open at once
+    // (a tenant's pool opens them as its requests need them), each closed after IdleConnectionSeconds without
+    // use; at the limit a request waits up to ConnectionWaitSeconds for one (then 503).
+    int TenantConnections = 32;
+    int IdleConnectionSeconds = 60;
+    int ConnectionWaitSeconds = 10;
     std::string TokenSecret; // never logged
     std::string AtRestKey;   // 64 hexadecimal digits; never logged
     RDatabaseSettings Acesso;

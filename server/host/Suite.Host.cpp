@@ -2,6 +2,7 @@
 #include "Suite.Host.h"
 
 #include <algorithm>
+#include <chrono>
 #include <mutex>
 #include "Acesso.DataService.h"
 #include "Acesso.Entidades.h"
@@ -88,9 +89,11 @@ std::shared_ptr<Platform::Db::IDBConnection> Connect(const Platform::Db::TConnec
     return connection;
 }
 
-std::shared_ptr<IDBConnectionPool> Pool(Platform::Db::TConnectionParams AParams) {
+std::shared_ptr<IDBConnectionPool> Pool(Platform::Db::TConnectionParams AParams,
+                                        std::shared_ptr<Platform::Db::TConnectionLimit> ALimit = nullptr) {
     return std::make_shared<Platform::Db::TDBConnectionPool>(
-        [params = std::move(AParams)] { return Connect(params); });
+        [params = std::move(AParams)] { return Connect(params); }, Platform::Db::TDBConnectionPool::DefaultSize,
+        std::move(ALimit));
 }
 
 void InstallSecrets(const RHostSettings& ASettings) {
@@ -196,8 +199,14 @@ void RegisterSuiteClasses() {
 struct TSuiteHost::TState {
     std::shared_ptr<Platform::Db::IDBConnection> Acesso;
     std::shared_ptr<Platform::Db::IDBConnection> Log;
+    // Shared by the tenants' pools: their connections, all tenants together.
+    std::shared_ptr<Platform::Db::TConnectionLimit> TenantLimit;
     std::vector<std::shared_ptr<IDBConnectionPool>> Pools;
 };
+
+const Platform::Db::TConnectionLimit* TSuiteHost::TenantConnections() const {
+    return FState ? FState->TenantLimit.get() : nullptr;
+}
 
 TSuiteHost::TSuiteHost(RHostSettings ASettings, Vantrel::Core::TLogAppenderList ALogAppenders)
     : FSettings(std::move(ASettings)), FAppenders(std::move(ALogAppenders)) {
@@ -286,6 +295,9 @@ void TSuiteHost::Start() {
         }
 
         FMountedTenants.clear();
+        state->TenantLimit = std::make_shared<Platform::Db::TConnectionLimit>(Platform::Db::RConnectionLimitSettings{
+            FSettings.TenantConnections, std::chrono::seconds(FSettings.IdleConnectionSeconds),
+            std::chrono::seconds(FSettings.ConnectionWaitSeconds)});
         Platform::Orm::TObjectManager config(state->Acesso, Platform::Orm::TMappingExplorer::Get("Config"));
         for (const auto& tenant : FSettings.Tenants) {
             const std::string& slug = tenant.Slug;
@@ -305,16 +317,19 @@ void TSuiteHost::Start() {
                                e.what() + "); a empresa não foi montada.");
                 continue;
             }
-            std::shared_ptr<Platform::Db::IDBConnection> connection;
-            try {
-                connection = Connect(database.Params());
-            } catch (const std::exception& e) {
-                FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + slug + " (" +
-                               e.what() + "); a empresa não foi montada.");
-                continue;
+            // The tenant's pool counts every connection of its own against the tenants' limit, the start's too.
+            auto pool = Pool(database.Params(), state->TenantLimit);
+            {
+                std::shared_ptr<Platform::Db::IDBConnection> connection;
+                try {
+                    connection = pool->GetConnection();
+                } catch (const std::exception& e) {
+                    FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + slug + " (" +
+                                   e.what() + "); a empresa não foi montada.");
+                    continue;
+                }
+                RunBootstrapScript(*connection, TDatabaseKind::Empresa);
             }
-            RunBootstrapScript(*connection, TDatabaseKind::Empresa);
-            auto pool = Pool(database.Params());
             state->Pools.push_back(pool);
             AddTenantFactories(factories, slug, pool);
             FMountedTenants.push_back(slug);
@@ -332,6 +347,8 @@ void TSuiteHost::Start() {
         FState = std::move(state);
         FManager = std::move(manager);
         FManager->Start();
+        // What the modules' construction opened goes: a tenant's pool opens its connections at its first request.
+        FState->TenantLimit->CloseIdle();
         LinkTenantSettings(*FState->Acesso);
         FLogger->Info("Servidor iniciado: " + std::to_string(FMountedTenants.size()) +
                       " empresa(s) montada(s).");

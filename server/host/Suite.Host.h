@@ -12,6 +12,10 @@ namespace Vantrel::XData {
 class TXDataServerManager;
 }
 
+namespace Platform::Db {
+class TConnectionLimit;
+}
+
 namespace Suite::Host {
 
 // Registers the server's application controller (atXDataServer) unless the container has one, then calls the
@@ -58,6 +62,8 @@ public:
     const std::vector<std::string>& MountedTenants() const { return FMountedTenants; }
     const RHostSettings& Settings() const { return FSettings; }
     Vantrel::XData::TXDataServerManager* Manager() const { return FManager.get(); }
+    // The limit the tenants' pools share while the host runs; null when stopped.
+    const Platform::Db::TConnectionLimit* TenantConnections() const;
 
     // Writes the tenant company and its settings row (the password sealed with the settings' key) into the
     // access database, bringing the access tables up first. EHostSettings for a bad slug or a slug already

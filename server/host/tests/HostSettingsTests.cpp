@@ -82,6 +82,16 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(log.Level, "warn");
     EXPECT_EQ(log.Requests, TRequestLog::Full);
     EXPECT_EQ(log.Destination, "/srv/zuv/log/servidor.log");
+    // The tenants' connections: 32 together, closed after a minute idle, a request waiting up to 10 s for one.
+    EXPECT_EQ(s.TenantConnections, 32);
+    EXPECT_EQ(s.IdleConnectionSeconds, 60);
+    EXPECT_EQ(s.ConnectionWaitSeconds, 10);
+    const auto conexoes = ParseHostSettings(Servidor + "conexoes_empresas = 8\nconexao_ociosa = 5\n"
+                                                       "espera_conexao = 2\n" + Bancos,
+                                            "server.ini", "/srv/zuv");
+    EXPECT_EQ(conexoes.TenantConnections, 8);
+    EXPECT_EQ(conexoes.IdleConnectionSeconds, 5);
+    EXPECT_EQ(conexoes.ConnectionWaitSeconds, 2);
     EXPECT_EQ(ParseHostSettings(Servidor + Bancos + "[log]\nrequisicoes = nenhum\nnivel = depuracao\n", "server.ini",
                                 "/srv/zuv")
                   .Logging.Requests,
@@ -135,6 +145,10 @@ TEST(HostSettings, RefusesEachFaultNamingItsLine) {
               "linha 18: valor inválido \"tudo\" para nivel (use depuracao, info, aviso, erro)"},
              {"an unknown request log", head + "[log]\nrequisicoes = sim\n",
               "linha 18: valor inválido \"sim\" para requisicoes (use linha, completo, nenhum)"},
+             {"no tenant connection at all", Servidor + "conexoes_empresas = 0\n" + Bancos,
+              "linha 6: valor inválido \"0\" para conexoes_empresas"},
+             {"an idle time that is no number", Servidor + "conexao_ociosa = 1m\n" + Bancos,
+              "linha 6: valor inválido \"1m\" para conexao_ociosa"},
              {"an unknown log key", head + "[log]\narquivo = x\n",
               "linha 18: chave desconhecida \"arquivo\" na seção [log]"}}) {
         try {
