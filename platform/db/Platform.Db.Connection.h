@@ -53,7 +53,9 @@ private:
 // "User_Name", "Password", "Protocol", "CharacterSet", ...). A parameter never set reads as "".
 // "LockTimeout" (seconds) bounds how long a statement waits for a row another session holds locked (Firebird:
 // the transactions' lock time-out; PostgreSQL: lock_timeout); "StatementTimeout" (seconds) bounds a statement's
-// run (PostgreSQL: statement_timeout; Firebird 3 has no such limit). Empty or 0 means no limit.
+// run (PostgreSQL: statement_timeout; Firebird, whose client has no limit of its own: every call to the server,
+// the connect included, under the statement watchdog, which cancels the statement at the limit and closes the
+// connection a moment later when the server does not answer at all). Empty or 0 means no limit.
 class TConnectionParams {
 public:
     TConnectionParams() = default;

@@ -2,14 +2,18 @@
 #include "Platform.Db.Firebird.h"
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <limits>
 #include <list>
+#include <sstream>
+#include <type_traits>
 #include <unordered_map>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Firebird.Client.h"
 #include "Platform.Db.QueryBase.h"
+#include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Text.h"
 
@@ -61,6 +65,24 @@ std::vector<unsigned char> TransactionParamsFor(const TConnectionParams& params)
     for (int i = 0; i < 4; ++i)
         tpb.push_back(static_cast<unsigned char>((whole >> (8 * i)) & 0xFF));
     return tpb;
+}
+
+// "StatementTimeout" in seconds; 0 when not set.
+double StatementLimitFor(const TConnectionParams& params) {
+    const std::string text = params.Value("StatementTimeout");
+    if (text.empty())
+        return 0;
+    try {
+        return std::max(0.0, std::stod(text));
+    } catch (const std::exception&) {
+        throw Platform::Rtl::EConvertError("'" + text + "' is not a valid number of seconds");
+    }
+}
+
+std::string LimitText(double seconds) {
+    std::ostringstream text;
+    text << seconds << " s";
+    return text.str();
 }
 
 std::string Upper(std::string_view s) { return Platform::Rtl::AsciiUpperCase(s); }
@@ -131,7 +153,7 @@ struct RFbStatement {
 };
 
 // Everything a connection, its transactions and its queries share; lives as long as the longest of them.
-struct TFbSession {
+struct TFbSession : IStatementCancel {
     TConnectionParams Params;
     Firebird::IAttachment* Attachment = nullptr;
     Firebird::ITransaction* Explicit = nullptr;
@@ -148,6 +170,15 @@ struct TFbSession {
     // touches nothing of the session.
     std::vector<TFbQuery*> Queries;
     TParsedSqlCache ParsedSql;
+
+    // The time limit of each call to the server ("StatementTimeout", seconds; 0: none). The client of this
+    // server version has none of its own and waits without end on a server that stopped: the watchdog asks the
+    // server to cancel at the limit and closes the connection when even that gets no answer.
+    double StatementLimit = 0;
+    RStatementWatch Watch;
+    int WatchDepth = 0;
+    // The attachment the watch may cancel, referenced while armed so that a detach cannot free it meanwhile.
+    Firebird::IAttachment* WatchedAttachment = nullptr;
 
     // Prepared statements no query holds, by text, the most recently used first. A prepared statement keeps
     // the tables it names in use (the server refuses to drop or recreate them), so the cache is emptied before
@@ -188,6 +219,22 @@ struct TFbSession {
         return Win1252() ? Platform::Rtl::Win1252ToUtf8(bytes) : std::string(bytes);
     }
 
+    void CancelStatement(bool closeConnection) noexcept override {
+        if (!WatchedAttachment)
+            return;
+        TStatus st;
+        try {
+            WatchedAttachment->cancelOperation(st.Get(), closeConnection ? fb_cancel_abort : fb_cancel_raise);
+        } catch (...) {
+            // Nothing to cancel: the call is returning already.
+        }
+    }
+    // Runs one exchange with the server under the time limit; a call the watchdog ended raises a statement
+    // time-out, and a connection it closed connects anew at its next use. Nested exchanges run under the
+    // outermost one's watch.
+    template <class F>
+    decltype(auto) Watched(F&& f);
+
     void Open();
     void Close();
     // Ready for a statement: connected (connecting on first use) and the connection object still there.
@@ -199,17 +246,7 @@ struct TFbSession {
         }
         if (!Attachment) Open();
     }
-    Firebird::ITransaction* StartTransaction() {
-        TStatus st;
-        try {
-            return Guard([&] {
-                return Attachment->startTransaction(st.Get(), static_cast<unsigned>(Tpb.size()), Tpb.data());
-            });
-        } catch (const EDatabaseError& e) {
-            Noted(e);
-            throw;
-        }
-    }
+    Firebird::ITransaction* StartTransaction();
     void DetachCursorsOf(Firebird::ITransaction* tx);
     void EndExplicit(bool commit);
 
@@ -221,6 +258,89 @@ struct TFbSession {
     void ClearStatements();
 };
 
+// The watch of one exchange: arms the session's watch unless an outer exchange holds it.
+class TFbWatchScope {
+public:
+    explicit TFbWatchScope(TFbSession& session) : FSession(session) {
+        if (FSession.WatchDepth++ > 0 || !FSession.Attachment)
+            return;
+        NotifyStatementWait();
+        if (FSession.StatementLimit <= 0)
+            return;
+        FSession.WatchedAttachment = FSession.Attachment;
+        FSession.WatchedAttachment->addRef();
+        TStatementWatchdog::Instance().Arm(
+            FSession.Watch, FSession,
+            std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                std::chrono::duration<double>(FSession.StatementLimit)));
+        FArmed = true;
+    }
+    ~TFbWatchScope() {
+        Finish();
+        --FSession.WatchDepth;
+    }
+    // Disarms the watch; tells how far the watchdog went with it.
+    RStatementWatch::TStage Finish() {
+        if (!FArmed)
+            return FStage;
+        FArmed = false;
+        FStage = TStatementWatchdog::Instance().Disarm(FSession.Watch);
+        FSession.WatchedAttachment->release();
+        FSession.WatchedAttachment = nullptr;
+        if (FStage == RStatementWatch::ConnectionClosed)
+            FSession.Lost = true;
+        return FStage;
+    }
+
+private:
+    TFbSession& FSession;
+    bool FArmed = false;
+    RStatementWatch::TStage FStage = RStatementWatch::Armed;
+};
+
+EDatabaseError TimedOut(double limit, const EDatabaseError* cause = nullptr) {
+    return EDatabaseError("The database server did not answer within " + LimitText(limit),
+                          cause ? cause->ErrorCode() : 0, cause ? cause->SqlState() : std::string(),
+                          TDatabaseErrorKind::StatementTimeout);
+}
+
+template <class F>
+decltype(auto) TFbSession::Watched(F&& f) {
+    TFbWatchScope scope(*this);
+    // A call that returns after the watchdog closed the connection may have returned what the client made up
+    // from a dead connection (a cursor's end): it fails as well.
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            f();
+            if (scope.Finish() == RStatementWatch::ConnectionClosed)
+                throw TimedOut(StatementLimit);
+        } else {
+            auto result = f();
+            if (scope.Finish() == RStatementWatch::ConnectionClosed)
+                throw TimedOut(StatementLimit);
+            return result;
+        }
+    } catch (const EDatabaseError& e) {
+        if (scope.Finish() == RStatementWatch::Armed)
+            throw;
+        throw TimedOut(StatementLimit, &e);
+    }
+}
+
+Firebird::ITransaction* TFbSession::StartTransaction() {
+    TStatus st;
+    try {
+        return Watched([&] {
+            return Guard([&] {
+                return Attachment->startTransaction(st.Get(), static_cast<unsigned>(Tpb.size()), Tpb.data());
+            });
+        });
+    } catch (const EDatabaseError& e) {
+        Noted(e);
+        throw;
+    }
+}
+
 class TFbQuery : public TDBQueryBase {
 public:
     explicit TFbQuery(std::shared_ptr<TFbSession> session)
@@ -230,7 +350,10 @@ public:
             Close();
         } catch (...) {
         }
-        ReleaseStatement(true);
+        try {
+            FSession->Watched([&] { ReleaseStatement(true); });
+        } catch (...) {
+        }
     }
 
     Firebird::ITransaction* CursorTransaction() const { return CursorOpen() ? FCursorTx : nullptr; }
@@ -249,14 +372,27 @@ public:
 
 protected:
     TPlaceholderStyle PlaceholderStyle() const override { return TPlaceholderStyle::Question; }
-    bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) override;
-    bool DoFetch(std::vector<TValue>& row) override;
-    void DoCloseCursor() override { ReleaseCursor(true); }
-    void DoUnprepare() override { ReleaseStatement(true); }
-    std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override;
+    bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) override {
+        return FSession->Watched([&] { return DoOpenWatched(sql, values, fields); });
+    }
+    bool DoFetch(std::vector<TValue>& row) override {
+        return FSession->Watched([&] { return DoFetchWatched(row); });
+    }
+    void DoCloseCursor() override {
+        FSession->Watched([&] { ReleaseCursor(true); });
+    }
+    void DoUnprepare() override {
+        FSession->Watched([&] { ReleaseStatement(true); });
+    }
+    std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override {
+        return FSession->Watched([&] { return DoExecuteWatched(sql, values); });
+    }
     void OnDatabaseError(const EDatabaseError& e) override { FSession->Noted(e); }
 
 private:
+    bool DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields);
+    bool DoFetchWatched(std::vector<TValue>& row);
+    std::int64_t DoExecuteWatched(const RParsedSql& sql, const std::vector<TValue>& values);
     void Prepare(Firebird::ITransaction* tx, const std::string& sql);
     // Gives the statement back to the connection's cache (keep) or frees it.
     void ReleaseStatement(bool keep);
@@ -287,32 +423,49 @@ void TFbSession::Open() {
     if (target.Database.empty()) throw EDatabaseError("Firebird connection has no \"Database\"");
     const std::string charsetName = Params.Value("CharacterSet").empty() ? "WIN1252" : Params.Value("CharacterSet");
     Charset = CharsetId(charsetName);
+    StatementLimit = StatementLimitFor(Params);
     if (target.Embedded()) PrepareEmbeddedEngine();
+    NotifyStatementWait();
+    // The client bounds the wait for the server's answer to the connect itself, in whole seconds.
+    const int connectLimit = StatementLimit > 0 && !target.Embedded()
+                                 ? static_cast<int>(std::max(1.0, std::ceil(StatementLimit))) : 0;
+    const auto started = std::chrono::steady_clock::now();
     TStatus st;
-    Guard([&] {
-        auto* master = Master();
-        auto* dpb = master->getUtilInterface()->getXpbBuilder(st.Get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
-        const std::string user = Params.Value("User_Name"), password = Params.Value("Password");
-        if (!user.empty()) dpb->insertString(st.Get(), isc_dpb_user_name, user.c_str());
-        if (!password.empty()) dpb->insertString(st.Get(), isc_dpb_password, password.c_str());
-        dpb->insertString(st.Get(), isc_dpb_lc_ctype, Upper(charsetName).c_str());
-        dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
-        auto* provider = master->getDispatcher();
-        try {
-            Attachment = provider->attachDatabase(st.Get(), target.ConnectString().c_str(),
-                                                  dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get()));
-        } catch (...) {
+    try {
+        Guard([&] {
+            auto* master = Master();
+            auto* dpb = master->getUtilInterface()->getXpbBuilder(st.Get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
+            const std::string user = Params.Value("User_Name"), password = Params.Value("Password");
+            if (!user.empty()) dpb->insertString(st.Get(), isc_dpb_user_name, user.c_str());
+            if (!password.empty()) dpb->insertString(st.Get(), isc_dpb_password, password.c_str());
+            dpb->insertString(st.Get(), isc_dpb_lc_ctype, Upper(charsetName).c_str());
+            dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
+            if (connectLimit > 0) dpb->insertInt(st.Get(), isc_dpb_connect_timeout, connectLimit);
+            auto* provider = master->getDispatcher();
+            try {
+                Attachment = provider->attachDatabase(st.Get(), target.ConnectString().c_str(),
+                                                      dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get()));
+            } catch (...) {
+                provider->release();
+                dpb->dispose();
+                throw;
+            }
             provider->release();
             dpb->dispose();
-            throw;
-        }
-        provider->release();
-        dpb->dispose();
-    });
+        });
+    } catch (const EDatabaseError& e) {
+        // A server that takes the connection but never answers ends the connect at the limit ("connection
+        // rejected"): that is a server that did not answer, not one that refused.
+        if (connectLimit > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit))
+            throw TimedOut(connectLimit, &e);
+        throw;
+    }
     ++Generation;
 }
 
 void TFbSession::Close() {
+    // A server that stopped answering must not hold the program at its disconnect either.
+    TFbWatchScope scope(*this);
     for (TFbQuery* q : std::vector<TFbQuery*>(Queries)) q->DropServerObjects();
     ClearStatements();
     MetadataChanged = false;
@@ -342,17 +495,19 @@ void TFbSession::EndExplicit(bool commit) {
     }
     TStatus st;
     try {
-        Guard(
-            [&] {
-                if (commit)
-                    Explicit->commit(st.Get());
-                else
-                    Explicit->rollback(st.Get());
-            },
-            Win1252());
+        Watched([&] {
+            Guard(
+                [&] {
+                    if (commit)
+                        Explicit->commit(st.Get());
+                    else
+                        Explicit->rollback(st.Get());
+                },
+                Win1252());
+        });
     } catch (const EDatabaseError& e) {
         Noted(e);
-        if (e.Kind() != TDatabaseErrorKind::ConnectionLost)
+        if (e.Kind() != TDatabaseErrorKind::ConnectionLost && !Lost)
             throw;
         // The server ended the transaction with the attachment; only the handle is left to release.
         Explicit->release();
@@ -933,7 +1088,7 @@ void TFbQuery::FinishAuto(Firebird::ITransaction* tx, bool commit) {
     EndOrRelease(tx, [](auto* t, auto* st) { t->rollback(st); });
 }
 
-bool TFbQuery::DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) {
+bool TFbQuery::DoOpenWatched(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) {
     FSession->EnsureOpen();
     const bool autoTx = FSession->Explicit == nullptr;
     Firebird::ITransaction* tx = autoTx ? FSession->StartTransaction() : FSession->Explicit;
@@ -977,7 +1132,7 @@ bool TFbQuery::DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, 
     return true;
 }
 
-bool TFbQuery::DoFetch(std::vector<TValue>& row) {
+bool TFbQuery::DoFetchWatched(std::vector<TValue>& row) {
     if (FSingletonPending) {
         FSingletonPending = false;
         row = std::move(FSingleton);
@@ -1010,7 +1165,7 @@ void TFbQuery::ReleaseCursor(bool commit) {
     FCursorAuto = false;
 }
 
-std::int64_t TFbQuery::DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) {
+std::int64_t TFbQuery::DoExecuteWatched(const RParsedSql& sql, const std::vector<TValue>& values) {
     FSession->EnsureOpen();
     const bool autoTx = FSession->Explicit == nullptr;
     Firebird::ITransaction* tx = autoTx ? FSession->StartTransaction() : FSession->Explicit;
