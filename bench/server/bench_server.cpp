@@ -188,6 +188,19 @@ int main(int argc, char** argv) {
         std::printf("%-16s ratio stack/bare: throughput %.2f, p99 latency %.2f\n", c.Name,
                     Bench::Ratio(a.RequestsPerSecond, b.RequestsPerSecond), Bench::Ratio(a.P99Ms, b.P99Ms));
     }
+    // A restart (cold caches: new pools, connections, prepared statements and mapper state), then Get by id in
+    // slices of one second, beside the warm figure of the same case.
+    {
+        host.Stop();
+        host.Start();
+        const auto& c = cases.front();
+        std::printf("after a restart, %s in slices of 1 s:", c.Name);
+        for (int slice = 0; slice < std::max(3, seconds); ++slice) {
+            const auto r = Bench::LoadWith(open(port), c.Stack, authorization, clients, std::chrono::milliseconds(1000));
+            std::printf(" %.0f req/s (p99 %.3f ms, failures %d)%s", r.RequestsPerSecond, r.P99Ms, r.Failures,
+                        slice + 1 < std::max(3, seconds) ? "," : "\n");
+        }
+    }
     std::error_code ignored;
     std::printf("request log: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(requestLog, ignored)));
     std::filesystem::remove(requestLog, ignored);
