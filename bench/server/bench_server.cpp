@@ -7,6 +7,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 #include <string>
 #include <vector>
 #include <boost/asio/ssl.hpp>
@@ -15,6 +17,7 @@
 #include "BarePostgres.h"
 #include "KeepAliveLoad.h"
 #include "Platform.Db.Query.h"
+#include "Suite.Host.Appender.h"
 #include "Suite.Host.Testing.h"
 
 namespace {
@@ -79,7 +82,13 @@ int main(int argc, char** argv) {
     const int clients = argc > 2 ? std::max(1, std::atoi(argv[2])) : 16;
     const int rounds = argc > 3 ? std::max(1, std::atoi(argv[3])) : 3;
 
-    Suite::Host::Testing::TSuiteTestHost host({"bench"});
+    // The request log at its default setting (a line a request, from "info" up), to a file of its own, as the
+    // server program writes it.
+    const auto requestLog =
+        std::filesystem::temp_directory_path() / ("bench_server_" + std::to_string(::getpid()) + ".log");
+    Suite::Host::RLogSettings logSettings;
+    logSettings.Destination = requestLog.string();
+    Suite::Host::Testing::TSuiteTestHost host({"bench"}, {std::make_shared<Suite::Host::THostAppender>(logSettings)});
     host.Start();
     const std::string token = Suite::Host::Testing::TSuiteTestHost::Token("bench", 24 * 3600);
     for (int year = 1; year <= Years; ++year) {
@@ -179,5 +188,21 @@ int main(int argc, char** argv) {
         std::printf("%-16s ratio stack/bare: throughput %.2f, p99 latency %.2f\n", c.Name,
                     Bench::Ratio(a.RequestsPerSecond, b.RequestsPerSecond), Bench::Ratio(a.P99Ms, b.P99Ms));
     }
+    // A restart (cold caches: new pools, connections, prepared statements and mapper state), then Get by id in
+    // slices of one second, beside the warm figure of the same case.
+    {
+        host.Stop();
+        host.Start();
+        const auto& c = cases.front();
+        std::printf("after a restart, %s in slices of 1 s:", c.Name);
+        for (int slice = 0; slice < std::max(3, seconds); ++slice) {
+            const auto r = Bench::LoadWith(open(port), c.Stack, authorization, clients, std::chrono::milliseconds(1000));
+            std::printf(" %.0f req/s (p99 %.3f ms, failures %d)%s", r.RequestsPerSecond, r.P99Ms, r.Failures,
+                        slice + 1 < std::max(3, seconds) ? "," : "\n");
+        }
+    }
+    std::error_code ignored;
+    std::printf("request log: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(requestLog, ignored)));
+    std::filesystem::remove(requestLog, ignored);
     return 0;
 }

@@ -74,6 +74,25 @@ void TLogAppenderBase::Send(const TLogEvent& event) {
         DoSend(event);
 }
 
+void ReportUnwrittenEvent() {
+    try {
+        throw;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "Log event could not be written: %s\n", e.what());
+    } catch (...) {
+        std::fprintf(stderr, "Log event could not be written: unknown exception\n");
+    }
+}
+
+void ILogAppender::SendAll(const std::vector<const TLogEvent*>& events) {
+    for (const TLogEvent* event : events)
+        try {
+            Send(*event);
+        } catch (...) {
+            ReportUnwrittenEvent();
+        }
+}
+
 void ILogger::Log(TLogLevel level, const std::string& msg) {
     Log(TLogEvent(level, TLogEventType::Text, msg));
 }
@@ -132,13 +151,11 @@ constexpr std::size_t QueueCapacity = 100;
 
 void RunReportingFailure(const TProcessLog& item) {
     // The consumer must outlive a failing appender: a stopped consumer would block every producer once the
-    // queue is full. The failure goes to stderr because the loggers themselves are what failed.
+    // queue is full.
     try {
         item.Proc();
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "Log event could not be written: %s\n", e.what());
     } catch (...) {
-        std::fprintf(stderr, "Log event could not be written: unknown exception\n");
+        ReportUnwrittenEvent();
     }
 }
 
@@ -267,15 +284,29 @@ private:
                 if (FWaitingProducers)
                     FChanged.notify_all();
             }
-            for (auto& entry : batch) {
-                // Named references, not a structured binding: the lambda captures them (clang 14 cannot).
-                auto& logger = entry.first;
-                auto& event = entry.second;
-                RunReportingFailure(TProcessLog{[&] { logger->Dispatch(event); }});
-                // The logger owns the data object from admission on and frees it after the last appender.
-                event.DataObject.reset();
-            }
+            DispatchRuns(batch);
+            // The logger owns the data object from admission on and frees it after the last appender.
+            for (auto& entry : batch)
+                entry.second.DataObject.reset();
             batch.clear();
+        }
+    }
+
+    // Each run of events whose loggers hold the same appenders goes to those appenders in their order, every
+    // appender taking the whole run at once: an appender sees the events in the order they were logged, and a
+    // database appender writes a run in one transaction rather than one each.
+    static void DispatchRuns(const std::vector<TItem>& batch) {
+        std::vector<const TLogEvent*> run;
+        for (std::size_t first = 0; first < batch.size();) {
+            const TLogAppenderList& appenders = batch[first].first->FAppenders;
+            std::size_t end = first;
+            run.clear();
+            while (end < batch.size() &&
+                   (batch[end].first == batch[first].first || batch[end].first->FAppenders == appenders))
+                run.push_back(&batch[end++].second);
+            for (const auto& appender : appenders)
+                RunReportingFailure(TProcessLog{[&] { appender->SendAll(run); }});
+            first = end;
         }
     }
 

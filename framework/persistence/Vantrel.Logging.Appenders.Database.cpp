@@ -1,8 +1,11 @@
 // Saving log records through a non-owning generic DAO on a pooled connection.
 #include "Vantrel.Logging.Appenders.Database.h"
 
+#include <algorithm>
 #include <typeindex>
 #include "Log.Entidades.h"
+#include "Platform.Orm.Manager.h"
+#include "Platform.Rtl.Threads.h"
 #include "Vantrel.Persistence.DAO.h"
 
 namespace Vantrel::Persistence {
@@ -25,6 +28,62 @@ void TSaveLogInDatabaseAppender::DoSend(const Vantrel::Core::TLogEvent& event) {
     // The mapper writes the "LOG" row and the row of the record's own kind in one transaction of its own.
     TGenericDAO<> dao(false, FConnectionPool->GetConnection(), FExplorer);
     dao.Save(RecordAs(dynamic_cast<void*>(record), typeid(*record)));
+}
+
+namespace {
+// A run is shared among at most this many connections, each taking at least MinimumShare records: beyond a few,
+// more connections only make the database server's processors the queue.
+constexpr std::size_t MaximumWriters = 4;
+constexpr std::size_t MinimumShare = 64;
+}
+
+void TSaveLogInDatabaseAppender::SendAll(const std::vector<const Vantrel::Core::TLogEvent*>& events) {
+    std::vector<TLog*> records;
+    records.reserve(events.size());
+    for (const auto* event : events)
+        if (IsEnabled(event->Level, event->EventType))
+            if (auto* record = dynamic_cast<TLog*>(event->DataObject.get()))
+                records.push_back(record);
+    if (records.empty())
+        return;
+    const std::size_t writers = std::clamp<std::size_t>(records.size() / MinimumShare, 1, MaximumWriters);
+    const std::size_t share = (records.size() + writers - 1) / writers;
+    std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> others;
+    for (std::size_t first = share; first < records.size(); first += share)
+        others.push_back(Platform::Rtl::TTask::Run(
+            [this, &records, first, end = std::min(records.size(), first + share)] { SaveEach(records, first, end); }));
+    SaveEach(records, 0, std::min(records.size(), share));
+    for (const auto& task : others)
+        task->Wait();
+}
+
+void TSaveLogInDatabaseAppender::SaveEach(const std::vector<TLog*>& records, std::size_t first, std::size_t end) {
+    if (end - first > 1) {
+        try {
+            auto connection = FConnectionPool->GetConnection();
+            auto transaction = connection->BeginTransaction();
+            {
+                TGenericDAO<> dao(false, connection, FExplorer);
+                std::vector<TObjectRef> share;
+                share.reserve(end - first);
+                for (std::size_t i = first; i < end; ++i)
+                    share.push_back(RecordAs(dynamic_cast<void*>(records[i]), typeid(*records[i])));
+                // The same rows as one save a record, a few statements a table.
+                dao.Manager().InsertAll(share);
+            }
+            transaction->Commit();
+            return;
+        } catch (...) {
+            // Rolled back with the transaction's handle: every record of the share is written again below.
+        }
+    }
+    for (std::size_t i = first; i < end; ++i)
+        try {
+            TGenericDAO<> dao(false, FConnectionPool->GetConnection(), FExplorer);
+            dao.Save(RecordAs(dynamic_cast<void*>(records[i]), typeid(*records[i])));
+        } catch (...) {
+            Vantrel::Core::ReportUnwrittenEvent();
+        }
 }
 
 }

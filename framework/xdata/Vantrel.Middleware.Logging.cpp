@@ -1,6 +1,7 @@
 // Request and response logging, with the secrets of both masked before anything reaches a logger.
 #include "Vantrel.Middleware.Logging.h"
 
+#include <algorithm>
 #include <cctype>
 #include "Log.Entidades.h"
 #include "Platform.Rtl.Exceptions.h"
@@ -19,12 +20,24 @@ bool Holds(const std::string& ALower, std::initializer_list<const char*> AWords)
     return false;
 }
 
+// The name in lower case for the word checks below: plain ASCII (nearly every name) without decoding it.
+std::string Lower(std::string_view AName) {
+    for (unsigned char c : AName)
+        if (c >= 0x80)
+            return Platform::Rtl::LowerCase(AName);
+    std::string lower(AName);
+    for (char& c : lower)
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    return lower;
+}
+
 // Credentials travel in these headers, and in any header or query parameter whose name says it holds a
 // token, key, secret or password (X-Auth-Token, X-Api-Key, api_key, access_token, ...).
 bool SecretHeader(std::string_view AName) {
     return SameText(AName, "Authorization") || SameText(AName, "Cookie") || SameText(AName, "Set-Cookie") ||
            SameText(AName, "Proxy-Authorization") ||
-           Holds(Platform::Rtl::LowerCase(AName), {"token", "key", "secret", "senha", "password", "passwd"});
+           Holds(Lower(AName), {"token", "key", "secret", "senha", "password", "passwd"});
 }
 
 // The text with its percent escapes (and "+") decoded, bytes as they come; a broken escape stays as written.
@@ -74,7 +87,7 @@ std::string CutUtf8(std::string s, std::size_t AMax) {
 }
 
 bool SecretName(std::string_view AName) {
-    return Holds(Platform::Rtl::LowerCase(AName), {"senha", "password", "passwd", "secret", "token"});
+    return Holds(Lower(AName), {"senha", "password", "passwd", "secret", "token"});
 }
 
 // Scanners rather than regular expressions: bodies are outside input of any size, and a backtracking
@@ -119,7 +132,9 @@ std::string MaskJsonMembers(std::string_view s) {
     std::size_t i = 0;
     while (i < s.size()) {
         if (s[i] != '"') {
-            out += s[i++];
+            const std::size_t quote = std::min(s.find('"', i), s.size());
+            out.append(s.substr(i, quote - i));
+            i = quote;
             continue;
         }
         std::size_t end = StringEnd(s, i);
@@ -180,7 +195,15 @@ std::string MaskTokens(std::string_view s) {
     out.reserve(s.size());
     std::size_t i = 0;
     while (i < s.size()) {
-        if (s.compare(i, 3, "eyJ") == 0 && (i == 0 || !TokenChar(s[i - 1]))) {
+        // What comes before the next "eyJ" is copied as it stands.
+        const std::size_t next = s.find("eyJ", i);
+        if (next == std::string_view::npos) {
+            out.append(s.substr(i));
+            break;
+        }
+        out.append(s.substr(i, next - i));
+        i = next;
+        if (i == 0 || !TokenChar(s[i - 1])) {
             std::size_t j = i;
             while (j < s.size() && TokenChar(s[j]))
                 ++j;

@@ -1455,6 +1455,106 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
     }
 
+    // The rows of InsertAll: each level's parameters, row after row, written in statements of 64, 16, 4 and 1
+    // rows (a handful of texts a table, so the connection's prepared statements stay few); on Firebird a row a
+    // statement.
+    struct RPendingRows {
+        const TClassMap* Level = nullptr;
+        const RClassStatements* Fixed = nullptr;
+        std::vector<RSqlParam> Params;
+        std::size_t Rows = 0;
+    };
+
+    static bool WrittenAtOnce(const TClassMap& map, const TMappingExplorer& explorer) {
+        for (const TClassMap* level : map.Chain()) {
+            const RClassStatements* fixed = explorer.Statements(*level);
+            if (!fixed || !level->Associations.empty() || !level->DetailLists.empty() || fixed->HasLazyColumns)
+                return false;
+        }
+        return true;
+    }
+
+    void InsertAll(const std::vector<TObjectRef>& entities) {
+        std::vector<RPendingRows> pending;
+        std::vector<const TObjectRef*> others;
+        for (const auto& o : entities) {
+            const TClassMap& map = MapOf(o);
+            if (EntryOf(o))
+                throw EObjectAlreadyPersistent("The entity of class " + map.ClassName + " is already managed");
+            Validate(map, o.Instance.get());
+            if (!WrittenAtOnce(map, *Explorer)) {
+                others.push_back(&o);
+                continue;
+            }
+            if (map.IdKind != TIdGeneratorKind::None) {
+                TValue id = GenerateKey(o, map);
+                if (id.IsNull())
+                    throw EOrmException("No key was generated for an entity of class " + map.ClassName);
+                if (map.IdMembers.size() == 1)
+                    map.IdColumn(0).Set(o.Instance.get(), id);
+                else
+                    map.SetIdValues(o.Instance.get(), {id});
+            }
+            // Parents' tables come first in every chain, so a level's rows follow those of the level above.
+            for (const TClassMap* level : map.Chain()) {
+                auto rows = std::find_if(pending.begin(), pending.end(),
+                                         [&](const RPendingRows& r) { return r.Level == level; });
+                if (rows == pending.end()) {
+                    pending.push_back({level, Explorer->Statements(*level), {}, 0});
+                    rows = std::prev(pending.end());
+                    // Room for every entity at once: a parameter is copied, not moved, when the list grows.
+                    rows->Params.reserve(entities.size() * rows->Fixed->InsertColumns.size());
+                }
+                const void* part = map.PartOf(*level, o.Instance.get());
+                for (std::size_t index : rows->Fixed->InsertColumns) {
+                    const TColumnMap& c = level->Columns[index];
+                    rows->Params.push_back({{}, ParamValue(c, c.Get(part)), c.Type, c.Secret});
+                }
+                ++rows->Rows;
+            }
+        }
+        for (auto& rows : pending)
+            WriteRows(rows);
+        // After the rows above, which refer to nothing, so that these may refer to them.
+        for (const TObjectRef* o : others) {
+            std::array<std::byte, 2048> room;
+            std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
+            TVisiting visiting(&memory);
+            SaveGraph(*o, MapOf(*o), {}, visiting, true);
+        }
+    }
+
+    void WriteRows(RPendingRows& rows) {
+        const std::size_t width = rows.Fixed->InsertColumns.size();
+        const std::string& single = rows.Fixed->Insert;
+        const std::string head = single.substr(0, single.rfind(" VALUES (") + 8);
+        std::size_t next = 0;
+        while (next < rows.Rows) {
+            const std::size_t left = rows.Rows - next;
+            // Firebird's INSERT takes one row of values.
+            const std::size_t count = Dialect == TSqlDialect::Firebird ? 1
+                                      : left >= 64                    ? 64
+                                      : left >= 16                    ? 16
+                                      : left >= 4                     ? 4
+                                                                      : 1;
+            std::vector<RSqlParam> params;
+            params.reserve(count * width);
+            std::string sql = head;
+            for (std::size_t r = 0; r < count; ++r) {
+                sql += r == 0 ? "(" : ", (";
+                for (std::size_t n = 0; n < width; ++n) {
+                    RSqlParam& p = rows.Params[(next + r) * width + n];
+                    p.Name = ParamName(params.size() + 1);
+                    sql += (n == 0 ? ":" : ", :") + p.Name;
+                    params.push_back(std::move(p));
+                }
+                sql += ")";
+            }
+            Run(sql, params, false, false);
+            next += count;
+        }
+    }
+
     void ClearModified(const TClassMap& map, void* instance) const {
         for (const TClassMap* level : map.Chain()) {
             void* part = map.PartOf(*level, instance);
@@ -2339,6 +2439,11 @@ void TObjectManager::Save(const TObjectRef& entity) {
         TVisiting visiting(&memory);
         core.SaveGraph(entity, map, {}, visiting, true);
     });
+}
+
+void TObjectManager::InsertAll(const std::vector<TObjectRef>& entities) {
+    auto& core = *FCore;
+    core.InTransaction([&] { core.InsertAll(entities); });
 }
 
 void TObjectManager::Update(const TObjectRef& entity) {

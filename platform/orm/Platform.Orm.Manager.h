@@ -44,6 +44,11 @@ public:
 
     // Inserts a new entity; its key is made first. EObjectAlreadyPersistent when it or its key is managed.
     void Save(const TObjectRef& entity);
+    // Inserts new entities that are written once and not read back (log records): those of classes without
+    // associations, detail lists or large values with one INSERT of up to 64 rows a table on PostgreSQL (a row
+    // each on Firebird), in one transaction, and left unmanaged; any other as Save does. Their keys are made
+    // first.
+    void InsertAll(const std::vector<TObjectRef>& entities);
     // Attaches a detached entity; every column is written at the next Flush.
     void Update(const TObjectRef& entity);
     // The managed instance of the entity's key, holding the entity's values (read first when not managed;

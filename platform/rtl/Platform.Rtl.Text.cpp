@@ -381,8 +381,24 @@ std::string JsonQuote(std::string_view utf8, TJsonEscaping escaping) {
         for (int shift = 12; shift >= 0; shift -= 4)
             out += HexDigit(unit >> shift);
     };
-    std::string out = "\"";
-    for (const char32_t cp : Utf8ToUtf32(utf8)) {
+    std::string out;
+    out.reserve(utf8.size() + 2);
+    out += '"';
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        // A run of printable ASCII that needs no escape goes out as it stands.
+        std::size_t end = pos;
+        while (end < utf8.size()) {
+            const auto c = static_cast<unsigned char>(utf8[end]);
+            if (c < 32 || c > 127 || c == '"' || c == '\\')
+                break;
+            ++end;
+        }
+        out.append(utf8, pos, end - pos);
+        pos = end;
+        if (pos >= utf8.size())
+            break;
+        const char32_t cp = DecodeOne(utf8, pos);
         const char* shortForm = nullptr;
         switch (cp) {
         case U'"': shortForm = "\\\""; break;

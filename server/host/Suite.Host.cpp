@@ -27,6 +27,7 @@
 #include "Vantrel.Logging.h"
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Pool.h"
+#include "Platform.Http.Server.h"
 #include "Platform.Orm.Criteria.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Orm.SchemaUpdate.h"
@@ -89,10 +90,13 @@ std::shared_ptr<Platform::Db::IDBConnection> Connect(const Platform::Db::TConnec
     return connection;
 }
 
+// A pool keeps as many idle connections as the listener runs requests at once: beyond its size, each request
+// would open a connection of its own and close it again. The limit shared by every tenant bounds them all.
 std::shared_ptr<IDBConnectionPool> Pool(Platform::Db::TConnectionParams AParams,
                                         std::shared_ptr<Platform::Db::TConnectionLimit> ALimit = nullptr) {
     return std::make_shared<Platform::Db::TDBConnectionPool>(
-        [params = std::move(AParams)] { return Connect(params); }, Platform::Db::TDBConnectionPool::DefaultSize,
+        [params = std::move(AParams)] { return Connect(params); },
+        std::max(Platform::Db::TDBConnectionPool::DefaultSize, Platform::Http::THttpServerSettings{}.HandlerThreads),
         std::move(ALimit));
 }
 

@@ -6,17 +6,13 @@
 #include <cstring>
 #include <iostream>
 #include <map>
-#include <mutex>
 #include <pthread.h>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <termios.h>
 #include <unistd.h>
-#include "Log.Entidades.h"
-#include "Platform.Rtl.DateTime.h"
 #include "Suite.Host.h"
-#include "Vantrel.Logging.Appenders.h"
+#include "Suite.Host.Appender.h"
 
 namespace {
 
@@ -29,69 +25,6 @@ const char* const SUsage =
     "                [--name <nome> --email <e-mail>]\n"
     "     (as senhas, do banco de dados da empresa ou do usuário, são lidas da entrada padrão, nunca da linha\n"
     "     de comando; o administrador que já é usuário recebe só a credencial e mantém a sua senha)\n";
-
-// The host's messages from the configured level up, one line each, on stderr or appended to a file. The
-// request log's records are written as one line a request (method, path, status, time), in full, or not at
-// all; their masked forms are the only ones written.
-class THostAppender : public Vantrel::Core::TVLogAppenderBase {
-public:
-    explicit THostAppender(const Suite::Host::RLogSettings& ASettings) : FRequests(ASettings.Requests) {
-        using Vantrel::Core::TLogLevel;
-        Vantrel::Core::TLogLevels levels;
-        bool on = false;
-        for (auto level : {TLogLevel::Debug, TLogLevel::Text, TLogLevel::Info, TLogLevel::Warn, TLogLevel::Error,
-                           TLogLevel::Fatal}) {
-            on = on || (ASettings.Level == "debug" && level == TLogLevel::Debug) ||
-                 (ASettings.Level == "info" && level == TLogLevel::Info) ||
-                 (ASettings.Level == "warn" && level == TLogLevel::Warn) ||
-                 (ASettings.Level == "error" && level == TLogLevel::Error);
-            if (on)
-                levels.Include(level);
-        }
-        SetLevels(levels);
-        if (!ASettings.Destination.empty()) {
-            FFile.open(ASettings.Destination, std::ios::app);
-            if (!FFile)
-                throw std::runtime_error("O arquivo de log " + ASettings.Destination + " não pode ser aberto.");
-        }
-    }
-
-protected:
-    void DoSend(const Vantrel::Core::TLogEvent& AEvent) override {
-        using Suite::Host::TRequestLog;
-        std::string line;
-        if (dynamic_cast<const Vantrel::Persistence::THttpRequestLog*>(AEvent.DataObject.get())) {
-            if (FRequests != TRequestLog::Full)
-                return;
-            line = FormatLine(AEvent);
-        } else if (const auto* response =
-                       dynamic_cast<const Vantrel::Persistence::THttpResponseLog*>(AEvent.DataObject.get())) {
-            if (FRequests == TRequestLog::None)
-                return;
-            if (FRequests == TRequestLog::Full) {
-                line = FormatLine(AEvent);
-            } else {
-                char elapsed[32];
-                std::snprintf(elapsed, sizeof elapsed, "%.1f ms", response->Milliseconds());
-                line = Platform::Rtl::FormatDateTime("yyyy-mm-dd hh:nn:ss", AEvent.TimeStamp) + " " +
-                       Vantrel::Core::LogLevelTag(AEvent.Level) + " " + response->RequestMethod() + " " +
-                       response->RequestPath() + " " + std::to_string(response->StatusCode()) + " " + elapsed;
-            }
-        } else {
-            line = FormatLine(AEvent);
-        }
-        std::lock_guard lock(FLock);
-        if (FFile.is_open())
-            FFile << line << std::endl;
-        else
-            std::cerr << line << std::endl;
-    }
-
-private:
-    Suite::Host::TRequestLog FRequests;
-    std::ofstream FFile;
-    std::mutex FLock;
-};
 
 // One line of the standard input; on a terminal asked for without echo, and asked twice.
 std::string ReadSecret(const std::string& APrompt) {
@@ -128,7 +61,7 @@ int Serve(const Suite::Host::RHostSettings& ASettings) {
     sigaddset(&signals, SIGTERM);
     sigaddset(&signals, SIGINT);
     pthread_sigmask(SIG_BLOCK, &signals, nullptr);
-    Suite::Host::TSuiteHost host(ASettings, {std::make_shared<THostAppender>(ASettings.Logging)});
+    Suite::Host::TSuiteHost host(ASettings, {std::make_shared<Suite::Host::THostAppender>(ASettings.Logging)});
     host.Start();
     // The start's own lines come first.
     Vantrel::Core::TVLogger::Flush();

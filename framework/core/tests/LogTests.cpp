@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <mutex>
+#include <numeric>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -374,6 +375,58 @@ TEST(LogLogger, TaskModeEventsOfOneProducerArriveInOrderOnOneWriterAtATime) {
     }
 }
 
+TEST(LogLogger, TaskModeRunsReachEveryAppenderInOrderAndAFailingOneStopsNoOther) {
+    // Two loggers with different appenders, their events interleaved: each appender sees its loggers' events
+    // in the order they were logged, whole runs at once, and one that throws costs only its own writes.
+    struct TRunAppender : TRecordingAppender {
+        std::mutex RunLock;
+        std::vector<std::size_t> Runs;
+        void SendAll(const std::vector<const TLogEvent*>& events) override {
+            {
+                std::lock_guard lock(RunLock);
+                Runs.push_back(events.size());
+            }
+            TRecordingAppender::SendAll(events);
+        }
+    };
+    auto first = TVLogger::Create("", UniqueName("RunsA"), false);
+    auto second = TVLogger::Create("", UniqueName("RunsB"), false);
+    auto gate = std::make_shared<TGatedAppender>();
+    auto mine = std::make_shared<TRunAppender>();
+    auto shared = std::make_shared<TRunAppender>();
+    first->AddAppender(gate);
+    first->AddAppender(std::make_shared<TThrowingAppender>());
+    first->AddAppender(mine);
+    first->AddAppender(shared);
+    second->AddAppender(shared);
+    first->Info("a0");
+    // The writer holds a0 at the gate while the rest piles up behind it, to come out as runs.
+    ASSERT_TRUE(WaitUntil([&] { return gate->Entered(); }));
+    std::vector<std::string> all{"a0"}, ofFirst{"a0"};
+    for (int i = 1; i < 200; ++i) {
+        const std::string a = "a" + std::to_string(i), b = "b" + std::to_string(i);
+        first->Info(a);
+        second->Info(b);
+        all.push_back(a);
+        all.push_back(b);
+        ofFirst.push_back(a);
+    }
+    testing::internal::CaptureStderr();
+    gate->Release();
+    TVLogger::Flush();
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(shared->Messages(), all);
+    EXPECT_EQ(mine->Messages(), ofFirst);
+    EXPECT_EQ(gate->Messages(), ofFirst);
+    EXPECT_NE(reported.find("Log event could not be written: appender failed"), std::string::npos);
+    // Every event reached the shared appender once, whatever the runs it came in.
+    for (int i = 0; i < 100; ++i)
+        second->Info("c" + std::to_string(i));
+    TVLogger::Flush();
+    std::lock_guard lock(shared->RunLock);
+    EXPECT_EQ(std::accumulate(shared->Runs.begin(), shared->Runs.end(), std::size_t{0}), 499u);
+}
+
 TEST(LogLogger, AnEventNoAppenderWritesIsFreedAtOnceAndNeverQueued) {
     for (bool useQueue : {false, true}) {
         auto logger = TVLogger::Create("", UniqueName("Unread"), useQueue);
@@ -554,6 +607,9 @@ TEST(LogAppenders, JsonQuoting) {
         {"\x7F~", "\"\x7F~\""},
         {"\xF0\x9F\x98\x80", "\"\\uD83D\\uDE00\""},
         {"", "\"\""},
+        // Runs of plain text around what is escaped, and bytes that are no UTF-8.
+        {"GET /x?a=1 \"q\" fim", "\"GET /x?a=1 \\\"q\\\" fim\""},
+        {"a\xFF b\xC3", "\"a\\uFFFD b\\uFFFD\""},
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(JsonQuote(in), out);

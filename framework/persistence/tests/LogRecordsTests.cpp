@@ -45,8 +45,10 @@ TEST(LogRecords, KindsAndLevelsAreStoredAsText) {
     EXPECT_FALSE(Vantrel::Core::TAuditReflection::isAuditClass<TSQLLog>());
 }
 
-TEST(LogRecords, DatabaseAppenderSavesTheRecordsAndNothingElse) {
-    Platform::Db::Testing::TTempPostgresDatabase db;
+namespace {
+
+// The log tables the records of these tests are written to.
+void CreateLogTables(Platform::Db::Testing::TTempPostgresDatabase& db) {
     {
         auto connection = db.Connect();
         for (const char* sql :
@@ -62,12 +64,21 @@ TEST(LogRecords, DatabaseAppenderSavesTheRecordsAndNothingElse) {
               "CHAVE VARCHAR(255) NOT NULL, TABELA_ASSOCIADA VARCHAR(255) NOT NULL, "
               "REGISTRO_ASSOCIADO_CHAVE VARCHAR(255) NOT NULL, TIPO_ACAO INTEGER NOT NULL, DADOS TEXT NOT NULL, "
               "EMPRESA_ID VARCHAR(36) NOT NULL, USUARIO VARCHAR(100) NOT NULL, SUPORTE BOOLEAN NOT NULL, "
-              "ADMINISTRADOR BOOLEAN NOT NULL)"}) {
+              "ADMINISTRADOR BOOLEAN NOT NULL)",
+              "CREATE TABLE log.LOG_SQL (LOG_ID VARCHAR(36) NOT NULL PRIMARY KEY, COMMAND TEXT NOT NULL, "
+              "PARAMS TEXT NOT NULL)"}) {
             auto q = connection->CreateQuery();
             q->SetSQLText(sql);
             q->ExecSQL();
         }
     }
+}
+
+}
+
+TEST(LogRecords, DatabaseAppenderSavesTheRecordsAndNothingElse) {
+    Platform::Db::Testing::TTempPostgresDatabase db;
+    CreateLogTables(db);
     auto pool = std::make_shared<Platform::Db::TDBConnectionPool>([&] { return db.Connect(); });
     auto explorer = TMappingExplorer::Get("Log");
     TSaveLogInDatabaseAppender appender(pool, explorer);
@@ -106,4 +117,87 @@ TEST(LogRecords, DatabaseAppenderSavesTheRecordsAndNothingElse) {
     EXPECT_EQ(data->Usuario(), "(anônimo)");
     EXPECT_TRUE(data->Administrador());
     EXPECT_EQ(data->Dados(), "[{\"Column\":\"NOME\",\"Old\":\"a\",\"New\":\"b\"}]");
+}
+
+TEST(LogRecords, DatabaseAppenderWritesARunAsTheRowsOfOneSaveARecord) {
+    Platform::Db::Testing::TTempPostgresDatabase each, run;
+    CreateLogTables(each);
+    CreateLogTables(run);
+    auto explorer = TMappingExplorer::Get("Log");
+    TSaveLogInDatabaseAppender oneByOne(std::make_shared<Platform::Db::TDBConnectionPool>([&] { return each.Connect(); }),
+                                        explorer);
+    TSaveLogInDatabaseAppender atOnce(std::make_shared<Platform::Db::TDBConnectionPool>([&] { return run.Connect(); }),
+                                      explorer);
+    // 300 events: enough for the run to be shared among connections and for every size of statement; a few
+    // without a record, and records of three kinds (the SQL ones hold line breaks and quotes).
+    std::vector<Vantrel::Core::TLogEvent> events;
+    for (int i = 0; i < 300; ++i) {
+        Vantrel::Core::TLogEvent e(Vantrel::Core::TLogLevel::Debug, Vantrel::Core::TLogEventType::Text, "e");
+        const std::string n = std::to_string(i);
+        switch (i % 4) {
+        case 0:
+            e.DataObject = std::make_unique<THttpRequestLog>("slug", "Http", "GET", "/api/" + n, "?a=" + n, "HTTP/1.1",
+                                                             "10.0.0.1", "H: 1", "", 0);
+            break;
+        case 1:
+            e.DataObject = std::make_unique<TSQLLog>("slug", "Wox", "SELECT '" + n + "'\r\nFROM T",
+                                                     "P1 = \"" + n + "\" (ftString)\r\n");
+            break;
+        case 2:
+            e.DataObject = std::make_unique<TAuditDataLog>("slug", "AuditDataLogger", "TB_X", n, "", "", 2, "[]", "e1",
+                                                            "u" + n, i % 8 == 2, false);
+            break;
+        default:
+            break;
+        }
+        events.push_back(std::move(e));
+    }
+    std::vector<const Vantrel::Core::TLogEvent*> all;
+    for (const auto& e : events) {
+        oneByOne.Send(e);
+        all.push_back(&e);
+    }
+    // The records' keys are made anew for the second database.
+    atOnce.SendAll(all);
+
+    const auto rows = [](Platform::Db::Testing::TTempPostgresDatabase& db) {
+        auto connection = db.Connect();
+        auto q = connection->CreateQuery();
+        q->SetSQLText("SELECT l.DATETIME, l.EMPRESA_SLUG, l.LOGGER_NAME, l.LOG_TYPE, l.LEVEL, l.MESSAGE, r.METHOD, "
+                      "r.URI_PATH, r.URI_QUERY, r.HEADERS, a.TABELA, a.CHAVE, a.USUARIO, a.SUPORTE, s.COMMAND, s.PARAMS "
+                      "FROM log.LOG l LEFT JOIN log.LOG_HTTP_REQUEST r ON r.LOG_ID = l.ID LEFT JOIN "
+                      "log.LOG_AUDIT_DATA a ON a.LOG_ID = l.ID LEFT JOIN log.LOG_SQL s ON s.LOG_ID = l.ID "
+                      "ORDER BY l.MESSAGE, l.LOGGER_NAME, a.USUARIO");
+        q->Open();
+        std::vector<std::string> text;
+        for (; !q->Eof(); q->Next()) {
+            std::string row;
+            for (int c = 0; c < q->Fields().Count(); ++c)
+                row += q->Fields()[c].AsString() + "|";
+            text.push_back(row);
+        }
+        return text;
+    };
+    const auto expected = rows(each);
+    EXPECT_EQ(expected.size(), 225u);
+    EXPECT_EQ(rows(run), expected);
+    TGenericDAO<> reader(true, run.Connect(), explorer);
+    EXPECT_EQ(reader.CountAll(typeid(TSQLLog)), 75);
+
+    // A record the table refuses loses only itself: the rest of its run is written.
+    std::vector<Vantrel::Core::TLogEvent> more;
+    for (int i = 0; i < 100; ++i) {
+        Vantrel::Core::TLogEvent e(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text, "m");
+        e.DataObject = std::make_unique<TSQLLog>(i == 50 ? std::string(40, 's') : std::string("slug"), "Wox",
+                                                 "SELECT " + std::to_string(i), "");
+        more.push_back(std::move(e));
+    }
+    std::vector<const Vantrel::Core::TLogEvent*> some;
+    for (const auto& e : more)
+        some.push_back(&e);
+    testing::internal::CaptureStderr();
+    atOnce.SendAll(some);
+    const std::string reported = testing::internal::GetCapturedStderr();
+    EXPECT_NE(reported.find("Log event could not be written"), std::string::npos);
+    EXPECT_EQ(reader.CountAll(typeid(TSQLLog)), 174);
 }

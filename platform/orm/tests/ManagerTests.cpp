@@ -644,5 +644,57 @@ TEST_P(ObjectManager, AManagerBetweenOperationsHoldsNoStatement) {
     EXPECT_EQ(all[0]->FNome, "Bom Retiro SC");
 }
 
+TEST_P(ObjectManager, InsertAllWritesManyRowsAStatementAndTheOthersAsSaveDoes) {
+    // 85 rows: one statement each of 64, 16, 4 and 1 rows on PostgreSQL, a row each on Firebird.
+    std::vector<std::shared_ptr<void>> keep;
+    std::vector<TObjectRef> all;
+    for (int i = 0; i < 85; ++i) {
+        auto cidade = std::make_shared<TCidade>();
+        cidade->FNome = "Cidade " + std::to_string(i);
+        if (i % 2)
+            cidade->FUf = std::string("MG");
+        keep.push_back(cidade);
+        all.push_back(EntityRef(cidade));
+    }
+    // Associations: saved one by one, as Save would, and managed afterwards.
+    auto dam = NewDam("7.5");
+    all.push_back(EntityRef(dam));
+    auto item = std::make_shared<TFatorItem>();
+    item->FFator = "ZONA";
+    item->FCodItem = 3;
+    item->FDescricao = "Zona 3";
+    all.push_back(EntityRef(item));
+    FLog.clear();
+    FManager->InsertAll(all);
+
+    const bool fb = GetParam() == TBackend::Firebird;
+    EXPECT_EQ(Statements("INSERT INTO TC_CIDADE").size(), fb ? 85u : 4u);
+    EXPECT_EQ(Statements("INSERT INTO TB_DAM").size(), 1u);
+    EXPECT_EQ(Statements("INSERT INTO TI_FATOR_ITEM").size(), 1u);
+    EXPECT_TRUE(FManager->IsAttached(EntityRef(dam)));
+    EXPECT_FALSE(FManager->IsAttached(all[0]));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TC_CIDADE"), 85);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TC_CIDADE WHERE UF = 'MG'"), 42);
+    EXPECT_EQ(Scalar("SELECT COUNT(DISTINCT ID_CIDADE) FROM TC_CIDADE"), 85);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE VALOR = 7.5"), 1);
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TI_FATOR_ITEM WHERE DESCRICAO = 'Zona 3'"), 1);
+    TObjectManager other(FConnection, FExplorer);
+    for (int i : {0, 63, 64, 79, 80, 83, 84}) {
+        auto* cidade = static_cast<TCidade*>(all[static_cast<std::size_t>(i)].Instance.get());
+        auto read = other.Find<TCidade>(cidade->FIdCidade);
+        ASSERT_TRUE(read) << i;
+        EXPECT_EQ(read->FNome, "Cidade " + std::to_string(i));
+        EXPECT_EQ(read->FUf.HasValue(), i % 2 == 1);
+    }
+
+    // A value over its column's length fails the whole call: none of its rows is written.
+    auto longer = std::make_shared<TCidade>();
+    longer->FNome = std::string(61, 'x');
+    auto fine = std::make_shared<TCidade>();
+    fine->FNome = "Fine";
+    EXPECT_ANY_THROW(FManager->InsertAll({EntityRef(fine), EntityRef(longer)}));
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TC_CIDADE"), 85);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, ObjectManager, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
                          [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
