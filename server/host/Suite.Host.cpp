@@ -567,6 +567,9 @@ void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantReg
                         Platform::Orm::TMappingSetup().AddModel("Acesso").AddModel("Config")));
     if (FindTenantSettings(manager, ATenant.Slug))
         throw EHostSettings("A empresa " + ATenant.Slug + " já está registrada.");
+    // The company's unique key, checked first so that the operator reads which one, not the database's text.
+    if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE CNPJ = :V", ATenant.Cnpj).empty())
+        throw EHostSettings("Já existe uma empresa registrada com o CNPJ " + ATenant.Cnpj + ".");
     auto empresa = std::make_shared<Suite::Acesso::TEmpresaLicenciada>();
     empresa->SetCnpj(ATenant.Cnpj);
     empresa->SetRazaoSocial(ATenant.RazaoSocial);
