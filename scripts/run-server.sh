@@ -65,7 +65,8 @@ fi
 
 if [ ! -s "$settings" ]; then
   umask 077
-  random_text() { openssl rand -base64 64 | tr -dc 'A-Za-z0-9' | head -c "$1"; }
+  # cut reads all of its input, so no part of the pipe ends early (head would, and pipefail would stop the script).
+  random_text() { openssl rand -base64 64 | tr -dc 'A-Za-z0-9' | cut -c "1-$1"; }
   server_password=$(random_text 32)
   demo_password=$(random_text 32)
   # Names and passwords reach psql through the environment (\getenv), never a command line.
@@ -187,7 +188,7 @@ if grep -q "^\[empresa $slug\]" "$settings"; then
   exit 1
 fi
 role=zuv_${slug//-/_}
-password=$(openssl rand -base64 64 | tr -dc 'A-Za-z0-9' | head -c 32)
+password=$(openssl rand -base64 64 | tr -dc 'A-Za-z0-9' | cut -c 1-32)
 psql_admin TENANT_ROLE="$role" TENANT_PASSWORD="$password" <<'SQL'
 \getenv tenant_role TENANT_ROLE
 \getenv tenant_password TENANT_PASSWORD

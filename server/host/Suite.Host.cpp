@@ -2,8 +2,11 @@
 #include "Suite.Host.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <exception>
 #include <mutex>
+#include <thread>
 #include "Acesso.DataService.h"
 #include "Acesso.Entidades.h"
 #include "Acesso.Notificacao.h"
@@ -145,8 +148,9 @@ MakeTenantModule(const std::string& ASlug, std::shared_ptr<IDBConnectionPool> AP
 }
 
 // The twelve modules of a tenant, in the catalogue's order.
-void AddTenantFactories(std::vector<TGlobalModuleFactory>& AFactories, const std::string& ASlug,
-                        const std::shared_ptr<IDBConnectionPool>& APool) {
+std::vector<std::shared_ptr<Platform::Http::THttpServerModule>>
+BuildTenantModules(const std::string& ASlug, const std::shared_ptr<IDBConnectionPool>& APool,
+                   const Vantrel::Core::TLogAppenderList& AAppenders) {
     using TMake = std::shared_ptr<Platform::Http::THttpServerModule> (*)(
         const std::string&, std::shared_ptr<IDBConnectionPool>, const Vantrel::Core::TLogAppenderList&);
     static const TMake makers[] = {
@@ -163,9 +167,44 @@ void AddTenantFactories(std::vector<TGlobalModuleFactory>& AFactories, const std
         &MakeTenantModule<Suite::Legislacao::TLegislacaoModule>,
         &MakeTenantModule<Suite::Protocolo::TProtocoloModule>,
     };
+    std::vector<std::shared_ptr<Platform::Http::THttpServerModule>> modules;
     for (TMake make : makers)
-        AFactories.push_back(
-            [make, ASlug, APool](const RGlobalModuleArgs& a) { return make(ASlug, APool, a.Appenders); });
+        modules.push_back(make(ASlug, APool, AAppenders));
+    return modules;
+}
+
+struct RTenantToBuild {
+    std::string Slug;
+    std::shared_ptr<IDBConnectionPool> Pool;
+    std::vector<std::shared_ptr<Platform::Http::THttpServerModule>> Modules;
+    std::exception_ptr Failure;
+};
+
+// Builds the tenants' modules, a tenant at a time on each of AThreads threads: a tenant's construction waits
+// mostly on its own database, so tenants built side by side take a fraction of the time. The first failure,
+// in the settings' order, is raised once all are done.
+void BuildTenants(std::vector<RTenantToBuild>& ATenants, const Vantrel::Core::TLogAppenderList& AAppenders,
+                  std::size_t AThreads) {
+    std::atomic<std::size_t> next = 0;
+    const auto work = [&] {
+        for (std::size_t i; (i = next++) < ATenants.size();) {
+            auto& tenant = ATenants[i];
+            try {
+                tenant.Modules = BuildTenantModules(tenant.Slug, tenant.Pool, AAppenders);
+            } catch (...) {
+                tenant.Failure = std::current_exception();
+            }
+        }
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 1; t < std::min(AThreads, ATenants.size()); ++t)
+        threads.emplace_back(work);
+    work();
+    for (auto& thread : threads)
+        thread.join();
+    for (auto& tenant : ATenants)
+        if (tenant.Failure)
+            std::rethrow_exception(tenant.Failure);
 }
 
 } // namespace
@@ -299,6 +338,7 @@ void TSuiteHost::Start() {
         }
 
         FMountedTenants.clear();
+        std::vector<RTenantToBuild> tenants;
         state->TenantLimit = std::make_shared<Platform::Db::TConnectionLimit>(Platform::Db::RConnectionLimitSettings{
             FSettings.TenantConnections, std::chrono::seconds(FSettings.IdleConnectionSeconds),
             std::chrono::seconds(FSettings.ConnectionWaitSeconds)});
@@ -335,14 +375,23 @@ void TSuiteHost::Start() {
                 RunBootstrapScript(*connection, TDatabaseKind::Empresa);
             }
             state->Pools.push_back(pool);
-            AddTenantFactories(factories, slug, pool);
+            tenants.push_back({slug, pool, {}, nullptr});
             FMountedTenants.push_back(slug);
         }
         config.Clear();
 
-        Vantrel::XData::TGlobalServer::SetModuleFactories(std::move(factories));
         auto manager = std::make_unique<Vantrel::XData::TXDataServerManager>(state->Acesso, state->Acesso,
                                                                              state->Log, FAppenders, false);
+        // The global server gives its modules the manager's destinations; the tenants' modules are built with
+        // the same ones before it, and mounted after the global modules in the settings' order.
+        const std::size_t threads = std::clamp<std::size_t>(
+            std::min<std::size_t>(std::thread::hardware_concurrency(), FSettings.TenantConnections), 1, 8);
+        BuildTenants(tenants, manager->Logger()->Appenders(), threads);
+        for (auto& tenant : tenants)
+            for (auto& module : tenant.Modules)
+                factories.push_back([module](const RGlobalModuleArgs&) { return module; });
+        tenants.clear();
+        Vantrel::XData::TGlobalServer::SetModuleFactories(std::move(factories));
         Platform::Http::THttpServerSettings http;
         http.WorkerThreads = FSettings.WorkerThreads;
         http.CertificateFile = FSettings.CertificateFile;
@@ -522,6 +571,9 @@ void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantReg
                         Platform::Orm::TMappingSetup().AddModel("Acesso").AddModel("Config")));
     if (FindTenantSettings(manager, ATenant.Slug))
         throw EHostSettings("A empresa " + ATenant.Slug + " já está registrada.");
+    // The company's unique key, checked first so that the operator reads which one, not the database's text.
+    if (!FirstKey(*connection, "SELECT ID FROM acesso.TB_EMPRESA_LICENCIADA WHERE CNPJ = :V", ATenant.Cnpj).empty())
+        throw EHostSettings("Já existe uma empresa registrada com o CNPJ " + ATenant.Cnpj + ".");
     auto empresa = std::make_shared<Suite::Acesso::TEmpresaLicenciada>();
     empresa->SetCnpj(ATenant.Cnpj);
     empresa->SetRazaoSocial(ATenant.RazaoSocial);

@@ -233,17 +233,18 @@ TEST(ConnectionLimit, AtTheLimitAPoolWaitsForAReleaseAndRefusesInPortugueseAfter
 TEST(ConnectionLimit, IdleConnectionsCloseAfterTheIdleTimeAndEveryClosedOneFreesItsPlace) {
     TTempPostgresDatabase db;
     auto admin = Admin();
-    auto limit = std::make_shared<TConnectionLimit>(RConnectionLimitSettings{2, 200ms, 5s});
     {
-        TDBConnectionPool a([&] { return db.Connect(); }, 10, limit);
+        auto closing = std::make_shared<TConnectionLimit>(RConnectionLimitSettings{2, 200ms, 5s});
+        TDBConnectionPool a([&] { return db.Connect(); }, 10, closing);
         a.GetConnection().reset();
-        EXPECT_EQ(limit->OpenCount(), 1);
-        EXPECT_TRUE(Eventually([&] { return limit->OpenCount() == 0; }));
+        EXPECT_TRUE(Eventually([&] { return closing->OpenCount() == 0; }));
         EXPECT_EQ(a.IdleCount(), 0);
         EXPECT_TRUE(Eventually([&] { return ServerSessions(*admin, db.Name()) == 0; }));
         // Used again, the pool opens a new one.
         EXPECT_TRUE(a.GetConnection()->Connected());
+        EXPECT_EQ(closing->PeakOpenCount(), 1);
     }
+    auto limit = std::make_shared<TConnectionLimit>(RConnectionLimitSettings{2, 60s, 5s});
     // A factory that fails, a connection that outlives its pool, one released in a transaction and a pool
     // that ends with idle ones: each gives its place back.
     bool fail = true;
@@ -278,5 +279,7 @@ TEST(ConnectionLimit, IdleConnectionsCloseAfterTheIdleTimeAndEveryClosedOneFrees
         EXPECT_EQ(limit->OpenCount(), 2);
     }
     EXPECT_EQ(limit->OpenCount(), 1);
+    limit->CloseIdle();
+    EXPECT_EQ(limit->OpenCount(), 0);
     EXPECT_TRUE(Eventually([&] { return ServerSessions(*admin, db.Name()) == 0; }));
 }

@@ -220,3 +220,27 @@ TEST(SuiteHostStart, InitialLoadScriptsRunFromTheDataFolderOnly) {
 }
 
 } // namespace
+
+TEST(SuiteHostStart, ATenantRegisteredAgainOrWithAnotherTenantsCnpjIsRefusedInPortuguese) {
+    TSuiteTestHost host({"demo"});
+    const auto count = [&] {
+        return Text(host.Acesso().Connect(), "SELECT COUNT(*) FROM acesso.TB_EMPRESA_LICENCIADA");
+    };
+    const std::string before = count();
+    struct Case {
+        Suite::Host::RTenantRegistration Tenant;
+        std::string Message;
+    };
+    for (const auto& c : std::vector<Case>{
+             {{"demo", "11222333000181", "Outra", "banco", "usuario", "senha"}, "A empresa demo já está registrada."},
+             {{"nova", "00000000001000", "Nova", "banco", "usuario", "senha"},
+              "Já existe uma empresa registrada com o CNPJ 00000000001000."}}) {
+        try {
+            Suite::Host::TSuiteHost::RegisterTenant(host.Settings(), c.Tenant);
+            ADD_FAILURE() << c.Message;
+        } catch (const Suite::Host::EHostSettings& e) {
+            EXPECT_EQ(std::string(e.what()), c.Message);
+        }
+    }
+    EXPECT_EQ(count(), before);
+}

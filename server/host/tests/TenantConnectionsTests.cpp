@@ -68,11 +68,25 @@ TEST(TenantConnections, APoolOpensAtItsTenantsFirstRequestAndItsIdleConnectionCl
     EXPECT_EQ(host.Host().TenantConnections()->OpenCount(), 0);
     for (const char* slug : {"demo", "outra", "terceira"})
         EXPECT_TRUE(Eventually([&] { return Sessions(host, slug) == 0; })) << slug;
-    const auto first = host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo"));
-    EXPECT_EQ(first.Status, 200) << first.Body;
-    EXPECT_EQ(Sessions(host, "demo"), 1);
+    // A request of "demo" holds its connection while it waits for a table the test keeps locked: the one
+    // connection open is demo's, and no other tenant's pool opened one.
+    auto locker = host.ConnectAsTenant("demo");
+    auto transaction = locker->BeginTransaction();
+    locker->CreateQuery()->ExecSQL("LOCK TABLE comum.TI_CIDADE IN ACCESS EXCLUSIVE MODE");
+    Platform::Http::Testing::TClientResponse first;
+    std::thread request([&] {
+        first = host.Send("GET", host.TenantUrl("demo", "comum/Cidade"), TSuiteTestHost::Token("demo"));
+    });
+    EXPECT_TRUE(Eventually([&] {
+        return host.Host().TenantConnections()->OpenCount() == 1 && Sessions(host, "demo") == 2;
+    }));
     EXPECT_EQ(Sessions(host, "outra"), 0);
-    EXPECT_EQ(host.Host().TenantConnections()->OpenCount(), 1);
+    EXPECT_EQ(Sessions(host, "terceira"), 0);
+    transaction->Commit();
+    transaction.reset();
+    locker.reset();
+    request.join();
+    EXPECT_EQ(first.Status, 200) << first.Body;
     // A second of idleness closes it; the next request opens another and answers the same.
     EXPECT_TRUE(Eventually([&] { return host.Host().TenantConnections()->OpenCount() == 0; }));
     EXPECT_TRUE(Eventually([&] { return Sessions(host, "demo") == 0; }));
