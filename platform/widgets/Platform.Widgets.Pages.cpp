@@ -58,6 +58,13 @@ TMdiHost::TMdiHost(QWidget* AParent) : QMdiArea(AParent) {
     setTabsClosable(true);
     setTabsMovable(true);
     setDocumentMode(true);
+    // A tab's screen fills the host, whichever way it became the active one (a new screen, a tab clicked, the
+    // screen before it closed); a closed screen gives way to the one active before it, the list it was opened from.
+    setActivationOrder(QMdiArea::ActivationHistoryOrder);
+    connect(this, &QMdiArea::subWindowActivated, this, [](QMdiSubWindow* ASub) {
+        if (ASub && !ASub->isMaximized())
+            ASub->showMaximized();
+    });
 }
 
 QMdiSubWindow* TMdiHost::AddChild(QWidget* AChild) {
@@ -67,7 +74,7 @@ QMdiSubWindow* TMdiHost::AddChild(QWidget* AChild) {
     // inside its frame, which would stay behind as an empty tab: the frame goes with it.
     connect(AChild, &QObject::destroyed, sub, [sub] { sub->deleteLater(); });
     AChild->show();
-    sub->show();
+    sub->showMaximized();
     return sub;
 }
 

@@ -85,6 +85,10 @@ void RegisterIptuUiClasses() {
         Zuv::Reports::TdmIPTU::SetDialogoLinhas(&DialogoLinhasCarne);
         auto& manager = Zuv::Ui::FormManager();
         Zuv::Iptu::TIptuShell::RegistrarFormCadastro(Zuv::Iptu::SFormCadastroImovel, &AbrirCadImovel);
+        // The property list's "Novo Imóvel" opens the register window by its class name, on a new property.
+        manager.RegistrarTela("TFCadImovel", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {
+            return AManager.ShowMDIChild<Zuv::Model::TImovel, TFCadImovel>(AEntry);
+        });
         manager.RegistrarTela("TFParametrosImovelIPTU", [](TFormManager& AManager, const TFormCadastroEntry&) -> QWidget* {
             return AManager.ShowMDIChild<TFParametrosImovelIPTU>();
         });

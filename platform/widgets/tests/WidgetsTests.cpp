@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QLabel>
+#include <QMdiSubWindow>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTabBar>
@@ -203,6 +204,40 @@ TEST(Widgets, TagsAndColours) {
     EXPECT_EQ(FillColor(&edit), QColor(255, 255, 255));
     EXPECT_TRUE(edit.styleSheet().contains("#ff0000"));
     EXPECT_EQ(ToRgb(Rgb(0x8282FF)), 0x8282FFu);
+}
+
+// Each screen of the tabbed host fills it; a screen that closes itself (a register opened from a list, saved)
+// hands the host back to the screen that was active before it, filling the host too.
+TEST(Widgets, TheTabbedHostsScreensFillItAndAClosedOneGivesWayToThePreviousOne) {
+    App();
+    TMdiHost host;
+    host.resize(640, 480);
+    host.show();
+    auto* primeira = new QLabel("primeira");
+    auto* lista = new QLabel("lista");
+    host.AddChild(primeira);
+    host.AddChild(lista);
+    auto* cadastro = new QLabel("cadastro");
+    cadastro->setAttribute(Qt::WA_DeleteOnClose);
+    cadastro->resize(200, 100);
+    host.AddChild(cadastro);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(host.activeSubWindow());
+    EXPECT_EQ(host.activeSubWindow()->widget(), cadastro);
+    EXPECT_TRUE(host.activeSubWindow()->isMaximized());
+    host.setActiveSubWindow(host.subWindowList().front());
+    EXPECT_TRUE(host.activeSubWindow()->isMaximized());
+    host.setActiveSubWindow(host.subWindowList().at(1));
+    host.setActiveSubWindow(host.subWindowList().back());
+
+    cadastro->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(host.subWindowList().size(), 2);
+    ASSERT_TRUE(host.activeSubWindow());
+    EXPECT_EQ(host.activeSubWindow()->widget(), lista);
+    EXPECT_TRUE(host.activeSubWindow()->isMaximized());
+    EXPECT_EQ(host.activeSubWindow()->geometry(), host.viewport()->rect());
 }
 
 // A screen closed inside the tabbed host takes its tab with it, whether it closes itself or is deleted; a screen

@@ -221,6 +221,16 @@ protected:
                     tabs->setCurrentIndex(tabs->indexOf(w));
     }
 
+    // Without a window manager no window becomes active by itself (nor again once a message box over it has
+    // closed); the clerk's click would make it so, and only then do the fields see the focus come and go.
+    void Activate(QWidget* AControl) {
+        QWidget* top = AControl->window();
+        if (QApplication::activeWindow() == top)
+            return;
+        top->activateWindow();
+        Await("the activation of " + top->objectName(), [&] { return QApplication::activeWindow() == top; }, 10000);
+    }
+
     // Types the value into the named control: the code of a list's item, the digits of a masked field, the text
     // of a line, then leaves it as the Tab key does.
     void Type(QWidget* AForm, const char* AName, const QString& AValue) {
@@ -230,6 +240,7 @@ protected:
             for (int i = 0; i < combo->count(); ++i)
                 if (combo->itemText(i) == AValue || combo->itemText(i).startsWith(AValue + " - ")) {
                     combo->setCurrentIndex(i);
+                    emit combo->activated(i);  // chosen as the clerk does
                     return;
                 }
             Fail(QString("no item ") + AValue + " in " + AName);
@@ -245,6 +256,7 @@ protected:
             Fail(QString(AName) + " is no field");
         if (!edit->isEnabled())
             Fail(QString(AName) + " is disabled");
+        Activate(edit);
         edit->setFocus();
         if (edit->inputMask().isEmpty())
             edit->selectAll();

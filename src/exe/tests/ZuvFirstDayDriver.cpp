@@ -20,6 +20,8 @@ void TWalk::Walk() {
         return;
     if (!Taxpayer())
         return;
+    if (!Property())
+        return;
     if (!Documents())
         return;
     Say("walk ended after " + QString::number(FShot) + " steps");
@@ -28,6 +30,7 @@ void TWalk::Walk() {
 
 // The main window of the new administrator: every menu the first day needs.
 bool TWalk::MainWindow() {
+    Activate(Main());
     ++FShot;  // the first-access page's screenshot
     Say("step 1 primeiro-acesso passed");
     for (const char* menu : {"MenuRelatorios", "MenuParametrosEmpresa", "MenuTabelaBancos", "MenuUsuarios"})
@@ -60,6 +63,7 @@ bool TWalk::Parameters() {
         Type(f, campo, valor);
     ++FShot;
     Reveal(Child<QWidget>(f, "ed_empresa"));
+    Pause(200);
     Shot(f, QString("%1-parametros-preenchidos.png").arg(FShot, 2, 10, QChar('0')));
     --FShot;
     Save(f);
@@ -102,6 +106,57 @@ bool TWalk::Taxpayer() {
                      {"ed_cidade", "3550308"}, {"ed_logradouro", "2"}, {"ed_numero", "10"},
                      {"ed_bairro", "2"}, {"ed_cep", "01001000"}},
                     "FCadastroEconomico");
+}
+
+// The property of the taxpayer: its location factor first (a register of its own), then the property's form from
+// the list of properties, its lists of factors chosen as the clerk picks the first item of each.
+bool TWalk::Property() {
+    if (!Register("MenuTabelaLocalizacao", "FCadFatorLocalizacao", "fator-localizacao",
+                  {{"ed_descricao", "ZONA CENTRAL"}}))
+        return false;
+    QWidget* lista = Menu("MenuImoveis", "FImoveis");
+    Click(lista, "bt_Novo");
+    Await("the window FCadImovel", [&] { return Find("FCadImovel") != nullptr; });
+    Pause(300);
+    QWidget* f = Find("FCadImovel");
+    for (const auto& [campo, valor] : TCampos{{"ed_distrito", "1"}, {"ed_setor", "1"}, {"ed_quadra", "1"},
+                                              {"ed_lote", "1"}, {"ed_unidade", "1"}, {"ed_fator_localizacao", "1"},
+                                              {"ed_logradouro", "2"}, {"ed_numero", "10"}, {"ed_bairro", "2"},
+                                              {"ed_cep", "01001000"}, {"ed_proprietario_tipo", "J"},
+                                              {"ed_proprietario_cpf_cnpj", "11444777000161"}})
+        Type(f, campo, valor);
+    // Entering the owner's name brings the taxpayer's, found by the document.
+    auto* nome = Child<QLineEdit>(f, "ed_proprietario_nome");
+    Activate(nome);
+    nome->setFocus();
+    Await("the owner's name", [&] { return nome->text() == "COMERCIO PRIMEIRO DIA LTDA"; }, 5000);
+    Click(f, "SpeedButton1");
+    Await("the correspondence address", [&] { return Child<QLineEdit>(f, "ed_corresp_logradouro")->text() == "2"; });
+    Shot(f, QString("%1-imovel-localizacao.png").arg(FShot + 1, 2, 10, QChar('0')));
+    // The land's factors, then the building's (enabled once the land is built on): the second item of each where
+    // there is one (the first of some lists makes a property exempt: public land, no building).
+    for (int volta = 0; volta < 2; ++volta)
+        for (auto* combo : f->findChildren<QComboBox*>())
+            if ((combo->objectName().startsWith("cb_") || combo->objectName() == "ed_gleba") && combo->isEnabled() &&
+                combo->currentIndex() < 0 && combo->count() > 0)
+                Type(f, combo->objectName().toUtf8().constData(),
+                     combo->itemText(combo->count() > 1 ? 1 : 0).section(" - ", 0, 0));
+    for (const auto& [campo, valor] : TCampos{{"ed_area_terreno", "360,00"}, {"ed_area_unidade", "120,00"},
+                                              {"ed_area_total_edificacao", "120,00"}, {"ed_qtd_pavimentos", "1"},
+                                              {"ed_testada_imovel", "12,00"}, {"ed_calcamento_tipo", "3"},
+                                              {"ed_calcamento_testada", "12,00"}, {"ed_iluminacao", "S"},
+                                              {"ed_iluminacao_testada", "12,00"}, {"ed_limpeza", "S"},
+                                              {"ed_limpeza_testada", "12,00"}})
+        if (Child<QWidget>(f, campo)->isEnabled())
+            Type(f, campo, valor);
+    for (const char* servico : {"ed_agua", "ed_coleta_lixo", "ed_esgoto", "ed_sarjeta", "ed_galeria_pluvial",
+                                "ed_telefone", "ed_fossa", "ed_poco"})
+        Type(f, servico, "S");
+    Pause(200);
+    Shot(f, QString("%1-imovel-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')));
+    QPointer<QWidget> form(f);
+    Save(f);
+    return Done("imovel", form && form->isVisible() ? form.data() : nullptr);
 }
 
 } // namespace zuv_first_day

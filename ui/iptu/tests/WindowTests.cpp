@@ -53,6 +53,7 @@
 #include "UFuncoesRelatorios.h"
 #include "documents/UFuncoesImovel.h"
 #include "Vantrel.UI.FormManager.h"
+#include "UFListaBase.h"
 
 using namespace Zuv::Ui::Iptu;
 using Zuv::Iptu::Testing::RImovelTeste;
@@ -565,6 +566,33 @@ TEST_F(IptuCadImovel, TheModalWindowIsAnsweredAndKeepingTheSequentialRewritesThe
     EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID",
                                     {{"ID", TValue(Id)}}).AsString(),
               "1234");
+}
+
+TEST_F(IptuCadImovel, ThePropertyListsNewPropertyOpensTheWindowOnANewProperty) {
+    // As the property list asks for it: by class name, a new entity, the insertion mode and the command "I".
+    Zuv::Ui::RPedidoTela pedido;
+    pedido.Classe = "TFCadImovel";
+    pedido.Entidade = Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TImovel>());
+    pedido.Titulo = "Cadastro de Imóvel";
+    pedido.Modo = Zuv::Ui::ModoInsercaoLista();
+    pedido.Propriedades.emplace_back("Comando", TValue(std::string("I")));
+    bool fechou = false;
+    pedido.AoFechar = [&] { fechou = true; };
+    Zuv::Ui::AbrirTelaLista(pedido);
+    TFCadImovel* janela = JanelaImovelAberta();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    EXPECT_EQ(janela->Comando(), 'I');
+    EXPECT_EQ(janela->Presenter().State(), Zuv::Ui::TState::insert);
+    EXPECT_TRUE(janela->btSalvar()->isEnabled());
+    EXPECT_TRUE(qobject_cast<QLineEdit*>(janela->Controle("ed_quadra"))->text().isEmpty());
+    EXPECT_FALSE(janela->Rotulo("lb_inscricao")->text().isEmpty());
+    Amb.Dialogos().PushAnswer(true);
+    janela->close();
+    QApplication::processEvents();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(fechou);
+    EXPECT_EQ(Versoes(), 1);
 }
 
 TEST_F(IptuCadImovel, ClosingTheWindowInEditAsksAndOnlyAYesCloses) {
