@@ -188,6 +188,8 @@ bool TWalk::Invoice() {
     Type(f, "ed_servico_quantidade", "1");
     Type(f, "ed_servico_valor", "1000,00");
     Click(f, "bt_adicionar_servico");
+    ExpectLabel(f, "lbTotalServicos", "R$ 1.000,00");
+    ExpectLabel(f, "lbTotalNota", "R$ 1.000,00");
     Pause(300);
     Shot(f, QString("%1-nota-preenchida.png").arg(FShot + 1, 2, 10, QChar('0')));
     // The save closes the form and asks how to issue the invoice: with its slip.
