@@ -166,7 +166,7 @@ bool TWalk::Invoice() {
     Type(p, "ed_adn_api_client_id", "zuv-municipio");
     Type(p, "ed_adn_api_client_secret", "segredo-de-teste");
     Pause(200);
-    Shot(p, QString("%1-parametros-receitas-nfse.png").arg(FShot + 1, 2, 10, QChar('0')));
+    Shot(p, QString("%1-parametros-receitas-nfse-preenchidos.png").arg(FShot + 1, 2, 10, QChar('0')));
     Save(p);
     if (!Done("parametros-receitas-nfse"))
         return false;
