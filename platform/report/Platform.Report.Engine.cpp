@@ -71,9 +71,14 @@ public:
     TPreparedReportPtr Run() {
         FOut->Name = FReport.Name();
         FOut->Options = FReport.PreviewOptions;
-        if (FOut->Options.Title.empty())
-            FOut->Options.Title = FReport.Name();
         PrepareAggregates();
+        if (FOut->Options.Title.empty()) {
+            FOut->Options.Title = FReport.Name();
+        } else if (FOut->Options.Title.find('[') != std::string::npos) {
+            // A title with placeholders reads the report's variables (a listing's period) before any row.
+            const TReportItem title("PreviewTitle", TItemKind::Text, 0, 0, 0, 0);
+            FOut->Options.Title = Resolve(FOut->Options.Title, title);
+        }
         if (FReport.OnStartReport)
             FReport.OnStartReport(FReport);
         for (const auto& page : FReport.Pages()) {

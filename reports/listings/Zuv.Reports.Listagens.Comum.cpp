@@ -24,6 +24,8 @@ RListagem NovaListagem(std::string ANome, const ROpcoesListagem& AOpcoes) {
         out.Relatorio->DeclareVariable("data1");
         out.Relatorio->DeclareVariable("data2");
     }
+    // The preview's tab and the exported file are named by the listing's title, its period included.
+    out.Relatorio->PreviewOptions.Title = AOpcoes.Titulo;
     return out;
 }
 

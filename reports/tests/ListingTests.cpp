@@ -450,6 +450,8 @@ TEST_F(Listings, DirfListsPublicBodyIncomeByMonthAndTheIncomeTaxFilterWorksPerMo
 TEST_F(Listings, RevenueCollectedCountsSlotsOfThePeriodAndShowsZerosOutsideIt) {
     TFuncoesRelatorios::ImprimirReceitasApuradas(Junho1, EncodeDate(2031, 7, 31));
     const auto report = Last();
+    // The preview is titled by the listing and its period, not by the template's name.
+    EXPECT_EQ(report->Options.Title, "Relatório de Receitas Apuradas: 01/06/2031 - 31/07/2031");
     const auto descricoes = Texts(report, "mDescricao");
     const auto linha = [&](const std::string& ADescricao, const char* AColuna) {
         const auto at = std::find(descricoes.begin(), descricoes.end(), ADescricao);

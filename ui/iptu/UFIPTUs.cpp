@@ -194,6 +194,9 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
 
 TFIPTUs::~TFIPTUs() {
     FPresenter.reset();
+    // The grids go while the window's own grid manager still lives (the members go before the children).
+    delete FLotes;
+    delete FLancamentos;
 }
 
 void TFIPTUs::Atualizar() {

@@ -145,7 +145,9 @@ std::string TCadNotaFiscalPresenter::TotalImpostos() const {
     return Zuv::Nfse::TCalculoImpostosNota::TextoTotal(FCalculo->TotalImpostos());
 }
 std::string TCadNotaFiscalPresenter::TotalNota() const {
-    return Zuv::Nfse::TCalculoImpostosNota::TextoTotal(FCalculo->TotalServicos() - FCalculo->TotalImpostos());
+    // The invoice's value is its services' total (the printed invoice's "VALOR TOTAL DA NOTA"); the charges are
+    // shown beside it, not taken from it.
+    return Zuv::Nfse::TCalculoImpostosNota::TextoTotal(FCalculo->TotalServicos());
 }
 std::string TCadNotaFiscalPresenter::Detalhamento(const std::string& AChave) const {
     return FCalculo->MontarDetalhamento(AChave);

@@ -218,7 +218,12 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     resize(1200, 760);
 }
 
-TFNotasFiscais::~TFNotasFiscais() { FPresenter.reset(); }
+TFNotasFiscais::~TFNotasFiscais() {
+    FPresenter.reset();
+    // The grid (its bands with it) goes while the window's own grid manager still lives (the members go before
+    // the children).
+    delete FGrid;
+}
 
 void TFNotasFiscais::Atualizar() {
     const auto textos = FPresenter->Contadores();

@@ -4,6 +4,7 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QRegularExpressionValidator>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include "DataService.Interfaces.h"
@@ -182,6 +183,9 @@ void TFCadRegistro::CriarCampos() {
             if (!notebook) {
                 notebook = new QTabWidget(TabSheet1());
                 notebook->setObjectName(QTexto("pc_" + nome));
+                // The register's rules choose the page (an address by the kind of person): the pages' names are
+                // no captions for the user.
+                notebook->tabBar()->hide();
                 principal->addRow(notebook);
             }
             pagina = new QWidget(notebook);

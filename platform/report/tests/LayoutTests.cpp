@@ -262,6 +262,10 @@ TEST(ReportLayout, VariablesAreTypedValuesPrintedVerbatim) {
     const TPreparedReportPtr prepared = report.Prepare();
     EXPECT_EQ(prepared->PageText(0), "Usuário: D'Ávila [admin]\nPeríodo: 31/01/2026 [fim]\nOlá D'Ávila [admin]\n");
     EXPECT_THROW(report.Variable("nada"), EReportError);
+    // The preview's title reads the same variables; without a title the report's name stands.
+    EXPECT_EQ(prepared->Options.Title, "frxVariaveis");
+    report.PreviewOptions.Title = "Relação do período: [data1|dd/mm/yyyy] de [usuario]";
+    EXPECT_EQ(report.Prepare()->Options.Title, "Relação do período: 31/01/2026 de D'Ávila [admin]");
 }
 
 TEST(ReportLayout, HiddenDesignPagesPrintNothingAndEachVisiblePageStartsAnew) {

@@ -417,6 +417,7 @@ protected:
     QString PrintPdf(const QString& AStep);
     // The symbols of the barcodes a PDF's pages show (pdftoppm, then zbarimg).
     static QStringList Barcodes(const QString& APdf);
+    static QString PdfText(const QString& APdf);
     // A modal window the step opens next (by its name; "QFileDialog" for the file dialog), answered from a timer
     // once it has painted, since the step itself waits inside the window's loop.
     void Answer(const QString& AWindow, std::function<void(QWidget*)> AAct);

@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
 
@@ -78,6 +80,9 @@ QString TWalk::PrintPdf(const QString& AStep) {
     const QString title = preview->windowTitle();
     if (title.startsWith("frx"))
         Fail("the preview of " + AStep + " is titled " + title);
+    ++FShot;
+    Shot(preview, QString("%1-%2-previa.png").arg(FShot, 2, 10, QChar('0')).arg(AStep));
+    --FShot;
     const QString dir = qEnvironmentVariable("ZUV_SCREENSHOT_DIR") + "/pdf";
     QDir().mkpath(dir);
     const QString path = dir + "/" + AStep + ".pdf";
@@ -87,7 +92,11 @@ QString TWalk::PrintPdf(const QString& AStep) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
         const QStringList files = dialog->selectedFiles();
         proposed = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
-        dialog->selectFile(path);
+        // The name typed over the one proposed, as the clerk types it.
+        auto* nome = dialog->findChild<QLineEdit*>("fileNameEdit");
+        if (!nome)
+            Fail("the save dialog has no file name field");
+        nome->setText(path);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
     });
     QMetaObject::invokeMethod(Child<QAction>(preview, "actExportPdf"), "trigger", Qt::QueuedConnection);
@@ -95,9 +104,6 @@ QString TWalk::PrintPdf(const QString& AStep) {
     Say("preview " + title + ": PDF proposed as " + proposed);
     if (proposed.startsWith("frx"))
         Fail("the PDF of " + AStep + " is proposed as " + proposed);
-    ++FShot;
-    Shot(preview, QString("%1-%2.png").arg(FShot, 2, 10, QChar('0')).arg(AStep));
-    --FShot;
     // The preview's tab closes, as the clerk closes it once printed.
     for (QWidget* w = preview; w; w = w->parentWidget())
         if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) {
@@ -109,6 +115,13 @@ QString TWalk::PrintPdf(const QString& AStep) {
     if (!qobject_cast<QMdiSubWindow*>(preview->parentWidget()))
         preview->close();
     return path;
+}
+
+QString TWalk::PdfText(const QString& APdf) {
+    QProcess texto;
+    texto.start("pdftotext", {"-layout", APdf, "-"});
+    texto.waitForFinished(30000);
+    return QString::fromUtf8(texto.readAllStandardOutput());
 }
 
 QStringList TWalk::Barcodes(const QString& APdf) {
@@ -153,7 +166,7 @@ bool TWalk::Invoice() {
     Type(p, "ed_adn_api_client_id", "zuv-municipio");
     Type(p, "ed_adn_api_client_secret", "segredo-de-teste");
     Pause(200);
-    Shot(p, QString("%1-parametros-receitas-nfse.png").arg(FShot + 1, 2, 10, QChar('0')));
+    Shot(p, QString("%1-parametros-receitas-nfse-preenchidos.png").arg(FShot + 1, 2, 10, QChar('0')));
     Save(p);
     if (!Done("parametros-receitas-nfse"))
         return false;
@@ -175,6 +188,8 @@ bool TWalk::Invoice() {
     Type(f, "ed_servico_quantidade", "1");
     Type(f, "ed_servico_valor", "1000,00");
     Click(f, "bt_adicionar_servico");
+    ExpectLabel(f, "lbTotalServicos", "R$ 1.000,00");
+    ExpectLabel(f, "lbTotalNota", "R$ 1.000,00");
     Pause(300);
     Shot(f, QString("%1-nota-preenchida.png").arg(FShot + 1, 2, 10, QChar('0')));
     // The save closes the form and asks how to issue the invoice: with its slip.
@@ -188,8 +203,17 @@ bool TWalk::Invoice() {
     const QString pdf = PrintPdf("nota-emitida");
     const QStringList barras = Barcodes(pdf);
     Say("invoice barcodes: " + barras.join(" "));
-    if (barras.isEmpty())
-        Fail("the invoice's slip shows no barcode that reads back");
+    // The slip's barcode is the typed line without its check digits (one after each block of eleven).
+    const QString texto = PdfText(pdf);
+    const QRegularExpression linha("(\\d{11})-\\d (\\d{11})-\\d (\\d{11})-\\d (\\d{11})-\\d");
+    const QRegularExpressionMatch m = linha.match(texto);
+    if (!m.hasMatch())
+        Fail("the invoice's slip shows no typed line");
+    const QString digitos = m.captured(1) + m.captured(2) + m.captured(3) + m.captured(4);
+    if (!barras.contains(digitos))
+        Fail("the slip's barcode does not read back as its typed line " + digitos + ": " + barras.join(" "));
+    if (!texto.contains("COMERCIO PRIVADO TOMADOR SA") || !texto.contains("1.000,00"))
+        Fail("the invoice does not show its taker and value: " + texto.left(600));
     // The list shows the invoice transmitted to the national environment.
     lista = Find("FNotasFiscais");
     if (!lista)
@@ -217,11 +241,16 @@ bool TWalk::Permit() {
     Type(f, "ed_valor_base_calculo", "50,00");
     Pause(300);
     Shot(f, QString("%1-alvara-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')));
+    Save(f);
+    // Saved as launched; issued from the list, its row chosen.
+    lista = Find("FAlvaras");
+    if (!lista)
+        Fail("the permit list closed");
     Answer("FImprimirAlvara", [this](QWidget* w) {
         Shot(w, QString("%1-alvara-opcoes-impressao.png").arg(FShot + 1, 2, 10, QChar('0')));
         Click(w, "btEmitir", false);
     });
-    Save(f);
+    Click(lista, "bt_Emitir");
     PrintPdf("alvara-emitido");
     return Done("alvara", Find("FAlvaras"));
 }
@@ -235,12 +264,8 @@ bool TWalk::Certificate() {
         Click(w, "bt_emitir", false);
     });
     Click(lista, "bt_Nova");
-    const QString pdf = PrintPdf("certidao-emitida");
-    QProcess texto;
-    texto.start("pdftotext", {pdf, "-"});
-    texto.waitForFinished(30000);
-    const QString conteudo = QString::fromUtf8(texto.readAllStandardOutput());
-    if (!conteudo.contains("COMERCIO PRIMEIRO DIA LTDA"))
+    const QString conteudo = PdfText(PrintPdf("certidao-emitida"));
+    if (!conteudo.contains("COMERCIO PRIMEIRO DIA LTDA") || !conteudo.contains("REGULARIDADE"))
         Fail("the certificate does not name the taxpayer: " + conteudo.left(300));
     return Done("certidao", Find("FCertidoesNegativas"));
 }
@@ -254,17 +279,19 @@ bool TWalk::Listings() {
         const char* Menu;
         const char* Dialogo;   // nullptr: the listing has no choices
         const char* Passo;
+        const char* Esperado;  // a text the listing shows ("" none)
     };
     const RListagem listagens[] = {
-        {"MenuRelReceitas", "FEscolherPeriodo", "relatorio-receitas"},
-        {"MenuRelNotaFiscalEmitidas", "FEscolherPeriodo", "relatorio-notas"},
-        {"MenuRelAlvarasEmitidos", "FEscolherPeriodo", "relatorio-alvaras"},
-        {"MenuRelITBIsEmitidos", "FEscolherPeriodo", "relatorio-itbis"},
-        {"MenuRelHabiteEmitidos", "FEscolherPeriodo", "relatorio-habites"},
-        {"MenuRelDAMsEmitidos", "FEscolherPeriodo", "relatorio-dams"},
-        {"MenuRelIPTUImovel", "FEscolherPeriodoIPTU", "relatorio-iptu"},
-        {"MenuRelContribuinteTipoRegime", "FRelatorioContribuinte", "relatorio-contribuintes"},
-        {"MenuRelImoveisLogradouros", nullptr, "relatorio-logradouros"},
+        {"MenuRelReceitas", "FEscolherPeriodo", "relatorio-receitas", "ISSQN"},
+        {"MenuRelNotaFiscalEmitidas", "FEscolherPeriodo", "relatorio-notas", "COMERCIO PRIVADO TOMADOR SA"},
+        {"MenuRelAlvarasEmitidos", "FEscolherPeriodo", "relatorio-alvaras", "ALVARÁ DE FUNCIONAMENTO"},
+        {"MenuRelITBIsEmitidos", "FEscolherPeriodo", "relatorio-itbis", "ITBIs Emitidos"},
+        {"MenuRelHabiteEmitidos", "FEscolherPeriodo", "relatorio-habites", "Habite-se Emitidos"},
+        {"MenuRelDAMsEmitidos", "FEscolherPeriodo", "relatorio-dams", "COMERCIO PRIMEIRO DIA LTDA"},
+        {"MenuRelIPTUImovel", "FEscolherPeriodoIPTU", "relatorio-iptu", "DAM'S DE IPTU"},
+        {"MenuRelContribuinteTipoRegime", "FRelatorioContribuinte", "relatorio-contribuintes",
+         "COMERCIO PRIMEIRO DIA LTDA"},
+        {"MenuRelImoveisLogradouros", nullptr, "relatorio-logradouros", "RUA DAS FLORES"},
     };
     for (const RListagem& l : listagens) {
         QAction* item = Main()->findChild<QAction*>(l.Menu);
@@ -277,15 +304,29 @@ bool TWalk::Listings() {
                 if (w->objectName() == "FEscolherPeriodo") {
                     Type(w, "edInicial", inicio);
                     Type(w, "edFinal", fim);
+                    // The slips listing by origin: every origin.
+                    if (auto* origens = w->findChild<QListWidget*>("ckReceitas"))
+                        for (int i = 0; i < origens->count(); ++i)
+                            origens->item(i)->setCheckState(Qt::Checked);
                 } else if (w->objectName() == "FEscolherPeriodoIPTU") {
+                    // The taxpayer's slips launched in the month.
                     Type(w, "ed_data1", inicio);
                     Type(w, "ed_data2", fim);
+                    Type(w, "cb_situacao", "L");
+                    Child<QAbstractButton>(w, "rb_contribuinte")->click();
+                    Type(w, "ed_cod_contribuinte", "1");
+                } else if (w->objectName() == "FRelatorioContribuinte") {
+                    Type(w, "cbSimples", "T");
                 }
                 Shot(w, QString("%1-%2-escolha.png").arg(FShot + 1, 2, 10, QChar('0')).arg(passo));
                 Click(w, w->findChild<QAbstractButton*>("btOk") ? "btOk" : "bt_ok", false);
             });
         QMetaObject::invokeMethod(item, "trigger", Qt::QueuedConnection);
-        PrintPdf(passo);
+        const QString texto = PdfText(PrintPdf(passo));
+        // The documents of the day stand in the listings that cover them.
+        const QString esperado = l.Esperado;
+        if (!esperado.isEmpty() && !texto.contains(esperado))
+            Fail("the listing " + passo + " lacks \"" + esperado + "\": " + texto.left(600));
         if (!Done(passo))
             return false;
     }

@@ -164,6 +164,22 @@ TEST_F(IptuScreens, TheBatchWindowListsBatchesAndAssessmentsAndLeavesItsScreensh
     EXPECT_EQ(novo.Text, QColor(Qt::white));
 }
 
+// Opened by the main window, the batch list makes its own grid manager: closing it takes both grids away while
+// that manager still lives.
+TEST_F(IptuScreens, TheBatchWindowWithItsOwnGridManagerClosesCleanly) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel(RImovelTeste{});
+    Amb.NovoLote();
+    for (int i = 0; i < 3; ++i) {
+        auto* janela = new TFIPTUs(nullptr, nullptr);
+        janela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+        EXPECT_EQ(janela->GridLotes()->RecordCount(), 1);
+        delete janela;
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(IptuScreens, CtrlLFiltersTheAssessmentsByTheChosenSearch) {
     Amb.CriarExercicio2024();
     std::vector<int> imoveis;

@@ -118,6 +118,9 @@ TEST_F(CadastroNota, ItemsEditAndDeleteAdjustTheTotalAndTheOrder) {
     EXPECT_EQ(p->TotalServicos(), "R$ 1.000,00");
     const auto impostos = p->Calculo().Impostos().size();
     EXPECT_GT(impostos, 0u);
+    // The invoice's total is its services' total, as the printed invoice shows it; the charges stand beside it.
+    EXPECT_NE(p->TotalImpostos(), "R$ 0,00");
+    EXPECT_EQ(p->TotalNota(), "R$ 1.000,00");
 
     // Missing inputs, in order.
     struct Case { const char *D, *U, *Q, *V; std::string Mensagem; C Foco; };

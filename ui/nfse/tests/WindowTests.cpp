@@ -188,6 +188,20 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
     }
 }
 
+// The main window opens the list without a grid manager of its own: the list makes its own, and closing it
+// (or quitting with it open) takes the grid away while that manager still lives.
+TEST_F(NfseScreens, TheListWithItsOwnGridManagerClosesCleanly) {
+    NotaDoMes("L");
+    for (int i = 0; i < 3; ++i) {
+        auto* janela = new TFNotasFiscais(nullptr, nullptr);
+        janela->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+        EXPECT_EQ(janela->Grid()->RecordCount(), 1);
+        delete janela;
+        QApplication::processEvents();
+    }
+}
+
 TEST_F(NfseScreens, ThePrintOptionsDialogEmptiesThePaymentOrderOfAPrivateTaker) {
     RNovaNota n;
     n.Tomador = TomadorPrivado;

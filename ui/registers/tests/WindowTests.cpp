@@ -9,6 +9,7 @@
 #include <QCheckBox>
 #include <QClipboard>
 #include <QComboBox>
+#include <QTabBar>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
@@ -643,6 +644,8 @@ TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt)
     EXPECT_FALSE(texto("ed_cpf_cnpj")->isEnabled());
     EXPECT_EQ(texto("ed_cpf_cnpj")->text(), QString());
     EXPECT_EQ(form->Notebook("endereco")->currentIndex(), 1);
+    // The kind chooses the address page: the clerk sees no tabs with the pages' internal names.
+    EXPECT_TRUE(form->Notebook("endereco")->tabBar()->isHidden());
 }
 
 namespace {
