@@ -2576,6 +2576,23 @@ void TObjectManager::Clear() {
     core.Entries.clear();
 }
 
+void TObjectManager::Clear(const std::vector<std::type_index>& keep) {
+    auto& core = *FCore;
+    // The operations running list their entries before any leaves (the kept ones move within the list).
+    core.CaptureBefore();
+    std::vector<std::unique_ptr<TEntry>> kept;
+    for (auto& e : core.Entries)
+        if (e && std::find(keep.begin(), keep.end(), e->Map->Class) != keep.end())
+            kept.push_back(std::move(e));
+    std::erase_if(core.Entries, [](const auto& e) { return !e; });
+    Clear();
+    for (auto& e : kept) {
+        core.ByKey.Assign(e->Key, e.get());
+        core.ByInstance.Assign(e->Object.Instance.get(), e.get());
+        core.Entries.push_back(std::move(e));
+    }
+}
+
 bool TObjectManager::IsAttached(const TObjectRef& entity) const { return FCore->EntryOf(entity) != nullptr; }
 
 TCriteria<> TObjectManager::CreateCriteria(std::type_index cls) { return TCriteria<>(FCore->Explorer, cls, FCore); }

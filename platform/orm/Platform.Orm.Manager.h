@@ -78,6 +78,10 @@ public:
     TColumnValueMap GetColumnValues(const TObjectRef& entity) const;
     // Detaches every entity.
     void Clear();
+    // Detaches every entity but those of the given classes (a subclass is kept by its own class only), which
+    // stay managed as they were read, snapshots included: a run that clears its manager after each piece of work
+    // keeps the few reference rows every piece finds again.
+    void Clear(const std::vector<std::type_index>& keep);
     bool IsAttached(const TObjectRef& entity) const;
 
     template <class T> void Save(const std::shared_ptr<T>& e) { Save(EntityRef(e)); }

@@ -265,8 +265,11 @@ int TThreadIPTU::QtdParcelas(const TDecimal& AValor) {
 
 std::string TThreadIPTU::FormatarId(int AId) const { return Platform::Rtl::FormatFloat("#,0", TDecimal(AId)); }
 
-void TThreadIPTU::LimparGerenciadores() {
-    FLancamentoDAO->Manager().Clear();
+void TThreadIPTU::LimparGerenciadores(const std::vector<std::type_index>& AManter) {
+    if (AManter.empty())
+        FLancamentoDAO->Manager().Clear();
+    else
+        FLancamentoDAO->Manager().Clear(AManter);
     FDAO->Manager().Clear();
 }
 
@@ -548,7 +551,10 @@ void TEmissorIPTU::Executar() {
                     FProcessando = false;
                 }
             }
-            LimparGerenciadores();
+            // The slip type, the revenues and their collection agreements (with their banks) are the same for
+            // every assessment: they stay managed for the run instead of being read again for each one.
+            LimparGerenciadores(
+                {typeid(TDamTipo), typeid(TReceita), typeid(TConvenio), typeid(TBanco)});
             if (!FProcessando)
                 break;
         }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 #include <vector>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Decimal.h"
@@ -113,8 +114,9 @@ protected:
     void ValidarReceitas();
     int QtdParcelas(const TDecimal& AValor);
     std::string FormatarId(int AId) const;
-    // Releases what the managers loaded for the last assessment.
-    void LimparGerenciadores();
+    // Releases what the managers loaded for the last assessment; the assessments' manager keeps the entities
+    // of the classes given (the reference rows every assessment finds again).
+    void LimparGerenciadores(const std::vector<std::type_index>& AManter = {});
 
     int FIdLote;
     int FIdLancamento;

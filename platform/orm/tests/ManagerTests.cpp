@@ -608,6 +608,50 @@ TEST_P(ObjectManager, KeptStatementsGiveWayToTableChanges) {
     other->CreateQuery()->ExecSQL("DROP TABLE TC_CIDADE");
 }
 
+// Clearing all but some classes: the kept entities stay the managed instances of their keys with their snapshots
+// (found again without a statement, written by Flush only where changed), every other entity is detached.
+TEST_P(ObjectManager, ClearKeepingClassesKeepsTheirEntitiesAsRead) {
+    auto cidade = std::make_shared<TCidade>();
+    cidade->FNome = "Lages";
+    FManager->Save(cidade);
+    auto bairro = std::make_shared<TBairro>();
+    bairro->FNome = "Centro";
+    bairro->FIdCidade = cidade->FIdCidade;
+    FManager->Save(bairro);
+    TObjectManager leitor(FConnection, FExplorer);
+    auto lida = leitor.Find<TCidade>(TValue(cidade->FIdCidade));
+    auto bairroLido = leitor.Find<TBairro>(TValue(bairro->FIdBairro));
+    ASSERT_TRUE(lida && bairroLido);
+
+    leitor.Clear({typeid(TCidade)});
+    EXPECT_TRUE(leitor.IsAttached(lida));
+    EXPECT_FALSE(leitor.IsAttached(bairroLido));
+    const std::size_t selects = Statements("SELECT").size();
+    EXPECT_EQ(leitor.Find<TCidade>(TValue(cidade->FIdCidade)), lida);
+    EXPECT_EQ(Statements("SELECT").size(), selects);
+    auto bairroDeNovo = leitor.Find<TBairro>(TValue(bairro->FIdBairro));
+    EXPECT_NE(bairroDeNovo, bairroLido);
+    EXPECT_EQ(Statements("SELECT").size(), selects + 1);
+    // Another instance of a kept key is refused as before the clear.
+    auto copia = std::make_shared<TCidade>(*lida);
+    EXPECT_THROW(leitor.Update(copia), EObjectAlreadyPersistent);
+
+    leitor.Flush();
+    EXPECT_TRUE(Statements("UPDATE").empty());
+    lida->FUf = std::string("SC");
+    leitor.Flush();
+    ASSERT_EQ(Statements("UPDATE").size(), 1u);
+    EXPECT_NE(Statements("UPDATE")[0].find("SET UF = "), std::string::npos);
+    EXPECT_EQ(Statements("UPDATE")[0].find("NOME"), std::string::npos);
+
+    // A clear keeping nothing that is managed detaches everything.
+    leitor.Clear({typeid(TDam)});
+    EXPECT_FALSE(leitor.IsAttached(lida));
+    EXPECT_FALSE(leitor.IsAttached(bairroDeNovo));
+    TObjectManager conferencia(FConnection, FExplorer);
+    EXPECT_EQ(conferencia.Find<TCidade>(TValue(cidade->FIdCidade))->FUf.ValueOrDefault(""), "SC");
+}
+
 // A manager keeps the queries of its statements between operations, but none holds a prepared statement: the
 // table can be recreated under a manager that lives on, which then writes and reads again.
 TEST_P(ObjectManager, AManagerBetweenOperationsHoldsNoStatement) {
