@@ -194,6 +194,9 @@ TFIPTUs::TFIPTUs(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridManager) : QWid
 
 TFIPTUs::~TFIPTUs() {
     FPresenter.reset();
+    // The grids go before the grid manager the window may own (as children they would outlive it).
+    delete FLotes;
+    delete FLancamentos;
 }
 
 void TFIPTUs::Atualizar() {

@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QRegularExpression>
 #include <QTableView>
+#include <QTableWidget>
 
 namespace zuv_first_day {
 
@@ -397,6 +398,29 @@ bool TWalk::Iptu() {
                  {"ed_vencimento_3a_parcela", Weekday(hoje, 90).toString("dd/MM/yyyy")}})
         if (Child<QWidget>(parametros, campo)->isEnabled())
             Type(parametros, campo, valor);
+    // The factors' item values, the location factor's and the subtypes' values of the exercise (1: the plain
+    // value of a property), a single rate.
+    static const QRegularExpression item("^ed_f[a-z]_[a-z_]+_\\d+$");
+    for (auto* edit : parametros->findChildren<QLineEdit*>())
+        if (item.match(edit->objectName()).hasMatch() && edit->isEnabled())
+            Type(parametros, edit->objectName().toUtf8().constData(), "1,00");
+    for (const auto& [grade, editor] : {std::pair{"gridFatorLocalizacao", "ed_valor_fator_localizacao"},
+                                        std::pair{"gridSubtipos", "ed_valor_subtipo"}}) {
+        auto* tabela = Child<QTableWidget>(parametros, grade);
+        Reveal(tabela);
+        for (int r = 0; r < tabela->rowCount(); ++r) {
+            tabela->setCurrentCell(r, 0);
+            Type(parametros, editor, "1,0000");
+            Click(parametros, (QString(editor) + "_salvar").toUtf8().constData());
+        }
+    }
+    for (auto* radio : parametros->findChildren<QAbstractButton*>())
+        if (radio->text() == "Alíquota única") {
+            Reveal(radio);
+            QMetaObject::invokeMethod(radio, "click", Qt::QueuedConnection);
+            Pause(200);
+        }
+    Type(parametros, "ed_aliquota_unica", "1,00");
     Reveal(Child<QWidget>(parametros, "ed_valor_minimo_iptu"));
     Pause(200);
     Shot(parametros, QString("%1-iptu-parametros.png").arg(FShot + 1, 2, 10, QChar('0')));
@@ -430,8 +454,6 @@ bool TWalk::Iptu() {
     if (!Done("iptu-lote", iptu))
         return false;
 
-    if (Skip("iptu-processamento"))
-        return true;
     FWindows << "FIPTUProcessarLancamento" << "FIPTUEmitirLancamentos";
     for (const auto& [botao, passo] : {std::pair{"btProcessar", "iptu-processado"}, std::pair{"btEmitir", "iptu-emitido"}}) {
         // The run's window closes by itself after a run without errors; one that stops on errors waits for its
@@ -444,8 +466,9 @@ bool TWalk::Iptu() {
             Fail("the run " + AWindow->windowTitle() + " ended with errors: " + Texts(AWindow));
         };
         Click(iptu, botao);
-        Await(QString("the run of ") + botao, [&] { return !FModal && QApplication::activeModalWidget() == nullptr; },
-              120000);
+        // The click returns once the run's window has closed (by itself, after a run without errors).
+        Await(QString("the run of ") + botao, [&] { return QApplication::activeModalWidget() == nullptr; }, 120000);
+        FModal = nullptr;
         Pause(500);
         Say("counters: " + Child<QLabel>(iptu, "lb_processado")->text() + ", " +
             Child<QLabel>(iptu, "lb_emitido")->text() + ", " + Child<QLabel>(iptu, "lb_inconsistente")->text());
@@ -455,6 +478,8 @@ bool TWalk::Iptu() {
     if (!Child<QLabel>(iptu, "lb_emitido")->text().endsWith("= 1"))
         Fail("the batch's property was not issued: " + Child<QLabel>(iptu, "lb_emitido")->text());
 
+    if (Skip("iptu-carnes"))
+        return true;
     // The slips: "Imprimir IPTU", "Carnês de IPTU".
     auto* imprimir = Child<QPushButton>(iptu, "btImprimir");
     QAction* carnes = nullptr;
