@@ -180,7 +180,7 @@ void TCadastroPresenter::InternalShow() {
         if (Has(E::modoEdicao))
             FView.PreencherCampos();
         if (Has(E::modoInsercao))
-            BtNovo();
+            Novo(true);
         else
             BtEditar();
         FView.FocarProximoControle();
@@ -315,16 +315,23 @@ void TCadastroPresenter::AtualizarTitulo() {
         FView.SetIconIndex(FState == TState::edit ? 3 : FState == TState::insert ? 2 : 1);
 }
 
-void TCadastroPresenter::BtNovo() {
+void TCadastroPresenter::BtNovo() { Novo(false); }
+
+void TCadastroPresenter::Novo(bool AObjetoDoChamador) {
     Verificar("_INS");
     GIniciouComNovo = true;
-    if (FObjeto.Assigned()) {
+    const auto& map = ClassMap();
+    // A screen opened to insert keeps the new entity its opener gave it (not yet in the data access), so that
+    // the opener finds the saved row's key in it once the screen has closed; any other new row starts afresh.
+    const bool manter = AObjetoDoChamador && FObjeto.Assigned() && FObjeto.Class == map.Class &&
+                        !(FDAO && FDAO->Manager().IsAttached(FObjeto));
+    if (FObjeto.Assigned() && !manter) {
         if (FDAO && FDAO->Manager().IsAttached(FObjeto))
             FDAO->Manager().Evict(FObjeto);
         FObjeto = {};
     }
-    const auto& map = ClassMap();
-    FObjeto = TObjectRef{map.Create(), map.Class};
+    if (!manter)
+        FObjeto = TObjectRef{map.Create(), map.Class};
     FView.SetActivePage(0);
     SetState(TState::insert);
     FView.ShowEditPage(true);

@@ -242,6 +242,8 @@ public:
     void AtualizarTitulo();
 
 private:
+    // "Novo": true keeps a new entity the opener gave (the screen opened to insert).
+    void Novo(bool AObjetoDoChamador);
     const Platform::Orm::TClassMap& ClassMap() const;
     std::string IdColumnText() const;
     Platform::Rtl::TValue IdValueOf(const TObjectRef& AObjeto) const;

@@ -2,6 +2,7 @@
 #include <mutex>
 #include <QApplication>
 #include <QLibraryInfo>
+#include <QLocale>
 #include <QTranslator>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -60,11 +61,33 @@ void ForcarMaiusculas(QLineEdit* AEdit) {
     });
 }
 
+namespace {
+
+// Debian's translations of Qt name the kinds of file (a folder, a drive) under the file dialog, where this
+// Qt asks its icon provider: the provider's texts are looked up there too, so that the file dialogs' lists do not
+// say "Folder".
+class TTraducaoQt : public QTranslator {
+public:
+    using QTranslator::QTranslator;
+    QString translate(const char* AContexto, const char* ATexto, const char* ADesambiguacao, int AN) const override {
+        QString texto = QTranslator::translate(AContexto, ATexto, ADesambiguacao, AN);
+        if (texto.isEmpty() && qstrcmp(AContexto, "QAbstractFileIconProvider") == 0)
+            for (const char* outro : {"QFileDialog", "QFileSystemModel"})
+                if (texto = QTranslator::translate(outro, ATexto, ADesambiguacao, AN); !texto.isEmpty())
+                    break;
+        return texto;
+    }
+};
+
+} // namespace
+
 bool InstalarTraducoesQt() {
     static QTranslator* traducao = nullptr;
     if (traducao)
         return true;
-    auto* t = new QTranslator(QCoreApplication::instance());
+    // Dates and numbers that Qt writes by itself (the file dialogs' dates, for one) in Brazilian Portuguese.
+    QLocale::setDefault(QLocale(QLocale::Portuguese, QLocale::Brazil));
+    auto* t = new TTraducaoQt(QCoreApplication::instance());
     for (const QString& pasta : {QLibraryInfo::path(QLibraryInfo::TranslationsPath),
                                  QStringLiteral("/usr/share/qt6/translations")})
         if (t->load(QStringLiteral("qtbase_pt_BR"), pasta)) {

@@ -2,6 +2,8 @@
 // check leads to, the first administrator's registration, the refusals of a bad new name or password, the
 // buttons that do nothing while a login runs, and the password change's checks in their order.
 #include <gtest/gtest.h>
+#include <QDate>
+#include <QLocale>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -443,4 +445,8 @@ TEST_F(ShellWindowsTest, QtsOwnDialogsSpeakPortuguese) {
         EXPECT_NE(traduzido, QString::fromUtf8(texto)) << contexto << ": " << texto;
         EXPECT_FALSE(traduzido.isEmpty()) << texto;
     }
+    // The kind of a file in the dialog's list, and the dates Qt writes by itself.
+    EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Pasta"));
+    EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
+    EXPECT_EQ(QLocale().toString(QDate(2026, 12, 17), QStringLiteral("d MMM yyyy")), QStringLiteral("17 dez. 2026"));
 }

@@ -431,6 +431,26 @@ TEST_F(PresenterTest, SaveInInsertOnlyModeClosesWithOk) {
     EXPECT_TRUE(View.FechouOk);
 }
 
+// The opener of a screen to insert keeps the entity it gave, to read the saved row's key once the screen closed.
+TEST_F(PresenterTest, InsertOnlyModeSavesTheGivenNewEntity) {
+    auto rua = std::make_shared<TRuaTeste>();
+    Presenter->SetObjeto(Platform::Orm::TObjectRef::Of(rua));
+    Show(TModo{E::modoInsercao, E::pnlBotoes, E::pnlCadastro} + TodosOsBotoes);
+    ASSERT_EQ(Presenter->State(), TState::insert);
+    EXPECT_EQ(Presenter->Objeto().Instance, rua);
+    View.CampoId = 7;
+    View.CampoNome = "Dada pela lista";
+    Dialogs->PushAnswer(true);
+    Presenter->BtSalvar();
+    EXPECT_TRUE(View.FechouOk);
+    EXPECT_EQ(rua->FId, 7);
+    EXPECT_EQ(UiTest::CountRuas(), 1);
+    // The button's "Novo" of a register screen still starts a row of its own.
+    Show(ModoPadraoFormManager);
+    Presenter->BtNovo();
+    EXPECT_NE(Presenter->Objeto().Instance, rua);
+}
+
 TEST_F(PresenterTest, EditOnlyModeKeepsTheGivenEntity) {
     UiTest::InsertRua(1, "Na grade");
     auto rua = std::make_shared<TRuaTeste>();

@@ -12,9 +12,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDate>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
@@ -25,6 +29,7 @@
 #include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QProcess>
 #include <QPushButton>
 #include <QScreen>
 #include <QStackedWidget>
@@ -98,6 +103,11 @@ public:
             FirstAccess();
         });
         boxes->start(100);
+        // A timer of its own: a timer does not fire again while its handler runs, and a modal window's handler
+        // meets boxes that the other one answers.
+        auto* modal = new QTimer(this);
+        connect(modal, &QTimer::timeout, this, [this] { Modal(); });
+        modal->start(100);
     }
 
 protected:
@@ -130,7 +140,8 @@ protected:
             auto* box = qobject_cast<QMessageBox*>(w);
             if (!box) {
                 // The error report: a window of its own holding the report's text.
-                if (qobject_cast<QDialog*>(w) && w->objectName() != "FLogin" && w->findChild<QPlainTextEdit*>()) {
+                if (qobject_cast<QDialog*>(w) && w->objectName() != "FLogin" && !FWindows.contains(w->objectName()) &&
+                    w->findChild<QPlainTextEdit*>()) {
                     Shot(w, QString("%1-erro.png").arg(FShot + 1, 2, 10, QChar('0')));
                     Fail("window " + w->windowTitle() + ": " + Texts(w));
                 }
@@ -172,6 +183,24 @@ protected:
             Shot(nullptr, QString("%1-erro.png").arg(FShot + 1, 2, 10, QChar('0')));
             Fail("box " + box->windowTitle() + ": " + text);
         }
+    }
+
+    // A modal window the step expects (a dialog that is no message box): the step's code waits under the
+    // window's own loop, so the timer hands the window to the step's handler, which fills and closes it; a
+    // handler that took the window is done.
+    void Modal() {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!FModal || FInModal || !modal || qobject_cast<QMessageBox*>(modal) || !modal->isVisible())
+            return;
+        const int ticks = modal->property("zuvTicks").toInt();
+        modal->setProperty("zuvTicks", ticks + 1);
+        if (ticks < 3)
+            return;
+        FInModal = true;
+        const auto handler = FModal;
+        if (handler(modal))
+            FModal = nullptr;
+        FInModal = false;
     }
 
     QMainWindow* Main() { return qobject_cast<QMainWindow*>(Visible("FPrincipal")); }
@@ -275,6 +304,77 @@ protected:
         QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
         if (APause)
             Pause(300);
+    }
+
+    // A button by its caption, for the buttons that have no name of their own.
+    void ClickCaption(QWidget* AForm, const QString& ACaption) {
+        for (auto* button : AForm->findChildren<QAbstractButton*>())
+            if (button->text().remove('&') == ACaption && button->isVisible() && button->isEnabled()) {
+                Say("click " + ACaption);
+                QMetaObject::invokeMethod(button, "click", Qt::QueuedConnection);
+                Pause(300);
+                return;
+            }
+        Fail("no button " + ACaption + " to click in " + AForm->objectName());
+    }
+
+    // The preview's "Exportar PDF" as the clerk uses it: the save dialog gets the file's name in the screenshot
+    // folder and is accepted; waits until the file is written. The file's path.
+    QString PrintPdf(QWidget* APreview, const QString& AFile) {
+        auto* export_ = APreview->findChild<QAction*>("actExportPdf");
+        if (!export_)
+            Fail("the preview " + APreview->windowTitle() + " has no PDF export");
+        const QString path = QDir(qEnvironmentVariable("ZUV_SCREENSHOT_DIR")).absoluteFilePath(AFile);
+        QFile::remove(path);
+        Say("print " + APreview->windowTitle() + " to " + AFile);
+        const QString shot = QString("%1-salvar-pdf.png").arg(FShot + 1, 2, 10, QChar('0'));
+        FModal = [path, shot](QWidget* AWindow) {
+            auto* dialog = qobject_cast<QFileDialog*>(AWindow);
+            if (!dialog)
+                Fail("the window " + AWindow->windowTitle() + " instead of the PDF's save dialog");
+            Say("save dialog: " + dialog->windowTitle() + ", proposed " +
+                dialog->selectedFiles().value(0).section('/', -1));
+            Shot(dialog, shot);
+            // The file's name typed over the one proposed, then "Salvar".
+            auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+            auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+            if (!name || !buttons || !buttons->button(QDialogButtonBox::Save))
+                Fail("the PDF's save dialog has no file name or no save button");
+            name->setText(path);
+            QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Save), "click", Qt::QueuedConnection);
+            return true;
+        };
+        QMetaObject::invokeMethod(export_, "trigger", Qt::QueuedConnection);
+        Await("the PDF " + AFile, [&] { return QFileInfo(path).size() > 0 && !FModal; });
+        Pause(300);
+        return path;
+    }
+
+    // What a program prints on its standard output; a failure ends the walk.
+    static QString Run(const QString& AProgram, const QStringList& AArguments, bool AFailOnError = true) {
+        QProcess process;
+        process.start(AProgram, AArguments);
+        if (!process.waitForFinished(60000) || (AFailOnError && process.exitCode() != 0))
+            Fail(AProgram + " " + AArguments.join(' ') + ": " + QString::fromUtf8(process.readAllStandardError()));
+        return QString::fromUtf8(process.readAllStandardOutput());
+    }
+
+    // A PDF's pages as text (in their layout) and the bar and QR codes read from them, "I2/5:..." and
+    // "QR-Code:..." one a line.
+    static QString PdfText(const QString& APdf) { return Run("pdftotext", {"-layout", APdf, "-"}); }
+    static QStringList PdfCodes(const QString& APdf) {
+        const QString stem = APdf + "-pagina";
+        Run("pdftoppm", {"-r", "300", "-gray", "-png", APdf, stem});
+        QStringList codes;
+        const QFileInfo info(stem);
+        for (const QString& page : QDir(info.path()).entryList({info.fileName() + "*.png"}, QDir::Files, QDir::Name)) {
+            const QString image = info.path() + "/" + page;
+            // zbarimg answers 4 on a page without a code.
+            codes << Run("zbarimg", {"--quiet", "-Sdisable", "-Si25.enable", "-Sqrcode.enable", image}, false)
+                         .split('\n', Qt::SkipEmptyParts);
+            QFile::remove(image);
+        }
+        return codes;
     }
 
     // Saves the form as the clerk does (the question answered yes) and waits until it has closed or is back to
@@ -402,6 +502,9 @@ protected:
     QString FExpected;   // the text of the message box the step waits for
     QString FSeen;       // the text of that box once shown
     QString FAnswerNo;   // a question containing this text is answered "Não"
+    std::function<bool(QWidget*)> FModal;  // the handler of the modal window the step expects
+    QStringList FWindows;  // windows of the program's own, with a text box, that are no error report
+    bool FInModal = false;
 
     // ---- The taxpayer's documents (ZuvFirstDayDocuments.cpp) ----
     bool Invoice();
@@ -417,7 +520,6 @@ protected:
     QString PrintPdf(const QString& AStep);
     // The symbols of the barcodes a PDF's pages show (pdftoppm, then zbarimg).
     static QStringList Barcodes(const QString& APdf);
-    static QString PdfText(const QString& APdf);
     // A modal window the step opens next (by its name; "QFileDialog" for the file dialog), answered from a timer
     // once it has painted, since the step itself waits inside the window's loop.
     void Answer(const QString& AWindow, std::function<void(QWidget*)> AAct);

@@ -117,13 +117,6 @@ QString TWalk::PrintPdf(const QString& AStep) {
     return path;
 }
 
-QString TWalk::PdfText(const QString& APdf) {
-    QProcess texto;
-    texto.start("pdftotext", {"-layout", APdf, "-"});
-    texto.waitForFinished(30000);
-    return QString::fromUtf8(texto.readAllStandardOutput());
-}
-
 QStringList TWalk::Barcodes(const QString& APdf) {
     QTemporaryDir dir;
     QProcess::execute("pdftoppm", {"-r", "200", "-png", APdf, dir.path() + "/pagina"});

@@ -7,8 +7,79 @@
 #include "FirstDayWalk.h"
 
 #include <QGenericPlugin>
+#include <QHeaderView>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTableWidget>
 
 namespace zuv_first_day {
+
+namespace {
+
+// A list's grid as the clerk reads it: a column by its caption (the first of that caption; the sort's marks left
+// out), the cell of a row, the row holding a value.
+QTableView* Grid(QWidget* AList) {
+    QTableView* grid = nullptr;
+    for (auto* table : AList->findChildren<QTableView*>())
+        if (table->isVisible() && (!grid || table->width() > grid->width()))
+            grid = table;
+    if (!grid)
+        Fail("no grid in " + AList->objectName());
+    return grid;
+}
+int Column(QTableView* AGrid, const QString& ACaption) {
+    auto* model = AGrid->model();
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (model->headerData(c, Qt::Horizontal).toString().remove(QRegularExpression("^\\d+ : | [\u25B2\u25BC]$")) ==
+            ACaption)
+            return c;
+    Fail("no column " + ACaption);
+}
+QString Cell(QTableView* AGrid, int ARow, const QString& ACaption) {
+    return AGrid->model()->index(ARow, Column(AGrid, ACaption)).data().toString();
+}
+int Row(QTableView* AGrid, const QString& ACaption, const QString& AValue) {
+    for (int r = 0; r < AGrid->model()->rowCount(); ++r)
+        if (Cell(AGrid, r, ACaption) == AValue)
+            return r;
+    return -1;
+}
+// The row chosen as a click on it does.
+void Choose(QTableView* AGrid, int ARow) {
+    for (int c = 0; c < AGrid->model()->columnCount(); ++c)
+        if (!AGrid->isColumnHidden(c)) {
+            AGrid->setCurrentIndex(AGrid->model()->index(ARow, c));
+            return;
+        }
+}
+
+// A due date some days from today, moved on to a weekday (the program refuses a Saturday or a Sunday).
+QDate Weekday(const QDate& AToday, int ADays) {
+    QDate d = AToday.addDays(ADays);
+    while (d.dayOfWeek() > 5)
+        d = d.addDays(1);
+    return d;
+}
+
+// The check digit of a block of a collection slip's typed line: modulo 10 for the value kinds 6 and 7,
+// modulo 11 for 8 and 9.
+int BlockDigit(const QString& ABlock, QChar AKind) {
+    if (AKind == '6' || AKind == '7') {
+        int sum = 0, weight = 2;
+        for (int i = ABlock.size() - 1; i >= 0; --i, weight = weight == 2 ? 1 : 2) {
+            const int p = ABlock[i].digitValue() * weight;
+            sum += p / 10 + p % 10;
+        }
+        return (10 - sum % 10) % 10;
+    }
+    int sum = 0, weight = 2;
+    for (int i = ABlock.size() - 1; i >= 0; --i, weight = weight == 9 ? 2 : weight + 1)
+        sum += ABlock[i].digitValue() * weight;
+    const int rest = sum % 11;
+    return rest == 0 || rest == 1 ? 0 : rest == 10 ? 1 : 11 - rest;
+}
+
+} // namespace
 
 void TWalk::Walk() {
     if (!MainWindow())
@@ -21,6 +92,10 @@ void TWalk::Walk() {
     if (!Taxpayer())
         return;
     if (!Property())
+        return;
+    if (!FreeDam())
+        return;
+    if (!Iptu())
         return;
     if (!Documents())
         return;
@@ -157,6 +232,282 @@ bool TWalk::Property() {
     QPointer<QWidget> form(f);
     Save(f);
     return Done("imovel", form && form->isVisible() ? form.data() : nullptr);
+}
+
+// A free DAM of the taxpayer: its form from the DAMs' list, one revenue line, the save; the slip it issues is
+// printed to PDF from its preview and read back (the bar code from the page's image, the typed line from its
+// text) against what the list holds; then its due date is moved on and the slip settled by hand.
+bool TWalk::FreeDam() {
+    const QDate hoje = QDate::currentDate();
+    QWidget* lista = Menu("menuDAM", "FDAMs");
+    Click(lista, "bt_Novo");
+    Await("the window FCadDAM", [&] { return Find("FCadDAM") != nullptr; });
+    Pause(300);
+    QWidget* f = Find("FCadDAM");
+    Type(f, "ed_data_vencimento", Weekday(hoje, 5).toString("ddMMyyyy"));
+    Type(f, "ed_contribuinte", "1");
+    Await("the taxpayer's name", [&] { return Child<QLabel>(f, "lb_contribuinte")->text() == "COMERCIO PRIMEIRO DIA LTDA"; },
+          5000);
+    Type(f, "ed_valor_base_calculo", "1500,00");
+    ClickCaption(f, "Adicionar Imposto/Taxa");
+    Type(f, "ed_imposto", "6");
+    Await("the revenue's name", [&] { return !Child<QLabel>(f, "lb_imposto")->text().isEmpty(); }, 5000);
+    Type(f, "ed_tipo", "V");
+    Type(f, "ed_aliquota", "150,00");
+    ClickCaption(f, "OK");
+    Pause(200);
+    Shot(f, QString("%1-dam-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')));
+    Save(f);
+    // Saved, the form closes and the list offers to issue the slip: its preview.
+    Await("the DAM's preview", [&] { return Find("ReportPreview") != nullptr; });
+    Pause(500);
+    QWidget* preview = Find("ReportPreview");
+    Say("preview: " + preview->windowTitle());
+    if (!preview->windowTitle().contains("DAM"))
+        Fail("the DAM's preview is titled " + preview->windowTitle());
+    if (!Done("dam-visualizacao", preview))
+        return false;
+    const QString pdf = PrintPdf(preview, "dam.pdf");
+
+    // The slip read back.
+    const QString text = PdfText(pdf);
+    QStringList bars;
+    for (const QString& code : PdfCodes(pdf))
+        if (code.startsWith("I2/5:"))
+            bars << code.mid(5);
+    bars.removeDuplicates();
+    if (bars.size() != 1)
+        Fail("the DAM's PDF holds the bar codes [" + bars.join(", ") + "]");
+    const QString bar = bars.front();
+    static const QRegularExpression typed(R"((\d{11})-(\d)\s+(\d{11})-(\d)\s+(\d{11})-(\d)\s+(\d{11})-(\d))");
+    const auto line = typed.match(text);
+    if (!line.hasMatch())
+        Fail("no typed line in the DAM's PDF: " + text.simplified().left(400));
+    QString digits;
+    for (int b = 0; b < 4; ++b) {
+        const QString block = line.captured(1 + 2 * b);
+        digits += block;
+        if (BlockDigit(block, bar.size() > 2 ? bar[2] : QChar('0')) != line.captured(2 + 2 * b).toInt())
+            Fail("the typed line " + line.captured(0) + ": block " + QString::number(b + 1) + "'s check digit");
+    }
+    if (bar.size() != 44 || digits != bar)
+        Fail("the bar code " + bar + " is not the typed line " + line.captured(0));
+    Say("slip: bar code " + bar + ", typed line " + line.captured(0).simplified());
+    Activate(lista);
+    QMdiArea* host = Host();
+    for (QMdiSubWindow* sub : host->subWindowList())
+        if (sub->widget() == lista)
+            host->setActiveSubWindow(sub);
+    Pause(300);
+    QTableView* grid = Grid(lista);
+    const int row = Row(grid, "SITUAÇÃO", "LANÇADO");
+    if (row < 0)
+        Fail("the DAMs' list shows no issued slip");
+    if (Cell(grid, row, "CÓDIGO DE BARRA") != bar)
+        Fail("the list's bar code " + Cell(grid, row, "CÓDIGO DE BARRA") + " is not the slip's " + bar);
+    if (bar.mid(4, 11).toLongLong() != 15000 || Cell(grid, row, "VALOR TOTAL") != "150,00")
+        Fail("the slip's value: bar code " + bar.mid(4, 11) + ", list " + Cell(grid, row, "VALOR TOTAL"));
+    const QString id = Cell(grid, row, "CÓDIGO");
+    if (!Done("dam-pdf-conferido", lista))
+        return false;
+
+    // The due date moved on: the list's action, the dialog filled, the change confirmed.
+    Choose(grid, row);
+    FExpected = "Data de vencimento alterada com sucesso!";
+    FModal = [this, hoje](QWidget* AWindow) {
+        if (AWindow->objectName() != "FAlterarVencimentoDAM")
+            Fail("the window " + AWindow->objectName() + " instead of the due date's");
+        Type(AWindow, "ed_novo_vencimento", Weekday(hoje, 20).toString("ddMMyyyy"));
+        Pause(200);
+        Shot(AWindow, QString("%1-dam-vencimento.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(AWindow, "btAlterar");
+        return true;
+    };
+    Click(lista, "bt_Vencimento");
+    Await("the due date's change", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Pause(500);
+    if (!FSeen.contains(FExpected))
+        Fail("the change of the due date did not say \"" + FExpected + "\"");
+    grid = Grid(lista);
+    const int novo = Row(grid, "VENCIMENTO", Weekday(hoje, 20).toString("dd/MM/yyyy"));
+    if (novo < 0)
+        Fail("the DAMs' list shows no slip due on " + Weekday(hoje, 20).toString("dd/MM/yyyy"));
+    Say("due date: slip " + Cell(grid, novo, "CÓDIGO") + " " + Cell(grid, novo, "SITUAÇÃO") + " due " +
+        Cell(grid, novo, "VENCIMENTO") + "; slip " + id + " " + Cell(grid, Row(grid, "CÓDIGO", id), "SITUAÇÃO"));
+    if (!Done("dam-vencimento-alterado", lista))
+        return false;
+
+    // Settled by hand: the list's action on the slip now due, paid today.
+    Choose(grid, novo);
+    FExpected = "Baixa realizada!";
+    FModal = [this, hoje](QWidget* AWindow) {
+        if (AWindow->objectName() != "FBaixarDAM")
+            Fail("the window " + AWindow->objectName() + " instead of the settlement's");
+        Type(AWindow, "ed_data_pagamento", hoje.toString("ddMMyyyy"));
+        Pause(200);
+        Shot(AWindow, QString("%1-dam-baixa.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(AWindow, "btDarBaixa");
+        return true;
+    };
+    Click(lista, "bt_Baixar");
+    Await("the settlement", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Pause(500);
+    if (!FSeen.contains(FExpected))
+        Fail("the settlement did not say \"Baixa realizada!\"");
+    FExpected.clear();
+    grid = Grid(lista);
+    const int pago = Row(grid, "SITUAÇÃO", "PAGO");
+    if (pago < 0)
+        Fail("the DAMs' list shows no paid slip");
+    Say("settled: slip " + Cell(grid, pago, "CÓDIGO") + " paid " + Cell(grid, pago, "VALOR PAGO") + " on " +
+        Cell(grid, pago, "DATA DE PAGAMENTO") + " (" + Cell(grid, pago, "BAIXA") + ")");
+    return Done("dam-baixado", lista);
+}
+
+// The property's IPTU: the exercise opened from the IPTU parameters, then a batch of the properties' range in
+// the IPTU window, processed and issued (their progress windows close by themselves once done), its slips
+// printed to PDF from their preview.
+bool TWalk::Iptu() {
+    const int ano = QDate::currentDate().year();
+    QWidget* parametros = Menu("MenuParametrosIPTU", "FParametrosImovelIPTU");
+    FModal = [this](QWidget* AWindow) {
+        if (AWindow->objectName() != "FAbrirNovoExercicio")
+            Fail("the window " + AWindow->objectName() + " instead of the new exercise's");
+        Say("new exercise: " + Child<QLineEdit>(AWindow, "ed_exercicio")->text() + ", reference " +
+            Child<QLineEdit>(AWindow, "ed_data_referencia")->text());
+        Shot(AWindow, QString("%1-iptu-novo-exercicio.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(AWindow, "btOk");
+        return true;
+    };
+    Click(parametros, "btNovoExercicio");
+    Await("the new exercise", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Pause(500);
+    auto* exercicios = Child<QComboBox>(parametros, "cb_data_exercicio");
+    Say("exercises: " + exercicios->currentText());
+    if (!exercicios->currentText().contains(QString::number(ano)))
+        Fail("the new exercise shows as " + exercicios->currentText());
+    if (!Done("iptu-exercicio", parametros))
+        return false;
+    // The exercise's general values and due dates, saved.
+    const QDate hoje = QDate::currentDate();
+    for (const auto& [campo, valor] :
+         TCampos{{"ed_exercicio_encerrado", "N"}, {"ed_valor_m2_terreno", "50,00"}, {"ed_valor_minimo_iptu", "10,00"},
+                 {"ed_vencimento_cota_unica", Weekday(hoje, 30).toString("dd/MM/yyyy")},
+                 {"ed_vencimento_1a_parcela", Weekday(hoje, 30).toString("dd/MM/yyyy")},
+                 {"ed_vencimento_2a_parcela", Weekday(hoje, 60).toString("dd/MM/yyyy")},
+                 {"ed_vencimento_3a_parcela", Weekday(hoje, 90).toString("dd/MM/yyyy")}})
+        if (Child<QWidget>(parametros, campo)->isEnabled())
+            Type(parametros, campo, valor);
+    // The factors' item values, the location factor's and the subtypes' values of the exercise (1: the plain
+    // value of a property), a single rate.
+    static const QRegularExpression item("^ed_f[a-z]_[a-z_]+_\\d+$");
+    for (auto* edit : parametros->findChildren<QLineEdit*>())
+        if (item.match(edit->objectName()).hasMatch() && edit->isEnabled())
+            Type(parametros, edit->objectName().toUtf8().constData(), "1,00");
+    for (const auto& [grade, editor] : {std::pair{"gridFatorLocalizacao", "ed_valor_fator_localizacao"},
+                                        std::pair{"gridSubtipos", "ed_valor_subtipo"}}) {
+        auto* tabela = Child<QTableWidget>(parametros, grade);
+        Reveal(tabela);
+        for (int r = 0; r < tabela->rowCount(); ++r) {
+            tabela->setCurrentCell(r, 0);
+            Type(parametros, editor, "1,0000");
+            Click(parametros, (QString(editor) + "_salvar").toUtf8().constData());
+        }
+    }
+    for (auto* radio : parametros->findChildren<QAbstractButton*>())
+        if (radio->text() == "Alíquota única") {
+            Reveal(radio);
+            QMetaObject::invokeMethod(radio, "click", Qt::QueuedConnection);
+            Pause(200);
+        }
+    Type(parametros, "ed_aliquota_unica", "1,00");
+    Reveal(Child<QWidget>(parametros, "ed_valor_minimo_iptu"));
+    Pause(200);
+    Shot(parametros, QString("%1-iptu-parametros.png").arg(FShot + 1, 2, 10, QChar('0')));
+    FExpected = "Configurações salvas!";
+    QPointer<QWidget> janela(parametros);  // the window closes once saved
+    Click(parametros, "btSalvar");
+    Await("the exercise's save", [&] { return FSeen.contains(FExpected); });
+    FExpected.clear();
+    Pause(300);
+    if (!Done("iptu-parametros-salvos", janela && janela->isVisible() ? janela.data() : nullptr))
+        return false;
+
+    QWidget* iptu = Menu("MenuIPTU", "FIPTUs");
+    FModal = [this](QWidget* AWindow) {
+        if (AWindow->objectName() != "FIPTUNovoLote")
+            Fail("the window " + AWindow->objectName() + " instead of the new batch's");
+        Type(AWindow, "ed_descricao", "LOTE DO PRIMEIRO DIA");
+        Pause(200);
+        Say("batch: " + Texts(AWindow));
+        Shot(AWindow, QString("%1-iptu-novo-lote.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(AWindow, "btCriarLote");
+        return true;
+    };
+    FExpected = "Lote criado com sucesso!";
+    Click(iptu, "btNovoLote");
+    Await("the new batch", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Pause(500);
+    if (!FSeen.contains(FExpected))
+        Fail("the new batch did not say \"" + FExpected + "\"");
+    FExpected.clear();
+    if (!Done("iptu-lote", iptu))
+        return false;
+
+    FWindows << "FIPTUProcessarLancamento" << "FIPTUEmitirLancamentos";
+    for (const auto& [botao, passo] : {std::pair{"btProcessar", "iptu-processado"}, std::pair{"btEmitir", "iptu-emitido"}}) {
+        // The run's window closes by itself after a run without errors; one that stops on errors waits for its
+        // "OK" and fails the walk with what it logged.
+        FModal = [this, passo = QString(passo)](QWidget* AWindow) {
+            auto* botao = Child<QPushButton>(AWindow, "bt_ok_cancelar");
+            if (botao->text() != "OK" || !botao->isEnabled())
+                return false;
+            Shot(AWindow, QString("%1-%2-janela.png").arg(FShot + 1, 2, 10, QChar('0')).arg(passo));
+            Fail("the run " + AWindow->windowTitle() + " ended with errors: " + Texts(AWindow));
+        };
+        Click(iptu, botao);
+        // The click returns once the run's window has closed (by itself, after a run without errors).
+        Await(QString("the run of ") + botao, [&] { return QApplication::activeModalWidget() == nullptr; }, 120000);
+        FModal = nullptr;
+        Pause(500);
+        Say("counters: " + Child<QLabel>(iptu, "lb_processado")->text() + ", " +
+            Child<QLabel>(iptu, "lb_emitido")->text() + ", " + Child<QLabel>(iptu, "lb_inconsistente")->text());
+        if (!Done(passo, iptu))
+            return false;
+    }
+    if (!Child<QLabel>(iptu, "lb_emitido")->text().endsWith("= 1"))
+        Fail("the batch's property was not issued: " + Child<QLabel>(iptu, "lb_emitido")->text());
+
+    if (Skip("iptu-carnes"))
+        return true;
+    // The slips: "Imprimir IPTU", "Carnês de IPTU".
+    auto* imprimir = Child<QPushButton>(iptu, "btImprimir");
+    QAction* carnes = nullptr;
+    for (QAction* a : imprimir->menu()->actions())
+        if (a->text() == "Carnês de IPTU")
+            carnes = a;
+    if (!carnes)
+        Fail("no \"Carnês de IPTU\" under \"Imprimir IPTU\"");
+    QPointer<QWidget> anterior = Find("ReportPreview");
+    if (anterior)
+        anterior->setObjectName("ReportPreviewDAM");
+    Say("menu Imprimir IPTU > Carnês de IPTU");
+    QMetaObject::invokeMethod(carnes, "trigger", Qt::QueuedConnection);
+    Await("the slips' preview", [&] { return Find("ReportPreview") != nullptr; });
+    Pause(500);
+    QWidget* preview = Find("ReportPreview");
+    Say("preview: " + preview->windowTitle());
+    if (!Done("iptu-carne-visualizacao", preview))
+        return false;
+    const QString pdf = PrintPdf(preview, "iptu-carne.pdf");
+    QStringList bars;
+    for (const QString& code : PdfCodes(pdf))
+        if (code.startsWith("I2/5:"))
+            bars << code.mid(5);
+    if (bars.isEmpty())
+        Fail("the IPTU slips' PDF holds no bar code");
+    Say("slips: " + QString::number(bars.size()) + " bar codes, the first " + bars.front());
+    return Done("iptu-carne-pdf", preview);
 }
 
 } // namespace zuv_first_day

@@ -246,6 +246,20 @@ protected:
     }
 };
 
+// The main window's IPTU window has a grid manager of its own; closing the program deletes the window with its
+// grids, which leave that manager before it goes.
+TEST_F(IptuJanelas, TheBatchWindowWithItsOwnGridManagerIsDeletedWithItsGrids) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    Amb.NovoLote();
+    auto* janela = new TFIPTUs;
+    janela->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+    EXPECT_GT(janela->GridLotes()->RecordCount(), 0);
+    delete janela;
+    QApplication::processEvents();
+}
+
 TEST_F(IptuJanelas, TheAssessmentWindowShowsItsCalculationsAndFollowsTheEmissionCancelling) {
     Amb.CriarExercicio2024();
     Amb.NovoImovel();
