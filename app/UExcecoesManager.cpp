@@ -14,6 +14,7 @@
 #include "UExcecoes.h"
 #include "UFuncoesPath.h"
 #include "uApplicationConfig.h"
+#include "uInstallationSettings.h"
 #include "uShellInterfaces.h"
 #include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -67,7 +68,15 @@ RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) 
         using K = Platform::Db::TDatabaseErrorKind;
         switch (e.Kind()) {
         case K::ConnectionLost: decision.Message = MensagemConexaoPerdida; break;
-        case K::StatementTimeout: decision.Message = MensagemTempoEsgotado; break;
+        case K::StatementTimeout: {
+            int segundos = 0;
+            try {
+                segundos = TInstallationSettings::Instance()->TempoLimiteBanco();
+            } catch (const std::exception&) {
+            }
+            decision.Message = MensagemTempoEsgotado(segundos);
+            break;
+        }
         case K::LockTimeout:
         case K::UpdateConflict: decision.Message = MensagemRegistroEmUso; break;
         default: break;
@@ -117,6 +126,13 @@ std::string TTratamentoExcecoes::CrashReport(std::exception_ptr AException) {
            << "\r\nclasse do erro     : " << className
            << "\r\nmensagem do erro   : " << message;
     return report.str();
+}
+
+std::string TTratamentoExcecoes::MensagemTempoEsgotado(int ASegundos) {
+    const std::string prazo = ASegundos > 0 ? "em " + std::to_string(ASegundos) + " s" : "dentro do tempo limite";
+    return "O servidor de banco de dados não respondeu " + prazo +
+           " e a operação foi interrompida; os dados da tela foram mantidos. Verifique se o servidor está em "
+           "funcionamento e repita a operação: se era uma gravação, confira antes se ela foi concluída.";
 }
 
 void TTratamentoExcecoes::SetAoPerderConexao(std::function<bool()> AReiniciar) {

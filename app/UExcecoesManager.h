@@ -65,9 +65,10 @@ public:
         "repita a operação.";
     static constexpr const char* MensagemVerificarServidor =
         " Verifique se o servidor de banco de dados está em funcionamento e repita a operação.";
-    static constexpr const char* MensagemTempoEsgotado =
-        "O servidor de banco de dados não respondeu dentro do tempo limite. A operação foi cancelada e nada dela "
-        "foi gravado: tente novamente em instantes.";
+    // What the clerk reads when a call to the database server passed the installation's time limit: the server
+    // stopped answering (or a statement ran that long). The connection connects anew at the next try. A save cut
+    // at its commit may still have been carried out by the server, hence the advice to check before repeating.
+    static std::string MensagemTempoEsgotado(int ASegundos);
     static constexpr const char* MensagemRegistroEmUso =
         "O registro está sendo alterado por outro usuário neste momento. Aguarde um instante e tente novamente.";
 

@@ -4,6 +4,7 @@
 #include "Platform.Db.Drivers.h"
 #include "UArquivoINI.h"
 #include "UFuncoesPath.h"
+#include "uInstallationSettings.h"
 
 namespace Zuv::App {
 
@@ -20,6 +21,8 @@ Platform::Db::TConnectionParams TdmConnection::DriverParams(const std::string& A
     params.SetValue("Protocol", "TCPIP");
     params.SetValue("CharacterSet", "WIN1252");
     params.SetValue("ExtendedMetadata", "False");
+    // No call waits on the server without end: a server that stopped answering is told to the clerk.
+    params.SetValue("StatementTimeout", std::to_string(TInstallationSettings::Instance()->TempoLimiteBanco()));
     return params;
 }
 

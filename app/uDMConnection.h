@@ -18,7 +18,8 @@ public:
     // Fills the driver parameters from "config.ini" (the database path by the folder rule); does not connect.
     void CarregarConfiguracoes();
 
-    // The driver parameters for the five connection settings and the database path.
+    // The driver parameters for the five connection settings and the database path, with the installation's time
+    // limit of every call to the server ("StatementTimeout").
     static Platform::Db::TConnectionParams DriverParams(const std::string& AHostName, int APort,
                                                         const std::string& ADatabase, const std::string& AUser,
                                                         const std::string& APassword);

@@ -261,6 +261,9 @@ std::string TInstalacaoLocal::ProblemaInstalacao(const std::string& AArquivo, bo
     std::string bytes;
     if (!segredos.empty() && (!Vantrel::XData::Base64Decode(segredos, bytes) || bytes.size() != 32))
         return "o valor \"ChaveSegredos\" não é uma chave de 32 bytes em Base64";
+    if (const std::string limite = value("TempoLimiteBanco");
+        !limite.empty() && TInstallationSettings::LerTempoLimiteBanco(limite) == 0)
+        return "o valor \"TempoLimiteBanco\" não é um número inteiro de segundos entre 1 e 3600";
     if (!ACompleto)
         return {};
     std::vector<const char*> required = {"ChavePrivada", "SenhaSuporteBase", "ChaveSegredos"};

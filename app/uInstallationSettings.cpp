@@ -67,6 +67,24 @@ Zuv::Nfse::Api::TVantrelApiSettings TInstallationSettings::NfseApi() const {
             Value("VersaoPrograma", false)};
 }
 
+int TInstallationSettings::LerTempoLimiteBanco(const std::string& AValor) {
+    long long segundos = 0;
+    if (!Platform::Rtl::TryStrToInt(Platform::Rtl::Trim(AValor), segundos) || segundos < 1 || segundos > 3600)
+        return 0;
+    return static_cast<int>(segundos);
+}
+
+int TInstallationSettings::TempoLimiteBanco() const {
+    const std::string value = Value("TempoLimiteBanco", false);
+    if (value.empty())
+        return TempoLimiteBancoPadrao;
+    const int segundos = LerTempoLimiteBanco(value);
+    if (segundos == 0)
+        throw EInstallationSettings("O valor \"TempoLimiteBanco\" do arquivo de configuração da instalação \"" +
+                                    FFilePath + "\" deve ser um número inteiro de segundos entre 1 e 3600.");
+    return segundos;
+}
+
 std::string TInstallationSettings::EnderecoWebFornecedor() const { return Value("EnderecoWebFornecedor", false); }
 
 } // namespace Zuv::App

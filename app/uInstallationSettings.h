@@ -53,6 +53,12 @@ public:
     // authorisation server's ("NfseAuthUrl"), and the product code and program version it names itself with
     // ("CodigoProduto", "VersaoPrograma"); empty when unset (the client then refuses to send, naming the key).
     Zuv::Nfse::Api::TVantrelApiSettings NfseApi() const;
+    // How long, in whole seconds, the program waits for the database server's answer to one call before it gives
+    // up and tells the clerk ("TempoLimiteBanco", 1 to 3600; TempoLimiteBancoPadrao when unset).
+    static constexpr int TempoLimiteBancoPadrao = 60;
+    int TempoLimiteBanco() const;
+    // The value of a "TempoLimiteBanco" text, or 0 when it is no whole number of seconds from 1 to 3600.
+    static int LerTempoLimiteBanco(const std::string& AValor);
 
     const std::string& FilePath() const { return FFilePath; }
 

@@ -7,7 +7,9 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
+#include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.Threads.h"
 #include "Platform.Widgets.Dialogs.h"
 
@@ -103,8 +105,30 @@ void TQtCrashReportDialog::ShowCrashReport(const std::string& AMessage, const st
     });
 }
 
+namespace {
+
+// Touched on the user interface's thread only (the hook is called for its statements alone).
+bool GEsperandoBanco = false;
+
+void MostrarEsperaBanco() {
+    if (GEsperandoBanco || !QCoreApplication::instance())
+        return;
+    GEsperandoBanco = true;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    // Run once the event loop takes up its work again: the action that ran the statements has ended.
+    QTimer::singleShot(0, QCoreApplication::instance(), [] {
+        QGuiApplication::restoreOverrideCursor();
+        GEsperandoBanco = false;
+    });
+}
+
+} // namespace
+
+void InstallDatabaseWaitCursor() { Platform::Db::SetStatementWaitHook(&MostrarEsperaBanco); }
+
 void InstallQtDialogs() {
     Platform::Widgets::InstallMainThreadDispatcher();
+    InstallDatabaseWaitCursor();
     Vantrel::Core::TDialogUtils::SetDialogForm(std::make_shared<TQtDialogForm>());
     Zuv::App::TTratamentoExcecoes::SetCrashReportDialog(std::make_shared<TQtCrashReportDialog>());
 }

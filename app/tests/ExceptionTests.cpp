@@ -197,66 +197,84 @@ TEST_F(HandlerTest, AFailingLogRowGoesIntoTheReportAndNeverOutOfTheHandler) {
         EXPECT_EQ(dialog->Reports[0].find(english), std::string::npos) << english;
 }
 
-// The workstation's own server killed under an open connection: the clerk reads that the connection was lost, in
-// Portuguese; the handler starts the server again, and the same connection works at its next use. The server is
-// one of the test's own, on a port of its own.
-TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnected) {
-    Platform::Db::Testing::TTempFolder folder("zuv-killed-server");
-    const std::string pasta = folder.Path().string() + "/zuv/";
-    const std::string anterior = TFuncoesPath::PastaAplicacao();
-    std::filesystem::create_directories(pasta + "dados");
-    TInstalacaoLocal::GerarSegredos(pasta + "instalacao.ini");
-    TFuncoesPath::SetPastaAplicacao(pasta);
-    TInstallationSettings::Reload();
-    const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
-    TInstalacaoLocal instalacao(pasta);
-    const int porta = TInstalacaoLocal::PortaLivre(3400);
-    const auto pid = [&] { return std::stoi(Platform::Rtl::ReadFileBytes(instalacao.PastaServidor() + "firebird.pid")); };
-    const auto matar = [&](int ASinal) {
-        const int server = pid();
-        ::kill(server, ASinal);
-        for (int i = 0; i < 600 && ::kill(server, 0) == 0; ++i)
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    };
-    struct RFim {
-        std::function<void()> F;
-        ~RFim() { F(); }
-    } fim{[&] {
-        try {
-            matar(SIGTERM);
-        } catch (...) {
-        }
-        TFuncoesPath::SetPastaAplicacao(anterior);
+// The workstation's own Firebird server, as the program sets it up, on a port of its own in a folder of its own
+// that becomes the program's folder for the test; ended and the folder given back at the end.
+class TServidorDoTeste {
+public:
+    // AInstalacaoExtra: lines added to "instalacao.ini" (settings of the installation under test).
+    explicit TServidorDoTeste(const std::string& AInstalacaoExtra = {})
+        : FFolder("zuv-own-server"), FPasta(FFolder.Path().string() + "/zuv/"), FAnterior(TFuncoesPath::PastaAplicacao()),
+          FInstalacao(FPasta) {
+        std::filesystem::create_directories(FPasta + "dados");
+        TInstalacaoLocal::GerarSegredos(FPasta + "instalacao.ini");
+        if (!AInstalacaoExtra.empty())
+            Platform::Rtl::WriteFileBytes(FPasta + "instalacao.ini",
+                                          Platform::Rtl::ReadFileBytes(FPasta + "instalacao.ini") + "\n" + AInstalacaoExtra, 0600);
+        TFuncoesPath::SetPastaAplicacao(FPasta);
         TInstallationSettings::Reload();
-        TTratamentoExcecoes::SetAoPerderConexao(nullptr);
-    }};
-    instalacao.CriarServidor(porta, senha);
-    {
+        const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
+        FPorta = TInstalacaoLocal::PortaLivre(3400);
+        FInstalacao.CriarServidor(FPorta, senha);
         TArquivoINI ini;
         ini.HostName = "127.0.0.1";
-        ini.Folder = pasta + "dados/";
-        ini.Port = porta;
+        ini.Folder = FPasta + "dados/";
+        ini.Port = FPorta;
         ini.User = "SYSDBA";
         ini.Password = senha;
         ini.Salvar();
+        FInstalacao.IniciarServidor(FPorta);
+        FParams = TdmConnection::DriverParams("127.0.0.1", FPorta, FPasta + "dados/zuv.fdb", "SYSDBA", senha);
+        Platform::Db::CreateFirebirdDatabase(FParams);
     }
-    instalacao.IniciarServidor(porta);
-    auto params = TdmConnection::DriverParams("127.0.0.1", porta, pasta + "dados/zuv.fdb", "SYSDBA", senha);
-    Platform::Db::CreateFirebirdDatabase(params);
-    auto connection = Platform::Db::CreateConnection(params);
-    connection->Connect();
-    const auto contar = [&] {
-        auto query = connection->CreateQuery();
-        query->SetSQLText("SELECT COUNT(*) FROM RDB$RELATIONS");
-        query->Open();
-        return query->Fields()[0].AsInteger();
-    };
-    EXPECT_GT(contar(), 0);
+    ~TServidorDoTeste() {
+        try {
+            Sinal(SIGCONT);
+            Sinal(SIGTERM, true);
+        } catch (...) {
+        }
+        TFuncoesPath::SetPastaAplicacao(FAnterior);
+        TInstallationSettings::Reload();
+        TTratamentoExcecoes::SetAoPerderConexao(nullptr);
+    }
+    // Sends a signal to the server process; AEsperarFim waits until the process is gone.
+    void Sinal(int ASinal, bool AEsperarFim = false) {
+        const int server = std::stoi(Platform::Rtl::ReadFileBytes(FInstalacao.PastaServidor() + "firebird.pid"));
+        ::kill(server, ASinal);
+        for (int i = 0; AEsperarFim && i < 600 && ::kill(server, 0) == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    TInstalacaoLocal& Instalacao() { return FInstalacao; }
+    int Porta() const { return FPorta; }
+    const Platform::Db::TConnectionParams& Params() const { return FParams; }
 
-    matar(SIGKILL);
+private:
+    Platform::Db::Testing::TTempFolder FFolder;
+    std::string FPasta;
+    std::string FAnterior;
+    TInstalacaoLocal FInstalacao;
+    int FPorta = 0;
+    Platform::Db::TConnectionParams FParams;
+};
+
+int ContarTabelas(Platform::Db::IDBConnection& AConnection) {
+    auto query = AConnection.CreateQuery();
+    query->SetSQLText("SELECT COUNT(*) FROM RDB$RELATIONS");
+    query->Open();
+    return query->Fields()[0].AsInteger();
+}
+
+// The workstation's own server killed under an open connection: the clerk reads that the connection was lost, in
+// Portuguese; the handler starts the server again, and the same connection works at its next use.
+TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnected) {
+    TServidorDoTeste servidor;
+    auto connection = Platform::Db::CreateConnection(servidor.Params());
+    connection->Connect();
+    EXPECT_GT(ContarTabelas(*connection), 0);
+
+    servidor.Sinal(SIGKILL, true);
     std::exception_ptr error;
     try {
-        contar();
+        ContarTabelas(*connection);
     } catch (...) {
         error = std::current_exception();
     }
@@ -265,16 +283,80 @@ TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnect
     EXPECT_EQ(decision.Action, TExceptionAction::ErrorBox);
     EXPECT_EQ(decision.Message, TTratamentoExcecoes::MensagemConexaoPerdida);
 
-    TTratamentoExcecoes::SetAoPerderConexao([&] { return instalacao.ReiniciarServidorSeParado(); });
+    TTratamentoExcecoes::SetAoPerderConexao([&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
     TTratamentoExcecoes::OnException(error);
     Platform::Rtl::TMainThreadDispatcher::ProcessPending();
     ASSERT_EQ(FForm->Shown().size(), 1u);
     EXPECT_EQ(FForm->Shown()[0].Message, std::string(TTratamentoExcecoes::MensagemConexaoPerdida) +
                                              TTratamentoExcecoes::MensagemServidorReiniciado);
-    EXPECT_TRUE(TInstalacaoLocal::PortaResponde(porta));
+    EXPECT_TRUE(TInstalacaoLocal::PortaResponde(servidor.Porta()));
     // The connection that lost its session connects again at its next use.
-    EXPECT_GT(contar(), 0);
+    EXPECT_GT(ContarTabelas(*connection), 0);
     // A server that answers is left alone.
-    EXPECT_FALSE(instalacao.ReiniciarServidorSeParado());
+    EXPECT_FALSE(servidor.Instalacao().ReiniciarServidorSeParado());
     connection->Disconnect();
+}
+
+// The workstation's own server stopped (SIGSTOP) while a save runs: the save ends at the installation's time limit
+// instead of holding the window, the clerk reads in Portuguese that the server did not answer within that many
+// seconds, nothing of the save is written, and once the server runs again the same connection works.
+TEST_F(HandlerTest, AStoppedServerEndsTheSaveAtTheTimeLimitInPortugueseAndTheConnectionWorksAfterIt) {
+    TServidorDoTeste servidor("TempoLimiteBanco=2\n");
+    EXPECT_EQ(TInstallationSettings::Instance()->TempoLimiteBanco(), 2);
+    EXPECT_EQ(servidor.Params().Value("StatementTimeout"), "2");
+    auto connection = Platform::Db::CreateConnection(servidor.Params());
+    connection->Connect();
+    connection->CreateQuery()->ExecSQL("CREATE TABLE CONTRIBUINTE (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(40))");
+    // The server also stops answering the program's own restart check: it is not restarted, only waited for.
+    TTratamentoExcecoes::SetAoPerderConexao([&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
+
+    servidor.Sinal(SIGSTOP);
+    const auto started = std::chrono::steady_clock::now();
+    std::exception_ptr error;
+    try {
+        auto tx = connection->BeginTransaction();
+        auto insert = connection->CreateQuery();
+        insert->SetSQLText("INSERT INTO CONTRIBUINTE (ID, NOME) VALUES (1, 'Maria')");
+        insert->ExecSQL();
+        tx->Commit();
+    } catch (...) {
+        error = std::current_exception();
+    }
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    ASSERT_TRUE(error);
+    EXPECT_GE(took, 1.9);
+    EXPECT_LT(took, 2.0 + 1.0 + 5.0);
+    TTratamentoExcecoes::OnException(error);
+    Platform::Rtl::TMainThreadDispatcher::ProcessPending();
+    ASSERT_EQ(FForm->Shown().size(), 1u);
+    EXPECT_EQ(FForm->Shown()[0].Message, TTratamentoExcecoes::MensagemTempoEsgotado(2));
+    EXPECT_NE(FForm->Shown()[0].Message.find("não respondeu em 2 s"), std::string::npos);
+
+    servidor.Sinal(SIGCONT);
+    EXPECT_GT(ContarTabelas(*connection), 0);
+    auto count = connection->CreateQuery();
+    count->SetSQLText("SELECT COUNT(*) FROM CONTRIBUINTE");
+    count->Open();
+    EXPECT_EQ(count->Fields()[0].AsInteger(), 0);
+    connection->Disconnect();
+}
+
+// A time limit that is no whole number of seconds is named, and the installation file is refused as damaged.
+TEST(InstallationTimeLimit, AnUnreadableLimitIsNamedAndRefused) {
+    for (const char* valor : {"0", "abc", "3601", "2.5", "-4"})
+        EXPECT_EQ(TInstallationSettings::LerTempoLimiteBanco(valor), 0) << valor;
+    EXPECT_EQ(TInstallationSettings::LerTempoLimiteBanco(" 45 "), 45);
+    Platform::Db::Testing::TTempFolder folder("zuv-time-limit");
+    const std::string arquivo = folder.Path().string() + "/instalacao.ini";
+    TInstalacaoLocal::GerarSegredos(arquivo);
+    EXPECT_EQ(TInstalacaoLocal::ProblemaInstalacao(arquivo, true, true), "");
+    EXPECT_EQ(TInstallationSettings(arquivo).TempoLimiteBanco(), TInstallationSettings::TempoLimiteBancoPadrao);
+    Platform::Rtl::WriteFileBytes(arquivo, Platform::Rtl::ReadFileBytes(arquivo) + "\nTempoLimiteBanco=depressa\n", 0600);
+    EXPECT_NE(TInstalacaoLocal::ProblemaInstalacao(arquivo, true, true).find("TempoLimiteBanco"), std::string::npos);
+    try {
+        TInstallationSettings(arquivo).TempoLimiteBanco();
+        ADD_FAILURE() << "the damaged limit was read";
+    } catch (const EInstallationSettings& e) {
+        EXPECT_NE(std::string(e.what()).find("TempoLimiteBanco"), std::string::npos);
+    }
 }

@@ -372,7 +372,9 @@ public:
 
 protected:
     TPlaceholderStyle PlaceholderStyle() const override { return TPlaceholderStyle::Question; }
+    // Connected first, so that the watch of a statement that connects anew holds the new attachment.
     bool DoOpen(const RParsedSql& sql, const std::vector<TValue>& values, std::vector<RFieldDef>& fields) override {
+        FSession->EnsureOpen();
         return FSession->Watched([&] { return DoOpenWatched(sql, values, fields); });
     }
     bool DoFetch(std::vector<TValue>& row) override {
@@ -385,6 +387,7 @@ protected:
         FSession->Watched([&] { ReleaseStatement(true); });
     }
     std::int64_t DoExecute(const RParsedSql& sql, const std::vector<TValue>& values) override {
+        FSession->EnsureOpen();
         return FSession->Watched([&] { return DoExecuteWatched(sql, values); });
     }
     void OnDatabaseError(const EDatabaseError& e) override { FSession->Noted(e); }

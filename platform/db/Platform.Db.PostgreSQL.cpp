@@ -1,16 +1,21 @@
 // The PostgreSQL driver over libpq: sessions, transactions, bound parameters and typed result fields.
 #include "Platform.Db.PostgreSQL.h"
 #include <libpq-fe.h>
+#include <sys/socket.h>
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cctype>
 #include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <list>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.QueryBase.h"
+#include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Text.h"
 
@@ -150,8 +155,16 @@ struct RPgStatement {
     std::string Name;
 };
 
+EDatabaseError TimedOut(double limit, const EDatabaseError* cause = nullptr)
+{
+    char seconds[32];
+    std::snprintf(seconds, sizeof seconds, "%g", limit);
+    return EDatabaseError(std::string("The database server did not answer within ") + seconds + " s", 0,
+                          cause ? cause->SqlState() : std::string(), TDatabaseErrorKind::StatementTimeout);
+}
+
 // What a connection, its transactions and its queries share; lives as long as the longest of them.
-struct TPgSession {
+struct TPgSession : IStatementCancel {
     TConnectionParams Params;
     PGconn* Conn = nullptr;
     bool Explicit = false;
@@ -173,6 +186,22 @@ struct TPgSession {
     std::vector<std::string> Unneeded;
     std::uint64_t NextStatement = 0;
     TParsedSqlCache ParsedSql;
+
+    // The server limits a statement's run itself (statement_timeout), but libpq waits without end on a server
+    // that stopped: a command still waiting a moment after the limit has its socket shut by the watchdog, which
+    // ends the wait; the connection is then lost and connects anew at its next use.
+    double StatementLimit = 0;
+    RStatementWatch Watch;
+    int WatchDepth = 0;
+    void CancelStatement(bool closeConnection) noexcept override
+    {
+        if (closeConnection && Conn) {
+            ::shutdown(PQsocket(Conn), SHUT_RDWR);
+        }
+    }
+    // Runs one command under the time limit (see TFbSession::Watched in the Firebird driver).
+    template <class F>
+    std::invoke_result_t<F&> Watched(F&& f);
 
     ~TPgSession() { Close(); }
 
@@ -202,14 +231,7 @@ struct TPgSession {
     }
     // Runs a statement without parameters that must not fail quietly (transaction control); returns the
     // server's command tag.
-    std::string Command(const char* sql)
-    {
-        TResult result(PQexec(Conn, sql));
-        if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
-            Raise(result.get());
-        }
-        return PQcmdStatus(result.get());
-    }
+    std::string Command(const char* sql);
     // The name of the statement prepared for key, preparing it first when needed.
     const std::string& StatementFor(const std::string& key, const std::string& sql, int count, const Oid* types)
     {
@@ -219,7 +241,7 @@ struct TPgSession {
         }
         DropUnneeded();
         std::string name = "zuv_" + std::to_string(++NextStatement);
-        TResult result(PQprepare(Conn, name.c_str(), sql.c_str(), count, types));
+        TResult result = Watched([&] { return TResult(PQprepare(Conn, name.c_str(), sql.c_str(), count, types)); });
         if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
             Raise(result.get());
         }
@@ -259,7 +281,7 @@ struct TPgSession {
         }
         for (const std::string& name : std::exchange(Unneeded, {})) {
             // The name is one of ours; a failure leaves only a statement the session's end drops.
-            TResult result(PQexec(Conn, ("DEALLOCATE " + name).c_str()));
+            Watched([&] { TResult result(PQexec(Conn, ("DEALLOCATE " + name).c_str())); });
         }
     }
     void EndExplicit(bool commit)
@@ -286,6 +308,81 @@ struct TPgSession {
         }
     }
 };
+
+class TPgWatchScope {
+public:
+    explicit TPgWatchScope(TPgSession& session) : FSession(session)
+    {
+        if (FSession.WatchDepth++ > 0 || !FSession.Conn) {
+            return;
+        }
+        NotifyStatementWait();
+        if (FSession.StatementLimit <= 0) {
+            return;
+        }
+        TStatementWatchdog::Instance().Arm(FSession.Watch, FSession,
+                                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                               std::chrono::duration<double>(FSession.StatementLimit)));
+        FArmed = true;
+    }
+    ~TPgWatchScope()
+    {
+        Finish();
+        --FSession.WatchDepth;
+    }
+    RStatementWatch::TStage Finish()
+    {
+        if (FArmed) {
+            FArmed = false;
+            FStage = TStatementWatchdog::Instance().Disarm(FSession.Watch);
+            if (FStage == RStatementWatch::ConnectionClosed) {
+                FSession.Lost = true;
+            }
+        }
+        return FStage;
+    }
+
+private:
+    TPgSession& FSession;
+    bool FArmed = false;
+    RStatementWatch::TStage FStage = RStatementWatch::Armed;
+};
+
+template <class F>
+std::invoke_result_t<F&> TPgSession::Watched(F&& f)
+{
+    TPgWatchScope scope(*this);
+    try {
+        if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
+            f();
+            if (scope.Finish() == RStatementWatch::ConnectionClosed) {
+                throw TimedOut(StatementLimit);
+            }
+        } else {
+            auto result = f();
+            if (scope.Finish() == RStatementWatch::ConnectionClosed) {
+                throw TimedOut(StatementLimit);
+            }
+            return result;
+        }
+    } catch (const EDatabaseError& e) {
+        if (scope.Finish() != RStatementWatch::ConnectionClosed) {
+            throw;
+        }
+        throw TimedOut(StatementLimit, &e);
+    }
+}
+
+std::string TPgSession::Command(const char* sql)
+{
+    return Watched([&] {
+        TResult result(PQexec(Conn, sql));
+        if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK) {
+            Raise(result.get());
+        }
+        return std::string(PQcmdStatus(result.get()));
+    });
+}
 
 void IgnoreNotice(void*, const char*) {}
 
@@ -323,6 +420,11 @@ void TPgSession::Open()
     add("application_name", application);
     const std::string encoding = "UTF8";
     add("client_encoding", encoding);
+    StatementLimit = TimeoutMilliseconds(Params, "StatementTimeout") / 1000.0;
+    // libpq bounds the whole connect, in whole seconds (at least 2).
+    const int connectLimit = StatementLimit > 0 ? std::max(2, static_cast<int>(std::ceil(StatementLimit))) : 0;
+    const std::string connectTimeout = connectLimit > 0 ? std::to_string(connectLimit) : std::string();
+    add("connect_timeout", connectTimeout);
     // Dates come back as "yyyy-mm-dd hh:nn:ss" whatever the server's default style is; the time limits of the
     // connection's statements are the session's own settings.
     std::string options = "-c DateStyle=ISO,YMD";
@@ -337,6 +439,8 @@ void TPgSession::Open()
     values.push_back(nullptr);
 
     // expand_dbname = 0: "Database" is a database name, never read as a connection string.
+    NotifyStatementWait();
+    const auto started = std::chrono::steady_clock::now();
     PGconn* conn = PQconnectdbParams(keys.data(), values.data(), 0);
     if (!conn) {
         throw EDatabaseError("Out of memory connecting to PostgreSQL");
@@ -346,6 +450,9 @@ void TPgSession::Open()
         PQfinish(conn);
         while (!message.empty() && (message.back() == '\n' || message.back() == ' ')) {
             message.pop_back();
+        }
+        if (connectLimit > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit)) {
+            throw TimedOut(connectLimit);
         }
         throw EDatabaseError(message.empty() ? "Cannot connect to PostgreSQL" : message);
     }
@@ -809,6 +916,11 @@ private:
     TResult Run(const RParsedSql& sql, const std::vector<TValue>& values)
     {
         FSession->EnsureOpen();
+        return FSession->Watched([&] { return RunWatched(sql, values); });
+    }
+
+    TResult RunWatched(const RParsedSql& sql, const std::vector<TValue>& values)
+    {
         const std::string* text = &sql.Sql;
         const std::vector<TValue>* sent = &values;
         std::string spreadSql;

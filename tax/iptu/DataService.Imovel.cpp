@@ -74,9 +74,15 @@ void TImovelService::EditarImovel(const std::shared_ptr<TImovel>& imovel, const 
     TIptuShell::VerificarPermissao("LAN_IMO_EDI");
     if (!imovel)
         throw EBusinessException("Nenhum imóvel foi informado.");
+    // The window works on a manager of its own, with the property read there: its values as read go into the
+    // condition of the update, so a save over a row another station changed since it was opened is refused.
+    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true);
+    const auto lido = dao->Manager().Find<TImovel>(TValue(imovel->Id()));
+    if (!lido)
+        throw EBusinessException("O imóvel não foi encontrado: ele pode ter sido excluído por outro usuário.");
     RFormCadastroPedido pedido;
     pedido.Modal = Modal;
-    const bool cancelado = imovel->Comando() == "C";
+    const bool cancelado = lido->Comando() == "C";
     if (cancelado) {
         pedido.Titulo = "Visualização de Imóvel   [IMÓVEL CANCELADO]";
         pedido.Modo = {"modoVisualizacao", "pnlCadastro"};
@@ -89,10 +95,7 @@ void TImovelService::EditarImovel(const std::shared_ptr<TImovel>& imovel, const 
     }
     pedido.Campos["Comando"] = TValue(std::string(cancelado ? "C" : "A"));
     pedido.Campos["ManterSequencial"] = TValue(ManterSequencial);
-    // The window works on a manager of its own, with the property attached as an existing row.
-    auto dao = std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true);
-    const TObjectRef entity = TObjectRef::Of(imovel);
-    dao->Update(entity);
+    const TObjectRef entity = TObjectRef::Of(lido);
     pedido.DAO = dao;
     pedido.Entity = entity;
     pedido.AoFechar = [dao, entity, Callback] {

@@ -3,6 +3,7 @@
 #include "Common.ValidationUtils.h"
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
+#include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -645,18 +646,23 @@ bool TCadImovelPresenter::AntesDeSalvar(const std::shared_ptr<TImovel>& AEntidad
     return novaLinha;
 }
 
-bool TCadImovelPresenter::Salvar(const std::shared_ptr<TImovel>& AImovel) {
+bool TCadImovelPresenter::Salvar(const std::shared_ptr<TImovel>& AImovel,
+                                 Vantrel::Persistence::TGenericDAO<TImovel>& ADao) {
     if (!Validar(AImovel->Codigo()))
         return false;
-    auto db = ConexaoPrincipal();
-    Vantrel::Persistence::TGenericDAO<TImovel> dao(false, db);
     PreencherObjeto(*AImovel);
-    auto tr = db->BeginTransaction();
+    const Platform::Orm::TObjectRef objeto = Platform::Orm::TObjectRef::Of(AImovel);
+    auto tr = ADao.Connection()->BeginTransaction();
+    // A new version is a new row: the loaded one leaves the manager as it was before the entity takes its new key.
+    // The loaded row kept is only flushed, with its values as read in the update's condition.
+    const bool anexado = ADao.Manager().IsAttached(objeto);
+    if (anexado && (Comando == 'I' || !ManterSequencial))
+        ADao.Evict(objeto);
     if (AntesDeSalvar(AImovel))
-        dao.Save(AImovel);
-    else
-        dao.Update(AImovel);
-    dao.Flush();
+        ADao.Save(AImovel);
+    else if (!anexado)
+        ADao.Update(AImovel);
+    ADao.Flush();
     tr->Commit();
     return true;
 }

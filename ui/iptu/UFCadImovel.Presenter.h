@@ -12,6 +12,10 @@
 namespace Zuv::Model {
 class TImovel;
 }
+namespace Vantrel::Persistence {
+template <class T>
+class TGenericDAO;
+}
 
 namespace Zuv::Ui::Iptu {
 
@@ -75,9 +79,12 @@ public:
     // Inside the save transaction: the version the save writes (a new property for "I", the next sequential
     // unless ManterSequencial) and the web access code. True when the entity is to be inserted as a new row.
     bool AntesDeSalvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel);
-    // The checks, the filling and the save: a new version row (a new property for "I") unless ManterSequencial.
-    // False when a check stopped it.
-    bool Salvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel);
+    // The checks, the filling and the save through the DAO the property was read with: a new version row (a new
+    // property for "I") unless ManterSequencial, else the loaded row, whose update carries the values as read (a
+    // row another station changed since is refused with EConcurrentUpdate and nothing is written). False when a
+    // check stopped it.
+    bool Salvar(const std::shared_ptr<Zuv::Model::TImovel>& AImovel,
+                Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel>& ADao);
     // The exemption reason id remembered when the property was shown (0 none).
     int IsencaoCarregada() const { return FIsencaoCarregada; }
 

@@ -11,6 +11,8 @@
 #include <QVBoxLayout>
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Db.Query.h"
+#include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.Threads.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Pages.h"
@@ -26,6 +28,8 @@
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Grid.View.h"
 #include "uQtDesktopShell.h"
+#include "Vantrel.UI.Dialogs.h"
+#include <thread>
 
 using namespace Zuv::Ui;
 using UiTest::TFCadRuaDemo;
@@ -616,3 +620,40 @@ TEST_F(WidgetTest, LeavingAnEditorWithAValueOutsideItsLimitsTellsSoAndKeepsTheFo
     EXPECT_EQ(Dialogs->Shown().size(), antes + 2);
     EXPECT_EQ(form->focusWidget(), form->edNome);
 }
+
+namespace {
+
+// A statement of the user interface's thread shows the wait cursor at once (while the thread is held in the call,
+// the display still draws it) and keeps it for the rest of the action; the event loop, idle again, takes it away.
+// A worker's statements leave the cursor alone.
+TEST_F(WidgetTest, TheWaitCursorShowsWhileTheWindowsStatementsRunAndGoesWhenTheActionEnds) {
+    Zuv::Ui::InstallDatabaseWaitCursor();
+    struct RReset {
+        ~RReset() { Platform::Db::SetStatementWaitHook(nullptr); }
+    } reset;
+    QApplication::processEvents();
+    ASSERT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    const auto count = [](Platform::Db::IDBConnection& AConnection) {
+        auto q = AConnection.CreateQuery();
+        q->SetSQLText("SELECT COUNT(*) FROM RDB$RELATIONS");
+        q->Open();
+        return q->Fields()[0].AsInteger();
+    };
+    EXPECT_GT(count(*UiTest::Connection()), 0);
+    ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    // More statements of the same action keep the one cursor.
+    count(*UiTest::Connection());
+    QApplication::processEvents();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+
+    std::thread worker([&] {
+        auto other = UiTest::Connection()->Clone();
+        count(*other);
+        other->Disconnect();
+    });
+    worker.join();
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+} // namespace

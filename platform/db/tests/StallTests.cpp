@@ -20,6 +20,7 @@
 
 using namespace Platform::Db;
 using Platform::Db::Testing::TTempFirebirdDatabase;
+using Platform::Db::Testing::TTempPostgresDatabase;
 using TClock = std::chrono::steady_clock;
 
 namespace {
@@ -107,6 +108,29 @@ private:
 
 double Seconds(TClock::duration d) { return std::chrono::duration<double>(d).count(); }
 
+// Runs work on a frozen server: it must fail as a call past its limit, within the limit and the watchdog's grace
+// (plus room for a loaded machine), never before the limit.
+void ExpectEndsWithin(const std::function<void()>& AWork, int ALimit) {
+    const auto started = TClock::now();
+    try {
+        AWork();
+        ADD_FAILURE() << "the call returned normally from a server that does not answer";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::StatementTimeout) << e.what();
+        EXPECT_NE(std::string(e.what()).find("within " + std::to_string(ALimit) + " s"), std::string::npos) << e.what();
+    }
+    const double took = Seconds(TClock::now() - started);
+    EXPECT_GE(took, ALimit - 0.1);
+    EXPECT_LT(took, ALimit + Seconds(TStatementWatchdog::CloseGrace) + 4.0);
+}
+
+int Count(IDBConnection& c, const std::string& sql) {
+    auto q = c.CreateQuery();
+    q->SetSQLText(sql);
+    q->Open();
+    return q->Fields()[0].AsInteger();
+}
+
 class FirebirdStall : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -124,27 +148,7 @@ protected:
         c->Connect();
         return c;
     }
-    static int Count(IDBConnection& c, const std::string& sql) {
-        auto q = c.CreateQuery();
-        q->SetSQLText(sql);
-        q->Open();
-        return q->Fields()[0].AsInteger();
-    }
-    // Runs work on a frozen server: it must fail as a statement past its limit, within the limit and the watchdog's
-    // grace (plus room for a loaded machine), never before the limit.
-    static void ExpectEndsAtTheLimit(const std::function<void()>& AWork) {
-        const auto started = TClock::now();
-        try {
-            AWork();
-            ADD_FAILURE() << "the call returned normally from a server that does not answer";
-        } catch (const EDatabaseError& e) {
-            EXPECT_EQ(e.Kind(), TDatabaseErrorKind::StatementTimeout) << e.what();
-            EXPECT_NE(std::string(e.what()).find("within 1 s"), std::string::npos) << e.what();
-        }
-        const double took = Seconds(TClock::now() - started);
-        EXPECT_GE(took, 0.9);
-        EXPECT_LT(took, 1.0 + Seconds(TStatementWatchdog::CloseGrace) + 4.0);
-    }
+    static void ExpectEndsAtTheLimit(const std::function<void()>& AWork) { ExpectEndsWithin(AWork, 1); }
 
     TTempFirebirdDatabase FDatabase{TTempFirebirdDatabase::TKind::Server};
     std::unique_ptr<TFreezableRelay> FRelay;
@@ -225,6 +229,42 @@ TEST_F(FirebirdStall, AStatementPastTheLimitOnAWorkingServerIsCancelledAndTheCon
     EXPECT_EQ(Count(*connection, "SELECT CURRENT_CONNECTION FROM RDB$DATABASE"), attachment);
     tx->Commit();
     EXPECT_EQ(Count(*FDatabase.Connect(), "SELECT COUNT(*) FROM PAI"), 2);
+}
+
+// libpq waits as long on a PostgreSQL server that stopped (its statement_timeout runs in the server): the command ends
+// a moment after the limit, the connect at libpq's own limit (two seconds at least), and the connection recovers.
+TEST(PostgresStall, ACommandToAServerThatStoppedEndsAfterTheLimitAndTheConnectionRecovers) {
+    TTempPostgresDatabase database;
+    auto setup = database.Connect();
+    setup->CreateQuery()->ExecSQL("CREATE TABLE PAI (ID INTEGER NOT NULL PRIMARY KEY, NOME VARCHAR(20))");
+    setup->CreateQuery()->ExecSQL("INSERT INTO PAI (ID, NOME) VALUES (1, 'um')");
+    const std::string port = database.Params().Value("Port");
+    TFreezableRelay relay(port.empty() ? 5432 : std::stoi(port));
+    TConnectionParams params = database.Params();
+    params.SetValue("Server", "127.0.0.1");
+    params.SetValue("Port", std::to_string(relay.Port()));
+    params.SetValue("StatementTimeout", "1");
+    for (const bool inTransaction : {false, true}) {
+        SCOPED_TRACE(inTransaction ? "a commit" : "a query");
+        auto connection = CreateConnection(params);
+        connection->Connect();
+        std::shared_ptr<IDBTransaction> tx;
+        if (inTransaction) {
+            tx = connection->BeginTransaction();
+            connection->CreateQuery()->ExecSQL("INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')");
+        }
+        relay.Freeze();
+        ExpectEndsWithin([&] { inTransaction ? tx->Commit() : (void)Count(*connection, "SELECT COUNT(*) FROM PAI"); }, 1);
+        EXPECT_TRUE(connection->Lost());
+        relay.Thaw();
+        tx.reset();
+        EXPECT_EQ(Count(*connection, "SELECT COUNT(*) FROM PAI WHERE ID = 1"), 1);
+    }
+    relay.Freeze();
+    auto late = CreateConnection(params);
+    ExpectEndsWithin([&] { late->Connect(); }, 2);
+    relay.Thaw();
+    EXPECT_EQ(Count(*late, "SELECT COUNT(*) FROM PAI WHERE ID = 1"), 1);
 }
 
 std::atomic<int> GWaitNotices{0};

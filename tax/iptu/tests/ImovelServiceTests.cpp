@@ -3,6 +3,7 @@
 #include <regex>
 #include "DataService.Imovel.h"
 #include "IptuTestes.h"
+#include "Platform.Orm.Exceptions.h"
 #include "Platform.Orm.Manager.h"
 #include "Vantrel.Exceptions.h"
 #include "Zuv.Iptu.Shell.h"
@@ -257,6 +258,44 @@ TEST_F(ImovelService, EditingOpensTheRegisteredWindowByNameInEditOrViewModeAndCa
     // Refused permission: nothing opens.
     Amb.NegarPermissao("LAN_IMO_EDI");
     EXPECT_THROW(imoveis->EditarImovel(ativo, [&] { ++retornos; }), Vantrel::Core::EBusinessException);
+    EXPECT_EQ(abertos.size(), 2u);
+    TIptuShell::RegistrarFormCadastro(SFormCadastroImovel, nullptr);
+}
+
+// Two stations on one property row: the register window the service opens holds the property as read, so a save
+// over a change another station made since is refused and writes nothing; opened again, the window reads that
+// change and its save goes through.
+TEST_F(ImovelService, TheRegisterWindowsSaveOverAnotherStationsChangeIsRefusedAndWritesNothing) {
+    std::vector<RFormCadastroPedido> abertos;
+    TIptuShell::RegistrarFormCadastro(SFormCadastroImovel,
+                                      [&](const RFormCadastroPedido& pedido) { abertos.push_back(pedido); });
+    RImovelTeste v;
+    v.Codigo = 60;
+    const int id = Amb.NovoImovel(v);
+    const auto numero = [&] { return Texto("SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(id)}}); };
+    auto imoveis = Imoveis();
+    imoveis->EditarImovel(id, [] {}, true);
+    ASSERT_EQ(abertos.size(), 1u);
+    auto outra = Amb.Conexao()->Clone();
+    Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID", {{"ID", TValue(id)}});
+    auto imovel = abertos[0].Entity.As<TImovel>();
+    imovel->SetLogradouroNumero(std::string("1234"));
+    EXPECT_THROW(abertos[0].DAO->Flush(), Platform::Orm::EConcurrentUpdate);
+    EXPECT_EQ(numero(), "900");
+    abertos[0].AoFechar();
+
+    imoveis->EditarImovel(id, [] {}, true);
+    ASSERT_EQ(abertos.size(), 2u);
+    imovel = abertos[1].Entity.As<TImovel>();
+    EXPECT_EQ(imovel->LogradouroNumero().Value(), "900");
+    imovel->SetLogradouroNumero(std::string("1234"));
+    abertos[1].DAO->Flush();
+    EXPECT_EQ(numero(), "1234");
+    abertos[1].AoFechar();
+    // A row another station deleted is told before any window opens.
+    Zuv::Iptu::Sql::Executar(*outra, "DELETE FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(id)}});
+    outra->Disconnect();
+    EXPECT_THROW(imoveis->EditarImovel(id, [] {}, true), Vantrel::Core::EBusinessException);
     EXPECT_EQ(abertos.size(), 2u);
     TIptuShell::RegistrarFormCadastro(SFormCadastroImovel, nullptr);
 }

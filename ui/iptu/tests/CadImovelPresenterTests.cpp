@@ -1,6 +1,7 @@
 // The property register window's field rules, driven without a display on a database of the current schema.
 #include <functional>
 #include <gtest/gtest.h>
+#include "Platform.Orm.Exceptions.h"
 #include "ContribuintesTeste.h"
 #include "Entidades.Zuv.h"
 #include "UFCadImovel.Presenter.h"
@@ -32,9 +33,11 @@ protected:
     // The fixture house of 2024, loaded for editing.
     std::shared_ptr<Zuv::Model::TImovel> Casa() {
         Amb.CriarExercicio2024();
-        Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel> dao(true, Amb.Conexao());
-        return dao.Find(TValue(Amb.NovoImovel()));
+        FDaoCasa = std::make_unique<Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel>>(true, Amb.Conexao());
+        return FDaoCasa->Find(TValue(Amb.NovoImovel()));
     }
+    // The DAO the fixture house was read with, which its saves go through.
+    std::unique_ptr<Vantrel::Persistence::TGenericDAO<Zuv::Model::TImovel>> FDaoCasa;
     void Editar(const Zuv::Model::TImovel& AImovel) {
         P.Comando = 'A';
         P.PreencherCampos(AImovel);
@@ -129,16 +132,16 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
     P.PreencherCampos(*imovel);
     P.AposNovoOuEditar(*imovel);
     P.Campos["ed_unidade"] = "";
-    EXPECT_FALSE(P.Salvar(imovel));
+    EXPECT_FALSE(P.Salvar(imovel, dao));
     EXPECT_EQ(UltimaMensagem(), "Localização cartográfica incompleta!");
     P.Campos["ed_unidade"] = "1";
     P.Escolher("ed_iluminacao", 0);
     P.Campos["ed_iluminacao_testada"] = "99,00";
-    EXPECT_FALSE(P.Salvar(imovel));
+    EXPECT_FALSE(P.Salvar(imovel, dao));
     EXPECT_EQ(UltimaMensagem(), "A testada servida por iluminação pública não pode ser maior que a testada do imóvel!");
     P.Campos["ed_iluminacao_testada"] = "12,00";
     P.Campos["ed_area_total_edificacao"] = "10,00";
-    EXPECT_FALSE(P.Salvar(imovel));
+    EXPECT_FALSE(P.Salvar(imovel, dao));
     EXPECT_EQ(UltimaMensagem(), "A área total da edificação deve ser maior ou igual a área da unidade!");
     P.Campos["ed_area_total_edificacao"] = "90,00";
     const int codigo = imovel->Codigo();
@@ -146,14 +149,28 @@ TEST_F(CadImovel, TheSaveChecksStopInOrderAndTwoSavesWriteTwoVersions) {
         return Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C",
                                        {{"C", TValue(codigo)}});
     };
-    ASSERT_TRUE(P.Salvar(imovel));
-    ASSERT_TRUE(P.Salvar(imovel));
+    ASSERT_TRUE(P.Salvar(imovel, dao));
+    ASSERT_TRUE(P.Salvar(imovel, dao));
     EXPECT_EQ(contar(), 3);
     EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT MAX(SEQUENCIAL) FROM TB_IMOVEL WHERE CODIGO = :C",
                                       {{"C", TValue(codigo)}}),
               3);
     P.ManterSequencial = true;
-    ASSERT_TRUE(P.Salvar(imovel));
+    ASSERT_TRUE(P.Salvar(imovel, dao));
+    EXPECT_EQ(contar(), 3);
+    // Another station changes the kept row's number since: this save of a number over it is refused and writes
+    // nothing.
+    const auto numero = [&] {
+        return Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID",
+                                     {{"ID", TValue(imovel->Id())}}).AsString();
+    };
+    auto outra = Amb.Conexao()->Clone();
+    Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID",
+                             {{"ID", TValue(imovel->Id())}});
+    outra->Disconnect();
+    P.Campos["ed_numero"] = "1234";
+    EXPECT_THROW(P.Salvar(imovel, dao), Platform::Orm::EConcurrentUpdate);
+    EXPECT_EQ(numero(), "900");
     EXPECT_EQ(contar(), 3);
 }
 
@@ -199,7 +216,7 @@ TEST_F(CadImovel, EachSaveCheckStopsWithItsMessageOnItsFieldAndWritesNothing) {
         Editar(*imovel);
         c.Mudar();
         focos.clear();
-        EXPECT_FALSE(P.Salvar(imovel));
+        EXPECT_FALSE(P.Salvar(imovel, *FDaoCasa));
         EXPECT_EQ(UltimaMensagem(), c.Mensagem);
         EXPECT_EQ(focos, std::vector<std::string>{c.Foco});
         EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C", {{"C", TValue(imovel->Codigo())}}), 1);
@@ -225,7 +242,7 @@ TEST_F(CadImovel, TheFirstOccupationItemSavesTheTwelveBuildingFactorsEmpty) {
     Editar(*imovel);
     ASSERT_GE(P.Listas["cb_fe_car"].Posicao, 0);
     P.Escolher("cb_ft_ocu", 0);
-    ASSERT_TRUE(P.Salvar(imovel)) << UltimaMensagem();
+    ASSERT_TRUE(P.Salvar(imovel, *FDaoCasa)) << UltimaMensagem();
     EXPECT_EQ(Inteiro(contar, {{"C", TValue(codigo)}, {"S", TValue(2)}}), 0);
     EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL WHERE CODIGO = :C AND SEQUENCIAL = 2 AND AREA_UNIDADE IS NULL "
                       "AND AREA_TOTAL_EDIFICACAO IS NULL AND QTD_PAVIMENTOS_EDIFICACAO IS NULL",
@@ -284,14 +301,14 @@ TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {
     ASSERT_TRUE(P.PaginaIsencao);
     P.Campos["ed_isencao"] = "2";
     P.Campos["lb_isencao"] = "TEMPLO RELIGIOSO";
-    ASSERT_TRUE(P.Salvar(imovel)) << UltimaMensagem();
+    ASSERT_TRUE(P.Salvar(imovel, dao)) << UltimaMensagem();
     EXPECT_EQ(imovel->IdIsencao().ValueOrDefault(0), 2);
     EXPECT_EQ(historicos(), std::vector<std::string>{"Motivo da isenção: TEMPLO RELIGIOSO"});
     // Shown again and saved unchanged: no entry.
     P.PreencherCampos(*imovel);
     EXPECT_EQ(P.IsencaoCarregada(), 2);
     P.AposNovoOuEditar(*imovel);
-    ASSERT_TRUE(P.Salvar(imovel));
+    ASSERT_TRUE(P.Salvar(imovel, dao));
     EXPECT_EQ(historicos().size(), 1u);
     // The exemption taken away: the cancellation entry.
     P.PreencherCampos(*imovel);
@@ -299,7 +316,7 @@ TEST_F(CadImovel, AChangedExemptionWritesItsHistoryAndAnUnchangedOneNone) {
     P.Escolher("cb_ft_ise_iptu", 1);
     P.Escolher("cb_ft_ise_tsu", 1);
     ASSERT_FALSE(P.PaginaIsencao);
-    ASSERT_TRUE(P.Salvar(imovel));
+    ASSERT_TRUE(P.Salvar(imovel, dao));
     EXPECT_FALSE(imovel->IdIsencao().HasValue());
     EXPECT_EQ(historicos(), (std::vector<std::string>{"Motivo da isenção: TEMPLO RELIGIOSO", "Isenção de IPTU/TSU cancelada."}));
 }

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QPointer>
 #include <QTimer>
 #include <QFocusEvent>
 #include <QStatusBar>
@@ -443,9 +444,13 @@ protected:
     }
     // A window a failed test left open goes with it, so that the next test finds only its own.
     void TearDown() override {
+        // Deleting a window deletes the top-level windows it owns: those are held by guarded pointers.
+        std::vector<QPointer<TFCadImovel>> janelas;
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (qobject_cast<TFCadImovel*>(w))
-                delete w;
+            if (auto* janela = qobject_cast<TFCadImovel*>(w))
+                janelas.emplace_back(janela);
+        for (const auto& janela : janelas)
+            delete janela.data();
         Zuv::App::TTratamentoExcecoes::SetCrashReportDialog(nullptr);
     }
     int Versoes() {
@@ -628,6 +633,38 @@ TEST_F(IptuCadImovel, ThePropertyListsNewPropertyOpensTheWindowOnANewProperty) {
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(fechou);
     EXPECT_EQ(Versoes(), 1);
+}
+
+// Two stations on one property: another station saves the row while this window edits it, keeping its sequential;
+// the window's save is refused with the register forms' message, writes nothing, and the window stays open with the
+// clerk's edit.
+TEST_F(IptuCadImovel, ASaveOverARowAnotherStationChangedIsRefusedAndWritesNothing) {
+    Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>()->EditarImovel(Imovel, [] {}, true, false);
+    TFCadImovel* janela = JanelaImovelAberta();
+    ASSERT_NE(janela, nullptr);
+    ASSERT_TRUE(janela->ManterSequencial());
+    auto outra = Amb.Conexao()->Clone();
+    Zuv::Iptu::Sql::Executar(*outra, "UPDATE TB_IMOVEL SET LOGRADOURO_NUMERO = '900' WHERE ID = :ID", {{"ID", TValue(Id)}});
+    outra->Disconnect();
+    auto* numero = qobject_cast<QLineEdit*>(janela->Controle("ed_numero"));
+    numero->setText(QStringLiteral("1234"));
+    emit numero->textEdited(numero->text());
+    DigitarEdificacao(*janela);
+    PreencherObrigatorios(*janela);
+    const auto antes = Amb.Dialogos().Shown().size();
+    Amb.Dialogos().PushAnswer(true);
+    janela->btSalvar()->click();
+    QApplication::processEvents();
+    Platform::Rtl::TMainThreadDispatcher::ProcessPending();
+    const auto caixas = Amb.Dialogos().Shown();
+    ASSERT_GT(caixas.size(), antes + 1);
+    EXPECT_EQ(caixas.back().Message, Zuv::App::TTratamentoExcecoes::MensagemRegistroAlterado);
+    EXPECT_EQ(Zuv::Iptu::Sql::Valor(*Amb.Conexao(), "SELECT LOGRADOURO_NUMERO FROM TB_IMOVEL WHERE ID = :ID",
+                                    {{"ID", TValue(Id)}}).AsString(),
+              "900");
+    EXPECT_EQ(Versoes(), 1);
+    EXPECT_EQ(JanelaImovelAberta(), janela);
+    EXPECT_EQ(numero->text(), QStringLiteral("1234"));
 }
 
 TEST_F(IptuCadImovel, ClosingTheWindowInEditAsksAndOnlyAYesCloses) {
