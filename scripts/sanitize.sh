@@ -31,7 +31,10 @@ if [ "$kind" = thread ] && [ ${#args[@]} -eq 0 ]; then
     targets+=(--target "${suite}_tests")
   done
 fi
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZUV_SANITIZE="$kind" >/dev/null
+# The test build's flags (scripts/test.sh): little optimisation, each target one unity batch, no benchmarks; line
+# tables only (-g1) so that a report names the lines without the cost of full debug information.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O1 -g1 -DNDEBUG" \
+  -DZUV_UNITY_BATCH_SIZE=0 -DZUV_BENCHES=OFF -DZUV_SANITIZE="$kind" >/dev/null
 cmake --build "$dir" -j"$jobs" "${targets[@]}"
 
 for service in scripts/start-firebird.sh scripts/start-postgres.sh; do

@@ -647,7 +647,9 @@ void THttpServer::Start() {
                 throw EHttpServerConfigError("Cannot load the TLS certificate: " + ec.message());
         }
         tcp::resolver resolver(impl.AcceptIoc());
-        for (auto& [port, listener] : byPort) {
+        for (auto& [port, entry] : byPort) {
+            // A named reference: clang before 16 does not let a lambda capture a structured binding.
+            auto& listener = entry;
             boost::system::error_code ec;
             // Any address: both families on one IPv6 socket, or IPv4 alone where the system has no IPv6.
             tcp::endpoint endpoint(net::ip::address_v6::any(), port);
