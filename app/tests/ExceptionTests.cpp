@@ -201,8 +201,10 @@ TEST_F(HandlerTest, AFailingLogRowGoesIntoTheReportAndNeverOutOfTheHandler) {
 // that becomes the program's folder for the test; ended and the folder given back at the end.
 class TServidorDoTeste {
 public:
-    // AInstalacaoExtra: lines added to "instalacao.ini" (settings of the installation under test).
-    explicit TServidorDoTeste(const std::string& AInstalacaoExtra = {})
+    // AInstalacaoExtra: lines added to "instalacao.ini" (settings of the installation under test). APortaInicial: where
+    // the search for a free port starts; each test takes a range of its own, since the shards of this program run at
+    // once and two searches started together would find the same port.
+    explicit TServidorDoTeste(int APortaInicial, const std::string& AInstalacaoExtra = {})
         : FFolder("zuv-own-server"), FPasta(FFolder.Path().string() + "/zuv/"), FAnterior(TFuncoesPath::PastaAplicacao()),
           FInstalacao(FPasta) {
         std::filesystem::create_directories(FPasta + "dados");
@@ -213,7 +215,7 @@ public:
         TFuncoesPath::SetPastaAplicacao(FPasta);
         TInstallationSettings::Reload();
         const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
-        FPorta = TInstalacaoLocal::PortaLivre(3400);
+        FPorta = TInstalacaoLocal::PortaLivre(APortaInicial);
         FInstalacao.CriarServidor(FPorta, senha);
         TArquivoINI ini;
         ini.HostName = "127.0.0.1";
@@ -266,7 +268,7 @@ int ContarTabelas(Platform::Db::IDBConnection& AConnection) {
 // The workstation's own server killed under an open connection: the clerk reads that the connection was lost, in
 // Portuguese; the handler starts the server again, and the same connection works at its next use.
 TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnected) {
-    TServidorDoTeste servidor;
+    TServidorDoTeste servidor(3400);
     auto connection = Platform::Db::CreateConnection(servidor.Params());
     connection->Connect();
     EXPECT_GT(ContarTabelas(*connection), 0);
@@ -301,7 +303,7 @@ TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnect
 // instead of holding the window, the clerk reads in Portuguese that the server did not answer within that many
 // seconds, nothing of the save is written, and once the server runs again the same connection works.
 TEST_F(HandlerTest, AStoppedServerEndsTheSaveAtTheTimeLimitInPortugueseAndTheConnectionWorksAfterIt) {
-    TServidorDoTeste servidor("TempoLimiteBanco=2\n");
+    TServidorDoTeste servidor(3450, "TempoLimiteBanco=2\n");
     EXPECT_EQ(TInstallationSettings::Instance()->TempoLimiteBanco(), 2);
     EXPECT_EQ(servidor.Params().Value("StatementTimeout"), "2");
     auto connection = Platform::Db::CreateConnection(servidor.Params());
