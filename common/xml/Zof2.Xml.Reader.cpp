@@ -1348,7 +1348,9 @@ std::string TXmlReader::ResolveEntityValue(const std::string& raw, bool charRefs
             std::string digits = ref.substr(hex ? 2 : 1);
             std::int64_t value = 0;
             bool ok = !digits.empty() && digits.size() <= 8;
-            for (char d : digits) {
+            // More than eight digits are written as they stand; they are not summed (their value overflows).
+            for (std::size_t k = 0; ok && k < digits.size(); ++k) {
+                const char d = digits[k];
                 if (hex ? !H::IsHexadecimalChar(static_cast<unsigned char>(d)) : !H::IsDecimalChar(static_cast<unsigned char>(d))) {
                     ok = false;
                     break;
