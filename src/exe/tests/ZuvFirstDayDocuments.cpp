@@ -20,6 +20,19 @@ QString Dia(int ADias = 0) { return QDate::currentDate().addDays(ADias).toString
 } // namespace
 
 bool TWalk::Documents() {
+    // The previews the earlier steps printed are closed first, as the clerk closes them, so that each preview found
+    // from here on is the one its step opened.
+    if (QMdiArea* host = Host())
+        for (QMdiSubWindow* sub : host->subWindowList())
+            if (sub->widget() && sub->widget()->objectName() == "ReportPreview") {
+                QPointer<QMdiSubWindow> tab(sub);
+                sub->close();
+                Await("an earlier preview's tab to close", [&] { return !tab || !tab->isVisible(); });
+            }
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->isVisible() && w->objectName() == "ReportPreview")
+            w->close();
+    Pause(300);
     if (!Skip("nota") && !Invoice())
         return false;
     if (!Skip("alvara") && !Permit())
