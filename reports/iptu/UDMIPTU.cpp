@@ -455,8 +455,54 @@ void ArgumentosFiltro(TReportLaunch& ALaunch, const RFiltroIptu& AFiltro) {
     ALaunch.Lista("ordem", ordem);
 }
 
+// The four-a-page slips are a report "frxDAMsIPTU" as the listing of a fiscal year's IPTU slips is: the catalogue,
+// one name per definition, keeps the slips under a name of their own, so that neither replaces the other.
+constexpr const char* CatalogoDAMsIPTU = "dmIPTU.frxDAMsIPTU";
+
 TReportLaunch& LogosSlip(TReportLaunch& ALaunch) {
     return ALaunch.Logomarcas(2).Logomarca("logomarca_canhoto", 1).Logomarca("logomarca_dam", 1);
+}
+
+// The first text the statement reads for the key ("" when none): a batch's description, an owner's name.
+std::string TextoDe(const char* ASql, int AId) {
+    try {
+        auto query = Zuv::App::GlobalDBConnection()->CreateQuery();
+        query->SetSQLText(ASql);
+        query->Params().ParamByName("id").SetValue(TValue(AId));
+        query->Open();
+        std::string texto = query->Eof() || query->Fields()[0].IsNull() ? std::string() : query->Fields()[0].AsString();
+        query->Close();
+        return Platform::Rtl::Trim(texto);
+    } catch (const std::exception&) {
+        // The title is a convenience: the slips print under their kind and key.
+        return {};
+    }
+}
+
+// The preview's title and the PDF's name: the booklet of a batch or of one assessment, the slips of the batches.
+std::string TituloCarne(int AIdLote, int AIdLancamento) {
+    if (AIdLancamento > 0) {
+        const std::string dono = TextoDe("select i.proprietario_nome from tb_iptu_lancamentos l join tb_imovel i on "
+                                         "i.id = l.id_imovel where l.id_lancamento = :id",
+                                         AIdLancamento);
+        const std::string titulo = "Carnê de IPTU - Lançamento nº " + std::to_string(AIdLancamento);
+        return dono.empty() ? titulo : titulo + " - " + dono;
+    }
+    const std::string lote = TextoDe("select descricao from tb_iptu_lotes where id_lote = :id", AIdLote);
+    const std::string titulo = "Carnês de IPTU - Lote nº " + std::to_string(AIdLote);
+    return lote.empty() ? titulo : titulo + " - " + lote;
+}
+
+std::string TituloDAMs(const std::vector<int>& ALotes) {
+    if (ALotes.size() == 1) {
+        const std::string lote = TextoDe("select descricao from tb_iptu_lotes where id_lote = :id", ALotes.front());
+        const std::string titulo = "DAMs de IPTU - Lote nº " + std::to_string(ALotes.front());
+        return lote.empty() ? titulo : titulo + " - " + lote;
+    }
+    std::string titulo = "DAMs de IPTU - Lotes nº ";
+    for (std::size_t i = 0; i < ALotes.size(); ++i)
+        titulo += (i ? ", " : "") + std::to_string(ALotes[i]);
+    return titulo;
 }
 
 } // namespace
@@ -475,6 +521,7 @@ Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirCarne(int id_lote, int id_
             return nullptr;
     }
     launch.Argumento("id_lote", TValue(id_lote)).Argumento("id_lancamento", TValue(id_lancamento));
+    launch.Titulo(TituloCarne(id_lote, id_lancamento));
     ArgumentosFiltro(launch, AFiltro);
     return LogosSlip(launch).Executar();
 }
@@ -482,7 +529,7 @@ Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirCarne(int id_lote, int id_
 Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirDAMsIPTU(const std::vector<int>& Lotes, bool ImprimirSomenteCotaUnica,
                                                                bool QuebrarPagina, int QtdDamFolha,
                                                                const RFiltroIptu& AFiltro) {
-    const char* nomes[] = {"frxDAMsIPTU", "frxDAMsIPTU_2", "frxIPTUDobravel"};
+    const char* nomes[] = {CatalogoDAMsIPTU, "frxDAMsIPTU_2", "frxIPTUDobravel"};
     if (QtdDamFolha < 0 || QtdDamFolha > 2) {
         Zuv::App::GlobalAccessControl()->VerificarPermissao("LAN_IPTU_LANC_IMP_CARN");
         return nullptr;
@@ -493,6 +540,7 @@ Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirDAMsIPTU(const std::vector
     for (int id : Lotes)
         lotes.push_back(std::to_string(id));
     launch.Lista("lotes", lotes);
+    launch.Titulo(TituloDAMs(Lotes));
     ArgumentosFiltro(launch, AFiltro);
     if (QtdDamFolha != 2) {
         launch.Argumento("somente_cota_unica", TValue(ImprimirSomenteCotaUnica));
@@ -504,7 +552,7 @@ Platform::Report::TPreparedReportPtr TdmIPTU::ImprimirDAMsIPTU(const std::vector
 void RegisterIptuTemplates() {
     TReportCatalog::Register("frxCarneIPTU", {[] { return TemplateCarneIPTU(false); }, &DadosCarneIPTU});
     TReportCatalog::Register("frxIPTUDobravel", {[] { return TemplateCarneIPTU(true); }, &DadosSlipsLoteIPTU});
-    TReportCatalog::Register("frxDAMsIPTU", {[] { return TemplateDAMsIPTU(false); }, &DadosSlipsLoteIPTU});
+    TReportCatalog::Register(CatalogoDAMsIPTU, {[] { return TemplateDAMsIPTU(false); }, &DadosSlipsLoteIPTU});
     TReportCatalog::Register("frxDAMsIPTU_2", {[] { return TemplateDAMsIPTU(true); }, &DadosSlipsLoteIPTU});
     Iptu::RegistrarListagensLote();
     Iptu::RegistrarRelatoriosExercicio();

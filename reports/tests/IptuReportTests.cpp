@@ -7,6 +7,8 @@
 #include "Platform.Db.Testing.h"
 #include "Platform.Report.Export.h"
 #include "UDMIPTU.h"
+#include "UFuncoesRelatorios.h"
+#include "Zuv.Reports.Listagens.h"
 
 using namespace DocumentSeed;
 using Platform::Rtl::TValue;
@@ -190,6 +192,44 @@ TEST_F(IptuReports, TheSlipModelsFillPagesOrBreakPerLocationAndModelTwoIgnoresIt
     EXPECT_EQ(Count(dobravel, "mObservacoesMailer"), 2u);
     EXPECT_FALSE(TdmIPTU::ImprimirDAMsIPTU({Lote}, true, true, 3));
     EXPECT_TRUE(FShown.Reports.empty());
+}
+
+// The preview's title (and so the PDF's proposed name) is the document's: its kind, the batch or the assessment
+// and what names it, never the template's name.
+TEST_F(IptuReports, TheBookletAndTheSlipsAreTitledByTheirBatchOrAssessment) {
+    const auto titulo = [this] {
+        auto report = Last();
+        return report ? report->Options.Title : std::string("(nothing shown)");
+    };
+    TdmIPTU::ImprimirCarne(Lote, 0);
+    EXPECT_EQ(titulo(), "Carnês de IPTU - Lote nº 97001 - LOTE IPTU");
+    TdmIPTU::ImprimirCarne(Lote, LancB);
+    EXPECT_EQ(titulo(), "Carnê de IPTU - Lançamento nº 97002 - Maria José Simões");
+    for (int modelo : {0, 1, 2}) {
+        TdmIPTU::ImprimirDAMsIPTU({Lote}, true, false, modelo);
+        EXPECT_EQ(titulo(), "DAMs de IPTU - Lote nº 97001 - LOTE IPTU") << modelo;
+    }
+    TdmIPTU::ImprimirDAMsIPTU({Lote, Lote + 1}, true, false, 0);
+    EXPECT_EQ(titulo(), "DAMs de IPTU - Lotes nº 97001, 97002");
+}
+
+// The batch's four-a-page slips and the listing of a fiscal year's IPTU slips carry the same report name: each
+// launcher prints its own, whichever module registered its templates last.
+TEST_F(IptuReports, TheBatchSlipsAndTheFiscalYearListingOfTheSameNameEachPrintTheirOwn) {
+    for (int volta = 0; volta < 2; ++volta) {
+        if (volta == 1)
+            Zuv::Reports::RegisterListingTemplates();  // the listings registered after the IPTU templates
+        TdmIPTU::ImprimirDAMsIPTU({Lote}, false, false, 0);
+        auto slips = Last();
+        ASSERT_TRUE(slips) << volta;
+        EXPECT_EQ(Count(slips, "mDamDoc"), 6u) << volta;
+        Zuv::Reports::TFuncoesRelatorios::ImprimirDAMsIPTU(Platform::Rtl::EncodeDate(2024, 1, 1),
+                                                           Platform::Rtl::EncodeDate(2024, 12, 31), "L");
+        auto listagem = Last();
+        ASSERT_TRUE(listagem) << volta;
+        EXPECT_EQ(Text(listagem, "mTitulo"), "RELATÓRIO DE DAM'S DE IPTU POR IMÓVEL") << volta;
+        EXPECT_EQ(Count(listagem, "mDamDoc"), 0u) << volta;
+    }
 }
 
 TEST_F(IptuReports, ARefusedKeyStopsTheBookletBeforeTheDialog) {
