@@ -103,27 +103,56 @@ public:
             FirstAccess();
         });
         boxes->start(100);
-        // A timer of its own: a timer does not fire again while its handler runs, and a modal window's handler
-        // meets boxes that the other one answers.
+        // The modal windows the steps expect, on a timer of their own: a timer does not fire again while its
+        // handler runs, and a window's handler meets boxes that the other one answers.
         auto* modal = new QTimer(this);
-        connect(modal, &QTimer::timeout, this, [this] { Modal(); });
+        connect(modal, &QTimer::timeout, this, [this] { Answers(); });
         modal->start(100);
+        // A wait's deadline is watched from a timer too: a modal window opened under the wait (the click it
+        // queued) runs its loop above the wait's own, which then never gets back to its clock.
+        auto* watchdog = new QTimer(this);
+        connect(watchdog, &QTimer::timeout, this, [this] {
+            for (const RWait& wait : FWaits)
+                if (wait.Clock.elapsed() > wait.Ms)
+                    Stalled(wait.What, wait.Ms);
+            // A modal window that no step expects, open a minute (the step that opened it waits under it, maybe
+            // before any wait of its own has begun).
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal != FModalSeen) {
+                FModalSeen = modal;
+                FModalClock.start();
+            } else if (modal && FModalClock.elapsed() > 60000 && !Expected(modal)) {
+                Stalled("an answer to the window " + modal->objectName() + " (" + modal->windowTitle() + ")", 60000);
+            }
+        });
+        watchdog->start(1000);
     }
 
 protected:
     // Spins the event loop until the condition holds; a minute without it fails the walk.
     void Await(const QString& AWhat, const std::function<bool()>& ACondition, int AMs = 60000) {
-        QElapsedTimer clock;
-        clock.start();
+        FWaits.push_back({AWhat, AMs, {}});
+        FWaits.back().Clock.start();
         while (!ACondition()) {
-            if (clock.elapsed() > AMs) {
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->isVisible())
-                        Shot(w, QString("espera-%1.png").arg(w->objectName()));
-                Fail("waited " + QString::number(AMs / 1000) + " s for " + AWhat);
-            }
+            if (FWaits.back().Clock.elapsed() > AMs)
+                Stalled(AWhat, AMs);
             Pause(50);
         }
+        FWaits.pop_back();
+    }
+    // A wait that timed out: the screenshots of the windows left open, and the walk fails naming them.
+    [[noreturn]] void Stalled(const QString& AWhat, int AMs) {
+        QStringList open;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->isVisible()) {
+                Shot(w, QString("espera-%1.png").arg(w->objectName()));
+                open << w->objectName() + (w == QApplication::activeModalWidget() ? " (modal)" : "");
+            }
+        QStringList pending;
+        for (const RAnswer& answer : FAnswers)
+            pending << answer.Window;
+        Fail("waited " + QString::number(AMs / 1000) + " s for " + AWhat + "; open: " + open.join(", ") +
+             (pending.isEmpty() ? QString() : "; windows still expected: " + pending.join(", ")));
     }
     static void Pause(int AMs) {
         QEventLoop loop;
@@ -185,23 +214,46 @@ protected:
         }
     }
 
-    // A modal window the step expects (a dialog that is no message box): the step's code waits under the
-    // window's own loop, so the timer hands the window to the step's handler, which fills and closes it; a
-    // handler that took the window is done.
-    void Modal() {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!FModal || FInModal || !modal || qobject_cast<QMessageBox*>(modal) || !modal->isVisible())
+    // The modal windows the steps expect, in their order: the step's code waits under the window's own loop, so
+    // this timer hands the window, once it has painted, to its handler, which fills it and clicks without waiting
+    // (the click queued runs after the handler has returned, and the next window finds the timer free). A handler
+    // that answers false keeps the window (a run's progress window watched until it closes by itself).
+    void Answers() {
+        if (FAnswering || FAnswers.empty())
             return;
-        const int ticks = modal->property("zuvTicks").toInt();
-        modal->setProperty("zuvTicks", ticks + 1);
-        if (ticks < 3)
+        RAnswer& next = FAnswers.front();
+        QWidget* w = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->isVisible() && !qobject_cast<QMessageBox*>(top) &&
+                (next.Window == "QFileDialog" ? qobject_cast<QFileDialog*>(top) != nullptr
+                                              : top->objectName() == next.Window))
+                w = top;
+        if (!w || ++next.Ticks < 4)  // a few ticks, so that the window has painted for its screenshot
             return;
-        FInModal = true;
-        const auto handler = FModal;
-        if (handler(modal))
-            FModal = nullptr;
-        FInModal = false;
+        FAnswering = true;
+        const int id = next.Id;
+        const auto act = next.Act;  // the handler may queue the next answer, moving the queue's entries
+        const bool done = act(w);
+        FAnswering = false;
+        if (done)
+            Forget(id);
     }
+    void Forget(int AId) {
+        for (auto it = FAnswers.begin(); it != FAnswers.end(); ++it)
+            if (it->Id == AId) {
+                FAnswers.erase(it);
+                return;
+            }
+    }
+    bool Expected(QWidget* AWindow) const {
+        for (const RAnswer& answer : FAnswers)
+            if (answer.Window == "QFileDialog" ? qobject_cast<QFileDialog*>(AWindow) != nullptr
+                                               : AWindow->objectName() == answer.Window)
+                return true;
+        return false;
+    }
+    // Whether the windows the step expected have all been answered, and none is open any more.
+    bool Answered() const { return FAnswers.empty() && QApplication::activeModalWidget() == nullptr; }
 
     QMainWindow* Main() { return qobject_cast<QMainWindow*>(Visible("FPrincipal")); }
     QMdiArea* Host() { return Main() ? Main()->findChild<QMdiArea*>("PainelTelaPrincipal") : nullptr; }
@@ -328,10 +380,8 @@ protected:
         QFile::remove(path);
         Say("print " + APreview->windowTitle() + " to " + AFile);
         const QString shot = QString("%1-salvar-pdf.png").arg(FShot + 1, 2, 10, QChar('0'));
-        FModal = [path, shot](QWidget* AWindow) {
+        Answer("QFileDialog", [path, shot](QWidget* AWindow) {
             auto* dialog = qobject_cast<QFileDialog*>(AWindow);
-            if (!dialog)
-                Fail("the window " + AWindow->windowTitle() + " instead of the PDF's save dialog");
             Say("save dialog: " + dialog->windowTitle() + ", proposed " +
                 dialog->selectedFiles().value(0).section('/', -1));
             Shot(dialog, shot);
@@ -343,9 +393,9 @@ protected:
             name->setText(path);
             QMetaObject::invokeMethod(buttons->button(QDialogButtonBox::Save), "click", Qt::QueuedConnection);
             return true;
-        };
+        });
         QMetaObject::invokeMethod(export_, "trigger", Qt::QueuedConnection);
-        Await("the PDF " + AFile, [&] { return QFileInfo(path).size() > 0 && !FModal; });
+        Await("the PDF " + AFile, [&] { return QFileInfo(path).size() > 0 && Answered(); });
         Pause(300);
         return path;
     }
@@ -502,9 +552,33 @@ protected:
     QString FExpected;   // the text of the message box the step waits for
     QString FSeen;       // the text of that box once shown
     QString FAnswerNo;   // a question containing this text is answered "Não"
-    std::function<bool(QWidget*)> FModal;  // the handler of the modal window the step expects
+    QString FReceitaIptu;  // the code of the IPTU's revenue, on the walk's agreement
     QStringList FWindows;  // windows of the program's own, with a text box, that are no error report
-    bool FInModal = false;
+    // The modal windows the steps expect next (Answer), and the waits under way (Await).
+    struct RAnswer {
+        int Id;
+        QString Window;
+        std::function<bool(QWidget*)> Act;
+        int Ticks;
+    };
+    std::vector<RAnswer> FAnswers;
+    int FAnswerIds = 0;
+    bool FAnswering = false;
+    struct RWait {
+        QString What;
+        int Ms;
+        QElapsedTimer Clock;
+    };
+    std::vector<RWait> FWaits;
+    QPointer<QWidget> FModalSeen;  // the modal window open at the watchdog's last tick, and since when
+    QElapsedTimer FModalClock;
+
+    // A modal window the step opens next, by its name ("QFileDialog" for the file dialog), answered by the
+    // handler once it has painted (see Answers); its id, to forget a window watched that closed by itself.
+    int Answer(const QString& AWindow, std::function<bool(QWidget*)> AAct) {
+        FAnswers.push_back({++FAnswerIds, AWindow, std::move(AAct), 0});
+        return FAnswerIds;
+    }
 
     // ---- The taxpayer's documents (ZuvFirstDayDocuments.cpp) ----
     bool Invoice();
@@ -520,17 +594,6 @@ protected:
     QString PrintPdf(const QString& AStep);
     // The symbols of the barcodes a PDF's pages show (pdftoppm, then zbarimg).
     static QStringList Barcodes(const QString& APdf);
-    // A modal window the step opens next (by its name; "QFileDialog" for the file dialog), answered from a timer
-    // once it has painted, since the step itself waits inside the window's loop.
-    void Answer(const QString& AWindow, std::function<void(QWidget*)> AAct);
-    struct RAnswer {
-        QString Window;
-        std::function<void(QWidget*)> Act;
-        int Ticks;
-    };
-    std::vector<RAnswer> FAnswers;
-    QTimer* FAnswerTimer = nullptr;
-    bool FAnswering = false;
     // ---- end of the taxpayer's documents ----
 };
 

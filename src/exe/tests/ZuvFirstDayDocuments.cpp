@@ -57,32 +57,6 @@ void TWalk::ExpectLabel(QWidget* AForm, const char* ALabel, const QString& AText
     Await(QString(ALabel) + " showing " + AText, [&] { return label->text().contains(AText); }, 10000);
 }
 
-void TWalk::Answer(const QString& AWindow, std::function<void(QWidget*)> AAct) {
-    FAnswers.push_back({AWindow, std::move(AAct), 0});
-    if (FAnswerTimer)
-        return;
-    // Modal windows run loops of their own, in which the walk's steps wait: they are answered from a timer.
-    FAnswerTimer = new QTimer(this);
-    connect(FAnswerTimer, &QTimer::timeout, this, [this] {
-        if (FAnswering || FAnswers.empty())
-            return;
-        RAnswer& next = FAnswers.front();
-        QWidget* w = nullptr;
-        for (QWidget* top : QApplication::topLevelWidgets())
-            if (top->isVisible() && (next.Window == "QFileDialog" ? qobject_cast<QFileDialog*>(top) != nullptr
-                                                                  : top->objectName() == next.Window))
-                w = top;
-        if (!w || ++next.Ticks < 4)  // a few ticks, so that the window has painted for its screenshot
-            return;
-        const auto act = std::move(next.Act);
-        FAnswers.erase(FAnswers.begin());
-        FAnswering = true;
-        act(w);
-        FAnswering = false;
-    });
-    FAnswerTimer->start(100);
-}
-
 QString TWalk::PrintPdf(const QString& AStep) {
     QWidget* preview = nullptr;
     Await("the preview of " + AStep, [&] {
@@ -111,6 +85,7 @@ QString TWalk::PrintPdf(const QString& AStep) {
             Fail("the save dialog has no file name field");
         nome->setText(path);
         QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+        return true;
     });
     QMetaObject::invokeMethod(Child<QAction>(preview, "actExportPdf"), "trigger", Qt::QueuedConnection);
     Await("the PDF of " + AStep, [&] { return QFileInfo(path).size() > 0; });
@@ -204,6 +179,7 @@ bool TWalk::Invoice() {
         Type(w, "ed_dam", "S");
         Shot(w, QString("%1-nota-opcoes-impressao.png").arg(FShot + 1, 2, 10, QChar('0')));
         Click(w, "btEmitir", false);
+        return true;
     });
     Save(f);
     const QString pdf = PrintPdf("nota-emitida");
@@ -234,8 +210,7 @@ bool TWalk::Permit() {
     if (!Register("MenuTipoAlvara", "FCadTipoAlvara", "tipo-alvara", {{"ed_descricao", "ALVARÁ DE FUNCIONAMENTO"}}))
         return false;
     const QString tipo = SavedCode("FCadTipoAlvara", "ed_id_tipo_alvara");
-    QWidget* lista = Menu("MenuAlvara", "FAlvaras");
-    Click(lista, "bt_Novo");
+    Click(Menu("MenuAlvara", "FAlvaras"), "bt_Novo");
     Await("the permit's form", [&] { return Find("FCadAlvara") != nullptr; });
     Pause(300);
     QWidget* f = Find("FCadAlvara");
@@ -247,18 +222,18 @@ bool TWalk::Permit() {
     Type(f, "ed_valor_base_calculo", "50,00");
     Pause(300);
     Shot(f, QString("%1-alvara-preenchido.png").arg(FShot + 1, 2, 10, QChar('0')));
-    Save(f);
-    // Saved as launched; issued from the list, its row chosen.
-    lista = Find("FAlvaras");
-    if (!lista)
-        Fail("the permit list closed");
+    // Saved, the form closes and the list offers to issue the permit: its print options, then its preview.
     Answer("FImprimirAlvara", [this](QWidget* w) {
         Shot(w, QString("%1-alvara-opcoes-impressao.png").arg(FShot + 1, 2, 10, QChar('0')));
         Click(w, "btEmitir", false);
+        return true;
     });
-    Click(lista, "bt_Emitir");
+    Save(f);
     PrintPdf("alvara-emitido");
-    return Done("alvara", Find("FAlvaras"));
+    QWidget* lista = Find("FAlvaras");
+    if (!lista)
+        Fail("the permit list closed");
+    return Done("alvara", lista);
 }
 
 // The clearance certificate of the taxpayer, whose slips are not yet due: negative, printed.
@@ -268,6 +243,7 @@ bool TWalk::Certificate() {
         Type(w, "ed_contribuinte", "1");
         Shot(w, QString("%1-certidao-preenchida.png").arg(FShot + 1, 2, 10, QChar('0')));
         Click(w, "bt_emitir", false);
+        return true;
     });
     Click(lista, "bt_Nova");
     const QString conteudo = PdfText(PrintPdf("certidao-emitida"));
@@ -326,6 +302,7 @@ bool TWalk::Listings() {
                 }
                 Shot(w, QString("%1-%2-escolha.png").arg(FShot + 1, 2, 10, QChar('0')).arg(passo));
                 Click(w, w->findChild<QAbstractButton*>("btOk") ? "btOk" : "bt_ok", false);
+                return true;
             });
         QMetaObject::invokeMethod(item, "trigger", Qt::QueuedConnection);
         const QString texto = PdfText(PrintPdf(passo));

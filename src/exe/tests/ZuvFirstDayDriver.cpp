@@ -121,7 +121,7 @@ bool TWalk::Parameters() {
     const std::vector<std::pair<const char*, QString>> campos{
         {"ed_empresa", "PREFEITURA MUNICIPAL DE PRIMEIRO DIA"}, {"ed_cnpj", "11222333000181"},
         {"ed_cep", "01001000"}, {"ed_uf", "SP"}, {"ed_cidade", "3550308"},
-        {"ed_logradouro", "2"}, {"ed_bairro", "2"}, {"ed_numero", "100"},
+        {"ed_logradouro", "2"}, {"ed_bairro", "2"}, {"ed_numero", "100"}, {"ed_iptu", FReceitaIptu},
         {"ed_multa_diaria", "0,33"}, {"ed_multa_teto", "20,00"}, {"ed_exibir_multa_juros", "S"},
         {"ed_numeracao_nota", "A"}, {"edNotaSerie", "1"}, {"ed_imprimir_op", "S"},
         {"ed_preencher_data_na_op", "N"}, {"ed_exibir_info_credito_conta_corrente_op", "N"},
@@ -164,6 +164,9 @@ bool TWalk::Registers() {
                   {{"ed_codigo_orcamento", "1112.02.00"}, {"ed_descricao", "IPTU"}, {"ed_tipo", "V"},
                    {"ed_aliquota", "10,00"}, {"ed_possui_teto", "N"}, {"ed_convenio", "1"}}))
         return false;
+    // The revenue of the agreement just made: the IPTU's in the parameters (the one the database comes with has
+    // no agreement, and its slips no bar code), and the free DAM's.
+    FReceitaIptu = SavedCode("FCadReceitas");
     if (!Register("MenuTabelaLogradouros", "FCadLogradouros", "logradouro",
                   {{"ed_descricao", "DAS FLORES"}, {"ed_tipo", "1"}, {"ed_cidade", "3550308"}}))
         return false;
@@ -250,7 +253,7 @@ bool TWalk::FreeDam() {
           5000);
     Type(f, "ed_valor_base_calculo", "1500,00");
     ClickCaption(f, "Adicionar Imposto/Taxa");
-    Type(f, "ed_imposto", "6");
+    Type(f, "ed_imposto", FReceitaIptu);
     Await("the revenue's name", [&] { return !Child<QLabel>(f, "lb_imposto")->text().isEmpty(); }, 5000);
     Type(f, "ed_tipo", "V");
     Type(f, "ed_aliquota", "150,00");
@@ -314,17 +317,15 @@ bool TWalk::FreeDam() {
     // The due date moved on: the list's action, the dialog filled, the change confirmed.
     Choose(grid, row);
     FExpected = "Data de vencimento alterada com sucesso!";
-    FModal = [this, hoje](QWidget* AWindow) {
-        if (AWindow->objectName() != "FAlterarVencimentoDAM")
-            Fail("the window " + AWindow->objectName() + " instead of the due date's");
+    Answer("FAlterarVencimentoDAM", [this, hoje](QWidget* AWindow) {
         Type(AWindow, "ed_novo_vencimento", Weekday(hoje, 20).toString("ddMMyyyy"));
         Pause(200);
         Shot(AWindow, QString("%1-dam-vencimento.png").arg(FShot + 1, 2, 10, QChar('0')));
-        Click(AWindow, "btAlterar");
+        Click(AWindow, "btAlterar", false);
         return true;
-    };
+    });
     Click(lista, "bt_Vencimento");
-    Await("the due date's change", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Await("the due date's change", [&] { return Answered(); });
     Pause(500);
     if (!FSeen.contains(FExpected))
         Fail("the change of the due date did not say \"" + FExpected + "\"");
@@ -340,17 +341,15 @@ bool TWalk::FreeDam() {
     // Settled by hand: the list's action on the slip now due, paid today.
     Choose(grid, novo);
     FExpected = "Baixa realizada!";
-    FModal = [this, hoje](QWidget* AWindow) {
-        if (AWindow->objectName() != "FBaixarDAM")
-            Fail("the window " + AWindow->objectName() + " instead of the settlement's");
+    Answer("FBaixarDAM", [this, hoje](QWidget* AWindow) {
         Type(AWindow, "ed_data_pagamento", hoje.toString("ddMMyyyy"));
         Pause(200);
         Shot(AWindow, QString("%1-dam-baixa.png").arg(FShot + 1, 2, 10, QChar('0')));
-        Click(AWindow, "btDarBaixa");
+        Click(AWindow, "btDarBaixa", false);
         return true;
-    };
+    });
     Click(lista, "bt_Baixar");
-    Await("the settlement", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Await("the settlement", [&] { return Answered(); });
     Pause(500);
     if (!FSeen.contains(FExpected))
         Fail("the settlement did not say \"Baixa realizada!\"");
@@ -370,17 +369,15 @@ bool TWalk::FreeDam() {
 bool TWalk::Iptu() {
     const int ano = QDate::currentDate().year();
     QWidget* parametros = Menu("MenuParametrosIPTU", "FParametrosImovelIPTU");
-    FModal = [this](QWidget* AWindow) {
-        if (AWindow->objectName() != "FAbrirNovoExercicio")
-            Fail("the window " + AWindow->objectName() + " instead of the new exercise's");
+    Answer("FAbrirNovoExercicio", [this](QWidget* AWindow) {
         Say("new exercise: " + Child<QLineEdit>(AWindow, "ed_exercicio")->text() + ", reference " +
             Child<QLineEdit>(AWindow, "ed_data_referencia")->text());
         Shot(AWindow, QString("%1-iptu-novo-exercicio.png").arg(FShot + 1, 2, 10, QChar('0')));
-        Click(AWindow, "btOk");
+        Click(AWindow, "btOk", false);
         return true;
-    };
+    });
     Click(parametros, "btNovoExercicio");
-    Await("the new exercise", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Await("the new exercise", [&] { return Answered(); });
     Pause(500);
     auto* exercicios = Child<QComboBox>(parametros, "cb_data_exercicio");
     Say("exercises: " + exercicios->currentText());
@@ -434,19 +431,17 @@ bool TWalk::Iptu() {
         return false;
 
     QWidget* iptu = Menu("MenuIPTU", "FIPTUs");
-    FModal = [this](QWidget* AWindow) {
-        if (AWindow->objectName() != "FIPTUNovoLote")
-            Fail("the window " + AWindow->objectName() + " instead of the new batch's");
+    Answer("FIPTUNovoLote", [this](QWidget* AWindow) {
         Type(AWindow, "ed_descricao", "LOTE DO PRIMEIRO DIA");
         Pause(200);
         Say("batch: " + Texts(AWindow));
         Shot(AWindow, QString("%1-iptu-novo-lote.png").arg(FShot + 1, 2, 10, QChar('0')));
-        Click(AWindow, "btCriarLote");
+        Click(AWindow, "btCriarLote", false);
         return true;
-    };
+    });
     FExpected = "Lote criado com sucesso!";
     Click(iptu, "btNovoLote");
-    Await("the new batch", [&] { return !FModal && QApplication::activeModalWidget() == nullptr; });
+    Await("the new batch", [&] { return Answered(); });
     Pause(500);
     if (!FSeen.contains(FExpected))
         Fail("the new batch did not say \"" + FExpected + "\"");
@@ -458,17 +453,18 @@ bool TWalk::Iptu() {
     for (const auto& [botao, passo] : {std::pair{"btProcessar", "iptu-processado"}, std::pair{"btEmitir", "iptu-emitido"}}) {
         // The run's window closes by itself after a run without errors; one that stops on errors waits for its
         // "OK" and fails the walk with what it logged.
-        FModal = [this, passo = QString(passo)](QWidget* AWindow) {
+        const int vigia = Answer(QString(botao) == "btProcessar" ? "FIPTUProcessarLancamento" : "FIPTUEmitirLancamentos",
+                                 [this, passo = QString(passo)](QWidget* AWindow) {
             auto* botao = Child<QPushButton>(AWindow, "bt_ok_cancelar");
             if (botao->text() != "OK" || !botao->isEnabled())
                 return false;
             Shot(AWindow, QString("%1-%2-janela.png").arg(FShot + 1, 2, 10, QChar('0')).arg(passo));
             Fail("the run " + AWindow->windowTitle() + " ended with errors: " + Texts(AWindow));
-        };
+        });
         Click(iptu, botao);
         // The click returns once the run's window has closed (by itself, after a run without errors).
         Await(QString("the run of ") + botao, [&] { return QApplication::activeModalWidget() == nullptr; }, 120000);
-        FModal = nullptr;
+        Forget(vigia);
         Pause(500);
         Say("counters: " + Child<QLabel>(iptu, "lb_processado")->text() + ", " +
             Child<QLabel>(iptu, "lb_emitido")->text() + ", " + Child<QLabel>(iptu, "lb_inconsistente")->text());
@@ -491,12 +487,22 @@ bool TWalk::Iptu() {
     QPointer<QWidget> anterior = Find("ReportPreview");
     if (anterior)
         anterior->setObjectName("ReportPreviewDAM");
+    // The slips' header and note, as the batch keeps them, confirmed.
+    Answer("FLinhasCarneIPTU", [this](QWidget* AWindow) {
+        Say("slips' lines: " + Child<QLineEdit>(AWindow, "ed_dam_linha1")->text() + " | " +
+            Child<QLineEdit>(AWindow, "ed_dam_linha2")->text());
+        Shot(AWindow, QString("%1-iptu-carne-linhas.png").arg(FShot + 1, 2, 10, QChar('0')));
+        Click(AWindow, "btImprimir", false);
+        return true;
+    });
     Say("menu Imprimir IPTU > Carnês de IPTU");
     QMetaObject::invokeMethod(carnes, "trigger", Qt::QueuedConnection);
     Await("the slips' preview", [&] { return Find("ReportPreview") != nullptr; });
     Pause(500);
     QWidget* preview = Find("ReportPreview");
     Say("preview: " + preview->windowTitle());
+    if (preview->windowTitle().startsWith("frx"))
+        Fail("the slips' preview is titled " + preview->windowTitle());
     if (!Done("iptu-carne-visualizacao", preview))
         return false;
     const QString pdf = PrintPdf(preview, "iptu-carne.pdf");
