@@ -4,6 +4,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDialog>
+#include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -182,6 +183,18 @@ private:
 
 } // namespace
 
+namespace {
+
+// A slip line's field as wide as the longest line it takes, its text shown from the start: the clerk reads the
+// whole header or note the slips will print.
+void LarguraLinhaDam(QLineEdit* ALinha, QChar ALetra) {
+    const QFontMetrics medida(ALinha->font());
+    ALinha->setMinimumWidth(medida.horizontalAdvance(QString(ALinha->maxLength(), ALetra)) + 12);
+    ALinha->setCursorPosition(0);
+}
+
+} // namespace
+
 bool DialogoLinhasCarne(int ALoteId) {
     auto lotes = Servico<Zuv::Model::IIptuLoteService>();
     TDialogoIptu dialogo("FLinhasCarneIPTU");
@@ -193,6 +206,8 @@ bool DialogoLinhasCarne(int ALoteId) {
     auto* linha2 = new QLineEdit(QD(lotes->Linha2(ALoteId)), &dialogo);
     linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
+    LarguraLinhaDam(linha1, QLatin1Char('N'));  // the header is in capitals
+    LarguraLinhaDam(linha2, QLatin1Char('n'));
     auto* imprimir = new QPushButton(QStringLiteral("Imprimir"), &dialogo);
     imprimir->setObjectName(QStringLiteral("btImprimir"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);
@@ -247,6 +262,8 @@ void DialogoImprimirDAMsIPTU() {
     auto* linha2 = new QLineEdit(QD(p.Linha2), &dialogo);
     linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
+    LarguraLinhaDam(linha1, QLatin1Char('N'));
+    LarguraLinhaDam(linha2, QLatin1Char('n'));
     auto* imprimir = new QPushButton(QStringLiteral("Imprimir DAMs de IPTU"), &dialogo);
     imprimir->setObjectName(QStringLiteral("btImprimir"));
     auto* cancelar = new QPushButton(QStringLiteral("Cancelar"), &dialogo);

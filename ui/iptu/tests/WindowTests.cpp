@@ -2,6 +2,7 @@
 // the parameters window's save reaches the database; both leave their screenshots in the build folder
 // (screenshots/), from the X server's screen under Xvfb (ctest ui_iptu_screens_xvfb) and from the widget elsewhere.
 #include <gtest/gtest.h>
+#include <tuple>
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -1250,6 +1251,43 @@ TEST_F(IptuDialogos, EnterMovesAlongEachDialogsFieldsToItsButton) {
                              : std::vector<std::string>{});
     }
     EXPECT_EQ(Zuv::Iptu::Sql::Inteiro(*Amb.Conexao(), "SELECT COUNT(*) FROM TB_IPTU_LOTES"), 1);
+}
+
+// The slips' header and note, as long as a batch keeps them, show whole in both dialogs that edit them.
+TEST_F(IptuDialogos, TheSlipLinesFieldsShowTheLongestHeaderAndNoteWhole) {
+    Amb.CriarExercicio2024();
+    Amb.NovoImovel();
+    const int lote = Amb.NovoLote();
+    const QString linha1 = QStringLiteral("SECRETARIA MUNICIPAL DE FINANÇAS - IPTU");
+    const QString linha2 = QStringLiteral(
+        "Após o vencimento, solicite a 2ª via nos postos de atendimento ou no site da Prefeitura Municipal.");
+    Zuv::Iptu::Sql::Executar(*Amb.Conexao(),
+                             "UPDATE TB_IPTU_LOTES SET DAM_LINHA1 = :L1, DAM_LINHA2 = :L2 WHERE ID_LOTE = :ID",
+                             {{"L1", Platform::Rtl::TValue(linha1.toStdString())},
+                              {"L2", Platform::Rtl::TValue(linha2.toStdString())},
+                              {"ID", Platform::Rtl::TValue(lote)}});
+    const std::vector<std::pair<const char*, std::function<void()>>> dialogos = {
+        {"FLinhasCarneIPTU", [lote] { DialogoLinhasCarne(lote); }},
+        {"FImprimirDAMsIPTU", [] { DialogoImprimirDAMsIPTU(); }},
+    };
+    for (const auto& [nome, abrir] : dialogos) {
+        SCOPED_TRACE(nome);
+        std::vector<std::tuple<QString, int, int>> campos;  // text, its width, the field's
+        TResposta resposta(QString::fromLatin1(nome), [&](QDialog& ADialogo) {
+            for (const char* campo : {"ed_dam_linha1", "ed_dam_linha2"})
+                if (auto* edit = ADialogo.findChild<QLineEdit*>(QString::fromLatin1(campo)))
+                    campos.emplace_back(edit->text(), edit->fontMetrics().horizontalAdvance(edit->text()),
+                                        edit->contentsRect().width());
+            ADialogo.done(0);
+        });
+        abrir();
+        EXPECT_TRUE(resposta.Respondeu);
+        ASSERT_EQ(campos.size(), 2u);
+        EXPECT_EQ(std::get<0>(campos[0]), linha1);
+        EXPECT_EQ(std::get<0>(campos[1]), linha2);
+        for (const auto& [texto, largura, campo] : campos)
+            EXPECT_LE(largura + 4, campo) << texto.toStdString();
+    }
 }
 
 TEST_F(IptuDialogos, EscInTheNewBatchDialogAsksAndANoKeepsItOpenWithItsInput) {
