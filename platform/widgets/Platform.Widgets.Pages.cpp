@@ -3,6 +3,9 @@
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
+#include <QStyleOptionTab>
 #include <QTabBar>
 
 namespace Platform::Widgets {
@@ -53,11 +56,37 @@ void TButtonBar::AddLeft(QWidget* AWidget) {
     FLayout->insertWidget(FLeftCount++, AWidget);
 }
 
+namespace {
+
+// The tabs of the open screens share the bar's width: none is wider than its share, its title elided to fit, so
+// that the bar never has to scroll and never shows a tab cut at its edge, however many screens are open.
+class TTabShareStyle : public QProxyStyle {
+public:
+    explicit TTabShareStyle(QTabBar* ABar) : QProxyStyle(), FBar(ABar) { setParent(ABar); }
+
+    QSize sizeFromContents(ContentsType AType, const QStyleOption* AOption, const QSize& ASize,
+                           const QWidget* AWidget) const override {
+        QSize size = QProxyStyle::sizeFromContents(AType, AOption, ASize, AWidget);
+        if (AType == CT_TabBarTab && FBar && AWidget == FBar && FBar->count() > 0 && FBar->width() > 0)
+            size.setWidth(qMin(size.width(), FBar->width() / FBar->count()));
+        return size;
+    }
+
+private:
+    QPointer<QTabBar> FBar;
+};
+
+} // namespace
+
 TMdiHost::TMdiHost(QWidget* AParent) : QMdiArea(AParent) {
     setViewMode(QMdiArea::TabbedView);
     setTabsClosable(true);
     setTabsMovable(true);
     setDocumentMode(true);
+    if (auto* bar = findChild<QTabBar*>()) {
+        bar->setElideMode(Qt::ElideRight);
+        bar->setStyle(new TTabShareStyle(bar));
+    }
     // A tab's screen fills the host, whichever way it became the active one (a new screen, a tab clicked, the
     // screen before it closed); a closed screen gives way to the one active before it, the list it was opened from.
     setActivationOrder(QMdiArea::ActivationHistoryOrder);

@@ -240,6 +240,44 @@ TEST(Widgets, TheTabbedHostsScreensFillItAndAClosedOneGivesWayToThePreviousOne) 
     EXPECT_EQ(host.activeSubWindow()->geometry(), host.viewport()->rect());
 }
 
+// However many screens are open, every tab of the host's bar shows whole inside it, its title elided to its share
+// of the width; a screen closed gives the others their room back.
+TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
+    App();
+    TMdiHost host;
+    host.resize(800, 480);
+    host.show();
+    auto* bar = host.findChild<QTabBar*>();
+    ASSERT_TRUE(bar);
+    std::vector<QLabel*> telas;
+    for (int quantas : {3, 12, 30}) {
+        while (static_cast<int>(telas.size()) < quantas) {
+            auto* tela = new QLabel("tela");
+            tela->setWindowTitle(QString("Cadastro de Logradouros e Bairros do Município %1").arg(telas.size() + 1));
+            tela->setAttribute(Qt::WA_DeleteOnClose);
+            host.AddChild(tela);
+            telas.push_back(tela);
+        }
+        QCoreApplication::processEvents();
+        ASSERT_EQ(bar->count(), quantas);
+        for (int i = 0; i < bar->count(); ++i) {
+            const QRect aba = bar->tabRect(i);
+            EXPECT_GE(aba.left(), 0) << quantas << " tab " << i;
+            EXPECT_LE(aba.right(), bar->width() - 1) << quantas << " tab " << i;
+        }
+    }
+    const int estreita = bar->tabRect(0).width();
+    while (telas.size() > 2) {
+        telas.back()->close();
+        telas.pop_back();
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->count(), 2);
+    EXPECT_GT(bar->tabRect(0).width(), estreita);
+    EXPECT_LE(bar->tabRect(1).right(), bar->width() - 1);
+}
+
 // A screen closed inside the tabbed host takes its tab with it, whether it closes itself or is deleted; a screen
 // that only hides keeps its tab.
 TEST(Widgets, AScreenThatClosesInTheTabbedHostTakesItsTabAlong) {
