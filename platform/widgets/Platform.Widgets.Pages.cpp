@@ -6,6 +6,7 @@
 #include <QPointer>
 #include <QProxyStyle>
 #include <QStyleOptionTab>
+#include <QToolTip>
 #include <QTabBar>
 
 namespace Platform::Widgets {
@@ -62,7 +63,23 @@ namespace {
 // that the bar never has to scroll and never shows a tab cut at its edge, however many screens are open.
 class TTabShareStyle : public QProxyStyle {
 public:
-    explicit TTabShareStyle(QTabBar* ABar) : QProxyStyle(), FBar(ABar) { setParent(ABar); }
+    explicit TTabShareStyle(QTabBar* ABar) : QProxyStyle(), FBar(ABar) {
+        setParent(ABar);
+        ABar->installEventFilter(this);
+    }
+
+    // A tab whose title is elided shows it whole as its tip.
+    bool eventFilter(QObject* AWatched, QEvent* AEvent) override {
+        if (AWatched == FBar && AEvent->type() == QEvent::ToolTip) {
+            auto* help = static_cast<QHelpEvent*>(AEvent);
+            const int index = FBar->tabAt(help->pos());
+            if (index >= 0 && FBar->tabToolTip(index).isEmpty()) {
+                QToolTip::showText(help->globalPos(), FBar->tabText(index), FBar, FBar->tabRect(index));
+                return true;
+            }
+        }
+        return QProxyStyle::eventFilter(AWatched, AEvent);
+    }
 
     QSize sizeFromContents(ContentsType AType, const QStyleOption* AOption, const QSize& ASize,
                            const QWidget* AWidget) const override {

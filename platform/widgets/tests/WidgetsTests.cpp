@@ -6,6 +6,8 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTabBar>
+#include <QHelpEvent>
+#include <QToolTip>
 #include <QTest>
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Pages.h"
@@ -266,6 +268,12 @@ TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
             EXPECT_LE(aba.right(), bar->width() - 1) << quantas << " tab " << i;
         }
     }
+    // The title elided shows whole as the tab's tip.
+    const QPoint meio = bar->tabRect(5).center();
+    QHelpEvent dica(QEvent::ToolTip, meio, bar->mapToGlobal(meio));
+    QCoreApplication::sendEvent(bar, &dica);
+    EXPECT_EQ(QToolTip::text(), "Cadastro de Logradouros e Bairros do Município 6");
+    QToolTip::hideText();
     const int estreita = bar->tabRect(0).width();
     while (telas.size() > 2) {
         telas.back()->close();
