@@ -270,7 +270,7 @@ bool TWalk::Listings() {
         {"MenuRelITBIsEmitidos", "FEscolherPeriodo", "relatorio-itbis", "ITBIs Emitidos"},
         {"MenuRelHabiteEmitidos", "FEscolherPeriodo", "relatorio-habites", "Habite-se Emitidos"},
         {"MenuRelDAMsEmitidos", "FEscolherPeriodo", "relatorio-dams", "COMERCIO PRIMEIRO DIA LTDA"},
-        {"MenuRelIPTUImovel", "FEscolherPeriodoIPTU", "relatorio-iptu", "DAM'S DE IPTU"},
+        {"MenuRelIPTUImovel", "FEscolherPeriodoIPTU", "relatorio-iptu", "COMERCIO PRIMEIRO DIA LTDA"},
         {"MenuRelContribuinteTipoRegime", "FRelatorioContribuinte", "relatorio-contribuintes",
          "COMERCIO PRIMEIRO DIA LTDA"},
         {"MenuRelImoveisLogradouros", nullptr, "relatorio-logradouros", "RUA DAS FLORES"},
@@ -282,7 +282,7 @@ bool TWalk::Listings() {
         Say("menu " + item->text());
         const QString passo = l.Passo;
         if (l.Dialogo)
-            Answer(l.Dialogo, [this, inicio, fim, passo](QWidget* w) {
+            Answer(l.Dialogo, [this, hoje, inicio, fim, passo](QWidget* w) {
                 if (w->objectName() == "FEscolherPeriodo") {
                     Type(w, "edInicial", inicio);
                     Type(w, "edFinal", fim);
@@ -291,9 +291,9 @@ bool TWalk::Listings() {
                         for (int i = 0; i < origens->count(); ++i)
                             origens->item(i)->setCheckState(Qt::Checked);
                 } else if (w->objectName() == "FEscolherPeriodoIPTU") {
-                    // The taxpayer's slips launched in the month.
-                    Type(w, "ed_data1", inicio);
-                    Type(w, "ed_data2", fim);
+                    // The taxpayer's slips launched of the year's exercise (the range is of exercises).
+                    Type(w, "ed_data1", QDate(hoje.year(), 1, 1).toString("ddMMyyyy"));
+                    Type(w, "ed_data2", QDate(hoje.year(), 12, 31).toString("ddMMyyyy"));
                     Type(w, "cb_situacao", "L");
                     Child<QAbstractButton>(w, "rb_contribuinte")->click();
                     Type(w, "ed_cod_contribuinte", "1");
