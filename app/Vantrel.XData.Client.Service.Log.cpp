@@ -127,11 +127,14 @@ bool THttpXLogService::Log(const TLogGeralSyncDTO& ALog) {
     return BooleanAnswer(answer);
 }
 
-void TXLogService::LogSync(IXLogService& AService, const TLogGeralSyncDTO& ALog, const TCallback& ACallback,
-                           const TErrorCallback& AErrorCallback) {
+namespace {
+
+// One record sent: the server's answer goes to ACallback, a failure's message to AErrorCallback and no further.
+void EnviarRegistroLog(const std::function<bool()>& AEnviar, const TXLogService::TCallback& ACallback,
+                       const TXLogService::TErrorCallback& AErrorCallback) {
     bool answer = false;
     try {
-        answer = AService.Log(ALog);
+        answer = AEnviar();
     } catch (const std::exception& e) {
         if (AErrorCallback)
             AErrorCallback(e.what());
@@ -139,6 +142,13 @@ void TXLogService::LogSync(IXLogService& AService, const TLogGeralSyncDTO& ALog,
     }
     if (ACallback)
         ACallback(answer);
+}
+
+} // namespace
+
+void TXLogService::LogSync(IXLogService& AService, const TLogGeralSyncDTO& ALog, const TCallback& ACallback,
+                           const TErrorCallback& AErrorCallback) {
+    EnviarRegistroLog([&] { return AService.Log(ALog); }, ACallback, AErrorCallback);
 }
 
 void TXLogService::LogSync(bool AWithThread, const TLogGeralSyncDTO& ALog, TCallback ACallback,
@@ -149,16 +159,7 @@ void TXLogService::LogSync(bool AWithThread, const TLogGeralSyncDTO& ALog, TCall
     Zuv::Instances::XDataService()->InvokeService<TServico>(
         [record, ACallback = std::move(ACallback),
          AErrorCallback = std::move(AErrorCallback)](Zuv::Instances::TXServiceArgs<TServico>& AArgs) {
-            bool answer = false;
-            try {
-                answer = AArgs.Service().Log(*record);
-            } catch (const std::exception& e) {
-                if (AErrorCallback)
-                    AErrorCallback(e.what());
-                return;
-            }
-            if (ACallback)
-                ACallback(answer);
+            EnviarRegistroLog([&] { return AArgs.Service().Log(*record); }, ACallback, AErrorCallback);
         },
         AWithThread);
 }

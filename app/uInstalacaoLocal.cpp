@@ -313,6 +313,16 @@ int TInstalacaoLocal::PortaLivre(int APreferida) {
     throw EInstalacaoLocal("Nenhuma porta livre para o servidor de banco de dados local.");
 }
 
+void TInstalacaoLocal::GravarConexaoLocal(const std::string& APasta, int APorta, const std::string& ASenha) {
+    TArquivoINI ini;
+    ini.HostName = "127.0.0.1";
+    ini.Folder = APasta + "dados/";
+    ini.Port = APorta;
+    ini.User = "SYSDBA";
+    ini.Password = ASenha;
+    ini.Salvar();
+}
+
 bool TInstalacaoLocal::ServidorProprio() const { return fs::exists(PastaServidor() + "conf/firebird.conf"); }
 
 void TInstalacaoLocal::CriarServidor(int APorta, const std::string& ASenha) {
@@ -583,13 +593,7 @@ void TInstalacaoLocal::Preparar() {
             porta = PortaLivre(PortaPadraoServidor);
             CriarServidor(porta, senha);
         }
-        TArquivoINI ini;
-        ini.HostName = "127.0.0.1";
-        ini.Folder = FPasta + "dados/";
-        ini.Port = porta;
-        ini.User = "SYSDBA";
-        ini.Password = senha;
-        ini.Salvar();
+        GravarConexaoLocal(FPasta, porta, senha);
     }
     TArquivoINI ini;
     if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio())

@@ -62,6 +62,10 @@ public:
     // with ACompleto also a value it lacks (the database password only with ASenhaBanco); empty when sound.
     static std::string ProblemaInstalacao(const std::string& AArquivo, bool ACompleto, bool ASenhaBanco);
 
+    // Writes the program folder's connection settings ("config.ini") for the installation's own server: loopback
+    // at APorta, the data in APasta + "dados/", its administrator SYSDBA with ASenha.
+    static void GravarConexaoLocal(const std::string& APasta, int APorta, const std::string& ASenha);
+
     // Whether the database stops short of the first migration step's version (no version table or row, or
     // version 0): what a first run of an earlier version, which left no note, leaves when it is killed half-way.
     // False when it cannot be reached (the login then says why).

@@ -21,6 +21,17 @@ public:
         U16(AValue & 0xFFFF);
         U16(AValue >> 16);
     }
+    // A text as the workbook stores it: its length in code units (one byte, or two when ALongo), the flag of
+    // uncompressed UTF-16 and the code units.
+    void Texto(const std::u16string& ATexto, bool ALongo = false) {
+        if (ALongo)
+            U16(static_cast<unsigned>(ATexto.size()));
+        else
+            U8(static_cast<unsigned>(ATexto.size()));
+        U8(1);
+        for (char16_t ch : ATexto)
+            U16(ch);
+    }
     void Raw(const std::string& ABytes) { FData += ABytes; }
     void Zeros(std::size_t ACount) { FData.append(ACount, '\0'); }
     std::string& Data() { return FData; }
@@ -111,11 +122,7 @@ std::string Workbook(const std::vector<std::vector<std::string>>& ARows, bool AN
         b.U8(0);         // family
         b.U8(0);         // character set
         b.U8(0);
-        const std::u16string name = u"Arial";
-        b.U8(static_cast<unsigned>(name.size()));
-        b.U8(1);
-        for (char16_t ch : name)
-            b.U16(ch);
+        b.Texto(u"Arial");
         Record(out, 0x0031, b.Data());
     }
     // Sixteen cell formats, all "General": 15 style formats and the cells' one.
@@ -141,11 +148,7 @@ std::string Workbook(const std::vector<std::vector<std::string>>& ARows, bool AN
         b.U32(0);   // the sheet's BOF, patched below
         b.U8(0);
         b.U8(0);
-        const std::u16string name = u"Plan1";
-        b.U8(static_cast<unsigned>(name.size()));
-        b.U8(1);
-        for (char16_t ch : name)
-            b.U16(ch);
+        b.Texto(u"Plan1");
         Record(out, 0x0085, b.Data());
     }
     unsigned lastColumn = 0;
@@ -162,13 +165,8 @@ std::string Workbook(const std::vector<std::vector<std::string>>& ARows, bool AN
         TBytes b;
         b.U32(static_cast<std::uint32_t>(strings.size()));
         b.U32(static_cast<std::uint32_t>(strings.size()));
-        for (const std::string& s : strings) {
-            const std::u16string u = Utf16(s);
-            b.U16(static_cast<unsigned>(u.size()));
-            b.U8(1);
-            for (char16_t ch : u)
-                b.U16(ch);
-        }
+        for (const std::string& s : strings)
+            b.Texto(Utf16(s), true);
         Record(out, 0x00FC, b.Data());
     }
     Record(out, 0x000A, {});

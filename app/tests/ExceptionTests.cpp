@@ -217,13 +217,7 @@ public:
         const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
         FPorta = TInstalacaoLocal::PortaLivre(APortaInicial);
         FInstalacao.CriarServidor(FPorta, senha);
-        TArquivoINI ini;
-        ini.HostName = "127.0.0.1";
-        ini.Folder = FPasta + "dados/";
-        ini.Port = FPorta;
-        ini.User = "SYSDBA";
-        ini.Password = senha;
-        ini.Salvar();
+        TInstalacaoLocal::GravarConexaoLocal(FPasta, FPorta, senha);
         FInstalacao.IniciarServidor(FPorta);
         FParams = TdmConnection::DriverParams("127.0.0.1", FPorta, FPasta + "dados/zuv.fdb", "SYSDBA", senha);
         Platform::Db::CreateFirebirdDatabase(FParams);

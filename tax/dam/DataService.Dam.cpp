@@ -266,11 +266,15 @@ void TDamService::CancelarDAM(int id_dam, const std::string& motivo) {
         return;
     if (dam->PixReferencia().HasValue() && !dam->PixReferencia().Value().empty())
         PixCancelarQRCode(id_dam);
+    GravarCancelamento(*dam, "C", motivo);
+}
+
+void TDamService::GravarCancelamento(TDam& ADam, const std::string& AStatus, const std::string& AMotivo) {
     StartTransaction();
     try {
-        dam->SetStatus(std::string("C"));
-        dam->SetCancelamentoMotivo(motivo);
-        dam->SetCancelamentoData(DataServidor());
+        ADam.SetStatus(AStatus);
+        ADam.SetCancelamentoMotivo(AMotivo);
+        ADam.SetCancelamentoData(DataServidor());
         Flush();
         Commit();
     } catch (...) {
@@ -295,17 +299,7 @@ void TDamService::DesfazerCancelamentoDAM(int id_dam, const std::string& motivo)
     auto dam = Find(TValue(id_dam));
     if (!dam || !Status(*dam, "C"))
         return;
-    StartTransaction();
-    try {
-        dam->SetStatus(std::string("L"));
-        dam->SetCancelamentoMotivo(motivo);
-        dam->SetCancelamentoData(DataServidor());
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    GravarCancelamento(*dam, "L", motivo);
 }
 
 void TDamService::DesfazerCancelamentoDAM(int id_documento, int id_tipo_dam, const std::string& motivo) {

@@ -58,6 +58,25 @@ std::string Impedimento(const TDam& ADam, const TRetornoBancarioRegistro& ARegis
     return {};
 }
 
+// The record against its slip (none when not found): refused ("E", with why) when the slip is missing or cannot
+// be settled by it, else given the slip's kind with no error and the status AStatus; true in the latter case.
+bool Conferir(TRetornoBancarioRegistro& ARegistro, const TDam* ADam, const char* AStatus) {
+    if (!ADam) {
+        ARegistro.SetStatus("E");
+        ARegistro.SetErro(std::string("DAM não localizado"));
+        return false;
+    }
+    if (const std::string motivo = Impedimento(*ADam, ARegistro); !motivo.empty()) {
+        ARegistro.SetStatus("E");
+        ARegistro.SetErro(motivo);
+        return false;
+    }
+    ARegistro.SetStatus(AStatus);
+    ARegistro.SetTipoDam(TipoDoDam(*ADam));
+    ARegistro.SetErro(nullptr);
+    return true;
+}
+
 class TTransacao {
 public:
     explicit TTransacao(Vantrel::Persistence::IDAO<>& ADAO) : FDAO(ADAO) { FDAO.StartTransaction(); }
@@ -195,17 +214,7 @@ void TProcessamentoRetorno::Localizar(int AIdRetorno, const RConsultaRegistros& 
         auto registro = FDAO->Find(typeid(TRetornoBancarioRegistro), TValue(id)).As<TRetornoBancarioRegistro>();
         if (registro && (registro->Status() == "I" || registro->Status() == "E") && registro->IdDam().HasValue()) {
             auto dam = FDAO->Find(typeid(TDam), TValue(registro->IdDam().Value())).As<TDam>();
-            if (!dam) {
-                registro->SetStatus("E");
-                registro->SetErro(std::string("DAM não localizado"));
-            } else if (const std::string motivo = Impedimento(*dam, *registro); !motivo.empty()) {
-                registro->SetStatus("E");
-                registro->SetErro(motivo);
-            } else {
-                registro->SetStatus("L");
-                registro->SetTipoDam(TipoDoDam(*dam));
-                registro->SetErro(nullptr);
-            }
+            Conferir(*registro, dam.get(), "L");
             registro->SetDataHora(agora);
             registro->SetUsuario(usuario);
         }
@@ -236,16 +245,7 @@ void TProcessamentoRetorno::Baixar(int AIdRetorno, const RConsultaRegistros& ACo
             // The slip as it is now: another station may have settled or cancelled it since it was located.
             if (dam)
                 FDAO->Refresh(dam);
-            if (!dam) {
-                registro->SetStatus("E");
-                registro->SetErro(std::string("DAM não localizado"));
-            } else if (const std::string motivo = Impedimento(*dam, *registro); !motivo.empty()) {
-                registro->SetStatus("E");
-                registro->SetErro(motivo);
-            } else {
-                registro->SetStatus("B");
-                registro->SetTipoDam(TipoDoDam(*dam));
-                registro->SetErro(nullptr);
+            if (Conferir(*registro, dam.get(), "B")) {
                 dam->SetDataPagamento(registro->DataPagamento());
                 dam->SetValorPago(registro->ValorRecebido());
                 dam->SetTipoBaixa(std::string("R"));

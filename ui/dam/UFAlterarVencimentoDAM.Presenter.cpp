@@ -1,10 +1,6 @@
 #include "UFAlterarVencimentoDAM.Presenter.h"
-#include "Platform.Rtl.Format.h"
 
 namespace Zuv::Ui::Dam {
-
-using Platform::Rtl::FormatDateTime;
-using Platform::Rtl::FormatFloat;
 
 TAlterarVencimentoPresenter::TAlterarVencimentoPresenter(RDados ADados, TSelicFonte ASelic)
     : FDados(std::move(ADados)), FSelic(std::move(ASelic)) {}
@@ -18,8 +14,7 @@ void TAlterarVencimentoPresenter::Iniciar() {
 bool TAlterarVencimentoPresenter::JurosHabilitado() const {
     if (!DataNovoVencimento)
         return false;
-    auto anoMes = [](TDateTime d) { return Platform::Rtl::YearOf(d) * 100 + Platform::Rtl::MonthOf(d); };
-    return anoMes(*DataNovoVencimento) > anoMes(FDados.DataVencimento);
+    return MesPosterior(*DataNovoVencimento, FDados.DataVencimento);
 }
 
 void TAlterarVencimentoPresenter::Recalcular() {
@@ -74,15 +69,15 @@ TAlterarVencimentoPresenter::TCampo TAlterarVencimentoPresenter::Proximo(TCampo 
 }
 
 std::string TAlterarVencimentoPresenter::ValorDoDamTexto() const {
-    return FormatFloat("###,###,##0.00", FDados.ValorParcela);
+    return TextoValorDam(FDados.ValorParcela);
 }
 
 std::string TAlterarVencimentoPresenter::VencimentoOriginalTexto() const {
-    return FormatDateTime("dd/mm/yyyy", FDados.DataVencimento);
+    return TextoData(FDados.DataVencimento);
 }
 
 std::string TAlterarVencimentoPresenter::ValorAPagarTexto() const {
-    return FormatFloat("#,0.00", Total());
+    return TextoValorAPagar(Total());
 }
 
 } // namespace Zuv::Ui::Dam

@@ -103,13 +103,8 @@ void TFAlterarVencimentoDAM::AlterarVencimento() {
     LerCampos();
     FPresenter->Recalcular();
     Mostrar();
-    if (const std::string erro = FPresenter->Validar(); !erro.empty()) {
-        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
-        ed_novo_vencimento->setFocus();
-        return;
-    }
     // Declining keeps the dialog open, so nothing is reported as changed.
-    if (!TDialogUtils::Confirmation("Confirmação", "Alterar o vencimento do DAM?", Vantrel::Core::TDialogButton::bYes))
+    if (!ConfirmarSemErro(FPresenter->Validar(), ed_novo_vencimento, "Alterar o vencimento do DAM?"))
         return;
     FPresenter->Confirmar();
     accept();

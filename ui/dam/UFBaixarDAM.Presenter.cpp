@@ -8,13 +8,22 @@ using Platform::Rtl::FormatDateTime;
 using Platform::Rtl::FormatFloat;
 using Platform::Rtl::TRoundingMode;
 
-namespace {
-
-int AnoMes(TDateTime AData) {
-    return Platform::Rtl::YearOf(AData) * 100 + Platform::Rtl::MonthOf(AData);
+bool MesPosterior(TDateTime AData, TDateTime AReferencia) {
+    auto anoMes = [](TDateTime d) { return Platform::Rtl::YearOf(d) * 100 + Platform::Rtl::MonthOf(d); };
+    return anoMes(AData) > anoMes(AReferencia);
 }
 
-} // namespace
+std::string TextoValorDam(const TDecimal& AValor) {
+    return FormatFloat("###,###,##0.00", AValor);
+}
+
+std::string TextoData(TDateTime AData) {
+    return FormatDateTime("dd/mm/yyyy", AData);
+}
+
+std::string TextoValorAPagar(const TDecimal& AValor) {
+    return FormatFloat("#,0.00", AValor);
+}
 
 TDecimal MultaPorAtraso(int ADias, const TDecimal& AValorParcela, const TDecimal& AMultaDiaria,
                         const std::optional<TDecimal>& AMultaTeto) {
@@ -63,7 +72,7 @@ void TBaixarDAMPresenter::Recalcular() {
     FMultaHabilitada = DataPagamento && *DataPagamento > FDados.Vencimento;
     if (!FMultaHabilitada)
         Multa = TDecimal(0);
-    FJurosHabilitado = DataPagamento && AnoMes(*DataPagamento) > AnoMes(FDados.Vencimento);
+    FJurosHabilitado = DataPagamento && MesPosterior(*DataPagamento, FDados.Vencimento);
     if (!DataPagamento)
         Juros = TDecimal(0);
     if (FMultaHabilitada)
@@ -117,15 +126,15 @@ TBaixarDAMPresenter::TCampo TBaixarDAMPresenter::Proximo(TCampo ACampo) const {
 }
 
 std::string TBaixarDAMPresenter::ValorDoDamTexto() const {
-    return FormatFloat("###,###,##0.00", FDados.ValorTotal);
+    return TextoValorDam(FDados.ValorTotal);
 }
 
 std::string TBaixarDAMPresenter::VencimentoTexto() const {
-    return FormatDateTime("dd/mm/yyyy", FDados.Vencimento);
+    return TextoData(FDados.Vencimento);
 }
 
 std::string TBaixarDAMPresenter::ValorAPagarTexto() const {
-    return FormatFloat("#,0.00", ValorAPagar());
+    return TextoValorAPagar(ValorAPagar());
 }
 
 } // namespace Zuv::Ui::Dam

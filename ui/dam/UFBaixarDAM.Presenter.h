@@ -31,6 +31,13 @@ TDecimal MultaPorAtraso(int ADias, const TDecimal& AValorParcela, const TDecimal
 std::string JurosSelic(const TSelicFonte& ASelic, TDateTime AVencimento, TDateTime APagamento,
                        const TDecimal& AValorParcela, TDecimal& AJuros);
 
+// Whether AData falls in a later month than AReferencia: the SELIC interest runs by the month.
+bool MesPosterior(TDateTime AData, TDateTime AReferencia);
+// What the settlement and due-date dialogs show: the slip's amount, a date, the amount to pay.
+std::string TextoValorDam(const TDecimal& AValor);
+std::string TextoData(TDateTime AData);
+std::string TextoValorAPagar(const TDecimal& AValor);
+
 class TBaixarDAMPresenter {
 public:
     enum class TCampo { DataPagamento, Multa, Juros, Desconto, DarBaixa };

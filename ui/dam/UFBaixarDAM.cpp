@@ -105,6 +105,15 @@ void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdit
         QObject::connect(edit, &QLineEdit::editingFinished, ADialogo, [ARecalcular] { Protegido(ARecalcular); });
 }
 
+bool ConfirmarSemErro(const std::string& AErro, QWidget* ACampo, const std::string& APergunta) {
+    if (!AErro.empty()) {
+        TDialogUtils::ShowMessage(AErro, TMsgDlgType::mtInformation);
+        ACampo->setFocus();
+        return false;
+    }
+    return TDialogUtils::Confirmation("Confirmação", APergunta, Vantrel::Core::TDialogButton::bYes);
+}
+
 TFBaixarDAM::TFBaixarDAM(int id_dam, TConexaoProvider AConexao, QWidget* AParent) : QDialog(AParent), FIdDam(id_dam) {
     setObjectName(QStringLiteral("FBaixarDAM"));
     setWindowTitle(QStringLiteral("Baixar DAM"));
@@ -197,12 +206,7 @@ void TFBaixarDAM::DarBaixa() {
     LerCampos();
     FPresenter->Recalcular();
     Mostrar();
-    if (const std::string erro = FPresenter->Validar(); !erro.empty()) {
-        TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
-        ed_data_pagamento->setFocus();
-        return;
-    }
-    if (!TDialogUtils::Confirmation("Confirmação", "Registrar Baixa do DAM?", Vantrel::Core::TDialogButton::bYes))
+    if (!ConfirmarSemErro(FPresenter->Validar(), ed_data_pagamento, "Registrar Baixa do DAM?"))
         return;
     auto dam = FDAO->Find(typeid(Zuv::Model::TDam), TValue(FIdDam)).As<Zuv::Model::TDam>();
     FPresenter->AplicarBaixa(*dam);

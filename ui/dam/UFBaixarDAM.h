@@ -50,6 +50,9 @@ Platform::Widgets::TCurrencyEdit* CampoMoeda(QWidget* AParent, const char* ANome
 QLayout* JurosComSelic(QWidget* AJuros, QPushButton* ASelic);
 void MontarDialogo(QDialog* ADialogo, QFormLayout* AForm, std::initializer_list<QPushButton*> ABotoes);
 void RecalcularAoSair(QDialog* ADialogo, std::initializer_list<QLineEdit*> AEdits, std::function<void()> ARecalcular);
+// The end of the checks before a dialog's action: AErro, when there is one, is shown with the focus back on ACampo
+// (false); else APergunta is asked (true when confirmed).
+bool ConfirmarSemErro(const std::string& AErro, QWidget* ACampo, const std::string& APergunta);
 
 class TFBaixarDAM : public QDialog {
     Q_OBJECT

@@ -25,6 +25,7 @@
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Zuv.Ui.Dam.EditorImposto.h"
 
 namespace Zuv::Ui::Dam {
 
@@ -164,37 +165,15 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
     connect(acAdicionarImposto, &QAction::triggered, this, [this] { Guarded([this] { AdicionarImposto(); }); });
     connect(acEditarImposto, &QAction::triggered, this, [this] { Guarded([this] { EditarImposto(); }); });
     connect(acRemoverImposto, &QAction::triggered, this, [this] { Guarded([this] { RemoverImposto(); }); });
-    auto* paginaEdicao = new QWidget;
-    paginaEdicao->setObjectName(QStringLiteral("pagina_edicao"));
-    auto* layoutEdicao = new QFormLayout(paginaEdicao);
-    ed_imposto = new Platform::Widgets::TButtonEdit(paginaEdicao);
-    ed_imposto->setObjectName(QStringLiteral("ed_imposto"));
-    ed_imposto->setMaxLength(7);
-    lb_imposto = new QLabel(paginaEdicao);
-    lb_imposto->setObjectName(QStringLiteral("lb_imposto"));
-    ed_tipo = new QComboBox(paginaEdicao);
-    ed_tipo->setObjectName(QStringLiteral("ed_tipo"));
-    ed_tipo->addItem(QStringLiteral("I - Índice"), QStringLiteral("I"));
-    ed_tipo->addItem(QStringLiteral("V - Valor"), QStringLiteral("V"));
-    ed_tipo->addItem(QStringLiteral("U - UFM/UFIR"), QStringLiteral("U"));
-    ed_tipo->setCurrentIndex(-1);
-    ed_aliquota = new Platform::Widgets::TCurrencyEdit(paginaEdicao);
-    ed_aliquota->setObjectName(QStringLiteral("ed_aliquota"));
-    auto* linhaReceita = new QHBoxLayout;
-    linhaReceita->addWidget(ed_imposto);
-    linhaReceita->addWidget(lb_imposto, 1);
-    layoutEdicao->addRow(QStringLiteral("Receita:"), linhaReceita);
-    layoutEdicao->addRow(QStringLiteral("Tipo:"), ed_tipo);
-    layoutEdicao->addRow(QStringLiteral("Alíquota/Valor:"), ed_aliquota);
-    btOkImposto = new QPushButton(QStringLiteral("OK"), paginaEdicao);
-    btCancelarImposto = new QPushButton(QStringLiteral("Cancelar"), paginaEdicao);
-    auto* botoesEdicao = new QHBoxLayout;
-    botoesEdicao->addStretch();
-    botoesEdicao->addWidget(btOkImposto);
-    botoesEdicao->addWidget(btCancelarImposto);
-    layoutEdicao->addRow(botoesEdicao);
+    FEditor = new TEditorImposto("IVU", {"Receita:", "Tipo:", "Alíquota/Valor:"});
+    ed_imposto = FEditor->ed_imposto;
+    lb_imposto = FEditor->lb_imposto;
+    ed_tipo = FEditor->ed_tipo;
+    ed_aliquota = FEditor->ed_aliquota;
+    btOkImposto = FEditor->btOk;
+    btCancelarImposto = FEditor->btCancelar;
     notebookImpostos->addWidget(paginaGrid);
-    notebookImpostos->addWidget(paginaEdicao);
+    notebookImpostos->addWidget(FEditor);
     impostos->addWidget(notebookImpostos);
 
     gbObservacao = new QGroupBox(QStringLiteral("Observação"), pagina);
@@ -360,11 +339,11 @@ void TFCadDAM::MostrarContribuinte() {
 }
 
 void TFCadDAM::BuscarReceita() {
-    lb_imposto->clear();
-    if (!ed_imposto->isEnabled())
+    if (!ed_imposto->isEnabled()) {
+        lb_imposto->clear();
         return;
-    ed_tipo->setCurrentIndex(-1);
-    ed_aliquota->clear();
+    }
+    FEditor->LimparReceita();
     long long id = 0;
     const std::string codigo = ed_imposto->text().trimmed().toStdString();
     if (codigo.empty())
@@ -376,9 +355,7 @@ void TFCadDAM::BuscarReceita() {
         TDialogUtils::ShowMessage("Receita não encontrada!", TMsgDlgType::mtInformation);
         return;
     }
-    lb_imposto->setText(Q(receita->Descricao()));
-    ed_tipo->setCurrentIndex(ed_tipo->findData(Q(receita->ValorTipo().ValueOrDefault())));
-    ed_aliquota->SetValue(receita->Valor());
+    FEditor->MostrarReceita(*receita);
 }
 
 void TFCadDAM::Novo() {
@@ -413,11 +390,7 @@ void TFCadDAM::AdicionarImposto() {
         return;
     }
     FEditandoLinha = false;
-    ed_imposto->setEnabled(true);
-    ed_imposto->clear();
-    lb_imposto->clear();
-    ed_tipo->setCurrentIndex(-1);
-    ed_aliquota->clear();
+    FEditor->NovaLinha();
     notebookImpostos->setCurrentIndex(1);
     ed_imposto->setFocus();
 }
@@ -432,23 +405,14 @@ void TFCadDAM::EditarImposto() {
     }
     const auto& l = FImpostos->Impostos()[static_cast<std::size_t>(linha)];
     FEditandoLinha = true;
-    ed_imposto->setText(QString::number(l.id_receita));
-    ed_imposto->setEnabled(false);
-    lb_imposto->setText(Q(l.descricao));
-    ed_tipo->setCurrentIndex(ed_tipo->findData(Q(l.tipo_valor)));
-    ed_aliquota->SetValue(l.referencia);
+    FEditor->MostrarLinha(l.id_receita, l.descricao, l.tipo_valor, l.referencia);
     notebookImpostos->setCurrentIndex(1);
     ed_aliquota->setFocus();
 }
 
 void TFCadDAM::RemoverImposto() {
     const int linha = viewImpostos->CurrentRow();
-    const std::string pergunta = FImpostos->PerguntaRemover(linha);
-    if (pergunta.empty()) {
-        TDialogUtils::ShowMessage("Nenhum imposto/taxa selecionado!", TMsgDlgType::mtInformation);
-        return;
-    }
-    if (!TDialogUtils::Confirmation("Confirmação", pergunta, Vantrel::Core::TDialogButton::bYes))
+    if (!ConfirmarRemocaoImposto(FImpostos->PerguntaRemover(linha)))
         return;
     if (const std::string erro = FImpostos->Remover(linha); !erro.empty())
         TDialogUtils::ShowMessage(erro, TMsgDlgType::mtInformation);
@@ -458,7 +422,7 @@ void TFCadDAM::RemoverImposto() {
 void TFCadDAM::ConfirmarImposto() {
     if (notebookImpostos->currentIndex() != 1)
         return;
-    const std::string tipo = ed_tipo->currentData().toString().toStdString();
+    const std::string tipo = FEditor->Tipo();
     const auto valor = ValorOpcional(*ed_aliquota);
     if (const std::string erro = TCadDAMPresenter::ValidarLinha(lb_imposto->text().toStdString(), tipo, valor);
         !erro.empty()) {

@@ -24,6 +24,7 @@ class TMemo;
 
 namespace Zuv::Ui::Dam {
 
+class TEditorImposto;
 class TGradeImpostos;
 
 class TFCadDAM : public Zuv::Ui::TFVantrelUIBaseCadastro {
@@ -85,6 +86,8 @@ private:
 
     TConexaoProvider FConexao;
     std::unique_ptr<TCadDAMPresenter> FImpostos;
+    // The line editor page; its controls are the ed_imposto ... btCancelarImposto above.
+    TEditorImposto* FEditor;
     bool FEditandoLinha = false;
     bool FMostrado = false;
 };

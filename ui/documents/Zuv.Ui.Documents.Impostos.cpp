@@ -18,6 +18,7 @@
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Campos.h"
+#include "Zuv.Ui.Dam.EditorImposto.h"
 
 namespace Zuv::Ui::Documents {
 
@@ -69,40 +70,17 @@ TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget
     grid->addWidget(viewImpostos);
     grid->addLayout(botoes);
 
-    auto* paginaEdicao = new QWidget;
-    paginaEdicao->setObjectName(QStringLiteral("pagina_edicao"));
-    auto* edicao = new QFormLayout(paginaEdicao);
-    ed_imposto = new Platform::Widgets::TButtonEdit(paginaEdicao);
-    ed_imposto->setObjectName(QStringLiteral("ed_imposto"));
-    ed_imposto->setMaxLength(7);
+    FEditor = new Zuv::Ui::Dam::TEditorImposto(FLinhas.Politica().TiposOferecidos,
+                                               {"Imposto/Taxa..:", "Tipo..........:", "Alíquota/Valor:"});
+    ed_imposto = FEditor->ed_imposto;
     SomenteDigitos(*ed_imposto, 7);
-    lb_imposto = new QLabel(paginaEdicao);
-    lb_imposto->setObjectName(QStringLiteral("lb_imposto"));
-    ed_tipo = new QComboBox(paginaEdicao);
-    ed_tipo->setObjectName(QStringLiteral("ed_tipo"));
-    for (char tipo : FLinhas.Politica().TiposOferecidos) {
-        const QString codigo(QChar::fromLatin1(tipo));
-        const char* texto = tipo == 'I' ? " - Índice" : tipo == 'V' ? " - Valor" : " - UFM/UFIR";
-        ed_tipo->addItem(codigo + QString::fromUtf8(texto), codigo);
-    }
-    ed_tipo->setCurrentIndex(-1);
-    ed_aliquota = new Platform::Widgets::TCurrencyEdit(paginaEdicao);
-    ed_aliquota->setObjectName(QStringLiteral("ed_aliquota"));
-    auto* receita = new QHBoxLayout;
-    receita->addWidget(ed_imposto);
-    receita->addWidget(lb_imposto, 1);
-    edicao->addRow(QStringLiteral("Imposto/Taxa..:"), receita);
-    edicao->addRow(QStringLiteral("Tipo..........:"), ed_tipo);
-    edicao->addRow(QStringLiteral("Alíquota/Valor:"), ed_aliquota);
-    btOkImposto = new QPushButton(QStringLiteral("OK"), paginaEdicao);
-    btCancelarImposto = new QPushButton(QStringLiteral("Cancelar"), paginaEdicao);
-    auto* botoesEdicao = new QHBoxLayout;
-    botoesEdicao->addStretch();
-    botoesEdicao->addWidget(btOkImposto);
-    botoesEdicao->addWidget(btCancelarImposto);
-    edicao->addRow(botoesEdicao);
+    lb_imposto = FEditor->lb_imposto;
+    ed_tipo = FEditor->ed_tipo;
+    ed_aliquota = FEditor->ed_aliquota;
+    btOkImposto = FEditor->btOk;
+    btCancelarImposto = FEditor->btCancelar;
     notebookImpostos->addWidget(paginaGrid);
-    notebookImpostos->addWidget(paginaEdicao);
+    notebookImpostos->addWidget(FEditor);
     layout->addWidget(notebookImpostos);
 
     connect(btInserirImposto, &QPushButton::clicked, this, [this] { Adicionar(); });
@@ -172,11 +150,7 @@ void TPainelImpostos::Adicionar() {
         Recusar(*recusa);
         return;
     }
-    ed_imposto->setEnabled(true);
-    ed_imposto->clear();
-    lb_imposto->clear();
-    ed_tipo->setCurrentIndex(-1);
-    ed_aliquota->clear();
+    FEditor->NovaLinha();
     notebookImpostos->setCurrentIndex(1);
     MostrarBotoes(false);
     ed_imposto->setFocus();
@@ -189,11 +163,7 @@ void TPainelImpostos::Editar() {
         return;
     }
     const auto& l = FLinhas.Linhas()[static_cast<std::size_t>(linha)];
-    ed_imposto->setText(QString::number(l.id_receita));
-    ed_imposto->setEnabled(false);
-    lb_imposto->setText(QImposto(l.descricao));
-    ed_tipo->setCurrentIndex(ed_tipo->findData(QImposto(l.tipo_valor)));
-    ed_aliquota->SetValue(l.referencia);
+    FEditor->MostrarLinha(l.id_receita, l.descricao, l.tipo_valor, l.referencia);
     notebookImpostos->setCurrentIndex(1);
     MostrarBotoes(false);
     ed_aliquota->setFocus();
@@ -201,12 +171,7 @@ void TPainelImpostos::Editar() {
 
 void TPainelImpostos::RemoverLinha() {
     const int linha = viewImpostos->currentRow();
-    const std::string pergunta = FLinhas.PerguntaRemover(linha);
-    if (pergunta.empty()) {
-        TDialogUtils::ShowMessage("Nenhum imposto/taxa selecionado!", TMsgDlgType::mtInformation);
-        return;
-    }
-    if (!TDialogUtils::Confirmation("Confirmação", pergunta, Vantrel::Core::TDialogButton::bYes))
+    if (!Zuv::Ui::Dam::ConfirmarRemocaoImposto(FLinhas.PerguntaRemover(linha)))
         return;
     if (auto recusa = FLinhas.Remover(linha))
         Recusar(*recusa);
@@ -216,7 +181,7 @@ void TPainelImpostos::RemoverLinha() {
 void TPainelImpostos::Confirmar() {
     if (!EditorAberto())
         return;
-    const std::string tipo = ed_tipo->currentData().toString().toStdString();
+    const std::string tipo = FEditor->Tipo();
     std::optional<Platform::Rtl::TDecimal> valor;
     if (!ed_aliquota->text().trimmed().isEmpty()) {
         if (!ed_aliquota->ValidationError().isEmpty() || ed_aliquota->Value() < Platform::Rtl::TDecimal(0)) {
@@ -263,9 +228,7 @@ void TPainelImpostos::RegistrarBusca() {
 void TPainelImpostos::BuscarReceita() {
     if (!ed_imposto->isEnabled())
         return;
-    lb_imposto->clear();
-    ed_tipo->setCurrentIndex(-1);
-    ed_aliquota->clear();
+    FEditor->LimparReceita();
     const std::string codigo = ed_imposto->text().trimmed().toStdString();
     if (codigo.empty())
         return;
@@ -278,9 +241,7 @@ void TPainelImpostos::BuscarReceita() {
         ed_imposto->setFocus();
         return;
     }
-    lb_imposto->setText(QImposto(receita->Descricao()));
-    ed_tipo->setCurrentIndex(ed_tipo->findData(QImposto(receita->ValorTipo().ValueOrDefault())));
-    ed_aliquota->SetValue(receita->Valor());
+    FEditor->MostrarReceita(*receita);
 }
 
 } // namespace Zuv::Ui::Documents

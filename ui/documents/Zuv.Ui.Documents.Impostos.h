@@ -18,6 +18,10 @@ class TButtonEdit;
 class TCurrencyEdit;
 } // namespace Platform::Widgets
 
+namespace Zuv::Ui::Dam {
+class TEditorImposto;
+}
+
 namespace Zuv::Ui::Documents {
 
 class TPainelImpostos : public QGroupBox {
@@ -62,6 +66,8 @@ private:
     void MostrarBotoes(bool AVisiveis);
 
     Zuv::Documents::TRevenueLines& FLinhas;
+    // The line editor page; its controls are the ed_imposto ... btCancelarImposto above.
+    Zuv::Ui::Dam::TEditorImposto* FEditor;
     bool FSomenteLeitura = false;
 };
 

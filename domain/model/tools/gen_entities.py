@@ -386,7 +386,11 @@ def class_decl(e):
     for l in e.lists:
         out.append("    TDetailList<%s> F%s;" % (l["target"], l["prop"]))
     out.append("};")
-    out.append("ZUV_ORM_ENTITY(%s)" % e.name)
+    # The registration runs in every program that includes the header, as ZUV_ORM_ENTITY's does, but the
+    # template behind it (the class map, its factory, the entity's destructor) is compiled once, in the unit's
+    # source, instead of in every source that includes the header.
+    out.append("std::shared_ptr<const Platform::Orm::TClassMap> %s_OrmRegister();" % e.name)
+    out.append("inline const auto %s_OrmRegistration = %s_OrmRegister();" % (e.name, e.name))
     return out
 
 
@@ -510,6 +514,10 @@ def source_text(unit, ents):
     for e in ents:
         out.append("")
         out.extend(mapping_def(e))
+        out.append("")
+        out.append("std::shared_ptr<const Platform::Orm::TClassMap> %s_OrmRegister() {" % e.name)
+        out.append("    return Platform::Orm::TMappingRegistry::Register<%s>(%s);" % (e.name, cpp_string(e.name)))
+        out.append("}")
     out += ["", "} // namespace Zuv::Model", ""]
     return "\n".join(out)
 
