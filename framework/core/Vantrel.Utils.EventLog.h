@@ -1,4 +1,4 @@
-// The system log writer for one event source (syslog stands in for the Windows event log).
+// The system log writer for one event source (the system log daemon stands in for the Windows event log).
 #pragma once
 #include <string>
 
@@ -23,6 +23,11 @@ public:
     static int EventId(TEventLogType type);
     // The text handed to syslog: the event id kept in front of the message.
     static std::string EntryText(TEventLogType type, const std::string& aMessage);
+    // Whether the system log takes events now: its daemon's socket is open, or was opened by this call (a
+    // missing daemon is looked for again at most once a second). An event written while it is not is dropped.
+    static bool Available();
+    // The daemon's socket ("/dev/log" unless set), for a test's own listener.
+    static void SetSocketPath(std::string aPath);
     const std::string& Source() const { return FSource; }
 
 private:

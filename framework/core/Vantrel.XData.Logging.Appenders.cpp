@@ -70,6 +70,8 @@ std::string JsonQuote(const std::string& utf8) {
 TVEventLogAppender::TVEventLogAppender() : FEventLog(std::make_unique<TEventLog>(EventLogSource)) {}
 
 void TVEventLogAppender::DoSend(const TLogEvent& event) {
+    if (!TEventLog::Available())
+        return;
     WriteToEventLog(*FEventLog, event.Level, FormatLogMessage(event));
 }
 
@@ -91,6 +93,9 @@ std::optional<std::string> TVEventLogJsonAppender::TextOf(const TLogEvent& event
 }
 
 void TVEventLogJsonAppender::DoSend(const TLogEvent& event) {
+    // Without the system log's daemon the text would be dropped: it is not made.
+    if (!TEventLog::Available())
+        return;
     if (auto text = TextOf(event))
         WriteToEventLog(*FEventLog, event.Level, *text);
 }

@@ -22,9 +22,15 @@ constexpr std::array<const char*, 8> LogLevelTexts{"UNKNOWN", "TRACE", "DEBUG", 
 
 // Lines each ending with a line break, as a list of lines gives its text.
 std::string Lines(const std::vector<std::string>& lines) {
-    std::string text;
+    std::size_t size = 0;
     for (const auto& line : lines)
-        text += line + CRLF;
+        size += line.size() + 2;
+    std::string text;
+    text.reserve(size);
+    for (const auto& line : lines) {
+        text += line;
+        text += CRLF;
+    }
     return text;
 }
 

@@ -218,6 +218,13 @@ std::string MaskTokens(std::string_view s) {
     return out;
 }
 
+// A text without the start of a token is kept as it is, without another copy.
+std::string MaskTokens(std::string&& s) {
+    if (s.find("eyJ") == std::string::npos)
+        return std::move(s);
+    return MaskTokens(std::string_view(s));
+}
+
 std::string Mask(std::string_view AText) {
     if (AText.empty())
         return {};
@@ -240,8 +247,9 @@ std::string THttpLogMasking::Content(std::string_view ABytes, std::size_t AMaxCo
         ABytes.remove_prefix(3);
     // Masking sees a little more than is kept, so a secret at the cut is still recognised.
     std::string_view head = ABytes.substr(0, AMaxContent + 256);
-    std::string text = ValidUtf8(head) ? std::string(head) : Platform::Rtl::Win1252ToUtf8(head);
-    return CutUtf8(Mask(text), AMaxContent);
+    if (ValidUtf8(head))
+        return CutUtf8(Mask(head), AMaxContent);
+    return CutUtf8(Mask(Platform::Rtl::Win1252ToUtf8(head)), AMaxContent);
 }
 
 std::string THttpLogMasking::Query(std::string_view AQuery) {

@@ -655,9 +655,12 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             for (const auto& c : level->Columns) {
                 if (c.MaxLength <= 0)
                     continue;
-                TValue v = c.Get(part);
-                if (v.Type() == TVarType::String &&
-                    Platform::Rtl::Utf8Length(v.AsString()) > static_cast<std::size_t>(c.MaxLength))
+                const TValue v = c.Get(part);
+                const auto* text = std::get_if<std::string>(&v.Data());
+                // A text of no more bytes than the limit has no more characters either: only a longer one is
+                // counted.
+                if (text && text->size() > static_cast<std::size_t>(c.MaxLength) &&
+                    Platform::Rtl::Utf8Length(*text) > static_cast<std::size_t>(c.MaxLength))
                     throw EEntityValidation("Value of member \"" + c.MemberName + "\" of class \"" + map.ClassName +
                                             "\" exceeds the maximum length of " + std::to_string(c.MaxLength) +
                                             " characters");

@@ -6,6 +6,7 @@
 #include <cctype>
 #include <cstdint>
 #include <cstdio>
+#include <map>
 #include <optional>
 #include <set>
 #include "Platform.Db.Query.h"
@@ -85,6 +86,16 @@ struct RConstraint {
     std::vector<std::string> Columns;   // upper case, in key order
 };
 
+// What PostgreSQL's catalogue holds of the mapping's schemas, read a step at a time for all tables at once
+// (a few queries a run, whatever the tables), keyed by the catalogue's own names: "schema.name".
+struct RCatalogue {
+    std::set<std::string> Namespaces;
+    std::set<std::string> Sequences;
+    std::map<std::string, std::set<std::string>> Tables;   // the columns in upper case
+    std::map<std::string, std::vector<RConstraint>> Constraints;
+    std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> Indexes;
+};
+
 class TUpdater {
 public:
     TUpdater(IDBConnection& connection, const TMappingExplorer& explorer, bool ignoreConstraintName)
@@ -95,13 +106,17 @@ public:
     std::vector<std::string> Run() {
         BuildTables();
         AddDetailJoinColumns();
-        if (FDialect == TSqlDialect::PostgreSQL)
+        if (FDialect == TSqlDialect::PostgreSQL) {
             FDefaultSchema = Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+            ReadNamespacesAndTables();
+        }
         CreateSchemas();
         CreateSequences();
         std::vector<std::vector<RConstraint>> constraints;
         for (const auto& t : FTables)
             UpdateTable(t);
+        if (!Firebird())
+            ReadAllConstraints();
         for (const auto& t : FTables)
             constraints.push_back(ReadConstraints(t));
         for (std::size_t i = 0; i < FTables.size(); ++i)
@@ -110,9 +125,11 @@ public:
             AddForeignKeys(FTables[i], constraints[i]);
         // Firebird makes an index with every foreign key; PostgreSQL makes none, so without one each list load
         // would scan the whole detail table.
-        if (!Firebird())
+        if (!Firebird() && !FDetailJoins.empty()) {
+            ReadAllIndexes();
             for (const auto& t : FTables)
                 AddDetailIndexes(t);
+        }
         return FCommands;
     }
 
@@ -130,6 +147,7 @@ private:
     // The columns each detail list joins on, by detail table: a lazy list load reads its items by them.
     std::vector<std::pair<std::string, std::vector<std::string>>> FDetailJoins;   // qualified table, columns
     std::vector<std::string> FCommands;
+    RCatalogue FCatalogue;   // PostgreSQL only
 
     bool Firebird() const { return FDialect == TSqlDialect::Firebird; }
 
@@ -335,6 +353,103 @@ private:
         return Folded(schema.empty() ? FDefaultSchema : schema);
     }
 
+    std::string Key(const std::string& schema, const std::string& name) const {
+        return SchemaOf(schema) + "." + Folded(name);
+    }
+
+    // The schemas the mapping's tables and sequences live in, as the catalogue names them, one parameter
+    // separated by commas (checked identifiers hold none).
+    std::string SchemaList() const {
+        std::set<std::string> schemas;
+        for (const auto& t : FTables)
+            schemas.insert(SchemaOf(t.Schema));
+        for (const auto& s : FSequences) {
+            auto dot = s.first.find('.');
+            schemas.insert(SchemaOf(dot == std::string::npos ? "" : s.first.substr(0, dot)));
+        }
+        std::string list;
+        for (const auto& s : schemas)
+            list += (list.empty() ? "" : ",") + s;
+        return list;
+    }
+
+    static std::string Text(IDBQuery& q, const char* field) {
+        auto& f = q.FieldByName(field);
+        return f.IsNull() ? std::string() : f.AsString();
+    }
+
+    // Before any command: the schemas, the sequences and the tables with their columns.
+    void ReadNamespacesAndTables() {
+        const std::vector<std::pair<std::string, std::string>> params{{"S", SchemaList()}};
+        auto q = Query("SELECT CAST(nspname AS text) AS SNAME FROM pg_namespace "
+                       "WHERE nspname = ANY (string_to_array(:S, ','))",
+                       params);
+        for (q->First(); !q->Eof(); q->Next())
+            FCatalogue.Namespaces.insert(Text(*q, "SNAME"));
+        q->Close();
+        q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(c.relname AS text) AS NAME FROM pg_class c "
+                  "JOIN pg_namespace n ON n.oid = c.relnamespace "
+                  "WHERE c.relkind = 'S' AND n.nspname = ANY (string_to_array(:S, ','))",
+                  params);
+        for (q->First(); !q->Eof(); q->Next())
+            FCatalogue.Sequences.insert(Text(*q, "SNAME") + "." + Text(*q, "NAME"));
+        q->Close();
+        q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
+                  "CAST(a.attname AS text) AS NAME FROM pg_class t JOIN pg_namespace n ON n.oid = t.relnamespace "
+                  "LEFT JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum > 0 AND NOT a.attisdropped "
+                  "WHERE t.relkind IN ('r', 'p') AND n.nspname = ANY (string_to_array(:S, ','))",
+                  params);
+        for (q->First(); !q->Eof(); q->Next()) {
+            auto& columns = FCatalogue.Tables[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
+            if (auto column = Text(*q, "NAME"); !column.empty())
+                columns.insert(Upper(column));
+        }
+        q->Close();
+    }
+
+    // After the tables are made: the keys of every table, each with its columns in key order.
+    void ReadAllConstraints() {
+        auto q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
+                       "CAST(c.conname AS text) AS CNAME, CAST(c.contype AS text) AS CTYPE, "
+                       "CAST(a.attname AS text) AS FNAME FROM pg_constraint c "
+                       "JOIN pg_class t ON t.oid = c.conrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "CROSS JOIN LATERAL unnest(c.conkey) WITH ORDINALITY AS k(attnum, ord) "
+                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                       "WHERE n.nspname = ANY (string_to_array(:S, ',')) AND c.contype IN ('p', 'u', 'f') "
+                       "ORDER BY n.nspname, t.relname, c.conname, k.ord",
+                       {{"S", SchemaList()}});
+        for (q->First(); !q->Eof(); q->Next()) {
+            auto& result = FCatalogue.Constraints[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
+            std::string name = Upper(Text(*q, "CNAME"));
+            if (result.empty() || result.back().Name != name)
+                result.push_back({name, static_cast<char>(std::toupper(static_cast<unsigned char>(
+                                            Text(*q, "CTYPE").c_str()[0]))), {}});
+            result.back().Columns.push_back(Upper(Text(*q, "FNAME")));
+        }
+        q->Close();
+    }
+
+    // After the keys are added: every index of the tables, each with its columns in index order.
+    void ReadAllIndexes() {
+        auto q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
+                       "CAST(i.relname AS text) AS INAME, CAST(a.attname AS text) AS FNAME FROM pg_index x "
+                       "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
+                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                       "CROSS JOIN LATERAL unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY AS k(attnum, ord) "
+                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
+                       "WHERE n.nspname = ANY (string_to_array(:S, ',')) "
+                       "ORDER BY n.nspname, t.relname, i.relname, k.ord",
+                       {{"S", SchemaList()}});
+        for (q->First(); !q->Eof(); q->Next()) {
+            auto& indexes = FCatalogue.Indexes[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
+            const std::string name = Text(*q, "INAME");
+            if (indexes.empty() || indexes.back().first != name)
+                indexes.emplace_back(name, std::vector<std::string>{});
+            indexes.back().second.push_back(Upper(Text(*q, "FNAME")));
+        }
+        q->Close();
+    }
+
     void CreateSchemas() {
         if (Firebird())
             return;
@@ -342,14 +457,14 @@ private:
         for (const auto& t : FTables) {
             if (t.Schema.empty() || !done.insert(Upper(t.Schema)).second)
                 continue;
-            if (!Exists("SELECT 1 FROM pg_namespace WHERE nspname = :S", {{"S", Folded(t.Schema)}}))
+            if (!FCatalogue.Namespaces.count(Folded(t.Schema)))
                 Execute("CREATE SCHEMA " + t.Schema);
         }
         for (const auto& s : FSequences) {
             auto dot = s.first.find('.');
             if (dot == std::string::npos || !done.insert(Upper(s.first.substr(0, dot))).second)
                 continue;
-            if (!Exists("SELECT 1 FROM pg_namespace WHERE nspname = :S", {{"S", Folded(s.first.substr(0, dot))}}))
+            if (!FCatalogue.Namespaces.count(Folded(s.first.substr(0, dot))))
                 Execute("CREATE SCHEMA " + s.first.substr(0, dot));
         }
     }
@@ -364,9 +479,7 @@ private:
                 auto dot = name.find('.');
                 std::string schema = dot == std::string::npos ? "" : name.substr(0, dot);
                 std::string plain = dot == std::string::npos ? name : name.substr(dot + 1);
-                exists = Exists("SELECT 1 FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
-                                "WHERE c.relkind = 'S' AND n.nspname = :S AND c.relname = :N",
-                                {{"S", SchemaOf(schema)}, {"N", Folded(plain)}});
+                exists = FCatalogue.Sequences.count(Key(schema, plain)) > 0;
             }
             if (exists)
                 continue;
@@ -424,10 +537,7 @@ private:
             params = {{"T", Folded(t.Name)}};
             exists = Exists("SELECT 1 FROM RDB$RELATIONS WHERE RDB$RELATION_NAME = :T", params);
         } else {
-            params = {{"S", SchemaOf(t.Schema)}, {"T", Folded(t.Name)}};
-            exists = Exists("SELECT 1 FROM pg_class t JOIN pg_namespace n ON n.oid = t.relnamespace "
-                            "WHERE n.nspname = :S AND t.relname = :T AND t.relkind IN ('r', 'p')",
-                            params);
+            exists = FCatalogue.Tables.count(Key(t.Schema, t.Name)) > 0;
         }
         if (!exists) {
             std::vector<std::string> items;
@@ -438,16 +548,15 @@ private:
             return;
         }
         std::set<std::string> present;
-        auto q = Firebird()
-                     ? Query("SELECT TRIM(RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T",
-                             params)
-                     : Query("SELECT CAST(a.attname AS text) AS NAME FROM pg_attribute a "
-                             "JOIN pg_class t ON t.oid = a.attrelid JOIN pg_namespace n ON n.oid = t.relnamespace "
-                             "WHERE n.nspname = :S AND t.relname = :T AND a.attnum > 0 AND NOT a.attisdropped",
-                             params);
-        for (q->First(); !q->Eof(); q->Next())
-            present.insert(Upper(q->Fields()[0].AsString()));
-        q->Close();
+        if (Firebird()) {
+            auto q = Query("SELECT TRIM(RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T",
+                           params);
+            for (q->First(); !q->Eof(); q->Next())
+                present.insert(Upper(q->Fields()[0].AsString()));
+            q->Close();
+        } else {
+            present = FCatalogue.Tables[Key(t.Schema, t.Name)];
+        }
         std::optional<bool> hasRows;
         for (const auto* c : t.Columns) {
             if (present.count(Upper(c->ColumnName)))
@@ -461,6 +570,10 @@ private:
     }
 
     std::vector<RConstraint> ReadConstraints(const RTable& t) {
+        if (!Firebird()) {
+            auto found = FCatalogue.Constraints.find(Key(t.Schema, t.Name));
+            return found == FCatalogue.Constraints.end() ? std::vector<RConstraint>{} : found->second;
+        }
         std::unique_ptr<IDBQuery> q;
         if (Firebird())
             q = Query("SELECT TRIM(RC.RDB$CONSTRAINT_NAME) AS CNAME, TRIM(RC.RDB$CONSTRAINT_TYPE) AS CTYPE, "
@@ -533,21 +646,7 @@ private:
                 wanted.push_back(columns);
         if (wanted.empty())
             return;
-        auto q = Query("SELECT CAST(i.relname AS text) AS INAME, CAST(a.attname AS text) AS FNAME FROM pg_index x "
-                       "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
-                       "JOIN pg_namespace n ON n.oid = t.relnamespace "
-                       "CROSS JOIN LATERAL unnest(CAST(x.indkey AS int2[])) WITH ORDINALITY AS k(attnum, ord) "
-                       "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
-                       "WHERE n.nspname = :S AND t.relname = :T ORDER BY i.relname, k.ord",
-                       {{"S", SchemaOf(t.Schema)}, {"T", Folded(t.Name)}});
-        std::vector<std::pair<std::string, std::vector<std::string>>> indexes;
-        for (q->First(); !q->Eof(); q->Next()) {
-            const std::string name = q->FieldByName("INAME").AsString();
-            if (indexes.empty() || indexes.back().first != name)
-                indexes.emplace_back(name, std::vector<std::string>{});
-            indexes.back().second.push_back(Upper(q->FieldByName("FNAME").AsString()));
-        }
-        q->Close();
+        const auto& indexes = FCatalogue.Indexes[Key(t.Schema, t.Name)];
         for (const auto& columns : wanted) {
             const auto key = UpperAll(columns);
             const bool covered = std::any_of(indexes.begin(), indexes.end(), [&](const auto& index) {

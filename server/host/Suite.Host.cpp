@@ -178,11 +178,14 @@ struct RTenantToBuild {
     std::shared_ptr<IDBConnectionPool> Pool;
     std::vector<std::shared_ptr<Platform::Http::THttpServerModule>> Modules;
     std::exception_ptr Failure;
+    std::string ConnectionError;   // the tenant's database did not answer: the tenant is left out
 };
 
-// Builds the tenants' modules, a tenant at a time on each of AThreads threads: a tenant's construction waits
-// mostly on its own database, so tenants built side by side take a fraction of the time. The first failure,
-// in the settings' order, is raised once all are done.
+// Brings each tenant's database up (its first connection and the bootstrap script) and builds its modules, a
+// tenant at a time on each of AThreads threads: a tenant's start waits mostly on its own database (a new
+// connection, its login, the script, the schema updates), so tenants started side by side take a fraction of the
+// time. A tenant whose database does not answer gets its error noted and no modules. The first failure, in the
+// settings' order, is raised once all are done.
 void BuildTenants(std::vector<RTenantToBuild>& ATenants, const Vantrel::Core::TLogAppenderList& AAppenders,
                   std::size_t AThreads) {
     std::atomic<std::size_t> next = 0;
@@ -190,6 +193,16 @@ void BuildTenants(std::vector<RTenantToBuild>& ATenants, const Vantrel::Core::TL
         for (std::size_t i; (i = next++) < ATenants.size();) {
             auto& tenant = ATenants[i];
             try {
+                {
+                    std::shared_ptr<Platform::Db::IDBConnection> connection;
+                    try {
+                        connection = tenant.Pool->GetConnection();
+                    } catch (const std::exception& e) {
+                        tenant.ConnectionError = e.what();
+                        continue;
+                    }
+                    RunBootstrapScript(*connection, TDatabaseKind::Empresa);
+                }
                 tenant.Modules = BuildTenantModules(tenant.Slug, tenant.Pool, AAppenders);
             } catch (...) {
                 tenant.Failure = std::current_exception();
@@ -362,21 +375,7 @@ void TSuiteHost::Start() {
                 continue;
             }
             // The tenant's pool counts every connection of its own against the tenants' limit, the start's too.
-            auto pool = Pool(database.Params(), state->TenantLimit);
-            {
-                std::shared_ptr<Platform::Db::IDBConnection> connection;
-                try {
-                    connection = pool->GetConnection();
-                } catch (const std::exception& e) {
-                    FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + slug + " (" +
-                                   e.what() + "); a empresa não foi montada.");
-                    continue;
-                }
-                RunBootstrapScript(*connection, TDatabaseKind::Empresa);
-            }
-            state->Pools.push_back(pool);
-            tenants.push_back({slug, pool, {}, nullptr});
-            FMountedTenants.push_back(slug);
+            tenants.push_back({slug, Pool(database.Params(), state->TenantLimit), {}, nullptr, {}});
         }
         config.Clear();
 
@@ -387,9 +386,17 @@ void TSuiteHost::Start() {
         const std::size_t threads = std::clamp<std::size_t>(
             std::min<std::size_t>(std::thread::hardware_concurrency(), FSettings.TenantConnections), 1, 8);
         BuildTenants(tenants, manager->Logger()->Appenders(), threads);
-        for (auto& tenant : tenants)
+        for (auto& tenant : tenants) {
+            if (!tenant.ConnectionError.empty()) {
+                FLogger->Error("Não foi possível conectar ao banco de dados da empresa " + tenant.Slug + " (" +
+                               tenant.ConnectionError + "); a empresa não foi montada.");
+                continue;
+            }
+            state->Pools.push_back(tenant.Pool);
+            FMountedTenants.push_back(tenant.Slug);
             for (auto& module : tenant.Modules)
                 factories.push_back([module](const RGlobalModuleArgs&) { return module; });
+        }
         tenants.clear();
         Vantrel::XData::TGlobalServer::SetModuleFactories(std::move(factories));
         Platform::Http::THttpServerSettings http;

@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 #include <vector>
 #include "Platform.Rtl.DateTime.h"
@@ -634,6 +636,95 @@ TEST(LogAppenders, JsonTextOfTheEventLogAppender) {
               "{\"message\":\"INCLUS\\u00C3O na tabela \\\"X\\\"\\u000D\\u000A\","
               "\"XDataLog\":{\"Id\":null,\"LoggerName\":\"\\u00E7\\u00E3o\",\"TipoAcao\":3,\"Suporte\":true,"
               "\"ContentLength\":5000000000}}");
+}
+
+// A system log daemon of the test's own: a datagram socket bound at a path of a temporary folder.
+class TSystemLogListener {
+public:
+    explicit TSystemLogListener(std::string APath) : FPath(std::move(APath)) {
+        FSocket = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        FPath.copy(address.sun_path, FPath.size());
+        std::filesystem::remove(FPath);
+        if (::bind(FSocket, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("bind " + FPath);
+        timeval wait{5, 0};
+        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    }
+    ~TSystemLogListener() {
+        ::close(FSocket);
+        std::filesystem::remove(FPath);
+    }
+    // The next datagram, or "" after five seconds without one.
+    std::string Next() {
+        char buffer[65536];
+        const ssize_t n = ::recv(FSocket, buffer, sizeof buffer, 0);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+    bool Quiet() {
+        timeval wait{0, 200000};
+        ::setsockopt(FSocket, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+        return Next().empty();
+    }
+
+private:
+    std::string FPath;
+    int FSocket = -1;
+};
+
+TEST(LogAppenders, SystemLogLinesReachTheDaemonOnOneConnectionAndComeBackWithIt) {
+    const auto folder = std::filesystem::temp_directory_path() / UniqueName("syslog");
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "log").string();
+    struct TRestore {
+        ~TRestore() { TEventLog::SetSocketPath("/dev/log"); }
+    } restore;
+    TEventLog::SetSocketPath(path);
+    // No daemon: nothing is taken, nothing fails.
+    EXPECT_FALSE(TEventLog::Available());
+    TEventLog log("ZuvTeste");
+    EXPECT_NO_THROW(log.WriteInfo("perdido"));
+    {
+        TSystemLogListener daemon(path);
+        // Looked for again a second after the last attempt.
+        ASSERT_TRUE(WaitUntil([] { return TEventLog::Available(); }));
+        const std::string pid = "[" + std::to_string(::getpid()) + "]: ";
+        struct Case {
+            std::function<void()> Write;
+            std::string Priority, Text;
+        };
+        const Case cases[] = {
+            {[&] { log.WriteInfo("informação"); }, "<14>", "[event 2] informação"},
+            {[&] { log.WriteWarning("aviso"); }, "<12>", "[event 3] aviso"},
+            {[&] { log.WriteError("erro\r\nsegunda linha"); }, "<11>", "[event 4] erro\r\nsegunda linha"},
+        };
+        for (const auto& c : cases) {
+            c.Write();
+            const std::string line = daemon.Next();
+            ASSERT_GT(line.size(), 20u) << c.Text;
+            EXPECT_EQ(line.substr(0, 4), c.Priority);
+            // "<14>Dec 18 00:41:07 " then the process's first source and its process id.
+            EXPECT_EQ(line[7], ' ') << line;
+            EXPECT_EQ(line[13], ':') << line;
+            EXPECT_EQ(line[16], ':') << line;
+            EXPECT_EQ(line[19], ' ') << line;
+            EXPECT_NE(line.find(pid + c.Text), std::string::npos) << line;
+            EXPECT_EQ(line.substr(line.size() - c.Text.size()), c.Text);
+        }
+        EXPECT_TRUE(daemon.Quiet());
+    }
+    // The daemon starts anew on the same path: the next line goes to the new one.
+    TSystemLogListener again(path);
+    log.WriteInfo("de novo");
+    std::string line = again.Next();
+    if (line.empty()) {
+        ASSERT_TRUE(WaitUntil([] { return TEventLog::Available(); }));
+        log.WriteInfo("de novo");
+        line = again.Next();
+    }
+    EXPECT_NE(line.find("[event 2] de novo"), std::string::npos) << line;
+    std::filesystem::remove_all(folder);
 }
 
 TEST(LogAppenders, EventLogAppendersWriteToTheSystemLog) {

@@ -364,5 +364,34 @@ TEST_P(SchemaUpdate, TheColumnsADetailListJoinsOnLeadAnIndex) {
     EXPECT_TRUE(Update("SchemaTestDetail").empty());
 }
 
+// A start updates every module's schema, so the catalogue's questions must not grow with the tables: on
+// PostgreSQL a run asks a few questions for all the tables at once, the same number for the four tables of one
+// model as for the two of the other, whether the tables are new or already there.
+TEST_P(SchemaUpdate, ThePostgreSQLCatalogueIsReadInAFewQueriesWhateverTheTables) {
+    if (Firebird())
+        GTEST_SKIP() << "Firebird is asked table by table";
+    const auto questions = [&](const std::string& model) {
+        auto explorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel(model));
+        int selects = 0;
+        const int token = explorer->Events().SubscribeSqlExecuting([&](const RSqlExecutingArgs& args) {
+            selects += args.Sql.rfind("SELECT", 0) == 0;
+        });
+        TDatabaseManager manager(FConnection, explorer);
+        manager.UpdateDatabase();
+        explorer->Events().UnsubscribeSqlExecuting(token);
+        return selects;
+    };
+    struct Case {
+        const char* Model;
+        int MostQuestions;
+    };
+    for (const auto& c : {Case{"SchemaTest", 5}, Case{"SchemaTestDetail", 6}}) {
+        SCOPED_TRACE(c.Model);
+        EXPECT_LE(questions(c.Model), c.MostQuestions) << "new tables";
+        EXPECT_LE(questions(c.Model), c.MostQuestions) << "tables already there";
+        EXPECT_TRUE(Update(c.Model).empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpdate, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
                          [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
