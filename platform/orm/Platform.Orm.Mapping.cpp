@@ -247,15 +247,24 @@ void TDetailListState::Add(TObjectRef item) {
     });
 }
 
+namespace {
+
+bool HoldsInstance(const std::vector<TObjectRef>& items, const void* instance) {
+    return std::any_of(items.begin(), items.end(), [&](const TObjectRef& i) { return i.Instance.get() == instance; });
+}
+
+}
+
+// An item taken out holds its owner strongly again only once the owner holds it no more: an item the database
+// still has for the owner stays in the baseline until the owner is saved (the manager's save makes it strong
+// then), and a strong reference back from it would keep both alive for ever.
 bool TDetailListState::Remove(const void* instance) {
     Load();
     for (auto it = Items.begin(); it != Items.end(); ++it)
         if (it->Instance.get() == instance) {
             TObjectRef item = std::move(*it);
             Items.erase(it);
-            const bool stillListed = std::any_of(Items.begin(), Items.end(),
-                                                 [&](const TObjectRef& i) { return i.Instance.get() == instance; });
-            if (!stillListed)
+            if (!HoldsInstance(Items, instance) && !HoldsInstance(Baseline, instance))
                 ForEachReferenceToListOwner(item, *this, [](const TAssociationMap&, TProxyState& s,
                                                             const TObjectRef&) { s.HoldStrongly(); });
             return true;
@@ -268,8 +277,9 @@ void TDetailListState::Clear() {
     std::vector<TObjectRef> items = std::move(Items);
     Items.clear();
     for (const auto& item : items)
-        ForEachReferenceToListOwner(item, *this,
-                                    [](const TAssociationMap&, TProxyState& s, const TObjectRef&) { s.HoldStrongly(); });
+        if (!HoldsInstance(Baseline, item.Instance.get()))
+            ForEachReferenceToListOwner(
+                item, *this, [](const TAssociationMap&, TProxyState& s, const TObjectRef&) { s.HoldStrongly(); });
 }
 
 TValue ReferencedValue(const TObjectRef& object, std::type_index target, const std::string& referencedColumn,

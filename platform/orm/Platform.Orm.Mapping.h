@@ -224,7 +224,8 @@ struct TDetailListState {
             Loader(*this);
     }
     // The program's own changes (TDetailList's): an item added whose reference back refers to the owner of
-    // this list holds it weakly from then on; one taken out holds it strongly again.
+    // this list holds it weakly from then on; one taken out holds it strongly again once the baseline holds it no
+    // more either (an item read from the database stays there until the owner is saved).
     void Add(TObjectRef item);
     bool Remove(const void* instance);
     void Clear();

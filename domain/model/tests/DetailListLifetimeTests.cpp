@@ -1,6 +1,6 @@
 // An owner and the items of its detail lists are freed once neither the program nor a manager holds them, for
 // every detail list the catalogue declares and however the item got into the list: added by the program,
-// saved with or after its owner, read back from either side, read again, merged.
+// saved with or after its owner, read back from either side, taken out of a list read, read again, merged.
 #include <gtest/gtest.h>
 #include <optional>
 #include "ModelTestGraph.h"
@@ -155,6 +155,25 @@ TEST_P(DetailListLifetime, OwnerAndItemAreFreedOnceNobodyHoldsThem) {
         weak.emplace(TPair{owner, item});
     }
     ExpectFreed(*weak, "read through the owner");
+
+    // An item taken out of a list that was read, and the list emptied, with nothing saved: the list still
+    // holds what the database has until the owner is saved, so the item must not hold its owner strongly.
+    for (const bool clear : {false, true}) {
+        {
+            SCOPED_TRACE(clear ? "read list emptied" : "item taken out of a read list");
+            TObjectManager om(connection, Db.Explorer());
+            TObjectRef owner = om.Find(FOwner->Class, ownerId);
+            TObjectRef item = ItemOf(owner);
+            ASSERT_TRUE(item.Assigned());
+            if (clear)
+                List(owner).Clear();
+            else
+                EXPECT_TRUE(List(owner).Remove(item.Instance.get()));
+            EXPECT_TRUE(List(owner).Items.empty());
+            weak.emplace(TPair{owner, item});
+        }
+        ExpectFreed(*weak, clear ? "read list emptied" : "item taken out of a read list");
+    }
 
     if (!FList->MappedBy.empty()) {
         {

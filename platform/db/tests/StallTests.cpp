@@ -39,6 +39,8 @@ public:
         socklen_t length = sizeof address;
         ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length);
         FPort = ntohs(address.sin_port);
+        // Under the lock: the accepting thread adds the threads of its connections to the same list.
+        std::lock_guard lock(FLock);
         FThreads.emplace_back([this] { Accept(); });
     }
     ~TFreezableRelay() {

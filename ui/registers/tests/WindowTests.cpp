@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QHeaderView>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -559,7 +560,20 @@ TEST_F(TJanelas, ClosingTheSelicTableOrARegisterWithTheFocusInAMaskedFieldTouche
         ASSERT_GE(selic->Modelo()->rowCount(), 2);
         selic->Grade()->setFocus();
         QApplication::processEvents();
+        // Whoever listens for the window's end (a shell's list of open windows) hears it while the window's
+        // children are still there, and the grid then shows what its model gives: its rows and their headers.
+        bool ouvido = false;
+        QObject::connect(selic.get(), &QObject::destroyed,
+                         [grade = QPointer<QTableView>(selic->Grade()), &ouvido] {
+                             ASSERT_FALSE(grade.isNull());
+                             // None once the grid has let go of its model.
+                             if (const QAbstractItemModel* modelo = grade->model())
+                                 for (int linha = 0; linha < modelo->rowCount(); ++linha)
+                                     std::ignore = modelo->headerData(linha, Qt::Vertical, Qt::DisplayRole);
+                             ouvido = true;
+                         });
         selic.reset();
+        EXPECT_TRUE(ouvido);
         QApplication::processEvents();
     }
     auto form = Abrir<TFCadReceitas>(Zuv::Ui::ModoPadraoFormManager, false);
