@@ -678,11 +678,12 @@ void TEmissorIPTU::GerarDAMs(TIptuLancamento& l) {
             dam->SetStatus(std::string("L"));
             if (const int convenio = Zuv::Dam::TFuncoesConvenio::id_convenio(*dam, *FLancamentoDAO); convenio > 0)
                 dam->SetConvenio(FLancamentoDAO->Find(typeid(TConvenio), TValue(convenio)).As<TConvenio>());
-            FLancamentoDAO->Save(TObjectRef::Of(dam));
-            // The codes carry the slip's own key, so they are computed once it is saved.
-            dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *FLancamentoDAO));
-            dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
-            FLancamentoDAO->Flush();
+            // The codes carry the slip's own key: they are made once the save has given it, and go in with the
+            // slip's insert (the typed line is cut from the barcode, so that comes first).
+            FLancamentoDAO->Save(TObjectRef::Of(dam), [&] {
+                dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *FLancamentoDAO));
+                dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
+            });
         }
         FLancamentoDAO->Commit();
     } catch (...) {
