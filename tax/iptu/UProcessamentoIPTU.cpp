@@ -1,6 +1,9 @@
 // The IPTU processing and issuing threads.
 #include "UProcessamentoIPTU.h"
+#include <chrono>
+#include <condition_variable>
 #include <mutex>
+#include <utility>
 #include "DataService.Imovel.h"
 #include "DataService.Iptu.h"
 #include "Entidades.Zuv.h"
@@ -83,6 +86,85 @@ TValoresIPTU::RCotas TValoresIPTU::Cotas(const TDecimal& AValor, int n, const TD
 
 // ---- the shared part ----
 
+// Notifications sent in order and run on the main thread while the thread goes on. One call to run them is
+// posted at a time and runs every notification pending when it starts and those sent meanwhile; the thread
+// waits for it only before its next assessment.
+struct TThreadIPTU::TCanal {
+    struct RNotificacao {
+        TProcessadorTipoMensagem Tipo;
+        int Posicao;
+        std::string Mensagem;
+        std::shared_ptr<TIptuLancamento> Lancamento;
+        int Total;
+    };
+
+    explicit TCanal(TProcIPTUNotify ANotify) : Notify(std::move(ANotify)) {}
+
+    static void Enviar(const std::shared_ptr<TCanal>& ACanal, RNotificacao ANotificacao) {
+        bool postar;
+        {
+            std::lock_guard lock(ACanal->Lock);
+            ACanal->Pendentes.push_back(std::move(ANotificacao));
+            postar = !ACanal->Postado.exchange(true);
+        }
+        // Without a main loop the call runs here at once.
+        if (postar)
+            Platform::Rtl::TThread::Queue([ACanal] { ACanal->Entregar(); });
+    }
+
+    // On the main thread.
+    void Entregar() {
+        std::vector<RNotificacao> itens;
+        for (;;) {
+            {
+                std::lock_guard lock(Lock);
+                if (Pendentes.empty()) {
+                    Postado.store(false, std::memory_order_release);
+                    Entregues.notify_all();
+                    return;
+                }
+                itens.swap(Pendentes);
+            }
+            for (const auto& n : itens) {
+                try {
+                    Notify(n.Tipo, n.Posicao, n.Mensagem, n.Lancamento, n.Total);
+                } catch (...) {
+                    std::lock_guard lock(Lock);
+                    if (!Erro)
+                        Erro = std::current_exception();
+                }
+            }
+            itens.clear();
+        }
+    }
+
+    void Aguardar() {
+        // Mostly they have run already; else the thread stays on its processor for a moment before it sleeps, as
+        // a waited notification does.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
+        while (Postado.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limite) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        std::exception_ptr erro;
+        {
+            std::unique_lock lock(Lock);
+            Entregues.wait(lock, [&] { return !Postado.load(std::memory_order_relaxed); });
+            erro = std::exchange(Erro, nullptr);
+        }
+        if (erro)
+            std::rethrow_exception(erro);
+    }
+
+    const TProcIPTUNotify Notify;
+    std::mutex Lock;
+    std::condition_variable Entregues;
+    std::vector<RNotificacao> Pendentes;
+    std::atomic<bool> Postado{false};   // a call to run them is posted and has not finished (set under Lock)
+    std::exception_ptr Erro;
+};
+
 TThreadIPTU::TThreadIPTU(int id_lote, int id_lancamento)
     : FIdLote(id_lote), FIdLancamento(id_lancamento), FUsuario(TIptuShell::UsuarioLogado()) {}
 
@@ -92,7 +174,16 @@ TThreadIPTU::~TThreadIPTU() {
         WaitFor();
 }
 
-void TThreadIPTU::setNotifyProc(TProcIPTUNotify ProcIPTUNotify) { FProcIPTUNotify = std::move(ProcIPTUNotify); }
+void TThreadIPTU::setNotifyProc(TProcIPTUNotify ProcIPTUNotify, TEntregaNotificacao AEntrega) {
+    FCanal = AEntrega == TEntregaNotificacao::EmOrdem && ProcIPTUNotify ? std::make_shared<TCanal>(ProcIPTUNotify)
+                                                                          : nullptr;
+    FProcIPTUNotify = std::move(ProcIPTUNotify);
+}
+
+void TThreadIPTU::AguardarNotificacoes() {
+    if (FCanal)
+        FCanal->Aguardar();
+}
 
 void TThreadIPTU::setTerminoProc(TProcIPTUTermino ProcTermino) { FProcTermino = std::move(ProcTermino); }
 
@@ -135,6 +226,13 @@ void TThreadIPTU::Execute() {
         Executar();
     } catch (...) {
         erro = std::current_exception();
+    }
+    // Every notification has run before the run-ended signal, which comes last.
+    try {
+        AguardarNotificacoes();
+    } catch (...) {
+        if (!erro)
+            erro = std::current_exception();
     }
     try {
         LiberarRecursos();
@@ -180,6 +278,13 @@ void TThreadIPTU::NotificationInterceptor(TProcessadorTipoMensagem tipo, int lan
     }
     if (!FProcIPTUNotify)
         return;
+    if (FCanal) {
+        // The thread goes on changing its assessment, so the receiver gets the values of now.
+        TCanal::Enviar(FCanal, {tipo, lancamento_atual, mensagem,
+                                lancamento ? std::make_shared<TIptuLancamento>(*lancamento) : nullptr,
+                                total_lancamentos});
+        return;
+    }
     auto notify = FProcIPTUNotify;
     Platform::Rtl::TThread::Synchronize(
         [&] { notify(tipo, lancamento_atual, mensagem, lancamento, total_lancamentos); });
@@ -361,6 +466,10 @@ void TProcessadorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
+            // The last assessment's notifications have run (a Cancelar in one of them is seen here).
+            AguardarNotificacoes();
+            if (!FProcessando)
+                break;
             if (lancamento && lancamento->Status() != "C" && lancamento->Status() != "E") {
                 NotificationInterceptor(M::pmProcessandoLancamento, i, "Processando lançamento " + FormatarId(id),
                                         lancamento, total);
@@ -395,6 +504,7 @@ void TProcessadorIPTU::Executar() {
         }
     }
     TFuncoesCalculoIPTU::ExecuteProcedureIptuLoteProcessa(FIdLote);
+    AguardarNotificacoes();
     if (FProcessando.exchange(false))
         NotificationInterceptor(M::pmProcessamentoFinalizado, 0, "", nullptr, 0);
     else
@@ -540,6 +650,10 @@ void TEmissorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
+            // The last assessment's notifications have run (a Cancelar in one of them is seen here).
+            AguardarNotificacoes();
+            if (!FProcessando)
+                break;
             if (lancamento) {
                 NotificationInterceptor(M::pmProcessandoLancamento, i, "Emitindo lançamento " + FormatarId(id),
                                         lancamento, total);
@@ -560,6 +674,7 @@ void TEmissorIPTU::Executar() {
         }
     }
     TFuncoesCalculoIPTU::ExecuteProcedureIptuLoteProcessa(FIdLote);
+    AguardarNotificacoes();
     if (FProcessando.exchange(false))
         NotificationInterceptor(M::pmProcessamentoFinalizado, 0, "", nullptr, 0);
     else
