@@ -1,6 +1,6 @@
 // The IPTU processing and issuing threads.
 #include "UProcessamentoIPTU.h"
-#include <chrono>
+#include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <utility>
@@ -87,8 +87,9 @@ TValoresIPTU::RCotas TValoresIPTU::Cotas(const TDecimal& AValor, int n, const TD
 // ---- the shared part ----
 
 // Notifications sent in order and run on the main thread while the thread goes on. One call to run them is
-// posted at a time and runs every notification pending when it starts and those sent meanwhile; the thread
-// waits for it only before its next assessment.
+// posted at a time; it runs those pending when it starts, and those sent meanwhile get a call of their own, so
+// that the main loop handles what else it has in between (a click on the cancel button). The thread waits for
+// them only where a run must see a Cancelar made in one.
 struct TThreadIPTU::TCanal {
     struct RNotificacao {
         TProcessadorTipoMensagem Tipo;
@@ -105,52 +106,61 @@ struct TThreadIPTU::TCanal {
         {
             std::lock_guard lock(ACanal->Lock);
             ACanal->Pendentes.push_back(std::move(ANotificacao));
-            postar = !ACanal->Postado.exchange(true);
+            ++ACanal->Enviadas;
+            postar = !std::exchange(ACanal->Postado, true);
         }
         // Without a main loop the call runs here at once.
         if (postar)
-            Platform::Rtl::TThread::Queue([ACanal] { ACanal->Entregar(); });
+            Platform::Rtl::TThread::Queue([ACanal] { Entregar(ACanal); });
     }
 
-    // On the main thread.
-    void Entregar() {
+    // On the main thread, or at once on the thread without a main loop.
+    static void Entregar(const std::shared_ptr<TCanal>& ACanal) {
+        auto& c = *ACanal;
+        const bool emLaco = !Platform::Rtl::TThread::IsMainThread() || !Platform::Rtl::TMainThreadDispatcher::Installed();
         std::vector<RNotificacao> itens;
         for (;;) {
             {
-                std::lock_guard lock(Lock);
-                if (Pendentes.empty()) {
-                    Postado.store(false, std::memory_order_release);
-                    Entregues.notify_all();
-                    return;
-                }
-                itens.swap(Pendentes);
+                std::lock_guard lock(c.Lock);
+                itens.swap(c.Pendentes);
             }
             for (const auto& n : itens) {
                 try {
-                    Notify(n.Tipo, n.Posicao, n.Mensagem, n.Lancamento, n.Total);
+                    c.Notify(n.Tipo, n.Posicao, n.Mensagem, n.Lancamento, n.Total);
                 } catch (...) {
-                    std::lock_guard lock(Lock);
-                    if (!Erro)
-                        Erro = std::current_exception();
+                    std::lock_guard lock(c.Lock);
+                    if (!c.Erro)
+                        c.Erro = std::current_exception();
+                }
+            }
+            {
+                std::lock_guard lock(c.Lock);
+                c.Entregues += itens.size();
+                c.Chegaram.notify_all();
+                if (c.Pendentes.empty()) {
+                    c.Postado = false;
+                    return;
                 }
             }
             itens.clear();
+            if (!emLaco) {
+                Platform::Rtl::TMainThreadDispatcher::Post([ACanal] { Entregar(ACanal); });
+                return;
+            }
         }
     }
 
-    void Aguardar() {
-        // Mostly they have run already; else the thread stays on its processor for a moment before it sleeps, as
-        // a waited notification does.
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::microseconds(300);
-        while (Postado.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < limite) {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
-        }
+    std::uint64_t EnviadasAteAgora() {
+        std::lock_guard lock(Lock);
+        return Enviadas;
+    }
+
+    // Returns once the first AAte notifications have run; raises the error of one that failed meanwhile.
+    void Aguardar(std::uint64_t AAte) {
         std::exception_ptr erro;
         {
             std::unique_lock lock(Lock);
-            Entregues.wait(lock, [&] { return !Postado.load(std::memory_order_relaxed); });
+            Chegaram.wait(lock, [&] { return Entregues >= std::min(AAte, Enviadas); });
             erro = std::exchange(Erro, nullptr);
         }
         if (erro)
@@ -159,9 +169,10 @@ struct TThreadIPTU::TCanal {
 
     const TProcIPTUNotify Notify;
     std::mutex Lock;
-    std::condition_variable Entregues;
+    std::condition_variable Chegaram;
     std::vector<RNotificacao> Pendentes;
-    std::atomic<bool> Postado{false};   // a call to run them is posted and has not finished (set under Lock)
+    std::uint64_t Enviadas = 0, Entregues = 0;
+    bool Postado = false;   // a call to run them is posted and has not finished
     std::exception_ptr Erro;
 };
 
@@ -182,7 +193,12 @@ void TThreadIPTU::setNotifyProc(TProcIPTUNotify ProcIPTUNotify, TEntregaNotifica
 
 void TThreadIPTU::AguardarNotificacoes() {
     if (FCanal)
-        FCanal->Aguardar();
+        FCanal->Aguardar(UINT64_MAX);
+}
+
+void TThreadIPTU::AguardarPosicaoAnterior() {
+    if (FCanal)
+        FCanal->Aguardar(FMarcoNotificacoes);
 }
 
 void TThreadIPTU::setTerminoProc(TProcIPTUTermino ProcTermino) { FProcTermino = std::move(ProcTermino); }
@@ -283,6 +299,8 @@ void TThreadIPTU::NotificationInterceptor(TProcessadorTipoMensagem tipo, int lan
         TCanal::Enviar(FCanal, {tipo, lancamento_atual, mensagem,
                                 lancamento ? std::make_shared<TIptuLancamento>(*lancamento) : nullptr,
                                 total_lancamentos});
+        if (tipo == M::pmProcessandoLancamento && lancamento_atual > 0)
+            FMarcoNotificacoes = FCanal->EnviadasAteAgora();
         return;
     }
     auto notify = FProcIPTUNotify;
@@ -466,8 +484,9 @@ void TProcessadorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
-            // The last assessment's notifications have run (a Cancelar in one of them is seen here).
-            AguardarNotificacoes();
+            // The notifications up to the last assessment's position have run: a Cancelar in that one stops the
+            // run here, one in those after it at the next assessment.
+            AguardarPosicaoAnterior();
             if (!FProcessando)
                 break;
             if (lancamento && lancamento->Status() != "C" && lancamento->Status() != "E") {
@@ -650,8 +669,9 @@ void TEmissorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
-            // The last assessment's notifications have run (a Cancelar in one of them is seen here).
-            AguardarNotificacoes();
+            // The notifications up to the last assessment's position have run: a Cancelar in that one stops the
+            // run here, one in those after it at the next assessment.
+            AguardarPosicaoAnterior();
             if (!FProcessando)
                 break;
             if (lancamento) {
