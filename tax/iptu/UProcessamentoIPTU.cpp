@@ -101,17 +101,23 @@ struct TThreadIPTU::TCanal {
 
     explicit TCanal(TProcIPTUNotify ANotify) : Notify(std::move(ANotify)) {}
 
-    static void Enviar(const std::shared_ptr<TCanal>& ACanal, RNotificacao ANotificacao) {
+    // With ALogo false the notification waits for the next one sent with it, or for a wait of the thread: an
+    // assessment's outcome goes with the next one's position, one call on the main thread for both.
+    static void Enviar(const std::shared_ptr<TCanal>& ACanal, RNotificacao ANotificacao, bool ALogo) {
         bool postar;
         {
             std::lock_guard lock(ACanal->Lock);
             ACanal->Pendentes.push_back(std::move(ANotificacao));
             ++ACanal->Enviadas;
-            postar = !std::exchange(ACanal->Postado, true);
+            postar = ALogo && !std::exchange(ACanal->Postado, true);
         }
-        // Without a main loop the call runs here at once.
         if (postar)
-            Platform::Rtl::TThread::Queue([ACanal] { Entregar(ACanal); });
+            Postar(ACanal);
+    }
+
+    // Without a main loop the call runs here at once.
+    static void Postar(const std::shared_ptr<TCanal>& ACanal) {
+        Platform::Rtl::TThread::Queue([ACanal] { Entregar(ACanal); });
     }
 
     // On the main thread, or at once on the thread without a main loop.
@@ -156,12 +162,19 @@ struct TThreadIPTU::TCanal {
     }
 
     // Returns once the first AAte notifications have run; raises the error of one that failed meanwhile.
-    void Aguardar(std::uint64_t AAte) {
+    static void Aguardar(const std::shared_ptr<TCanal>& ACanal, std::uint64_t AAte) {
+        auto& c = *ACanal;
         std::exception_ptr erro;
         {
-            std::unique_lock lock(Lock);
-            Chegaram.wait(lock, [&] { return Entregues >= std::min(AAte, Enviadas); });
-            erro = std::exchange(Erro, nullptr);
+            std::unique_lock lock(c.Lock);
+            if (c.Entregues < std::min(AAte, c.Enviadas) && !c.Postado) {
+                c.Postado = true;
+                lock.unlock();
+                Postar(ACanal);
+                lock.lock();
+            }
+            c.Chegaram.wait(lock, [&] { return c.Entregues >= std::min(AAte, c.Enviadas); });
+            erro = std::exchange(c.Erro, nullptr);
         }
         if (erro)
             std::rethrow_exception(erro);
@@ -193,12 +206,12 @@ void TThreadIPTU::setNotifyProc(TProcIPTUNotify ProcIPTUNotify, TEntregaNotifica
 
 void TThreadIPTU::AguardarNotificacoes() {
     if (FCanal)
-        FCanal->Aguardar(UINT64_MAX);
+        TCanal::Aguardar(FCanal, UINT64_MAX);
 }
 
 void TThreadIPTU::AguardarPosicaoAnterior() {
     if (FCanal)
-        FCanal->Aguardar(FMarcoNotificacoes);
+        TCanal::Aguardar(FCanal, FMarcoNotificacoes);
 }
 
 void TThreadIPTU::setTerminoProc(TProcIPTUTermino ProcTermino) { FProcTermino = std::move(ProcTermino); }
@@ -296,9 +309,13 @@ void TThreadIPTU::NotificationInterceptor(TProcessadorTipoMensagem tipo, int lan
         return;
     if (FCanal) {
         // The thread goes on changing its assessment, so the receiver gets the values of now.
-        TCanal::Enviar(FCanal, {tipo, lancamento_atual, mensagem,
-                                lancamento ? std::make_shared<TIptuLancamento>(*lancamento) : nullptr,
-                                total_lancamentos});
+        // An assessment's outcome (its notices, validation and errors at position 0) goes with what follows.
+        const bool resultado = lancamento && lancamento_atual == 0 &&
+                               (tipo == M::pmValidado || tipo == M::pmErroLancamento);
+        TCanal::Enviar(FCanal,
+                       {tipo, lancamento_atual, mensagem,
+                        lancamento ? std::make_shared<TIptuLancamento>(*lancamento) : nullptr, total_lancamentos},
+                       !resultado);
         if (tipo == M::pmProcessandoLancamento && lancamento_atual > 0)
             FMarcoNotificacoes = FCanal->EnviadasAteAgora();
         return;

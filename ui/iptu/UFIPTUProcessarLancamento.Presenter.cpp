@@ -59,8 +59,9 @@ void TIPTUProgressoPresenter::Mostrar() {
     auto thread = criar(FEmitir, id_lote, id_lancamento);
     // The window may be gone when the end signal comes (it closes itself after a run without errors).
     std::weak_ptr<int> vivo = FVivo;
-    // The window only shows the notifications, so the thread does not wait for each one (it still starts no
-    // assessment before those of the last one were shown, which keeps the cancel button's effect).
+    // The window only shows the notifications, so the thread does not wait for each one; it still starts no
+    // assessment before the last one's position was shown, and the cancel button stops it after the assessment
+    // in work or the next.
     thread->setNotifyProc(
         [this, vivo](TProcessadorTipoMensagem t, int atual, const std::string& msg,
                      const std::shared_ptr<Zuv::Model::TIptuLancamento>& lanc, int total) {
