@@ -214,10 +214,12 @@ int TGenericDAO<void>::Count(std::unique_ptr<TCriteria<>>& Criteria, bool Destro
     return Count(*Criteria);
 }
 
-void TGenericDAO<void>::Save(const TObjectRef& Entity) {
+void TGenericDAO<void>::Save(const TObjectRef& Entity) { Save(Entity, nullptr); }
+
+void TGenericDAO<void>::Save(const TObjectRef& Entity, const std::function<void()>& Keyed) {
     if (Entity.Assigned() && TPersistenceReflection::IsMultitenantClass(Entity.Class))
         TPersistenceReflection::MultitenantSetValues(Entity, *this);
-    FManager->Save(Entity);
+    FManager->Save(Entity, Keyed);
 }
 
 void TGenericDAO<void>::Update(const TObjectRef& Entity) { FManager->Update(Entity); }

@@ -60,6 +60,7 @@ public:
     int Count(const Platform::Orm::TCriteria<>& Criteria) override;
     int Count(std::unique_ptr<Platform::Orm::TCriteria<>>& Criteria, bool DestroyOriginalCriteria) override;
     void Save(const TObjectRef& Entity) override;
+    void Save(const TObjectRef& Entity, const std::function<void()>& Keyed) override;
     void Update(const TObjectRef& Entity) override;
     void Refresh(const TObjectRef& Entity) override;
     void Remove(const TObjectRef& Entity) override;
@@ -131,6 +132,9 @@ public:
         return FInternalDAO->Count(Criteria, DestroyOriginalCriteria);
     }
     void Save(const TObjectRef& Entity) override { FInternalDAO->Save(Entity); }
+    void Save(const TObjectRef& Entity, const std::function<void()>& Keyed) override {
+        FInternalDAO->Save(Entity, Keyed);
+    }
     void Update(const TObjectRef& Entity) override { FInternalDAO->Update(Entity); }
     void Refresh(const TObjectRef& Entity) override { FInternalDAO->Refresh(Entity); }
     void Remove(const TObjectRef& Entity) override { FInternalDAO->Remove(Entity); }

@@ -72,6 +72,9 @@ public:
         return FUntypedDAO->Count(Criteria, DestroyOriginalCriteria);
     }
     void Save(const TObjectRef& Entity) override { FUntypedDAO->Save(Entity); }
+    void Save(const TObjectRef& Entity, const std::function<void()>& Keyed) override {
+        FUntypedDAO->Save(Entity, Keyed);
+    }
     void Update(const TObjectRef& Entity) override { FUntypedDAO->Update(Entity); }
     void Refresh(const TObjectRef& Entity) override { FUntypedDAO->Refresh(Entity); }
     void Remove(const TObjectRef& Entity) override { FUntypedDAO->Remove(Entity); }

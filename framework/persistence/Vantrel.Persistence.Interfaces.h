@@ -1,5 +1,6 @@
 // The data-access contract IDAO<> with its typed form IDAO<T>, and the per-entity data-service contract.
 #pragma once
+#include <functional>
 #include <memory>
 #include <string>
 #include <typeindex>
@@ -53,6 +54,9 @@ public:
     // With DestroyOriginalCriteria the criteria is released whatever happens, errors included.
     virtual int Count(std::unique_ptr<Platform::Orm::TCriteria<>>& Criteria, bool DestroyOriginalCriteria) = 0;
     virtual void Save(const TObjectRef& Entity) = 0;
+    // As Save, with Keyed run once the entity has its key and before its row is written: values made from the
+    // key go in with the insert (TObjectManager::Save).
+    virtual void Save(const TObjectRef& Entity, const std::function<void()>& Keyed) = 0;
     virtual void Update(const TObjectRef& Entity) = 0;
     virtual void Refresh(const TObjectRef& Entity) = 0;
     virtual void Remove(const TObjectRef& Entity) = 0;

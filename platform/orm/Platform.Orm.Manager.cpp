@@ -1883,8 +1883,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
     // As above, with the entity's class map (MapOf(o)); validated: the caller has just validated the entity,
     // so it is validated again only after a cascade ran.
+    // With keyed, it runs once the entity has its key, before the row is written (the entity alone, not what
+    // the cascades save).
     void SaveGraph(const TObjectRef& o, const TClassMap& map, const std::vector<std::pair<std::string, TValue>>& extra,
-                   TVisiting& visiting, bool validated = false) {
+                   TVisiting& visiting, bool validated = false, const std::function<void()>* keyed = nullptr) {
         if (!visiting.insert(o.Instance.get()).second)
             return;
         for (const TClassMap* level : map.Chain())
@@ -1908,6 +1910,10 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 map.IdColumn(0).Set(o.Instance.get(), id);
             else
                 map.SetIdValues(o.Instance.get(), {id});
+        }
+        if (keyed && *keyed) {
+            (*keyed)();
+            Validate(map, o.Instance.get());
         }
         // Neither the checks nor the insert change the key, so its identity serves the attaching as well.
         RIdentity key = KeyOf(map, o.Instance.get());
@@ -2429,7 +2435,9 @@ TObjectRef TObjectManager::Find(std::type_index cls, const std::vector<TValue>& 
     return found;
 }
 
-void TObjectManager::Save(const TObjectRef& entity) {
+void TObjectManager::Save(const TObjectRef& entity) { Save(entity, nullptr); }
+
+void TObjectManager::Save(const TObjectRef& entity, const std::function<void()>& keyed) {
     auto& core = *FCore;
     const TClassMap& map = core.MapOf(entity);
     if (core.EntryOf(entity))
@@ -2440,7 +2448,7 @@ void TObjectManager::Save(const TObjectRef& entity) {
         std::array<std::byte, 2048> room;
         std::pmr::monotonic_buffer_resource memory(room.data(), room.size());
         TVisiting visiting(&memory);
-        core.SaveGraph(entity, map, {}, visiting, true);
+        core.SaveGraph(entity, map, {}, visiting, true, &keyed);
     });
 }
 

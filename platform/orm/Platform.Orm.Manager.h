@@ -1,5 +1,6 @@
 // The object manager: identity map, find, save, update, merge, replicate, remove, refresh, evict and flush.
 #pragma once
+#include <functional>
 #include <memory>
 #include <typeindex>
 #include <vector>
@@ -44,6 +45,10 @@ public:
 
     // Inserts a new entity; its key is made first. EObjectAlreadyPersistent when it or its key is managed.
     void Save(const TObjectRef& entity);
+    // As Save, with keyed run once the entity has its key and before its row is written, so that values made
+    // from the key (a payment slip's codes) go in with the insert instead of an update after it. An error of
+    // keyed stops the save before the row is written.
+    void Save(const TObjectRef& entity, const std::function<void()>& keyed);
     // Inserts new entities that are written once and not read back (log records): those of classes without
     // associations, detail lists or large values with one INSERT of up to 64 rows a table on PostgreSQL (a row
     // each on Firebird), in one transaction, and left unmanaged; any other as Save does. Their keys are made

@@ -374,10 +374,11 @@ std::string FloatToStr(double value, const TFormatSettings& settings) {
     const std::string_view text(buffer, static_cast<std::size_t>(end - buffer));
     const std::size_t e = text.find('e');
     const bool negative = text[0] == '-';
-    std::string digits;
-    for (char c : text.substr(negative ? 1 : 0, e - (negative ? 1 : 0)))
-        if (c != '.')
-            digits += c;
+    // The mantissa's digits without its point: "d.ddd..." or a lone "d".
+    const std::string_view mantissa = text.substr(negative ? 1 : 0, e - (negative ? 1 : 0));
+    std::string digits(mantissa.substr(0, 1));
+    if (mantissa.size() > 2)
+        digits.append(mantissa.substr(2));
     while (digits.size() > 1 && digits.back() == '0')
         digits.pop_back();
     std::string_view exponentText = text.substr(e + 1);

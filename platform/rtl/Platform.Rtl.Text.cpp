@@ -106,6 +106,15 @@ std::string Utf8ToWin1252(std::string_view utf8, bool strict) {
     out.reserve(utf8.size());
     std::size_t pos = 0;
     while (pos < utf8.size()) {
+        // A run of ASCII, most of a text, is the same in both.
+        std::size_t ascii = pos;
+        while (ascii < utf8.size() && static_cast<unsigned char>(utf8[ascii]) < 0x80)
+            ++ascii;
+        if (ascii > pos) {
+            out.append(utf8.data() + pos, ascii - pos);
+            pos = ascii;
+            continue;
+        }
         const char32_t cp = DecodeOne(utf8, pos);
         if (cp < 0x80 || (cp >= 0xA0 && cp <= 0xFF)) {
             out += static_cast<char>(cp);

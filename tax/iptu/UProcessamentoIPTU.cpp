@@ -1,6 +1,9 @@
 // The IPTU processing and issuing threads.
 #include "UProcessamentoIPTU.h"
+#include <algorithm>
+#include <condition_variable>
 #include <mutex>
+#include <utility>
 #include "DataService.Imovel.h"
 #include "DataService.Iptu.h"
 #include "Entidades.Zuv.h"
@@ -83,6 +86,109 @@ TValoresIPTU::RCotas TValoresIPTU::Cotas(const TDecimal& AValor, int n, const TD
 
 // ---- the shared part ----
 
+// Notifications sent in order and run on the main thread while the thread goes on. One call to run them is
+// posted at a time; it runs those pending when it starts, and those sent meanwhile get a call of their own, so
+// that the main loop handles what else it has in between (a click on the cancel button). The thread waits for
+// them only where a run must see a Cancelar made in one.
+struct TThreadIPTU::TCanal {
+    struct RNotificacao {
+        TProcessadorTipoMensagem Tipo;
+        int Posicao;
+        std::string Mensagem;
+        std::shared_ptr<TIptuLancamento> Lancamento;
+        int Total;
+    };
+
+    explicit TCanal(TProcIPTUNotify ANotify) : Notify(std::move(ANotify)) {}
+
+    // With ALogo false the notification waits for the next one sent with it, or for a wait of the thread: an
+    // assessment's outcome goes with the next one's position, one call on the main thread for both.
+    static void Enviar(const std::shared_ptr<TCanal>& ACanal, RNotificacao ANotificacao, bool ALogo) {
+        bool postar;
+        {
+            std::lock_guard lock(ACanal->Lock);
+            ACanal->Pendentes.push_back(std::move(ANotificacao));
+            ++ACanal->Enviadas;
+            postar = ALogo && !std::exchange(ACanal->Postado, true);
+        }
+        if (postar)
+            Postar(ACanal);
+    }
+
+    // Without a main loop the call runs here at once.
+    static void Postar(const std::shared_ptr<TCanal>& ACanal) {
+        Platform::Rtl::TThread::Queue([ACanal] { Entregar(ACanal); });
+    }
+
+    // On the main thread, or at once on the thread without a main loop.
+    static void Entregar(const std::shared_ptr<TCanal>& ACanal) {
+        auto& c = *ACanal;
+        const bool emLaco = !Platform::Rtl::TThread::IsMainThread() || !Platform::Rtl::TMainThreadDispatcher::Installed();
+        std::vector<RNotificacao> itens;
+        for (;;) {
+            {
+                std::lock_guard lock(c.Lock);
+                itens.swap(c.Pendentes);
+            }
+            for (const auto& n : itens) {
+                try {
+                    c.Notify(n.Tipo, n.Posicao, n.Mensagem, n.Lancamento, n.Total);
+                } catch (...) {
+                    std::lock_guard lock(c.Lock);
+                    if (!c.Erro)
+                        c.Erro = std::current_exception();
+                }
+            }
+            {
+                std::lock_guard lock(c.Lock);
+                c.Entregues += itens.size();
+                c.Chegaram.notify_all();
+                if (c.Pendentes.empty()) {
+                    c.Postado = false;
+                    return;
+                }
+            }
+            itens.clear();
+            if (!emLaco) {
+                Platform::Rtl::TMainThreadDispatcher::Post([ACanal] { Entregar(ACanal); });
+                return;
+            }
+        }
+    }
+
+    std::uint64_t EnviadasAteAgora() {
+        std::lock_guard lock(Lock);
+        return Enviadas;
+    }
+
+    // Returns once the first AAte notifications have run; raises the error of one that failed meanwhile.
+    static void Aguardar(const std::shared_ptr<TCanal>& ACanal, std::uint64_t AAte) {
+        auto& c = *ACanal;
+        std::exception_ptr erro;
+        {
+            std::unique_lock lock(c.Lock);
+            if (c.Entregues < std::min(AAte, c.Enviadas) && !c.Postado) {
+                c.Postado = true;
+                lock.unlock();
+                Postar(ACanal);
+                lock.lock();
+            }
+            c.Chegaram.wait(lock, [&] { return c.Entregues >= std::min(AAte, c.Enviadas); });
+            erro = std::exchange(c.Erro, nullptr);
+        }
+        if (erro)
+            std::rethrow_exception(erro);
+    }
+
+    const TProcIPTUNotify Notify;
+    std::mutex Lock;
+    std::condition_variable Chegaram;
+    std::vector<RNotificacao> Pendentes;
+    std::uint64_t Enviadas = 0, Entregues = 0;
+    bool Postado = false;   // a call to run them is posted and has not finished
+    std::exception_ptr Erro;
+};
+
 TThreadIPTU::TThreadIPTU(int id_lote, int id_lancamento)
     : FIdLote(id_lote), FIdLancamento(id_lancamento), FUsuario(TIptuShell::UsuarioLogado()) {}
 
@@ -92,7 +198,21 @@ TThreadIPTU::~TThreadIPTU() {
         WaitFor();
 }
 
-void TThreadIPTU::setNotifyProc(TProcIPTUNotify ProcIPTUNotify) { FProcIPTUNotify = std::move(ProcIPTUNotify); }
+void TThreadIPTU::setNotifyProc(TProcIPTUNotify ProcIPTUNotify, TEntregaNotificacao AEntrega) {
+    FCanal = AEntrega == TEntregaNotificacao::EmOrdem && ProcIPTUNotify ? std::make_shared<TCanal>(ProcIPTUNotify)
+                                                                          : nullptr;
+    FProcIPTUNotify = std::move(ProcIPTUNotify);
+}
+
+void TThreadIPTU::AguardarNotificacoes() {
+    if (FCanal)
+        TCanal::Aguardar(FCanal, UINT64_MAX);
+}
+
+void TThreadIPTU::AguardarPosicaoAnterior() {
+    if (FCanal)
+        TCanal::Aguardar(FCanal, FMarcoNotificacoes);
+}
 
 void TThreadIPTU::setTerminoProc(TProcIPTUTermino ProcTermino) { FProcTermino = std::move(ProcTermino); }
 
@@ -135,6 +255,13 @@ void TThreadIPTU::Execute() {
         Executar();
     } catch (...) {
         erro = std::current_exception();
+    }
+    // Every notification has run before the run-ended signal, which comes last.
+    try {
+        AguardarNotificacoes();
+    } catch (...) {
+        if (!erro)
+            erro = std::current_exception();
     }
     try {
         LiberarRecursos();
@@ -180,6 +307,19 @@ void TThreadIPTU::NotificationInterceptor(TProcessadorTipoMensagem tipo, int lan
     }
     if (!FProcIPTUNotify)
         return;
+    if (FCanal) {
+        // The thread goes on changing its assessment, so the receiver gets the values of now.
+        // An assessment's outcome (its notices, validation and errors at position 0) goes with what follows.
+        const bool resultado = lancamento && lancamento_atual == 0 &&
+                               (tipo == M::pmValidado || tipo == M::pmErroLancamento);
+        TCanal::Enviar(FCanal,
+                       {tipo, lancamento_atual, mensagem,
+                        lancamento ? std::make_shared<TIptuLancamento>(*lancamento) : nullptr, total_lancamentos},
+                       !resultado);
+        if (tipo == M::pmProcessandoLancamento && lancamento_atual > 0)
+            FMarcoNotificacoes = FCanal->EnviadasAteAgora();
+        return;
+    }
     auto notify = FProcIPTUNotify;
     Platform::Rtl::TThread::Synchronize(
         [&] { notify(tipo, lancamento_atual, mensagem, lancamento, total_lancamentos); });
@@ -361,6 +501,11 @@ void TProcessadorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
+            // The notifications up to the last assessment's position have run: a Cancelar in that one stops the
+            // run here, one in those after it at the next assessment.
+            AguardarPosicaoAnterior();
+            if (!FProcessando)
+                break;
             if (lancamento && lancamento->Status() != "C" && lancamento->Status() != "E") {
                 NotificationInterceptor(M::pmProcessandoLancamento, i, "Processando lançamento " + FormatarId(id),
                                         lancamento, total);
@@ -395,6 +540,7 @@ void TProcessadorIPTU::Executar() {
         }
     }
     TFuncoesCalculoIPTU::ExecuteProcedureIptuLoteProcessa(FIdLote);
+    AguardarNotificacoes();
     if (FProcessando.exchange(false))
         NotificationInterceptor(M::pmProcessamentoFinalizado, 0, "", nullptr, 0);
     else
@@ -540,6 +686,11 @@ void TEmissorIPTU::Executar() {
         for (int i = 1; i <= total; ++i) {
             const int id = ids[static_cast<std::size_t>(i - 1)];
             auto lancamento = FLancamentoDAO->Find(typeid(TIptuLancamento), TValue(id)).As<TIptuLancamento>();
+            // The notifications up to the last assessment's position have run: a Cancelar in that one stops the
+            // run here, one in those after it at the next assessment.
+            AguardarPosicaoAnterior();
+            if (!FProcessando)
+                break;
             if (lancamento) {
                 NotificationInterceptor(M::pmProcessandoLancamento, i, "Emitindo lançamento " + FormatarId(id),
                                         lancamento, total);
@@ -560,6 +711,7 @@ void TEmissorIPTU::Executar() {
         }
     }
     TFuncoesCalculoIPTU::ExecuteProcedureIptuLoteProcessa(FIdLote);
+    AguardarNotificacoes();
     if (FProcessando.exchange(false))
         NotificationInterceptor(M::pmProcessamentoFinalizado, 0, "", nullptr, 0);
     else
@@ -678,11 +830,12 @@ void TEmissorIPTU::GerarDAMs(TIptuLancamento& l) {
             dam->SetStatus(std::string("L"));
             if (const int convenio = Zuv::Dam::TFuncoesConvenio::id_convenio(*dam, *FLancamentoDAO); convenio > 0)
                 dam->SetConvenio(FLancamentoDAO->Find(typeid(TConvenio), TValue(convenio)).As<TConvenio>());
-            FLancamentoDAO->Save(TObjectRef::Of(dam));
-            // The codes carry the slip's own key, so they are computed once it is saved.
-            dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *FLancamentoDAO));
-            dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
-            FLancamentoDAO->Flush();
+            // The codes carry the slip's own key: they are made once the save has given it, and go in with the
+            // slip's insert (the typed line is cut from the barcode, so that comes first).
+            FLancamentoDAO->Save(TObjectRef::Of(dam), [&] {
+                dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *FLancamentoDAO));
+                dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
+            });
         }
         FLancamentoDAO->Commit();
     } catch (...) {

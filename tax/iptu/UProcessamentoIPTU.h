@@ -3,6 +3,7 @@
 // step reported to the main thread; and the decimal rules of the amounts they store.
 #pragma once
 #include <atomic>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -51,6 +52,19 @@ enum class TProcessadorTipoMensagem {
 using TProcIPTUNotify =
     std::function<void(TProcessadorTipoMensagem tipo, int lancamento_atual, const std::string& mensagem,
                        const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento, int total_lancamentos)>;
+// How the notifications reach the main thread, in the order they were sent either way.
+enum class TEntregaNotificacao {
+    // Each one runs there while the thread waits: a receiver may act in it (cancel the run, change the
+    // assessment from another connection) before the thread goes on.
+    Aguardada,
+    // The thread goes on while they run; before it starts an assessment, those up to the last one's position
+    // notification have run, so a Cancelar in that one stops the run where a waited one would, one in the
+    // notifications after it (its outcome) at the latest one assessment later; all have run before the run
+    // decides how it ended. The assessment a notification carries is a copy made when it was sent. The
+    // progress windows take them so.
+    EmOrdem
+};
+
 // The run has ended, however it ended: the last signal of every run, on the main thread, after every
 // notification. erro is the exception that ended the run before its own end (loading the batch or the
 // parameters, reading the selection), null otherwise.
@@ -86,7 +100,8 @@ class TThreadIPTU : public Platform::Rtl::TThread, public std::enable_shared_fro
 public:
     ~TThreadIPTU() override;
 
-    void setNotifyProc(TProcIPTUNotify ProcIPTUNotify);
+    void setNotifyProc(TProcIPTUNotify ProcIPTUNotify,
+                       TEntregaNotificacao AEntrega = TEntregaNotificacao::Aguardada);
     void setTerminoProc(TProcIPTUTermino ProcTermino);
     // From the main thread: the run stops after the assessment in work, which is completed.
     void Cancelar();
@@ -103,6 +118,13 @@ protected:
     void NotificationInterceptor(TProcessadorTipoMensagem tipo, int lancamento_atual, const std::string& mensagem,
                                  const std::shared_ptr<Zuv::Model::TIptuLancamento>& lancamento,
                                  int total_lancamentos);
+    // Returns once every notification sent so far has run on the main thread (at once when they are waited
+    // for); raises the error of one that failed since the last call.
+    void AguardarNotificacoes();
+    // The same for those sent up to the last position notification (pmProcessandoLancamento with a position):
+    // before an assessment the thread waits for those of the one before only up to its position, so the main
+    // thread has the whole of that assessment's work to run them.
+    void AguardarPosicaoAnterior();
     // The thread's connection and data-access objects, the batch, the municipality's parameters and those of
     // the batch's exercise; unknown batch or exercise are business errors.
     void CarregarComum();
@@ -144,6 +166,10 @@ private:
     };
     std::unique_ptr<std::vector<TFaixaParcelas>> FListaQtdParcelas;
     TProcIPTUNotify FProcIPTUNotify;
+    // The notifications sent in order and not waited for, shared with the main thread's calls that run them.
+    struct TCanal;
+    std::shared_ptr<TCanal> FCanal;
+    std::uint64_t FMarcoNotificacoes = 0;   // how many were sent up to the last position notification
     TProcIPTUTermino FProcTermino;
     std::exception_ptr FErro;   // the run's error, written before the run-ended signal is queued
 };

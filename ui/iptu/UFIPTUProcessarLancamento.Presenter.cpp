@@ -59,11 +59,16 @@ void TIPTUProgressoPresenter::Mostrar() {
     auto thread = criar(FEmitir, id_lote, id_lancamento);
     // The window may be gone when the end signal comes (it closes itself after a run without errors).
     std::weak_ptr<int> vivo = FVivo;
-    thread->setNotifyProc([this, vivo](TProcessadorTipoMensagem t, int atual, const std::string& msg,
-                                       const std::shared_ptr<Zuv::Model::TIptuLancamento>& lanc, int total) {
-        if (!vivo.expired())
-            Notificar(t, atual, msg, lanc, total);
-    });
+    // The window only shows the notifications, so the thread does not wait for each one; it still starts no
+    // assessment before the last one's position was shown, and the cancel button stops it after the assessment
+    // in work or the next.
+    thread->setNotifyProc(
+        [this, vivo](TProcessadorTipoMensagem t, int atual, const std::string& msg,
+                     const std::shared_ptr<Zuv::Model::TIptuLancamento>& lanc, int total) {
+            if (!vivo.expired())
+                Notificar(t, atual, msg, lanc, total);
+        },
+        Zuv::Iptu::TEntregaNotificacao::EmOrdem);
     thread->setTerminoProc([this, vivo](std::exception_ptr erro) {
         if (!vivo.expired())
             Terminou(erro);

@@ -1,8 +1,10 @@
 // The object manager and criteria on the embedded Firebird engine and on the loopback PostgreSQL server.
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <regex>
+#include <stdexcept>
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "TestModel.h"
@@ -150,6 +152,39 @@ TEST_P(ObjectManager, SaveTakesKeyFromSequenceAndRoundTripsEveryType) {
     EXPECT_EQ(read->FCodigo, 5000000000LL);
     EXPECT_EQ(read->FDataHora.Value().Value(), EncodeDateTime(2024, 3, 1, 13, 45, 10, 0).Value());
     EXPECT_EQ(read->FPix, "N");
+}
+
+// What a save's keyed step sets goes in with the insert: the step sees the key, nothing is updated after, and
+// a failing step or a value it makes too long leaves no row and the entity unmanaged.
+TEST_P(ObjectManager, SaveWithAKeyedStepInsertsWhatTheStepSetsFromTheKey) {
+    auto dam = NewDam("10");
+    int vista = 0;
+    FManager->Save(TObjectRef::Of(dam), [&] {
+        vista = dam->FIdDam;
+        dam->FObservacao = "DAM " + std::to_string(dam->FIdDam);
+    });
+    EXPECT_EQ(vista, 101);
+    EXPECT_EQ(Statements("INSERT").size(), 1u);
+    FLog.clear();
+    FManager->Flush();
+    EXPECT_TRUE(Statements("UPDATE").empty());
+    EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM WHERE ID_DAM = 101 AND OBSERVACAO = 'DAM 101'"), 1);
+
+    struct Caso {
+        const char* Nome;
+        std::function<void(TDam&)> Passo;
+    };
+    for (const auto& c : std::vector<Caso>{
+             {"error", [](TDam&) { throw std::runtime_error("sem convênio"); }},
+             {"too long", [](TDam& d) { d.FObservacao = std::string(157, 'x'); }}}) {
+        SCOPED_TRACE(c.Nome);
+        auto outro = NewDam("20");
+        FLog.clear();
+        EXPECT_ANY_THROW(FManager->Save(TObjectRef::Of(outro), [&] { c.Passo(*outro); }));
+        EXPECT_TRUE(Statements("INSERT").empty());
+        EXPECT_FALSE(FManager->IsAttached(outro));
+        EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TB_DAM"), 1);
+    }
 }
 
 TEST_P(ObjectManager, EmptyOptionalValuesAreStoredAndReadAsNull) {

@@ -305,7 +305,7 @@ std::vector<RNotificacao> TExecucao::Executar(std::shared_ptr<Zuv::Iptu::TThread
             AAcao(n, *thread);
         if (registrar)
             notificacoes.push_back(std::move(n));
-    });
+    }, FEntregaDada ? FEntrega : AAcao ? TEntregaNotificacao::Aguardada : TEntregaNotificacao::EmOrdem);
     FErro = nullptr;
     thread->setTerminoProc([this, &terminou](std::exception_ptr AErro) {
         FErro = AErro;

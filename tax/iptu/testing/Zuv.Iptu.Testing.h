@@ -20,6 +20,7 @@ class TMigratedDatabase;
 }
 namespace Zuv::Iptu {
 class TThreadIPTU;
+enum class TEntregaNotificacao;
 }
 
 namespace Zuv::Iptu::Testing {
@@ -85,19 +86,27 @@ struct RNotificacao {
 };
 
 // Runs a thread with the main-thread dispatcher installed: records every notification, lets the test act in
-// them (cancel), and returns once the run-ended signal came and the thread has gone.
+// them (cancel), and returns once the run-ended signal came and the thread has gone. The thread waits for each
+// notification when the test acts in them, else they come in order as the progress windows take them, unless
+// told otherwise.
 class TExecucao {
 public:
     using TAcao = std::function<void(const RNotificacao&, Zuv::Iptu::TThreadIPTU&)>;
     std::vector<RNotificacao> Executar(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, TAcao AAcao = nullptr);
     // Keeps no notification (a long run's list would be the largest thing in memory); Executar answers none.
     void SemRegistro() { FRegistrar = false; }
+    void Entrega(Zuv::Iptu::TEntregaNotificacao AEntrega) {
+        FEntrega = AEntrega;
+        FEntregaDada = true;
+    }
     // The exception of the run-ended signal.
     std::exception_ptr Erro() const { return FErro; }
 
 private:
     std::exception_ptr FErro;
     bool FRegistrar = true;
+    bool FEntregaDada = false;
+    Zuv::Iptu::TEntregaNotificacao FEntrega{};
 };
 
 }

@@ -1,5 +1,6 @@
 // The IPTU processing and issuing threads on their own connections, with the notifications drained on the main
 // thread; and the decimal rules of the amounts.
+#include <algorithm>
 #include "IptuTestes.h"
 #include "Platform.Rtl.Text.h"
 #include "UFuncoesImovel.h"
@@ -310,6 +311,84 @@ TEST_F(Processamento, CancellingDuringTheRunCompletesTheAssessmentInWorkAndRepor
     EXPECT_EQ(Campo(ids[1], "STATUS"), "N");
     EXPECT_EQ(Tipos(notificacoes).back(), N(M::pmProcessamentoCancelado));
     EXPECT_EQ(Texto("SELECT QTD_PROCESSADO || '/' || QTD_NOVO FROM TB_IPTU_LOTES"), "1/2");
+}
+
+// Notifications that the thread does not wait for reach the receiver as waited ones do: the same ones in the
+// same order with the same assessments, for processing and issuing. A cancel in the first assessment's position
+// notification stops the run after it in both ways; one in its outcome does so when waited for, and at the
+// latest after the next assessment when not.
+TEST_F(Processamento, NotificationsInOrderAreTheWaitedOnesAndACancelInOneStopsTheRunAsWell) {
+    // Processed, both exemptions, no land value (a notice), the tax exemption alone.
+    Imovel(1);
+    Imovel(2, true, true);
+    Imovel(3);
+    Imovel(4, true, false);
+    Executar("UPDATE TB_IMOVEL SET AREA_TERRENO = 0 WHERE INSCRICAO_QUADRA = 3");
+    struct RRodada {
+        std::vector<RNotificacao> Processamento, Emissao, NaPosicao, NoResultado;
+        std::string StatusNaPosicao, StatusNoResultado;
+    };
+    auto rodar = [&](TEntregaNotificacao AEntrega) {
+        RRodada r;
+        // The assessments by their place in the batch, so that two batches compare.
+        std::vector<int> ids;
+        auto semIds = [&](std::vector<RNotificacao> ns) {
+            for (auto& n : ns)
+                for (std::size_t k = 0; k < ids.size(); ++k) {
+                    if (n.IdLancamento == ids[k])
+                        n.IdLancamento = -static_cast<int>(k + 1);
+                    n.Mensagem = Platform::Rtl::StringReplaceAll(n.Mensagem, std::to_string(ids[k]),
+                                                                 "#" + std::to_string(k + 1));
+                }
+            return ns;
+        };
+        auto status = [&] {
+            std::string s;
+            for (int id : ids)
+                s += Campo(id, "STATUS");
+            return s;
+        };
+        TExecucao execucao;
+        execucao.Entrega(AEntrega);
+        const int lote = Amb.NovoLote();
+        ids = Ids(lote);
+        r.Processamento = semIds(execucao.Executar(TProcessadorIPTU::Create(lote)));
+        r.Emissao = semIds(execucao.Executar(TEmissorIPTU::Create(lote)));
+        auto cancelar = [&](M ATipo, std::vector<RNotificacao>& ANotificacoes, std::string& AStatus) {
+            const int cancelado = Amb.NovoLote();
+            ids = Ids(cancelado);
+            ANotificacoes = semIds(execucao.Executar(TProcessadorIPTU::Create(cancelado),
+                                                     [ATipo](const RNotificacao& n, TThreadIPTU& thread) {
+                                                         if (n.Tipo == N(ATipo) && (ATipo == M::pmValidado || n.Posicao == 1))
+                                                             thread.Cancelar();
+                                                     }));
+            AStatus = status();
+        };
+        cancelar(M::pmProcessandoLancamento, r.NaPosicao, r.StatusNaPosicao);
+        cancelar(M::pmValidado, r.NoResultado, r.StatusNoResultado);
+        return r;
+    };
+    const RRodada aguardada = rodar(TEntregaNotificacao::Aguardada);
+    const RRodada emOrdem = rodar(TEntregaNotificacao::EmOrdem);
+    EXPECT_EQ(emOrdem.Processamento, aguardada.Processamento);
+    EXPECT_EQ(emOrdem.Emissao, aguardada.Emissao);
+    EXPECT_EQ(emOrdem.NaPosicao, aguardada.NaPosicao);
+    EXPECT_EQ(aguardada.StatusNaPosicao, "PNNN");
+    EXPECT_EQ(emOrdem.StatusNaPosicao, "PNNN");
+    EXPECT_EQ(aguardada.StatusNoResultado, "PNNN");
+    EXPECT_TRUE(emOrdem.StatusNoResultado == "PNNN" || emOrdem.StatusNoResultado == "PZNN") << emOrdem.StatusNoResultado;
+    // The notifications of the assessments done are the waited ones', and the run ends as cancelled.
+    ASSERT_GE(emOrdem.NoResultado.size(), aguardada.NoResultado.size());
+    EXPECT_TRUE(std::equal(aguardada.NoResultado.begin(), aguardada.NoResultado.end() - 1, emOrdem.NoResultado.begin()));
+    EXPECT_EQ(Tipos(emOrdem.NoResultado).back(), N(M::pmProcessamentoCancelado));
+    EXPECT_EQ(Tipos(aguardada.NaPosicao).back(), N(M::pmProcessamentoCancelado));
+    // Every assessment is reported, the third with its notice, and the two processed ones are issued.
+    EXPECT_EQ(std::count(aguardada.Processamento.begin(), aguardada.Processamento.end(),
+                         RNotificacao{N(M::pmErroLancamento), 0, "VVT Zerado", -3, 0}),
+              1);
+    EXPECT_EQ(aguardada.Processamento.size(), 12u);
+    EXPECT_EQ(aguardada.Emissao.size(), 7u);
+    EXPECT_EQ(Tipos(aguardada.Emissao).back(), N(M::pmProcessamentoFinalizado));
 }
 
 TEST_F(Processamento, AFailingAssessmentRollsBackOnlyItselfAndEndsTheRunAsCancelled) {
