@@ -1489,15 +1489,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 others.push_back(&o);
                 continue;
             }
-            if (map.IdKind != TIdGeneratorKind::None) {
-                TValue id = GenerateKey(o, map);
-                if (id.IsNull())
-                    throw EOrmException("No key was generated for an entity of class " + map.ClassName);
-                if (map.IdMembers.size() == 1)
-                    map.IdColumn(0).Set(o.Instance.get(), id);
-                else
-                    map.SetIdValues(o.Instance.get(), {id});
-            }
+            AssignNewKey(o, map);
             // Parents' tables come first in every chain, so a level's rows follow those of the level above.
             for (const TClassMap* level : map.Chain()) {
                 auto rows = std::find_if(pending.begin(), pending.end(),
@@ -1568,6 +1560,18 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     TValue GenerateKey(const TObjectRef& o, const TClassMap& map);
+    // A new entity of a class with a generated key gets it in its key member (nothing for a class without one).
+    void AssignNewKey(const TObjectRef& o, const TClassMap& map) {
+        if (map.IdKind == TIdGeneratorKind::None)
+            return;
+        TValue id = GenerateKey(o, map);
+        if (id.IsNull())
+            throw EOrmException("No key was generated for an entity of class " + map.ClassName);
+        if (map.IdMembers.size() == 1)
+            map.IdColumn(0).Set(o.Instance.get(), id);
+        else
+            map.SetIdValues(o.Instance.get(), {id});
+    }
 
     // The columns of a managed entity that differ from its snapshot, with their current values, in snapshot
     // order; Full when the entity has no snapshot (attached for update), and then every column is in it.
@@ -1902,15 +1906,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
             }
         if (!validated)
             Validate(map, o.Instance.get());
-        if (map.IdKind != TIdGeneratorKind::None) {
-            TValue id = GenerateKey(o, map);
-            if (id.IsNull())
-                throw EOrmException("No key was generated for an entity of class " + map.ClassName);
-            if (map.IdMembers.size() == 1)
-                map.IdColumn(0).Set(o.Instance.get(), id);
-            else
-                map.SetIdValues(o.Instance.get(), {id});
-        }
+        AssignNewKey(o, map);
         if (keyed && *keyed) {
             (*keyed)();
             Validate(map, o.Instance.get());
