@@ -69,10 +69,14 @@ ls "$data/zuv/backup/"BACKUP_ZUV_*.fbk.zip >/dev/null || fail "no backup archive
 port=$(sed -n 's/^RemoteServicePort = //p' "$data/zuv/firebird/conf/firebird.conf" | tail -1)
 server=$(cat "$data/zuv/firebird/firebird.pid")
 kill "$server"
-# A loaded machine may take the server a while to close its database.
+# A loaded machine may take the server a while to close its database: on two busy cores it once took more than a
+# minute, so it is given three.
 waited=0
-while kill -0 "$server" 2>/dev/null && (( waited < 600 )); do sleep 0.1; waited=$((waited + 1)); done
-! kill -0 "$server" 2>/dev/null || fail "the local server did not stop within a minute"
+while kill -0 "$server" 2>/dev/null && (( waited < 1800 )); do sleep 0.1; waited=$((waited + 1)); done
+if kill -0 "$server" 2>/dev/null; then
+  cat "$data/zuv/firebird/"*.log 2>/dev/null | tail -20 || true
+  fail "the local server did not stop within three minutes"
+fi
 echo "the local server stopped after $((waited / 10)).$((waited % 10)) s"
 
 run second-run
