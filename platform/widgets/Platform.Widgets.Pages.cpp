@@ -64,7 +64,7 @@ void TButtonBar::AddLeft(QWidget* AWidget) {
 namespace {
 
 // How many average characters of a title stay readable in the narrowest tab.
-constexpr int LeastTitleCharacters = 14;
+constexpr int LeastTitleCharacters = 16;
 
 // Caps the width of the bar's tabs; the bar measures their whole titles with the cap lifted.
 class TTabCapStyle : public QProxyStyle {
