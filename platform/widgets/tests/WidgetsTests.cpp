@@ -386,7 +386,19 @@ TEST(Widgets, TheTabbedHostKeepsItsTabsReadableAndListsTheScreensOutOfSight) {
     janela.resize(400, 480);
     QCoreApplication::processEvents();
     conferir("narrowed", false);
-    janela.resize(20 * host->LeastTabWidth() + 40, 480);
+    // The current screen closed gives way to the one active before it, out of sight until then.
+    ASSERT_FALSE(bar->isTabVisible(0));
+    telas.back()->setAttribute(Qt::WA_DeleteOnClose);
+    telas.back()->close();
+    telas.pop_back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->count(), 19);
+    ASSERT_TRUE(host->activeSubWindow());
+    EXPECT_EQ(host->activeSubWindow()->widget(), telas[0]);
+    EXPECT_EQ(bar->currentIndex(), 0);
+    conferir("the current screen closed", false);
+    janela.resize(19 * host->LeastTabWidth() + 40, 480);
     QCoreApplication::processEvents();
     conferir("widened to hold every tab", true);
 }
