@@ -1,5 +1,4 @@
 #include "uQtDesktopShell.h"
-#include <clocale>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -118,9 +117,10 @@ void PorAmbiente(const char* ANome, const std::optional<std::string>& AValor) {
 }
 
 // Qt writes the dates of its own dialogs (the file dialogs' modification dates) in the language of the time
-// category it reads from the environment once, when the application starts, not in the default locale: the
-// program's is Brazilian Portuguese whatever the machine's. The environment is put back as soon as Qt has read it,
-// and the C library's categories with it, so nothing else in the process changes.
+// category it reads from the environment once, at its first use of the system locale, not in the default locale:
+// the program's is Brazilian Portuguese whatever the machine's. Qt reads it before the application and its threads
+// exist, and the environment is put back before the application sets the C library's categories from it, so
+// nothing else in the process changes.
 std::unique_ptr<QApplication> CriarAplicacao(int& argc, char** argv) {
     const auto todas = Ambiente("LC_ALL");
     const auto hora = Ambiente("LC_TIME");
@@ -131,13 +131,11 @@ std::unique_ptr<QApplication> CriarAplicacao(int& argc, char** argv) {
         ::setenv("LANG", todas->c_str(), 1);
     }
     ::setenv("LC_TIME", "pt_BR.UTF-8", 1);
-    auto aplicacao = std::make_unique<QApplication>(argc, argv);
     QLocale::system().dateTimeFormat(QLocale::ShortFormat);
     PorAmbiente("LC_ALL", todas);
     PorAmbiente("LC_TIME", hora);
     PorAmbiente("LANG", idioma);
-    std::setlocale(LC_ALL, "");
-    return aplicacao;
+    return std::make_unique<QApplication>(argc, argv);
 }
 
 } // namespace
