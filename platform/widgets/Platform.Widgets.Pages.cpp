@@ -240,7 +240,9 @@ private:
         int chrome = 0;
         for (int i = 0; i < count; ++i)
             chrome = qMax(chrome, input.Natural[i] - metrics.size(Qt::TextShowMnemonic, FBar->tabText(i)).width());
-        FLeast = chrome + LeastTitleCharacters * metrics.averageCharWidth();
+        // The characters kept are besides the ellipsis that ends an elided title.
+        FLeast = chrome + LeastTitleCharacters * metrics.averageCharWidth() +
+                 metrics.horizontalAdvance(QChar(0x2026));
         input.Least = FLeast;
         input.Width = FBar->width();
         input.Button = FButton->sizeHint().width();
