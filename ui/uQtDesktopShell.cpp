@@ -1,5 +1,8 @@
 #include "uQtDesktopShell.h"
+#include <cstdlib>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <QApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -99,9 +102,47 @@ bool InstalarTraducoesQt() {
     return false;
 }
 
+namespace {
+
+std::optional<std::string> Ambiente(const char* ANome) {
+    const char* valor = std::getenv(ANome);
+    return valor ? std::optional<std::string>(valor) : std::nullopt;
+}
+
+void PorAmbiente(const char* ANome, const std::optional<std::string>& AValor) {
+    if (AValor)
+        ::setenv(ANome, AValor->c_str(), 1);
+    else
+        ::unsetenv(ANome);
+}
+
+// Qt writes the dates of its own dialogs (the file dialogs' modification dates) in the language of the time
+// category it reads from the environment once, at its first use of the system locale, not in the default locale:
+// the program's is Brazilian Portuguese whatever the machine's. Qt reads it before the application and its threads
+// exist, and the environment is put back before the application sets the C library's categories from it, so
+// nothing else in the process changes.
+std::unique_ptr<QApplication> CriarAplicacao(int& argc, char** argv) {
+    const auto todas = Ambiente("LC_ALL");
+    const auto hora = Ambiente("LC_TIME");
+    const auto idioma = Ambiente("LANG");
+    if (todas) {
+        // LC_ALL overrides every category: for the moment the other categories take it from LANG.
+        ::unsetenv("LC_ALL");
+        ::setenv("LANG", todas->c_str(), 1);
+    }
+    ::setenv("LC_TIME", "pt_BR.UTF-8", 1);
+    QLocale::system().dateTimeFormat(QLocale::ShortFormat);
+    PorAmbiente("LC_ALL", todas);
+    PorAmbiente("LC_TIME", hora);
+    PorAmbiente("LANG", idioma);
+    return std::make_unique<QApplication>(argc, argv);
+}
+
+} // namespace
+
 TQtDesktopShell::TQtDesktopShell(int& argc, char** argv) {
     if (!QApplication::instance())
-        FOwnApplication = std::make_unique<QApplication>(argc, argv);
+        FOwnApplication = CriarAplicacao(argc, argv);
     InstalarTraducoesQt();
     // The screens' lists are server-mode grids, and the general routines' work shows under the wait window.
     InstalarGridManager();

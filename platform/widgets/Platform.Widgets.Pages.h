@@ -46,13 +46,22 @@ private:
     int FLeftCount = 0;
 };
 
-// The main window's host of child screens: MDI children shown as tabs.
+class TOpenScreensBar;
+
+// The main window's host of child screens: MDI children shown as tabs. The tabs never shrink below a width at which
+// their titles still read; when they do not all fit, the bar shows the run around the current one and a button at
+// its end lists every open screen.
 class TMdiHost : public QMdiArea {
     Q_OBJECT
 public:
     explicit TMdiHost(QWidget* AParent = nullptr);
     // Shows the widget as a child tab; closing the tab closes the widget (which is deleted when it asks so).
     QMdiSubWindow* AddChild(QWidget* AChild);
+    // The width below which no tab with a longer title is drawn (from the bar's font, icon and close button).
+    int LeastTabWidth() const;
+
+private:
+    TOpenScreensBar* FScreens = nullptr;
 };
 
 } // namespace Platform::Widgets

@@ -165,7 +165,7 @@ private:
     }
 
     // Each tab holds its whole caption; the tabs of a window's pages all stand in sight (the bar of open
-    // screens, whose tabs close, may scroll).
+    // screens, whose tabs close, leaves out of sight the tabs that do not fit and lists them in its menu).
     void Tabs(QTabBar& ABar) {
         const bool across = ABar.shape() == QTabBar::RoundedNorth || ABar.shape() == QTabBar::RoundedSouth ||
                             ABar.shape() == QTabBar::TriangularNorth || ABar.shape() == QTabBar::TriangularSouth;

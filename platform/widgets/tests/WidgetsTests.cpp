@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QLabel>
 #include <QMdiSubWindow>
+#include <QMenu>
+#include <QToolButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
 #include <QTabBar>
@@ -269,12 +271,16 @@ TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
         }
     }
     // The title elided shows whole as the tab's tip.
-    const QPoint meio = bar->tabRect(5).center();
+    int emVista = 0;
+    while (emVista < bar->count() && !bar->isTabVisible(emVista))
+        ++emVista;
+    ASSERT_LT(emVista, bar->count());
+    const QPoint meio = bar->tabRect(emVista).center();
     QHelpEvent dica(QEvent::ToolTip, meio, bar->mapToGlobal(meio));
     QCoreApplication::sendEvent(bar, &dica);
-    EXPECT_EQ(QToolTip::text(), "Cadastro de Logradouros e Bairros do Município 6");
+    EXPECT_EQ(QToolTip::text(), QString("Cadastro de Logradouros e Bairros do Município %1").arg(emVista + 1));
     QToolTip::hideText();
-    const int estreita = bar->tabRect(0).width();
+    const int estreita = bar->tabRect(emVista).width();
     while (telas.size() > 2) {
         telas.back()->close();
         telas.pop_back();
@@ -284,6 +290,117 @@ TEST(Widgets, TheTabbedHostsTabsShareItsWidthAndNoneIsCutAtTheEdge) {
     ASSERT_EQ(bar->count(), 2);
     EXPECT_GT(bar->tabRect(0).width(), estreita);
     EXPECT_LE(bar->tabRect(1).right(), bar->width() - 1);
+}
+
+// About twenty screens open on a narrow window: no tab in sight is narrower than the least width, the current
+// one stands whole in sight, and the button at the bar's end lists every screen by its whole title, the current
+// one checked; choosing one brings its tab in sight and activates it, as does activating a screen by other means.
+TEST(Widgets, TheTabbedHostKeepsItsTabsReadableAndListsTheScreensOutOfSight) {
+    App();
+    QWidget janela;
+    janela.resize(640, 480);
+    auto* host = new TMdiHost(&janela);
+    auto* layout = new QVBoxLayout(&janela);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(host);
+    janela.show();
+    auto* bar = host->findChild<QTabBar*>();
+    ASSERT_TRUE(bar);
+    std::vector<QLabel*> telas;
+    QStringList titulos;
+    for (int i = 0; i < 20; ++i) {
+        auto* tela = new QLabel("tela");
+        titulos << (i == 7 ? QString("Bancos & Convênios de Cobrança Registrada") : QString("Cadastro de Logradouros do Município %1").arg(i + 1));
+        tela->setWindowTitle(titulos.back());
+        host->AddChild(tela);
+        telas.push_back(tela);
+    }
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->count(), 20);
+    const QFontMetrics metrics = bar->fontMetrics();
+    EXPECT_GE(host->LeastTabWidth(), 12 * metrics.averageCharWidth());
+    auto* botao = bar->findChild<QToolButton*>("BotaoTelasAbertas");
+    ASSERT_TRUE(botao);
+
+    const auto conferir = [&](const char* AQuando, bool ATodas) {
+        SCOPED_TRACE(AQuando);
+        ASSERT_GE(bar->currentIndex(), 0);
+        EXPECT_TRUE(bar->isTabVisible(bar->currentIndex()));
+        const int fim = botao->isVisible() ? botao->geometry().left() : bar->width();
+        int emVista = 0;
+        for (int i = 0; i < bar->count(); ++i) {
+            for (auto lado : {QTabBar::LeftSide, QTabBar::RightSide}) {
+                if (QWidget* fechar = bar->tabButton(i, lado)) {
+                    EXPECT_EQ(fechar->isVisible(), bar->isTabVisible(i)) << "close button of tab " << i;
+                }
+            }
+            if (!bar->isTabVisible(i))
+                continue;
+            ++emVista;
+            const QRect aba = bar->tabRect(i);
+            EXPECT_GE(aba.width(), host->LeastTabWidth()) << "tab " << i;
+            EXPECT_GE(aba.left(), 0) << "tab " << i;
+            EXPECT_LE(aba.right(), fim - 1) << "tab " << i;
+        }
+        EXPECT_EQ(emVista == bar->count(), ATodas);
+        EXPECT_EQ(botao->isVisible(), !ATodas);
+        // Qt's own scroll buttons never come back.
+        for (auto* seta : bar->findChildren<QToolButton*>()) {
+            if (seta != botao) {
+                EXPECT_FALSE(seta->isVisible()) << "scroll button";
+            }
+        }
+    };
+    conferir("twenty screens on a narrow window", false);
+    EXPECT_EQ(bar->currentIndex(), 19);
+
+    QTest::mouseClick(botao, Qt::LeftButton);
+    auto* menu = bar->findChild<QMenu*>("MenuTelasAbertas");
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isVisible());
+    const auto acoes = menu->actions();
+    ASSERT_EQ(acoes.size(), 20);
+    for (int i = 0; i < 20; ++i) {
+        EXPECT_EQ(QString(acoes[i]->text()).replace("&&", "&"), titulos[i]);
+        EXPECT_EQ(acoes[i]->isChecked(), i == 19) << "entry " << i;
+    }
+    EXPECT_FALSE(bar->isTabVisible(7));
+    acoes[7]->trigger();
+    menu->hide();
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(host->activeSubWindow());
+    EXPECT_EQ(host->activeSubWindow()->widget(), telas[7]);
+    EXPECT_EQ(bar->currentIndex(), 7);
+    conferir("a screen chosen from the menu", false);
+
+    // The window menu and the other ways of activating a screen bring its tab in sight too.
+    host->setActiveSubWindow(host->subWindowList().front());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->currentIndex(), 0);
+    conferir("the first screen activated", false);
+    host->setActiveSubWindow(host->subWindowList().back());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(bar->currentIndex(), 19);
+    conferir("the last screen activated", false);
+
+    janela.resize(400, 480);
+    QCoreApplication::processEvents();
+    conferir("narrowed", false);
+    // The current screen closed gives way to the one active before it, out of sight until then.
+    ASSERT_FALSE(bar->isTabVisible(0));
+    telas.back()->setAttribute(Qt::WA_DeleteOnClose);
+    telas.back()->close();
+    telas.pop_back();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(bar->count(), 19);
+    ASSERT_TRUE(host->activeSubWindow());
+    EXPECT_EQ(host->activeSubWindow()->widget(), telas[0]);
+    EXPECT_EQ(bar->currentIndex(), 0);
+    conferir("the current screen closed", false);
+    janela.resize(19 * host->LeastTabWidth() + 40, 480);
+    QCoreApplication::processEvents();
+    conferir("widened to hold every tab", true);
 }
 
 // A screen closed inside the tabbed host takes its tab with it, whether it closes itself or is deleted; a screen

@@ -5,8 +5,10 @@
 
 #include <QFile>
 #include <QFileDialog>
+#include <QDateTime>
 #include <QFileInfo>
 #include <QListWidget>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -77,6 +79,11 @@ QString TWalk::PrintPdf(const QString& AStep) {
     QString proposed;
     Answer("QFileDialog", [&proposed, path](QWidget* w) {
         auto* dialog = qobject_cast<QFileDialog*>(w);
+        // The dialog lists each file's date as the system locale writes it: in Portuguese, not "18 Dec 2026".
+        const QString data = QLocale::system().toString(QDateTime(QDate(2026, 12, 18), QTime(3, 54)),
+                                                        QLocale::ShortFormat);
+        if (data != "18/12/2026 03:54")
+            Fail("Qt's file dialog writes a date as " + data);
         const QStringList files = dialog->selectedFiles();
         proposed = files.isEmpty() ? QString() : QFileInfo(files.first()).fileName();
         // The name typed over the one proposed, as the clerk types it.
