@@ -2,6 +2,7 @@
 // client's protocol trace so that a failure names its step and carries the server's reply.
 #include "Vantrel.Email.Client.h"
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <mutex>
@@ -133,6 +134,21 @@ bool Ascii(const std::string& s) {
 }
 
 // An encoded word for header text that is not plain ASCII.
+// The Date header: its day and month names are English whatever the locale the program runs in (Qt sets the
+// system's, and a Brazilian one would give "sex, 18 dez"), as mail readers expect.
+std::string MailDate(std::time_t AWhen) {
+    static constexpr const char* kDays[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
+    static constexpr const char* kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                              "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    std::tm tm{};
+    ::localtime_r(&AWhen, &tm);
+    char rest[48];
+    std::strftime(rest, sizeof rest, " %Y %H:%M:%S %z", &tm);
+    char day[8];
+    std::snprintf(day, sizeof day, "%02d", tm.tm_mday);
+    return std::string(kDays[tm.tm_wday]) + ", " + day + " " + kMonths[tm.tm_mon] + rest;
+}
+
 std::string HeaderText(const std::string& AText) {
     std::string text = OneLine(AText);
     if (Ascii(text))
@@ -232,12 +248,7 @@ void TVantrelEmailClient::EnviarEmail(const std::string& sSmtpHost, const std::s
     std::string fromHeader = Platform::Rtl::Trim(NomeRemetente).empty()
                                  ? from
                                  : HeaderText(NomeRemetente) + "<" + from + ">";
-    char date[64];
-    std::time_t now = std::time(nullptr);
-    std::tm tm{};
-    ::localtime_r(&now, &tm);
-    std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S %z", &tm);
-    for (const std::string& header : {"Date: " + std::string(date), "To: " + to, "From: " + fromHeader,
+    for (const std::string& header : {"Date: " + MailDate(std::time(nullptr)), "To: " + to, "From: " + fromHeader,
                                       "Subject: " + HeaderText(sAssunto)})
         h.Headers = curl_slist_append(h.Headers, header.c_str());
     curl_easy_setopt(h.Curl, CURLOPT_HTTPHEADER, h.Headers);

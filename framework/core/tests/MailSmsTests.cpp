@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <atomic>
 #include <mutex>
+#include <regex>
 #include "Platform.Http.Server.h"
 #include "Platform.Http.Testing.h"
 #include "Platform.Rtl.Threads.h"
@@ -52,6 +53,12 @@ TEST(EmailClient, CopiesAreEnvelopeRecipientsOnlyAndDotLinesAreStuffed) {
     EXPECT_NE(server.Data().find("To: ana@example.org\r\n"), std::string::npos);
     EXPECT_NE(server.Data().find("From: Prefeitura<sistema@prefeitura.example>\r\n"), std::string::npos);
     EXPECT_NE(server.Data().find("Subject: =?UTF-8?B?"), std::string::npos);
+    // The date as mail readers take it, with English day and month names whatever the locale.
+    EXPECT_TRUE(std::regex_search(server.Data(),
+                                  std::regex("\r\nDate: (Mon|Tue|Wed|Thu|Fri|Sat|Sun), [0-3][0-9] "
+                                             "(Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|Nov|Dec) 20[0-9]{2} "
+                                             "[0-2][0-9]:[0-5][0-9]:[0-6][0-9] [+-][0-9]{4}\r\n")))
+        << server.Data();
     EXPECT_NE(server.Data().find("multipart/mixed"), std::string::npos);
     EXPECT_EQ(server.Data().find("b@example.org"), std::string::npos);
     EXPECT_EQ(server.Data().find("s3nha"), std::string::npos);
