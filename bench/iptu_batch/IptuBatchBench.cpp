@@ -191,7 +191,7 @@ RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, const char* ANom
             std::map<int, RTempos> Threads;
         };
         std::vector<RMarco> marcos;
-        const auto antes = TemposDasThreads();
+        const auto antes = GDecimos ? TemposDasThreads() : std::map<int, RTempos>();
         if (GDecimos) {
             // Noted as the main thread takes each tenth's position notification, delivered as the windows take
             // them.
@@ -203,6 +203,8 @@ RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, const char* ANom
             };
         }
         execucao.Executar(std::move(AThread), acao);
+        if (execucao.Erro())
+            std::rethrow_exception(execucao.Erro());
         if (marcos.size() < 2)
             return;
         // The run's thread is the one started with it that took the most processor time.
@@ -231,8 +233,6 @@ RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, const char* ANom
             }
             cpuTodas0 = cpuTodas;
         }
-        if (execucao.Erro())
-            std::rethrow_exception(execucao.Erro());
     });
 }
 
