@@ -4,19 +4,25 @@
 // once: no mapper, no formulas, no notifications. Then the resident memory each run adds, which must not grow
 // with the batch.
 //
-//   bench_iptu_batch [--large] [--no-bare] [--rounds=N] [sizes...]
+//   bench_iptu_batch [--large] [--no-bare] [--rounds=N] [--counts] [--tenths] [sizes...]
 //
 // Sizes 1,000 and 10,000 unless given (and 100,000 with --large); each path runs N rounds (2 unless given) on
 // batches of its own, taking turns going first, and the best round of each counts; ratio = bare seconds / our
 // seconds, per thread; memory is the largest resident size and heap a run of ours added (the resident size also
-// holds the database engine's page cache, which fills as a larger batch touches more pages).
+// holds the database engine's page cache, which fills as a larger batch touches more pages). --counts prints, per
+// path, the engine's page and record counters per property (the same work at every size shows as the same
+// figures); --tenths prints the time per property of each tenth of our runs (a cost that grows along a run shows
+// as later tenths slower than the first), with the thread's time on a processor, waiting for one (the machine's
+// load) and asleep (waiting for the main thread, a lock or the disk), from the scheduler's figures.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <malloc.h>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -120,13 +126,113 @@ RMedida Medir(F&& AWork) {
     return {Seconds(t0, t1), picoRss - baseRss, picoHeap - baseHeap};
 }
 
-RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread) {
+bool GDecimos = false;                 // --tenths
+std::shared_ptr<IDBConnection> GMon;   // --counts: the connection that reads the engine's counters
+
+using TContadores = std::vector<std::pair<std::string, long long>>;
+
+// The engine's counters of the whole database (pages and records), read in a transaction of their own (the
+// monitoring tables are a snapshot per transaction); empty without --counts.
+TContadores Contadores() {
+    TContadores r;
+    if (!GMon)
+        return r;
+    auto tx = GMon->BeginTransaction();
+    auto q = GMon->CreateQuery();
+    q->SetSQLText("SELECT I.MON$PAGE_READS, I.MON$PAGE_WRITES, I.MON$PAGE_FETCHES, I.MON$PAGE_MARKS, "
+                  "R.MON$RECORD_SEQ_READS, R.MON$RECORD_IDX_READS, R.MON$RECORD_INSERTS, R.MON$RECORD_UPDATES, "
+                  "R.MON$RECORD_BACKOUTS, R.MON$RECORD_PURGES, R.MON$RECORD_EXPUNGES, R.MON$RECORD_LOCKS, "
+                  "R.MON$RECORD_WAITS, R.MON$RECORD_CONFLICTS, R.MON$RECORD_DELETES "
+                  "FROM MON$DATABASE D JOIN MON$IO_STATS I ON I.MON$STAT_ID = D.MON$STAT_ID "
+                  "JOIN MON$RECORD_STATS R ON R.MON$STAT_ID = D.MON$STAT_ID");
+    q->Open();
+    const char* nomes[] = {"page reads", "page writes", "fetches", "marks", "seq reads", "idx reads", "inserts",
+                           "updates", "backouts", "purges", "expunges", "locks", "waits", "conflicts",
+                           "deletes"};
+    for (int i = 0; i < q->Fields().Count(); ++i)
+        r.emplace_back(nomes[i], q->Fields()[i].Value().AsInt64());
+    q->Close();
+    tx->Commit();
+    return r;
+}
+
+void MostrarContadores(const char* ANome, int n, const TContadores& a, const TContadores& b) {
+    if (a.empty())
+        return;
+    std::printf("  %s per property:", ANome);
+    for (std::size_t i = 0; i < a.size(); ++i)
+        std::printf(" %s %.2f;", a[i].first.c_str(), static_cast<double>(b[i].second - a[i].second) / n);
+    std::printf("\n");
+}
+
+// Per thread of the process, its processor time and its time waiting for a processor (ns), from the scheduler.
+struct RTempos {
+    long long Cpu = 0, Fila = 0;
+};
+std::map<int, RTempos> TemposDasThreads() {
+    std::map<int, RTempos> r;
+    for (const auto& t : std::filesystem::directory_iterator("/proc/self/task")) {
+        std::ifstream f(t.path() / "schedstat");
+        RTempos v;
+        if (f >> v.Cpu >> v.Fila)
+            r[std::atoi(t.path().filename().c_str())] = v;
+    }
+    return r;
+}
+
+RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, const char* ANome = "") {
     return Medir([&] {
         Zuv::Iptu::Testing::TExecucao execucao;
         execucao.SemRegistro();
-        execucao.Executar(std::move(AThread));
+        Zuv::Iptu::Testing::TExecucao::TAcao acao;
+        struct RMarco {
+            int Pos;
+            TClock::time_point T;
+            std::map<int, RTempos> Threads;
+        };
+        std::vector<RMarco> marcos;
+        const auto antes = GDecimos ? TemposDasThreads() : std::map<int, RTempos>();
+        if (GDecimos) {
+            // Noted as the main thread takes each tenth's position notification, delivered as the windows take
+            // them.
+            execucao.Entrega(Zuv::Iptu::TEntregaNotificacao::EmOrdem);
+            acao = [&](const Zuv::Iptu::Testing::RNotificacao& n, Zuv::Iptu::TThreadIPTU&) {
+                if (n.Tipo == static_cast<int>(Zuv::Iptu::TProcessadorTipoMensagem::pmProcessandoLancamento) &&
+                    n.Posicao > 0 && n.Total >= 10 && (n.Posicao == 1 || n.Posicao % (n.Total / 10) == 0))
+                    marcos.push_back({n.Posicao, TClock::now(), TemposDasThreads()});
+            };
+        }
+        execucao.Executar(std::move(AThread), acao);
         if (execucao.Erro())
             std::rethrow_exception(execucao.Erro());
+        if (marcos.size() < 2)
+            return;
+        // The run's thread is the one started with it that took the most processor time.
+        int tid = 0;
+        long long maior = -1;
+        for (const auto& [t, v] : marcos.back().Threads)
+            if (!antes.count(t) && marcos.front().Threads.count(t) &&
+                v.Cpu - marcos.front().Threads.at(t).Cpu > maior) {
+                maior = v.Cpu - marcos.front().Threads.at(t).Cpu;
+                tid = t;
+            }
+        long long cpuTodas0 = 0;
+        for (std::size_t k = 0; k < marcos.size(); ++k) {
+            long long cpuTodas = 0;
+            for (const auto& [t, v] : marcos[k].Threads)
+                cpuTodas += v.Cpu;
+            if (k > 0 && marcos[k - 1].Threads.count(tid) && marcos[k].Threads.count(tid)) {
+                const double n = marcos[k].Pos - marcos[k - 1].Pos;
+                const double parede = 1e6 * Seconds(marcos[k - 1].T, marcos[k].T) / n;
+                const double cpu = 1e-3 * (marcos[k].Threads.at(tid).Cpu - marcos[k - 1].Threads.at(tid).Cpu) / n;
+                const double fila = 1e-3 * (marcos[k].Threads.at(tid).Fila - marcos[k - 1].Threads.at(tid).Fila) / n;
+                std::printf("  %s %7d..%7d, us/property: wall %4.0f; its thread: processor %4.0f, waiting for one "
+                            "%4.0f, asleep %4.0f; the whole process's processor %4.0f\n",
+                            ANome, marcos[k - 1].Pos, marcos[k].Pos, parede, cpu, fila, parede - cpu - fila,
+                            1e-3 * (cpuTodas - cpuTodas0) / n);
+            }
+            cpuTodas0 = cpuTodas;
+        }
     });
 }
 
@@ -330,12 +436,16 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
-    bool grande = false, bare = true;
+    bool grande = false, bare = true, contar = false;
     int rodadas = 2;
     std::vector<int> tamanhos;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--large") == 0)
             grande = true;
+        else if (std::strcmp(argv[i], "--counts") == 0)
+            contar = true;
+        else if (std::strcmp(argv[i], "--tenths") == 0)
+            GDecimos = true;
         else if (std::strcmp(argv[i], "--no-bare") == 0)
             bare = false;
         else if (std::strncmp(argv[i], "--rounds=", 9) == 0 && std::atoi(argv[i] + 9) > 0)
@@ -343,7 +453,7 @@ int main(int argc, char** argv) {
         else if (std::atoi(argv[i]) > 0)
             tamanhos.push_back(std::atoi(argv[i]));
         else {
-            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [--rounds=N] [sizes...]\n");
+            std::fprintf(stderr, "usage: bench_iptu_batch [--large] [--no-bare] [--rounds=N] [--counts] [--tenths] [sizes...]\n");
             return 2;
         }
     }
@@ -358,6 +468,8 @@ int main(int argc, char** argv) {
     CriarImoveis(amb, tamanhos.back());
     std::printf("%d properties made in %.1f s\n\n", tamanhos.back(), Seconds(t0, TClock::now()));
     auto conexao = amb.Db().Connect();
+    if (contar)
+        GMon = amb.Db().Connect();
 
     std::printf("%8s | %9s %9s %9s %6s | %9s %9s %9s %6s | %s\n", "size", "process s", "ms/prop", "bare s", "ratio",
                 "issue s", "ms/prop", "bare s", "ratio", "MiB added, RSS / heap: process, issue");
@@ -369,12 +481,18 @@ int main(int argc, char** argv) {
         double bp = 1e9, be = 1e9;
         auto nossos = [&] {
             const int nosso = NovoLote(n);
-            const RMedida rp = Thread(Zuv::Iptu::TProcessadorIPTU::Create(nosso));
+            auto c0 = Contadores();
+            const RMedida rp = Thread(Zuv::Iptu::TProcessadorIPTU::Create(nosso), "process");
+            auto c1 = Contadores();
+            MostrarContadores("process", n, c0, c1);
             const int processados = Contar(*conexao, nosso, "P");
             const bool primeiro = !b;
             if (primeiro)
                 b = std::make_unique<TBare>(amb.Db().Connect(), nosso);
-            const RMedida re = Thread(Zuv::Iptu::TEmissorIPTU::Create(nosso));
+            c0 = Contadores();
+            const RMedida re = Thread(Zuv::Iptu::TEmissorIPTU::Create(nosso), "issue");
+            c1 = Contadores();
+            MostrarContadores("issue", n, c0, c1);
             const int emitidos = Contar(*conexao, nosso, "E");
             if (processados != n || emitidos != n) {
                 std::fprintf(stderr, "batch of %d: %d processed, %d issued\n", n, processados, emitidos);
@@ -389,12 +507,18 @@ int main(int argc, char** argv) {
         };
         auto bares = [&] {
             const int base = NovoLote(n);
+            auto c0 = Contadores();
             bp = std::min(bp, Medir([&] { b->Processar(base); }).Segundos);
+            auto c1 = Contadores();
+            MostrarContadores("bare process", n, c0, c1);
             if (Contar(*conexao, base, "P") != n) {
                 std::fprintf(stderr, "bare batch of %d not processed whole\n", n);
                 std::exit(1);
             }
+            c0 = Contadores();
             be = std::min(be, Medir([&] { b->Emitir(base); }).Segundos);
+            c1 = Contadores();
+            MostrarContadores("bare issue", n, c0, c1);
             if (Contar(*conexao, base, "E") != n || b->Dams(base) != b->Dams(b->LoteModelo())) {
                 std::fprintf(stderr, "bare batch of %d not issued as ours\n", n);
                 std::exit(1);
