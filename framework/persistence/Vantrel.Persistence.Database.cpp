@@ -46,10 +46,11 @@ void TPostgresDatabase::Debug(const std::string& AMessage) {
 }
 
 bool TPostgresDatabase::Exists(const char* ACatalog, const char* AColumn, const std::string& AName,
-                               const char* AMessage) {
+                               const char* AMessage, const char* ACondition) {
     // The name is bound rather than written as a literal: same answer, and no text can change the statement.
     auto query = FConnection->CreateQuery();
-    query->SetSQLText(std::string("SELECT COUNT(*) FROM ") + ACatalog + " WHERE " + AColumn + " = :NOME");
+    query->SetSQLText(std::string("SELECT COUNT(*) FROM ") + ACatalog + " WHERE " + AColumn + " = :NOME" +
+                      ACondition);
     query->ParamByName("NOME").SetValue(AName);
     query->Open();
     const bool found = query->Fields()[0].AsInt64() > 0;
@@ -73,8 +74,12 @@ bool TPostgresDatabase::UserExists(const std::string& AUserName) {
     return Exists("pg_roles", "rolname", AUserName, "User %s already exists.");
 }
 
+// The schemas information_schema.schemata lists (those the current user owns, is a member of the owner of, or
+// holds a privilege on), read from the catalogue itself: the view's planning cost the server a few
+// milliseconds a call, and a tenant's start asks it for each schema of each module.
 bool TPostgresDatabase::SchemaExists(const std::string& ASchemaName) {
-    return Exists("information_schema.schemata", "schema_name", ASchemaName, "Schema %s already exists.");
+    return Exists("pg_namespace n", "n.nspname", ASchemaName, "Schema %s already exists.",
+                  " AND (pg_has_role(n.nspowner, 'USAGE') OR has_schema_privilege(n.oid, 'CREATE, USAGE'))");
 }
 
 bool TPostgresDatabase::ExtensionExists(const std::string& AExtensionName) {

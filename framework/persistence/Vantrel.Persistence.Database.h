@@ -35,7 +35,8 @@ public:
     void CreateExtension(const std::string& AExtensionName) override;
 
 private:
-    bool Exists(const char* ACatalog, const char* AColumn, const std::string& AName, const char* AMessage);
+    bool Exists(const char* ACatalog, const char* AColumn, const std::string& AName, const char* AMessage,
+                const char* ACondition = "");
     void Execute(const std::string& ASql);
     void Debug(const std::string& AMessage);
 

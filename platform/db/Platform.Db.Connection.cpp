@@ -46,4 +46,11 @@ std::vector<std::string> TConnectionParams::Names() const {
     return names;
 }
 
+namespace {
+thread_local std::uint64_t GThreadMetadataChanges = 0;
+}
+
+std::uint64_t ThreadMetadataChanges() { return GThreadMetadataChanges; }
+void NoteThreadMetadataChange() { ++GThreadMetadataChanges; }
+
 }

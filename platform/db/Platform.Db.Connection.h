@@ -1,5 +1,6 @@
 // The database connection contract shared by every driver: driver parameters, transactions and queries.
 #pragma once
+#include <cstdint>
 #include <cstddef>
 #include <initializer_list>
 #include <memory>
@@ -139,5 +140,11 @@ public:
 };
 
 using IDBConnectionPtr = std::shared_ptr<IDBConnection>;
+
+// How many statements that may change the database's structure (CREATE, ALTER, DROP, DO, ...) the calling
+// thread has sent on any connection of a driver that counts them (PostgreSQL): a thread that read a catalogue
+// knows by it whether it has changed anything since.
+std::uint64_t ThreadMetadataChanges();
+void NoteThreadMetadataChange();
 
 }

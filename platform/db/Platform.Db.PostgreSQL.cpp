@@ -935,6 +935,7 @@ private:
         const std::string keyword = FirstKeyword(*text);
         if (!IsPreparedKind(keyword)) {
             if (ChangesMetadata(keyword)) {
+                NoteThreadMetadataChange();
                 FSession->ClearStatements();
                 if (FSession->Explicit) {
                     FSession->MetadataChanged = true;

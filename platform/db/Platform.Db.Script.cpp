@@ -198,7 +198,9 @@ std::string SetTermArgument(const std::string& command)
 {
     std::vector<std::string> parts;
     std::size_t i = 0;
-    while (i < command.size()) {
+    // Three words at most: a longer command is no SET TERM, and an initial load of thousands of rows is not
+    // cut into its words.
+    while (i < command.size() && parts.size() <= 3) {
         while (i < command.size() && IsBlank(command[i])) {
             ++i;
         }

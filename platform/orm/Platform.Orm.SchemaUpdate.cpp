@@ -96,6 +96,21 @@ struct RCatalogue {
     std::map<std::string, std::vector<std::pair<std::string, std::vector<std::string>>>> Indexes;
 };
 
+} // namespace
+
+struct TSchemaCatalogueScope::TState {
+    bool Valid = false;
+    std::uint64_t Stamp = 0;      // Platform::Db::ThreadMetadataChanges() before the reading
+    std::string Database;         // server, port and database of the connection it was read on
+    std::string DefaultSchema;
+    std::string Schemas;          // every schema of the database, as a list parameter
+    RCatalogue Catalogue;
+};
+
+namespace {
+
+thread_local TSchemaCatalogueScope* GCatalogueScope = nullptr;
+
 class TUpdater {
 public:
     TUpdater(IDBConnection& connection, const TMappingExplorer& explorer, bool ignoreConstraintName)
@@ -106,17 +121,31 @@ public:
     std::vector<std::string> Run() {
         BuildTables();
         AddDetailJoinColumns();
+        // With a scope: its reading of the whole catalogue, made now unless one made since the thread's last
+        // change of a structure is there; the stamp tells below whether this run changed anything since.
+        TSchemaCatalogueScope::TState* shared = nullptr;
         if (FDialect == TSqlDialect::PostgreSQL) {
-            FDefaultSchema = Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
-            ReadNamespacesAndTables();
+            shared = SharedCatalogue();
+            if (shared) {
+                FDefaultSchema = shared->DefaultSchema;
+                FCatalogue = shared->Catalogue;
+            } else {
+                FDefaultSchema = Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+                ReadNamespacesAndTables(SchemaList());
+            }
         }
+        const auto unchanged = [&] {
+            return shared && shared->Valid && shared->Stamp == Platform::Db::ThreadMetadataChanges();
+        };
         CreateSchemas();
         CreateSequences();
         std::vector<std::vector<RConstraint>> constraints;
         for (const auto& t : FTables)
             UpdateTable(t);
-        if (!Firebird())
-            ReadAllConstraints();
+        if (!Firebird() && !unchanged()) {
+            FCatalogue.Constraints.clear();
+            ReadAllConstraints(SchemaList());
+        }
         for (const auto& t : FTables)
             constraints.push_back(ReadConstraints(t));
         for (std::size_t i = 0; i < FTables.size(); ++i)
@@ -126,10 +155,16 @@ public:
         // Firebird makes an index with every foreign key; PostgreSQL makes none, so without one each list load
         // would scan the whole detail table.
         if (!Firebird() && !FDetailJoins.empty()) {
-            ReadAllIndexes();
+            if (!unchanged()) {
+                FCatalogue.Indexes.clear();
+                ReadAllIndexes(SchemaList());
+            }
             for (const auto& t : FTables)
                 AddDetailIndexes(t);
         }
+        // What this run changed is not in the shared reading: the next run reads the catalogue anew.
+        if (shared && !unchanged())
+            shared->Valid = false;
         return FCommands;
     }
 
@@ -316,6 +351,46 @@ private:
         return q;
     }
 
+    // The scope's reading of this connection's database, read now (every schema but the system's) when the
+    // scope has none, or one of another database, or the thread changed a structure since; null without a scope.
+    TSchemaCatalogueScope::TState* SharedCatalogue() {
+        if (!GCatalogueScope)
+            return nullptr;
+        auto* state = GCatalogueScope->State();
+        const auto& params = FConnection.Params();
+        const std::string database =
+            params.Value("Server") + "\n" + params.Value("Port") + "\n" + params.Value("Database");
+        if (state->Valid && state->Database == database &&
+            state->Stamp == Platform::Db::ThreadMetadataChanges())
+            return state;
+        state->Valid = false;
+        state->Stamp = Platform::Db::ThreadMetadataChanges();
+        state->Database = database;
+        state->DefaultSchema =
+            Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+        std::string schemas;
+        auto q = Query("SELECT CAST(nspname AS text) AS SNAME FROM pg_namespace "
+                       "WHERE nspname NOT LIKE 'pg\\_%' AND nspname <> 'information_schema' ORDER BY nspname",
+                       {});
+        for (q->First(); !q->Eof(); q->Next())
+            schemas += (schemas.empty() ? "" : ",") + Text(*q, "SNAME");
+        q->Close();
+        // The catalogue keeps what the lists below are read for; the updater's own fields are restored after.
+        RCatalogue own = std::move(FCatalogue);
+        std::string defaultSchema = std::move(FDefaultSchema);
+        FCatalogue = {};
+        FDefaultSchema = state->DefaultSchema;
+        ReadNamespacesAndTables(schemas);
+        ReadAllConstraints(schemas);
+        ReadAllIndexes(schemas);
+        state->Catalogue = std::move(FCatalogue);
+        FCatalogue = std::move(own);
+        FDefaultSchema = std::move(defaultSchema);
+        state->Schemas = std::move(schemas);
+        state->Valid = true;
+        return state;
+    }
+
     bool Exists(const std::string& sql, const std::vector<std::pair<std::string, std::string>>& params) {
         auto q = Query(sql, params);
         bool found = !q->IsEmpty();
@@ -379,8 +454,8 @@ private:
     }
 
     // Before any command: the schemas, the sequences and the tables with their columns.
-    void ReadNamespacesAndTables() {
-        const std::vector<std::pair<std::string, std::string>> params{{"S", SchemaList()}};
+    void ReadNamespacesAndTables(const std::string& schemas) {
+        const std::vector<std::pair<std::string, std::string>> params{{"S", schemas}};
         auto q = Query("SELECT CAST(nspname AS text) AS SNAME FROM pg_namespace "
                        "WHERE nspname = ANY (string_to_array(:S, ','))",
                        params);
@@ -408,7 +483,7 @@ private:
     }
 
     // After the tables are made: the keys of every table, each with its columns in key order.
-    void ReadAllConstraints() {
+    void ReadAllConstraints(const std::string& schemas) {
         auto q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
                        "CAST(c.conname AS text) AS CNAME, CAST(c.contype AS text) AS CTYPE, "
                        "CAST(a.attname AS text) AS FNAME FROM pg_constraint c "
@@ -417,7 +492,7 @@ private:
                        "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
                        "WHERE n.nspname = ANY (string_to_array(:S, ',')) AND c.contype IN ('p', 'u', 'f') "
                        "ORDER BY n.nspname, t.relname, c.conname, k.ord",
-                       {{"S", SchemaList()}});
+                       {{"S", schemas}});
         for (q->First(); !q->Eof(); q->Next()) {
             auto& result = FCatalogue.Constraints[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
             std::string name = Upper(Text(*q, "CNAME"));
@@ -430,7 +505,7 @@ private:
     }
 
     // After the keys are added: every index of the tables, each with its columns in index order.
-    void ReadAllIndexes() {
+    void ReadAllIndexes(const std::string& schemas) {
         auto q = Query("SELECT CAST(n.nspname AS text) AS SNAME, CAST(t.relname AS text) AS TNAME, "
                        "CAST(i.relname AS text) AS INAME, CAST(a.attname AS text) AS FNAME FROM pg_index x "
                        "JOIN pg_class i ON i.oid = x.indexrelid JOIN pg_class t ON t.oid = x.indrelid "
@@ -439,7 +514,7 @@ private:
                        "JOIN pg_attribute a ON a.attrelid = t.oid AND a.attnum = k.attnum "
                        "WHERE n.nspname = ANY (string_to_array(:S, ',')) "
                        "ORDER BY n.nspname, t.relname, i.relname, k.ord",
-                       {{"S", SchemaList()}});
+                       {{"S", schemas}});
         for (q->First(); !q->Eof(); q->Next()) {
             auto& indexes = FCatalogue.Indexes[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
             const std::string name = Text(*q, "INAME");
@@ -682,5 +757,11 @@ TDatabaseManager::~TDatabaseManager() = default;
 std::vector<std::string> TDatabaseManager::UpdateDatabase() {
     return TUpdater(*FConnection, *FExplorer, FIgnoreConstraintName).Run();
 }
+
+TSchemaCatalogueScope::TSchemaCatalogueScope() : FState(std::make_unique<TState>()), FOuter(GCatalogueScope) {
+    GCatalogueScope = this;
+}
+
+TSchemaCatalogueScope::~TSchemaCatalogueScope() { GCatalogueScope = FOuter; }
 
 }

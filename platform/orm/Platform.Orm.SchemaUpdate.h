@@ -50,4 +50,27 @@ private:
     bool FIgnoreConstraintName = false;
 };
 
+// While one lives on a thread, the PostgreSQL runs of TDatabaseManager on that thread share one reading of the
+// catalogue: the first run reads every schema of its database (schemas, sequences, tables with their columns,
+// keys, indexes) in the few queries a run makes anyway, and the runs after it take that reading instead of
+// asking again, as long as the thread has sent no statement that may change a structure since
+// (Platform::Db::ThreadMetadataChanges) and they work on the same database. A run that finds a difference and
+// changes something reads again what it needs after its change, as without the scope, and the next run reads
+// the catalogue anew. For a series of updates of one database on one thread (a tenant's modules at a start),
+// where no other connection changes that database's structure meanwhile.
+class TSchemaCatalogueScope {
+public:
+    TSchemaCatalogueScope();
+    ~TSchemaCatalogueScope();
+    TSchemaCatalogueScope(const TSchemaCatalogueScope&) = delete;
+    TSchemaCatalogueScope& operator=(const TSchemaCatalogueScope&) = delete;
+
+    struct TState;
+    TState* State() const { return FState.get(); }
+
+private:
+    std::unique_ptr<TState> FState;
+    TSchemaCatalogueScope* FOuter;
+};
+
 }

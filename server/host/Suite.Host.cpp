@@ -203,6 +203,9 @@ void BuildTenants(std::vector<RTenantToBuild>& ATenants, const Vantrel::Core::TL
                     }
                     RunBootstrapScript(*connection, TDatabaseKind::Empresa);
                 }
+                // The twelve modules' schema updates read the tenant's catalogue once between them while
+                // none of them changes a structure.
+                Platform::Orm::TSchemaCatalogueScope catalogue;
                 tenant.Modules = BuildTenantModules(tenant.Slug, tenant.Pool, AAppenders);
             } catch (...) {
                 tenant.Failure = std::current_exception();

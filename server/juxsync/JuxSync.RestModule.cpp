@@ -1,7 +1,12 @@
 // The JuxSyncModule module.
 #include "JuxSync.RestModule.h"
 
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <string_view>
 #include "Platform.Db.Query.h"
+#include "Platform.Rtl.Variant.h"
 
 namespace Suite::JuxSync {
 
@@ -28,6 +33,26 @@ constexpr const char* SIndicesAtivos[] = {
     "(empresa_id, funcionario_id, verba_id) WHERE ativo",
 };
 
+// True when every index above is there: CREATE INDEX IF NOT EXISTS skips a name any relation of the schema
+// has, so one question for the eleven names answers what eleven statements would find out, and a start whose
+// indexes are all made sends no statement that changes a structure.
+bool IndicesAtivosExistem(Platform::Db::IDBConnection& AConnection) {
+    constexpr std::string_view SKey = "IF NOT EXISTS ";
+    std::string names;
+    for (const std::string_view sql : SIndicesAtivos) {
+        const auto begin = sql.find(SKey) + SKey.size();
+        names += (names.empty() ? "" : ",") + std::string(sql.substr(begin, sql.find(' ', begin) - begin));
+    }
+    auto query = AConnection.CreateQuery();
+    query->SetSQLText("SELECT COUNT(*) FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
+                      "WHERE n.nspname = 'juxsync' AND c.relname = ANY (string_to_array(:NOMES, ','))");
+    query->Params().ParamByName("NOMES").SetValue(Platform::Rtl::TValue(names));
+    query->Open();
+    const bool all = query->Fields()[0].AsInt64() == static_cast<std::int64_t>(std::size(SIndicesAtivos));
+    query->Close();
+    return all;
+}
+
 } // namespace
 
 TJuxSyncModule::TJuxSyncModule(const std::string& ASlug,
@@ -39,8 +64,9 @@ TJuxSyncModule::TJuxSyncModule(const std::string& ASlug,
     // The payroll tables exist nowhere else: the mapper brings them up, then the indexes it cannot express.
     UpdateDatabase();
     auto connection = ConnectionPool()->GetConnection();
-    for (const char* sql : SIndicesAtivos)
-        connection->CreateQuery()->ExecSQL(sql);
+    if (!IndicesAtivosExistem(*connection))
+        for (const char* sql : SIndicesAtivos)
+            connection->CreateQuery()->ExecSQL(sql);
     SetAccessControlAllowOrigin("*");
     AddTenantMiddleware(ASlug);
 }

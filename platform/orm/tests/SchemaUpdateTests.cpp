@@ -393,5 +393,56 @@ TEST_P(SchemaUpdate, ThePostgreSQLCatalogueIsReadInAFewQueriesWhateverTheTables)
     }
 }
 
+// A tenant's modules update one database one after the other: inside a scope the catalogue is read by the first
+// run and taken by those after it, until the thread changes a structure (the updater itself or anyone else on
+// the thread), after which the next run reads it anew and finds what the change did.
+TEST_P(SchemaUpdate, RunsInsideAScopeShareOneReadingOfTheCatalogueUntilAStructureChanges) {
+    if (Firebird())
+        GTEST_SKIP() << "Firebird is asked table by table";
+    struct RRun {
+        std::vector<std::string> Commands;
+        int Selects = 0;
+    };
+    const auto run = [&](const std::string& model) {
+        auto explorer = std::make_shared<TMappingExplorer>(TMappingSetup().AddModel(model));
+        RRun result;
+        const int token = explorer->Events().SubscribeSqlExecuting([&](const RSqlExecutingArgs& args) {
+            result.Selects += args.Sql.rfind("SELECT", 0) == 0;
+        });
+        TDatabaseManager manager(FConnection, explorer);
+        manager.SetIgnoreConstraintName(true);
+        result.Commands = manager.UpdateDatabase();
+        explorer->Events().UnsubscribeSqlExecuting(token);
+        return result;
+    };
+    {
+        TSchemaCatalogueScope scope;
+        // New tables: the second run reads again and finds them.
+        EXPECT_FALSE(run("SchemaTest").Commands.empty());
+        EXPECT_TRUE(run("SchemaTest").Commands.empty());
+        EXPECT_FALSE(run("SchemaTestDetail").Commands.empty());
+        const auto first = run("SchemaTestDetail");
+        EXPECT_TRUE(first.Commands.empty());
+        EXPECT_GT(first.Selects, 0);
+        // Nothing changed since: no question at all, and nothing to do.
+        for (const char* model : {"SchemaTest", "SchemaTestDetail", "SchemaTest"}) {
+            const auto again = run(model);
+            EXPECT_TRUE(again.Commands.empty()) << model;
+            EXPECT_EQ(again.Selects, 0) << model;
+        }
+        // A column dropped on the thread: the next run reads the catalogue and adds it back, the one after
+        // finds it.
+        Exec("ALTER TABLE SU_CIDADE DROP COLUMN NOME");
+        const auto repaired = run("SchemaTest");
+        ASSERT_EQ(repaired.Commands.size(), 1u);
+        EXPECT_EQ(repaired.Commands[0].rfind("ALTER TABLE SU_CIDADE ADD NOME", 0), 0u) << repaired.Commands[0];
+        EXPECT_TRUE(run("SchemaTest").Commands.empty());
+        EXPECT_TRUE(run("SchemaTestDetail").Commands.empty());
+    }
+    // Without the scope every run asks again.
+    EXPECT_GT(run("SchemaTest").Selects, 0);
+    EXPECT_GT(run("SchemaTest").Selects, 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpdate, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
                          [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });

@@ -4,7 +4,7 @@
 Usage: gen_data_files.py <municipios csv> <cnae csv> <email folder> <output .cpp>
 
 The initial-load scripts of the cities and the CNAE tree are made from the program's own reference tables, each
-one statement that fills its table only while it is empty; every other table of the catalogue gets a script with
+one statement that fills its table only while it is empty (its rows in one text literal); every other table of the catalogue gets a script with
 comments only, for the installation to fill. The mail templates are the files of the email folder. Any row that
 does not fit its column stops the build with the file and line.
 """
@@ -28,12 +28,13 @@ class DataError(Exception):
     pass
 
 
-def quote(value, width, where):
-    if value == "":
-        return "NULL"
+def field(value, width, where):
+    """A value of one line of a table's text: the empty value is NULL; "|" and line breaks would split it."""
     if len(value) > width:
         raise DataError("%s: \"%s\" is longer than %d characters" % (where, value, width))
-    return "'" + value.replace("'", "''") + "'"
+    if "|" in value or "\n" in value or "\r" in value:
+        raise DataError("%s: \"%s\" holds \"|\" or a line break" % (where, value))
+    return value.replace("'", "''")
 
 
 def rows(path, header):
@@ -48,38 +49,54 @@ def rows(path, header):
             yield "%s:%d" % (path, number), row
 
 
+# The rows travel as one text literal, a line a row and "|" between the values, split by the database only when
+# the table is empty: the literal costs the server nothing to parse, where a VALUES list of thousands of rows
+# took it a fifth of a second to parse and plan at every start of every tenant, the table full or not. The
+# server sends the script with CR LF line ends, hence the split on an optional CR.
+def load(table, columns, values, lines):
+    return ("INSERT INTO %s (%s)\nSELECT %s\nFROM regexp_split_to_table('%s', E'\\r?\\n') AS l\n"
+            "WHERE NOT EXISTS (SELECT 1 FROM %s);\n" % (table, ", ".join(columns), ",\n       ".join(values),
+                                                      "\n".join(lines), table))
+
+
+def part(n, cast=None, null=False):
+    text = "split_part(l, '|', %d)" % n
+    if null:
+        text = "NULLIF(%s, '')" % text
+    return "CAST(%s AS %s)" % (text, cast) if cast else text
+
+
 def cidades(path):
-    values = []
+    lines = []
     for where, (_, ibge, nome, uf) in rows(path, ["CODIGO_TOM", "CODIGO_IBGE", "MUNICIPIO", "UF"]):
-        if len(ibge) != 7 or not ibge.isdigit() or len(uf) != 2:
-            raise DataError("%s: bad IBGE code or state" % where)
-        values.append("(%s, %s, %s)" % (quote(ibge, 7, where), quote(nome, 100, where), quote(uf, 2, where)))
-    if len(values) < 5000:
-        raise DataError("%s: only %d municipalities" % (path, len(values)))
+        if len(ibge) != 7 or not ibge.isdigit() or len(uf) != 2 or not nome:
+            raise DataError("%s: bad IBGE code, name or state" % where)
+        lines.append("|".join([ibge, field(nome, 100, where), field(uf, 2, where)]))
+    if len(lines) < 5000:
+        raise DataError("%s: only %d municipalities" % (path, len(lines)))
     return ("-- Os municípios brasileiros (divisão territorial do IBGE de 31/12/2024), pelo código IBGE de sete\n"
-            "-- dígitos. Carregados só enquanto a tabela está vazia.\n"
-            "INSERT INTO comum.TI_CIDADE (CODIGO, DESCRICAO, UF)\n"
-            "SELECT v.codigo, v.descricao, v.uf FROM (VALUES\n" + ",\n".join(values) +
-            "\n) AS v (codigo, descricao, uf)\nWHERE NOT EXISTS (SELECT 1 FROM comum.TI_CIDADE);\n")
+            "-- dígitos. Carregados só enquanto a tabela está vazia; uma linha do texto por município:\n"
+            "-- código|nome|UF.\n" +
+            load("comum.TI_CIDADE", ["CODIGO", "DESCRICAO", "UF"], [part(1), part(2), part(3)], lines))
 
 
 def cnaes(path):
-    values = []
+    lines = []
     header = ["CODIGO", "SESSAO", "DIVISAO", "GRUPO", "CLASSE", "SUBCLASSE", "DENOMINACAO", "NOTA_EXPLICATIVA"]
     widths = [None, 1, 2, 4, 7, 9, 200, 255]
     for where, row in rows(path, header):
         if not row[0].isdigit() or not row[1] or not row[6]:
             raise DataError("%s: a row needs its code, section and title" % where)
-        values.append("(" + ", ".join([row[0]] + [quote(v, w, where) for v, w in zip(row[1:], widths[1:])]) + ")")
-    if len(values) < 2000:
-        raise DataError("%s: only %d activities" % (path, len(values)))
+        lines.append("|".join([row[0]] + [field(v, w, where) for v, w in zip(row[1:], widths[1:])]))
+    if len(lines) < 2000:
+        raise DataError("%s: only %d activities" % (path, len(lines)))
     return ("-- A árvore da CNAE-Subclasses 2.1 (seções, divisões, grupos, classes e subclasses), na ordem da árvore.\n"
-            "-- Carregada só enquanto a tabela está vazia.\n"
-            "INSERT INTO comum.TI_CNAE (ID, SESSAO, DIVISAO, GRUPO, CLASSE, SUBCLASSE, DENOMINACAO, NOTA_EXPLICATIVA)\n"
-            "SELECT v.id, v.sessao, v.divisao, v.grupo, v.classe, v.subclasse, v.denominacao, v.nota FROM (VALUES\n" +
-            ",\n".join(values) +
-            "\n) AS v (id, sessao, divisao, grupo, classe, subclasse, denominacao, nota)\n"
-            "WHERE NOT EXISTS (SELECT 1 FROM comum.TI_CNAE);\n")
+            "-- Carregada só enquanto a tabela está vazia; uma linha do texto por atividade: código|seção|divisão|\n"
+            "-- grupo|classe|subclasse|denominação|nota explicativa (vazio: sem valor).\n" +
+            load("comum.TI_CNAE",
+                 ["ID", "SESSAO", "DIVISAO", "GRUPO", "CLASSE", "SUBCLASSE", "DENOMINACAO", "NOTA_EXPLICATIVA"],
+                 [part(1, "integer"), part(2), part(3, null=True), part(4, null=True), part(5, null=True),
+                  part(6, null=True), part(7), part(8, null=True)], lines))
 
 
 def vazia(table):
