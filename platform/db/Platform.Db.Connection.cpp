@@ -26,7 +26,8 @@ void TConnectionParams::SetValue(std::string_view name, std::string value) {
 }
 
 bool TConnectionParams::Contains(std::string_view name) const {
-    return std::any_of(FValues.begin(), FValues.end(), [&](const auto& p) { return SqlNames::SameName(p.first, name); });
+    return std::any_of(FValues.begin(), FValues.end(),
+                       [&](const auto& p) { return SqlNames::SameName(p.first, name); });
 }
 
 void TConnectionParams::Remove(std::string_view name) {

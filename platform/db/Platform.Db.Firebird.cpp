@@ -1252,7 +1252,8 @@ void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& 
             ApplyDatabaseDpb(dpb, st.Get(), params);
             dpb->insertInt(st.Get(), isc_dpb_page_size, 8192);
             dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
-            dpb->insertString(st.Get(), isc_dpb_set_db_charset, Platform::Rtl::AsciiUpperCase(characterSet).c_str());
+            dpb->insertString(st.Get(), isc_dpb_set_db_charset,
+                              Platform::Rtl::AsciiUpperCase(characterSet).c_str());
             if (params.Value("ForcedWrites") == "False")
                 dpb->insertInt(st.Get(), isc_dpb_force_write, 0);
             auto* att = provider->createDatabase(st.Get(), target.ConnectString().c_str(),

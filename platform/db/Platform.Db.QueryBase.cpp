@@ -88,7 +88,8 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style) {
             const auto stop = end == std::string_view::npos ? sql.size() : end + 2;
             r.Sql.append(sql.substr(i, stop - i));
             i = stop;
-        } else if (c == '$' && style == TPlaceholderStyle::Dollar && (i == 0 || !SqlNames::IsIdentChar(sql[i - 1])) &&
+        } else if (c == '$' && style == TPlaceholderStyle::Dollar &&
+                   (i == 0 || !SqlNames::IsIdentChar(sql[i - 1])) &&
                    (next == '$' || SqlNames::IsIdentStart(next))) {
             std::size_t j = i + 1;
             while (j < sql.size() && SqlNames::IsIdentChar(sql[j]) && sql[j] != '$') ++j;
@@ -109,7 +110,8 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style) {
             std::size_t j = i + 1;
             while (j < sql.size() && SqlNames::IsIdentChar(sql[j])) ++j;
             const std::string name(sql.substr(i + 1, j - i - 1));
-            auto it = std::find_if(r.Names.begin(), r.Names.end(), [&](const auto& n) { return SqlNames::SameName(n, name); });
+            auto it = std::find_if(r.Names.begin(), r.Names.end(),
+                                   [&](const auto& n) { return SqlNames::SameName(n, name); });
             int index = static_cast<int>(it - r.Names.begin());
             if (it == r.Names.end()) r.Names.push_back(name);
             r.Occurrences.push_back(index);

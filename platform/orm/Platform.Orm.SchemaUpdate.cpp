@@ -107,7 +107,8 @@ public:
         BuildTables();
         AddDetailJoinColumns();
         if (FDialect == TSqlDialect::PostgreSQL) {
-            FDefaultSchema = UpperName(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+            FDefaultSchema =
+                UpperName(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
             ReadNamespacesAndTables();
         }
         CreateSchemas();

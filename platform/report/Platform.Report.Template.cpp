@@ -247,12 +247,14 @@ std::shared_ptr<const TRowSet> TReport::FindDataSet(std::string_view AName) cons
 }
 
 void TReport::SetVariable(std::string_view AName, TValue AValue) {
-    auto [slot, added] = FVariables.try_emplace(RegistryKey(AName), TVariableSlot{std::string(AName), {}, FVariables.size()});
+    auto [slot, added] =
+        FVariables.try_emplace(RegistryKey(AName), TVariableSlot{std::string(AName), {}, FVariables.size()});
     slot->second.Value = std::move(AValue);
 }
 
 void TReport::DeclareVariable(std::string_view AName, TValue AValue) {
-    FVariables.try_emplace(RegistryKey(AName), TVariableSlot{std::string(AName), std::move(AValue), FVariables.size()});
+    FVariables.try_emplace(RegistryKey(AName),
+                           TVariableSlot{std::string(AName), std::move(AValue), FVariables.size()});
 }
 
 std::vector<TReport::TVariableEntry> TReport::Variables() const {
