@@ -23,8 +23,6 @@ using Vantrel::Core::TMsgDlgType;
 
 namespace {
 
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
 void Aviso(const std::string& AText) { Zuv::App::TDialogUtils::ShowMessage(AText, TMsgDlgType::mtWarning); }
 
 QHBoxLayout* Botoes(QDialog* ADialog, QPushButton*& AOk, bool ACancelar) {
@@ -264,4 +262,5 @@ bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialo
 
 } // namespace Zuv::Ui
 
+#include "Vantrel.UI.Texto.h"
 #include "moc_UFEscolherPeriodo.cpp"
