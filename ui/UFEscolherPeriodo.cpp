@@ -15,6 +15,7 @@
 #include "UDialogUtils.h"
 #include "UFEscolherPeriodo.Presenter.h"
 #include "UFuncoes.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui {
 
@@ -262,5 +263,4 @@ bool EscolherValores(Zuv::App::TDialogoEscolha ADialogo, Zuv::App::RValoresDialo
 
 } // namespace Zuv::Ui
 
-#include "Vantrel.UI.Texto.h"
 #include "moc_UFEscolherPeriodo.cpp"
