@@ -348,8 +348,8 @@ void TMigration_01::CreateTables() {
 void TMigration_01::SeedFatores() {
     std::string script;
     for (const auto& f : Fatores()) {
-        script +=
-            std::string("INSERT INTO TI_FATOR VALUES('") + f.Codigo + "'," + TextLiteral(f.Descricao) + ");\n";
+        script += std::string("INSERT INTO TI_FATOR VALUES('") + f.Codigo + "'," + TextLiteral(f.Descricao) +
+                  ");\n";
         int code = 0;
         for (const char* item : f.Itens)
             script += std::string("INSERT INTO TI_FATOR_ITENS VALUES(GEN_ID(TI_FATOR_ITENS_PK,1),'") + f.Codigo +
