@@ -28,7 +28,7 @@ constexpr const char* ChavePublicaAtualizador =
 constexpr const char* SitePadrao = "https://atualizacoes.fenadral.com.br";
 constexpr const char* ErroAssinatura = "A assinatura do atualizador não confere; o arquivo foi descartado.";
 
-bool Https(const std::string& AUrl) {
+bool IsHttpsUrl(const std::string& AUrl) {
     return AUrl.size() > 8 && Platform::Rtl::LowerCase(AUrl.substr(0, 8)) == "https://";
 }
 
@@ -37,7 +37,7 @@ bool Https(const std::string& AUrl) {
 bool Request(const std::string& AUrl, const std::string& ACaInfo, bool AHead, std::string& ABody,
              std::int64_t* AContentLength, long ATimeoutMs, std::string& AReason,
              std::function<void(std::int64_t, std::int64_t)> AProgress = nullptr) {
-    if (!Https(AUrl)) {
+    if (!IsHttpsUrl(AUrl)) {
         AReason = "somente endereços https são aceitos";
         return false;
     }
@@ -63,11 +63,10 @@ bool Request(const std::string& AUrl, const std::string& ACaInfo, bool AHead, st
     return true;
 }
 
-
-std::mutex GInstanceLock;
+std::mutex GAtualizacaoLock;
 // Never destroyed: a check or download may still be on its task when the program ends, and the tasks outlive
 // every static object.
-std::shared_ptr<TAtualizacao>& GInstance() {
+std::shared_ptr<TAtualizacao>& GAtualizacao() {
     static auto* instance = new std::shared_ptr<TAtualizacao>();
     return *instance;
 }
@@ -109,15 +108,15 @@ TAtualizacao::TAtualizacao(RConfig AConfig) : FConfig(std::move(AConfig)), FStat
 TAtualizacao::~TAtualizacao() { WaitIdle(); }
 
 TAtualizacao& TAtualizacao::Instance() {
-    std::lock_guard lock(GInstanceLock);
-    if (!GInstance())
-        GInstance() = std::make_shared<TAtualizacao>(ConfigPadrao());
-    return *GInstance();
+    std::lock_guard lock(GAtualizacaoLock);
+    if (!GAtualizacao())
+        GAtualizacao() = std::make_shared<TAtualizacao>(ConfigPadrao());
+    return *GAtualizacao();
 }
 
 void TAtualizacao::SetInstance(std::shared_ptr<TAtualizacao> AInstance) {
-    std::lock_guard lock(GInstanceLock);
-    GInstance() = std::move(AInstance);
+    std::lock_guard lock(GAtualizacaoLock);
+    GAtualizacao() = std::move(AInstance);
 }
 
 void TAtualizacao::AddObserver(const std::shared_ptr<IAtualizadorObserver>& AObserver) {

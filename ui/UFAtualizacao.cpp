@@ -15,6 +15,7 @@
 #include "UDialogUtils.h"
 #include "UFPrincipal.Presenter.h"
 #include "UFuncoesPath.h"
+#include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
@@ -24,8 +25,6 @@ using Zuv::App::TAtualizacao;
 using Zuv::App::TPaginaAtualizacao;
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 const char* Nome(TPaginaAtualizacao APagina) {
     switch (APagina) {

@@ -15,6 +15,7 @@
 #include <QVBoxLayout>
 #include "Platform.Rtl.Format.h"
 #include "Platform.Widgets.ColumnWidths.h"
+#include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
@@ -22,8 +23,6 @@ namespace Zuv::Ui {
 using P = Zuv::App::TPaginaBackup;
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 int Indice(P APagina) {
     switch (APagina) {

@@ -7,13 +7,12 @@
 #include "Entidades.Zuv.h"
 #include "UDialogUtils.h"
 #include "Vantrel.UI.Base.Cadastro.Presenter.h"
+#include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 // "Restaurar texto padrão": blue and underlined with the hand cursor while the mouse is over it.
 class TLink : public QLabel {

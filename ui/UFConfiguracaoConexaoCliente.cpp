@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include "UFuncoes.h"
+#include "Vantrel.UI.Texto.h"
 #include "uInstallationSettings.h"
 #include "uQtDesktopShell.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -24,8 +25,6 @@ std::string SenhaPadraoDaInstalacao() {
         return {};
     }
 }
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 } // namespace
 

@@ -15,6 +15,7 @@
 #include "UDialogUtils.h"
 #include "UFEscolherPeriodo.Presenter.h"
 #include "UFuncoes.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui {
 
@@ -22,8 +23,6 @@ using Zuv::App::TEscolhaPeriodo;
 using Vantrel::Core::TMsgDlgType;
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 void Aviso(const std::string& AText) { Zuv::App::TDialogUtils::ShowMessage(AText, TMsgDlgType::mtWarning); }
 

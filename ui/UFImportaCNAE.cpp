@@ -10,15 +10,10 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include "Platform.Widgets.ColumnWidths.h"
+#include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui {
-
-namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
-
-}
 
 TFImportaCNAE::TFImportaCNAE(QWidget* AParent)
     : QDialog(AParent), FPresenter(std::make_unique<Zuv::App::TImportaCNAEPresenter>()) {

@@ -17,6 +17,7 @@
 #include "UFAtualizacao.h"
 #include "UFMigration.h"
 #include "UFuncoes.h"
+#include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 #include "uUserManager.h"
 #include "UFPrincipal.Presenter.h"
@@ -30,8 +31,6 @@ using Zuv::App::TCampoSenha;
 using Zuv::App::TPaginaLogin;
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 QLineEdit* NovoCampo(QWidget* AParent, const char* AName, int AMax, bool ASenha, bool AMaiusculas) {
     auto* edit = new QLineEdit(AParent);

@@ -31,6 +31,7 @@
 #include "UFImportaCNAE.h"
 #include "Entidades.Zuv.h"
 #include "Vantrel.Audit.UI.LogEventos.h"
+#include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.MainMenuController.h"
@@ -40,8 +41,6 @@ namespace Zuv::Ui {
 using Zuv::App::TPainel;
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 QPixmap Circulo(int AIndice) {
     // The five circles: 0 connected (green), 1 yellow, 2 disconnected (red), 3 blue, 4 grey (design).

@@ -20,6 +20,7 @@
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uDMControles.h"
 #include "uQtDesktopShell.h"
@@ -31,8 +32,6 @@ using Platform::Widgets::SetColors;
 using Platform::Widgets::Tag;
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 bool IsEditKind(const QWidget* AWidget) {
     return qobject_cast<const QLineEdit*>(AWidget) || qobject_cast<const QComboBox*>(AWidget) ||

@@ -12,6 +12,7 @@
 #include "Platform.Db.Watchdog.h"
 #include "Platform.Rtl.Threads.h"
 #include "Platform.Widgets.Dialogs.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui {
 
@@ -29,8 +30,6 @@ auto OnGuiThread(F&& AWork) {
         return result;
     }
 }
-
-QString Q(const std::string& A) { return QString::fromStdString(A); }
 
 } // namespace
 

@@ -16,7 +16,7 @@ namespace {
 std::mutex GGridManagerLock;
 std::shared_ptr<IGridManager> GGridManager;
 
-std::string Trim(const std::string& AText) {
+std::string TrimQuery(const std::string& AText) {
     const auto b = AText.find_first_not_of(" \t\r\n");
     if (b == std::string::npos)
         return {};
@@ -73,7 +73,7 @@ const TGridManagerBasico::TViewState& TGridManagerBasico::State(const IGridView&
 
 void TGridManagerBasico::RegisterView(IGridView& AView, TProcCarregarDados AProcCarregarDados) {
     TViewState state;
-    std::string sql = Trim(AView.QueryText());
+    std::string sql = TrimQuery(AView.QueryText());
     if (!sql.empty() && sql.back() == ';')
         sql.pop_back();
     state.View = &AView;
@@ -97,7 +97,7 @@ void TGridManagerBasico::SetSQL(IGridView& AView, const std::string& ASql) { Sta
 
 namespace {
 
-const char* Comparison(TOperadorCondicional AOp) {
+const char* FilterComparison(TOperadorCondicional AOp) {
     switch (AOp) {
     case TOperadorCondicional::toIgual:
     case TOperadorCondicional::toEmBranco:
@@ -140,7 +140,7 @@ std::string Condition(const RFiltroInfo& AFiltro, std::size_t AIndex, RGridSQL& 
     }
     default: {
         const TValue value = AFiltro.Valor.empty() ? TValue() : AFiltro.Valor.front();
-        const std::string op = Comparison(AFiltro.OperadorCondicional);
+        const std::string op = FilterComparison(AFiltro.OperadorCondicional);
         if (value.IsNull() && op == "=")
             return field + " is null";
         if (value.IsNull() && op == "<>")
@@ -173,7 +173,7 @@ std::string OrderOf(const std::vector<ROrderInfo>& AOrders) {
 
 RGridSQL TGridManagerBasico::getSQL(const IGridView& AView) const {
     const TViewState& state = State(AView);
-    if (Trim(state.FSQL).empty())
+    if (TrimQuery(state.FSQL).empty())
         throw Platform::Rtl::Exception("FSQL está vazio em TViewManager.getSQL");
     RGridSQL result;
     result.Text = "select * from (" + state.FSQL + ")";

@@ -8,6 +8,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include "UStringUtils.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui {
@@ -36,8 +37,6 @@ const std::vector<TFConstrutorFiltros::ROperador>& TFConstrutorFiltros::Operador
 }
 
 namespace {
-
-QString Q(const std::string& AText) { return QString::fromStdString(AText); }
 
 // The index in Operadores() of a condition as the manager holds it.
 int IndiceDe(const RFiltroInfo& AFiltro) {

@@ -12,7 +12,7 @@ using Platform::Rtl::TVarType;
 
 namespace {
 
-std::string Trim(const std::string& AText) {
+std::string TrimSql(const std::string& AText) {
     const auto b = AText.find_first_not_of(" \t\r\n");
     if (b == std::string::npos)
         return {};
@@ -76,7 +76,7 @@ bool ParseDate(const std::string& AText, bool AWithTime, Platform::Rtl::TDateTim
     return true;
 }
 
-const char* Comparison(TOperadorCondicional AOp) {
+const char* SqlComparison(TOperadorCondicional AOp) {
     switch (AOp) {
     case TOperadorCondicional::toDiferente: return "<>";
     case TOperadorCondicional::toMenor: return "<";
@@ -92,16 +92,16 @@ const char* Comparison(TOperadorCondicional AOp) {
 } // namespace
 
 std::string SemPontoEVirgulaFinal(const std::string& ASql) {
-    std::string sql = Trim(ASql);
+    std::string sql = TrimSql(ASql);
     if (!sql.empty() && sql.back() == ';')
-        sql = Trim(sql.substr(0, sql.size() - 1));
+        sql = TrimSql(sql.substr(0, sql.size() - 1));
     return sql;
 }
 
 TValue NormalizarValor(const TValue& AValor, TGridFieldKind AKind, const std::string& AFieldName) {
     if (AValor.Type() != TVarType::String)
         return AValor;
-    const std::string text = Trim(AValor.AsString());
+    const std::string text = TrimSql(AValor.AsString());
     if (text.empty())
         return AKind == TGridFieldKind::Texto ? AValor : TValue();
     switch (AKind) {
@@ -201,7 +201,7 @@ std::string Condition(const RGridCondition& ACond, std::size_t AIndex, RGridSQL*
         return field + (f.OperadorCondicional == O::toIn ? " IN (" : " NOT IN (") + list + ")";
     }
     default: {
-        const std::string op = Comparison(f.OperadorCondicional);
+        const std::string op = SqlComparison(f.OperadorCondicional);
         const bool isNull =
             f.Valor.empty() || NormalizarValor(f.Valor.front(), ACond.Kind, f.FieldName).IsNull();
         if (isNull && op == "=")
@@ -256,12 +256,12 @@ std::string SortCaption(const std::string& AFieldName, const std::string& ADesig
 }
 
 std::string FullSQL(const std::string& ABase, const std::string& AWhere, const std::string& AOrderBy) {
-    if (Trim(ABase).empty())
+    if (TrimSql(ABase).empty())
         throw Platform::Rtl::Exception("FSQL está vazio em TViewManager.getSQL");
     std::string sql = "select * from (" + ABase + ")";
-    if (!Trim(AWhere).empty())
+    if (!TrimSql(AWhere).empty())
         sql += " where " + AWhere;
-    if (!Trim(AOrderBy).empty())
+    if (!TrimSql(AOrderBy).empty())
         sql += " order by " + AOrderBy;
     return sql;
 }
@@ -302,14 +302,15 @@ std::string LookupSQL(const std::string& AIdColumns, const std::string& ABaseSQL
     std::size_t start = 0;
     while (true) {
         const auto bar = AIdColumns.find('|', start);
-        const std::string part = Trim(AIdColumns.substr(start, bar == std::string::npos ? bar : bar - start));
+        const std::string part =
+            TrimSql(AIdColumns.substr(start, bar == std::string::npos ? bar : bar - start));
         ids += (ids.empty() ? "" : ", ") + Platform::Db::CheckPlainIdentifier(part, "column");
         if (bar == std::string::npos)
             break;
         start = bar + 1;
     }
     const std::string& column = Platform::Db::CheckPlainIdentifier(AColumn, "column");
-    const std::string condition = Trim(ACondition);
+    const std::string condition = TrimSql(ACondition);
     if (!condition.empty())
         return "SELECT FIRST 1 " + ids + " FROM (" + ABaseSQL + ") WHERE (" + condition + ") AND (" + column +
                " = :" + column + ")";

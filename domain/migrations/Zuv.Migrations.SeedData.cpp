@@ -10,7 +10,7 @@ namespace Zuv::Migrations {
 
 namespace {
 
-Platform::Rtl::TValue Text(const char* AValue) {
+Platform::Rtl::TValue SeedText(const char* AValue) {
     return AValue ? Platform::Rtl::TValue(AValue) : Platform::Rtl::TValue(nullptr);
 }
 
@@ -64,13 +64,13 @@ void LoadCnaeSeed(Platform::Db::IDBConnection& AConnection) {
                       ":DENOMINACAO, :NOTA_EXPLICATIVA)");
     for (const auto& row : CnaeSeedRows()) {
         query->ParamByName("CODIGO").SetValue(row.Codigo);
-        query->ParamByName("SESSAO").SetValue(Text(row.Sessao));
-        query->ParamByName("DIVISAO").SetValue(Text(row.Divisao));
-        query->ParamByName("GRUPO").SetValue(Text(row.Grupo));
-        query->ParamByName("CLASSE").SetValue(Text(row.Classe));
-        query->ParamByName("SUBCLASSE").SetValue(Text(row.Subclasse));
-        query->ParamByName("DENOMINACAO").SetValue(Text(row.Denominacao));
-        query->ParamByName("NOTA_EXPLICATIVA").SetValue(Text(row.NotaExplicativa));
+        query->ParamByName("SESSAO").SetValue(SeedText(row.Sessao));
+        query->ParamByName("DIVISAO").SetValue(SeedText(row.Divisao));
+        query->ParamByName("GRUPO").SetValue(SeedText(row.Grupo));
+        query->ParamByName("CLASSE").SetValue(SeedText(row.Classe));
+        query->ParamByName("SUBCLASSE").SetValue(SeedText(row.Subclasse));
+        query->ParamByName("DENOMINACAO").SetValue(SeedText(row.Denominacao));
+        query->ParamByName("NOTA_EXPLICATIVA").SetValue(SeedText(row.NotaExplicativa));
         query->ExecSQL();
     }
     transaction->Commit();
@@ -82,8 +82,8 @@ void LoadLcp116Seed(Platform::Db::IDBConnection& AConnection) {
     const auto query = AConnection.CreateQuery();
     query->SetSQLText("INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES (:CODIGO, :DESCRICAO)");
     for (const auto& row : Lcp116SeedRows()) {
-        query->ParamByName("CODIGO").SetValue(Text(row.Codigo));
-        query->ParamByName("DESCRICAO").SetValue(Text(row.Descricao));
+        query->ParamByName("CODIGO").SetValue(SeedText(row.Codigo));
+        query->ParamByName("DESCRICAO").SetValue(SeedText(row.Descricao));
         query->ExecSQL();
     }
     transaction->Commit();

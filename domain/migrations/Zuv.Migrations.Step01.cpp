@@ -13,7 +13,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 1;
+constexpr int Versao01 = 1;
 
 struct RFator {
     const char* Codigo;
@@ -101,7 +101,7 @@ void AddRevenueGroups(std::vector<TColumn>& columns) {
 }
 
 // Quotes a text for a statement the step writes out in full (seed rows of fixed texts).
-std::string Quoted(const std::string& text) {
+std::string TextLiteral(const std::string& text) {
     std::string out = "'";
     for (char c : text) {
         out += c;
@@ -125,14 +125,14 @@ void TMigration_01::Up() {
     auto& x = *Execute;
     // 1. Permit due date.
     if (!x.ColumnExists("DATA_VENCIMENTO", "TB_ALVARA")) {
-        Log(*this, V, "Criando campo \"DATA_VENCIMENTO\" na tabela \"TB_ALVARA\"");
+        Log(*this, Versao01, "Criando campo \"DATA_VENCIMENTO\" na tabela \"TB_ALVARA\"");
         x.AddColumn(Date("DATA_VENCIMENTO"), "TB_ALVARA", "DATA_LANCAMENTO");
         x.ExecuteScript("update tb_alvara set data_vencimento=data_lancamento;");
         x.SetNullableColumn("DATA_VENCIMENTO", "TB_ALVARA", false);
     }
     // 2. ITBI revenue link.
     if (!x.ColumnExists("ID_RECEITA_ITBI", "TB_PARAMETROS")) {
-        Log(*this, V, "Modificando tabela \"TB_PARAMETROS\"");
+        Log(*this, Versao01, "Modificando tabela \"TB_PARAMETROS\"");
         x.AddColumn(Int("ID_RECEITA_ITBI"), "TB_PARAMETROS", "ID_RECEITA_INSS");
         x.AddForeignKey(NewForeignKey("TB_PARAMETROS_ID_RECEITA_ITBI", "TB_RECEITA", "ID_RECEITA", "TB_PARAMETROS",
                                       "ID_RECEITA_ITBI"));
@@ -157,7 +157,7 @@ void TMigration_01::Up() {
     // 5. Tables.
     CreateTables();
     // 10. Grants of the new screens to ADMIN.
-    Log(*this, V, "Ajustando permissões");
+    Log(*this, Versao01, "Ajustando permissões");
     std::vector<RPermissaoAdmin> rows;
     for (const char* item : {"MenuTabelaLocalizacao", "MenuIsencoes", "MenuMotivoCancelamento", "MenuNaturezaITBI",
                              "MenuTabelaCartorios", "MenuImoveis", "MenuITBI", "MenuAtualizacao"})
@@ -173,7 +173,9 @@ void TMigration_01::Up() {
 
 void TMigration_01::CreateTables() {
     auto& x = *Execute;
-    auto announce = [this](const std::string& table) { Log(*this, V, "Criando a tabela \"" + table + "\""); };
+    auto announce = [this](const std::string& table) {
+        Log(*this, Versao01, "Criando a tabela \"" + table + "\"");
+    };
 
     if (!x.TableExists("TI_FATOR")) {
         announce("TI_FATOR");
@@ -188,7 +190,7 @@ void TMigration_01::CreateTables() {
         x.AddForeignKey(NewForeignKey("TI_FATOR_ITENS_FK1", "TI_FATOR", "FATOR", "TI_FATOR_ITENS", "FATOR"));
         x.CreateSequence(NewSequence("TI_FATOR_ITENS_PK"));
         x.AddIndex(NewIndex("TI_FATOR_ITENS_IDX1", "TI_FATOR_ITENS", {"FATOR", "COD_ITEM"}, true));
-        Log(*this, V, "Inserindo dados na tabela \"TI_FATOR_ITENS\"");
+        Log(*this, Versao01, "Inserindo dados na tabela \"TI_FATOR_ITENS\"");
         SeedFatores();
     }
     if (!x.TableExists("TB_FATOR_LOCALIZACAO")) {
@@ -203,12 +205,12 @@ void TMigration_01::CreateTables() {
         x.CreateTable(NewTable("TB_ISENCAO", {Int("ID_ISENCAO", false), Varchar("DESCRICAO", 100, false)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_ISENCAO", "ID_ISENCAO"));
         x.CreateSequence(NewSequence("TB_ISENCAO_PK"));
-        Log(*this, V, "Inserindo dados na tabela \"TB_ISENCAO\"");
+        Log(*this, Versao01, "Inserindo dados na tabela \"TB_ISENCAO\"");
         std::string script;
         for (const char* d : {"SERVIDOR MUNICIPAL", "TEMPLO RELIGIOSO", "IMÓVEL PÚBLICO FEDERAL",
                               "IMÓVEL PÚBLICO ESTADUAL", "IMÓVEL PÚBLICO MUNICIPAL", "VIÚVA"})
-            script += "INSERT INTO TB_ISENCAO(ID_ISENCAO, DESCRICAO) VALUES(GEN_ID(TB_ISENCAO_PK,1)," + Quoted(d) +
-                      ");\n";
+            script += "INSERT INTO TB_ISENCAO(ID_ISENCAO, DESCRICAO) VALUES(GEN_ID(TB_ISENCAO_PK,1)," +
+                      TextLiteral(d) + ");\n";
         x.ExecuteScript(script);
     }
     if (!x.TableExists("TB_MOTIVO_CANCELAMENTO")) {
@@ -217,12 +219,12 @@ void TMigration_01::CreateTables() {
                                {Int("ID_MOTIVO_CANCELAMENTO", false), Varchar("DESCRICAO", 100, false)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_MOTIVO_CANCELAMENTO", "ID_MOTIVO_CANCELAMENTO"));
         x.CreateSequence(NewSequence("TB_MOTIVO_CANCELAMENTO_PK"));
-        Log(*this, V, "Inserindo dados na tabela \"TB_MOTIVO_CANCELAMENTO\"");
+        Log(*this, Versao01, "Inserindo dados na tabela \"TB_MOTIVO_CANCELAMENTO\"");
         std::string script;
         for (const char* d : {"DESAPROPRIAÇÃO PARA USO COMUM", "ORDEM JUDICIAL"})
             script += "INSERT INTO TB_MOTIVO_CANCELAMENTO(ID_MOTIVO_CANCELAMENTO, DESCRICAO) "
                       "VALUES(GEN_ID(TB_MOTIVO_CANCELAMENTO_PK,1)," +
-                      Quoted(d) + ");\n";
+                      TextLiteral(d) + ");\n";
         x.ExecuteScript(script);
     }
     if (!x.TableExists("TB_IMOVEL")) {
@@ -288,11 +290,11 @@ void TMigration_01::CreateTables() {
                                 Varchar("PERMITIR_TRANSMITENTE", 1, false),
                                 Numeric("FRACAO_SOBRE_VALOR_VENAL", 15, 2, false)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_NATUREZA_ITBI", "CODIGO"));
-        Log(*this, V, "Inserindo dadods na tabela \"TB_NATUREZA_ITBI\"");
+        Log(*this, Versao01, "Inserindo dadods na tabela \"TB_NATUREZA_ITBI\"");
         std::string script;
         for (const auto& n : Naturezas)
-            script += std::string("INSERT INTO TB_NATUREZA_ITBI VALUES('") + n.Codigo + "'," + Quoted(n.Descricao) +
-                      ",'" + n.Transmitente + "',100);\n";
+            script += std::string("INSERT INTO TB_NATUREZA_ITBI VALUES('") + n.Codigo + "'," +
+                      TextLiteral(n.Descricao) + ",'" + n.Transmitente + "',100);\n";
         x.ExecuteScript(script);
     }
     if (!x.TableExists("TB_CARTORIO")) {
@@ -346,11 +348,12 @@ void TMigration_01::CreateTables() {
 void TMigration_01::SeedFatores() {
     std::string script;
     for (const auto& f : Fatores()) {
-        script += std::string("INSERT INTO TI_FATOR VALUES('") + f.Codigo + "'," + Quoted(f.Descricao) + ");\n";
+        script += std::string("INSERT INTO TI_FATOR VALUES('") + f.Codigo + "'," + TextLiteral(f.Descricao) +
+                  ");\n";
         int code = 0;
         for (const char* item : f.Itens)
             script += std::string("INSERT INTO TI_FATOR_ITENS VALUES(GEN_ID(TI_FATOR_ITENS_PK,1),'") + f.Codigo +
-                      "'," + std::to_string(++code) + "," + Quoted(item) + ");\n";
+                      "'," + std::to_string(++code) + "," + TextLiteral(item) + ");\n";
     }
     Execute->ExecuteScript(script);
 }

@@ -12,7 +12,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 3;
+constexpr int Versao03 = 3;
 
 class TMigration_03 : public TMigration {
 public:
@@ -23,17 +23,17 @@ public:
 void TMigration_03::Up() {
     auto& x = *Execute;
     if (!x.ColumnExists("GRUPOS", "TB_ACESSO_USUARIOS")) {
-        Log(*this, V, MsgCampo("GRUPOS", "TB_ACESSO_USUARIOS"));
+        Log(*this, Versao03, MsgCampo("GRUPOS", "TB_ACESSO_USUARIOS"));
         x.AddColumn(Text("GRUPOS"), "TB_ACESSO_USUARIOS", "SENHA");
-        Log(*this, V, "Ajustando grupos dos usuários");
+        Log(*this, Versao03, "Ajustando grupos dos usuários");
         AjustarGruposUsuarios(*this);
     }
     if (x.TableExists("TB_ACESSO_USUARIOS_GRUPOS")) {
-        Log(*this, V, "Excluindo tabela \"TB_ACESSO_USUARIOS_GRUPOS\"");
+        Log(*this, Versao03, "Excluindo tabela \"TB_ACESSO_USUARIOS_GRUPOS\"");
         x.DropTable("TB_ACESSO_USUARIOS_GRUPOS");
     }
     if (!x.TableExists("TB_RETORNO_BANCARIO")) {
-        Log(*this, V, MsgTabela("TB_RETORNO_BANCARIO"));
+        Log(*this, Versao03, MsgTabela("TB_RETORNO_BANCARIO"));
         x.CreateTable(NewTable("TB_RETORNO_BANCARIO",
                                {Int("ID", false), Varchar("BANCO", 3, false), Varchar("NUMERO_CONVENIO", 6, false),
                                 Varchar("SEQUENCIAL_ARQUIVO", 6, false), Varchar("NOME_ARQUIVO", 100, false),
@@ -42,15 +42,15 @@ void TMigration_03::Up() {
                                 Varchar("USUARIO", 20, false), Text("CONTEUDO")}));
         x.CreateSequence(NewSequence("TB_RETORNO_BANCARIO_PK"));
         x.AddPrimaryKey(NewPrimaryKey("TB_RETORNO_BANCARIO", "ID"));
-        Log(*this, V, "Criando campos de retorno bancário na tabela \"TB_DAM\"");
+        Log(*this, Versao03, "Criando campos de retorno bancário na tabela \"TB_DAM\"");
         x.AddColumn(Varchar("TIPO_BAIXA", 1), "TB_DAM");
         x.AddColumn(Int("RETORNO_ID"), "TB_DAM");
         x.AddColumn(Int("RETORNO_SEQUENCIAL_REGISTRO"), "TB_DAM");
-        Log(*this, V, "Atualizando informações de baixa na tabela \"TB_DAM\"");
+        Log(*this, Versao03, "Atualizando informações de baixa na tabela \"TB_DAM\"");
         x.ExecuteScript("UPDATE TB_DAM SET TIPO_BAIXA='M' WHERE STATUS='P'");
     }
     if (!x.TableExists("TB_RETORNO_BANCARIO_REGISTROS")) {
-        Log(*this, V, MsgTabela("TB_RETORNO_BANCARIO_REGISTROS"));
+        Log(*this, Versao03, MsgTabela("TB_RETORNO_BANCARIO_REGISTROS"));
         x.CreateTable(NewTable(
             "TB_RETORNO_BANCARIO_REGISTROS",
             {Int("ID_RETORNO", false), Int("SEQUENCIAL_REGISTRO", false), Varchar("TIPO_REGISTRO", 1, false),

@@ -12,7 +12,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 5;
+constexpr int Versao05 = 5;
 
 class TMigration_05 : public TMigration {
 public:
@@ -23,15 +23,15 @@ public:
 void TMigration_05::Up() {
     auto& x = *Execute;
     if (!x.ColumnExists("ASSINATURA_CERTIDAO1", "TB_PARAMETROS")) {
-        Log(*this, V, MsgCampo("ASSINATURA_CERTIDAO1", "TB_PARAMETROS"));
+        Log(*this, Versao05, MsgCampo("ASSINATURA_CERTIDAO1", "TB_PARAMETROS"));
         x.AddColumn(Varchar("ASSINATURA_CERTIDAO1", 100), "TB_PARAMETROS", "ASSINATURA_ITBI2");
-        Log(*this, V, MsgCampo("ASSINATURA_CERTIDAO2", "TB_PARAMETROS"));
+        Log(*this, Versao05, MsgCampo("ASSINATURA_CERTIDAO2", "TB_PARAMETROS"));
         x.AddColumn(Varchar("ASSINATURA_CERTIDAO2", 100), "TB_PARAMETROS", "ASSINATURA_CERTIDAO1");
-        Log(*this, V, MsgCampo("CERTIDAO_VALIDADE", "TB_PARAMETROS"));
+        Log(*this, Versao05, MsgCampo("CERTIDAO_VALIDADE", "TB_PARAMETROS"));
         x.AddColumn(Int("CERTIDAO_VALIDADE"), "TB_PARAMETROS");
-        Log(*this, V, MsgCampo("CERTIDAO_PROX_NUMERO", "TB_PARAMETROS"));
+        Log(*this, Versao05, MsgCampo("CERTIDAO_PROX_NUMERO", "TB_PARAMETROS"));
         x.AddColumn(Int("CERTIDAO_PROX_NUMERO"), "TB_PARAMETROS");
-        Log(*this, V, MsgCampo("CERTIDAO_LEGISLACAO", "TB_PARAMETROS"));
+        Log(*this, Versao05, MsgCampo("CERTIDAO_LEGISLACAO", "TB_PARAMETROS"));
         x.AddColumn(Text("CERTIDAO_LEGISLACAO"), "TB_PARAMETROS");
         x.ExecuteScript("UPDATE TB_PARAMETROS SET CERTIDAO_VALIDADE=90,CERTIDAO_PROX_NUMERO=1;");
         x.ExecuteScript("UPDATE TB_PARAMETROS SET CERTIDAO_LEGISLACAO='O município, através de sua Secretaria "
@@ -42,7 +42,7 @@ void TMigration_05::Up() {
         x.SetNullableColumn("CERTIDAO_PROX_NUMERO", "TB_PARAMETROS", false);
     }
     if (!x.TableExists("TB_CERTIDAO_NEGATIVA")) {
-        Log(*this, V, MsgTabela("TB_CERTIDAO_NEGATIVA"));
+        Log(*this, Versao05, MsgTabela("TB_CERTIDAO_NEGATIVA"));
         x.CreateTable(NewTable("TB_CERTIDAO_NEGATIVA",
                                {Int("ID_CERTIDAO", false), Int("NUMERO_CERTIDAO", false), Date("VALIDADE"),
                                 Varchar("RESULTADO", 1, false), Text("LEGISLACAO"),
@@ -53,8 +53,9 @@ void TMigration_05::Up() {
         x.AddForeignKey(NewForeignKey("TB_CERTIDAO_NEGATIVA_FK1", "TB_CONTRIBUINTE", "ID_CONTRIBUINTE",
                                       "TB_CERTIDAO_NEGATIVA", "ID_CONTRIBUINTE"));
     }
-    Log(*this, V, "Ajustando permissões...");
-    AjustarPermissoes(*this, V, std::vector<std::string>{"LAN_CERT", "LAN_CERT_MENU", "LAN_CERT_INS", "LAN_CERT_EMI"});
+    Log(*this, Versao05, "Ajustando permissões...");
+    AjustarPermissoes(*this, Versao05,
+                      std::vector<std::string>{"LAN_CERT", "LAN_CERT_MENU", "LAN_CERT_INS", "LAN_CERT_EMI"});
 }
 
 }

@@ -13,7 +13,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 7;
+constexpr int Versao07 = 7;
 
 class TMigration_07 : public TMigration {
 public:
@@ -38,7 +38,7 @@ void TMigration_07::Up() {
     for (const auto& c : copies) {
         if (x.ColumnExists(c.Column, "TB_IMOVEL"))
             continue;
-        Log(*this, V, MsgCampo(c.Column, "TB_IMOVEL"));
+        Log(*this, Versao07, MsgCampo(c.Column, "TB_IMOVEL"));
         x.AddColumn(Varchar(c.Column, c.Length), "TB_IMOVEL", c.After);
         std::string column = c.Column;
         for (auto& ch : column)
@@ -50,7 +50,7 @@ void TMigration_07::Up() {
             x.SetNullableColumn(c.Column, "TB_IMOVEL", false);
     }
     if (!x.ColumnExists("ID_IMOVEL", "TB_DAM")) {
-        Log(*this, V, MsgCampo("ID_IMOVEL", "TB_DAM"));
+        Log(*this, Versao07, MsgCampo("ID_IMOVEL", "TB_DAM"));
         x.AddColumn(Int("ID_IMOVEL"), "TB_DAM", "ID_CONTRIBUINTE");
         x.AddIndex(NewIndex("TB_DAM_IDX1", "TB_DAM", {"ID_IMOVEL"}, false));
     }

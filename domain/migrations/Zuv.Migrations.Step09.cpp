@@ -13,7 +13,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 9;
+constexpr int Versao09 = 9;
 
 class TMigration_09 : public TMigration {
 public:
@@ -24,25 +24,25 @@ public:
 void TMigration_09::Up() {
     auto& x = *Execute;
     if (!x.ColumnExists("ADMINISTRATIVO", "TB_ACESSO_GRUPOS")) {
-        Log(*this, V, MsgCampo("ADMINISTRATIVO", "TB_ACESSO_GRUPOS"));
+        Log(*this, Versao09, MsgCampo("ADMINISTRATIVO", "TB_ACESSO_GRUPOS"));
         x.AddColumn(Varchar("ADMINISTRATIVO", 1), "TB_ACESSO_GRUPOS", "NOME");
         x.ExecuteScript("UPDATE TB_ACESSO_GRUPOS SET ADMINISTRATIVO='S' WHERE GRUPO='ADMIN'");
         x.ExecuteScript("UPDATE TB_ACESSO_GRUPOS SET ADMINISTRATIVO='N' WHERE GRUPO<>'ADMIN'");
         x.SetNullableColumn("ADMINISTRATIVO", "TB_ACESSO_GRUPOS", false);
-        AtualizarHashGrupos(*this, V);
+        AtualizarHashGrupos(*this, Versao09);
     }
     const std::pair<const char*, std::pair<const char*, const char*>> columns[] = {
         {"SITUACAO", {"GRUPOS", "A"}}, {"PROXIMO_ACESSO", {"SITUACAO", "N"}}, {"ALTERAR_SENHA", {"PROXIMO_ACESSO", "S"}}};
     for (const auto& [column, rest] : columns) {
         if (x.ColumnExists(column, "TB_ACESSO_USUARIOS"))
             continue;
-        Log(*this, V, MsgCampo(column, "TB_ACESSO_USUARIOS"));
+        Log(*this, Versao09, MsgCampo(column, "TB_ACESSO_USUARIOS"));
         x.AddColumn(Varchar(column, 1), "TB_ACESSO_USUARIOS", rest.first);
         x.ExecuteScript(std::string("UPDATE TB_ACESSO_USUARIOS SET ") + column + "='" + rest.second + "'");
         x.SetNullableColumn(column, "TB_ACESSO_USUARIOS", false);
     }
-    AtualizarHashUsuarios(*this, V);
-    AjustarPermissoes(*this, V, std::vector<std::pair<std::string, bool>>{{"LAN_IMO_BCI", true}});
+    AtualizarHashUsuarios(*this, Versao09);
+    AjustarPermissoes(*this, Versao09, std::vector<std::pair<std::string, bool>>{{"LAN_IMO_BCI", true}});
 }
 
 }

@@ -13,7 +13,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 10;
+constexpr int Versao10 = 10;
 
 class TMigration_10 : public TMigration {
 public:
@@ -24,7 +24,7 @@ public:
 void TMigration_10::Up() {
     auto& x = *Execute;
     if (!x.TableExists("TB_HABITE")) {
-        Log(*this, V, MsgTabela("TB_HABITE"));
+        Log(*this, Versao10, MsgTabela("TB_HABITE"));
         std::vector<TColumn> c = {
             Int("ID_HABITE", false), Varchar("TIPO", 1, false), Date("DATA_EMISSAO", false),
             Date("DATA_VENCIMENTO", false), Varchar("OBRA_NOME", 200, false), Varchar("OBRA_ART", 30),
@@ -54,7 +54,7 @@ void TMigration_10::Up() {
         x.ExecuteScript("INSERT INTO TI_DAM_TIPO(COD_DAM_TIPO,DESCRICAO) VALUES(6,'HABITE-SE');");
     }
     if (!x.ColumnExists("ID_RECEITA_HABITE", "TB_PARAMETROS")) {
-        Log(*this, V, "Modificando tabela \"TB_PARAMETROS\"");
+        Log(*this, Versao10, "Modificando tabela \"TB_PARAMETROS\"");
         x.AddColumn(Int("ID_RECEITA_HABITE"), "TB_PARAMETROS", "ID_RECEITA_ITBI");
         x.AddForeignKey(NewForeignKey("TB_PARAMETROS_ID_RECEITA_HABITE", "TB_RECEITA", "ID_RECEITA", "TB_PARAMETROS",
                                       "ID_RECEITA_HABITE"));
@@ -85,7 +85,7 @@ void TMigration_10::Up() {
                         "carimbado, ressalvadas as informações inexatas, constitui termo de HABITE-SE, tal como "
                         "previsto na legislação do município, sendo válida para todods os efeitos legais.';");
     }
-    AjustarPermissoes(*this, V,
+    AjustarPermissoes(*this, Versao10,
                       std::vector<std::pair<std::string, bool>>{{"REL_NF_EMI_T", true},
                                                                 {"LAN_HABITE_MENU", true},
                                                                 {"LAN_HABITE_INS", true},

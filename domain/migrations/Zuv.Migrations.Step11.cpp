@@ -18,7 +18,7 @@ using Platform::Rtl::TValue;
 
 namespace {
 
-constexpr int V = 11;
+constexpr int Versao11 = 11;
 
 struct RFatorItem {
     int IdItem;
@@ -110,7 +110,7 @@ void TMigration_11::InserirReceita(const std::string& ACodigo, const std::string
 }
 
 void TMigration_11::CriarProcedureLocalizacaoCartografica() {
-    Log(*this, V, "Criando procedure \"LOCALIZACAO_CARTOGRAFICA\"");
+    Log(*this, Versao11, "Criando procedure \"LOCALIZACAO_CARTOGRAFICA\"");
     const char* lines[] = {"create or alter procedure localizacao_cartografica",
                            "(",
                            "distrito integer not null,",
@@ -139,7 +139,7 @@ void TMigration_11::Up() {
     auto& x = *Execute;
     // 1. Composite factors.
     if (!x.ColumnExists("SUBTIPO", "TI_FATOR")) {
-        Log(*this, V, MsgCampo("SUBTIPO", "TI_FATOR"));
+        Log(*this, Versao11, MsgCampo("SUBTIPO", "TI_FATOR"));
         x.AddColumn(Varchar("SUBTIPO", 1), "TI_FATOR");
         x.ExecuteScript("UPDATE TI_FATOR SET SUBTIPO='N';");
         x.SetNullableColumn("SUBTIPO", "TI_FATOR", false);
@@ -147,7 +147,7 @@ void TMigration_11::Up() {
     }
     // 2. Parameters of a fiscal year.
     if (!x.TableExists("TB_PARAMETROS_IMOVEL_IPTU")) {
-        Log(*this, V, MsgTabela("TB_PARAMETROS_IMOVEL_IPTU"));
+        Log(*this, Versao11, MsgTabela("TB_PARAMETROS_IMOVEL_IPTU"));
         std::vector<TColumn> c = {Date("DATA_EXERCICIO", false),   Date("DATA_VENCIMENTO_COTA_UNICA", false),
                                   Date("DATA_VENCIMENTO_1A_PARCELA"), Date("DATA_VENCIMENTO_2A_PARCELA"),
                                   Date("DATA_VENCIMENTO_3A_PARCELA"), Varchar("EXERCICIO_ENCERRADO", 1, false),
@@ -164,7 +164,7 @@ void TMigration_11::Up() {
     }
     // 3. Components of composite factors, with the 16 rows of position/front.
     if (!x.TableExists("TB_SUBTIPOS")) {
-        Log(*this, V, MsgTabela("TB_SUBTIPOS"));
+        Log(*this, Versao11, MsgTabela("TB_SUBTIPOS"));
         x.CreateTable(NewTable("TB_SUBTIPOS", {Int("ID", false), Varchar("FATOR", 20, false),
                                                Int("COD_COMBINACAO", false), Int("ID_ITEM", false)}));
         x.CreateSequence(NewSequence("TB_SUBTIPOS_PK"));
@@ -180,7 +180,7 @@ void TMigration_11::Up() {
     }
     // 4. to 6. Values per year.
     if (!x.TableExists("TB_SUBTIPOS_VALORES")) {
-        Log(*this, V, MsgTabela("TB_SUBTIPOS_VALORES"));
+        Log(*this, Versao11, MsgTabela("TB_SUBTIPOS_VALORES"));
         x.CreateTable(NewTable("TB_SUBTIPOS_VALORES", {Date("DATA", false), Varchar("FATOR", 20, false),
                                                        Int("COD_COMBINACAO", false), Numeric("VALOR", 15, 4)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_SUBTIPOS_VALORES", {"DATA", "FATOR", "COD_COMBINACAO"}));
@@ -189,7 +189,7 @@ void TMigration_11::Up() {
                                       "TB_SUBTIPOS_VALORES", "DATA"));
     }
     if (!x.TableExists("TB_FATOR_VALORES")) {
-        Log(*this, V, MsgTabela("TB_FATOR_VALORES"));
+        Log(*this, Versao11, MsgTabela("TB_FATOR_VALORES"));
         x.CreateTable(NewTable("TB_FATOR_VALORES",
                                {Int("ID_ITEM", false), Date("DATA", false), Numeric("VALOR_FATOR", 15, 4)}));
         x.AddPrimaryKey(NewPrimaryKey("TB_FATOR_VALORES", {"ID_ITEM", "DATA"}));
@@ -198,7 +198,7 @@ void TMigration_11::Up() {
                                       "TB_FATOR_VALORES", "DATA"));
     }
     if (!x.TableExists("TB_FATOR_LOCALIZACAO_VALORES")) {
-        Log(*this, V, MsgTabela("TB_FATOR_LOCALIZACAO_VALORES"));
+        Log(*this, Versao11, MsgTabela("TB_FATOR_LOCALIZACAO_VALORES"));
         x.CreateTable(NewTable("TB_FATOR_LOCALIZACAO_VALORES", {Int("ID_FATOR_LOCALIZACAO", false),
                                                                 Date("DATA", false), Numeric("VALOR_FATOR", 15, 4)}));
         x.AddPrimaryKey(
@@ -222,7 +222,7 @@ void TMigration_11::Up() {
     for (const auto& [table, columns] : rules) {
         if (x.TableExists(table))
             continue;
-        Log(*this, V, MsgTabela(table));
+        Log(*this, Versao11, MsgTabela(table));
         x.CreateTable(NewTable(table, columns));
         x.CreateSequence(NewSequence(std::string(table) + "_PK"));
         x.AddPrimaryKey(NewPrimaryKey(table, "ID"));
@@ -231,7 +231,7 @@ void TMigration_11::Up() {
     }
     // 8. The index of a DAM's document.
     if (!x.IndexExists("TB_DAM_IDX2", "TB_DAM")) {
-        Log(*this, V, "Criando índice na tabela \"TB_DAM\" para o campo \"ID_DOCUMENTO\"");
+        Log(*this, Versao11, "Criando índice na tabela \"TB_DAM\" para o campo \"ID_DOCUMENTO\"");
         x.AddIndex(NewIndex("TB_DAM_IDX2", "TB_DAM", {"ID_DOCUMENTO"}, false));
     }
     // 9. Revenue links.
@@ -243,13 +243,13 @@ void TMigration_11::Up() {
     for (const auto& [column, after] : links) {
         if (x.ColumnExists(column, "TB_PARAMETROS"))
             continue;
-        Log(*this, V, MsgCampo(column, "TB_PARAMETROS"));
+        Log(*this, Versao11, MsgCampo(column, "TB_PARAMETROS"));
         x.AddColumn(Int(column), "TB_PARAMETROS", after);
         x.AddForeignKey(NewForeignKey(std::string("TB_PARAMETROS_") + column, "TB_RECEITA", "ID_RECEITA",
                                       "TB_PARAMETROS", column));
     }
     // 10. The revenues.
-    Log(*this, V, "Inserindo receitas de IPTU, TCL, TCC, TIP e TLP");
+    Log(*this, Versao11, "Inserindo receitas de IPTU, TCL, TCC, TIP e TLP");
     InserirReceita("11120200", "IPTU - IMPOSTO PREDIAL E TERRITORIAL URBANO");
     InserirReceita("11229000", "TLP - TAXA DE LIMPEZA PÚBLICA");
     InserirReceita("11229900", "TCL - TAXA DE COLETA DE LIXO");
@@ -257,7 +257,7 @@ void TMigration_11::Up() {
     InserirReceita("11229900", "TIP - TAXA DE ILUMINAÇÃO PÚBLICA");
     // 11. Batches.
     if (!x.TableExists("TB_IPTU_LOTES")) {
-        Log(*this, V, MsgTabela("TB_IPTU_LOTES"));
+        Log(*this, Versao11, MsgTabela("TB_IPTU_LOTES"));
         std::vector<TColumn> c = {Int("ID_LOTE", false),          Date("DATA_EXERCICIO", false),
                                   Date("DATA_LANCAMENTO", false), Date("DATA_VENCIMENTO_COTA_UNICA", false),
                                   Date("DATA_VENCIMENTO_1A_PARCELA"), Date("DATA_VENCIMENTO_2A_PARCELA"),
@@ -277,7 +277,7 @@ void TMigration_11::Up() {
     }
     // 12. Assessments.
     if (!x.TableExists("TB_IPTU_LANCAMENTOS")) {
-        Log(*this, V, MsgTabela("TB_IPTU_LANCAMENTOS"));
+        Log(*this, Versao11, MsgTabela("TB_IPTU_LANCAMENTOS"));
         std::vector<TColumn> c = {Int("ID_LANCAMENTO", false), Int("ID_LOTE", false), Int("ID_CONTRIBUINTE"),
                                   Int("ID_IMOVEL", false), Int("ID_SEQUENCIA", false), Varchar("STATUS", 1, false),
                                   Timestamp("STATUS_DATAHORA", false), Varchar("STATUS_USUARIO", 20, false),
@@ -309,7 +309,7 @@ void TMigration_11::Up() {
         x.AddColumn(Varchar("SENHA_WEB", 10), "TB_IMOVEL");
     // 15., 16.
     CriarProcedureLocalizacaoCartografica();
-    AjustarPermissoes(*this, V,
+    AjustarPermissoes(*this, Versao11,
                       std::vector<std::pair<std::string, bool>>{{"PAR_IPTU", false},
                                                                 {"PAR_IPTU_MENU", false},
                                                                 {"PAR_IPTU_INS", false},

@@ -13,7 +13,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 13;
+constexpr int Versao13 = 13;
 
 class TMigration_13 : public TMigration {
 public:
@@ -21,9 +21,10 @@ public:
         for (const char* d : {"ALV", "ITBI", "HAB"})
             CriarCamposImpressaoAposPagamento(d);
         CriarViewImovelAtual();
-        AjustarPermissoes(*this, V,
-                          std::vector<std::pair<std::string, bool>>{
-                              {"REL_NF_EMI_P", true}, {"REL_IMO", true}, {"REL_IMO_LOGR", true}, {"REL_IMO_FAT", true}});
+        AjustarPermissoes(
+            *this, Versao13,
+            std::vector<std::pair<std::string, bool>>{
+                {"REL_NF_EMI_P", true}, {"REL_IMO", true}, {"REL_IMO_LOGR", true}, {"REL_IMO_FAT", true}});
     }
     void Down() override {}
 
@@ -32,14 +33,14 @@ private:
         auto& x = *Execute;
         const std::string flag = "IMPRIMIR_" + D + "_APOS_PAGAMENTO";
         if (!x.ColumnExists(flag, "TB_PARAMETROS")) {
-            Log(*this, V, MsgCampo(flag, "TB_PARAMETROS"));
+            Log(*this, Versao13, MsgCampo(flag, "TB_PARAMETROS"));
             x.AddColumn(Varchar(flag, 1), "TB_PARAMETROS");
             x.ExecuteScript("UPDATE TB_PARAMETROS SET " + flag + " = 'N'");
             x.SetNullableColumn(flag, "TB_PARAMETROS", false);
         }
         const std::string text = flag + "_TE";
         if (!x.ColumnExists(text, "TB_PARAMETROS")) {
-            Log(*this, V, MsgCampo(text, "TB_PARAMETROS"));
+            Log(*this, Versao13, MsgCampo(text, "TB_PARAMETROS"));
             x.AddColumn(Text(text), "TB_PARAMETROS");
             x.ExecuteScript("UPDATE TB_PARAMETROS SET " + text + " = 'DOCUMENTO SEM VALOR FISCAL'");
             x.SetNullableColumn(text, "TB_PARAMETROS", false);
@@ -47,7 +48,7 @@ private:
     }
 
     void CriarViewImovelAtual() {
-        Log(*this, V, "Criando view \"VIEW_IMOVEL_ATUAL\"");
+        Log(*this, Versao13, "Criando view \"VIEW_IMOVEL_ATUAL\"");
         const char* lines[] = {"create or alter view view_imovel_atual",
                                "as",
                                "select",

@@ -13,19 +13,20 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 14;
+constexpr int Versao14 = 14;
 
 class TMigration_14 : public TMigration {
 public:
     void Up() override {
         auto& x = *Execute;
         if (!x.ColumnNullable("ID_DAM", "TB_RETORNO_BANCARIO_REGISTROS")) {
-            Log(*this, V, "Alterando a coluna \"ID_DAM\" da tabela \"TB_RETORNO_BANCARIO_REGISTROS\" para permitir "
-                          "valores nulos");
+            Log(*this, Versao14,
+                "Alterando a coluna \"ID_DAM\" da tabela \"TB_RETORNO_BANCARIO_REGISTROS\" para permitir "
+                "valores nulos");
             x.SetNullableColumn("ID_DAM", "TB_RETORNO_BANCARIO_REGISTROS", true);
         }
         if (!x.ColumnExists("DESCRICAO", "TB_IPTU_LOTES")) {
-            Log(*this, V, MsgColuna("DESCRICAO", "TB_IPTU_LOTES"));
+            Log(*this, Versao14, MsgColuna("DESCRICAO", "TB_IPTU_LOTES"));
             x.AddColumn(Varchar("DESCRICAO", 100), "TB_IPTU_LOTES", "ID_LOTE");
         }
         for (const char* v : {"VVT", "VVE", "VVI", "IPTU", "TCL", "TCC", "TIP", "TLP"}) {
@@ -41,7 +42,7 @@ private:
         const std::string table = "TB_IPTU_LANCAMENTOS";
         if (!x.ColumnExists(C, table))
             return;
-        Log(*this, V, "Alterando o tipo da coluna \"" + C + "\" da tabela \"" + table + "\"");
+        Log(*this, Versao14, "Alterando o tipo da coluna \"" + C + "\" da tabela \"" + table + "\"");
         x.AddColumn(Varchar(C + "2", 500), table);
         x.ExecuteScript("update tb_iptu_lancamentos set " + C + "2 = " + C + ";");
         x.DropColumn(C, table);

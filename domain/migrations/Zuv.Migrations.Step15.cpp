@@ -12,14 +12,14 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 15;
+constexpr int Versao15 = 15;
 
 class TMigration_15 : public TMigration {
 public:
     void Up() override {
         auto& x = *Execute;
         if (!x.ColumnExists("REDUCAO_BASE_CALCULO", "TB_ATIVIDADE")) {
-            Log(*this, V, MsgColuna("REDUCAO_BASE_CALCULO", "TB_ATIVIDADE"));
+            Log(*this, Versao15, MsgColuna("REDUCAO_BASE_CALCULO", "TB_ATIVIDADE"));
             x.AddColumn(Numeric("REDUCAO_BASE_CALCULO", 10, 2), "TB_ATIVIDADE", "TAXA_COBRANCA");
             x.ExecuteScript("UPDATE TB_ATIVIDADE SET REDUCAO_BASE_CALCULO = 0");
             x.SetNullableColumn("REDUCAO_BASE_CALCULO", "TB_ATIVIDADE", false);
@@ -27,7 +27,7 @@ public:
         for (const char* c : {"DETALHE_CALCULO_ISS", "DETALHE_CALCULO_INSS", "DETALHE_CALCULO_IR", "DETALHE_CALCULO_TAXA"}) {
             if (x.ColumnExists(c, "TB_NOTA_FISCAL"))
                 continue;
-            Log(*this, V, MsgColuna(c, "TB_NOTA_FISCAL"));
+            Log(*this, Versao15, MsgColuna(c, "TB_NOTA_FISCAL"));
             x.AddColumn(Varchar(c, 1000), "TB_NOTA_FISCAL");
         }
     }

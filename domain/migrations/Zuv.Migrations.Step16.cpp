@@ -14,7 +14,7 @@ using namespace Vantrel::Migration;
 
 namespace {
 
-constexpr int V = 16;
+constexpr int Versao16 = 16;
 
 // The row is written with bound SQL over the columns TB_IR has at this version: the program's mapping of TB_IR
 // also maps a column that a later version adds, so saving through it here would fail or write a newer layout.
@@ -22,7 +22,7 @@ constexpr int V = 16;
 class TMigration_16 : public TMigration {
 public:
     void Up() override {
-        Log(*this, V, "Adicionando Tabela de IR 2014...");
+        Log(*this, Versao16, "Adicionando Tabela de IR 2014...");
         auto transaction = Connection(*this).BeginTransaction();
         try {
             ActAsMigrationUser();

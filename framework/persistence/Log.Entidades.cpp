@@ -8,7 +8,7 @@
 namespace Vantrel::Persistence {
 
 using Platform::Rtl::TValue;
-using TFields = std::vector<std::pair<std::string, TValue>>;
+using TLogFields = std::vector<std::pair<std::string, TValue>>;
 
 namespace {
 
@@ -62,14 +62,14 @@ TLog::TLog(std::string AEmpresaSlug, std::string ALoggerName, TLogLevel ALevel, 
     RegisterIdGenerators();
 }
 
-TFields TLog::SerializedFields() const {
-    TFields f{{"Id", FId},
-              {"DateTime", FDateTime},
-              {"EmpresaSlug", FEmpresaSlug},
-              {"LoggerName", FLoggerName},
-              {"LogType", LogTypeText(FLogType)},
-              {"Level", LogLevelText(FLevel)},
-              {"Message", FMessage}};
+TLogFields TLog::SerializedFields() const {
+    TLogFields f{{"Id", FId},
+                 {"DateTime", FDateTime},
+                 {"EmpresaSlug", FEmpresaSlug},
+                 {"LoggerName", FLoggerName},
+                 {"LogType", LogTypeText(FLogType)},
+                 {"Level", LogLevelText(FLevel)},
+                 {"Message", FMessage}};
     AddSerializedFields(f);
     return f;
 }
@@ -111,7 +111,7 @@ std::string THttpRequestLog::BuildMessage() const {
     return Lines(lines);
 }
 
-void THttpRequestLog::AddSerializedFields(TFields& f) const {
+void THttpRequestLog::AddSerializedFields(TLogFields& f) const {
     f.insert(f.end(), {{"Method", FMethod},
                        {"UriPath", FUriPath},
                        {"UriQuery", FUriQuery},
@@ -154,7 +154,7 @@ std::string THttpResponseLog::BuildMessage() const {
     return Lines(lines);
 }
 
-void THttpResponseLog::AddSerializedFields(TFields& f) const {
+void THttpResponseLog::AddSerializedFields(TLogFields& f) const {
     f.insert(f.end(), {{"Protocol", FProtocol},
                        {"StatusCode", FStatusCode},
                        {"StatusReason", FStatusReason},
@@ -192,7 +192,7 @@ std::string TSQLLog::BuildMessage() const {
     return Lines(lines);
 }
 
-void TSQLLog::AddSerializedFields(TFields& f) const {
+void TSQLLog::AddSerializedFields(TLogFields& f) const {
     f.insert(f.end(), {{"Command", FCommand}, {"Params", FParams}});
 }
 
@@ -224,7 +224,7 @@ std::string TAuditDataLog::BuildMessage() const {
            CRLF + CRLF + "Dados:" + CRLF + FDados;
 }
 
-void TAuditDataLog::AddSerializedFields(TFields& f) const {
+void TAuditDataLog::AddSerializedFields(TLogFields& f) const {
     f.insert(f.end(), {{"Tabela", FTabela},
                        {"Chave", FChave},
                        {"TabelaAssociada", FTabelaAssociada},

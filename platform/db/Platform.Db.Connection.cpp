@@ -1,17 +1,10 @@
 // Driver parameters by name.
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.SqlNames.h"
 #include <algorithm>
 #include <cctype>
 
 namespace Platform::Db {
-
-namespace {
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
-}
 
 TConnectionParams::TConnectionParams(std::initializer_list<std::pair<const std::string, std::string>> values) {
     for (const auto& [name, value] : values) SetValue(name, value);
@@ -19,13 +12,13 @@ TConnectionParams::TConnectionParams(std::initializer_list<std::pair<const std::
 
 std::string TConnectionParams::Value(std::string_view name) const {
     for (const auto& [n, v] : FValues)
-        if (SameName(n, name)) return v;
+        if (SqlNames::SameName(n, name)) return v;
     return {};
 }
 
 void TConnectionParams::SetValue(std::string_view name, std::string value) {
     for (auto& [n, v] : FValues)
-        if (SameName(n, name)) {
+        if (SqlNames::SameName(n, name)) {
             v = std::move(value);
             return;
         }
@@ -33,11 +26,12 @@ void TConnectionParams::SetValue(std::string_view name, std::string value) {
 }
 
 bool TConnectionParams::Contains(std::string_view name) const {
-    return std::any_of(FValues.begin(), FValues.end(), [&](const auto& p) { return SameName(p.first, name); });
+    return std::any_of(FValues.begin(), FValues.end(),
+                       [&](const auto& p) { return SqlNames::SameName(p.first, name); });
 }
 
 void TConnectionParams::Remove(std::string_view name) {
-    std::erase_if(FValues, [&](const auto& p) { return SameName(p.first, name); });
+    std::erase_if(FValues, [&](const auto& p) { return SqlNames::SameName(p.first, name); });
 }
 
 std::vector<std::string> TConnectionParams::Names() const {

@@ -85,9 +85,7 @@ std::string LimitText(double seconds) {
     return text.str();
 }
 
-std::string Upper(std::string_view s) { return Platform::Rtl::AsciiUpperCase(s); }
-
-int ParsePort(const std::string& text) {
+int ParseFbPort(const std::string& text) {
     std::size_t used = 0;
     int port = 0;
     try {
@@ -101,7 +99,7 @@ int ParsePort(const std::string& text) {
 }
 
 unsigned CharsetId(const std::string& name) {
-    const std::string n = Upper(name);
+    const std::string n = Platform::Rtl::AsciiUpperCase(name);
     if (n == "WIN1252") return CsWin1252;
     if (n == "UTF8") return CsUtf8;
     if (n == "NONE") return CsNone;
@@ -298,7 +296,7 @@ private:
     RStatementWatch::TStage FStage = RStatementWatch::Armed;
 };
 
-EDatabaseError TimedOut(double limit, const EDatabaseError* cause = nullptr) {
+EDatabaseError FbTimedOut(double limit, const EDatabaseError* cause = nullptr) {
     return EDatabaseError("The database server did not answer within " + LimitText(limit),
                           cause ? cause->ErrorCode() : 0, cause ? cause->SqlState() : std::string(),
                           TDatabaseErrorKind::StatementTimeout);
@@ -313,17 +311,17 @@ decltype(auto) TFbSession::Watched(F&& f) {
         if constexpr (std::is_void_v<std::invoke_result_t<F&>>) {
             f();
             if (scope.Finish() == RStatementWatch::ConnectionClosed)
-                throw TimedOut(StatementLimit);
+                throw FbTimedOut(StatementLimit);
         } else {
             auto result = f();
             if (scope.Finish() == RStatementWatch::ConnectionClosed)
-                throw TimedOut(StatementLimit);
+                throw FbTimedOut(StatementLimit);
             return result;
         }
     } catch (const EDatabaseError& e) {
         if (scope.Finish() == RStatementWatch::Armed)
             throw;
-        throw TimedOut(StatementLimit, &e);
+        throw FbTimedOut(StatementLimit, &e);
     }
 }
 
@@ -441,7 +439,7 @@ void TFbSession::Open() {
             const std::string user = Params.Value("User_Name"), password = Params.Value("Password");
             if (!user.empty()) dpb->insertString(st.Get(), isc_dpb_user_name, user.c_str());
             if (!password.empty()) dpb->insertString(st.Get(), isc_dpb_password, password.c_str());
-            dpb->insertString(st.Get(), isc_dpb_lc_ctype, Upper(charsetName).c_str());
+            dpb->insertString(st.Get(), isc_dpb_lc_ctype, Platform::Rtl::AsciiUpperCase(charsetName).c_str());
             dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
             if (connectLimit > 0) dpb->insertInt(st.Get(), isc_dpb_connect_timeout, connectLimit);
             auto* provider = master->getDispatcher();
@@ -460,7 +458,7 @@ void TFbSession::Open() {
         // A server that takes the connection but never answers ends the connect at the limit ("connection
         // rejected"): that is a server that did not answer, not one that refused.
         if (connectLimit > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit))
-            throw TimedOut(connectLimit, &e);
+            throw FbTimedOut(connectLimit, &e);
         throw;
     }
     ++Generation;
@@ -1212,14 +1210,14 @@ RFirebirdTarget ResolveFirebirdTarget(const TConnectionParams& params) {
     RFirebirdTarget t;
     t.Database = params.Value("Database");
     std::string server = params.Value("Server");
-    const std::string protocol = Upper(params.Value("Protocol"));
+    const std::string protocol = Platform::Rtl::AsciiUpperCase(params.Value("Protocol"));
     if (protocol == "LOCAL") server.clear();
     const auto slash = server.find('/');
     if (slash != std::string::npos) {
-        t.Port = ParsePort(server.substr(slash + 1));
+        t.Port = ParseFbPort(server.substr(slash + 1));
         server.erase(slash);
     } else if (!params.Value("Port").empty()) {
-        t.Port = ParsePort(params.Value("Port"));
+        t.Port = ParseFbPort(params.Value("Port"));
     }
     t.Host = server;
     if (t.Host.empty()) t.Port = 0;
@@ -1254,7 +1252,8 @@ void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& 
             ApplyDatabaseDpb(dpb, st.Get(), params);
             dpb->insertInt(st.Get(), isc_dpb_page_size, 8192);
             dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
-            dpb->insertString(st.Get(), isc_dpb_set_db_charset, Upper(characterSet).c_str());
+            dpb->insertString(st.Get(), isc_dpb_set_db_charset,
+                              Platform::Rtl::AsciiUpperCase(characterSet).c_str());
             if (params.Value("ForcedWrites") == "False")
                 dpb->insertInt(st.Get(), isc_dpb_force_write, 0);
             auto* att = provider->createDatabase(st.Get(), target.ConnectString().c_str(),

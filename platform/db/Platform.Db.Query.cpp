@@ -1,16 +1,12 @@
 // Fields and parameters of a query.
 #include "Platform.Db.Query.h"
+#include "Platform.Db.SqlNames.h"
 #include <algorithm>
 #include <cctype>
 
 namespace Platform::Db {
 
 namespace {
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 const Platform::Rtl::TValue NullValue;
 
 [[noreturn]] void IndexError(int index) {
@@ -51,7 +47,7 @@ TField& TFields::operator[](int index) const {
 
 TField* TFields::FindField(std::string_view name) const {
     for (const auto& f : FItems)
-        if (SameName(f->FieldName(), name)) return f.get();
+        if (SqlNames::SameName(f->FieldName(), name)) return f.get();
     return nullptr;
 }
 
@@ -72,7 +68,7 @@ TParam& TParams::operator[](int index) const {
 
 TParam* TParams::FindParam(std::string_view name) const {
     for (const auto& p : FItems)
-        if (SameName(p->Name(), name)) return p.get();
+        if (SqlNames::SameName(p->Name(), name)) return p.get();
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 // The driver-independent half of a query: parameter scanning, lines, parameter list and the record buffer.
 #include "Platform.Db.QueryBase.h"
+#include "Platform.Db.SqlNames.h"
 #include <algorithm>
 #include <cctype>
 #include <climits>
@@ -9,15 +10,6 @@ namespace Platform::Db {
 using Platform::Rtl::TValue;
 
 namespace {
-
-bool IsIdentStart(char c) { return std::isalpha(static_cast<unsigned char>(c)) || c == '_'; }
-bool IsIdentChar(char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$'; }
-
-bool SameName(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-           });
-}
 
 // Copies a quoted run starting at i (the opening quote) to out; a doubled quote stays inside the run.
 std::size_t CopyQuoted(std::string_view sql, std::size_t i, std::string& out) {
@@ -51,9 +43,9 @@ std::vector<std::string> LeadingWords(std::string_view sql, std::size_t count) {
         } else if (c == '/' && i + 1 < sql.size() && sql[i + 1] == '*') {
             const auto end = sql.find("*/", i + 2);
             i = end == std::string_view::npos ? sql.size() : end + 2;
-        } else if (IsIdentStart(c)) {
+        } else if (SqlNames::IsIdentStart(c)) {
             std::string w;
-            while (i < sql.size() && IsIdentChar(sql[i]))
+            while (i < sql.size() && SqlNames::IsIdentChar(sql[i]))
                 w += static_cast<char>(std::toupper(static_cast<unsigned char>(sql[i++])));
             words.push_back(std::move(w));
         } else {
@@ -96,10 +88,11 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style) {
             const auto stop = end == std::string_view::npos ? sql.size() : end + 2;
             r.Sql.append(sql.substr(i, stop - i));
             i = stop;
-        } else if (c == '$' && style == TPlaceholderStyle::Dollar && (i == 0 || !IsIdentChar(sql[i - 1])) &&
-                   (next == '$' || IsIdentStart(next))) {
+        } else if (c == '$' && style == TPlaceholderStyle::Dollar &&
+                   (i == 0 || !SqlNames::IsIdentChar(sql[i - 1])) &&
+                   (next == '$' || SqlNames::IsIdentStart(next))) {
             std::size_t j = i + 1;
-            while (j < sql.size() && IsIdentChar(sql[j]) && sql[j] != '$') ++j;
+            while (j < sql.size() && SqlNames::IsIdentChar(sql[j]) && sql[j] != '$') ++j;
             if (j < sql.size() && sql[j] == '$') {
                 const std::string_view tag = sql.substr(i, j - i + 1);
                 const auto end = sql.find(tag, j + 1);
@@ -113,19 +106,20 @@ RParsedSql ParseSqlParams(std::string_view sql, TPlaceholderStyle style) {
         } else if (c == ':' && next == ':') {
             r.Sql.append("::");
             i += 2;
-        } else if (c == ':' && IsIdentStart(next)) {
+        } else if (c == ':' && SqlNames::IsIdentStart(next)) {
             std::size_t j = i + 1;
-            while (j < sql.size() && IsIdentChar(sql[j])) ++j;
+            while (j < sql.size() && SqlNames::IsIdentChar(sql[j])) ++j;
             const std::string name(sql.substr(i + 1, j - i - 1));
-            auto it = std::find_if(r.Names.begin(), r.Names.end(), [&](const auto& n) { return SameName(n, name); });
+            auto it = std::find_if(r.Names.begin(), r.Names.end(),
+                                   [&](const auto& n) { return SqlNames::SameName(n, name); });
             int index = static_cast<int>(it - r.Names.begin());
             if (it == r.Names.end()) r.Names.push_back(name);
             r.Occurrences.push_back(index);
             r.Sql += style == TPlaceholderStyle::Question ? std::string("?") : "$" + std::to_string(index + 1);
             i = j;
-        } else if (IsIdentChar(c)) {
+        } else if (SqlNames::IsIdentChar(c)) {
             std::size_t j = i;
-            while (j < sql.size() && IsIdentChar(sql[j])) ++j;
+            while (j < sql.size() && SqlNames::IsIdentChar(sql[j])) ++j;
             r.Sql.append(sql.substr(i, j - i));
             i = j;
         } else {

@@ -1,5 +1,6 @@
 // The script runner: the command splitter and the command-by-command execution with error counting.
 #include "Platform.Db.Script.h"
+#include "Platform.Db.SqlNames.h"
 #include <cctype>
 #include "Platform.Db.Query.h"
 #include "Platform.Rtl.Text.h"
@@ -8,22 +9,10 @@ namespace Platform::Db {
 
 namespace {
 
-bool IsIdentStart(char c)
-{
-    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
-}
-
-bool IsIdentChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$';
-}
-
 bool IsBlank(char c)
 {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
-
-std::string Upper(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
 
 // Position after the comment that starts at i, or i when none starts there. An unterminated block comment runs
 // to the end of the text.
@@ -77,11 +66,11 @@ std::size_t SkipQuoted(std::string_view s, std::size_t i)
 // A PostgreSQL dollar-quoted body ($$...$$ or $tag$...$tag$) starting at i; i when "$" opens none.
 std::size_t SkipDollarQuoted(std::string_view s, std::size_t i)
 {
-    if (i > 0 && IsIdentChar(s[i - 1])) {
+    if (i > 0 && SqlNames::IsIdentChar(s[i - 1])) {
         return i;
     }
     std::size_t j = i + 1;
-    if (j < s.size() && IsIdentStart(s[j])) {
+    if (j < s.size() && SqlNames::IsIdentStart(s[j])) {
         while (j < s.size() && (std::isalnum(static_cast<unsigned char>(s[j])) != 0 || s[j] == '_')) {
             ++j;
         }
@@ -101,14 +90,14 @@ std::vector<std::string> LeadingWords(std::string_view s, std::size_t start, std
     std::size_t i = start;
     while (words.size() < count) {
         i = SkipBlanksAndComments(s, i);
-        if (i >= s.size() || !IsIdentStart(s[i])) {
+        if (i >= s.size() || !SqlNames::IsIdentStart(s[i])) {
             break;
         }
         const std::size_t begin = i;
-        while (i < s.size() && IsIdentChar(s[i])) {
+        while (i < s.size() && SqlNames::IsIdentChar(s[i])) {
             ++i;
         }
-        words.push_back(Upper(s.substr(begin, i - begin)));
+        words.push_back(Platform::Rtl::AsciiUpperCase(s.substr(begin, i - begin)));
     }
     return words;
 }
@@ -212,7 +201,8 @@ std::string SetTermArgument(const std::string& command)
             parts.push_back(command.substr(begin, i - begin));
         }
     }
-    if (parts.size() == 3 && Upper(parts[0]) == "SET" && Upper(parts[1]) == "TERM") {
+    if (parts.size() == 3 && Platform::Rtl::AsciiUpperCase(parts[0]) == "SET" &&
+        Platform::Rtl::AsciiUpperCase(parts[1]) == "TERM") {
         return parts[2];
     }
     return {};
@@ -258,12 +248,12 @@ std::vector<std::string> SplitScript(std::string_view s)
                 next = i + terminator.size();
                 break;
             }
-            if (IsIdentStart(c) && (i == 0 || !IsIdentChar(s[i - 1]))) {
+            if (SqlNames::IsIdentStart(c) && (i == 0 || !SqlNames::IsIdentChar(s[i - 1]))) {
                 const std::size_t begin = i;
-                while (i < s.size() && IsIdentChar(s[i])) {
+                while (i < s.size() && SqlNames::IsIdentChar(s[i])) {
                     ++i;
                 }
-                routine.Word(Upper(s.substr(begin, i - begin)));
+                routine.Word(Platform::Rtl::AsciiUpperCase(s.substr(begin, i - begin)));
                 continue;
             }
             ++i;

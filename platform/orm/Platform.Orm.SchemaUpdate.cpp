@@ -20,7 +20,7 @@ namespace {
 using Platform::Db::IDBConnection;
 using Platform::Db::IDBQuery;
 
-std::string Upper(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
+std::string UpperName(std::string_view text) { return Platform::Rtl::AsciiUpperCase(text); }
 
 // Names reach the SQL text unquoted, as the object manager writes them, so each must be a plain identifier that
 // the database folds the same way in every statement.
@@ -54,7 +54,7 @@ std::string Join(const std::vector<std::string>& items, const std::string& separ
 std::vector<std::string> UpperAll(const std::vector<std::string>& names) {
     std::vector<std::string> result;
     for (const auto& n : names)
-        result.push_back(Upper(n));
+        result.push_back(UpperName(n));
     return result;
 }
 
@@ -74,7 +74,7 @@ struct RTable {
     std::string Qualified() const { return Schema.empty() ? Name : Schema + "." + Name; }
     const TColumnMap* Column(const std::string& name) const {
         for (auto* c : Columns)
-            if (Upper(c->ColumnName) == Upper(name))
+            if (UpperName(c->ColumnName) == UpperName(name))
                 return c;
         return nullptr;
     }
@@ -130,7 +130,7 @@ public:
                 FDefaultSchema = shared->DefaultSchema;
                 FCatalogue = shared->Catalogue;
             } else {
-                FDefaultSchema = Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+                FDefaultSchema = UpperName(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
                 ReadNamespacesAndTables(SchemaList());
             }
         }
@@ -188,7 +188,7 @@ private:
 
     RTable* FindTable(const std::string& schema, const std::string& name) {
         for (auto& t : FTables)
-            if (Upper(t.Schema) == Upper(schema) && Upper(t.Name) == Upper(name))
+            if (UpperName(t.Schema) == UpperName(schema) && UpperName(t.Name) == UpperName(name))
                 return &t;
         return nullptr;
     }
@@ -250,7 +250,7 @@ private:
                 }
                 bool known = false;
                 for (const auto& s : FSequences)
-                    known = known || Upper(s.first) == Upper(sequence);
+                    known = known || UpperName(s.first) == UpperName(sequence);
                 if (!known)
                     FSequences.emplace_back(sequence, std::max(1, cls.SequenceIncrement));
             }
@@ -367,7 +367,7 @@ private:
         state->Stamp = Platform::Db::ThreadMetadataChanges();
         state->Database = database;
         state->DefaultSchema =
-            Upper(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
+            UpperName(SelectText("SELECT CAST(current_schema() AS text) AS S", {}).value_or(""));
         std::string schemas;
         auto q = Query("SELECT CAST(nspname AS text) AS SNAME FROM pg_namespace "
                        "WHERE nspname NOT LIKE 'pg\\_%' AND nspname <> 'information_schema' ORDER BY nspname",
@@ -417,7 +417,7 @@ private:
     // The catalogue keeps unquoted names folded: upper case on Firebird, lower case on PostgreSQL.
     std::string Folded(const std::string& name) const {
         if (Firebird())
-            return Upper(name);
+            return UpperName(name);
         std::string lower = name;
         for (auto& c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -477,7 +477,7 @@ private:
         for (q->First(); !q->Eof(); q->Next()) {
             auto& columns = FCatalogue.Tables[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
             if (auto column = Text(*q, "NAME"); !column.empty())
-                columns.insert(Upper(column));
+                columns.insert(UpperName(column));
         }
         q->Close();
     }
@@ -495,11 +495,11 @@ private:
                        {{"S", schemas}});
         for (q->First(); !q->Eof(); q->Next()) {
             auto& result = FCatalogue.Constraints[Text(*q, "SNAME") + "." + Text(*q, "TNAME")];
-            std::string name = Upper(Text(*q, "CNAME"));
+            std::string name = UpperName(Text(*q, "CNAME"));
             if (result.empty() || result.back().Name != name)
                 result.push_back({name, static_cast<char>(std::toupper(static_cast<unsigned char>(
                                             Text(*q, "CTYPE").c_str()[0]))), {}});
-            result.back().Columns.push_back(Upper(Text(*q, "FNAME")));
+            result.back().Columns.push_back(UpperName(Text(*q, "FNAME")));
         }
         q->Close();
     }
@@ -520,7 +520,7 @@ private:
             const std::string name = Text(*q, "INAME");
             if (indexes.empty() || indexes.back().first != name)
                 indexes.emplace_back(name, std::vector<std::string>{});
-            indexes.back().second.push_back(Upper(Text(*q, "FNAME")));
+            indexes.back().second.push_back(UpperName(Text(*q, "FNAME")));
         }
         q->Close();
     }
@@ -530,14 +530,14 @@ private:
             return;
         std::set<std::string> done;
         for (const auto& t : FTables) {
-            if (t.Schema.empty() || !done.insert(Upper(t.Schema)).second)
+            if (t.Schema.empty() || !done.insert(UpperName(t.Schema)).second)
                 continue;
             if (!FCatalogue.Namespaces.count(Folded(t.Schema)))
                 Execute("CREATE SCHEMA " + t.Schema);
         }
         for (const auto& s : FSequences) {
             auto dot = s.first.find('.');
-            if (dot == std::string::npos || !done.insert(Upper(s.first.substr(0, dot))).second)
+            if (dot == std::string::npos || !done.insert(UpperName(s.first.substr(0, dot))).second)
                 continue;
             if (!FCatalogue.Namespaces.count(Folded(s.first.substr(0, dot))))
                 Execute("CREATE SCHEMA " + s.first.substr(0, dot));
@@ -586,7 +586,7 @@ private:
 
     bool InPrimaryKey(const RTable& t, const std::string& column) const {
         for (const auto& k : t.PrimaryKey)
-            if (Upper(k) == Upper(column))
+            if (UpperName(k) == UpperName(column))
                 return true;
         return false;
     }
@@ -598,7 +598,7 @@ private:
 
     // A name within the database's limit; a long one keeps its start and ends in a digest of the whole.
     std::string ConstraintName(const std::string& prefix, const RTable& t, const std::vector<std::string>& columns) const {
-        std::string base = prefix + "_" + Upper(t.Name);
+        std::string base = prefix + "_" + UpperName(t.Name);
         std::string name = columns.empty() ? base : base + "_" + Digest(Join(UpperAll(columns), ","));
         if (name.size() <= FNameLimit)
             return name;
@@ -627,14 +627,14 @@ private:
             auto q = Query("SELECT TRIM(RDB$FIELD_NAME) AS NAME FROM RDB$RELATION_FIELDS WHERE RDB$RELATION_NAME = :T",
                            params);
             for (q->First(); !q->Eof(); q->Next())
-                present.insert(Upper(q->Fields()[0].AsString()));
+                present.insert(UpperName(q->Fields()[0].AsString()));
             q->Close();
         } else {
             present = FCatalogue.Tables[Key(t.Schema, t.Name)];
         }
         std::optional<bool> hasRows;
         for (const auto* c : t.Columns) {
-            if (present.count(Upper(c->ColumnName)))
+            if (present.count(UpperName(c->ColumnName)))
                 continue;
             if (!hasRows)
                 hasRows = Exists(Firebird() ? "SELECT FIRST 1 1 FROM " + t.Qualified()
@@ -668,11 +668,11 @@ private:
                       {{"S", SchemaOf(t.Schema)}, {"T", Folded(t.Name)}});
         std::vector<RConstraint> result;
         for (q->First(); !q->Eof(); q->Next()) {
-            std::string name = Upper(q->FieldByName("CNAME").AsString());
+            std::string name = UpperName(q->FieldByName("CNAME").AsString());
             if (result.empty() || result.back().Name != name)
                 result.push_back({name, static_cast<char>(std::toupper(static_cast<unsigned char>(
                                             q->FieldByName("CTYPE").AsString().c_str()[0]))), {}});
-            result.back().Columns.push_back(Upper(q->FieldByName("FNAME").AsString()));
+            result.back().Columns.push_back(UpperName(q->FieldByName("FNAME").AsString()));
         }
         q->Close();
         return result;
@@ -684,7 +684,7 @@ private:
         std::sort(wanted.begin(), wanted.end());
         for (const auto& c : present) {
             if (!FIgnoreConstraintName) {
-                if (c.Name == Upper(name))
+                if (c.Name == UpperName(name))
                     return true;
                 continue;
             }

@@ -8,7 +8,7 @@
 namespace Platform::Report {
 
 namespace {
-std::string Key(std::string_view AName) { return Platform::Rtl::UpperCase(AName); }
+std::string RegistryKey(std::string_view AName) { return Platform::Rtl::UpperCase(AName); }
 }
 
 void TReportItem::LoadPicture(Platform::Rtl::TBytes ABytes) {
@@ -231,37 +231,39 @@ TReportPage& TReport::AddPage(std::string AName) {
 void TReport::RegisterObject(TReportObject& AObject) {
     if (AObject.Name().empty())
         throw EReportError("Objeto sem nome em " + FName);
-    if (!FObjects.emplace(Key(AObject.Name()), &AObject).second)
+    if (!FObjects.emplace(RegistryKey(AObject.Name()), &AObject).second)
         throw EReportError("Nome repetido em " + FName + ": " + AObject.Name());
 }
 
 void TReport::AddDataSet(std::shared_ptr<const TRowSet> ARowSet) {
     if (!ARowSet)
         throw EReportError("Conjunto de dados nulo em " + FName);
-    FDataSets[Key(ARowSet->Name())] = std::move(ARowSet);
+    FDataSets[RegistryKey(ARowSet->Name())] = std::move(ARowSet);
 }
 
 std::shared_ptr<const TRowSet> TReport::FindDataSet(std::string_view AName) const {
-    const auto found = FDataSets.find(Key(AName));
+    const auto found = FDataSets.find(RegistryKey(AName));
     return found == FDataSets.end() ? nullptr : found->second;
 }
 
 void TReport::SetVariable(std::string_view AName, TValue AValue) {
-    auto [slot, added] = FVariables.try_emplace(Key(AName), TVariableSlot{std::string(AName), {}, FVariables.size()});
+    auto [slot, added] =
+        FVariables.try_emplace(RegistryKey(AName), TVariableSlot{std::string(AName), {}, FVariables.size()});
     slot->second.Value = std::move(AValue);
 }
 
 void TReport::DeclareVariable(std::string_view AName, TValue AValue) {
-    FVariables.try_emplace(Key(AName), TVariableSlot{std::string(AName), std::move(AValue), FVariables.size()});
+    FVariables.try_emplace(RegistryKey(AName),
+                           TVariableSlot{std::string(AName), std::move(AValue), FVariables.size()});
 }
 
 std::vector<TReport::TVariableEntry> TReport::Variables() const {
-    std::vector<const TVariableSlot*> slots;
+    std::vector<const TVariableSlot*> ordered;
     for (const auto& [key, slot] : FVariables)
-        slots.push_back(&slot);
-    std::sort(slots.begin(), slots.end(), [](auto a, auto b) { return a->Order < b->Order; });
+        ordered.push_back(&slot);
+    std::sort(ordered.begin(), ordered.end(), [](auto a, auto b) { return a->Order < b->Order; });
     std::vector<TVariableEntry> out;
-    for (const TVariableSlot* slot : slots)
+    for (const TVariableSlot* slot : ordered)
         out.push_back({slot->Name, slot->Value});
     return out;
 }
@@ -275,10 +277,10 @@ std::vector<std::shared_ptr<const TRowSet>> TReport::DataSets() const {
     return out;
 }
 
-bool TReport::HasVariable(std::string_view AName) const { return FVariables.count(Key(AName)) != 0; }
+bool TReport::HasVariable(std::string_view AName) const { return FVariables.count(RegistryKey(AName)) != 0; }
 
 const TValue& TReport::Variable(std::string_view AName) const {
-    const auto found = FVariables.find(Key(AName));
+    const auto found = FVariables.find(RegistryKey(AName));
     if (found == FVariables.end())
         throw EReportError("Variável não encontrada em " + FName + ": " + std::string(AName));
     return found->second.Value;
@@ -301,7 +303,7 @@ void TReport::AddCount(std::string AName, std::string ADataBand, std::string ARe
 }
 
 TReportObject* TReport::FindObject(std::string_view AName) const {
-    const auto found = FObjects.find(Key(AName));
+    const auto found = FObjects.find(RegistryKey(AName));
     return found == FObjects.end() ? nullptr : found->second;
 }
 

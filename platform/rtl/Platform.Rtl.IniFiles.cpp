@@ -9,15 +9,15 @@ namespace Platform::Rtl {
 namespace {
 
 // A line of a section: a key and its value, or a comment kept as it was written (no key).
-struct RLine {
+struct RIniLine {
     std::string Key;
     std::string Value;
     bool IsComment = false;
 };
 
-struct RSection {
+struct RIniSection {
     std::string Name;
-    std::vector<RLine> Lines;
+    std::vector<RIniLine> Lines;
 };
 
 // Invalid sequences decode to U+FFFD, which re-encodes to other bytes: a text survives the round trip only when
@@ -28,25 +28,25 @@ bool IsValidUtf8(const std::string& text) { return Utf32ToUtf8(Utf8ToUtf32(text)
 
 struct TMemIniFile::TState {
     std::string FileName;
-    std::vector<RSection> Sections;
+    std::vector<RIniSection> Sections;
 
-    RSection* Find(const std::string& name) {
+    RIniSection* Find(const std::string& name) {
         for (auto& s : Sections)
             if (SameText(s.Name, name))
                 return &s;
         return nullptr;
     }
-    const RSection* Find(const std::string& name) const { return const_cast<TState*>(this)->Find(name); }
+    const RIniSection* Find(const std::string& name) const { return const_cast<TState*>(this)->Find(name); }
 
-    static RLine* FindKey(RSection& section, const std::string& key) {
+    static RIniLine* FindKey(RIniSection& section, const std::string& key) {
         for (auto& line : section.Lines)
             if (!line.IsComment && SameText(line.Key, key))
                 return &line;
         return nullptr;
     }
-    const RLine* FindKey(const std::string& section, const std::string& key) const {
-        const RSection* s = Find(section);
-        return s ? FindKey(const_cast<RSection&>(*s), key) : nullptr;
+    const RIniLine* FindKey(const std::string& section, const std::string& key) const {
+        const RIniSection* s = Find(section);
+        return s ? FindKey(const_cast<RIniSection&>(*s), key) : nullptr;
     }
 };
 
@@ -68,7 +68,7 @@ const std::string& TMemIniFile::FileName() const { return FState->FileName; }
 
 void TMemIniFile::SetText(const std::string& text) {
     FState->Sections.clear();
-    RSection* current = nullptr;
+    RIniSection* current = nullptr;
     for (std::string raw : SplitString(text, "\n")) {
         const std::string line = Trim(raw);
         if (line.empty())
@@ -91,7 +91,7 @@ void TMemIniFile::SetText(const std::string& text) {
         const std::size_t eq = line.find('=');
         const std::string key = Trim(line.substr(0, eq));
         const std::string value = eq == std::string::npos ? std::string() : Trim(line.substr(eq + 1));
-        if (RLine* existing = TState::FindKey(*current, key))
+        if (RIniLine* existing = TState::FindKey(*current, key))
             existing->Value = value;
         else
             current->Lines.push_back({key, value, false});
@@ -111,7 +111,7 @@ std::string TMemIniFile::GetText() const {
 
 std::string TMemIniFile::ReadString(const std::string& section, const std::string& key,
                                     const std::string& def) const {
-    const RLine* line = FState->FindKey(section, key);
+    const RIniLine* line = FState->FindKey(section, key);
     return line ? line->Value : def;
 }
 
@@ -136,12 +136,12 @@ void TMemIniFile::WriteString(const std::string& section, const std::string& key
     // A line break in a name or value would write lines the reader does not give back.
     const auto oneLine = [](const std::string& s) { return StringReplaceAll(StringReplaceAll(s, "\r", " "), "\n", " "); };
     const std::string cleanSection = Trim(oneLine(section)), cleanKey = Trim(oneLine(key));
-    RSection* s = FState->Find(cleanSection);
+    RIniSection* s = FState->Find(cleanSection);
     if (!s) {
         FState->Sections.push_back({cleanSection, {}});
         s = &FState->Sections.back();
     }
-    if (RLine* line = TState::FindKey(*s, cleanKey))
+    if (RIniLine* line = TState::FindKey(*s, cleanKey))
         line->Value = Trim(oneLine(value));
     else
         s->Lines.push_back({cleanKey, Trim(oneLine(value)), false});
@@ -170,7 +170,7 @@ std::vector<std::string> TMemIniFile::ReadSections() const {
 
 std::vector<std::string> TMemIniFile::ReadSection(const std::string& section) const {
     std::vector<std::string> keys;
-    if (const RSection* s = FState->Find(section))
+    if (const RIniSection* s = FState->Find(section))
         for (const auto& line : s->Lines)
             if (!line.IsComment)
                 keys.push_back(line.Key);
@@ -187,7 +187,7 @@ void TMemIniFile::EraseSection(const std::string& section) {
 }
 
 void TMemIniFile::DeleteKey(const std::string& section, const std::string& key) {
-    RSection* s = FState->Find(section);
+    RIniSection* s = FState->Find(section);
     if (!s)
         return;
     for (auto it = s->Lines.begin(); it != s->Lines.end(); ++it)

@@ -32,7 +32,8 @@ const char* const SQL_qHabite =
 
 std::string H(std::string_view AField) { return "frHabite." + std::string(AField); }
 
-TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText) {
+TReportItem& LinhaHabite(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                         std::string AText) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 4.5, std::move(AText));
     item.SetFont(8);
     item.WordWrap = false;
@@ -48,23 +49,26 @@ void PaginaHabite(TReport& AReport) {
     title.AddText("mHabEstado", 22, 0, 146, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(8, true).Align(THAlign::Center);
     title.AddText("mHabMunicipio", 22, 5, 146, 5, "[frParametros.NOME]").SetFont(9, true).Align(THAlign::Center);
     title.AddText("mHabTitulo", 22, 12, 146, 6, "HABITE-SE").SetFont(12, true).Align(THAlign::Center);
-    Linha(title, "mHabNumero", 0, 22, 95, {}).SetText([](const TPrintContext& c) {
-        const TValue& id = c.Field(H("ID_HABITE"));
-        const TValue& emissao = c.Field(H("DATA_EMISSAO"));
-        return "Nº " + (id.IsNull() ? std::string() : Platform::Rtl::Format("%.6d", {id})) + "/" +
-               (emissao.IsNull() ? std::string() : std::to_string(Platform::Rtl::YearOf(emissao.AsDateTime())));
-    }).Font.Bold = true;
-    Linha(title, "mHabFolha", 95, 22, 95, "Folha [Page#]/[TotalPages#]").Align(THAlign::Right);
-    Linha(title, "mHabTipo", 0, 27, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaHabite(title, "mHabNumero", 0, 22, 95, {})
+        .SetText([](const TPrintContext& c) {
+            const TValue& id = c.Field(H("ID_HABITE"));
+            const TValue& emissao = c.Field(H("DATA_EMISSAO"));
+            return "Nº " + (id.IsNull() ? std::string() : Platform::Rtl::Format("%.6d", {id})) + "/" +
+                   (emissao.IsNull() ? std::string()
+                                     : std::to_string(Platform::Rtl::YearOf(emissao.AsDateTime())));
+        })
+        .Font.Bold = true;
+    LinhaHabite(title, "mHabFolha", 95, 22, 95, "Folha [Page#]/[TotalPages#]").Align(THAlign::Right);
+    LinhaHabite(title, "mHabTipo", 0, 27, 95, {}).SetText([](const TPrintContext& c) {
         return std::string("Tipo: ") + (Texto(c, H("TIPO")) == "T" ? "TOTAL" : "PARCIAL");
     });
-    Linha(title, "mHabContribuinte", 0, 33, 130, "Contribuinte: [frHabite.C_NOME]");
-    Linha(title, "mHabDocumento", 130, 33, 60, {}).SetText([](const TPrintContext& c) {
+    LinhaHabite(title, "mHabContribuinte", 0, 33, 130, "Contribuinte: [frHabite.C_NOME]");
+    LinhaHabite(title, "mHabDocumento", 130, 33, 60, {}).SetText([](const TPrintContext& c) {
         return (Texto(c, H("C_TIPO")) == "F" ? "CPF: " : "CNPJ: ") +
                Documento(Texto(c, H("C_TIPO")), Texto(c, H("C_CPF_CNPJ")));
     });
-    Linha(title, "mHabObra", 0, 38, width, "Obra: [frHabite.OBRA_NOME]");
-    Linha(title, "mHabEnderecoObra", 0, 43, width, {}).SetText([](const TPrintContext& c) {
+    LinhaHabite(title, "mHabObra", 0, 38, width, "Obra: [frHabite.OBRA_NOME]");
+    LinhaHabite(title, "mHabEnderecoObra", 0, 43, width, {}).SetText([](const TPrintContext& c) {
         return "Endereço da obra: " + Juntar({{"", Texto(c, H("O_ENDERECO"))},
                                               {", ", Texto(c, H("O_ENDERECO_NUMERO"))},
                                               {" - ", Texto(c, H("O_ENDERECO_COMPLEMENTO"))},
@@ -72,16 +76,16 @@ void PaginaHabite(TReport& AReport) {
                                               {" - ", Texto(c, H("O_CIDADE"))},
                                               {"/", Texto(c, H("O_UF"))}});
     });
-    Linha(title, "mHabUnidades", 0, 48, 63, "Unidades: [frHabite.OBRA_QTD_UNIDADES|#,0]");
-    Linha(title, "mHabArea", 63, 48, 63, "Área total: [frHabite.OBRA_AREA_TOTAL|#,0.00] m²");
-    Linha(title, "mHabAlvara", 126, 48, 64, "Alvará: [frHabite.NUMERO_ALVARA]");
-    Linha(title, "mHabInicio", 0, 53, 63, {}).SetText([](const TPrintContext& c) {
+    LinhaHabite(title, "mHabUnidades", 0, 48, 63, "Unidades: [frHabite.OBRA_QTD_UNIDADES|#,0]");
+    LinhaHabite(title, "mHabArea", 63, 48, 63, "Área total: [frHabite.OBRA_AREA_TOTAL|#,0.00] m²");
+    LinhaHabite(title, "mHabAlvara", 126, 48, 64, "Alvará: [frHabite.NUMERO_ALVARA]");
+    LinhaHabite(title, "mHabInicio", 0, 53, 63, {}).SetText([](const TPrintContext& c) {
         return "Início: " + Data(c, H("OBRA_DATA_INICIAL"), "dd/mm/yyyy", "######");
     });
-    Linha(title, "mHabFim", 63, 53, 63, {}).SetText([](const TPrintContext& c) {
+    LinhaHabite(title, "mHabFim", 63, 53, 63, {}).SetText([](const TPrintContext& c) {
         return "Término: " + Data(c, H("OBRA_DATA_FINAL"), "dd/mm/yyyy", "######");
     });
-    Linha(title, "mHabResponsavel", 0, 58, width, {}).SetText([](const TPrintContext& c) {
+    LinhaHabite(title, "mHabResponsavel", 0, 58, width, {}).SetText([](const TPrintContext& c) {
         return "Responsável técnico: " + Juntar({{"", Texto(c, H("RESPONSAVEL_TECNICO"))},
                                                  {" - CREA ", Texto(c, H("CREA_NUM"))},
                                                  {"/", Texto(c, H("CREA_UF"))}});

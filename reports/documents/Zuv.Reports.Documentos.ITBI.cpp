@@ -53,7 +53,8 @@ std::string SqlITBI() {
 
 std::string I(std::string_view AField) { return "frITBI." + std::string(AField); }
 
-TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText) {
+TReportItem& LinhaItbi(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                       std::string AText) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 4.5, std::move(AText));
     item.SetFont(7.5);
     item.WordWrap = false;
@@ -64,19 +65,20 @@ TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, d
 double BlocoPessoa(TBand& ABand, double ATop, double AWidth, const char* APrefixo, const char* ATitulo) {
     const std::string p = std::string(APrefixo) + "_";
     Secao(ABand, std::string("mItbi") + APrefixo + "Rot", ATop, ATitulo, AWidth, 8);
-    Linha(ABand, std::string("mItbi") + APrefixo + "Nome", 0, ATop + 5, 130, "Nome: [frITBI." + p + "NOME]");
-    Linha(ABand, std::string("mItbi") + APrefixo + "Documento", 130, ATop + 5, 60, {})
+    LinhaItbi(ABand, std::string("mItbi") + APrefixo + "Nome", 0, ATop + 5, 130,
+              "Nome: [frITBI." + p + "NOME]");
+    LinhaItbi(ABand, std::string("mItbi") + APrefixo + "Documento", 130, ATop + 5, 60, {})
         .SetText([p](const TPrintContext& c) {
             return (Texto(c, I(p + "TIPO")) == "F" ? "CPF: " : "CNPJ: ") +
                    Documento(Texto(c, I(p + "TIPO")), Texto(c, I(p + "CPF_CNPJ")));
         });
-    Linha(ABand, std::string("mItbi") + APrefixo + "Endereco", 0, ATop + 9.5, AWidth, {})
+    LinhaItbi(ABand, std::string("mItbi") + APrefixo + "Endereco", 0, ATop + 9.5, AWidth, {})
         .SetText([p](const TPrintContext& c) {
             return "Endereço: " + Juntar({{"", Texto(c, I(p + "ENDERECO"))},
                                           {", ", Texto(c, I(p + "ENDERECO_NUMERO"))},
                                           {" - ", Texto(c, I(p + "BAIRRO"))}});
         });
-    Linha(ABand, std::string("mItbi") + APrefixo + "Cidade", 0, ATop + 14, AWidth, {})
+    LinhaItbi(ABand, std::string("mItbi") + APrefixo + "Cidade", 0, ATop + 14, AWidth, {})
         .SetText([p](const TPrintContext& c) {
             return "Cidade: " + Juntar({{"", Texto(c, I(p + "CIDADE"))}, {" - ", Texto(c, I(p + "UF"))}});
         });
@@ -91,16 +93,16 @@ void AdicionarEnvolvidos(TReportPage& APage, double AWidth) {
     // One group over all the rows: its header is the caption.
     TBand& cabecalho = envolvidos.AddGroup("GroupItbiEnvolvidos", 6, [](const TPrintContext&) { return std::string(); });
     Secao(cabecalho, "mItbiEnvolvidosRot", 0.5, "OUTROS ENVOLVIDOS NA TRANSAÇÃO", AWidth, 8);
-    Linha(envolvidos, "mItbiEnvolvidoTipo", 0, 0, 28, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(envolvidos, "mItbiEnvolvidoTipo", 0, 0, 28, {}).SetText([](const TPrintContext& c) {
         const std::string tipo = Texto(c, "frITBIContribuintes.TIPO");
         return std::string(tipo == "A" ? "ADQUIRENTE" : tipo == "T" ? "TRANSMITENTE" : tipo == "C" ? "CORRETOR" : "");
     });
-    Linha(envolvidos, "mItbiEnvolvidoNome", 28, 0, 92, "[frITBIContribuintes.NOME]");
-    Linha(envolvidos, "mItbiEnvolvidoDocumento", 120, 0, 40, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(envolvidos, "mItbiEnvolvidoNome", 28, 0, 92, "[frITBIContribuintes.NOME]");
+    LinhaItbi(envolvidos, "mItbiEnvolvidoDocumento", 120, 0, 40, {}).SetText([](const TPrintContext& c) {
         const std::string numero = Texto(c, "frITBIContribuintes.CPF_CNPJ");
         return (numero.size() == 11 ? "CPF: " : "CNPJ: ") + Documento(numero.size() == 11 ? "F" : "J", numero);
     });
-    Linha(envolvidos, "mItbiEnvolvidoCorretagem", 160, 0, AWidth - 160, {})
+    LinhaItbi(envolvidos, "mItbiEnvolvidoCorretagem", 160, 0, AWidth - 160, {})
         .Align(THAlign::Right)
         .SetText([](const TPrintContext& c) {
             const std::string valor = Numero(c, "frITBIContribuintes.VALOR_PAGO_CORRETAGEM", "#,0.00");
@@ -129,43 +131,46 @@ void PaginaITBI(TReport& AReport) {
     top = 0;
     Secao(resumo, "mItbiImovelRot", top + 1, "IMÓVEL", width, 8);
     top += 6;
-    Linha(resumo, "mItbiLocalizacao", 0, top, 95, "Inscrição: [frITBI.LOCALIZACAO]");
-    Linha(resumo, "mItbiCep", 95, top, 95, "CEP: [frITBI.I_CEP|99999-999;0]");
-    Linha(resumo, "mItbiImovelEndereco", 0, top + 4.5, width, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(resumo, "mItbiLocalizacao", 0, top, 95, "Inscrição: [frITBI.LOCALIZACAO]");
+    LinhaItbi(resumo, "mItbiCep", 95, top, 95, "CEP: [frITBI.I_CEP|99999-999;0]");
+    LinhaItbi(resumo, "mItbiImovelEndereco", 0, top + 4.5, width, {}).SetText([](const TPrintContext& c) {
         return "Endereço: " + Juntar({{"", Texto(c, I("I_ENDERECO"))},
                                       {", ", Texto(c, I("I_NUMERO"))},
                                       {" - ", Texto(c, I("I_COMPLEMENTO"))},
                                       {" - ", Texto(c, I("I_BAIRRO"))}});
     });
-    Linha(resumo, "mItbiAreaTerreno", 0, top + 9, 63, "Área do terreno: [frITBI.AREA_TERRENO|#,0.00] m²");
-    Linha(resumo, "mItbiAreaUnidade", 63, top + 9, 63, "Área da unidade: [frITBI.AREA_UNIDADE|#,0.00] m²");
-    Linha(resumo, "mItbiAreaEdificacao", 126, top + 9, 64, "Área edificada: [frITBI.AREA_TOTAL_EDIFICACAO|#,0.00] m²");
-    Linha(resumo, "mItbiFracao", 0, top + 13.5, 63, "Fração ideal: [frITBI.FRACAO_IDEAL|#,0.00]");
-    Linha(resumo, "mItbiUtilizacao", 63, top + 13.5, 63, "Utilização: [frITBI.UTILIZACAO_DESCRICAO]");
-    Linha(resumo, "mItbiOcupacao", 126, top + 13.5, 64, "Ocupação: [frITBI.OCUPACAO_DESCRICAO]");
-    Linha(resumo, "mItbiCaracterizacao", 0, top + 18, width, "Caracterização: [frITBI.CARACTERIZACAO_DESCRICAO]");
+    LinhaItbi(resumo, "mItbiAreaTerreno", 0, top + 9, 63, "Área do terreno: [frITBI.AREA_TERRENO|#,0.00] m²");
+    LinhaItbi(resumo, "mItbiAreaUnidade", 63, top + 9, 63,
+              "Área da unidade: [frITBI.AREA_UNIDADE|#,0.00] m²");
+    LinhaItbi(resumo, "mItbiAreaEdificacao", 126, top + 9, 64,
+              "Área edificada: [frITBI.AREA_TOTAL_EDIFICACAO|#,0.00] m²");
+    LinhaItbi(resumo, "mItbiFracao", 0, top + 13.5, 63, "Fração ideal: [frITBI.FRACAO_IDEAL|#,0.00]");
+    LinhaItbi(resumo, "mItbiUtilizacao", 63, top + 13.5, 63, "Utilização: [frITBI.UTILIZACAO_DESCRICAO]");
+    LinhaItbi(resumo, "mItbiOcupacao", 126, top + 13.5, 64, "Ocupação: [frITBI.OCUPACAO_DESCRICAO]");
+    LinhaItbi(resumo, "mItbiCaracterizacao", 0, top + 18, width,
+              "Caracterização: [frITBI.CARACTERIZACAO_DESCRICAO]");
     top += 24;
 
     Secao(resumo, "mItbiTransacaoRot", top, "TRANSAÇÃO", width, 8);
     top += 5;
-    Linha(resumo, "mItbiValor", 0, top, 95, "Valor da transação: R$ [frITBI.VALOR_TRANSACAO|#,0.00]");
-    Linha(resumo, "mItbiNatureza", 95, top, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(resumo, "mItbiValor", 0, top, 95, "Valor da transação: R$ [frITBI.VALOR_TRANSACAO|#,0.00]");
+    LinhaItbi(resumo, "mItbiNatureza", 95, top, 95, {}).SetText([](const TPrintContext& c) {
         return "Natureza: " + Juntar({{"", Texto(c, I("NATUREZA_TRANSACAO"))}, {" - ", Texto(c, I("NATUREZA_DESCRICAO"))}});
     });
-    Linha(resumo, "mItbiFinanciado", 0, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(resumo, "mItbiFinanciado", 0, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
         return "Valor financiado: " + (Texto(c, I("FINANCIADO")) == "S" ? "R$ " + Numero(c, I("VALOR_FINANCIADO"), "#,0.00")
                                                                         : std::string("###########"));
     });
-    Linha(resumo, "mItbiData", 95, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(resumo, "mItbiData", 95, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
         return "Data da transação: " + Data(c, I("DATA_TRANSACAO"), "dd/mm/yyyy", "##/##/####");
     });
-    Linha(resumo, "mItbiInstrumento", 0, top + 9, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(resumo, "mItbiInstrumento", 0, top + 9, 95, {}).SetText([](const TPrintContext& c) {
         const TValue& instrumento = c.Field(I("TIPO_INSTRUMENTO"));
         if (instrumento.IsNull())
             return std::string("Instrumento: ");
         return std::string("Instrumento: ") + (instrumento.AsInteger() == 0 ? "PARTICULAR" : "PÚBLICO");
     });
-    Linha(resumo, "mItbiCartorio", 0, top + 13.5, width, {}).SetText([](const TPrintContext& c) {
+    LinhaItbi(resumo, "mItbiCartorio", 0, top + 13.5, width, {}).SetText([](const TPrintContext& c) {
         const TValue& instrumento = c.Field(I("TIPO_INSTRUMENTO"));
         if (instrumento.IsNull() || instrumento.AsInteger() != 1)
             return std::string("Cartório: ") + std::string(60, '#');

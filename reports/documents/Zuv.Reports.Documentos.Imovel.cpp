@@ -85,7 +85,8 @@ const char* const SQL_qIsencao =
 
 std::string B(std::string_view AField) { return "frBCI." + std::string(AField); }
 
-TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText) {
+TReportItem& LinhaImovel(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                         std::string AText) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 4.2, std::move(AText));
     item.SetFont(7);
     item.WordWrap = false;
@@ -110,29 +111,30 @@ void PaginaBCI(TReport& AReport) {
     TBand& t = page.AddBand(TBandKind::ReportTitle, "ReportTitleBCI", 262);
     Cabecalho(t, width, "mBci", "BOLETIM DE CADASTRO IMOBILIÁRIO");
     t.AddText("mBciSigla", 0, 21, 30, 5, "BCI").SetFont(9, true);
-    Linha(t, "mBciCodigo", 30, 21, 80, "Código: [frBCI.CODIGO] / [frBCI.SEQUENCIAL|000000]");
-    Linha(t, "mBciComando", 110, 21, 80, "Comando: [frBCI.COMANDO]");
+    LinhaImovel(t, "mBciCodigo", 30, 21, 80, "Código: [frBCI.CODIGO] / [frBCI.SEQUENCIAL|000000]");
+    LinhaImovel(t, "mBciComando", 110, 21, 80, "Comando: [frBCI.COMANDO]");
     Secao(t, "mBciInscricaoRot", 27, "INSCRIÇÃO CADASTRAL");
-    Linha(t, "mBciInscricao", 0, 32, width,
-          "Distrito: [frBCI.INSCRICAO_DISTRITO]   Setor: [frBCI.INSCRICAO_SETOR]   Quadra: [frBCI.INSCRICAO_QUADRA]   "
-          "Lote: [frBCI.INSCRICAO_LOTE]   Unidade: [frBCI.INSCRICAO_UNIDADE]");
+    LinhaImovel(t, "mBciInscricao", 0, 32, width,
+                "Distrito: [frBCI.INSCRICAO_DISTRITO]   Setor: [frBCI.INSCRICAO_SETOR]   Quadra: "
+                "[frBCI.INSCRICAO_QUADRA]   "
+                "Lote: [frBCI.INSCRICAO_LOTE]   Unidade: [frBCI.INSCRICAO_UNIDADE]");
     Secao(t, "mBciLocalizacaoRot", 37, "LOCALIZAÇÃO");
-    Linha(t, "mBciLogradouro", 0, 42, width, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mBciLogradouro", 0, 42, width, {}).SetText([](const TPrintContext& c) {
         return "Logradouro: " + Juntar({{"", Texto(c, B("LOGRADOURO_ID"))},
                                         {" - ", Texto(c, B("LOGRADOURO_TIPO"))},
                                         {" ", Texto(c, B("I_ENDERECO"))},
                                         {", ", Texto(c, B("LOGRADOURO_NUMERO"))},
                                         {" - ", Texto(c, B("LOGRADOURO_COMPLEMENTO"))}});
     });
-    Linha(t, "mBciBairro", 0, 46.5, width, "Bairro: [frBCI.LOGRADOURO_ID_BAIRRO] - [frBCI.I_BAIRRO]");
+    LinhaImovel(t, "mBciBairro", 0, 46.5, width, "Bairro: [frBCI.LOGRADOURO_ID_BAIRRO] - [frBCI.I_BAIRRO]");
     Secao(t, "mBciProprietarioRot", 51.5, "PROPRIETÁRIO");
-    Linha(t, "mBciProprietario", 0, 56.5, 110, "Nome: [frBCI.PROPRIETARIO_NOME]");
-    Linha(t, "mBciProprietarioTipo", 110, 56.5, 25, "Tipo: [frBCI.PROPRIETARIO_TIPO]");
-    Linha(t, "mBciProprietarioDoc", 135, 56.5, 55, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mBciProprietario", 0, 56.5, 110, "Nome: [frBCI.PROPRIETARIO_NOME]");
+    LinhaImovel(t, "mBciProprietarioTipo", 110, 56.5, 25, "Tipo: [frBCI.PROPRIETARIO_TIPO]");
+    LinhaImovel(t, "mBciProprietarioDoc", 135, 56.5, 55, {}).SetText([](const TPrintContext& c) {
         return "Documento: " + Documento(Texto(c, B("PROPRIETARIO_TIPO")), Texto(c, B("PROPRIETARIO_CPF_CNPJ")));
     });
     Secao(t, "mBciCorrespondenciaRot", 61.5, "ENDEREÇO DE CORRESPONDÊNCIA");
-    Linha(t, "mBciCorrespondencia", 0, 66.5, width, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mBciCorrespondencia", 0, 66.5, width, {}).SetText([](const TPrintContext& c) {
         return Juntar({{"", Texto(c, B("C_ENDERECO"))},
                        {", ", Texto(c, B("CORRESPONDENCIA_NUMERO"))},
                        {" - ", Texto(c, B("CORRESPONDENCIA_COMPLEMENTO"))},
@@ -140,7 +142,7 @@ void PaginaBCI(TReport& AReport) {
                        {" - ", Texto(c, B("C_CIDADE"))},
                        {"/", Texto(c, B("C_UF"))}});
     });
-    Linha(t, "mBciCepCorrespondencia", 0, 71, 60, "CEP: [frBCI.CORRESPONDENCIA_CEP|99999\\-999;0;_]");
+    LinhaImovel(t, "mBciCepCorrespondencia", 0, 71, 60, "CEP: [frBCI.CORRESPONDENCIA_CEP|99999\\-999;0;_]");
 
     double top = 76;
     Secao(t, "mBciGeraisRot", top, "INFORMAÇÕES GERAIS");
@@ -148,11 +150,12 @@ void PaginaBCI(TReport& AReport) {
     int i = 0;
     for (const RFator& f : FatoresTerreno) {
         const double left = (i % 2) * 95, y = top + (i / 2) * 4.2;
-        Linha(t, std::string("mBci_") + f.Alias, left, y, 95, std::string(f.Titulo) + ": [frBCI." + f.Alias + "]");
+        LinhaImovel(t, std::string("mBci_") + f.Alias, left, y, 95,
+                    std::string(f.Titulo) + ": [frBCI." + f.Alias + "]");
         ++i;
     }
     top += 5 * 4.2 + 1;
-    Linha(t, "mBciIsencao", 0, top, width, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mBciIsencao", 0, top, width, {}).SetText([](const TPrintContext& c) {
         if (c.Field(B("ID_ISENCAO")).IsNull())
             return std::string("Isenção: #############");
         return "Isenção: " + Numero(c, B("ID_ISENCAO"), "#,0") + " - " + Texto(c, B("ISENCAO_DESCRICAO"));
@@ -163,13 +166,14 @@ void PaginaBCI(TReport& AReport) {
     i = 0;
     for (const RFator& f : FatoresEdificacao) {
         const double left = (i % 2) * 95, y = top + (i / 2) * 4.2;
-        Linha(t, std::string("mBci_") + f.Alias, left, y, 95, std::string(f.Titulo) + ": [frBCI." + f.Alias + "]");
+        LinhaImovel(t, std::string("mBci_") + f.Alias, left, y, 95,
+                    std::string(f.Titulo) + ": [frBCI." + f.Alias + "]");
         ++i;
     }
     top += 6 * 4.2 + 1;
     Secao(t, "mBciFatorLocalizacaoRot", top, "FATOR LOCALIZAÇÃO");
-    Linha(t, "mBciFatorLocalizacao", 0, top + 5, width,
-          "[frBCI.ID_FATOR_LOCALIZACAO] - [frBCI.FATOR_LOCALIZACAO]");
+    LinhaImovel(t, "mBciFatorLocalizacao", 0, top + 5, width,
+                "[frBCI.ID_FATOR_LOCALIZACAO] - [frBCI.FATOR_LOCALIZACAO]");
     top += 10;
     Secao(t, "mBciServicosRot", top, "SERVIÇOS URBANOS");
     top += 5;
@@ -185,7 +189,7 @@ void PaginaBCI(TReport& AReport) {
     i = 0;
     for (const auto& s : servicos) {
         const double left = (i % 3) * 63.3, y = top + (i / 3) * 4.2;
-        Linha(t, std::string("mBci") + s.Field, left, y, 63, {})
+        LinhaImovel(t, std::string("mBci") + s.Field, left, y, 63, {})
             .SetText([field = B(s.Field), caption = std::string(s.Caption)](const TPrintContext& c) {
                 return caption + ": " + (Texto(c, field) == "S" ? "SIM" : "NÃO");
             });
@@ -194,23 +198,24 @@ void PaginaBCI(TReport& AReport) {
     top += 4 * 4.2 + 1;
     Secao(t, "mBciDimensoesRot", top, "DIMENSÕES DA UNIDADE");
     top += 5;
-    Linha(t, "mBciAreaTerreno", 0, top, 63, "Área do terreno: [frBCI.AREA_TERRENO|#,0.00] m²");
-    Linha(t, "mBciAreaUnidade", 63, top, 63, "Área da unidade: [frBCI.AREA_UNIDADE|#,0.00] m²");
-    Linha(t, "mBciAreaEdificacao", 126, top, 64, "Área edificada: [frBCI.AREA_TOTAL_EDIFICACAO|#,0.00] m²");
-    Linha(t, "mBciPavimentos", 0, top + 4.2, 63, "Pavimentos: [frBCI.QTD_PAVIMENTOS_EDIFICACAO]");
-    Linha(t, "mBciTestada", 63, top + 4.2, 63, "Testada: [frBCI.TESTADA_IMOVEL|#,0.00] m");
-    Linha(t, "mBciMotivo", 126, top + 4.2, 64, "Cancelamento: [frBCI.MOTIVO_CANCELAMENTO]");
+    LinhaImovel(t, "mBciAreaTerreno", 0, top, 63, "Área do terreno: [frBCI.AREA_TERRENO|#,0.00] m²");
+    LinhaImovel(t, "mBciAreaUnidade", 63, top, 63, "Área da unidade: [frBCI.AREA_UNIDADE|#,0.00] m²");
+    LinhaImovel(t, "mBciAreaEdificacao", 126, top, 64,
+                "Área edificada: [frBCI.AREA_TOTAL_EDIFICACAO|#,0.00] m²");
+    LinhaImovel(t, "mBciPavimentos", 0, top + 4.2, 63, "Pavimentos: [frBCI.QTD_PAVIMENTOS_EDIFICACAO]");
+    LinhaImovel(t, "mBciTestada", 63, top + 4.2, 63, "Testada: [frBCI.TESTADA_IMOVEL|#,0.00] m");
+    LinhaImovel(t, "mBciMotivo", 126, top + 4.2, 64, "Cancelamento: [frBCI.MOTIVO_CANCELAMENTO]");
     top += 10;
-    Linha(t, "mBciCadastro", 0, top, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mBciCadastro", 0, top, 95, {}).SetText([](const TPrintContext& c) {
         return "Cadastrado em: " + Data(c, B("DATA_CADASTRO"), "dd/mm/yyyy HH:nn", "##/##/####") + " por " +
                Texto(c, B("USUARIO_CADASTRO"));
     });
-    Linha(t, "mBciModificacao", 95, top, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mBciModificacao", 95, top, 95, {}).SetText([](const TPrintContext& c) {
         return "Modificado em: " + Data(c, B("DATA_MODIFICACAO"), "dd/mm/yyyy HH:nn", "##/##/####") + " por " +
                Texto(c, B("USUARIO_MODIFICACAO"));
     });
-    Linha(t, "mBciUsuario", 0, top + 5, 95, "Usuário: [usuario]");
-    Linha(t, "mBciImpressoEm", 95, top + 5, 95, "Impresso em: [data_hora_atual|dd/mm/yyyy HH:nn]");
+    LinhaImovel(t, "mBciUsuario", 0, top + 5, 95, "Usuário: [usuario]");
+    LinhaImovel(t, "mBciImpressoEm", 95, top + 5, 95, "Impresso em: [data_hora_atual|dd/mm/yyyy HH:nn]");
 }
 
 std::string S(std::string_view AField) { return "frIsencao." + std::string(AField); }
@@ -221,39 +226,41 @@ void PaginaIsencao(TReport& AReport) {
     TBand& t = page.AddBand(TBandKind::ReportTitle, "ReportTitleIsencao", 200);
     Cabecalho(t, width, "mIse", "REQUERIMENTO DE ISENÇÃO DO IPTU/TSU");
     Secao(t, "mIseProprietarioRot", 25, "PROPRIETÁRIO");
-    Linha(t, "mIseNome", 0, 30, 130, "Nome: [frIsencao.PROPRIETARIO_NOME]");
-    Linha(t, "mIseDocumento", 130, 30, 60, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mIseNome", 0, 30, 130, "Nome: [frIsencao.PROPRIETARIO_NOME]");
+    LinhaImovel(t, "mIseDocumento", 130, 30, 60, {}).SetText([](const TPrintContext& c) {
         return (Texto(c, S("PROPRIETARIO_TIPO")) == "F" ? "CPF: " : "CNPJ: ") +
                Documento(Texto(c, S("PROPRIETARIO_TIPO")), Texto(c, S("PROPRIETARIO_CPF_CNPJ")));
     });
-    Linha(t, "mIseEndereco", 0, 34.5, width, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mIseEndereco", 0, 34.5, width, {}).SetText([](const TPrintContext& c) {
         return "Endereço: " + Juntar({{"", Texto(c, S("LOGRADOURO_TIPO"))},
                                       {" ", Texto(c, S("I_ENDERECO"))},
                                       {", ", Texto(c, S("LOGRADOURO_NUMERO"))}});
     });
-    Linha(t, "mIseBairro", 0, 39, 95, "Bairro: [frIsencao.I_BAIRRO]");
-    Linha(t, "mIseCidade", 95, 39, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mIseBairro", 0, 39, 95, "Bairro: [frIsencao.I_BAIRRO]");
+    LinhaImovel(t, "mIseCidade", 95, 39, 95, {}).SetText([](const TPrintContext& c) {
         return "Cidade: " + Juntar({{"", Texto(c, S("I_CIDADE"))}, {" - ", Texto(c, S("I_UF"))}});
     });
     Secao(t, "mIseInscricaoRot", 45, "INSCRIÇÃO");
-    Linha(t, "mIseInscricao", 0, 50, width,
-          "Distrito: [frIsencao.INSCRICAO_DISTRITO]   Setor: [frIsencao.INSCRICAO_SETOR]   Quadra: "
-          "[frIsencao.INSCRICAO_QUADRA]   Lote: [frIsencao.INSCRICAO_LOTE]   Unidade: [frIsencao.INSCRICAO_UNIDADE]");
-    Linha(t, "mIseAluguelRot", 0, 57, 60, "O imóvel é alugado?");
-    Linha(t, "mIseAluguelNao", 60, 57, 30, "(   ) não");
-    Linha(t, "mIseAluguelSim", 90, 57, 100, "(   ) sim.   Valor do aluguel: R$ ______________");
+    LinhaImovel(t, "mIseInscricao", 0, 50, width,
+                "Distrito: [frIsencao.INSCRICAO_DISTRITO]   Setor: [frIsencao.INSCRICAO_SETOR]   Quadra: "
+                "[frIsencao.INSCRICAO_QUADRA]   Lote: [frIsencao.INSCRICAO_LOTE]   Unidade: "
+                "[frIsencao.INSCRICAO_UNIDADE]");
+    LinhaImovel(t, "mIseAluguelRot", 0, 57, 60, "O imóvel é alugado?");
+    LinhaImovel(t, "mIseAluguelNao", 60, 57, 30, "(   ) não");
+    LinhaImovel(t, "mIseAluguelSim", 90, 57, 100, "(   ) sim.   Valor do aluguel: R$ ______________");
     Secao(t, "mIseMotivoRot", 64, "Motivo da Isenção");
-    Linha(t, "mIseMotivo", 0, 69, width, {}).SetText([](const TPrintContext& c) {
+    LinhaImovel(t, "mIseMotivo", 0, 69, width, {}).SetText([](const TPrintContext& c) {
         if (c.Field(S("ID_ISENCAO")).IsNull())
             return std::string();
         return Texto(c, S("ID_ISENCAO")) + ". " + Texto(c, S("ISENCAO_DESCRICAO"));
     });
-    Linha(t, "mIseRecebido", 0, 85, width, "Documentação recebido e conferida em: ____/____/________");
+    LinhaImovel(t, "mIseRecebido", 0, 85, width, "Documentação recebido e conferida em: ____/____/________");
     t.AddLine("lnIseServidor", 0, 105, 90, 0);
-    Linha(t, "mIseServidor", 0, 105.5, 90, "carimbo e assinatura do servidor municipal").Align(THAlign::Center);
-    Linha(t, "mIseDeferimento", 0, 120, width, "Termos em que, peço deferimento");
+    LinhaImovel(t, "mIseServidor", 0, 105.5, 90, "carimbo e assinatura do servidor municipal")
+        .Align(THAlign::Center);
+    LinhaImovel(t, "mIseDeferimento", 0, 120, width, "Termos em que, peço deferimento");
     t.AddLine("lnIseRequerente", 100, 140, 90, 0);
-    Linha(t, "mIseRequerente", 100, 140.5, 90, "assinatura do requerente").Align(THAlign::Center);
+    LinhaImovel(t, "mIseRequerente", 100, 140.5, 90, "assinatura do requerente").Align(THAlign::Center);
 }
 
 }

@@ -33,7 +33,8 @@ const char* const SQL_qCnaes =
 
 std::string F(std::string_view AField) { return "frContribuinte." + std::string(AField); }
 
-TReportItem& Linha(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth, std::string AText) {
+TReportItem& LinhaInscricao(TBand& ABand, std::string AName, double ALeft, double ATop, double AWidth,
+                            std::string AText) {
     TReportItem& item = ABand.AddText(std::move(AName), ALeft, ATop, AWidth, 5, std::move(AText));
     item.SetFont(8.5);
     item.WordWrap = false;
@@ -49,29 +50,30 @@ void PaginaInscricao(TReport& AReport) {
     t.AddText("mInsEstado", 24, 0, 142, 5, "ESTADO [frParametros.UF_DESCRICAO]").SetFont(9, true).Align(THAlign::Center);
     t.AddText("mInsMunicipio", 24, 5, 142, 5, "[frParametros.NOME]").SetFont(10, true).Align(THAlign::Center);
     t.AddText("mInsTitulo", 0, 28, width, 8, "INSCRIÇÃO MUNICIPAL").SetFont(14, true).Align(THAlign::Center);
-    Linha(t, "mInsNumero", 0, 40, width, "Número: [frContribuinte.INSCRICAO_MUNICIPAL]").Font.Bold = true;
-    Linha(t, "mInsNome", 0, 47, width, {}).SetText([](const TPrintContext& c) {
+    LinhaInscricao(t, "mInsNumero", 0, 40, width, "Número: [frContribuinte.INSCRICAO_MUNICIPAL]").Font.Bold =
+        true;
+    LinhaInscricao(t, "mInsNome", 0, 47, width, {}).SetText([](const TPrintContext& c) {
         return (Texto(c, F("TIPO")) == "F" ? "Nome: " : "Razão Social: ") + Texto(c, F("NOME"));
     });
-    Linha(t, "mInsFantasia", 0, 52, width, "Nome Fantasia: [frContribuinte.NOME_FANTASIA]");
-    Linha(t, "mInsDocumento", 0, 57, 95, {}).SetText([](const TPrintContext& c) {
+    LinhaInscricao(t, "mInsFantasia", 0, 52, width, "Nome Fantasia: [frContribuinte.NOME_FANTASIA]");
+    LinhaInscricao(t, "mInsDocumento", 0, 57, 95, {}).SetText([](const TPrintContext& c) {
         return (Texto(c, F("TIPO")) == "F" ? "CPF: " : "CNPJ: ") + Texto(c, F("CPF_CNPJ_FORMATADO"));
     });
-    Linha(t, "mInsSituacao", 95, 57, 95, "Situação: [frContribuinte.STATUS_DESCRICAO]");
-    Linha(t, "mInsEndereco", 0, 62, width, {}).SetText([](const TPrintContext& c) {
+    LinhaInscricao(t, "mInsSituacao", 95, 57, 95, "Situação: [frContribuinte.STATUS_DESCRICAO]");
+    LinhaInscricao(t, "mInsEndereco", 0, 62, width, {}).SetText([](const TPrintContext& c) {
         return "Endereço: " + Juntar({{"", Texto(c, F("ENDERECO"))},
                                       {", ", Texto(c, F("ENDERECO_NUMERO"))},
                                       {" - ", Texto(c, F("ENDERECO_COMPLEMENTO"))}});
     });
-    Linha(t, "mInsBairro", 0, 67, 95, "Bairro: [frContribuinte.BAIRRO]");
-    Linha(t, "mInsCep", 95, 67, 95, "CEP: [frContribuinte.CEP|99999-999;0]");
-    Linha(t, "mInsMunicipioContribuinte", 0, 72, width, {}).SetText([](const TPrintContext& c) {
+    LinhaInscricao(t, "mInsBairro", 0, 67, 95, "Bairro: [frContribuinte.BAIRRO]");
+    LinhaInscricao(t, "mInsCep", 95, 67, 95, "CEP: [frContribuinte.CEP|99999-999;0]");
+    LinhaInscricao(t, "mInsMunicipioContribuinte", 0, 72, width, {}).SetText([](const TPrintContext& c) {
         return "Município: " + Juntar({{"", Texto(c, F("CIDADE"))}, {" - ", Texto(c, F("UF"))}});
     });
-    Linha(t, "mInsServico", 0, 77, width, "Serviço: [frContribuinte.SERVICO_DESCRICAO]");
-    Linha(t, "mInsPrincipalRot", 0, 84, width, "Atividade Principal: ").Font.Bold = true;
+    LinhaInscricao(t, "mInsServico", 0, 77, width, "Serviço: [frContribuinte.SERVICO_DESCRICAO]");
+    LinhaInscricao(t, "mInsPrincipalRot", 0, 84, width, "Atividade Principal: ").Font.Bold = true;
     t.AddText("mInsPrincipal", 0, 89, width, 8, "[frContribuinte.ATIVIDADE_PRINCIPAL]").SetFont(8);
-    Linha(t, "mInsSecundariasRot", 0, 98, width, "Atividade(s) Secundária(s):").Font.Bold = true;
+    LinhaInscricao(t, "mInsSecundariasRot", 0, 98, width, "Atividade(s) Secundária(s):").Font.Bold = true;
 
     TBand& cnaes = page.AddMasterData("MasterDataCnae", 4.5, "qCnae");
     cnaes.AddGroup("GroupHeaderCnae", 0, "CONTRIBUINTE_ID");
@@ -91,9 +93,10 @@ void PaginaInscricao(TReport& AReport) {
     s.AddText("mInsSecretario", 50, 28.5, 90, 9, "[frParametros.SECRETARIO_NOME]\n[frParametros.SECRETARIO_CARGO]")
         .SetFont(8)
         .Align(THAlign::Center);
-    Linha(s, "mInsDataHora", 0, 42, width, "Data e Hora: [data_hora_atual|dd/mm/yyyy HH:nn:ss]");
-    TReportItem& exposto = Linha(s, "mInsExposto", 0, 50, width,
-                                 "Este documento deverá permanecer exposto em local visível no estabelecimento empresarial");
+    LinhaInscricao(s, "mInsDataHora", 0, 42, width, "Data e Hora: [data_hora_atual|dd/mm/yyyy HH:nn:ss]");
+    TReportItem& exposto = LinhaInscricao(
+        s, "mInsExposto", 0, 50, width,
+        "Este documento deverá permanecer exposto em local visível no estabelecimento empresarial");
     exposto.SetText([](const TPrintContext& c) {
         return Texto(c, F("TIPO")) == "F"
                    ? std::string()

@@ -285,10 +285,6 @@ bool Contains(const std::vector<std::string>& AItems, const std::string& AText) 
     return std::find(AItems.begin(), AItems.end(), AText) != AItems.end();
 }
 
-} // namespace ListingTests
-
-using namespace ListingTests;
-
 TEST(ListingSql, ValuesAreBoundAndOnlyTheSixOperatorsPass) {
     for (const char* op : {"=", "<>", "<", "<=", ">", ">="}) {
         const std::string sql = SqlNotasEmitidas(0, 0, op, TOrdemNotas::Data);
@@ -701,3 +697,5 @@ TEST_F(Listings, ThreeListingsReadBackFromTheirPdf) {
     EXPECT_NE(text.find("QUANTIDADE TOTAL DE DAMs EMITIDOS:"), std::string::npos) << text;
     EXPECT_NE(text.find("VALOR TOTAL EM RECEITAS: 87,50"), std::string::npos) << text;
 }
+
+} // namespace ListingTests

@@ -19,7 +19,9 @@ bool Presente(const std::string& AValor) { return !Trim(AValor).empty(); }
 bool Presente(TDateTime AData) { return AData.Value() != 0; }
 bool Presente(const TDecimal& AValor) { return AValor.Sign() > 0; }
 
-std::string Valor(const TDecimal& AValor) { return Platform::Rtl::FormatFloat("#,##0.00", AValor); }
+std::string ValorTexto(const TDecimal& AValor) {
+    return Platform::Rtl::FormatFloat("#,##0.00", AValor);
+}
 
 class TLinhas {
 public:
@@ -35,7 +37,7 @@ public:
     }
     void Numero(const char* ARotulo, const TDecimal& AValor) {
         if (Presente(AValor))
-            Add(ARotulo + Valor(AValor));
+            Add(ARotulo + ValorTexto(AValor));
     }
 
 private:
@@ -280,7 +282,7 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
         l.Data("Data vencimento  : ", t.DataVencimento);
         l.Data("Data ocorrência  : ", t.DataOcorrencia);
         l.Data("Data crédito     : ", t.DataCredito);
-        l.Add("Valor documento  : " + Valor(t.ValorDocumento));
+        l.Add("Valor documento  : " + ValorTexto(t.ValorDocumento));
         l.Numero("Despesa cobrança : ", t.ValorDespesaCobranca);
         l.Data("Abatimento até   : ", t.DataAbatimento);
         l.Numero("Valor abatimento : ", t.ValorAbatimento);
@@ -299,7 +301,7 @@ std::vector<std::string> TRLBRemessa::Relatorio() const {
         l.Numero("Outros acréscimos: ", t.ValorOutrosCreditos);
         l.Numero("Valor IOF        : ", t.ValorIOF);
         if (Presente(t.DataCredito))
-            l.Add("Valor do crédito : " + Valor(ValorCredito(t)));
+            l.Add("Valor do crédito : " + ValorTexto(ValorCredito(t)));
         l.Data("Protestar em     : ", t.DataProtesto);
         l.Data("Baixar em        : ", t.DataBaixa);
         l.Add("CEDENTE");

@@ -11,10 +11,10 @@ using TTO = TTipoOcorrencia;
 
 namespace {
 
-const char* const Banco = "237";
-const char* const Nome = "BRADESCO";
+const char* const Banco237 = "237";
+const char* const NomeBanco237 = "BRADESCO";
 
-std::string Ajustar(std::string_view texto, int tamanho) {
+std::string Ajustar237(std::string_view texto, int tamanho) {
     return AjustarTexto(texto, tamanho, false, '0');
 }
 
@@ -67,7 +67,7 @@ TTO TipoOcorrencia(std::string_view codigo) {
     return it == Ocorrencias().end() ? TTO::toRetornoOutrasOcorrencias : it->second.Tipo;
 }
 
-std::string Inscricao400(TTipoInscricao t) {
+std::string Inscricao237(TTipoInscricao t) {
     return t == TTipoInscricao::tiPessoaFisica ? "01" : t == TTipoInscricao::tiPessoaJuridica ? "02" : "03";
 }
 
@@ -97,7 +97,7 @@ RRLBancoClasse TRLBanco237::Classe() {
 
 std::string TRLBanco237::CalcularDigitoNossoNumero(const TRLBTitulo& titulo) {
     const std::string digito =
-        CalcularModulo11(Ajustar(titulo.Carteira, 2) + Ajustar(titulo.NossoNumero, 11), 7, false);
+        CalcularModulo11(Ajustar237(titulo.Carteira, 2) + Ajustar237(titulo.NossoNumero, 11), 7, false);
     if (digito == "10")
         return "P";
     if (digito == "11")
@@ -107,13 +107,13 @@ std::string TRLBanco237::CalcularDigitoNossoNumero(const TRLBTitulo& titulo) {
 
 std::string TRLBanco237::GetCampoLivreCodigoBarra(const TRLBTitulo& titulo) {
     const TRLContaBancaria& conta = titulo.Cedente.ContaBancaria;
-    return Ajustar(conta.CodigoAgencia, 4) + Ajustar(titulo.Carteira, 2) + Ajustar(titulo.NossoNumero, 11) +
-           Ajustar(conta.NumeroConta, 7) + "0";
+    return Ajustar237(conta.CodigoAgencia, 4) + Ajustar237(titulo.Carteira, 2) +
+           Ajustar237(titulo.NossoNumero, 11) + Ajustar237(conta.NumeroConta, 7) + "0";
 }
 
 bool TRLBanco237::GerarRemessa(TRLBRemessa& remessa, std::vector<std::string>& linhas) {
     if (remessa.LayoutArquivo == TLayoutArquivo::laCNAB240)
-        throw Exception(std::string("A geração de arquivo de remessa para o ") + Nome +
+        throw Exception(std::string("A geração de arquivo de remessa para o ") + NomeBanco237 +
                         " não está está disponível para o layout laCNAB240");
     if (remessa.LayoutArquivo != TLayoutArquivo::laCNAB400)
         throw Exception("Layout de arquivo inválido. Diferente de laCNAB400");
@@ -128,7 +128,7 @@ void TRLBanco237::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
     const TRLBTitulo& primeiro = remessa.Titulos[0];
     const TrlCedente& ced = primeiro.Cedente;
     TRLBanco banco;
-    banco.SetCodigo(Banco);
+    banco.SetCodigo(Banco237);
     linhas.push_back(TRegistroRemessa(400)
                          .Fixo(1, 11, "01REMESSA01")
                          .Texto(12, 26, "COBRANCA")
@@ -138,7 +138,7 @@ void TRLBanco237::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
                          .Numero(39, 45, ced.ContaBancaria.NumeroConta)
                          .Texto(46, 46, ced.ContaBancaria.DigitoConta)
                          .Texto(47, 76, ced.Nome)
-                         .Fixo(77, 79, Banco)
+                         .Fixo(77, 79, Banco237)
                          .Texto(80, 94, banco.Nome())
                          .Data(95, 100, remessa.DataArquivo, "ddmmyy")
                          .Brancos(101, 108)
@@ -150,9 +150,9 @@ void TRLBanco237::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
 
     for (int i = 0; i < remessa.Titulos.Count(); ++i) {
         const TRLBTitulo& t = remessa.Titulos[i];
-        const std::string codigo = Ajustar(t.Cedente.ContaBancaria.Banco.Codigo(), 3);
-        if (codigo != Banco)
-            throw Exception(std::string("Titulo não pertence ao banco ") + Banco + " - " + Nome);
+        const std::string codigo = Ajustar237(t.Cedente.ContaBancaria.Banco.Codigo(), 3);
+        if (codigo != Banco237)
+            throw Exception(std::string("Titulo não pertence ao banco ") + Banco237 + " - " + NomeBanco237);
         const TRLContaBancaria& c = t.Cedente.ContaBancaria;
         const TrlPessoa& s = t.Sacado;
         const TrlEndereco& e = s.Endereco;
@@ -196,7 +196,7 @@ void TRLBanco237::GerarRemessaCNAB400(TRLBRemessa& remessa, std::vector<std::str
             .Zeros(161, 173)
             .Brancos(174, 179)
             .Zeros(180, 218)
-            .Fixo(219, 220, Inscricao400(s.TipoInscricao))
+            .Fixo(219, 220, Inscricao237(s.TipoInscricao))
             .Numero(221, 234, s.NumeroCPFCGC)
             .Texto(235, 274, s.Nome)
             .Texto(275, 314,
@@ -221,7 +221,7 @@ bool TRLBanco237::LerRetorno(TRLBRemessa& remessa, const std::vector<std::string
         throw Exception("O retorno está vazio. Não há dados para processar");
     const std::size_t tamanho = linhas.front().size();
     if (tamanho == 240)
-        throw Exception(std::string("A leitura de arquivo de retorno para o ") + Nome +
+        throw Exception(std::string("A leitura de arquivo de retorno para o ") + NomeBanco237 +
                         " não está está disponível para o layout laCNAB240");
     if (tamanho != 400) {
         remessa.LayoutArquivo = TLayoutArquivo::laOutro;
@@ -239,8 +239,9 @@ void TRLBanco237::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
     h.ExigirTamanho(400);
     if (h.Bruto(1, 19) != "02RETORNO01COBRANCA")
         throw Exception(remessa.NomeArquivo + " não é um arquivo de retorno de cobrança");
-    if (h.Bruto(77, 79) != Banco)
-        throw Exception(std::string("Este não é um retorno de cobrança do banco ") + Banco + " - " + Nome);
+    if (h.Bruto(77, 79) != Banco237)
+        throw Exception(std::string("Este não é um retorno de cobrança do banco ") + Banco237 + " - " +
+                        NomeBanco237);
     const std::string nomeCedente = h.Texto(47, 76);
     remessa.DataArquivo = h.DataDDMMAA(95);
     long long numero = 0;
@@ -258,7 +259,7 @@ void TRLBanco237::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
                                   : d.Bruto(2, 3) == "02" ? TTipoInscricao::tiPessoaJuridica
                                                           : TTipoInscricao::tiOutro;
         t.Cedente.NumeroCPFCGC = d.Texto(4, 17);
-        t.Cedente.ContaBancaria.Banco.SetCodigo(Banco);
+        t.Cedente.ContaBancaria.Banco.SetCodigo(Banco237);
         t.Cedente.Nome = nomeCedente;
         t.SeuNumero = d.Texto(38, 62);
         t.NumeroDocumento = t.SeuNumero;
@@ -299,7 +300,7 @@ void TRLBanco237::LerRetornoCNAB400(TRLBRemessa& remessa, const std::vector<std:
         t.Cedente.ContaBancaria.CodigoAgencia = d.Texto(25, 29);
         t.Cedente.ContaBancaria.NumeroConta = d.Texto(30, 36);
         t.Cedente.ContaBancaria.DigitoConta = d.Texto(37, 37);
-        if (Ajustar(d.Bruto(296, 301), 6) != "000000")
+        if (Ajustar237(d.Bruto(296, 301), 6) != "000000")
             t.DataCredito = d.DataDDMMAA(296);
         if (Platform::Rtl::Trim(t.NossoNumero).empty())
             throw Exception("Título sem nosso número na linha " + std::to_string(d.NumeroLinha()) +

@@ -19,6 +19,7 @@
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.Janelas.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui::Dam {
@@ -30,10 +31,6 @@ using Vantrel::Core::TMsgDlgType;
 using Zuv::Dam::TProcessamentoRetorno;
 
 namespace {
-
-QString Q(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
 
 // Clears the shared busy flag however the step ends.
 struct TOcupado {

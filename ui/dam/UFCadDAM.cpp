@@ -24,6 +24,7 @@
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Dam.EditorImposto.h"
 
@@ -38,10 +39,6 @@ using Zuv::Model::TReceita;
 using E = Zuv::Ui::TStateOfVisualComponents;
 
 namespace {
-
-QString Q(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
 
 void SetData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<TDateTime>& AData) {
     AEdit.setText(AData ? Q(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *AData)) : QString());

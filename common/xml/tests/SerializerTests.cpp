@@ -11,6 +11,8 @@ using namespace Zof::Xml;
 using Platform::Rtl::EncodeDate;
 using Platform::Rtl::EncodeDateTime;
 
+namespace SerializerTests {
+
 namespace {
 
 const char* const Ns = "urn:zuv:nota";
@@ -318,3 +320,4 @@ TEST(XmlFacade, DeserializeNeedsTheRootInTheClassNamespace) {
     EXPECT_TRUE(element->IsElement());
 }
 
+} // namespace SerializerTests

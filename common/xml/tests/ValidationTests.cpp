@@ -12,6 +12,8 @@ using Platform::Rtl::EValidationException;
 using Platform::Rtl::IManagerValidationContext;
 using Platform::Rtl::IValidationContext;
 
+namespace ValidationTests {
+
 namespace {
 
 class TItemV : public TObject {
@@ -265,3 +267,5 @@ TEST(ValidationAttributes, PrecisionAndScaleCountTheDigitsOfTheAbsoluteValue) {
     EXPECT_EQ(f, 2);
     EXPECT_TRUE(Ok(v, TRttiValue::FromInteger(123456), c));   // only floating-point values are examined
 }
+
+} // namespace ValidationTests

@@ -15,7 +15,6 @@
 #include "Platform.Db.Testing.h"
 
 using namespace Vantrel::Migration;
-namespace Testing = Platform::Db::Testing;
 
 namespace {
 
@@ -107,7 +106,7 @@ protected:
         }
     }
 
-    Testing::TTempFirebirdDatabase FDatabase;
+    Platform::Db::Testing::TTempFirebirdDatabase FDatabase;
     Platform::Db::IDBConnectionPtr FConnection;
     TConfigure FConfigure{TDefine::Databases::dbFirebird_2_5};
     std::unique_ptr<TExecute> FExecute;

@@ -306,11 +306,6 @@ int PostPedido(const std::string& ANumero) {
     return std::stoi(TJsonValue::Parse(r.Body).Find("Id")->Text());
 }
 
-}
-
-using namespace XDataTest;
-using namespace Vantrel::XData;
-
 TEST(XDataModule, GenericEndpointsOnlyRead) {
     auto& env = TEnvironment::Get();
     const int id = PostPedido("G-1");
@@ -742,15 +737,11 @@ TEST(XDataJobs, JobServiceAnswersProgress) {
     server.Stop();
 }
 
-namespace XDataTest {
-
 class TNamedModule : public TVantrelXDataServerModule {
 public:
     TNamedModule(const std::string& AName, const std::string& ABaseUrl, const Vantrel::Core::TLogAppenderList& AAppenders)
         : TVantrelXDataServerModule("", AName, ABaseUrl, nullptr, "Host" + AName, AAppenders) {}
 };
-
-}
 
 TEST(XDataServerHost, SixModulesInOrderStartAndStop) {
     auto& env = TEnvironment::Get();
@@ -811,3 +802,5 @@ TEST(XDataServerHost, FailedStartIsLoggedAndRaised) {
     EXPECT_TRUE(capture->Has("Erro ao iniciar os servidores: "));
     TGlobalServer::SetModuleFactories({});
 }
+
+} // namespace XDataTest

@@ -1,6 +1,7 @@
 // References, detail lists, cascades, large values read on first access, entity events, joined-table
 // inheritance and enumerations stored as text, on the embedded Firebird engine and on PostgreSQL.
 #include <gtest/gtest.h>
+#include "Backends.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Orm.h"
@@ -102,13 +103,7 @@ struct TRegistroSql : TRegistro {
 };
 ZUV_ORM_ENTITY(TRegistroSql)
 
-}
-
-using namespace AssocTest;
-
 namespace {
-
-enum class TBackend { Firebird, PostgreSQL };
 
 class Associations : public ::testing::TestWithParam<TBackend> {
 protected:
@@ -801,3 +796,5 @@ TEST(SubclassCriteria, ParentTableIsJoinedOnceByThePrimaryJoinColumn) {
 
 INSTANTIATE_TEST_SUITE_P(Backends, Associations, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
                          [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
+
+} // namespace AssocTest

@@ -5,6 +5,7 @@
 #include <map>
 #include <regex>
 #include <stdexcept>
+#include "Backends.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "TestModel.h"
@@ -37,8 +38,6 @@ const bool GeneratorRegistered = [] {
     });
     return true;
 }();
-
-enum class TBackend { Firebird, PostgreSQL };
 
 struct RDatabase {
     std::unique_ptr<Platform::Db::Testing::TTempFirebirdDatabase> Firebird;

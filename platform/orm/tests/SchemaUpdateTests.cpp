@@ -1,5 +1,6 @@
 // The schema updater on the embedded Firebird engine and on the loopback PostgreSQL server.
 #include <gtest/gtest.h>
+#include "Backends.h"
 #include "Platform.Db.Query.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Orm.Manager.h"
@@ -157,8 +158,6 @@ const bool Registered = [] {
     return true;
 }();
 
-enum class TBackend { Firebird, PostgreSQL };
-
 class SchemaUpdate : public ::testing::TestWithParam<TBackend> {
 protected:
     void SetUp() override {
@@ -204,10 +203,6 @@ protected:
     std::unique_ptr<Platform::Db::Testing::TTempPostgresDatabase> FPostgres;
     std::shared_ptr<Platform::Db::IDBConnection> FConnection;
 };
-
-}
-
-using namespace SchemaTest;
 
 TEST_P(SchemaUpdate, CreatesTheMappedStructureAndNothingTheSecondTime) {
     auto first = Update();
@@ -446,3 +441,5 @@ TEST_P(SchemaUpdate, RunsInsideAScopeShareOneReadingOfTheCatalogueUntilAStructur
 
 INSTANTIATE_TEST_SUITE_P(Backends, SchemaUpdate, ::testing::Values(TBackend::Firebird, TBackend::PostgreSQL),
                          [](const auto& info) { return info.param == TBackend::Firebird ? "Firebird" : "PostgreSQL"; });
+
+} // namespace SchemaTest

@@ -17,7 +17,7 @@ using namespace Zuv::Dam;
 using Platform::Report::TPreparedReportPtr;
 using Platform::Rtl::EncodeDate;
 using Platform::Rtl::TDecimal;
-namespace Testing = Platform::Report::Testing;
+namespace RT = Platform::Report::Testing;
 
 namespace {
 
@@ -72,7 +72,7 @@ private:
     Platform::Report::TShowReportHandler FPrevious;
 };
 
-std::size_t Count(const std::string& text, const std::string& what) {
+std::size_t Occurrences(const std::string& text, const std::string& what) {
     std::size_t n = 0;
     for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size()))
         ++n;
@@ -168,14 +168,16 @@ TEST(BoletoLayout, OnePreviewShowsEveryQueuedSlipAndEmptiesTheQueue) {
     EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
     ASSERT_EQ(preview.Shown.size(), 1u);
     const std::string text = AllText(*preview.Shown[0]);
-    EXPECT_EQ(Count(text, TLayoutBoleto::Dados(a, EncodeDate(2024, 3, 2)).txtLinhaDigitavel), 1u) << text;
-    EXPECT_EQ(Count(text, TLayoutBoleto::Dados(b, EncodeDate(2024, 3, 2)).txtLinhaDigitavel), 1u) << text;
+    EXPECT_EQ(Occurrences(text, TLayoutBoleto::Dados(a, EncodeDate(2024, 3, 2)).txtLinhaDigitavel), 1u)
+        << text;
+    EXPECT_EQ(Occurrences(text, TLayoutBoleto::Dados(b, EncodeDate(2024, 3, 2)).txtLinhaDigitavel), 1u)
+        << text;
 
     // Nothing queued: the next preview holds no slip.
     b.Visualizar();
     ASSERT_EQ(preview.Shown.size(), 2u);
     const std::string vazio = AllText(*preview.Shown[1]);
-    EXPECT_EQ(Count(vazio, "Ficha de Compensação"), 0u) << vazio;
+    EXPECT_EQ(Occurrences(vazio, "Ficha de Compensação"), 0u) << vazio;
 }
 
 TEST(BoletoLayout, TheThreeModels) {
@@ -204,7 +206,7 @@ TEST(BoletoLayout, TheThreeModels) {
         const auto& r = *preview.Shown.back();
         EXPECT_EQ(r.Pages.size(), c.paginas) << static_cast<int>(c.modelo);
         const std::string text = AllText(r);
-        EXPECT_EQ(Count(text, "Ficha de Compensação"), static_cast<std::size_t>(c.titulos)) << text;
+        EXPECT_EQ(Occurrences(text, "Ficha de Compensação"), static_cast<std::size_t>(c.titulos)) << text;
         for (const auto& p : c.presentes)
             EXPECT_NE(text.find(p), std::string::npos) << p << "\n" << text;
         for (const auto& a : c.ausentes)
@@ -220,7 +222,7 @@ TEST(BoletoLayout, TheThreeModels) {
 
 TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
     for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
-        ASSERT_TRUE(Testing::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
+        ASSERT_TRUE(RT::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
     const auto pasta = std::filesystem::temp_directory_path() / ("zuv-boleto-" + std::to_string(::getpid()));
     std::filesystem::create_directories(pasta);
     const std::string pdf = (pasta / "boletos.pdf").string();
@@ -237,19 +239,19 @@ TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
     EXPECT_TRUE(TLayoutBoleto::Instancia().Boletos().empty());
 
     int code = 0;
-    const std::string text = Testing::RunCommand("pdftotext -layout '" + pdf + "' -", &code);
+    const std::string text = RT::RunCommand("pdftotext -layout '" + pdf + "' -", &code);
     ASSERT_EQ(code, 0);
     EXPECT_NE(text.find(da.txtLinhaDigitavel), std::string::npos) << text;
     EXPECT_NE(text.find(db.txtLinhaDigitavel), std::string::npos) << text;
     EXPECT_NE(text.find("JOSÉ ANTÔNIO DA CONCEIÇÃO"), std::string::npos) << text;
 
-    Testing::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + (pasta / "pagina").string() + "'", &code);
+    RT::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + (pasta / "pagina").string() + "'", &code);
     ASSERT_EQ(code, 0);
     std::vector<std::string> decodificados;
     for (const auto& entry : std::filesystem::directory_iterator(pasta)) {
         if (entry.path().extension() != ".png")
             continue;
-        std::string lidos = Testing::RunCommand(
+        std::string lidos = RT::RunCommand(
             "zbarimg --quiet --raw -Sdisable -Si25.enable '" + entry.path().string() + "'", &code);
         for (std::size_t at = 0, fim; at < lidos.size(); at = fim + 1) {
             fim = std::min(lidos.find('\n', at), lidos.size());
@@ -268,7 +270,7 @@ TEST(BoletoLayout, PdfOfTwoSlipsWithTheirTypedLinesAndBarcodes) {
 
 TEST(BoletoLayout, ASlipTemplateWrittenOutAndEditedPrintsItsTextWithADecodingBarcode) {
     for (const char* tool : {"pdftotext", "pdftoppm", "zbarimg"})
-        ASSERT_TRUE(Testing::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
+        ASSERT_TRUE(RT::HasProgram(tool)) << tool << " is missing: scripts/install-deps.sh installs it";
     const auto pasta = std::filesystem::temp_directory_path() / ("zuv-modelo-boleto-" + std::to_string(::getpid()));
     std::filesystem::create_directories(pasta);
     Platform::Report::EnsureGuiApplication();
@@ -300,7 +302,7 @@ TEST(BoletoLayout, ASlipTemplateWrittenOutAndEditedPrintsItsTextWithADecodingBar
         t.Preparar();
         EXPECT_TRUE(t.SalvarPDF(APdf));
         int code = 0;
-        const std::string text = Testing::RunCommand("pdftotext -layout '" + APdf + "' -", &code);
+        const std::string text = RT::RunCommand("pdftotext -layout '" + APdf + "' -", &code);
         EXPECT_EQ(code, 0);
         return text;
     };
@@ -310,12 +312,12 @@ TEST(BoletoLayout, ASlipTemplateWrittenOutAndEditedPrintsItsTextWithADecodingBar
     EXPECT_NE(text.find(dados.txtLinhaDigitavel), std::string::npos) << text;
     EXPECT_EQ(text.find("Comprovante de Entrega"), std::string::npos) << text;
     int code = 0;
-    Testing::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + (pasta / "pagina").string() + "'", &code);
+    RT::RunCommand("pdftoppm -r 300 -gray -png '" + pdf + "' '" + (pasta / "pagina").string() + "'", &code);
     ASSERT_EQ(code, 0);
     std::string lidos;
     for (const auto& entry : std::filesystem::directory_iterator(pasta))
         if (entry.path().extension() == ".png")
-            lidos += Testing::RunCommand(
+            lidos += RT::RunCommand(
                 "zbarimg --quiet --raw -Sdisable -Si25.enable '" + entry.path().string() + "'", &code);
     EXPECT_NE(lidos.find(dados.CodigoBarra), std::string::npos) << lidos;
 

@@ -18,7 +18,7 @@ namespace {
 
 class DamCodes : public testing::Test {
 protected:
-    static void SetUpTestSuite() { FDb = new Testing::TModelDatabase(); }
+    static void SetUpTestSuite() { FDb = new Zuv::Model::Testing::TModelDatabase(); }
     static void TearDownTestSuite() {
         delete FDb;
         FDb = nullptr;
@@ -98,13 +98,13 @@ public:
     void BankLookups();
 
 protected:
-    static Testing::TModelDatabase* FDb;
+    static Zuv::Model::Testing::TModelDatabase* FDb;
     std::unique_ptr<Vantrel::Persistence::TGenericDAO<>> FDao;
     std::shared_ptr<TBanco> FBanco001, FBanco237;
     std::shared_ptr<TConvenio> FFebraban, FBacen, FOutro;
 };
 
-Testing::TModelDatabase* DamCodes::FDb = nullptr;
+Zuv::Model::Testing::TModelDatabase* DamCodes::FDb = nullptr;
 
 } // namespace
 

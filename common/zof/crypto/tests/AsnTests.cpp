@@ -13,15 +13,6 @@ namespace {
 
 class Asn : public TEngineTest {};
 
-template <class E, class F> std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
-
 } // namespace
 
 TEST_F(Asn, DerDecoderVectors) {

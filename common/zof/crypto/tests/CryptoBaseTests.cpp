@@ -2,14 +2,14 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
+#include "CryptoTestFiles.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Zof2.Crypto.Base.h"
 
 using namespace Zof;
+using CryptoTest::Bytes;
 
 namespace {
-
-TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
 
 std::string Pairs(const std::string& name) {
     TX501RDN rdn(name);

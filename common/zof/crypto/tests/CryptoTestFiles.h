@@ -153,6 +153,16 @@ reasons = keyCompromise, CACompromise
     return TFiles::Instance();
 }
 
+// What the call raised as E, or "(nothing raised)".
+template <class E, class F> std::string MessageOf(F f) {
+    try {
+        f();
+    } catch (const E& e) {
+        return e.what();
+    }
+    return "(nothing raised)";
+}
+
 // Registers the engine before each test (the registry tests clear it).
 class TEngineTest : public ::testing::Test {
 protected:

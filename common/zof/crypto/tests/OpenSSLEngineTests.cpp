@@ -6,18 +6,18 @@
 #include <set>
 #include <string>
 #include <vector>
+#include "CryptoTestFiles.h"
 #include "Platform.Rtl.Text.h"
 #include "Zof2.Crypto.OpenSSL.h"
 
 using namespace Zof;
+using CryptoTest::Bytes;
 
 namespace {
 
-TBytes Bytes(const std::string& s) { return TBytes(s.begin(), s.end()); }
-
 std::shared_ptr<ICryptoProvider> Provider() { return std::make_shared<TOpenSSLCryptoProvider>(); }
 
-}
+} // namespace
 
 TEST(OpenSSLEngine, RandomBytes) {
     const auto random = Provider()->SecureRandom();

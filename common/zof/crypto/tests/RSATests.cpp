@@ -11,6 +11,8 @@
 using namespace Zof;
 using namespace CryptoTest;
 
+namespace RsaTests {
+
 namespace {
 
 class RSA : public TEngineTest {
@@ -38,15 +40,6 @@ protected:
         return TFiles::Instance();
     }
 };
-
-template <class E, class F> std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
 
 std::string DigestOption(THashAlgorithm algorithm) {
     return algorithm == THashAlgorithm::SHA1     ? "-sha1"
@@ -290,3 +283,5 @@ TEST(RSAUtils, Pkcs1ReaderAndBlob) {
     // A DER private key is refused where only PEM is taken.
     EXPECT_THROW(TRSAUtils::PemPrivateKeyToKey({0x30, 0x00}, ""), ECryptographicException);
 }
+
+} // namespace RsaTests

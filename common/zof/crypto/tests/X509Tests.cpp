@@ -37,15 +37,6 @@ protected:
     }
 };
 
-template <class E, class F> std::string MessageOf(F f) {
-    try {
-        f();
-    } catch (const E& e) {
-        return e.what();
-    }
-    return "(nothing raised)";
-}
-
 TStringArray Texts(std::initializer_list<const char*> texts) {
     return TStringArray(texts.begin(), texts.end());
 }
