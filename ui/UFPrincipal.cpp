@@ -130,6 +130,12 @@ TFPrincipal::TFPrincipal(QWidget* AParent)
 }
 
 TFPrincipal::~TFPrincipal() {
+    // The tab area and the screens outlive this body (QWidget deletes its children later): closing them announces
+    // the next active tab and titles, which must no longer reach this window's handlers.
+    FHost->disconnect(this);
+    for (QMdiSubWindow* sub : FHost->subWindowList())
+        if (sub->widget())
+            sub->widget()->disconnect(this);
     qApp->removeEventFilter(this);
     FObserver->Window = nullptr;
     auto& manager = FormManager();
