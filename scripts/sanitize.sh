@@ -30,6 +30,8 @@ if [ "$kind" = thread ] && [ ${#args[@]} -eq 0 ]; then
   for suite in "${suites[@]}"; do
     targets+=(--target "${suite}_tests")
   done
+  # The app label also holds the disk tests, whose program is a target of its own.
+  targets+=(--target app_disk_tests)
 fi
 # The test build's flags (scripts/test.sh): little optimisation, each target one unity batch, no benchmarks; line
 # tables only (-g1) so that a report names the lines without the cost of full debug information.
