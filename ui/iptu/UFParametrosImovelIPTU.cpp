@@ -26,16 +26,13 @@
 #include "UFIPTUDialogos.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
+#include "Vantrel.UI.Texto.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
 
 namespace Zuv::Ui::Iptu {
 
 namespace {
-
-QString Q(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
 
 QTableWidget* NovaTabela(QWidget* AParent, const char* ANome) {
     auto* t = new QTableWidget(AParent);

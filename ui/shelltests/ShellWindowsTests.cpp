@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <cmath>
+#include <QPointer>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTest>
@@ -273,6 +274,32 @@ TEST_F(ShellWindowsTest, TheCaptionFollowsTheActiveTabAndIsPlainAgainWhenTheLast
     QApplication::processEvents();
     EXPECT_EQ(principal.QtdJanelas(), 0);
     EXPECT_EQ(principal.windowTitle(), "ZUV12D - Fenadral");
+}
+
+// The program's end with screens still open: the window goes first and its children after it, and what closing
+// them announces (the next active tab, their titles) must no longer reach the window's handlers. Under the
+// sanitizers a handler run on the half-destroyed window is reported.
+TEST_F(ShellWindowsTest, TheMainWindowGoesWithScreensStillOpen) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    auto principal = std::make_unique<TFPrincipal>();
+    principal->SetMonitorar(false);
+    principal->resize(1000, 700);
+    principal->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(principal.get()));
+    QPointer<QWidget> ultima;
+    for (const char* titulo : {"Tabela de Bancos", "Tabela de Receitas Tributárias", "Tabela de Feriados"}) {
+        auto* tela = new QWidget;
+        tela->setAttribute(Qt::WA_DeleteOnClose);
+        tela->setWindowTitle(QString::fromUtf8(titulo));
+        principal->Host()->AddChild(tela);
+        ultima = tela;
+    }
+    QApplication::processEvents();
+    ASSERT_EQ(principal->QtdJanelas(), 3);
+    EXPECT_EQ(principal->windowTitle(), "ZUV12D - Fenadral - [Tabela de Feriados]");
+    principal.reset();
+    QApplication::processEvents();
+    EXPECT_TRUE(ultima.isNull()) << "the screens go with the window";
 }
 
 TEST(SmallRegisters, CertificateTemplateStartsFromTheDefault) {

@@ -26,11 +26,13 @@ std::shared_ptr<Platform::Db::IDBConnection> Admin() {
     return connection;
 }
 
-// The sessions the database server has open on the tenant's database, as it sees them.
+// The sessions the database server has open on the tenant's database for a login, as it sees them. The
+// server's own autovacuum workers visit a database just loaded as no login (and the test's role may not see
+// their other columns), so they are left out by that.
 int Sessions(const TSuiteTestHost& AHost, const std::string& ASlug) {
     static const auto admin = Admin();
     auto query = admin->CreateQuery();
-    query->SetSQLText("SELECT count(*) FROM pg_stat_activity WHERE datname = :D");
+    query->SetSQLText("SELECT count(*) FROM pg_stat_activity WHERE datname = :D AND usesysid IS NOT NULL");
     query->Params().ParamByName("D").SetValue(Platform::Rtl::TValue(AHost.Tenant(ASlug).Name()));
     query->Open();
     return static_cast<int>(query->Fields()[0].AsInteger());
