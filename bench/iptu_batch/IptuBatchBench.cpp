@@ -127,6 +127,7 @@ RMedida Medir(F&& AWork) {
 }
 
 bool GDecimos = false;                 // --tenths
+std::vector<std::string> GErros;        // the last run's first error messages, for a batch that failed
 std::shared_ptr<IDBConnection> GMon;   // --counts: the connection that reads the engine's counters
 
 using TContadores = std::vector<std::pair<std::string, long long>>;
@@ -192,16 +193,21 @@ RMedida Thread(std::shared_ptr<Zuv::Iptu::TThreadIPTU> AThread, const char* ANom
         };
         std::vector<RMarco> marcos;
         const auto antes = GDecimos ? TemposDasThreads() : std::map<int, RTempos>();
-        if (GDecimos) {
+        GErros.clear();
+        if (GDecimos)
             // Noted as the main thread takes each tenth's position notification, delivered as the windows take
             // them.
             execucao.Entrega(Zuv::Iptu::TEntregaNotificacao::EmOrdem);
-            acao = [&](const Zuv::Iptu::Testing::RNotificacao& n, Zuv::Iptu::TThreadIPTU&) {
-                if (n.Tipo == static_cast<int>(Zuv::Iptu::TProcessadorTipoMensagem::pmProcessandoLancamento) &&
-                    n.Posicao > 0 && n.Total >= 10 && (n.Posicao == 1 || n.Posicao % (n.Total / 10) == 0))
-                    marcos.push_back({n.Posicao, TClock::now(), TemposDasThreads()});
-            };
-        }
+        acao = [&](const Zuv::Iptu::Testing::RNotificacao& n, Zuv::Iptu::TThreadIPTU&) {
+            using Zuv::Iptu::TProcessadorTipoMensagem;
+            if ((n.Tipo == static_cast<int>(TProcessadorTipoMensagem::pmErroParametro) ||
+                 n.Tipo == static_cast<int>(TProcessadorTipoMensagem::pmErroLancamento)) &&
+                GErros.size() < 5)
+                GErros.push_back(std::to_string(n.Posicao) + ": " + n.Mensagem);
+            if (GDecimos && n.Tipo == static_cast<int>(TProcessadorTipoMensagem::pmProcessandoLancamento) &&
+                n.Posicao > 0 && n.Total >= 10 && (n.Posicao == 1 || n.Posicao % (n.Total / 10) == 0))
+                marcos.push_back({n.Posicao, TClock::now(), TemposDasThreads()});
+        };
         execucao.Executar(std::move(AThread), acao);
         if (execucao.Erro())
             std::rethrow_exception(execucao.Erro());
@@ -486,6 +492,7 @@ int main(int argc, char** argv) {
             auto c1 = Contadores();
             MostrarContadores("process", n, c0, c1);
             const int processados = Contar(*conexao, nosso, "P");
+            const auto errosProcesso = GErros;
             const bool primeiro = !b;
             if (primeiro)
                 b = std::make_unique<TBare>(amb.Db().Connect(), nosso);
@@ -496,6 +503,10 @@ int main(int argc, char** argv) {
             const int emitidos = Contar(*conexao, nosso, "E");
             if (processados != n || emitidos != n) {
                 std::fprintf(stderr, "batch of %d: %d processed, %d issued\n", n, processados, emitidos);
+                for (const auto& erro : errosProcesso)
+                    std::fprintf(stderr, "  processing: %s\n", erro.c_str());
+                for (const auto& erro : GErros)
+                    std::fprintf(stderr, "  issuing: %s\n", erro.c_str());
                 std::exit(1);
             }
             if (primeiro)
