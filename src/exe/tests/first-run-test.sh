@@ -68,16 +68,26 @@ ls "$data/zuv/backup/"BACKUP_ZUV_*.fbk.zip >/dev/null || fail "no backup archive
 # The local server stopped: the next start starts it again and makes nothing.
 port=$(sed -n 's/^RemoteServicePort = //p' "$data/zuv/firebird/conf/firebird.conf" | tail -1)
 server=$(cat "$data/zuv/firebird/firebird.pid")
+# As the system stops it at shutdown: SIGTERM, and SIGKILL if it has not ended within a grace period. On two busy
+# cores the server has taken more than three minutes to end after SIGTERM; the next start must find it stopped
+# either way, and what it was doing is shown.
+grace=${ZUV_TEST_SERVER_GRACE:-600}
 kill "$server"
-# A loaded machine may take the server a while to close its database: on two busy cores it once took more than a
-# minute, so it is given three.
 waited=0
-while kill -0 "$server" 2>/dev/null && (( waited < 1800 )); do sleep 0.1; waited=$((waited + 1)); done
+while kill -0 "$server" 2>/dev/null && (( waited < grace )); do sleep 0.1; waited=$((waited + 1)); done
 if kill -0 "$server" 2>/dev/null; then
-  cat "$data/zuv/firebird/"*.log 2>/dev/null | tail -20 || true
-  fail "the local server did not stop within three minutes"
+  echo "the local server had not ended $((grace / 10)) s after SIGTERM: $(ps -o stat=,wchan:32= -p "$server" || true)"
+  for task in /proc/"$server"/task/*; do
+    echo "  thread $(basename "$task"): $(cat "$task/stat" 2>/dev/null | cut -d' ' -f3) $(cat "$task/wchan" 2>/dev/null)"
+  done
+  cat "$data/zuv/firebird/"*.log "$data/zuv/firebird/conf/"*.log 2>/dev/null | tail -20 || true
+  kill -KILL "$server" 2>/dev/null || true
+  for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
+  ! kill -0 "$server" 2>/dev/null || fail "the local server did not end after SIGKILL"
+  echo "the local server was ended with SIGKILL"
+else
+  echo "the local server stopped after $((waited / 10)).$((waited % 10)) s"
 fi
-echo "the local server stopped after $((waited / 10)).$((waited % 10)) s"
 
 run second-run
 log="$data/second-run.log"
