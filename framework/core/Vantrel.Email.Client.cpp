@@ -133,7 +133,6 @@ bool Ascii(const std::string& s) {
     return true;
 }
 
-// An encoded word for header text that is not plain ASCII.
 // The Date header: its day and month names are English whatever the locale the program runs in (Qt sets the
 // system's, and a Brazilian one would give "sex, 18 dez"), as mail readers expect.
 std::string MailDate(std::time_t AWhen) {
@@ -149,6 +148,7 @@ std::string MailDate(std::time_t AWhen) {
     return std::string(kDays[tm.tm_wday]) + ", " + day + " " + kMonths[tm.tm_mon] + rest;
 }
 
+// An encoded word for header text that is not plain ASCII.
 std::string HeaderText(const std::string& AText) {
     std::string text = OneLine(AText);
     if (Ascii(text))
