@@ -24,13 +24,15 @@ TValue Nullable(const std::string& AText) { return AText.empty() ? TValue() : TV
 }
 
 void SeedCommon() {
+    // The header's rows every time: the tests of other suites in the same process (in whatever order the build
+    // registers them) change the municipality's parameters and its state.
+    T::Exec("update tb_parametros set nome = 'PREFEITURA MUNICIPAL DE SÃO JOÃO', cnpj = '12345678000195', "
+            "id_logradouro = 1, id_bairro = 1, logomarca1 = null, logomarca2 = null, "
+            "slogan_prefeito = 'Trabalho e Coração'");
+    T::Exec("update tc_cidade set uf = 'SE' where id_cidade = (select id_cidade from tb_logradouro where "
+            "id_logradouro = 1)");
     static std::once_flag once;
     std::call_once(once, [] {
-        T::Exec("update tb_parametros set nome = 'PREFEITURA MUNICIPAL DE SÃO JOÃO', cnpj = '12345678000195', "
-                "id_logradouro = 1, id_bairro = 1, logomarca1 = null, logomarca2 = null, "
-                "slogan_prefeito = 'Trabalho e Coração'");
-        T::Exec("update tc_cidade set uf = 'SE' where id_cidade = (select id_cidade from tb_logradouro where "
-                "id_logradouro = 1)");
         T::Exec("update or insert into tb_servico (id_servico, descricao, iss_aliquota, inss_cobranca, taxa_cobranca, "
                 "reducao_base_calculo) values (90001, 'SERVIÇOS DE INFORMÁTICA', 2, 'N', 'N', 0) matching (id_servico)");
         T::Exec("update or insert into tb_contribuinte (id_contribuinte, tipo, cpf_cnpj, nome, cep, endereco_numero, "
