@@ -373,3 +373,68 @@ TEST_F(PostgreSQL, APooledConnectionKeepsItsStatementsForItsNextUserAndTheyFollo
     EXPECT_EQ(names(*c), 1);
     EXPECT_EQ(prepared(*c), 1);
 }
+
+// Many statements of a transaction sent together: they run in order (a later one sees an earlier one's row), a
+// parameter used twice is bound at both places, and an error is raised with the server's message and state while
+// the statements after it never run; the transaction is then failed, as after any failed statement.
+TEST_F(PostgreSQL, StatementsSentTogetherRunInOrderAndStopAtTheFirstError)
+{
+    const auto batch = [](std::initializer_list<std::pair<const char*, std::vector<TValue>>> statements) {
+        std::vector<RStatementRun> runs;
+        for (const auto& [sql, values] : statements)
+            runs.push_back({sql, values});
+        return runs;
+    };
+    {
+        auto transaction = FConnection->BeginTransaction();
+        auto runs = batch({{"insert into item (id, nome, texto) values (:ID, :N, :N)", {1, std::string("um")}},
+                           {"insert into item (id, nome) values (:ID, :N)", {2, std::string("dois")}},
+                           {"update item set valor = :V where id = :ID", {TValue(TDecimal::Parse("2.50")), 2}},
+                           {"insert into item (id, nome) select id + 10, nome from item where id = :ID", {2}}});
+        FConnection->ExecuteAll(runs);
+        transaction->Commit();
+    }
+    auto query = FConnection->CreateQuery();
+    query->SetSQLText("select string_agg(id || ':' || nome || ':' || coalesce(texto, '-') || ':' || "
+                      "coalesce(valor::text, '-'), ' ' order by id) as r from item");
+    query->Open();
+    EXPECT_EQ(query->FieldByName("r").AsString(), "1:um:um:- 2:dois:-:2.50 12:dois:-:-");
+    query->Close();
+
+    {
+        auto transaction = FConnection->BeginTransaction();
+        auto runs = batch({{"insert into item (id, nome) values (:ID, :N)", {3, std::string("tres")}},
+                           {"insert into item (id, nome) values (:ID, :N)", {1, std::string("repetido")}},
+                           {"insert into item (id, nome) values (:ID, :N)", {4, std::string("quatro")}}});
+        try {
+            FConnection->ExecuteAll(runs);
+            FAIL() << "the repeated key was accepted";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.SqlState(), "23505");
+            EXPECT_EQ(e.Kind(), TDatabaseErrorKind::UniqueViolation);
+            EXPECT_NE(std::string(e.what()).find("duplicate key"), std::string::npos) << e.what();
+        }
+        // The transaction is failed: its statements are refused until it ends.
+        EXPECT_THROW(Exec("select 1"), EDatabaseError);
+        transaction->Rollback();
+    }
+    EXPECT_EQ(CommittedCount(), 3);
+    // The connection is fit for the next statements, and one sent together again reuses its prepared text.
+    const std::size_t prepared = FConnection->CachedStatementCount();
+    {
+        auto transaction = FConnection->BeginTransaction();
+        auto runs = batch({{"insert into item (id, nome) values (:ID, :N)", {5, std::string("cinco")}},
+                           {"insert into item (id, nome) values (:ID, :N)", {6, std::string("seis")}}});
+        FConnection->ExecuteAll(runs);
+        transaction->Commit();
+    }
+    EXPECT_EQ(FConnection->CachedStatementCount(), prepared);
+    EXPECT_EQ(CommittedCount(), 5);
+
+    // Outside a transaction each statement commits as it runs: those before the error stay.
+    auto runs = batch({{"insert into item (id, nome) values (:ID, :N)", {7, std::string("sete")}},
+                       {"insert into item (id, nome) values (:ID, :N)", {7, std::string("sete de novo")}},
+                       {"insert into item (id, nome) values (:ID, :N)", {8, std::string("oito")}}});
+    EXPECT_THROW(FConnection->ExecuteAll(runs), EDatabaseError);
+    EXPECT_EQ(CommittedCount(), 6);
+}
