@@ -1,9 +1,12 @@
 // Named loggers: registry, admission, the bounded event queue with its single consumer, and task mode.
 #include "Vantrel.Logging.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
+#include <deque>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <vector>
 #include "Platform.Rtl.Threads.h"
@@ -230,7 +233,9 @@ std::shared_ptr<TEventQueue> CurrentQueue() {
 // The events of loggers without the queue: one list that one pool task at a time writes in batches, so an
 // event costs its producer a short lock and no task, thread or wake-up of its own. The task runs while events
 // keep coming and ends when the list is empty; the next event starts another. A producer waits only while
-// Capacity events are pending (appenders slower than the events for a long time).
+// Capacity events are pending (appenders slower than the events for a long time). The task takes at most
+// BatchSize events at a time: when the appenders fall behind, the producers waiting for room go on as each batch
+// is written, every request a little later, instead of all of them stopping while the whole list is written.
 class TLogEventBatch {
 public:
     static TLogEventBatch& Instance() {
@@ -267,6 +272,7 @@ public:
 
 private:
     static constexpr std::size_t Capacity = 10000;
+    static constexpr std::size_t BatchSize = 1000;
     using TItem = std::pair<std::shared_ptr<TVLogger>, TLogEvent>;
 
     void Drain() {
@@ -280,7 +286,9 @@ private:
                         FChanged.notify_all();
                     return;
                 }
-                batch.swap(FItems);
+                const auto end = FItems.begin() + static_cast<std::ptrdiff_t>(std::min(FItems.size(), BatchSize));
+                batch.assign(std::make_move_iterator(FItems.begin()), std::make_move_iterator(end));
+                FItems.erase(FItems.begin(), end);
                 if (FWaitingProducers)
                     FChanged.notify_all();
             }
@@ -312,7 +320,7 @@ private:
 
     std::mutex FLock;
     std::condition_variable FChanged;
-    std::vector<TItem> FItems;
+    std::deque<TItem> FItems;
     bool FDraining = false;
     int FWaitingProducers = 0;
     int FWaitingFlush = 0;

@@ -31,9 +31,10 @@ void TSaveLogInDatabaseAppender::DoSend(const Vantrel::Core::TLogEvent& event) {
 }
 
 namespace {
-// A run is shared among at most this many connections, each taking at least MinimumShare records: beyond a few,
-// more connections only make the database server's processors the queue.
-constexpr std::size_t MaximumWriters = 4;
+// A run is shared among at most this many connections, each taking at least MinimumShare records (the pool's ten
+// idle connections hold them). Eight write somewhat more than four; beyond that the writers mostly wait on one
+// another inside the database, whose inserts into one table and its key share the same last pages.
+constexpr std::size_t MaximumWriters = 8;
 constexpr std::size_t MinimumShare = 64;
 }
 

@@ -4,6 +4,7 @@
 #include <mutex>
 #include "Metadata.RestService.h"
 #include "Platform.Di.Container.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Orm.Mapping.h"
 #include "Log.Entidades.h"
 #include "Vantrel.Logging.Appenders.Database.h"
@@ -59,9 +60,30 @@ std::vector<TGlobalModuleFactory>& Factories() {
 
 }
 
-std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate) {
+namespace {
+
+// The central log's rows carry whole request and response bodies, which PostgreSQL compresses as it stores them;
+// with its default method (pglz) that compression was most of the database's work for the log. Its connections
+// ask for lz4 (PostgreSQL 14 and later, where the server was built with it), a fraction of the cost; the stored
+// texts are the same. A server without it keeps its default.
+void PreferFastCompression(Platform::Db::IDBConnection& AConnection) {
+    if (AConnection.DriverID() != "PG")
+        return;
+    try {
+        auto query = AConnection.CreateQuery();
+        query->SetSQLText("SELECT set_config('default_toast_compression', 'lz4', false)");
+        query->Open();
+        query->Close();
+    } catch (const Platform::Db::EDatabaseError&) {
+    }
+}
+
+}
+
+std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate,
+                                                                        bool ALog) {
     return std::make_shared<Platform::Db::TDBConnectionPool>(
-        [ATemplate] {
+        [ATemplate, ALog] {
             auto connection = Vantrel::Persistence::TPersistenceUtils::CloneConnection(ATemplate);
             // A request's statements never wait without limit: the template's own limits, else the defaults
             // ("0" in the template's settings lifts a limit).
@@ -72,6 +94,8 @@ std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shar
             }
             if (!connection->Connected())
                 connection->Connect();
+            if (ALog)
+                PreferFastCompression(*connection);
             return connection;
         },
         Platform::Db::TDBConnectionPool::DefaultSize);
@@ -95,7 +119,7 @@ TGlobalServer::TGlobalServer(std::shared_ptr<Platform::Db::IDBConnection> AAcess
       FAcessoGlobalConnection(std::move(AAcessoGlobalConnection)), FLogGlobalConnection(std::move(ALogGlobalConnection)) {
     FAcessoPool = CloningConnectionPool(FAcessoGlobalConnection);
     Logger()->Debug("FAcessoGlobalConnectionPool criado.");
-    FLogPool = CloningConnectionPool(FLogGlobalConnection);
+    FLogPool = CloningConnectionPool(FLogGlobalConnection, true);
     Logger()->Debug("FLogGlobalConnectionPool criado.");
     const RGlobalModuleArgs args{FAcessoPool, FLogPool, Logger()->Appenders()};
     for (const auto& factory : ModuleFactories())
@@ -128,7 +152,7 @@ TXDataServerManager::TXDataServerManager(std::shared_ptr<Platform::Db::IDBConnec
     FLogger = Vantrel::Core::TVLogger::Create("", "ServerManager", FUseQueue);
     // The central log database and the system log, then the host's own destinations.
     FLogger->AddAppender(std::make_shared<Vantrel::Persistence::TSaveLogInDatabaseAppender>(
-        CloningConnectionPool(FLogGlobalConnection), Platform::Orm::TMappingExplorer::Get("Log")));
+        CloningConnectionPool(FLogGlobalConnection, true), Platform::Orm::TMappingExplorer::Get("Log")));
     FLogger->AddAppender(std::make_shared<Vantrel::Core::TVEventLogJsonAppender>());
     for (const auto& appender : ALogAppenders)
         FLogger->AddAppender(appender);

@@ -85,8 +85,10 @@ inline constexpr const char* DefaultLockTimeout = "10";
 inline constexpr const char* DefaultStatementTimeout = "60";
 
 // A pool of 10 connections, each a clone of the template connection with its lock and statement time limits
-// ("LockTimeout", "StatementTimeout"; the defaults above when it has none), connected.
-std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate);
+// ("LockTimeout", "StatementTimeout"; the defaults above when it has none), connected. A pool of the central log
+// (ALog) has its connections store long texts with the database's faster compression where it has one.
+std::shared_ptr<Platform::Db::IDBConnectionPool> CloningConnectionPool(std::shared_ptr<Platform::Db::IDBConnection> ATemplate,
+                                                                        bool ALog = false);
 
 class TXDataServerManager {
 public:

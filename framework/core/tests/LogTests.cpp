@@ -1,6 +1,7 @@
 // Tests of the named loggers and their appenders.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -93,6 +94,19 @@ private:
     std::condition_variable FGate;
     bool FOpen = false;
     std::atomic<bool> FEntered{false};
+};
+
+// Records the size of every run the writer hands it.
+struct TRunAppender : TRecordingAppender {
+    std::mutex RunLock;
+    std::vector<std::size_t> Runs;
+    void SendAll(const std::vector<const TLogEvent*>& events) override {
+        {
+            std::lock_guard lock(RunLock);
+            Runs.push_back(events.size());
+        }
+        TRecordingAppender::SendAll(events);
+    }
 };
 
 class TThrowingAppender : public TLogAppenderBase {
@@ -380,17 +394,6 @@ TEST(LogLogger, TaskModeEventsOfOneProducerArriveInOrderOnOneWriterAtATime) {
 TEST(LogLogger, TaskModeRunsReachEveryAppenderInOrderAndAFailingOneStopsNoOther) {
     // Two loggers with different appenders, their events interleaved: each appender sees its loggers' events
     // in the order they were logged, whole runs at once, and one that throws costs only its own writes.
-    struct TRunAppender : TRecordingAppender {
-        std::mutex RunLock;
-        std::vector<std::size_t> Runs;
-        void SendAll(const std::vector<const TLogEvent*>& events) override {
-            {
-                std::lock_guard lock(RunLock);
-                Runs.push_back(events.size());
-            }
-            TRecordingAppender::SendAll(events);
-        }
-    };
     auto first = TVLogger::Create("", UniqueName("RunsA"), false);
     auto second = TVLogger::Create("", UniqueName("RunsB"), false);
     auto gate = std::make_shared<TGatedAppender>();
@@ -427,6 +430,30 @@ TEST(LogLogger, TaskModeRunsReachEveryAppenderInOrderAndAFailingOneStopsNoOther)
     TVLogger::Flush();
     std::lock_guard lock(shared->RunLock);
     EXPECT_EQ(std::accumulate(shared->Runs.begin(), shared->Runs.end(), std::size_t{0}), 499u);
+}
+
+TEST(LogLogger, TaskModeWritesAPileOfEventsInRunsOfAThousandAtMost) {
+    // The writer takes a thousand pending events at a time, so producers waiting for room go on as each run is
+    // written; every event still arrives once and in order.
+    auto logger = TVLogger::Create("", UniqueName("Pile"), false);
+    auto gate = std::make_shared<TGatedAppender>();
+    auto runs = std::make_shared<TRunAppender>();
+    logger->AddAppender(gate);
+    logger->AddAppender(runs);
+    logger->Info("0");
+    ASSERT_TRUE(WaitUntil([&] { return gate->Entered(); }));
+    std::vector<std::string> all{"0"};
+    for (int i = 1; i < 2500; ++i) {
+        all.push_back(std::to_string(i));
+        logger->Info(all.back());
+    }
+    gate->Release();
+    TVLogger::Flush();
+    EXPECT_EQ(runs->Messages(), all);
+    std::lock_guard lock(runs->RunLock);
+    EXPECT_EQ(std::accumulate(runs->Runs.begin(), runs->Runs.end(), std::size_t{0}), 2500u);
+    EXPECT_LE(*std::max_element(runs->Runs.begin(), runs->Runs.end()), 1000u);
+    EXPECT_GE(runs->Runs.size(), 4u);
 }
 
 TEST(LogLogger, AnEventNoAppenderWritesIsFreedAtOnceAndNeverQueued) {

@@ -757,6 +757,16 @@ TEST(XDataServerHost, SixModulesInOrderStartAndStop) {
             // Requests on the global pools run under the default lock and statement time limits.
             EXPECT_EQ(DefaultLockTimeout, args.AcessoPool->GetConnection()->Params().Value("LockTimeout"));
             EXPECT_EQ(DefaultStatementTimeout, args.LogPool->GetConnection()->Params().Value("StatementTimeout"));
+            // The central log's connections store their long texts with lz4; the other pools keep the server's
+            // default.
+            const auto compression = [](const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool) {
+                auto query = APool->GetConnection()->CreateQuery();
+                query->SetSQLText("SELECT current_setting('default_toast_compression') AS C");
+                query->Open();
+                return query->FieldByName("C").AsString();
+            };
+            EXPECT_EQ("lz4", compression(args.LogPool));
+            EXPECT_EQ("pglz", compression(args.AcessoPool));
             return std::make_shared<TNamedModule>(name, url + "m" + std::to_string(i), args.Appenders);
         });
     TGlobalServer::SetModuleFactories(factories);
