@@ -188,18 +188,32 @@ int main(int argc, char** argv) {
         std::printf("%-16s ratio stack/bare: throughput %.2f, p99 latency %.2f\n", c.Name,
                     Bench::Ratio(a.RequestsPerSecond, b.RequestsPerSecond), Bench::Ratio(a.P99Ms, b.P99Ms));
     }
-    // A restart (cold caches: new pools, connections, prepared statements and mapper state), then Get by id in
-    // slices of one second, beside the warm figure of the same case.
+    // Get by id in slices of one second on the warm server, then after a restart (cold caches: new pools,
+    // connections, prepared statements and mapper state) the same slices: the median of each after its first
+    // second, and their ratio, compare like with like (a slice is one sample, the figures above the best round).
     {
+        const auto& c = cases.front();
+        const int slices = std::max(3, seconds);
+        const auto sliced = [&](const char* AWhen) {
+            std::printf("%s, %s in slices of 1 s:", AWhen, c.Name);
+            std::vector<double> rates;
+            for (int slice = 0; slice < slices; ++slice) {
+                const auto r =
+                    Bench::LoadWith(open(port), c.Stack, authorization, clients, std::chrono::milliseconds(1000));
+                std::printf(" %.0f req/s (p99 %.3f ms, failures %d)%s", r.RequestsPerSecond, r.P99Ms, r.Failures,
+                            slice + 1 < slices ? "," : "\n");
+                if (slice > 0)
+                    rates.push_back(r.RequestsPerSecond);
+            }
+            std::sort(rates.begin(), rates.end());
+            return rates[rates.size() / 2];
+        };
+        const double warm = sliced("warm");
         host.Stop();
         host.Start();
-        const auto& c = cases.front();
-        std::printf("after a restart, %s in slices of 1 s:", c.Name);
-        for (int slice = 0; slice < std::max(3, seconds); ++slice) {
-            const auto r = Bench::LoadWith(open(port), c.Stack, authorization, clients, std::chrono::milliseconds(1000));
-            std::printf(" %.0f req/s (p99 %.3f ms, failures %d)%s", r.RequestsPerSecond, r.P99Ms, r.Failures,
-                        slice + 1 < std::max(3, seconds) ? "," : "\n");
-        }
+        const double cold = sliced("after a restart");
+        std::printf("after the first second, median slice: warm %.0f req/s, after the restart %.0f req/s, ratio %.2f\n",
+                    warm, cold, Bench::Ratio(cold, warm));
     }
     std::error_code ignored;
     std::printf("request log: %ju bytes\n", static_cast<std::uintmax_t>(std::filesystem::file_size(requestLog, ignored)));
