@@ -1,6 +1,5 @@
 // Driver parameters by name.
 #include "Platform.Db.Connection.h"
-#include "Platform.Db.Query.h"
 #include "Platform.Db.SqlNames.h"
 #include <algorithm>
 #include <cctype>
@@ -39,20 +38,6 @@ std::vector<std::string> TConnectionParams::Names() const {
     std::vector<std::string> names;
     for (const auto& p : FValues) names.push_back(p.first);
     return names;
-}
-
-void IDBConnection::ExecuteAll(std::vector<RStatementRun>& AStatements) {
-    for (auto& statement : AStatements) {
-        auto query = CreateQuery();
-        query->SetSQLText(statement.Sql);
-        auto& params = query->Params();
-        if (static_cast<std::size_t>(params.Count()) != statement.Values.size())
-            throw EDatabaseError("The statement has " + std::to_string(params.Count()) + " parameters and " +
-                                 std::to_string(statement.Values.size()) + " values");
-        for (std::size_t i = 0; i < statement.Values.size(); ++i)
-            params[static_cast<int>(i)].SetValue(std::move(statement.Values[i]));
-        query->ExecSQL();
-    }
 }
 
 namespace {

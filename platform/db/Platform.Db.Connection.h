@@ -9,7 +9,6 @@
 #include <utility>
 #include <vector>
 #include "Platform.Rtl.Exceptions.h"
-#include "Platform.Rtl.Variant.h"
 
 namespace Platform::Db {
 
@@ -94,13 +93,6 @@ public:
 // else it returns a nested handle (see IDBTransaction). Every query of the connection runs in the open
 // transaction; a statement run while none is open commits at once (a result set read outside a transaction
 // commits when it is read to the end or closed).
-// One statement of IDBConnection::ExecuteAll: its text, with :NAME parameters, and the values of its parameters in
-// the order in which they first appear in the text.
-struct RStatementRun {
-    std::string Sql;
-    std::vector<Platform::Rtl::TValue> Values;
-};
-
 class IDBConnection {
 public:
     virtual ~IDBConnection() = default;
@@ -145,12 +137,6 @@ public:
     virtual bool Lost() const { return false; }
     // The number of statements the cache holds.
     virtual std::size_t CachedStatementCount() const { return 0; }
-
-    // Runs statements that return no rows (INSERT, UPDATE, DELETE), in order, and raises the error of the first
-    // that fails, after which none runs. Inside a transaction the PostgreSQL driver sends them all before it
-    // reads the first answer, so they cost the wait for one answer instead of one wait each; the others, and
-    // PostgreSQL outside a transaction, run them one by one as queries of the connection would.
-    virtual void ExecuteAll(std::vector<RStatementRun>& AStatements);
 };
 
 using IDBConnectionPtr = std::shared_ptr<IDBConnection>;

@@ -11,9 +11,7 @@
 #include <cstring>
 #include <list>
 #include <type_traits>
-#include <string_view>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.QueryBase.h"
@@ -1025,17 +1023,6 @@ public:
     void EnterIdle() override {}
     std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
     bool Lost() const override { return FSession->Lost; }
-    void ExecuteAll(std::vector<RStatementRun>& statements) override
-    {
-        // Outside a transaction each statement commits as it runs, as a query's would; a statement of a kind
-        // that is not prepared (or a batch of more texts than the session keeps prepared) runs as a query too.
-        if (!FSession->Conn || !FSession->Explicit || statements.size() < 2 || !Pipelined(statements)) {
-            IDBConnection::ExecuteAll(statements);
-            return;
-        }
-        FSession->EnsureOpen();
-        FSession->Watched([&] { RunPipelined(statements); });
-    }
 
     std::string PasswordVerifier(const std::string& role, const std::string& password)
     {
@@ -1050,113 +1037,6 @@ public:
     }
 
 private:
-    static bool Pipelined(const std::vector<RStatementRun>& statements)
-    {
-        std::unordered_set<std::string_view> texts;
-        for (const auto& statement : statements) {
-            if (!IsPreparedKind(FirstKeyword(statement.Sql))) {
-                return false;
-            }
-            texts.insert(statement.Sql);
-        }
-        return texts.size() <= TPgSession::StatementCacheSize / 2;
-    }
-
-    // Every text is prepared first (one exchange for a text new to the session), then the statements go out in
-    // one pipeline closed by a sync point, and their answers are read in order. After an error the server skips
-    // the rest up to the sync point; the first error is raised once every answer is read, and the connection is
-    // left as it was, in its (failed) transaction.
-    void RunPipelined(std::vector<RStatementRun>& statements)
-    {
-        TPgSession& session = *FSession;
-        struct RSend {
-            std::string Name;
-            RBoundParams Bound;
-            int Count = 0;
-            std::string Key;
-        };
-        std::vector<RSend> sends(statements.size());
-        for (std::size_t i = 0; i < statements.size(); ++i) {
-            auto& statement = statements[i];
-            std::shared_ptr<const RParsedSql> parsed = session.ParsedSql.Find(statement.Sql, true);
-            if (!parsed) {
-                parsed = std::make_shared<const RParsedSql>(ParseSqlParams(statement.Sql, TPlaceholderStyle::Dollar));
-                session.ParsedSql.Add(statement.Sql, true, parsed);
-            }
-            if (parsed->Names.size() != statement.Values.size()) {
-                throw EDatabaseError("The statement has " + std::to_string(parsed->Names.size()) + " parameters and " +
-                                     std::to_string(statement.Values.size()) + " values");
-            }
-            const std::string* text = &parsed->Sql;
-            const std::vector<TValue>* values = &statement.Values;
-            std::string spreadSql;
-            std::vector<TValue> spreadValues;
-            if (parsed->Occurrences.size() > parsed->Names.size()) {
-                SpreadRepeatedParams(*parsed, statement.Values, spreadSql, spreadValues);
-                text = &spreadSql;
-                values = &spreadValues;
-            }
-            RSend& send = sends[i];
-            send.Bound = BindValues(*values);
-            send.Count = static_cast<int>(values->size());
-            send.Key = *text;
-            send.Key.push_back('\0');
-            send.Key.append(reinterpret_cast<const char*>(send.Bound.Types.data()), send.Bound.Types.size() * sizeof(Oid));
-            send.Name = session.StatementFor(send.Key, *text, send.Count, send.Count ? send.Bound.Types.data() : nullptr);
-        }
-        if (PQenterPipelineMode(session.Conn) != 1) {
-            session.Raise(nullptr);
-        }
-        std::size_t sent = 0;
-        for (; sent < sends.size(); ++sent) {
-            const RSend& send = sends[sent];
-            const bool n = send.Count > 0;
-            if (PQsendQueryPrepared(session.Conn, send.Name.c_str(), send.Count, n ? send.Bound.Values.data() : nullptr,
-                                    n ? send.Bound.Lengths.data() : nullptr, n ? send.Bound.Formats.data() : nullptr,
-                                    0) != 1) {
-                break;
-            }
-        }
-        if (sent < sends.size() || PQpipelineSync(session.Conn) != 1) {
-            // Nothing more can go out: the connection broke.
-            const EDatabaseError error = ResultError(nullptr, session.Conn);
-            session.Lost = true;
-            throw EDatabaseError(error.Message(), 0, error.SqlState(), TDatabaseErrorKind::ConnectionLost);
-        }
-        TResult failure;
-        std::size_t failed = 0;
-        for (std::size_t i = 0; i < sent; ++i) {
-            TResult result(PQgetResult(session.Conn));
-            const ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-            if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK && status != PGRES_PIPELINE_ABORTED &&
-                !failure) {
-                failure = std::move(result);
-                failed = i;
-            }
-            if (PQstatus(session.Conn) == CONNECTION_BAD) {
-                break;
-            }
-            // The null that ends the statement's answer.
-            while (TResult rest{PQgetResult(session.Conn)}) {
-            }
-        }
-        if (PQstatus(session.Conn) != CONNECTION_BAD) {
-            TResult sync(PQgetResult(session.Conn));
-            PQexitPipelineMode(session.Conn);
-        }
-        if (PQstatus(session.Conn) == CONNECTION_BAD && !failure) {
-            session.Raise(nullptr);
-        }
-        if (failure) {
-            const char* state = PQresultErrorField(failure.get(), PG_DIAG_SQLSTATE);
-            // A statement gone from the server, or whose tables changed under it, is prepared again next time.
-            if (state && (std::strcmp(state, "0A000") == 0 || std::strcmp(state, "26000") == 0)) {
-                session.Forget(sends[failed].Key);
-            }
-            session.Raise(failure.get());
-        }
-    }
-
     std::shared_ptr<TPgSession> FSession;
 };
 

@@ -1459,8 +1459,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
     }
 
     // The rows of InsertAll: each level's parameters, row after row, written in statements of 64, 16, 4 and 1
-    // rows (a handful of texts a table, so the connection's prepared statements stay few), all of them sent to
-    // the server at once; on Firebird a row a statement, one after the other.
+    // rows (a handful of texts a table, so the connection's prepared statements stay few); on Firebird a row a
+    // statement.
     struct RPendingRows {
         const TClassMap* Level = nullptr;
         const RClassStatements* Fixed = nullptr;
@@ -1508,12 +1508,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 ++rows->Rows;
             }
         }
-        // On PostgreSQL the statements of every table go to the server together (see IDBConnection::ExecuteAll).
-        std::vector<Platform::Db::RStatementRun> runs;
         for (auto& rows : pending)
-            WriteRows(rows, runs);
-        if (!runs.empty())
-            Connection->ExecuteAll(runs);
+            WriteRows(rows);
         // After the rows above, which refer to nothing, so that these may refer to them.
         for (const TObjectRef* o : others) {
             std::array<std::byte, 2048> room;
@@ -1523,7 +1519,7 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
     }
 
-    void WriteRows(RPendingRows& rows, std::vector<Platform::Db::RStatementRun>& runs) {
+    void WriteRows(RPendingRows& rows) {
         const std::size_t width = rows.Fixed->InsertColumns.size();
         const std::string& single = rows.Fixed->Insert;
         const std::string head = single.substr(0, single.rfind(" VALUES (") + 8);
@@ -1549,18 +1545,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 }
                 sql += ")";
             }
+            Run(sql, params, false, false);
             next += count;
-            if (Dialect == TSqlDialect::Firebird) {
-                Run(sql, params, false, false);
-                continue;
-            }
-            if (Explorer->Events().HasSqlExecutingHandlers())
-                Explorer->Events().RaiseSqlExecuting({sql, params});
-            Platform::Db::RStatementRun run{std::move(sql), {}};
-            run.Values.reserve(params.size());
-            for (auto& p : params)
-                run.Values.push_back(std::move(p.Value));
-            runs.push_back(std::move(run));
         }
     }
 

@@ -117,28 +117,6 @@ TEST_P(Faults, ALostSessionIsNeverHandedOutAgainAndTheNextUseConnectsAnew) {
     EXPECT_FALSE(kept->Lost());
 }
 
-TEST_P(Faults, StatementsSentTogetherOnALostSessionRaiseItAndTheNextUseConnectsAnew) {
-    auto c = Connect();
-    auto tx = c->BeginTransaction();
-    Exec(*c, "INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')");
-    KillOtherSessions();
-    std::vector<RStatementRun> runs;
-    for (int id : {3, 4, 5})
-        runs.push_back({"INSERT INTO FILHO (ID, PAI_ID) VALUES (:ID, :PAI)", {id, 1}});
-    const auto e = Raised([&] { c->ExecuteAll(runs); });
-    EXPECT_EQ(e.Kind(), TDatabaseErrorKind::ConnectionLost) << e.what();
-    EXPECT_TRUE(c->Lost());
-    // Its transaction went with the session (ending it may say so).
-    try {
-        tx->Rollback();
-    } catch (const EDatabaseError&) {
-    }
-    tx.reset();
-    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI"), 1);
-    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 0);
-    EXPECT_FALSE(c->Lost());
-}
-
 TEST_P(Faults, KeyViolationsNameTheirConstraint) {
     auto c = Connect();
     struct Case {
