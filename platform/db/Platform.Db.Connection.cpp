@@ -1,5 +1,6 @@
 // Driver parameters by name.
 #include "Platform.Db.Connection.h"
+#include "Platform.Db.Query.h"
 #include "Platform.Db.SqlNames.h"
 #include <algorithm>
 #include <cctype>
@@ -38,6 +39,30 @@ std::vector<std::string> TConnectionParams::Names() const {
     std::vector<std::string> names;
     for (const auto& p : FValues) names.push_back(p.first);
     return names;
+}
+
+void IDBConnection::InsertRows(const std::string& ATable, const std::vector<std::string>& AColumns,
+                               std::vector<Platform::Rtl::TValue>& AValues) {
+    const std::size_t width = AColumns.size();
+    if (width == 0 || AValues.size() % width != 0)
+        throw EDatabaseError("Rows of " + std::to_string(width) + " columns cannot hold " +
+                             std::to_string(AValues.size()) + " values");
+    if (AValues.empty())
+        return;
+    std::string columns, params;
+    for (std::size_t c = 0; c < width; ++c) {
+        columns += (c ? ", " : "") + AColumns[c];
+        params += (c ? ", :P" : ":P") + std::to_string(c + 1);
+    }
+    auto transaction = BeginTransaction();
+    auto query = CreateQuery();
+    query->SetSQLText("INSERT INTO " + ATable + " (" + columns + ") VALUES (" + params + ")");
+    for (std::size_t row = 0; row < AValues.size(); row += width) {
+        for (std::size_t c = 0; c < width; ++c)
+            query->Params()[static_cast<int>(c)].SetValue(std::move(AValues[row + c]));
+        query->ExecSQL();
+    }
+    transaction->Commit();
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 #include "Platform.Rtl.Exceptions.h"
+#include "Platform.Rtl.Variant.h"
 
 namespace Platform::Db {
 
@@ -137,6 +138,13 @@ public:
     virtual bool Lost() const { return false; }
     // The number of statements the cache holds.
     virtual std::size_t CachedStatementCount() const { return 0; }
+
+    // Inserts rows into one table: ATable and AColumns as an INSERT would name them, AValues row after row in
+    // the columns' order (moved from). The PostgreSQL driver sends them as one COPY, which the server stores for a
+    // fraction of the work of INSERTs of the same rows; the other drivers run one INSERT a row. Either all rows
+    // are inserted or, on an error, none (inside an open transaction, which the error has then ended).
+    virtual void InsertRows(const std::string& ATable, const std::vector<std::string>& AColumns,
+                            std::vector<Platform::Rtl::TValue>& AValues);
 };
 
 using IDBConnectionPtr = std::shared_ptr<IDBConnection>;

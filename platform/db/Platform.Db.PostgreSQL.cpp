@@ -9,6 +9,7 @@
 #include <charconv>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <list>
 #include <type_traits>
 #include <unordered_map>
@@ -533,6 +534,43 @@ std::string TimestampText(TDateTime value)
     return buffer;
 }
 
+// The text form of a value that is neither null nor bytes, and the type it is sent as (0: left to the server, as
+// a quoted literal would be).
+Oid ValueText(const TValue& v, std::string& text)
+{
+    switch (v.Type()) {
+    case TVarType::Integer:
+        text = std::to_string(v.AsInteger());
+        return OidInt4;
+    case TVarType::Int64:
+        text = std::to_string(v.AsInt64());
+        return OidInt8;
+    case TVarType::Decimal:
+        text = v.AsDecimal().ToString();
+        return OidNumeric;
+    case TVarType::Double: {
+        char buffer[64];
+        const auto result = std::to_chars(buffer, buffer + sizeof buffer, v.AsDouble());
+        text.assign(buffer, result.ptr);
+        return OidFloat8;
+    }
+    case TVarType::Boolean:
+        text = v.AsBoolean() ? "true" : "false";
+        return OidBool;
+    case TVarType::DateTime:
+        text = TimestampText(v.AsDateTime());
+        return OidTimestamp;
+    default:
+        text = std::get<std::string>(v.Data());
+        // The server keeps no NUL in a text and the text protocol would end the value there.
+        if (text.find('\0') != std::string::npos) {
+            throw EDatabaseError("A text value holding a NUL character cannot be stored in PostgreSQL", 0, "22021",
+                                 TDatabaseErrorKind::Unrepresentable);
+        }
+        return 0;
+    }
+}
+
 RBoundParams BindValues(const std::vector<TValue>& values)
 {
     RBoundParams bound;
@@ -545,52 +583,16 @@ RBoundParams BindValues(const std::vector<TValue>& values)
     for (std::size_t i = 0; i < n; ++i) {
         const TValue& v = values[i];
         std::string& text = bound.Texts[i];
-        switch (v.Type()) {
-        case TVarType::Null:
+        if (v.IsNull()) {
             continue;
-        case TVarType::Integer:
-            text = std::to_string(v.AsInteger());
-            bound.Types[i] = OidInt4;
-            break;
-        case TVarType::Int64:
-            text = std::to_string(v.AsInt64());
-            bound.Types[i] = OidInt8;
-            break;
-        case TVarType::Decimal:
-            text = v.AsDecimal().ToString();
-            bound.Types[i] = OidNumeric;
-            break;
-        case TVarType::Double: {
-            char buffer[64];
-            const auto result = std::to_chars(buffer, buffer + sizeof buffer, v.AsDouble());
-            text.assign(buffer, result.ptr);
-            bound.Types[i] = OidFloat8;
-            break;
         }
-        case TVarType::Boolean:
-            text = v.AsBoolean() ? "true" : "false";
-            bound.Types[i] = OidBool;
-            break;
-        case TVarType::DateTime:
-            text = TimestampText(v.AsDateTime());
-            bound.Types[i] = OidTimestamp;
-            break;
-        case TVarType::Bytes: {
+        if (v.Type() == TVarType::Bytes) {
             const TBytes& bytes = std::get<TBytes>(v.Data());
             text.assign(bytes.begin(), bytes.end());
             bound.Types[i] = OidBytea;
             bound.Formats[i] = 1;
-            break;
-        }
-        case TVarType::String:
-            // Left untyped, as a quoted literal would be: the server gives it the type the context needs.
-            text = std::get<std::string>(v.Data());
-            // The server keeps no NUL in a text and the text protocol would end the value there.
-            if (text.find('\0') != std::string::npos) {
-                throw EDatabaseError("A text value holding a NUL character cannot be stored in PostgreSQL", 0, "22021",
-                                     TDatabaseErrorKind::Unrepresentable);
-            }
-            break;
+        } else {
+            bound.Types[i] = ValueText(v, text);
         }
         bound.Lengths[i] = static_cast<int>(text.size());
     }
@@ -600,6 +602,38 @@ RBoundParams BindValues(const std::vector<TValue>& values)
         }
     }
     return bound;
+}
+
+// A value as a field of COPY's text format: \N for null, bytes as hexadecimal bytea, and the backslash, tab, line
+// feed and carriage return of a text escaped.
+void AppendCopyField(std::string& out, const TValue& v, std::string& text)
+{
+    if (v.IsNull()) {
+        out += "\\N";
+        return;
+    }
+    if (v.Type() == TVarType::Bytes) {
+        static constexpr char Hex[] = "0123456789abcdef";
+        out += "\\\\x";
+        for (const auto byte : std::get<TBytes>(v.Data())) {
+            const auto b = static_cast<unsigned char>(byte);
+            out += Hex[b >> 4];
+            out += Hex[b & 15];
+        }
+        return;
+    }
+    ValueText(v, text);
+    std::size_t from = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        const char* escaped = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
+        if (escaped) {
+            out.append(text, from, i - from);
+            out += escaped;
+            from = i + 1;
+        }
+    }
+    out.append(text, from, std::string::npos);
 }
 
 TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& scale)
@@ -1023,6 +1057,25 @@ public:
     void EnterIdle() override {}
     std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
     bool Lost() const override { return FSession->Lost; }
+    void InsertRows(const std::string& table, const std::vector<std::string>& columns,
+                    std::vector<TValue>& values) override
+    {
+        const std::size_t width = columns.size();
+        if (width == 0 || values.size() % width != 0) {
+            throw EDatabaseError("Rows of " + std::to_string(width) + " columns cannot hold " +
+                                 std::to_string(values.size()) + " values");
+        }
+        if (values.empty()) {
+            return;
+        }
+        std::string command = "COPY " + table + " (";
+        for (std::size_t c = 0; c < width; ++c) {
+            command += (c ? ", " : "") + columns[c];
+        }
+        command += ") FROM STDIN";
+        FSession->EnsureOpen();
+        FSession->Watched([&] { CopyIn(command, width, values); });
+    }
 
     std::string PasswordVerifier(const std::string& role, const std::string& password)
     {
@@ -1037,6 +1090,53 @@ public:
     }
 
 private:
+    // The rows go out in pieces of about 64 KB as they are written. A value the server could not keep ends the
+    // copy with that error before anything is stored; so does any error of the server, raised once the copy ended.
+    void CopyIn(const std::string& command, std::size_t width, const std::vector<TValue>& values)
+    {
+        PGconn* conn = FSession->Conn;
+        TResult start(PQexec(conn, command.c_str()));
+        if (!start || PQresultStatus(start.get()) != PGRES_COPY_IN) {
+            FSession->Raise(start.get());
+        }
+        constexpr std::size_t Piece = 64 * 1024;
+        std::string data, text;
+        data.reserve(Piece + 16 * 1024);
+        bool sent = true;
+        std::exception_ptr refused;
+        try {
+            for (std::size_t i = 0; i < values.size() && sent; ++i) {
+                AppendCopyField(data, values[i], text);
+                data += (i + 1) % width == 0 ? '\n' : '\t';
+                if (data.size() >= Piece) {
+                    sent = PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
+                    data.clear();
+                }
+            }
+        } catch (const EDatabaseError&) {
+            refused = std::current_exception();
+        }
+        if (sent && !refused && !data.empty()) {
+            sent = PQputCopyData(conn, data.data(), static_cast<int>(data.size())) == 1;
+        }
+        if (sent) {
+            sent = PQputCopyEnd(conn, refused ? "a value could not be sent" : nullptr) == 1;
+        }
+        TResult end(sent ? PQgetResult(conn) : nullptr);
+        while (sent && PQstatus(conn) != CONNECTION_BAD) {
+            TResult rest(PQgetResult(conn));
+            if (!rest) {
+                break;
+            }
+        }
+        if (refused) {
+            std::rethrow_exception(refused);
+        }
+        if (!end || PQresultStatus(end.get()) != PGRES_COMMAND_OK) {
+            FSession->Raise(end.get());
+        }
+    }
+
     std::shared_ptr<TPgSession> FSession;
 };
 

@@ -1458,9 +1458,8 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
         }
     }
 
-    // The rows of InsertAll: each level's parameters, row after row, written in statements of 64, 16, 4 and 1
-    // rows (a handful of texts a table, so the connection's prepared statements stay few); on Firebird a row a
-    // statement.
+    // The rows of InsertAll: each level's parameters, row after row, written on PostgreSQL as one COPY a table
+    // (IDBConnection::InsertRows), on Firebird a row a statement.
     struct RPendingRows {
         const TClassMap* Level = nullptr;
         const RClassStatements* Fixed = nullptr;
@@ -1521,32 +1520,39 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
 
     void WriteRows(RPendingRows& rows) {
         const std::size_t width = rows.Fixed->InsertColumns.size();
-        const std::string& single = rows.Fixed->Insert;
-        const std::string head = single.substr(0, single.rfind(" VALUES (") + 8);
-        std::size_t next = 0;
-        while (next < rows.Rows) {
-            const std::size_t left = rows.Rows - next;
-            // Firebird's INSERT takes one row of values.
-            const std::size_t count = Dialect == TSqlDialect::Firebird ? 1
-                                      : left >= 64                    ? 64
-                                      : left >= 16                    ? 16
-                                      : left >= 4                     ? 4
-                                                                      : 1;
+        if (Dialect != TSqlDialect::Firebird) {
+            std::vector<std::string> columns;
+            columns.reserve(width);
+            for (std::size_t index : rows.Fixed->InsertColumns)
+                columns.push_back(rows.Level->Columns[index].ColumnName);
+            const std::string table = rows.Level->QualifiedTable();
+            if (Explorer->Events().HasSqlExecutingHandlers()) {
+                std::string sql = "COPY " + table + " (";
+                for (std::size_t c = 0; c < width; ++c)
+                    sql += (c ? ", " : "") + columns[c];
+                sql += ") FROM STDIN";
+                for (std::size_t i = 0; i < rows.Params.size(); ++i)
+                    rows.Params[i].Name = ParamName(i + 1);
+                Explorer->Events().RaiseSqlExecuting({sql, rows.Params});
+            }
+            std::vector<TValue> values;
+            values.reserve(rows.Params.size());
+            for (auto& p : rows.Params)
+                values.push_back(std::move(p.Value));
+            Connection->InsertRows(table, columns, values);
+            return;
+        }
+        // Firebird's INSERT takes one row of values.
+        const std::string& sql = rows.Fixed->Insert;
+        for (std::size_t row = 0; row < rows.Rows; ++row) {
             std::vector<RSqlParam> params;
-            params.reserve(count * width);
-            std::string sql = head;
-            for (std::size_t r = 0; r < count; ++r) {
-                sql += r == 0 ? "(" : ", (";
-                for (std::size_t n = 0; n < width; ++n) {
-                    RSqlParam& p = rows.Params[(next + r) * width + n];
-                    p.Name = ParamName(params.size() + 1);
-                    sql += (n == 0 ? ":" : ", :") + p.Name;
-                    params.push_back(std::move(p));
-                }
-                sql += ")";
+            params.reserve(width);
+            for (std::size_t n = 0; n < width; ++n) {
+                RSqlParam& p = rows.Params[row * width + n];
+                p.Name = ParamName(n + 1);
+                params.push_back(std::move(p));
             }
             Run(sql, params, false, false);
-            next += count;
         }
     }
 

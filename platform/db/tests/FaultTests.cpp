@@ -12,6 +12,7 @@
 using namespace Platform::Db;
 using Platform::Db::Testing::TTempFirebirdDatabase;
 using Platform::Db::Testing::TTempPostgresDatabase;
+using Platform::Rtl::TValue;
 
 namespace {
 
@@ -115,6 +116,35 @@ TEST_P(Faults, ALostSessionIsNeverHandedOutAgainAndTheNextUseConnectsAnew) {
     EXPECT_EQ(Raised([&] { tx->Commit(); }).Kind(), TDatabaseErrorKind::ConnectionLost);
     EXPECT_EQ(Count(*kept, "SELECT COUNT(*) FROM PAI WHERE NOME = 'um'"), 1);
     EXPECT_FALSE(kept->Lost());
+}
+
+TEST_P(Faults, RowsInsertedTogetherAreAllOrNoneAndALostSessionIsReportedLost) {
+    auto c = Connect();
+    const std::vector<std::string> columns{"ID", "PAI_ID"};
+    std::vector<TValue> values{TValue(1), TValue(1), TValue(2), TValue(1)};
+    c->InsertRows("FILHO", columns, values);
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 2);
+    // A row whose parent does not exist: none of the three is stored.
+    values = {TValue(3), TValue(1), TValue(4), TValue(9), TValue(5), TValue(1)};
+    EXPECT_EQ(Raised([&] { c->InsertRows("FILHO", columns, values); }).Kind(), TDatabaseErrorKind::ForeignKeyViolation);
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 2);
+
+    auto tx = c->BeginTransaction();
+    Exec(*c, "INSERT INTO PAI (ID, NOME) VALUES (2, 'dois')");
+    KillOtherSessions();
+    values = {TValue(6), TValue(1), TValue(7), TValue(2)};
+    const auto e = Raised([&] { c->InsertRows("FILHO", columns, values); });
+    EXPECT_EQ(e.Kind(), TDatabaseErrorKind::ConnectionLost) << e.what();
+    EXPECT_TRUE(c->Lost());
+    // Its transaction went with the session (ending it may say so).
+    try {
+        tx->Rollback();
+    } catch (const EDatabaseError&) {
+    }
+    tx.reset();
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI"), 1);
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 2);
+    EXPECT_FALSE(c->Lost());
 }
 
 TEST_P(Faults, KeyViolationsNameTheirConstraint) {

@@ -373,3 +373,87 @@ TEST_F(PostgreSQL, APooledConnectionKeepsItsStatementsForItsNextUserAndTheyFollo
     EXPECT_EQ(names(*c), 1);
     EXPECT_EQ(prepared(*c), 1);
 }
+
+// Rows inserted together (one COPY) are stored as the same rows inserted through bound parameters would be: texts
+// with the characters COPY escapes, a line that reads as COPY's end mark, nulls in every column, bytes, dates,
+// decimals, a double, booleans and large integers. A key met twice inserts none of the rows, a text with a NUL is
+// refused before anything is stored, and the connection goes on in both cases.
+TEST_F(PostgreSQL, RowsInsertedTogetherAreStoredAsBoundParametersStoreThem)
+{
+    const std::vector<std::string> columns{"id", "nome", "valor", "quando", "dia", "dados", "texto", "ativo", "total"};
+    const auto rows = [](int AFirstId) {
+        const TDateTime when = Platform::Rtl::EncodeDateTime(2024, 2, 29, 13, 45, 30, 250);
+        return std::vector<std::vector<TValue>>{
+            {AFirstId, std::string("Avaliação"), TDecimal::Parse("1234.56"), when, Platform::Rtl::EncodeDate(1999, 12, 31),
+             TBytes{0, 1, '\\', 0xff, '\t', 0}, std::string("tab\there\nnova linha\r\nbarra \\ e \\N fim"), true,
+             std::int64_t{9007199254740993}},
+            {AFirstId + 1, TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()},
+            {AFirstId + 2, std::string("\\."), TValue(2.5), when, when, TBytes{}, std::string("\\.\n\\.\n"), false,
+             std::int64_t{-1}},
+            {AFirstId + 3, std::string(""), TDecimal::Parse("-0.01"), TValue(), TValue(), TValue(), std::string(""),
+             TValue(), TValue()}};
+    };
+    // The same rows through bound parameters, and through InsertRows 100 keys further.
+    auto insert = FConnection->CreateQuery();
+    insert->SetSQLText("insert into item (id, nome, valor, quando, dia, dados, texto, ativo, total) "
+                       "values (:P1, :P2, :P3, :P4, :P5, :P6, :P7, :P8, :P9)");
+    for (const auto& row : rows(1)) {
+        for (std::size_t c = 0; c < row.size(); ++c)
+            insert->Params()[static_cast<int>(c)].SetValue(row[c]);
+        insert->ExecSQL();
+    }
+    std::vector<TValue> values;
+    for (const auto& row : rows(101))
+        values.insert(values.end(), row.begin(), row.end());
+    FConnection->InsertRows("item", columns, values);
+
+    const auto stored = [&](int AFrom, int ATo) {
+        auto query = FConnection->CreateQuery();
+        query->SetSQLText("select string_agg(concat_ws('|', id % 100, coalesce(nome, '<null>'), valor, quando, dia, "
+                          "encode(dados, 'hex'), replace(replace(texto, E'\\n', '<lf>'), E'\\r', '<cr>'), ativo, total), "
+                          "' / ' order by id) as r from item where id between :A and :B");
+        query->ParamByName("A").SetValue(AFrom);
+        query->ParamByName("B").SetValue(ATo);
+        query->Open();
+        return query->FieldByName("r").AsString();
+    };
+    EXPECT_EQ(stored(101, 104), stored(1, 4));
+    EXPECT_EQ(stored(101, 101).substr(0, 60), "1|Avaliação|1234.56|2024-02-29 13:45:30.25|1999-12-31|0001");
+
+    // A key met twice (the second row repeats the first's): none of the rows is stored.
+    values.clear();
+    for (int id : {201, 202, 201})
+        values.insert(values.end(), {TValue(id), std::string("x"), TValue(), TValue(), TValue(), TValue(), TValue(),
+                                     TValue(), TValue()});
+    try {
+        FConnection->InsertRows("item", columns, values);
+        FAIL() << "the repeated key was accepted";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::UniqueViolation) << e.what();
+    }
+    EXPECT_EQ(CommittedCount(), 8);
+    // A text with a NUL: refused before the server stores anything, the connection fit for what follows.
+    values = {TValue(301), std::string("a\0b", 3), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()};
+    try {
+        FConnection->InsertRows("item", columns, values);
+        FAIL() << "the NUL was sent";
+    } catch (const EDatabaseError& e) {
+        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::Unrepresentable) << e.what();
+    }
+    EXPECT_EQ(CommittedCount(), 8);
+    values = {TValue(302), std::string("depois"), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()};
+    FConnection->InsertRows("item", columns, values);
+    EXPECT_EQ(CommittedCount(), 9);
+    // Inside a transaction the rows are its own until it commits.
+    {
+        auto transaction = FConnection->BeginTransaction();
+        values = {TValue(303), std::string("na transação"), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(),
+                  TValue()};
+        FConnection->InsertRows("item", columns, values);
+        EXPECT_EQ(CommittedCount(), 9);
+        transaction->Commit();
+    }
+    EXPECT_EQ(CommittedCount(), 10);
+    std::vector<TValue> uneven(10);
+    EXPECT_THROW(FConnection->InsertRows("item", columns, uneven), EDatabaseError);
+}

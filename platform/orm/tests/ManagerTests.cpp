@@ -723,7 +723,7 @@ TEST_P(ObjectManager, AManagerBetweenOperationsHoldsNoStatement) {
 }
 
 TEST_P(ObjectManager, InsertAllWritesManyRowsAStatementAndTheOthersAsSaveDoes) {
-    // 85 rows: one statement each of 64, 16, 4 and 1 rows on PostgreSQL, a row each on Firebird.
+    // 85 rows: one COPY on PostgreSQL, a statement a row on Firebird.
     std::vector<std::shared_ptr<void>> keep;
     std::vector<TObjectRef> all;
     for (int i = 0; i < 85; ++i) {
@@ -746,9 +746,10 @@ TEST_P(ObjectManager, InsertAllWritesManyRowsAStatementAndTheOthersAsSaveDoes) {
     FManager->InsertAll(all);
 
     const bool fb = GetParam() == TBackend::Firebird;
-    EXPECT_EQ(Statements("INSERT INTO TC_CIDADE").size(), fb ? 85u : 4u);
+    EXPECT_EQ(Statements("INSERT INTO TC_CIDADE").size(), fb ? 85u : 0u);
+    EXPECT_EQ(Statements("COPY TC_CIDADE").size(), fb ? 0u : 1u);
     EXPECT_EQ(Statements("INSERT INTO TB_DAM").size(), 1u);
-    EXPECT_EQ(Statements("INSERT INTO TI_FATOR_ITEM").size(), 1u);
+    EXPECT_EQ(Statements(fb ? "INSERT INTO TI_FATOR_ITEM" : "COPY TI_FATOR_ITEM").size(), 1u);
     EXPECT_TRUE(FManager->IsAttached(EntityRef(dam)));
     EXPECT_FALSE(FManager->IsAttached(all[0]));
     EXPECT_EQ(Scalar("SELECT COUNT(*) FROM TC_CIDADE"), 85);
