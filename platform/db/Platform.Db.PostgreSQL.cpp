@@ -622,18 +622,28 @@ void AppendCopyField(std::string& out, const TValue& v, std::string& text)
         }
         return;
     }
-    ValueText(v, text);
+    // A text is escaped where it lies; the other values are written as their parameters' texts first.
+    const std::string* source = &text;
+    if (v.Type() == TVarType::String) {
+        source = &std::get<std::string>(v.Data());
+        if (source->find('\0') != std::string::npos) {
+            ValueText(v, text);   // refuses it as a parameter would
+        }
+    } else {
+        ValueText(v, text);
+    }
     std::size_t from = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    const std::string& value = *source;
+    for (std::size_t i = 0; i < value.size(); ++i) {
+        const char c = value[i];
         const char* escaped = c == '\\' ? "\\\\" : c == '\t' ? "\\t" : c == '\n' ? "\\n" : c == '\r' ? "\\r" : nullptr;
         if (escaped) {
-            out.append(text, from, i - from);
+            out.append(value, from, i - from);
             out += escaped;
             from = i + 1;
         }
     }
-    out.append(text, from, std::string::npos);
+    out.append(value, from, std::string::npos);
 }
 
 TFieldType FieldTypeOf(Oid type, int modifier, int& size, int& precision, int& scale)
