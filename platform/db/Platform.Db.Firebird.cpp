@@ -488,6 +488,17 @@ void TFbSession::DetachCursorsOf(Firebird::ITransaction* tx) {
 void TFbSession::EndExplicit(bool commit) {
     if (!Explicit) return;
     DetachCursorsOf(Explicit);
+    if (Lost) {
+        // A statement of the transaction already lost the session, and the server ended the transaction with
+        // it: a call would only wait on the dead attachment (the client was once seen waiting without end in a
+        // rollback there). Only the handle is left to release; a commit says that nothing was committed.
+        Explicit->release();
+        Explicit = nullptr;
+        if (commit)
+            throw EDatabaseError("The connection to the database was lost; the transaction was not committed", 0,
+                                 "08006", TDatabaseErrorKind::ConnectionLost);
+        return;
+    }
     // Before the commit, which is when the server checks that no statement holds a table it drops; and
     // statements prepared after a change it rolls back would describe what is no longer there.
     if (MetadataChanged) {

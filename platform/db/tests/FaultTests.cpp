@@ -145,6 +145,16 @@ TEST_P(Faults, RowsInsertedTogetherAreAllOrNoneAndALostSessionIsReportedLost) {
     EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI"), 1);
     EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 2);
     EXPECT_FALSE(c->Lost());
+
+    // A commit after the loss says that nothing was committed, and the rows are not there.
+    tx = c->BeginTransaction();
+    Exec(*c, "INSERT INTO PAI (ID, NOME) VALUES (3, 'tres')");
+    KillOtherSessions();
+    EXPECT_EQ(Raised([&] { c->InsertRows("FILHO", columns, values); }).Kind(), TDatabaseErrorKind::ConnectionLost);
+    EXPECT_EQ(Raised([&] { tx->Commit(); }).Kind(), TDatabaseErrorKind::ConnectionLost);
+    tx.reset();
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM PAI"), 1);
+    EXPECT_EQ(Count(*c, "SELECT COUNT(*) FROM FILHO"), 2);
 }
 
 TEST_P(Faults, KeyViolationsNameTheirConstraint) {
