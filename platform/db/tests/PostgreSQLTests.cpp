@@ -420,26 +420,28 @@ TEST_F(PostgreSQL, RowsInsertedTogetherAreStoredAsBoundParametersStoreThem)
     EXPECT_EQ(stored(101, 104), stored(1, 4));
     EXPECT_EQ(stored(101, 101).substr(0, 60), "1|Avaliação|1234.56|2024-02-29 13:45:30.25|1999-12-31|0001");
 
+    // The error the rows in values are refused with.
+    const auto refusal = [&]() -> EDatabaseError {
+        try {
+            FConnection->InsertRows("item", columns, values);
+        } catch (const EDatabaseError& e) {
+            return e;
+        }
+        ADD_FAILURE() << "the rows were accepted";
+        return EDatabaseError("none");
+    };
     // A key met twice (the second row repeats the first's): none of the rows is stored.
     values.clear();
     for (int id : {201, 202, 201})
         values.insert(values.end(), {TValue(id), std::string("x"), TValue(), TValue(), TValue(), TValue(), TValue(),
                                      TValue(), TValue()});
-    try {
-        FConnection->InsertRows("item", columns, values);
-        FAIL() << "the repeated key was accepted";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::UniqueViolation) << e.what();
-    }
+    const auto repeated = refusal();
+    EXPECT_EQ(repeated.Kind(), TDatabaseErrorKind::UniqueViolation) << repeated.what();
     EXPECT_EQ(CommittedCount(), 8);
     // A text with a NUL: refused before the server stores anything, the connection fit for what follows.
     values = {TValue(301), std::string("a\0b", 3), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()};
-    try {
-        FConnection->InsertRows("item", columns, values);
-        FAIL() << "the NUL was sent";
-    } catch (const EDatabaseError& e) {
-        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::Unrepresentable) << e.what();
-    }
+    const auto nul = refusal();
+    EXPECT_EQ(nul.Kind(), TDatabaseErrorKind::Unrepresentable) << nul.what();
     EXPECT_EQ(CommittedCount(), 8);
     values = {TValue(302), std::string("depois"), TValue(), TValue(), TValue(), TValue(), TValue(), TValue(), TValue()};
     FConnection->InsertRows("item", columns, values);
