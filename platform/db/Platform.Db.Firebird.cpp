@@ -208,10 +208,21 @@ struct TFbSession : IStatementCancel {
                                  "22021", TDatabaseErrorKind::Unrepresentable);
         }
     }
-    // Notes a lost attachment before the error goes on to the caller.
+    // Notes a lost attachment before the error goes on to the caller, and closes our side of it: a server that
+    // ended the attachment may leave its socket open, and whatever the client sends there afterwards (a rollback,
+    // the release of a transaction still open, the detach) would wait for an answer that comes late or never.
     void Noted(const EDatabaseError& e) {
-        if (e.Kind() == TDatabaseErrorKind::ConnectionLost)
-            Lost = true;
+        if (e.Kind() != TDatabaseErrorKind::ConnectionLost)
+            return;
+        Lost = true;
+        if (!Attachment)
+            return;
+        TStatus st;
+        try {
+            Attachment->cancelOperation(st.Get(), fb_cancel_abort);
+        } catch (...) {
+            // Closed already.
+        }
     }
     std::string FromServer(std::string_view bytes) const {
         return Win1252() ? Platform::Rtl::Win1252ToUtf8(bytes) : std::string(bytes);
@@ -490,8 +501,8 @@ void TFbSession::EndExplicit(bool commit) {
     DetachCursorsOf(Explicit);
     if (Lost) {
         // A statement of the transaction already lost the session, and the server ended the transaction with
-        // it: a call would only wait on the dead attachment (the client was once seen waiting without end in a
-        // rollback there). Only the handle is left to release; a commit says that nothing was committed.
+        // it: nothing is sent for it any more (our side of the attachment is closed). Only the handle is left to
+        // release; a commit says that nothing was committed.
         Explicit->release();
         Explicit = nullptr;
         if (commit)
