@@ -41,22 +41,37 @@ std::vector<std::string> TConnectionParams::Names() const {
     return names;
 }
 
-void IDBConnection::InsertRows(const std::string& ATable, const std::vector<std::string>& AColumns,
-                               std::vector<Platform::Rtl::TValue>& AValues) {
+std::string ColumnList(const std::vector<std::string>& AColumns) {
+    std::string list;
+    for (std::size_t c = 0; c < AColumns.size(); ++c)
+        list += (c ? ", " : "") + AColumns[c];
+    return list;
+}
+
+std::string CopyCommand(const std::string& ATable, const std::vector<std::string>& AColumns) {
+    return "COPY " + ATable + " (" + ColumnList(AColumns) + ") FROM STDIN";
+}
+
+void IDBConnection::CheckRows(const std::vector<std::string>& AColumns,
+                              const std::vector<Platform::Rtl::TValue>& AValues) {
     const std::size_t width = AColumns.size();
     if (width == 0 || AValues.size() % width != 0)
         throw EDatabaseError("Rows of " + std::to_string(width) + " columns cannot hold " +
                              std::to_string(AValues.size()) + " values");
+}
+
+void IDBConnection::InsertRows(const std::string& ATable, const std::vector<std::string>& AColumns,
+                               std::vector<Platform::Rtl::TValue>& AValues) {
+    CheckRows(AColumns, AValues);
     if (AValues.empty())
         return;
-    std::string columns, params;
-    for (std::size_t c = 0; c < width; ++c) {
-        columns += (c ? ", " : "") + AColumns[c];
+    const std::size_t width = AColumns.size();
+    std::string params;
+    for (std::size_t c = 0; c < width; ++c)
         params += (c ? ", :P" : ":P") + std::to_string(c + 1);
-    }
     auto transaction = BeginTransaction();
     auto query = CreateQuery();
-    query->SetSQLText("INSERT INTO " + ATable + " (" + columns + ") VALUES (" + params + ")");
+    query->SetSQLText("INSERT INTO " + ATable + " (" + ColumnList(AColumns) + ") VALUES (" + params + ")");
     for (std::size_t row = 0; row < AValues.size(); row += width) {
         for (std::size_t c = 0; c < width; ++c)
             query->Params()[static_cast<int>(c)].SetValue(std::move(AValues[row + c]));

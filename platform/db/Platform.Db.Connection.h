@@ -145,7 +145,16 @@ public:
     // are inserted or, on an error, none (inside an open transaction, which the error has then ended).
     virtual void InsertRows(const std::string& ATable, const std::vector<std::string>& AColumns,
                             std::vector<Platform::Rtl::TValue>& AValues);
+
+protected:
+    // Refuses values that do not fill whole rows of the columns.
+    static void CheckRows(const std::vector<std::string>& AColumns, const std::vector<Platform::Rtl::TValue>& AValues);
 };
+
+// The columns as an INSERT or COPY lists them: "A, B, C".
+std::string ColumnList(const std::vector<std::string>& AColumns);
+// The command with which PostgreSQL's InsertRows copies rows into a table, as SQL logs show it.
+std::string CopyCommand(const std::string& ATable, const std::vector<std::string>& AColumns);
 
 using IDBConnectionPtr = std::shared_ptr<IDBConnection>;
 

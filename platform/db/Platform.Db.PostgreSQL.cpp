@@ -1070,21 +1070,13 @@ public:
     void InsertRows(const std::string& table, const std::vector<std::string>& columns,
                     std::vector<TValue>& values) override
     {
-        const std::size_t width = columns.size();
-        if (width == 0 || values.size() % width != 0) {
-            throw EDatabaseError("Rows of " + std::to_string(width) + " columns cannot hold " +
-                                 std::to_string(values.size()) + " values");
-        }
+        CheckRows(columns, values);
         if (values.empty()) {
             return;
         }
-        std::string command = "COPY " + table + " (";
-        for (std::size_t c = 0; c < width; ++c) {
-            command += (c ? ", " : "") + columns[c];
-        }
-        command += ") FROM STDIN";
+        const std::string command = CopyCommand(table, columns);
         FSession->EnsureOpen();
-        FSession->Watched([&] { CopyIn(command, width, values); });
+        FSession->Watched([&] { CopyIn(command, columns.size(), values); });
     }
 
     std::string PasswordVerifier(const std::string& role, const std::string& password)

@@ -1527,13 +1527,9 @@ struct TManagerCore : std::enable_shared_from_this<TManagerCore> {
                 columns.push_back(rows.Level->Columns[index].ColumnName);
             const std::string table = rows.Level->QualifiedTable();
             if (Explorer->Events().HasSqlExecutingHandlers()) {
-                std::string sql = "COPY " + table + " (";
-                for (std::size_t c = 0; c < width; ++c)
-                    sql += (c ? ", " : "") + columns[c];
-                sql += ") FROM STDIN";
                 for (std::size_t i = 0; i < rows.Params.size(); ++i)
                     rows.Params[i].Name = ParamName(i + 1);
-                Explorer->Events().RaiseSqlExecuting({sql, rows.Params});
+                Explorer->Events().RaiseSqlExecuting({Platform::Db::CopyCommand(table, columns), rows.Params});
             }
             std::vector<TValue> values;
             values.reserve(rows.Params.size());
