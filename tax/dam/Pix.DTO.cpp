@@ -105,6 +105,7 @@ TQRCode TQRCode::FromJson(std::string_view AJson) {
     qr.QrCode = Membro(*json, "QrCode");
     qr.CodigoIdentificadorPagamento = Membro(*json, "CodigoIdentificadorPagamento");
     qr.ValorPagamento = Decimal(*json, "ValorPagamento");
+    qr.TimestampPagamento = Membro(*json, "TimestampPagamento");
     qr.CpfPagador = Inteiro(*json, "CpfPagador");
     qr.CnpjPagador = Inteiro(*json, "CnpjPagador");
     qr.NomeClientePagador = Membro(*json, "NomeClientePagador");

@@ -57,6 +57,19 @@ TEST(PixRecords, RequestJsonAndAnswerReading) {
     EXPECT_EQ(qr.ValorPagamento, TDecimal::Parse("99.9"));
     EXPECT_EQ(qr.CpfPagador, 12345678909);
     EXPECT_EQ(qr.CnpjPagador, 0);
+
+    // The payment time is kept as the service writes it; absent, null or of another kind it stays empty.
+    struct Case {
+        const char* json;
+        const char* timestamp;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"{\"estado_solicitacao\":\"CONCLUIDA\",\"timestamp_pagamento\":\"2026-12-19T14:03:27.512-03:00\"}",
+              "2026-12-19T14:03:27.512-03:00"},
+             {"{\"estado_solicitacao\":\"ATIVA\"}", ""},
+             {"{\"estado_solicitacao\":\"ATIVA\",\"timestamp_pagamento\":null}", ""},
+             {"{\"timestamp_pagamento\":20261219}", ""}})
+        EXPECT_EQ(TQRCode::FromJson(c.json).TimestampPagamento, c.timestamp) << c.json;
     for (const char* ruim : {"", "nada", "[1,2]", "\"texto\"", "{\"qr_code\":"})
         EXPECT_THROW(TQRCode::FromJson(ruim), EPixPayloadInvalido) << ruim;
 }
@@ -113,6 +126,13 @@ TEST(PixClient, PathsTokenAndStatusesAgainstTheDouble) {
     EXPECT_EQ(requisicoes[0].Corpo, guia.ToJson());
 
     EXPECT_EQ(cliente.GetQRCode("12345678000199", "123456", criado.CodigoConciliacaoSolicitante).QrCode, criado.QrCode);
+    // An open code has no payment time; a paid one answers it with the paid value.
+    EXPECT_EQ(criado.TimestampPagamento, "");
+    const TQRCode pago = cliente.CreateQRCode("12345678000199", "123456", guia);
+    dupla.SetEstado(pago.CodigoConciliacaoSolicitante, PixEstadoConcluida, TDecimal::Parse("10.00"));
+    const TQRCode lido = cliente.GetQRCode("12345678000199", "123456", pago.CodigoConciliacaoSolicitante);
+    EXPECT_EQ(lido.ValorPagamento, TDecimal::Parse("10.00"));
+    EXPECT_EQ(lido.TimestampPagamento, "2025-03-07T13:05:09.042Z");
     cliente.BaixarQRCode("12345678000199", "123456", criado.CodigoConciliacaoSolicitante, "11222333000181");
     EXPECT_EQ(dupla.Estado(criado.CodigoConciliacaoSolicitante), PixEstadoRemovida);
     requisicoes = dupla.Requisicoes();
