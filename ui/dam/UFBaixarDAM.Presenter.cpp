@@ -33,7 +33,7 @@ TDecimal MultaPorAtraso(int ADias, const TDecimal& AValorParcela, const TDecimal
         if (multa > teto)
             multa = teto;
     }
-    return multa.Round(2, TRoundingMode::HalfEven);
+    return multa.Round(2, TRoundingMode::HalfAwayFromZero);
 }
 
 std::string JurosSelic(const TSelicFonte& ASelic, TDateTime AVencimento, TDateTime APagamento,
@@ -41,7 +41,8 @@ std::string JurosSelic(const TSelicFonte& ASelic, TDateTime AVencimento, TDateTi
     if (ASelic.FaltaMes(AVencimento, APagamento) > 0)
         return "Tabela SELIC incompleta no período entre " + FormatDateTime("mm/yyyy", AVencimento) + " e " +
                FormatDateTime("mm/yyyy", APagamento) + "!";
-    AJuros = (AValorParcela * ASelic.Acumulada(AVencimento, APagamento) / TDecimal(100)).Round(2, TRoundingMode::HalfEven);
+    AJuros = (AValorParcela * ASelic.Acumulada(AVencimento, APagamento) / TDecimal(100))
+                 .Round(2, TRoundingMode::HalfAwayFromZero);
     return {};
 }
 

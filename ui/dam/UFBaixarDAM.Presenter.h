@@ -23,11 +23,11 @@ struct TSelicFonte {
 };
 
 // The late fine of ADias days: ADias x MultaDiaria % of the installment, at most MultaTeto % of it (no ceiling
-// when the parameters hold none), in cents (halves to even).
+// when the parameters hold none), in cents as its two-decimal column stores them (half away from zero).
 TDecimal MultaPorAtraso(int ADias, const TDecimal& AValorParcela, const TDecimal& AMultaDiaria,
                         const std::optional<TDecimal>& AMultaTeto);
 // "Tabela SELIC incompleta no período entre mm/yyyy e mm/yyyy!" when months lack their rate, else empty; the
-// interest of the installment otherwise.
+// interest of the installment otherwise, in cents as the fine (half away from zero).
 std::string JurosSelic(const TSelicFonte& ASelic, TDateTime AVencimento, TDateTime APagamento,
                        const TDecimal& AValorParcela, TDecimal& AJuros);
 

@@ -441,7 +441,9 @@ bool TCadNotaFiscalPresenter::AdicionarServico(TCampoCadastroNota* AFoco) {
     item.Unidade = CortarTexto(unidade, 5);
     item.Quantidade = *quantidade;
     item.ValorUnitario = *valor;
-    item.ValorTotal = (*quantidade * *valor).Round(2, Platform::Rtl::TRoundingMode::HalfEven);
+    // In cents as the item's two-decimal column stores them (half away from zero): the invoice's total, its taxes
+    // and its slip start from this value.
+    item.ValorTotal = (*quantidade * *valor).Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero);
     // An edited row takes the next order number, so it moves to the end of the order.
     item.Ordem = static_cast<int>(FEdicao.Itens.size()) + 1;
     if (FItemEmEdicao >= 0 && FItemEmEdicao < static_cast<int>(FEdicao.Itens.size()))

@@ -1,6 +1,7 @@
 // The invoice register window's rules without a display on a version-58 database: the provider, service, LC 116
 // item and taker with their change rules, the items editor, the charges on every change, the view mode of an
 // issued invoice, the required fields, the debt question of a duplicate and the save.
+#include <algorithm>
 #include <gtest/gtest.h>
 #include "Entidades.Zuv.h"
 #include "UFCadNotaFiscal.Presenter.h"
@@ -161,6 +162,47 @@ TEST_F(CadastroNota, ItemsEditAndDeleteAdjustTheTotalAndTheOrder) {
     p->ExcluirServico(0);
     EXPECT_FALSE(p->ItensMenuHabilitados());
     EXPECT_EQ(p->TotalServicos(), "R$ 0,00");
+}
+
+// An item's total goes to its two-decimal column in cents as Firebird stores it, half away from zero, and the
+// invoice's total and the base of its ISS start from it: 2,50 x 10,01 (25,025) is 25,03, not 25,02.
+TEST_F(CadastroNota, AnItemsTotalOnHalfACentIsRoundedAsItsColumnStoresIt) {
+    ItemDoServico("01.01");
+    struct Case {
+        const char *Quantidade, *Valor, *Exato, *Texto;
+    };
+    for (const Case& c : std::vector<Case>{{"2,50", "10,01", "25.025", "R$ 25,03"},
+                                           {"0,5", "0,25", "0.125", "R$ 0,13"},
+                                           {"1,5", "0,03", "0.045", "R$ 0,05"},
+                                           {"0,125", "1,00", "0.125", "R$ 0,13"}}) {
+        SCOPED_TRACE(std::string(c.Quantidade) + " x " + c.Valor);
+        const TDecimal coluna =
+            Valor(std::string("SELECT CAST(") + c.Exato + " AS NUMERIC(15,2)) FROM RDB$DATABASE").AsDecimal();
+        // A tie that ties to even would store a cent lower.
+        ASSERT_NE(D(c.Exato).Round(2, Platform::Rtl::TRoundingMode::HalfEven), coluna);
+        auto p = Nova();
+        p->InformarPrestador(std::to_string(PrestadorJ));
+        p->InformarTomador(std::to_string(TomadorPublico));
+        p->SetTipoRecibo("L");
+        Item(*p, "Consultoria", c.Quantidade, c.Valor);
+        ASSERT_EQ(p->Edicao().Itens.size(), 1u);
+        EXPECT_EQ(p->Edicao().Itens[0].ValorTotal, coluna);
+        EXPECT_EQ(p->Calculo().TotalServicos(), coluna);
+        EXPECT_EQ(p->TotalServicos(), c.Texto);
+        const auto& impostos = p->Calculo().Impostos();
+        const auto iss = std::find_if(impostos.begin(), impostos.end(),
+                                      [](const auto& r) { return r.tipo_imposto == "ISS"; });
+        ASSERT_NE(iss, impostos.end());
+        EXPECT_EQ(iss->base_calculo, coluna);
+
+        Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+        ASSERT_TRUE(p->Salvar());
+        const TValue id(p->IdSalva());
+        EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {id}).AsDecimal(), coluna);
+        EXPECT_EQ(Valor("SELECT VALOR_TOTAL FROM TB_NOTA_FISCAL_ITEM WHERE ID_NOTA_FISCAL = ?", {id}).AsDecimal(),
+                  coluna);
+        Mensagens();
+    }
 }
 
 TEST_F(CadastroNota, TheEmissionDateDrivesTheChargesAndTheDueDate) {
