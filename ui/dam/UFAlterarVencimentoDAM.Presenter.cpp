@@ -6,9 +6,19 @@ TAlterarVencimentoPresenter::TAlterarVencimentoPresenter(RDados ADados, TSelicFo
     : FDados(std::move(ADados)), FSelic(std::move(ASelic)) {}
 
 void TAlterarVencimentoPresenter::Iniciar() {
-    DataNovoVencimento = FDados.Hoje.DatePart();
+    // Today only when the change would accept it: a slip not yet due opens without a date, for the clerk to type
+    // the new one, rather than with a date that shows charges and is then refused.
+    const TDateTime hoje = FDados.Hoje.DatePart();
+    if (Posterior(hoje))
+        DataNovoVencimento = hoje;
+    else
+        DataNovoVencimento.reset();
     Multa = Juros = MultaAplicadaPercentual = TDecimal(0);
     Recalcular();
+}
+
+bool TAlterarVencimentoPresenter::Posterior(TDateTime AData) const {
+    return AData > FDados.DataVencimento;
 }
 
 bool TAlterarVencimentoPresenter::JurosHabilitado() const {
@@ -20,6 +30,14 @@ bool TAlterarVencimentoPresenter::JurosHabilitado() const {
 void TAlterarVencimentoPresenter::Recalcular() {
     if (!DataNovoVencimento) {
         Multa = Juros = TDecimal(0);
+        return;
+    }
+    // The charges run from the slip's own due date: a date on or before it is not late and costs nothing (the
+    // days between the two dates count only forwards). What the user typed stays.
+    if (!Posterior(*DataNovoVencimento)) {
+        if (!FDigitouEncargos)
+            Multa = TDecimal(0);
+        Juros = TDecimal(0);
         return;
     }
     if (!FDigitouEncargos)
@@ -35,7 +53,7 @@ TDecimal TAlterarVencimentoPresenter::Total() const {
 }
 
 std::string TAlterarVencimentoPresenter::CalcularSelic() {
-    if (!DataNovoVencimento || !(*DataNovoVencimento > FDados.DataVencimento) || !JurosHabilitado())
+    if (!DataNovoVencimento || !Posterior(*DataNovoVencimento) || !JurosHabilitado())
         return "Informe uma data de vencimento válida!";
     return JurosSelic(FSelic, FDados.DataVencimento, *DataNovoVencimento, FDados.ValorParcela, Juros);
 }
@@ -43,7 +61,7 @@ std::string TAlterarVencimentoPresenter::CalcularSelic() {
 std::string TAlterarVencimentoPresenter::Validar() const {
     if (!DataNovoVencimento)
         return "Informe a nova data de vencimento";
-    if (!(*DataNovoVencimento > FDados.DataVencimento))
+    if (!Posterior(*DataNovoVencimento))
         return "A nova data de vencimento deve ser maior que o vencimento atual!";
     return {};
 }

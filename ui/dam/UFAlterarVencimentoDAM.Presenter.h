@@ -21,10 +21,11 @@ public:
 
     TAlterarVencimentoPresenter(RDados ADados, TSelicFonte ASelic);
 
-    // On show: the new due date today, the three fields 0.
+    // On show: the new due date today when today is after the slip's due date, else none; the three fields 0.
     void Iniciar();
-    // After changes of the date or the three fields. Once the user typed into the late charge or the applied
-    // fine, the late charge is no longer computed.
+    // After changes of the date or the three fields. A date on or before the slip's due date has no late charge
+    // and no interest. Once the user typed into the late charge or the applied fine, the late charge is no
+    // longer computed.
     void Recalcular();
     void UsuarioDigitouEncargos() { FDigitouEncargos = true; }
     std::string CalcularSelic();
@@ -50,6 +51,9 @@ public:
     bool multaPorcentagem = false;
 
 private:
+    // Whether a date is after the slip's due date: the only new due dates the change accepts.
+    bool Posterior(TDateTime AData) const;
+
     RDados FDados;
     TSelicFonte FSelic;
     bool FDigitouEncargos = false;

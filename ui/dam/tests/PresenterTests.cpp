@@ -1,5 +1,6 @@
 // The rules of the payment-slip windows, driven without a display: the settlement and due-date arithmetic, the
 // revenue lines of the register screen, the IPTU list's buttons and checks, and the bank return windows.
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include "Entidades.Zuv.h"
@@ -216,6 +217,128 @@ TEST(AlterarVencimento, LateChargeAppliedFineAndOutputs) {
     q.Recalcular();
     EXPECT_EQ(q.Multa, D("6.60"));
     EXPECT_FALSE(q.multaPorcentagem);
+}
+
+// A new due date on or before the slip's own is not late: no late charge and no interest, whatever the distance
+// between the two dates; the dialog opens on today only when today is a date the change accepts.
+TEST(AlterarVencimento, ADateOnOrBeforeTheDueDateShowsNoCharge) {
+    TSelicDeTeste selic;
+    selic.Taxas = {{{2027, 2}, D("1.00")}};
+    // R$ 165,00 due 15/01/2027, 1 % a day up to 20 %.
+    const auto dados = [](TDateTime AHoje) {
+        return TAlterarVencimentoPresenter::RDados{EncodeDate(2027, 1, 15), D("165.00"), D("1"), D("20"), AHoje};
+    };
+
+    struct Abertura {
+        TDateTime hoje;
+        std::optional<TDateTime> data;
+    };
+    for (const Abertura& c : std::vector<Abertura>{{EncodeDate(2026, 12, 19), std::nullopt},
+                                                   {EncodeDate(2027, 1, 15), std::nullopt},
+                                                   {EncodeDate(2027, 1, 20), EncodeDate(2027, 1, 20)}}) {
+        TAlterarVencimentoPresenter p(dados(c.hoje), selic.Fonte());
+        p.Iniciar();
+        SCOPED_TRACE(Platform::Rtl::DateToStr(c.hoje));
+        EXPECT_EQ(p.DataNovoVencimento, c.data);
+        if (p.DataNovoVencimento) {
+            EXPECT_EQ(p.Validar(), "");
+        } else {
+            EXPECT_EQ(p.Multa, D("0"));
+            EXPECT_EQ(p.ValorAPagarTexto(), "165,00");
+        }
+    }
+
+    struct Caso {
+        TDateTime novo;
+        const char* multa;
+        const char* aPagar;
+        const char* erro;
+    };
+    TAlterarVencimentoPresenter p(dados(EncodeDate(2026, 12, 19)), selic.Fonte());
+    p.Iniciar();
+    const char* const recusa = "A nova data de vencimento deve ser maior que o vencimento atual!";
+    for (const Caso& c : std::vector<Caso>{
+             {EncodeDate(2026, 12, 19), "0", "165,00", recusa},   // today, 27 days before the due date
+             {EncodeDate(2027, 1, 14), "0", "165,00", recusa},
+             {EncodeDate(2027, 1, 15), "0", "165,00", recusa},    // on the due date
+             {EncodeDate(2027, 1, 20), "8.25", "173,25", ""},     // 5 days: 5 %
+             {EncodeDate(2027, 3, 14), "33.00", "198,00", ""}}) {  // 58 days: the 20 % ceiling
+        p.DataNovoVencimento = c.novo;
+        p.Recalcular();
+        SCOPED_TRACE(Platform::Rtl::DateToStr(c.novo));
+        EXPECT_EQ(p.Multa, D(c.multa));
+        EXPECT_EQ(p.Juros, D("0"));
+        EXPECT_EQ(p.ValorAPagarTexto(), c.aPagar);
+        EXPECT_EQ(p.Validar(), c.erro);
+    }
+
+    // Interest worked out for a later month does not stay once the date goes back before the due date.
+    p.DataNovoVencimento = EncodeDate(2027, 3, 10);
+    p.Recalcular();
+    EXPECT_EQ(p.CalcularSelic(), "");
+    EXPECT_EQ(p.Juros, D("3.30"));   // 2 % of 165,00
+    p.DataNovoVencimento = EncodeDate(2027, 1, 10);
+    p.Recalcular();
+    EXPECT_EQ(p.Multa, D("0"));
+    EXPECT_EQ(p.Juros, D("0"));
+    EXPECT_EQ(p.ValorAPagarTexto(), "165,00");
+    EXPECT_EQ(p.CalcularSelic(), "Informe uma data de vencimento válida!");
+
+    // What the user typed as the late charge stays, as for any date.
+    p.UsuarioDigitouEncargos();
+    p.Multa = D("5.00");
+    p.Recalcular();
+    EXPECT_EQ(p.Multa, D("5.00"));
+}
+
+// The fine and the SELIC interest of both dialogs go to the slip's two-decimal columns (MULTA, JUROS) in cents as
+// Firebird's NUMERIC(15,2) stores them, half away from zero: 2.50 % of 10.01 x 100 (25.025) is 25.03, not the
+// 25.02 of ties to even.
+TEST(EncargosDam, HalfCentTiesOfTheFineAndTheInterestRoundAwayFromZero) {
+    TSelicDeTeste selic;
+    selic.Taxas = {{{2024, 2}, D("4.50")}, {{2024, 3}, D("4.51")}};   // with the 1 %: 10.01 %
+    const auto baixa = [&](const char* parcela, TDateTime pagamento, bool juros) {
+        TBaixarDAMPresenter p(Dados(parcela, parcela), selic.Fonte());
+        p.Iniciar();
+        p.DataPagamento = pagamento;
+        p.Recalcular();
+        if (juros) {
+            EXPECT_EQ(p.CalcularSelic(), "");
+            return p.Juros;
+        }
+        return p.Multa;
+    };
+    const auto vencimento = [&](const char* parcela, TDateTime novo, bool juros) {
+        TAlterarVencimentoPresenter p({EncodeDate(2024, 1, 15), D(parcela), D("0.33"), D("20"), EncodeDate(2024, 1, 2)},
+                                      selic.Fonte());
+        p.Iniciar();
+        p.DataNovoVencimento = novo;
+        p.Recalcular();
+        if (juros) {
+            EXPECT_EQ(p.CalcularSelic(), "");
+            return p.Juros;
+        }
+        return p.Multa;
+    };
+    struct Case {
+        const char* caminho;
+        std::function<TDecimal()> valor;
+        const char* exato;
+        const char* coluna;
+    };
+    for (const Case& c : std::vector<Case>{
+             // 10 days x 0.33 % of 25.00.
+             {"settlement fine", [&] { return baixa("25.00", EncodeDate(2024, 1, 25), false); }, "0.825", "0.83"},
+             {"settlement SELIC", [&] { return baixa("250.00", EncodeDate(2024, 4, 10), true); }, "25.025", "25.03"},
+             {"due-date late charge", [&] { return vencimento("25.00", EncodeDate(2024, 1, 25), false); }, "0.825",
+              "0.83"},
+             {"due-date SELIC", [&] { return vencimento("250.00", EncodeDate(2024, 4, 10), true); }, "25.025",
+              "25.03"}}) {
+        // Each case is a tie that ties to even would store a cent lower.
+        ASSERT_EQ(D(c.exato).Round(2, Platform::Rtl::TRoundingMode::HalfAwayFromZero), D(c.coluna)) << c.caminho;
+        ASSERT_NE(D(c.exato).Round(2, Platform::Rtl::TRoundingMode::HalfEven), D(c.coluna)) << c.caminho;
+        EXPECT_EQ(c.valor(), D(c.coluna)) << c.caminho;
+    }
 }
 
 class TFonteReceitas {
