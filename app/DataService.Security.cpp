@@ -15,15 +15,10 @@ using Platform::Orm::Linq;
 
 template <class Dao, class F>
 void InTransaction(Dao& ADao, F AWork) {
-    ADao.StartTransaction();
-    try {
-        AWork();
-        ADao.Flush();
-        ADao.Commit();
-    } catch (...) {
-        ADao.Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(ADao);
+    AWork();
+    ADao.Flush();
+    transacao.Commit();
 }
 
 std::shared_ptr<Zuv::Model::TPermissao> FindGrant(Vantrel::Persistence::IDAO<Zuv::Model::TPermissao>& ADao,
@@ -55,23 +50,18 @@ void TGrupoService::CadastrarGrupoAdmin() {
     if (tree)
         tree->GetAllPermissions(keys);
     auto grants = GlobalConfig().GenericDAO<Zuv::Model::TPermissao>();
-    StartTransaction();
-    try {
-        Save(group);
-        if (keys)
-            for (const auto& key : *keys) {
-                auto row = std::make_shared<Zuv::Model::TPermissao>();
-                row->SetGrupo(group->Grupo());
-                row->SetItem(key);
-                grants->Save(row);  // the key comes from TB_ACESSO_PERMISSOES_PK here
-                row->SetHash(GlobalAccessControl()->CalcularHashPermissao(row->Id(), row->Grupo(), row->Item()));
-            }
-        grants->Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    Save(group);
+    if (keys)
+        for (const auto& key : *keys) {
+            auto row = std::make_shared<Zuv::Model::TPermissao>();
+            row->SetGrupo(group->Grupo());
+            row->SetItem(key);
+            grants->Save(row);  // the key comes from TB_ACESSO_PERMISSOES_PK here
+            row->SetHash(GlobalAccessControl()->CalcularHashPermissao(row->Id(), row->Grupo(), row->Item()));
+        }
+    grants->Flush();
+    transacao.Commit();
 }
 
 std::string TGrupoService::GetGrupoAdmin() {
@@ -97,20 +87,15 @@ void TUsuarioService::CadastrarNovoUsuarioAdmin(const std::string& AUsuario, con
     user->SetSituacao("A");
     GrupoDataService = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IGrupoService>();
     // The group, its grants and the user are written together: a refused user leaves no group behind.
-    StartTransaction();
-    try {
-        if (!GrupoDataService->ExisteGrupoAdmin())
-            GrupoDataService->CadastrarGrupoAdmin();
-        user->SetGrupos(GrupoDataService->GetGrupoAdmin());
-        user->SetProximoAcesso("N");
-        user->SetAlterarSenha("S");
-        user->SetHash(GlobalAccessControl()->CalcularHashUsuario(user));
-        Save(user);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    if (!GrupoDataService->ExisteGrupoAdmin())
+        GrupoDataService->CadastrarGrupoAdmin();
+    user->SetGrupos(GrupoDataService->GetGrupoAdmin());
+    user->SetProximoAcesso("N");
+    user->SetAlterarSenha("S");
+    user->SetHash(GlobalAccessControl()->CalcularHashUsuario(user));
+    Save(user);
+    transacao.Commit();
 }
 
 void TPermissoesGrupo::Conceder(const std::string& AGrupo, const std::string& AItem) {

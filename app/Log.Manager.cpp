@@ -50,14 +50,9 @@ std::shared_ptr<IXLogService> NewService() {
 
 template <class Dao>
 void WriteInTransaction(Dao& ADao) {
-    ADao.StartTransaction();
-    try {
-        ADao.Flush();
-        ADao.Commit();
-    } catch (...) {
-        ADao.Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(ADao);
+    ADao.Flush();
+    transacao.Commit();
 }
 
 }
@@ -107,14 +102,9 @@ void TLogManager::InternalLog(bool ASync, bool _Erro, const std::string& _Tipo, 
     log->SetSyncRealizado("N");
     log->SetSyncQtdTentativas(0);
     auto dao = GlobalConfig().GenericDAO<Zuv::Model::TLogGeralSync>(true, connection);
-    dao->StartTransaction();
-    try {
-        dao->Save(log);
-        dao->Commit();
-    } catch (...) {
-        dao->Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
+    dao->Save(log);
+    transacao.Commit();
 }
 
 void TThreadLog::SetServiceFactory(TServiceFactory AFactory) {

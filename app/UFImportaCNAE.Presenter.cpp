@@ -71,26 +71,21 @@ bool TImportaCNAEPresenter::Importar() {
     auto opt = [](const std::string& AValue) {
         return AValue.empty() ? Platform::Orm::Nullable<std::string>() : Platform::Orm::Nullable<std::string>(AValue);
     };
-    dao->StartTransaction();
-    try {
-        for (const RCnaeLinha& line : cdsCnaes) {
-            auto cnae = std::make_shared<Zuv::Model::TCnae>();
-            cnae->SetCodigo(static_cast<int>(TFuncoesCnae::pGenerator("TI_CNAE_PK", "TI_CNAE", 1)));
-            cnae->SetSessao(line.sessao);
-            cnae->SetDivisao(opt(line.divisao));
-            cnae->SetGrupo(opt(line.grupo));
-            cnae->SetClasse(opt(line.classe));
-            cnae->SetSubclasse(opt(line.subclasse));
-            cnae->SetDenominacao(line.denominacao);
-            cnae->SetVersao(opt(Versao));
-            cnae->SetAtivo(opt("S"));
-            dao->Save(cnae);
-        }
-        dao->Commit();
-    } catch (...) {
-        dao->Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
+    for (const RCnaeLinha& line : cdsCnaes) {
+        auto cnae = std::make_shared<Zuv::Model::TCnae>();
+        cnae->SetCodigo(static_cast<int>(TFuncoesCnae::pGenerator("TI_CNAE_PK", "TI_CNAE", 1)));
+        cnae->SetSessao(line.sessao);
+        cnae->SetDivisao(opt(line.divisao));
+        cnae->SetGrupo(opt(line.grupo));
+        cnae->SetClasse(opt(line.classe));
+        cnae->SetSubclasse(opt(line.subclasse));
+        cnae->SetDenominacao(line.denominacao);
+        cnae->SetVersao(opt(Versao));
+        cnae->SetAtivo(opt("S"));
+        dao->Save(cnae);
     }
+    transacao.Commit();
     TDialogUtils::ShowMessage("CNAEs importados com sucesso!", TMsgDlgType::mtInformation);
     return true;
 }

@@ -30,29 +30,20 @@ std::unique_ptr<TUsuarioConfJson> TUsuarioConfManager::Carregar(const std::strin
 void TUsuarioConfManager::Salvar(const std::string& AUsuario, const TUsuarioConfJson& AUsuarioConfJson,
                                  std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
     auto dao = UsuarioConfDAO(std::move(AConnection));
-    dao->StartTransaction();
-    bool commitIniciado = false;
-    try {
-        const std::string texto = AUsuarioConfJson.ToJson();
-        auto linha = dao->Find(Platform::Rtl::TValue(AUsuario));
-        if (linha) {
-            linha->SetConteudoJson(texto);
-        } else {
-            // The text is required: the row is made with it, never empty first.
-            linha = std::make_shared<TUsuarioConf>();
-            linha->SetUsuario(AUsuario);
-            linha->SetConteudoJson(texto);
-            dao->Save(linha);
-        }
-        dao->Flush();
-        // A commit that fails has already ended the transaction (rolled back).
-        commitIniciado = true;
-        dao->Commit();
-    } catch (...) {
-        if (!commitIniciado)
-            dao->Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
+    const std::string texto = AUsuarioConfJson.ToJson();
+    auto linha = dao->Find(Platform::Rtl::TValue(AUsuario));
+    if (linha) {
+        linha->SetConteudoJson(texto);
+    } else {
+        // The text is required: the row is made with it, never empty first.
+        linha = std::make_shared<TUsuarioConf>();
+        linha->SetUsuario(AUsuario);
+        linha->SetConteudoJson(texto);
+        dao->Save(linha);
     }
+    dao->Flush();
+    transacao.Commit();
 }
 
 } // namespace Zuv::App

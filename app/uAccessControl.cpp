@@ -57,14 +57,9 @@ bool TAccessControl::AlterarSenha(const std::string& AUsuario, const std::string
     user->SetSenha(HashSenha(Platform::Rtl::Trim(ANovaSenha)));
     user->SetProximoAcesso("N");
     user->SetHash(CalcularHashUsuario(user));
-    dao->StartTransaction();
-    try {
-        dao->Flush();
-        dao->Commit();
-    } catch (...) {
-        dao->Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
+    dao->Flush();
+    transacao.Commit();
     return true;
 }
 

@@ -407,6 +407,8 @@ void TCadastroPresenter::BtSalvar() {
     HabilitarBotoes(true, true, false, true, false);
     FView.PreencherCampos();
     if (Has(E::modoInsercao) || !Has(E::modoCadastro)) {
+        // The saved row is the screen's choice: a lookup that opened it takes the new row into its field.
+        Escolheu = true;
         FView.Fechar(true);
         return;
     }
@@ -420,21 +422,22 @@ void TCadastroPresenter::BtSalvar() {
 void TCadastroPresenter::Salvar() {
     auto& manager = FDAO->Manager();
     const bool attached = manager.IsAttached(FObjeto);
-    FDAO->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
     try {
         FView.AntesDeSalvar();
         if (!attached)
             FDAO->Save(FObjeto);
         FDAO->Flush();
         FView.DepoisDeSalvar();
-        FDAO->Commit();
+        transacao.Commit();
     } catch (const Platform::Orm::EConcurrentUpdate&) {
         // Another station changed the row since it was read: nothing was written, and the entity keeps its values
         // as read, so that saving again is refused again until the clerk opens the row anew.
-        FDAO->Rollback();
+        transacao.Rollback();
         throw Vantrel::Core::EBusinessException(Zuv::App::TTratamentoExcecoes::MensagemRegistroAlterado);
     } catch (...) {
-        FDAO->Rollback();
+        // Also after a commit that failed (the connection lost): the database kept nothing.
+        transacao.Rollback();
         // The database dropped what the flush wrote, so the manager must not count it as written: a new entity
         // is new again, an edited one is attached again with every column to write, and saving again after a
         // correction writes the entity instead of finding nothing changed.
@@ -487,13 +490,10 @@ void TCadastroPresenter::BtDeletar() {
 }
 
 void TCadastroPresenter::Deletar() {
-    FDAO->StartTransaction();
-    try {
+    {
+        Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
         FDAO->Remove(FObjeto);
-        FDAO->Commit();
-    } catch (...) {
-        FDAO->Rollback();
-        throw;
+        transacao.Commit();
     }
     const auto& map = ClassMap();
     FObjeto = TObjectRef{map.Create(), map.Class};
@@ -521,8 +521,10 @@ bool TCadastroPresenter::FormClose() {
             else if (Escolheu)
                 actions.RegistroSelecionado = true;
             FOnFormPopupCloseEvent(FObjeto, actions, FParametrosButtonEdit);
+            return false;
         }
-        return false;
+        // A drop-down's mode without the drop-down's callback (a screen shown on its own): nothing would ever
+        // close it, so it closes as any other screen does.
     }
     return true;
 }

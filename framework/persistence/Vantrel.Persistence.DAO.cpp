@@ -139,9 +139,10 @@ void TGenericDAO<void>::StartTransaction() { FTransactionStack.push_back(Connect
 void TGenericDAO<void>::Commit() {
     if (FTransactionStack.empty())
         throw Vantrel::Core::ECommitWithoutStartTransaction(Vantrel::Core::SCommitWithoutStartTransaction);
-    auto transaction = std::move(FTransactionStack.back());
+    // A commit that fails stays on the stack for the caller's rollback, which then ends what the database left
+    // open, or nothing when the failure already ended the transaction.
+    FTransactionStack.back()->Commit();
     FTransactionStack.pop_back();
-    transaction->Commit();
 }
 
 void TGenericDAO<void>::Rollback() {
@@ -149,6 +150,9 @@ void TGenericDAO<void>::Rollback() {
         throw Vantrel::Core::ERollbackWithoutStartTransaction(Vantrel::Core::SRollbackWithoutStartTransaction);
     auto transaction = std::move(FTransactionStack.back());
     FTransactionStack.pop_back();
+    // Inactive after a failed commit that ended it, or after the loss of the connection: nothing is left to undo.
+    if (transaction->IsOwner() && !transaction->Active())
+        return;
     transaction->Rollback();
 }
 

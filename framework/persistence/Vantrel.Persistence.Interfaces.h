@@ -4,11 +4,13 @@
 #include <memory>
 #include <string>
 #include <typeindex>
+#include <utility>
 #include <vector>
 #include "Platform.Db.Connection.h"
 #include "Platform.Di.Types.h"
 #include "Platform.Orm.Criteria.h"
 #include "Platform.Rtl.Guid.h"
+#include "Vantrel.Core.PersistenceExceptions.h"
 
 namespace Platform::Orm {
 class TObjectManager;
@@ -96,6 +98,38 @@ public:
     virtual int CountAll() = 0;
     virtual std::shared_ptr<T> Merge(const std::shared_ptr<T>& Entity) = 0;
     virtual std::shared_ptr<T> Replicate(const std::shared_ptr<T>& Entity) = 0;
+};
+
+// One transaction on a DAO's stack for the length of a scope: started at construction, committed by Commit,
+// rolled back when the scope is left without a commit (an exception, an early return). A commit that fails
+// leaves the transaction to this guard, which ends what the database left open and never hides the commit's
+// error behind one of its own.
+class TTransactionGuard {
+public:
+    explicit TTransactionGuard(IDAO<>& ADAO) : FDAO(ADAO) { FDAO.StartTransaction(); }
+    ~TTransactionGuard() { Rollback(); }
+    TTransactionGuard(const TTransactionGuard&) = delete;
+    TTransactionGuard& operator=(const TTransactionGuard&) = delete;
+
+    void Commit() {
+        if (FEnded)
+            throw Vantrel::Core::ECommitWithoutStartTransaction(Vantrel::Core::SCommitWithoutStartTransaction);
+        FDAO.Commit();
+        FEnded = true;
+    }
+    // For a handler that has work to do after the rollback; the error that led there stays the one thrown.
+    void Rollback() noexcept {
+        if (std::exchange(FEnded, true))
+            return;
+        try {
+            FDAO.Rollback();
+        } catch (...) {
+        }
+    }
+
+private:
+    IDAO<>& FDAO;
+    bool FEnded = false;
 };
 
 // The per-entity data-service contract; every domain service contract derives from it (virtually, like the

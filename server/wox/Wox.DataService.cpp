@@ -32,7 +32,7 @@ void TExercicioDataService::AbrirNovoExercicio(std::int32_t Ano) {
     // The check and the writes run in one transaction that holds a lock on the year, so that of two callers
     // opening one year at once the second waits, then finds the first's exercise and gets the same answer as
     // any later caller.
-    StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         auto lock = Manager().Connection()->CreateQuery();
         lock->SetSQLText("SELECT 1 AS travado FROM (SELECT pg_advisory_xact_lock(hashtext('wox.exercicio'), :ANO)) t");
@@ -54,15 +54,12 @@ void TExercicioDataService::AbrirNovoExercicio(std::int32_t Ano) {
             exercicio->Competencias().Add(competencia);
             Save(competencia);
         }
-        Commit();
+        transacao.Commit();
     } catch (const Platform::Db::EDatabaseError& e) {
-        Rollback();
+        transacao.Rollback();
         // A year another writer stored past the lock (a session that did not take it) is the same answer.
         if (e.Kind() == Platform::Db::TDatabaseErrorKind::UniqueViolation && ExisteExercicio(Ano))
             throw existe();
-        throw;
-    } catch (...) {
-        Rollback();
         throw;
     }
 }
@@ -89,16 +86,11 @@ void TUsuarioPreferenciaDataService::AlterarCompetencia(const std::string& Usuar
     preferencia->SetId(UsuarioId);
     preferencia->SetExercicioAtual(Ano);
     preferencia->SetCompetenciaAtual(Mes);
-    StartTransaction();
-    try {
-        Replicate(preferencia);
-        Flush();
-        Commit();
-    } catch (...) {
-        // The caller learns of the failure: reporting success for a value that was not stored would mislead.
-        Rollback();
-        throw;
-    }
+    // The caller learns of a failure: reporting success for a value that was not stored would mislead.
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    Replicate(preferencia);
+    Flush();
+    transacao.Commit();
 }
 
 ZUV_DI_REGISTRATION_FUNCTION(RegisterWoxDataServices) {

@@ -25,12 +25,10 @@ void SemearCodigos(const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool
     if (!map || map->ClassName != ATabela.Classe)
         throw Vantrel::Core::EVantrelCoreException("The seed rows of " + ATabela.Classe + " are not of the mapped class");
     const std::shared_ptr<Vantrel::Persistence::IDAO<T>> dao = std::make_shared<TDAO<T>>(true, APool, AExplorer);
-    dao->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
     TravarTabela(*dao->Connection(), *AExplorer, typeid(T));
-    if (dao->CountAll() > 0) {
-        dao->Rollback();
+    if (dao->CountAll() > 0)
         return;
-    }
     for (const auto& linha : ATabela.Linhas) {
         auto nova = std::make_shared<T>();
         nova->SetCodigo(linha.Codigo);
@@ -39,7 +37,7 @@ void SemearCodigos(const std::shared_ptr<Platform::Db::IDBConnectionPool>& APool
         dao->Flush();
         dao->Evict(Vantrel::Persistence::TObjectRef::Of(gerida));
     }
-    dao->Commit();
+    transacao.Commit();
 }
 
 template <template <class> class TDAO>
@@ -64,12 +62,10 @@ void SemearReceitaModelo2016Com(const std::shared_ptr<Platform::Db::IDBConnectio
                                 const std::shared_ptr<Platform::Orm::TMappingExplorer>& AExplorer) {
     const std::shared_ptr<Vantrel::Persistence::IDAO<TReceitaModelo2016>> dao =
         std::make_shared<TDAO<TReceitaModelo2016>>(true, APool, AExplorer);
-    dao->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
     TravarTabela(*dao->Connection(), *AExplorer, typeid(TReceitaModelo2016));
-    if (dao->CountAll() > 0) {
-        dao->Rollback();
+    if (dao->CountAll() > 0)
         return;
-    }
     for (std::size_t i = 0; i < SReceitas2016Count; ++i) {
         const auto& r = SReceitas2016[i];
         auto nova = std::make_shared<TReceitaModelo2016>();
@@ -86,7 +82,7 @@ void SemearReceitaModelo2016Com(const std::shared_ptr<Platform::Db::IDBConnectio
         dao->Save(ref);
         dao->Evict(ref);
     }
-    dao->Commit();
+    transacao.Commit();
 }
 
 } // namespace Suite::Wox

@@ -140,29 +140,19 @@ void TDamService::IncrementarQtdEmissoes(int id_documento, int id_tipo_dam) {
     auto dams = CreateCriteria().Add(DoDocumento(id_documento, id_tipo_dam) && !Linq().Eq("Status", TValue("C"))).List();
     if (dams.empty())
         return;
-    StartTransaction();
-    try {
-        for (const auto& dam : dams)
-            dam->SetQtdImpressao(dam->QtdImpressao().ValueOrDefault(0) + 1);
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    for (const auto& dam : dams)
+        dam->SetQtdImpressao(dam->QtdImpressao().ValueOrDefault(0) + 1);
+    Flush();
+    transacao.Commit();
 }
 
 void TDamService::IncrementarQtdEmissoes(int id_dam) {
     auto dam = Dam(id_dam);
     dam->SetQtdImpressao(dam->QtdImpressao().ValueOrDefault(0) + 1);
-    StartTransaction();
-    try {
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    Flush();
+    transacao.Commit();
 }
 
 int TDamService::CountDams(int id_documento, int id_tipo_dam, const char* AStatus) {
@@ -219,35 +209,30 @@ void TDamService::AlterarVencimentoGerandoNovoDAM(int& id_dam, TDateTime vencime
         PixCancelarQRCode(id_dam);
 
     const int idAntigo = dam->IdDam();
-    StartTransaction();
-    try {
-        Evict(dam);
-        dam->SetIdDam(0);
-        dam->SetDataVencimento(vencimento);
-        if (tipo != 4 && dam->ParcelaNum() == 0 && dam->CodigoImovel().HasValue())
-            dam->SetValorParcela(dam->BaseCalculoValor());
-        dam->SetJuros(juros);
-        dam->SetMulta(multa);
-        dam->SetMultaAplicada(multaAplicadaNova);
-        dam->SetValorTotal(total);
-        dam->SetPixReferencia(nullptr);
-        dam->SetPixQrCode(nullptr);
-        Save(dam);
-        dam->SetCodigoBarras(TFuncoesCodigoBarra::CodigoBarra(*dam, *this));
-        dam->SetLinhaDigitavel(TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *this));
-        Flush();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    Evict(dam);
+    dam->SetIdDam(0);
+    dam->SetDataVencimento(vencimento);
+    if (tipo != 4 && dam->ParcelaNum() == 0 && dam->CodigoImovel().HasValue())
+        dam->SetValorParcela(dam->BaseCalculoValor());
+    dam->SetJuros(juros);
+    dam->SetMulta(multa);
+    dam->SetMultaAplicada(multaAplicadaNova);
+    dam->SetValorTotal(total);
+    dam->SetPixReferencia(nullptr);
+    dam->SetPixQrCode(nullptr);
+    Save(dam);
+    dam->SetCodigoBarras(TFuncoesCodigoBarra::CodigoBarra(*dam, *this));
+    dam->SetLinhaDigitavel(TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *this));
+    Flush();
 
-        auto antigo = Dam(idAntigo);
-        antigo->SetStatus(std::string("C"));
-        antigo->SetCancelamentoData(DataHoraServidor());
-        antigo->SetCancelamentoMotivo(
-            "DAM cancelado para alteração de vencimento. Novo DAM gerado com código " + std::to_string(dam->IdDam()));
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    auto antigo = Dam(idAntigo);
+    antigo->SetStatus(std::string("C"));
+    antigo->SetCancelamentoData(DataHoraServidor());
+    antigo->SetCancelamentoMotivo(
+        "DAM cancelado para alteração de vencimento. Novo DAM gerado com código " + std::to_string(dam->IdDam()));
+    Flush();
+    transacao.Commit();
     id_dam = dam->IdDam();
     TDialogUtils::ShowMessage("Data de vencimento alterada com sucesso!", TMsgDlgType::mtInformation);
 }
@@ -270,17 +255,12 @@ void TDamService::CancelarDAM(int id_dam, const std::string& motivo) {
 }
 
 void TDamService::GravarCancelamento(TDam& ADam, const std::string& AStatus, const std::string& AMotivo) {
-    StartTransaction();
-    try {
-        ADam.SetStatus(AStatus);
-        ADam.SetCancelamentoMotivo(AMotivo);
-        ADam.SetCancelamentoData(DataServidor());
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    ADam.SetStatus(AStatus);
+    ADam.SetCancelamentoMotivo(AMotivo);
+    ADam.SetCancelamentoData(DataServidor());
+    Flush();
+    transacao.Commit();
 }
 
 void TDamService::CancelarDAMsIPTU(int id_lote_iptu, const std::string& motivo) {
@@ -333,14 +313,9 @@ void TDamService::ImprimirDAM(int _id_dam, bool _vias_dam_separadas) {
     PixGerarQRCode(_id_dam);
     auto& container = Platform::Di::GlobalContainer();
     auto impressora = container.Resolve<Zuv::Model::IDocumentPrinter>();
-    StartTransaction();
-    try {
-        IncrementarQtdEmissoes(_id_dam);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    IncrementarQtdEmissoes(_id_dam);
+    transacao.Commit();
     impressora->ImprimirDAM(_id_dam, _vias_dam_separadas, Zuv::Model::TDocumentOutput::Preview());
 }
 

@@ -77,23 +77,6 @@ bool Conferir(TRetornoBancarioRegistro& ARegistro, const TDam* ADam, const char*
     return true;
 }
 
-class TTransacao {
-public:
-    explicit TTransacao(Vantrel::Persistence::IDAO<>& ADAO) : FDAO(ADAO) { FDAO.StartTransaction(); }
-    ~TTransacao() {
-        if (!FFeita)
-            FDAO.Rollback();
-    }
-    void Commit() {
-        FDAO.Commit();
-        FFeita = true;
-    }
-
-private:
-    Vantrel::Persistence::IDAO<>& FDAO;
-    bool FFeita = false;
-};
-
 } // namespace
 
 RConsultaRegistros TProcessamentoRetorno::ConsultaPadrao() {
@@ -123,7 +106,7 @@ int TProcessamentoRetorno::Importar(IArquivoRetornoLayout& ALayout, const std::s
         cabecalho.ArquivoNumeroSequencial.size() > 6)
         throw ERetornoInvalido("O cabeçalho do arquivo possui banco, convênio ou sequencial inválido.");
 
-    TTransacao transacao(*FDAO);
+    Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
     const auto existente = FDAO->CreateCriteria(typeid(TRetornoBancario))
                                .Add(Linq().Eq("Banco", TValue(cabecalho.BancoCodigo)) &&
                                     Linq().Eq("NumeroConvenio", TValue(cabecalho.ConvenioNumero)) &&
@@ -207,7 +190,7 @@ void TProcessamentoRetorno::Localizar(int AIdRetorno, const RConsultaRegistros& 
     auto consulta = TFireDacQuery::New(FDAO->Connection());
     const TDateTime agora = Vantrel::Persistence::TPersistenceUtils::getDataHora(*consulta);
     const std::string usuario = Caber(UsuarioLogado(), 20);
-    TTransacao transacao(*FDAO);
+    Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
     const std::vector<int> ids = Registros(AIdRetorno, AConsulta);
     Aviso(AProgresso, static_cast<int>(ids.size()));
     for (int id : ids) {
@@ -229,7 +212,7 @@ void TProcessamentoRetorno::Baixar(int AIdRetorno, const RConsultaRegistros& ACo
     auto consulta = TFireDacQuery::New(FDAO->Connection());
     const TDateTime agora = Vantrel::Persistence::TPersistenceUtils::getDataHora(*consulta);
     const std::string usuario = Caber(UsuarioLogado(), 20);
-    TTransacao transacao(*FDAO);
+    Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
     auto retorno = FDAO->Find(typeid(TRetornoBancario), TValue(AIdRetorno)).As<TRetornoBancario>();
     if (!retorno)
         throw Platform::Rtl::EArgumentException("Não existe retorno bancário com o código " +

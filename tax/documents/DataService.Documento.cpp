@@ -4,7 +4,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
 #include "Vantrel.Persistence.Utils.h"
@@ -101,7 +101,7 @@ void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
         return;
     auto dams = ServicoDamDocumentos();
     std::shared_ptr<TDam> dam;
-    this->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         auto bloqueio = TFireDacQuery::New(this->Connection());
         bloqueio->SetSQL({std::string("select ") + FDescricao.Chave + " from " + FDescricao.Tabela + " where " +
@@ -109,7 +109,7 @@ void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
         bloqueio->setParamValue("id", TValue(AId));
         bloqueio->Open();
         if (dams->ExisteDAM(AId, FDescricao.TipoDam)) {
-            this->Commit();
+            transacao.Commit();
             return;
         }
         if (!documento->BaseCalculo().HasValue())
@@ -138,9 +138,9 @@ void TDocumentoService<T, I>::SalvarDAMDocumento(int AId) {
         dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *this));
         dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *this));
         this->Flush();
-        this->Commit();
+        transacao.Commit();
     } catch (...) {
-        this->Rollback();
+        transacao.Rollback();
         // The slip was not written: the manager must not hold it as a stored row.
         if (dam && dam->IdDam() > 0)
             this->Evict(dam);
@@ -158,7 +158,7 @@ void TDocumentoService<T, I>::Emitir(int AId, bool AImprimirDocumento, bool AImp
     dams->PixGerarQRCode(AId, FDescricao.TipoDam);
 
     auto impressora = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IDocumentPrinter>();
-    this->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         auto documento = Documento(AId);
         IncrementarQtd(AId);
@@ -168,9 +168,9 @@ void TDocumentoService<T, I>::Emitir(int AId, bool AImprimirDocumento, bool AImp
         // The printer reads this transaction's counters and status; its preview shows once the tab's event loop
         // runs, after the commit below.
         Imprimir(*impressora, AId, AImprimirDocumento, AImprimirDam, AViasDamSeparadas);
-        this->Commit();
+        transacao.Commit();
     } catch (...) {
-        this->Rollback();
+        transacao.Rollback();
         if (auto documento = this->Find(TValue(AId)))
             this->Refresh(documento);
         throw;
@@ -194,7 +194,7 @@ bool TDocumentoService<T, I>::Cancelar(int AId, const std::function<void(T&)>& A
                                   TMsgDlgType::mtInformation);
         return false;
     }
-    this->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         dams->CancelarDAM(AId, FDescricao.TipoDam, motivo);
         if (AAoCancelar)
@@ -203,10 +203,10 @@ bool TDocumentoService<T, I>::Cancelar(int AId, const std::function<void(T&)>& A
         documento->SetCancelamentoMotivo(motivo);
         documento->SetCancelamentoData(DataServidor());
         this->Flush();
-        this->Commit();
+        transacao.Commit();
         return true;
     } catch (...) {
-        this->Rollback();
+        transacao.Rollback();
         this->Refresh(documento);
         throw;
     }
@@ -214,14 +214,9 @@ bool TDocumentoService<T, I>::Cancelar(int AId, const std::function<void(T&)>& A
 
 template <class T, class I>
 void TDocumentoService<T, I>::Gravar() {
-    this->StartTransaction();
-    try {
-        this->Flush();
-        this->Commit();
-    } catch (...) {
-        this->Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    this->Flush();
+    transacao.Commit();
 }
 
 template <class T, class I>

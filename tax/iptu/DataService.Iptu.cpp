@@ -68,14 +68,9 @@ void TIptuLoteService::AlterarLinhasDAM(int ALoteId, const std::string& ALinha1,
 }
 
 void TIptuLoteService::GravarLote() {
-    StartTransaction();
-    try {
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    Flush();
+    transacao.Commit();
 }
 
 std::string TIptuLoteService::Linha1(int ALoteId) {
@@ -138,33 +133,28 @@ bool TIptuLoteService::CancelarLote(int id_lote) {
     const auto motivo = TIptuShell::PedirMotivo("Cancelamento de Emissão de IPTU");
     if (!motivo)
         return false;
-    StartTransaction();
-    try {
-        auto& connection = *Connection();
-        Sql::Executar(connection,
-                      "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C', STATUS_DATAHORA = :DATAHORA, "
-                      "STATUS_USUARIO = :USUARIO, STATUS_MOTIVO = :MOTIVO "
-                      "WHERE ID_LOTE = :LOTE AND STATUS IN ('N', 'P', 'Z', 'I')",
-                      {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
-                       {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
-                       {"MOTIVO", TValue(*motivo)},
-                       {"LOTE", TValue(id_lote)}});
-        Sql::Executar(connection, "UPDATE TB_IPTU_LOTES SET STATUS = 'C' WHERE ID_LOTE = :LOTE",
-                      {{"LOTE", TValue(id_lote)}});
-        // Another station may have issued an assessment since the question.
-        if (Sql::Inteiro(connection,
-                         "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :LOTE AND STATUS = 'E'",
-                         {{"LOTE", TValue(id_lote)}}) > 0) {
-            Rollback();
-            Aviso(possuiEmitidos);
-            return false;
-        }
-        ExecuteProcedureIptuLoteProcessa(id_lote);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    auto& connection = *Connection();
+    Sql::Executar(connection,
+                  "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C', STATUS_DATAHORA = :DATAHORA, "
+                  "STATUS_USUARIO = :USUARIO, STATUS_MOTIVO = :MOTIVO "
+                  "WHERE ID_LOTE = :LOTE AND STATUS IN ('N', 'P', 'Z', 'I')",
+                  {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
+                   {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
+                   {"MOTIVO", TValue(*motivo)},
+                   {"LOTE", TValue(id_lote)}});
+    Sql::Executar(connection, "UPDATE TB_IPTU_LOTES SET STATUS = 'C' WHERE ID_LOTE = :LOTE",
+                  {{"LOTE", TValue(id_lote)}});
+    // Another station may have issued an assessment since the question.
+    if (Sql::Inteiro(connection,
+                     "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS WHERE ID_LOTE = :LOTE AND STATUS = 'E'",
+                     {{"LOTE", TValue(id_lote)}}) > 0) {
+        transacao.Rollback();
+        Aviso(possuiEmitidos);
+        return false;
     }
+    ExecuteProcedureIptuLoteProcessa(id_lote);
+    transacao.Commit();
     Refresh(TObjectRef::Of(lote));
     return true;
 }
@@ -204,46 +194,41 @@ bool TIptuLoteService::CancelarEmissao(int id_lote, int id_lancamento) {
         return false;
 
     int mantidos = 0;
-    StartTransaction();
-    try {
-        auto& connection = *Connection();
-        // The issued assessments without a paid slip; only their slips are cancelled, and only they return.
-        std::vector<int> devolvidos;
-        if (loteInteiro) {
-            for (const TValue& id : Sql::Coluna(connection,
-                                                std::string("SELECT L.ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS L "
-                                                            "WHERE L.ID_LOTE = :LOTE AND L.STATUS = 'E' AND ") +
-                                                    SqlSemDamPago + " ORDER BY L.ID_LANCAMENTO",
-                                                {{"LOTE", TValue(id_lote)}}))
-                devolvidos.push_back(id.AsInteger());
-            mantidos = Sql::Inteiro(connection,
-                                    "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS L WHERE L.ID_LOTE = :LOTE "
-                                    "AND L.STATUS = 'E'",
-                                    {{"LOTE", TValue(id_lote)}}) -
-                       static_cast<int>(devolvidos.size());
-        } else if (!dams->DAMPago(id_lancamento, IdTipoDamIptu)) {
-            devolvidos.push_back(id_lancamento);
-        }
-        const Sql::TParametros status = {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
-                                         {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
-                                         {"MOTIVO", TValue(*motivo)}};
-        for (int id : devolvidos) {
-            dams->CancelarDAM(id, IdTipoDamIptu, *motivo);
-            Sql::TParametros params = status;
-            params.emplace_back("ID", TValue(id));
-            Sql::Executar(connection,
-                          std::string("UPDATE TB_IPTU_LANCAMENTOS L SET L.STATUS = 'P', "
-                                      "L.STATUS_DATAHORA = :DATAHORA, L.STATUS_USUARIO = :USUARIO, "
-                                      "L.STATUS_MOTIVO = :MOTIVO WHERE L.ID_LANCAMENTO = :ID AND L.STATUS = 'E' AND ") +
-                              SqlSemDamPago,
-                          params);
-        }
-        ExecuteProcedureIptuLoteProcessa(id_lote);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    auto& connection = *Connection();
+    // The issued assessments without a paid slip; only their slips are cancelled, and only they return.
+    std::vector<int> devolvidos;
+    if (loteInteiro) {
+        for (const TValue& id : Sql::Coluna(connection,
+                                            std::string("SELECT L.ID_LANCAMENTO FROM TB_IPTU_LANCAMENTOS L "
+                                                        "WHERE L.ID_LOTE = :LOTE AND L.STATUS = 'E' AND ") +
+                                                SqlSemDamPago + " ORDER BY L.ID_LANCAMENTO",
+                                            {{"LOTE", TValue(id_lote)}}))
+            devolvidos.push_back(id.AsInteger());
+        mantidos = Sql::Inteiro(connection,
+                                "SELECT COUNT(*) FROM TB_IPTU_LANCAMENTOS L WHERE L.ID_LOTE = :LOTE "
+                                "AND L.STATUS = 'E'",
+                                {{"LOTE", TValue(id_lote)}}) -
+                   static_cast<int>(devolvidos.size());
+    } else if (!dams->DAMPago(id_lancamento, IdTipoDamIptu)) {
+        devolvidos.push_back(id_lancamento);
     }
+    const Sql::TParametros status = {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
+                                     {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
+                                     {"MOTIVO", TValue(*motivo)}};
+    for (int id : devolvidos) {
+        dams->CancelarDAM(id, IdTipoDamIptu, *motivo);
+        Sql::TParametros params = status;
+        params.emplace_back("ID", TValue(id));
+        Sql::Executar(connection,
+                      std::string("UPDATE TB_IPTU_LANCAMENTOS L SET L.STATUS = 'P', "
+                                  "L.STATUS_DATAHORA = :DATAHORA, L.STATUS_USUARIO = :USUARIO, "
+                                  "L.STATUS_MOTIVO = :MOTIVO WHERE L.ID_LANCAMENTO = :ID AND L.STATUS = 'E' AND ") +
+                          SqlSemDamPago,
+                      params);
+    }
+    ExecuteProcedureIptuLoteProcessa(id_lote);
+    transacao.Commit();
     if (loteInteiro) {
         if (mantidos == 0)
             Informacao("Cancelamento realizado com sucesso!");
@@ -300,28 +285,23 @@ void TIptuLancamentoService::CancelarLancamento(int id_lancamento) {
     const auto motivo = TIptuShell::PedirMotivo("Cancelamento de Lançamento de IPTU");
     if (!motivo)
         return;
-    StartTransaction();
-    try {
-        // The status is checked again in the change itself: another station may have issued it meanwhile.
-        const auto alterados = Sql::Executar(
-            *Connection(),
-            "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C', STATUS_DATAHORA = :DATAHORA, STATUS_USUARIO = :USUARIO, "
-            "STATUS_MOTIVO = :MOTIVO WHERE ID_LANCAMENTO = :ID AND STATUS <> 'E'",
-            {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
-             {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
-             {"MOTIVO", TValue("Motivo: " + *motivo)},
-             {"ID", TValue(id_lancamento)}});
-        if (alterados == 0) {
-            Rollback();
-            Aviso(jaEmitido);
-            return;
-        }
-        IptuLoteService->ExecuteProcedureIptuLoteProcessa(lancamento->IdLote());
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    // The status is checked again in the change itself: another station may have issued it meanwhile.
+    const auto alterados = Sql::Executar(
+        *Connection(),
+        "UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'C', STATUS_DATAHORA = :DATAHORA, STATUS_USUARIO = :USUARIO, "
+        "STATUS_MOTIVO = :MOTIVO WHERE ID_LANCAMENTO = :ID AND STATUS <> 'E'",
+        {{"DATAHORA", TValue(Sql::DataHoraServidor(Connection()))},
+         {"USUARIO", TValue(TIptuShell::UsuarioLogado())},
+         {"MOTIVO", TValue("Motivo: " + *motivo)},
+         {"ID", TValue(id_lancamento)}});
+    if (alterados == 0) {
+        transacao.Rollback();
+        Aviso(jaEmitido);
+        return;
     }
+    IptuLoteService->ExecuteProcedureIptuLoteProcessa(lancamento->IdLote());
+    transacao.Commit();
     Refresh(TObjectRef::Of(lancamento));
     Informacao("Cancelamento realizado com sucesso!");
 }

@@ -127,56 +127,51 @@ void TParametroIptuService::ProcessarNovoExercicio(TDateTime data_exercicio, TDa
                                                    const TValue& CopiarDoExercicio) {
     if (ExisteDataExercicio(data_exercicio))
         throw EBusinessException("O exercício " + Sql::DataBR(data_exercicio) + " já está cadastrado.");
-    StartTransaction();
-    try {
-        auto novo = std::make_shared<TParametroIptu>();
-        novo->SetDataExercicio(data_exercicio);
-        novo->SetDataVencimentoCotaUnica(data_referencia);
-        novo->SetExercicioEncerrado("N");
-        novo->SetTipoAliquotaIptu("U");
-        novo->SetDescontoCotaUnica(TDecimal::Parse("10.00"));
-        novo->SetFormulaVvt(TFuncoesCalculoIPTU::getFormulaPadrao("VVT"));
-        novo->SetFormulaVve(TFuncoesCalculoIPTU::getFormulaPadrao("VVE"));
-        novo->SetFormulaVvi(TFuncoesCalculoIPTU::getFormulaPadrao("VVI"));
-        novo->SetFormulaIptu(TFuncoesCalculoIPTU::getFormulaPadrao("IPTU"));
-        novo->SetFormulaTcl(TFuncoesCalculoIPTU::getFormulaPadrao("TCL"));
-        novo->SetFormulaTcc(TFuncoesCalculoIPTU::getFormulaPadrao("TCC"));
-        novo->SetFormulaTip(TFuncoesCalculoIPTU::getFormulaPadrao("TIP"));
-        novo->SetFormulaTlp(TFuncoesCalculoIPTU::getFormulaPadrao("TLP"));
-        if (!CopiarDoExercicio.IsNull()) {
-            auto origem = Find(typeid(TParametroIptu), TValue(CopiarDoExercicio.AsDateTime())).As<TParametroIptu>();
-            if (origem) {
-                Refresh(TObjectRef::Of(origem));
-                novo->SetValorM2Terreno(origem->ValorM2Terreno());
-                novo->SetDescontoCotaUnica(origem->DescontoCotaUnica());
-                novo->SetValorMinimoIptu(origem->ValorMinimoIptu());
-                novo->SetValorTcc(origem->ValorTcc());
-                novo->SetValorTip(origem->ValorTip());
-                novo->SetValorTlp(origem->ValorTlp());
-                novo->SetTipoAliquotaIptu(origem->TipoAliquotaIptu());
-                novo->SetFatorAliquotaIptu(origem->FatorAliquotaIptu());
-                novo->SetFormulaVvt(origem->FormulaVvt());
-                novo->SetFormulaVve(origem->FormulaVve());
-                novo->SetFormulaVvi(origem->FormulaVvi());
-                novo->SetFormulaIptu(origem->FormulaIptu());
-                novo->SetFormulaTcl(origem->FormulaTcl());
-                novo->SetFormulaTcc(origem->FormulaTcc());
-                novo->SetFormulaTip(origem->FormulaTip());
-                novo->SetFormulaTlp(origem->FormulaTlp());
-            }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    auto novo = std::make_shared<TParametroIptu>();
+    novo->SetDataExercicio(data_exercicio);
+    novo->SetDataVencimentoCotaUnica(data_referencia);
+    novo->SetExercicioEncerrado("N");
+    novo->SetTipoAliquotaIptu("U");
+    novo->SetDescontoCotaUnica(TDecimal::Parse("10.00"));
+    novo->SetFormulaVvt(TFuncoesCalculoIPTU::getFormulaPadrao("VVT"));
+    novo->SetFormulaVve(TFuncoesCalculoIPTU::getFormulaPadrao("VVE"));
+    novo->SetFormulaVvi(TFuncoesCalculoIPTU::getFormulaPadrao("VVI"));
+    novo->SetFormulaIptu(TFuncoesCalculoIPTU::getFormulaPadrao("IPTU"));
+    novo->SetFormulaTcl(TFuncoesCalculoIPTU::getFormulaPadrao("TCL"));
+    novo->SetFormulaTcc(TFuncoesCalculoIPTU::getFormulaPadrao("TCC"));
+    novo->SetFormulaTip(TFuncoesCalculoIPTU::getFormulaPadrao("TIP"));
+    novo->SetFormulaTlp(TFuncoesCalculoIPTU::getFormulaPadrao("TLP"));
+    if (!CopiarDoExercicio.IsNull()) {
+        auto origem = Find(typeid(TParametroIptu), TValue(CopiarDoExercicio.AsDateTime())).As<TParametroIptu>();
+        if (origem) {
+            Refresh(TObjectRef::Of(origem));
+            novo->SetValorM2Terreno(origem->ValorM2Terreno());
+            novo->SetDescontoCotaUnica(origem->DescontoCotaUnica());
+            novo->SetValorMinimoIptu(origem->ValorMinimoIptu());
+            novo->SetValorTcc(origem->ValorTcc());
+            novo->SetValorTip(origem->ValorTip());
+            novo->SetValorTlp(origem->ValorTlp());
+            novo->SetTipoAliquotaIptu(origem->TipoAliquotaIptu());
+            novo->SetFatorAliquotaIptu(origem->FatorAliquotaIptu());
+            novo->SetFormulaVvt(origem->FormulaVvt());
+            novo->SetFormulaVve(origem->FormulaVve());
+            novo->SetFormulaVvi(origem->FormulaVvi());
+            novo->SetFormulaIptu(origem->FormulaIptu());
+            novo->SetFormulaTcl(origem->FormulaTcl());
+            novo->SetFormulaTcc(origem->FormulaTcc());
+            novo->SetFormulaTip(origem->FormulaTip());
+            novo->SetFormulaTlp(origem->FormulaTlp());
         }
-        Save(TObjectRef::Of(novo));
-        // The dated rows refer to the parameters row by its key.
-        Flush();
-        if (CopiarDoExercicio.IsNull())
-            SemearExercicio(data_exercicio);
-        else
-            CopiarTabelasDatadas(CopiarDoExercicio.AsDateTime(), data_exercicio);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
     }
+    Save(TObjectRef::Of(novo));
+    // The dated rows refer to the parameters row by its key.
+    Flush();
+    if (CopiarDoExercicio.IsNull())
+        SemearExercicio(data_exercicio);
+    else
+        CopiarTabelasDatadas(CopiarDoExercicio.AsDateTime(), data_exercicio);
+    transacao.Commit();
 }
 
 void TParametroIptuService::CopiarTabelasDatadas(TDateTime origem, TDateTime destino) {
@@ -266,16 +261,11 @@ void TParametroIptuService::ExcluirExercicio(TDateTime data_exercicio) {
         throw EBusinessException("O exercício " + exercicio +
                                  " possui faixas de fator gleba, que não são excluídas com ele. Exclua as faixas "
                                  "antes de excluir o exercício.");
-    StartTransaction();
-    try {
-        for (const char* tabela : TabelasExcluidas)
-            Sql::Executar(*Connection(), std::string("DELETE FROM ") + tabela + " WHERE DATA = :DATA", naData);
-        Sql::Executar(*Connection(), "DELETE FROM TB_PARAMETROS_IMOVEL_IPTU WHERE DATA_EXERCICIO = :DATA", naData);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    for (const char* tabela : TabelasExcluidas)
+        Sql::Executar(*Connection(), std::string("DELETE FROM ") + tabela + " WHERE DATA = :DATA", naData);
+    Sql::Executar(*Connection(), "DELETE FROM TB_PARAMETROS_IMOVEL_IPTU WHERE DATA_EXERCICIO = :DATA", naData);
+    transacao.Commit();
 }
 
 } // namespace Zuv::Iptu

@@ -213,76 +213,71 @@ int TFuncoesCalculoIPTU::IncluirNovoLote(const std::string& descricao, const Nul
         throw Vantrel::Core::EBusinessException("A data de vencimento da cota única do lote não foi informada.");
     auto conexao = ConnectionOrThread(std::move(connection));
     Vantrel::Persistence::TGenericDAO<Zuv::Model::TIptuLote> dao(true, conexao);
-    dao.StartTransaction();
-    try {
-        const std::string usuario = TIptuShell::UsuarioLogado();
-        const TDateTime agora = Sql::DataHoraServidor(conexao);
-        auto lote = std::make_shared<Zuv::Model::TIptuLote>();
-        lote->SetDescricao(descricao);
-        lote->SetDataExercicio(exercicio.Value());
-        lote->SetDataLancamento(Sql::DataServidor(conexao));
-        lote->SetDataVencimentoCotaUnica(vencimento_cota_unica.Value());
-        lote->SetDataVencimento1aParcela(vencimento_1a_parcela);
-        lote->SetDataVencimento2aParcela(vencimento_2a_parcela);
-        lote->SetDataVencimento3aParcela(vencimento_3a_parcela);
-        lote->SetFaixaInicialDistrito(distrito1);
-        lote->SetFaixaInicialSetor(setor1);
-        lote->SetFaixaInicialQuadra(quadra1);
-        lote->SetFaixaInicialLote(lote1);
-        lote->SetFaixaInicialUnidade(unidade1);
-        lote->SetFaixaFinalDistrito(distrito2);
-        lote->SetFaixaFinalSetor(setor2);
-        lote->SetFaixaFinalQuadra(quadra2);
-        lote->SetFaixaFinalLote(lote2);
-        lote->SetFaixaFinalUnidade(unidade2);
-        lote->SetStatus("");
-        lote->SetStatusUsuario(usuario);
-        lote->SetStatusDatahora(agora);
-        for (auto set : {&Zuv::Model::TIptuLote::SetQtdLancamentos, &Zuv::Model::TIptuLote::SetQtdNovo,
-                         &Zuv::Model::TIptuLote::SetQtdProcessado, &Zuv::Model::TIptuLote::SetQtdEmitido,
-                         &Zuv::Model::TIptuLote::SetQtdInconsistente, &Zuv::Model::TIptuLote::SetQtdIsento,
-                         &Zuv::Model::TIptuLote::SetQtdCancelado})
-            (lote.get()->*set)(0);
-        for (auto set : {&Zuv::Model::TIptuLote::SetValorProcessado, &Zuv::Model::TIptuLote::SetValorEmitido,
-                         &Zuv::Model::TIptuLote::SetValorIsento})
-            (lote.get()->*set)(Platform::Rtl::TDecimal(0));
-        dao.Save(lote);
-        dao.Flush();
+    Vantrel::Persistence::TTransactionGuard transacao(dao);
+    const std::string usuario = TIptuShell::UsuarioLogado();
+    const TDateTime agora = Sql::DataHoraServidor(conexao);
+    auto lote = std::make_shared<Zuv::Model::TIptuLote>();
+    lote->SetDescricao(descricao);
+    lote->SetDataExercicio(exercicio.Value());
+    lote->SetDataLancamento(Sql::DataServidor(conexao));
+    lote->SetDataVencimentoCotaUnica(vencimento_cota_unica.Value());
+    lote->SetDataVencimento1aParcela(vencimento_1a_parcela);
+    lote->SetDataVencimento2aParcela(vencimento_2a_parcela);
+    lote->SetDataVencimento3aParcela(vencimento_3a_parcela);
+    lote->SetFaixaInicialDistrito(distrito1);
+    lote->SetFaixaInicialSetor(setor1);
+    lote->SetFaixaInicialQuadra(quadra1);
+    lote->SetFaixaInicialLote(lote1);
+    lote->SetFaixaInicialUnidade(unidade1);
+    lote->SetFaixaFinalDistrito(distrito2);
+    lote->SetFaixaFinalSetor(setor2);
+    lote->SetFaixaFinalQuadra(quadra2);
+    lote->SetFaixaFinalLote(lote2);
+    lote->SetFaixaFinalUnidade(unidade2);
+    lote->SetStatus("");
+    lote->SetStatusUsuario(usuario);
+    lote->SetStatusDatahora(agora);
+    for (auto set : {&Zuv::Model::TIptuLote::SetQtdLancamentos, &Zuv::Model::TIptuLote::SetQtdNovo,
+                     &Zuv::Model::TIptuLote::SetQtdProcessado, &Zuv::Model::TIptuLote::SetQtdEmitido,
+                     &Zuv::Model::TIptuLote::SetQtdInconsistente, &Zuv::Model::TIptuLote::SetQtdIsento,
+                     &Zuv::Model::TIptuLote::SetQtdCancelado})
+        (lote.get()->*set)(0);
+    for (auto set : {&Zuv::Model::TIptuLote::SetValorProcessado, &Zuv::Model::TIptuLote::SetValorEmitido,
+                     &Zuv::Model::TIptuLote::SetValorIsento})
+        (lote.get()->*set)(Platform::Rtl::TDecimal(0));
+    dao.Save(lote);
+    dao.Flush();
 
-        // The properties in location order first, so that the assessments' keys follow that order whatever
-        // order the server would produce rows of an INSERT ... SELECT in.
-        auto& db = *conexao;
-        auto query = db.CreateQuery();
-        query->SetSQLText(std::string("SELECT I.ID, I.ID_PROPRIETARIO, ") + TImovelService::SqlLocalizacaoImovel +
-                          " AS LOCALIZACAO FROM TB_IMOVEL I WHERE " + TImovelService::SqlVersaoAtual +
-                          " AND I.COMANDO <> 'C' AND " + FaixaSql() + " ORDER BY 3, 1");
-        for (const auto& [name, value] :
-             Faixa(distrito1, setor1, quadra1, lote1, unidade1, distrito2, setor2, quadra2, lote2, unidade2))
-            query->Params().ParamByName(name).SetValue(value);
-        query->Open();
-        const auto imoveis = query->TakeRecords();
-        query.reset();
-        auto insert = db.CreateQuery();
-        insert->SetSQLText("INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, ID_LOTE, ID_CONTRIBUINTE, ID_IMOVEL, "
-                           "STATUS, STATUS_DATAHORA, STATUS_USUARIO) VALUES (GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1), "
-                           ":LOTE, :CONTRIBUINTE, :IMOVEL, :STATUS, :DATAHORA, :USUARIO)");
-        for (const auto& imovel : imoveis) {
-            auto& params = insert->Params();
-            params.ParamByName("LOTE").SetValue(TValue(lote->IdLote()));
-            params.ParamByName("CONTRIBUINTE").SetValue(imovel[1]);
-            params.ParamByName("IMOVEL").SetValue(imovel[0]);
-            params.ParamByName("STATUS").SetValue(TValue("N"));
-            params.ParamByName("DATAHORA").SetValue(TValue(agora));
-            params.ParamByName("USUARIO").SetValue(TValue(usuario));
-            insert->ExecSQL();
-        }
-        ExecutarIptuLoteProcessa(db, lote->IdLote());
-        dao.Commit();
-        return lote->IdLote();
-    } catch (...) {
-        dao.Rollback();
-        throw;
+    // The properties in location order first, so that the assessments' keys follow that order whatever
+    // order the server would produce rows of an INSERT ... SELECT in.
+    auto& db = *conexao;
+    auto query = db.CreateQuery();
+    query->SetSQLText(std::string("SELECT I.ID, I.ID_PROPRIETARIO, ") + TImovelService::SqlLocalizacaoImovel +
+                      " AS LOCALIZACAO FROM TB_IMOVEL I WHERE " + TImovelService::SqlVersaoAtual +
+                      " AND I.COMANDO <> 'C' AND " + FaixaSql() + " ORDER BY 3, 1");
+    for (const auto& [name, value] :
+         Faixa(distrito1, setor1, quadra1, lote1, unidade1, distrito2, setor2, quadra2, lote2, unidade2))
+        query->Params().ParamByName(name).SetValue(value);
+    query->Open();
+    const auto imoveis = query->TakeRecords();
+    query.reset();
+    auto insert = db.CreateQuery();
+    insert->SetSQLText("INSERT INTO TB_IPTU_LANCAMENTOS (ID_LANCAMENTO, ID_LOTE, ID_CONTRIBUINTE, ID_IMOVEL, "
+                       "STATUS, STATUS_DATAHORA, STATUS_USUARIO) VALUES (GEN_ID(TB_IPTU_LANCAMENTOS_PK, 1), "
+                       ":LOTE, :CONTRIBUINTE, :IMOVEL, :STATUS, :DATAHORA, :USUARIO)");
+    for (const auto& imovel : imoveis) {
+        auto& params = insert->Params();
+        params.ParamByName("LOTE").SetValue(TValue(lote->IdLote()));
+        params.ParamByName("CONTRIBUINTE").SetValue(imovel[1]);
+        params.ParamByName("IMOVEL").SetValue(imovel[0]);
+        params.ParamByName("STATUS").SetValue(TValue("N"));
+        params.ParamByName("DATAHORA").SetValue(TValue(agora));
+        params.ParamByName("USUARIO").SetValue(TValue(usuario));
+        insert->ExecSQL();
     }
+    ExecutarIptuLoteProcessa(db, lote->IdLote());
+    transacao.Commit();
+    return lote->IdLote();
 }
 
 bool TFuncoesCalculoIPTU::ExisteConflitoLote(TDateTime exercicio, int distrito1, int setor1, int quadra1, int lote1,

@@ -138,14 +138,9 @@ void TNotaFiscalService::deletarServicos(int _id_nota_fiscal) {
 }
 
 void TNotaFiscalService::GravarNota() {
-    StartTransaction();
-    try {
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    Flush();
+    transacao.Commit();
 }
 
 void TNotaFiscalService::IncrementarQtdEmissoes(int id_nota_fiscal) {

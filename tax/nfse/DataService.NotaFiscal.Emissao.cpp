@@ -8,7 +8,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -123,7 +123,7 @@ void TNotaFiscalService::SalvarDAM(int _id_nota_fiscal) {
     const int qtdDams = nota->TipoRecibo() == "S" ? 2 : 1;
     auto dams = ServicoDam();
 
-    dao->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
     try {
         for (int i = 1; i <= qtdDams; ++i) {
             auto dam = std::make_shared<TDam>();
@@ -157,9 +157,9 @@ void TNotaFiscalService::SalvarDAM(int _id_nota_fiscal) {
             dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *dao));
             dao->Flush();
         }
-        dao->Commit();
+        transacao.Commit();
     } catch (...) {
-        dao->Rollback();
+        transacao.Rollback();
         throw;
     }
 }
@@ -206,7 +206,7 @@ void TNotaFiscalService::EmitirNotaFiscal(int _id_nota, bool _imprimir_nota, boo
     }
 
     auto impressora = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IDocumentPrinter>();
-    StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         auto nota = Nota(_id_nota);
         const bool jaEmitida = nota->Status() == "E";
@@ -218,9 +218,9 @@ void TNotaFiscalService::EmitirNotaFiscal(int _id_nota, bool _imprimir_nota, boo
         // leaves nothing issued.
         impressora->ImprimirNotaFiscal(_id_nota, _imprimir_nota, _imprimir_op, _imprimir_dam, _vias_dam_separadas,
                                        tipoRecibo, Zuv::Model::TDocumentOutput::Preview());
-        Commit();
+        transacao.Commit();
     } catch (...) {
-        Rollback();
+        transacao.Rollback();
         throw;
     }
 }
@@ -237,7 +237,7 @@ bool TNotaFiscalService::CancelarNota(int _id_nota_fiscal) {
                                   TMsgDlgType::mtError);
         return false;
     }
-    StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         dams->CancelarDAM(_id_nota_fiscal, IdTipoDamNota, *motivo);
         nota->SetStatus("C");
@@ -245,14 +245,14 @@ bool TNotaFiscalService::CancelarNota(int _id_nota_fiscal) {
         nota->SetCancelamentoData(DataServidor());
         Flush();
         if (nota->NfseApiAdnStatus().ValueOrDefault() == "shared" && !AdnCancelarNota(nota, *motivo)) {
-            Rollback();
+            transacao.Rollback();
             Refresh(nota);
             return false;
         }
-        Commit();
+        transacao.Commit();
         return true;
     } catch (...) {
-        Rollback();
+        transacao.Rollback();
         Refresh(nota);
         throw;
     }
@@ -273,7 +273,7 @@ bool TNotaFiscalService::DesfazerCancelamentoNota(int _id_nota_fiscal) {
     if (!motivo)
         return false;
     auto dams = ServicoDam();
-    StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
     try {
         if (dams->QtdDAM(_id_nota_fiscal, IdTipoDamNota) != 0) {
             dams->DesfazerCancelamentoDAM(_id_nota_fiscal, IdTipoDamNota, *motivo);
@@ -284,10 +284,10 @@ bool TNotaFiscalService::DesfazerCancelamentoNota(int _id_nota_fiscal) {
         nota->SetCancelamentoMotivo(*motivo);
         nota->SetCancelamentoData(DataServidor());
         Flush();
-        Commit();
+        transacao.Commit();
         return true;
     } catch (...) {
-        Rollback();
+        transacao.Rollback();
         Refresh(nota);
         throw;
     }

@@ -327,7 +327,7 @@ std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::GravarUmaVez(const RNotaEdicao
                                                                TCalculoImpostosNota& ACalculo,
                                                                std::shared_ptr<TNotaFiscal> ANota) {
     auto nota = AEdicao.Inserindo ? std::make_shared<TNotaFiscal>() : ANota;
-    FServico->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*FServico);
     try {
         if (!AEdicao.Inserindo)
             VerificarOutraEstacao(nota->IdNotaFiscal());
@@ -340,9 +340,9 @@ std::shared_ptr<TNotaFiscal> TGravacaoNotaFiscal::GravarUmaVez(const RNotaEdicao
         FServico->Flush();
         // The items belong to the invoice's save: when they cannot be written, nothing is.
         SalvarServicos(nota->IdNotaFiscal(), AEdicao.Itens);
-        FServico->Commit();
+        transacao.Commit();
     } catch (...) {
-        FServico->Rollback();
+        transacao.Rollback();
         if (!AEdicao.Inserindo)
             FServico->Refresh(nota);
         throw;

@@ -100,33 +100,28 @@ void TContribuinteService::DeletarContribuinte(int AIdContribuinte) {
     if (!contribuinte)
         throw Vantrel::Core::EBusinessException("O contribuinte " + std::to_string(AIdContribuinte) +
                                                 " não existe no cadastro.");
-    StartTransaction();
-    try {
-        auto dependentes = std::make_shared<std::vector<Vantrel::Core::RNumberOfDependenteRecords>>();
-        std::string lista;
-        for (const RReferencia& ref : Referencias) {
-            auto query = Vantrel::Persistence::TFireDacQuery::New(Connection());
-            query->SetSQL({std::string("SELECT ") + ref.Contagem + " FROM " + ref.Tabela + " WHERE " + ref.Coluna +
-                           " = :ID"});
-            query->setParamValue("ID", TValue(AIdContribuinte));
-            query->Open();
-            const int quantidade = query->getDataset().Fields()[0].AsInteger();
-            if (quantidade == 0)
-                continue;
-            dependentes->push_back({{ref.Tabela, ref.Coluna}, quantidade});
-            lista += (lista.empty() ? "" : ", ") + std::to_string(quantidade) + " " + ref.Descricao;
-        }
-        if (!dependentes->empty())
-            throw Vantrel::Core::ERestrictionInDeleteOperation(
-                "TB_CONTRIBUINTE", TValue(AIdContribuinte), dependentes,
-                "O contribuinte não pode ser excluído porque ainda há registros que se referem a ele: " + lista +
-                    ".");
-        Remove(contribuinte);
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    auto dependentes = std::make_shared<std::vector<Vantrel::Core::RNumberOfDependenteRecords>>();
+    std::string lista;
+    for (const RReferencia& ref : Referencias) {
+        auto query = Vantrel::Persistence::TFireDacQuery::New(Connection());
+        query->SetSQL({std::string("SELECT ") + ref.Contagem + " FROM " + ref.Tabela + " WHERE " + ref.Coluna +
+                       " = :ID"});
+        query->setParamValue("ID", TValue(AIdContribuinte));
+        query->Open();
+        const int quantidade = query->getDataset().Fields()[0].AsInteger();
+        if (quantidade == 0)
+            continue;
+        dependentes->push_back({{ref.Tabela, ref.Coluna}, quantidade});
+        lista += (lista.empty() ? "" : ", ") + std::to_string(quantidade) + " " + ref.Descricao;
     }
+    if (!dependentes->empty())
+        throw Vantrel::Core::ERestrictionInDeleteOperation(
+            "TB_CONTRIBUINTE", TValue(AIdContribuinte), dependentes,
+            "O contribuinte não pode ser excluído porque ainda há registros que se referem a ele: " + lista +
+                ".");
+    Remove(contribuinte);
+    transacao.Commit();
 }
 
 } // namespace Zuv::Registers

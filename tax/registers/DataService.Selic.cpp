@@ -12,14 +12,9 @@ using Zuv::Model::TSelic;
 TTabelaSelic::TTabelaSelic(std::shared_ptr<Vantrel::Persistence::IDAO<>> ADAO) : FDAO(std::move(ADAO)) {}
 
 template <class F> void TTabelaSelic::EmTransacao(F&& AWork) {
-    FDAO->StartTransaction();
-    try {
-        AWork();
-        FDAO->Commit();
-    } catch (...) {
-        FDAO->Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
+    AWork();
+    transacao.Commit();
 }
 
 int TTabelaSelic::CriarMesesFaltantes(int AAno) {

@@ -367,46 +367,41 @@ RImagensParametro TImagensParametro::Carregar(Vantrel::Persistence::IDAO<void>& 
 
 void TImagensParametro::Gravar(Vantrel::Persistence::IDAO<void>& ADAO, const std::string& AId,
                                const RImagensParametro& AImagens) {
-    ADAO.StartTransaction();
-    try {
-        const auto linha = ADAO.Find(typeid(Zuv::Model::TParametroLogomarca), Platform::Rtl::TValue(AId))
-                               .As<Zuv::Model::TParametroLogomarca>();
-        if (!linha)
-            throw Platform::Rtl::Exception("Parâmetros não encontrados para gravar as imagens.");
-        auto gravar = [](const std::optional<Platform::Rtl::TBytes>& AImagem, auto ASetDados, auto ASetDigest) {
-            if (AImagem && !AImagem->empty()) {
-                ASetDados(*AImagem);
-                ASetDigest(Nullable<std::string>(Digest(*AImagem)));
-            } else {
-                ASetDados(Platform::Rtl::TBytes());
-                ASetDigest(Nullable<std::string>());
-            }
-        };
-        gravar(AImagens.Logomarca1, [&](const auto& v) { linha->SetLogomarca1(v); },
-               [&](const auto& v) { linha->SetLogomarca1Hash(v); });
-        gravar(AImagens.Logomarca2, [&](const auto& v) { linha->SetLogomarca2(v); },
-               [&](const auto& v) { linha->SetLogomarca2Hash(v); });
-        gravar(AImagens.AssinaturaNota, [&](const auto& v) { linha->SetAssinaturaNotaImg(v); },
-               [&](const auto& v) { linha->SetAssinaturaNotaImgHash(v); });
-        ADAO.Flush();
-        // The mapper writes an empty picture as an empty blob; a box without a picture stores null.
-        const std::pair<const char*, const std::optional<Platform::Rtl::TBytes>*> colunas[] = {
-            {"LOGOMARCA1", &AImagens.Logomarca1},
-            {"LOGOMARCA2", &AImagens.Logomarca2},
-            {"ASSINATURA_NOTA_IMG", &AImagens.AssinaturaNota}};
-        for (const auto& [coluna, imagem] : colunas) {
-            if (*imagem && !(*imagem)->empty())
-                continue;
-            auto query = ADAO.Manager().Connection()->CreateQuery();
-            query->SetSQLText(std::string("UPDATE TB_PARAMETROS SET ") + coluna + " = NULL WHERE ID = :ID");
-            query->Params().ParamByName("ID").SetValue(Platform::Rtl::TValue(AId));
-            query->ExecSQL();
+    Vantrel::Persistence::TTransactionGuard transacao(ADAO);
+    const auto linha = ADAO.Find(typeid(Zuv::Model::TParametroLogomarca), Platform::Rtl::TValue(AId))
+                           .As<Zuv::Model::TParametroLogomarca>();
+    if (!linha)
+        throw Platform::Rtl::Exception("Parâmetros não encontrados para gravar as imagens.");
+    auto gravar = [](const std::optional<Platform::Rtl::TBytes>& AImagem, auto ASetDados, auto ASetDigest) {
+        if (AImagem && !AImagem->empty()) {
+            ASetDados(*AImagem);
+            ASetDigest(Nullable<std::string>(Digest(*AImagem)));
+        } else {
+            ASetDados(Platform::Rtl::TBytes());
+            ASetDigest(Nullable<std::string>());
         }
-        ADAO.Commit();
-    } catch (...) {
-        ADAO.Rollback();
-        throw;
+    };
+    gravar(AImagens.Logomarca1, [&](const auto& v) { linha->SetLogomarca1(v); },
+           [&](const auto& v) { linha->SetLogomarca1Hash(v); });
+    gravar(AImagens.Logomarca2, [&](const auto& v) { linha->SetLogomarca2(v); },
+           [&](const auto& v) { linha->SetLogomarca2Hash(v); });
+    gravar(AImagens.AssinaturaNota, [&](const auto& v) { linha->SetAssinaturaNotaImg(v); },
+           [&](const auto& v) { linha->SetAssinaturaNotaImgHash(v); });
+    ADAO.Flush();
+    // The mapper writes an empty picture as an empty blob; a box without a picture stores null.
+    const std::pair<const char*, const std::optional<Platform::Rtl::TBytes>*> colunas[] = {
+        {"LOGOMARCA1", &AImagens.Logomarca1},
+        {"LOGOMARCA2", &AImagens.Logomarca2},
+        {"ASSINATURA_NOTA_IMG", &AImagens.AssinaturaNota}};
+    for (const auto& [coluna, imagem] : colunas) {
+        if (*imagem && !(*imagem)->empty())
+            continue;
+        auto query = ADAO.Manager().Connection()->CreateQuery();
+        query->SetSQLText(std::string("UPDATE TB_PARAMETROS SET ") + coluna + " = NULL WHERE ID = :ID");
+        query->Params().ParamByName("ID").SetValue(Platform::Rtl::TValue(AId));
+        query->ExecSQL();
     }
+    transacao.Commit();
 }
 
 void RegistrarMunicipioComoTomador(Vantrel::Persistence::IDAO<void>& ADAO, const TParametro& AParametro,

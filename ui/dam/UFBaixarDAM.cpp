@@ -10,7 +10,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Widgets.Controls.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"
 #include "Vantrel.Persistence.Utils.h"
@@ -210,14 +210,16 @@ void TFBaixarDAM::DarBaixa() {
         return;
     auto dam = FDAO->Find(typeid(Zuv::Model::TDam), TValue(FIdDam)).As<Zuv::Model::TDam>();
     FPresenter->AplicarBaixa(*dam);
-    FDAO->StartTransaction();
-    try {
-        FDAO->Flush();
-        FDAO->Commit();
-    } catch (...) {
-        FDAO->Rollback();
-        FDAO->Refresh(dam);
-        throw;
+    {
+        Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
+        try {
+            FDAO->Flush();
+            transacao.Commit();
+        } catch (...) {
+            transacao.Rollback();
+            FDAO->Refresh(dam);
+            throw;
+        }
     }
     TDialogUtils::ShowMessage("Baixa realizada!", TMsgDlgType::mtInformation);
     accept();

@@ -8,7 +8,7 @@
 #include "Platform.Orm.Manager.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UStringUtils.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -54,12 +54,8 @@ std::vector<TValue> LinhaCertidao(IDBConnection& AConexao, const std::string& AS
     query->SetSQL({ASql});
     query->ParamByName("id").SetValue(TValue(AId));
     query->Open();
-    std::vector<TValue> linha;
-    if (query->IsEmpty())
-        return linha;
-    for (int i = 0; i < query->FieldCount(); ++i)
-        linha.push_back(query->Fields()[i].Value());
-    return linha;
+    auto linhas = query->TakeRecords();
+    return linhas.empty() ? std::vector<TValue>() : std::move(linhas.front());
 }
 
 }
@@ -122,43 +118,38 @@ RCertidaoEmitida TCertidaoNegativaPresenter::Emitir(int AIdContribuinte, int AId
         throw Vantrel::Core::EBusinessException(SModeloNaoEncontrado);
 
     Vantrel::Persistence::TGenericDAO<Zuv::Model::TCertidaoNegativa> dao(true, FState->Conexao);
-    dao.StartTransaction();
-    try {
-        auto parametros = FState->Conexao->CreateQuery();
-        parametros->SetSQL({"select certidao_validade, nome from tb_parametros"});
-        parametros->Open();
-        const int validade = parametros->IsEmpty() || parametros->Fields()[0].IsNull()
-                                 ? 0
-                                 : parametros->Fields()[0].AsInteger();
-        const std::string empresa =
-            parametros->IsEmpty() || parametros->Fields()[1].IsNull() ? std::string() : parametros->Fields()[1].AsString();
+    Vantrel::Persistence::TTransactionGuard transacao(dao);
+    auto parametros = FState->Conexao->CreateQuery();
+    parametros->SetSQL({"select certidao_validade, nome from tb_parametros"});
+    parametros->Open();
+    const int validade = parametros->IsEmpty() || parametros->Fields()[0].IsNull()
+                             ? 0
+                             : parametros->Fields()[0].AsInteger();
+    const std::string empresa =
+        parametros->IsEmpty() || parametros->Fields()[1].IsNull() ? std::string() : parametros->Fields()[1].AsString();
 
-        auto certidao = std::make_shared<Zuv::Model::TCertidaoNegativa>();
-        certidao->SetVersaoRelatorio(2);
-        certidao->SetNumeroCertidao(TFuncoesCertidaoNegativa::getProxNumero(FState->Conexao));
-        if (TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(AIdContribuinte, FState->Conexao)) {
-            certidao->SetResultado("P");
-        } else {
-            certidao->SetResultado("N");
-            certidao->SetValidade(Platform::Rtl::IncDay(Hoje(), validade));
-        }
-        certidao->SetContribuinte(dao.Manager().Find<Zuv::Model::TContribuinte>(TValue(AIdContribuinte)));
-        const std::string titulo = modelo[0].IsNull() ? std::string() : modelo[0].AsString();
-        if (titulo != "MODELO PADRÃO")
-            certidao->SetTitulo(titulo);
-        certidao->SetLegislacao(
-            TextoCertidao(modelo[1].IsNull() ? std::string() : modelo[1].AsString(), empresa, *contribuinte));
-        certidao->SetDataHoraEmissao(TFuncoes::getDataHoraCliente(FState->Conexao));
-        certidao->SetUsuario(Zuv::Dam::UsuarioLogado());
-        certidao->SetCodigoAutenticidade(TFuncoesCertidaoNegativa::getCodigoAutenticidade());
-        dao.Save(certidao);
-        dao.Flush();
-        dao.Commit();
-        return {certidao->IdCertidao(), certidao->NumeroCertidao(), certidao->Resultado()};
-    } catch (...) {
-        dao.Rollback();
-        throw;
+    auto certidao = std::make_shared<Zuv::Model::TCertidaoNegativa>();
+    certidao->SetVersaoRelatorio(2);
+    certidao->SetNumeroCertidao(TFuncoesCertidaoNegativa::getProxNumero(FState->Conexao));
+    if (TFuncoesCertidaoNegativa::ContribuintePossuiDebitos(AIdContribuinte, FState->Conexao)) {
+        certidao->SetResultado("P");
+    } else {
+        certidao->SetResultado("N");
+        certidao->SetValidade(Platform::Rtl::IncDay(Hoje(), validade));
     }
+    certidao->SetContribuinte(dao.Manager().Find<Zuv::Model::TContribuinte>(TValue(AIdContribuinte)));
+    const std::string titulo = modelo[0].IsNull() ? std::string() : modelo[0].AsString();
+    if (titulo != "MODELO PADRÃO")
+        certidao->SetTitulo(titulo);
+    certidao->SetLegislacao(
+        TextoCertidao(modelo[1].IsNull() ? std::string() : modelo[1].AsString(), empresa, *contribuinte));
+    certidao->SetDataHoraEmissao(TFuncoes::getDataHoraCliente(FState->Conexao));
+    certidao->SetUsuario(Zuv::Dam::UsuarioLogado());
+    certidao->SetCodigoAutenticidade(TFuncoesCertidaoNegativa::getCodigoAutenticidade());
+    dao.Save(certidao);
+    dao.Flush();
+    transacao.Commit();
+    return {certidao->IdCertidao(), certidao->NumeroCertidao(), certidao->Resultado()};
 }
 
 std::optional<RCertidaoEmitida> TCertidaoNegativaPresenter::EmitirCertidao(const std::string& AContribuinte,

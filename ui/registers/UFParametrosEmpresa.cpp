@@ -23,8 +23,11 @@
 #include "RestService.VantrelApi.h"
 #include "UFCadReceitas.h"
 #include "UFCadRegistro.h"
+#include "OpenApiRest.h"
+#include "Platform.Rtl.Threads.h"
+#include "UFAguarde.h"
 #include "UFCadTabelasShell.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "VantrelApiDtos.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -99,13 +102,37 @@ TFParametrosEmpresa::RServicos TFParametrosEmpresa::ServicosDoPrograma() {
     s.SetHabiteIdAtual = [habite](int n) { habite()->setIdAtual(n); };
     s.HabiteProxNumeroValido = [habite](int n) { return habite()->ProxNumeroValido(n); };
     s.CnpjDoPerfil = [](const std::string& AId, const std::string& ASegredo) {
-        const auto api = Zuv::Nfse::Api::CreateVantrelApi(AId, ASegredo);
-        const auto perfil = api->GetTenantProfile();
-        if (!perfil)
-            throw Platform::Rtl::Exception("A resposta do serviço não pôde ser lida.");
-        return perfil->Cnpj();
+        std::string cnpj;
+        const auto perguntar = [&] {
+            const auto api = Zuv::Nfse::Api::CreateVantrelApi(AId, ASegredo);
+            const auto perfil = api->GetTenantProfile();
+            if (!perfil)
+                throw Platform::Rtl::Exception("A resposta do serviço não pôde ser lida.");
+            cnpj = perfil->Cnpj();
+        };
+        try {
+            // The service may take up to its time limit to answer: the window keeps drawing the wait window.
+            if (Platform::Rtl::TThread::IsMainThread() && !Zuv::Ui::TFAguarde::EmProcessamento())
+                Zuv::Ui::TFAguarde::ShowProcess(perguntar, "Testando as credenciais no serviço da NFS-e nacional...");
+            else
+                perguntar();
+        } catch (const Zuv::Nfse::Api::EOpenApiClientException& e) {
+            const std::string motivo = Zuv::Nfse::Api::MotivoFalhaComunicacao(e);
+            const int status = e.Response() ? e.Response()->StatusCode() : 0;
+            throw Platform::Rtl::Exception(!motivo.empty() ? motivo
+                                                           : "O serviço da NFS-e nacional recusou a solicitação "
+                                                             "(situação HTTP " + std::to_string(status) + ").");
+        } catch (const std::exception& e) {
+            const std::string motivo = Zuv::Nfse::Api::MotivoFalhaComunicacao(e);
+            if (motivo.empty())
+                throw;
+            throw Platform::Rtl::Exception(motivo);
+        }
+        return cnpj;
     };
     s.UrlPortal = ConfiguracaoParametro("PortalAdministrativoNfseUrl", "");
+    s.EnderecoApiNfse = ConfiguracaoParametro("NfseApiUrl", "");
+    s.EnderecoAutorizacaoNfse = ConfiguracaoParametro("NfseAuthUrl", "");
     s.AbrirURL = [](const std::string& AUrl) { return Zuv::App::TFuncoes::AbrirURL(AUrl); };
     const std::string limite = ConfiguracaoParametro("TamanhoMaximoImagemKB", "1024");
     const int kb = std::atoi(limite.c_str());
@@ -347,6 +374,20 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     connect(revelar, &QPushButton::toggled, segredo, [segredo](bool AVer) {
         segredo->setEchoMode(AVer ? QLineEdit::Normal : QLineEdit::Password);
     });
+    // Where the integration sends: the installation's addresses, which only "instalacao.ini" sets.
+    const auto enderecoNfse = [](const std::string& AUrl, const char* AChave) {
+        return AUrl.empty() ? QStringLiteral("não configurado (chave \"%1\" do arquivo \"instalacao.ini\")")
+                                  .arg(QString::fromUtf8(AChave))
+                            : QString::fromStdString(AUrl);
+    };
+    auto* enderecoApi = new QLabel(enderecoNfse(FServicos.EnderecoApiNfse, "NfseApiUrl"));
+    enderecoApi->setObjectName(QStringLiteral("lbNfseApiUrl"));
+    enderecoApi->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    formulario(nfse)->addRow(QStringLiteral("Endereço da API:"), enderecoApi);
+    auto* enderecoAutorizacao = new QLabel(enderecoNfse(FServicos.EnderecoAutorizacaoNfse, "NfseAuthUrl"));
+    enderecoAutorizacao->setObjectName(QStringLiteral("lbNfseAuthUrl"));
+    enderecoAutorizacao->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    formulario(nfse)->addRow(QStringLiteral("Autorização:"), enderecoAutorizacao);
     auto* testar = new QPushButton(QStringLiteral("Testar Credenciais"));
     testar->setObjectName(QStringLiteral("spdTestarCredenciaisAdn"));
     formulario(nfse)->addRow(testar);
@@ -736,23 +777,18 @@ void TFParametrosEmpresa::DepoisDeSalvar() {
     auto dao = Presenter().DAO();
     if (!parametro || !dao)
         return;
-    dao->StartTransaction();
-    try {
-        if (FServicos.NovoDaoImagens)
-            Zuv::Registers::TImagensParametro::Gravar(*FServicos.NovoDaoImagens(), parametro->Id(),
-                                                      {FImagens[0], FImagens[1], FImagens[2]});
-        if (Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao)) {
-            const TCamposParametros c = Campos();
-            Zuv::Registers::RegistrarMunicipioComoTomador(
-                *dao, *parametro,
-                {c.at("ed_empresa"), c.at("ed_numero"), c.at("ed_complemento"), c.at("ed_prefeito_nome"),
-                 c.at("ed_prefeito_cargo")});
-        }
-        dao->Commit();
-    } catch (...) {
-        dao->Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(*dao);
+    if (FServicos.NovoDaoImagens)
+        Zuv::Registers::TImagensParametro::Gravar(*FServicos.NovoDaoImagens(), parametro->Id(),
+                                                  {FImagens[0], FImagens[1], FImagens[2]});
+    if (Presenter().Modo().Contains(TStateOfVisualComponents::modoInsercao)) {
+        const TCamposParametros c = Campos();
+        Zuv::Registers::RegistrarMunicipioComoTomador(
+            *dao, *parametro,
+            {c.at("ed_empresa"), c.at("ed_numero"), c.at("ed_complemento"), c.at("ed_prefeito_nome"),
+             c.at("ed_prefeito_cargo")});
     }
+    transacao.Commit();
 }
 
 void TFParametrosEmpresa::DepoisDeNovo() {

@@ -102,7 +102,9 @@ public:
 // A real data-access object that records the steps of its transactions into the view's log.
 class TRecordingDAO : public Vantrel::Persistence::TGenericDAO<> {
 public:
-    TRecordingDAO(std::vector<std::string>& ALog) : TGenericDAO<>(true, UiTest::Connection()), FLog(ALog) {}
+    TRecordingDAO(std::vector<std::string>& ALog,
+                  std::shared_ptr<Platform::Db::IDBConnection> AConnection = UiTest::Connection())
+        : TGenericDAO<>(true, std::move(AConnection)), FLog(ALog) {}
     void StartTransaction() override {
         FLog.push_back("StartTransaction");
         TGenericDAO<>::StartTransaction();
@@ -644,4 +646,43 @@ TEST_F(PresenterTest, ASaveOfARowAnotherStationChangedIsRefusedUntilTheRowIsOpen
     Dialogs->PushAnswer(true);
     Presenter->BtSalvar();
     EXPECT_EQ(UiTest::NomeDaRua(6), "Depois");
+}
+
+// The connection is cut between the flush and the commit: the commit fails, the clerk reads the Portuguese
+// notice of the lost connection (not a crash report about the transaction stack), nothing is stored, the screen
+// stays in its edit state, and the next save, on the connection made anew, writes the edit.
+TEST_F(PresenterTest, ACommitThatFailsShowsTheLostConnectionAndTheNextSaveWritesTheEdit) {
+    UiTest::InsertRua(6, "Antes");
+    auto own = UiTest::Connection()->Clone();
+    own->Connect();
+    DAO = std::make_shared<TRecordingDAO>(View.Log, own);
+    Presenter->SetDAO(DAO);
+    Show(ModoPadraoFormManager);
+    Presenter->BtEditar();
+    View.CampoNome = "Depois";
+    View.OnDepoisDeSalvar = [] {
+        UiTest::Execute("DELETE FROM MON$ATTACHMENTS WHERE MON$ATTACHMENT_ID <> CURRENT_CONNECTION");
+    };
+    Dialogs->PushAnswer(true);
+    View.Log.clear();
+    std::exception_ptr erro;
+    try {
+        Presenter->BtSalvar();
+    } catch (...) {
+        erro = std::current_exception();
+    }
+    ASSERT_TRUE(erro) << "the save went through";
+    const auto decision = Zuv::App::TTratamentoExcecoes::Classify(erro);
+    EXPECT_EQ(decision.Message, Zuv::App::TTratamentoExcecoes::MensagemConexaoPerdida);
+    EXPECT_NE(decision.Action, Zuv::App::TExceptionAction::CrashReport);
+    EXPECT_EQ(Steps(), (std::vector<std::string>{"StartTransaction", "AntesDeSalvar", "Flush", "DepoisDeSalvar",
+                                                 "Commit", "Rollback"}));
+    EXPECT_EQ(UiTest::NomeDaRua(6), "Antes");
+    EXPECT_EQ(Presenter->State(), TState::edit);
+
+    View.OnDepoisDeSalvar = nullptr;
+    Dialogs->PushAnswer(true);
+    Presenter->BtSalvar();
+    EXPECT_EQ(UiTest::NomeDaRua(6), "Depois");
+    EXPECT_EQ(Presenter->State(), TState::browse);
 }
