@@ -7,6 +7,7 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Variant.h"
+#include "Zof2.Base64.h"
 
 namespace Zof::Xml {
 
@@ -361,33 +362,8 @@ TDateTime TXmlDataUtils::StrToTime(std::string_view value) {
 }
 
 std::vector<std::uint8_t> TXmlDataUtils::StrToBytes(std::string_view value) {
-    auto decode = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
     std::vector<std::uint8_t> out;
-    std::uint32_t acc = 0;
-    int bits = 0, padding = 0;
-    for (char c : value) {
-        if (c == '\r' || c == '\n' || c == ' ' || c == '\t') continue;
-        if (c == '=') {
-            ++padding;
-            continue;
-        }
-        int v = decode(c);
-        if (v < 0 || padding > 0) throw Rtl::EConvertError("Invalid base64 text");
-        acc = (acc << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<std::uint8_t>(acc >> bits));
-        }
-    }
-    if (padding > 2 || bits >= 6) throw Rtl::EConvertError("Invalid base64 text");
+    if (!TBase64::TryDecode(value, out, DocumentBase64)) throw Rtl::EConvertError("Invalid base64 text");
     return out;
 }
 

@@ -122,6 +122,7 @@ public:
     static TDateTime StrToDate(std::string_view value);
     static TDateTime StrToDateTime(std::string_view value);
     static TDateTime StrToTime(std::string_view value);
+    // Standard padded Base64, wrapped in lines or not; EConvertError for anything else.
     static std::vector<std::uint8_t> StrToBytes(std::string_view value);
 };
 

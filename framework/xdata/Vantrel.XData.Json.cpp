@@ -1,6 +1,7 @@
 // JSON values, their parser and their compact writer.
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.XData.Json.h"
+#include "Zof2.Base64.h"
 
 #include <cstdio>
 
@@ -472,68 +473,8 @@ std::optional<TJsonValue> TJsonValue::ParseLenient(std::string_view AText, int A
     }
 }
 
-namespace {
-constexpr char Base64Chars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-}
+std::string Base64Encode(std::string_view ABytes) { return Zof::TBase64::Encode(ABytes); }
 
-std::string Base64Encode(std::string_view ABytes) {
-    std::string out;
-    out.reserve((ABytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < ABytes.size(); i += 3) {
-        const std::uint32_t v = (static_cast<unsigned char>(ABytes[i]) << 16) |
-                                (static_cast<unsigned char>(ABytes[i + 1]) << 8) | static_cast<unsigned char>(ABytes[i + 2]);
-        out += Base64Chars[(v >> 18) & 63];
-        out += Base64Chars[(v >> 12) & 63];
-        out += Base64Chars[(v >> 6) & 63];
-        out += Base64Chars[v & 63];
-    }
-    if (i < ABytes.size()) {
-        std::uint32_t v = static_cast<unsigned char>(ABytes[i]) << 16;
-        if (i + 1 < ABytes.size())
-            v |= static_cast<unsigned char>(ABytes[i + 1]) << 8;
-        out += Base64Chars[(v >> 18) & 63];
-        out += Base64Chars[(v >> 12) & 63];
-        out += i + 1 < ABytes.size() ? Base64Chars[(v >> 6) & 63] : '=';
-        out += '=';
-    }
-    return out;
-}
-
-bool Base64Decode(std::string_view AText, std::string& ABytes) {
-    ABytes.clear();
-    if (AText.size() % 4 != 0)
-        return false;
-    auto value = [](char c) -> int {
-        if (c >= 'A' && c <= 'Z') return c - 'A';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 26;
-        if (c >= '0' && c <= '9') return c - '0' + 52;
-        if (c == '+') return 62;
-        if (c == '/') return 63;
-        return -1;
-    };
-    for (std::size_t i = 0; i < AText.size(); i += 4) {
-        const bool last = i + 4 == AText.size();
-        int pad = 0;
-        if (last && AText[i + 3] == '=')
-            pad = AText[i + 2] == '=' ? 2 : 1;
-        std::uint32_t v = 0;
-        for (int k = 0; k < 4; ++k) {
-            int d = 0;
-            if (k < 4 - pad) {
-                d = value(AText[i + k]);
-                if (d < 0)
-                    return false;
-            }
-            v = (v << 6) | static_cast<std::uint32_t>(d);
-        }
-        ABytes += static_cast<char>((v >> 16) & 0xFF);
-        if (pad < 2)
-            ABytes += static_cast<char>((v >> 8) & 0xFF);
-        if (pad < 1)
-            ABytes += static_cast<char>(v & 0xFF);
-    }
-    return true;
-}
+bool Base64Decode(std::string_view AText, std::string& ABytes) { return Zof::TBase64::TryDecode(AText, ABytes); }
 
 }

@@ -12,6 +12,7 @@
 #include "Platform.Rtl.Text.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.XData.Json.h"
+#include "Zof2.Base64.h"
 
 namespace Vantrel::XData {
 
@@ -376,8 +377,6 @@ std::int64_t NowMilliseconds() {
         .count();
 }
 
-constexpr char Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
-
 // Tokens longer than this are refused before any decoding.
 constexpr std::size_t MaxTokenSize = 16 * 1024;
 
@@ -401,47 +400,11 @@ std::string TJwt::SigningSecret() {
 }
 
 std::string TJwt::Base64UrlEncode(std::string_view ABytes) {
-    std::string out;
-    out.reserve((ABytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < ABytes.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(ABytes[i]) << 16) | (static_cast<unsigned char>(ABytes[i + 1]) << 8) |
-                     static_cast<unsigned char>(ABytes[i + 2]);
-        out += {Alphabet[v >> 18], Alphabet[(v >> 12) & 63], Alphabet[(v >> 6) & 63], Alphabet[v & 63]};
-    }
-    if (i + 1 == ABytes.size()) {
-        unsigned v = static_cast<unsigned char>(ABytes[i]) << 16;
-        out += {Alphabet[v >> 18], Alphabet[(v >> 12) & 63]};
-    } else if (i + 2 == ABytes.size()) {
-        unsigned v = (static_cast<unsigned char>(ABytes[i]) << 16) | (static_cast<unsigned char>(ABytes[i + 1]) << 8);
-        out += {Alphabet[v >> 18], Alphabet[(v >> 12) & 63], Alphabet[(v >> 6) & 63]};
-    }
-    return out;
+    return Zof::TBase64::Encode(ABytes, Zof::TBase64Alphabet::Url, false);
 }
 
 bool TJwt::Base64UrlDecode(std::string_view AText, std::string& ABytes) {
-    ABytes.clear();
-    if (AText.size() % 4 == 1)
-        return false;
-    ABytes.reserve(AText.size() / 4 * 3 + 2);
-    unsigned buffer = 0;
-    int bits = 0;
-    for (char c : AText) {
-        int v;
-        if (c >= 'A' && c <= 'Z') v = c - 'A';
-        else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9') v = c - '0' + 52;
-        else if (c == '-') v = 62;
-        else if (c == '_') v = 63;
-        else return false;
-        buffer = (buffer << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            ABytes += static_cast<char>((buffer >> bits) & 0xFF);
-        }
-    }
-    return true;
+    return Zof::TBase64::TryDecode(AText, ABytes, {Zof::TBase64Alphabet::Url, Zof::TBase64Padding::Absent, false});
 }
 
 std::string TJwt::Sign(std::string_view APayloadJson, std::string_view AKey) {

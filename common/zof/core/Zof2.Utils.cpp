@@ -1,5 +1,6 @@
 // Base64, gzip through zlib, offsets, byte helpers and check digits.
 #include "Zof2.Utils.h"
+#include "Zof2.Base64.h"
 #include <zlib.h>
 #include <algorithm>
 #include <cstring>
@@ -11,83 +12,18 @@ using Platform::Rtl::EConvertError;
 
 namespace {
 
-constexpr char Base64Alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr std::size_t GZipBufferSize = 1'048'576;
 
-int Base64Value(unsigned char c) {
-    if (c >= 'A' && c <= 'Z')
-        return c - 'A';
-    if (c >= 'a' && c <= 'z')
-        return c - 'a' + 26;
-    if (c >= '0' && c <= '9')
-        return c - '0' + 52;
-    if (c == '+')
-        return 62;
-    if (c == '/')
-        return 63;
-    return -1;
-}
-
-bool IsBase64Char(unsigned char c) { return Base64Value(c) >= 0; }
-
 TBytes DecodeBase64Once(std::string_view text) {
-    std::string clean;
-    clean.reserve(text.size());
-    for (const char c : text)
-        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
-            clean += c;
-    std::size_t padding = 0;
-    while (!clean.empty() && clean.back() == '=' && padding < 2) {
-        clean.pop_back();
-        ++padding;
-    }
-    if ((clean.size() + padding) % 4 != 0 || clean.size() % 4 == 1)
-        throw EConvertError("Invalid Base64 text");
     TBytes out;
-    out.reserve(clean.size() * 3 / 4);
-    std::uint32_t buffer = 0;
-    int bits = 0;
-    for (const char c : clean) {
-        const int v = Base64Value(static_cast<unsigned char>(c));
-        if (v < 0)
-            throw EConvertError("Invalid Base64 text");
-        buffer = (buffer << 6) | static_cast<std::uint32_t>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<unsigned char>((buffer >> bits) & 0xFF));
-        }
-    }
+    if (!TBase64::TryDecode(text, out, DocumentBase64))
+        throw EConvertError("Invalid Base64 text");
     return out;
 }
 
 }
 
-std::string TZofUtils::Base64Encode(const TBytes& input) {
-    std::string out;
-    out.reserve((input.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 2 < input.size(); i += 3) {
-        const std::uint32_t n = (input[i] << 16) | (input[i + 1] << 8) | input[i + 2];
-        out += Base64Alphabet[(n >> 18) & 63];
-        out += Base64Alphabet[(n >> 12) & 63];
-        out += Base64Alphabet[(n >> 6) & 63];
-        out += Base64Alphabet[n & 63];
-    }
-    if (i + 1 == input.size()) {
-        const std::uint32_t n = input[i] << 16;
-        out += Base64Alphabet[(n >> 18) & 63];
-        out += Base64Alphabet[(n >> 12) & 63];
-        out += "==";
-    } else if (i + 2 == input.size()) {
-        const std::uint32_t n = (input[i] << 16) | (input[i + 1] << 8);
-        out += Base64Alphabet[(n >> 18) & 63];
-        out += Base64Alphabet[(n >> 12) & 63];
-        out += Base64Alphabet[(n >> 6) & 63];
-        out += '=';
-    }
-    return out;
-}
+std::string TZofUtils::Base64Encode(const TBytes& input) { return TBase64::Encode(input); }
 
 TBytes TZofUtils::Base64Decode(std::string_view input, bool recursive) {
     TBytes result = DecodeBase64Once(input);
@@ -211,16 +147,8 @@ int PosOfAny(const std::vector<std::string>& entries, std::string_view text, int
 
 bool IsBase64(const TBytes& bytes) {
     // ^(?:[A-Za-z0-9+/]{4})*(?:[A-Za-z0-9+/]{2}==|[A-Za-z0-9+/]{3}=)?$
-    const std::size_t n = bytes.size();
-    if (n == 0 || n % 4 != 0)
-        return false;
-    std::size_t padding = 0;
-    if (bytes[n - 1] == '=')
-        padding = bytes[n - 2] == '=' ? 2 : 1;
-    for (std::size_t i = 0; i < n - padding; ++i)
-        if (!IsBase64Char(bytes[i]))
-            return false;
-    return true;
+    return !bytes.empty() &&
+           TBase64::IsValid(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
 }
 
 char TCheckDigitCalculator::CalculateDigit(std::string_view input) const {

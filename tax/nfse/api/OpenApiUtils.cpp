@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <memory>
 #include <curl/curl.h>
-#include "Vantrel.XData.Json.h"
+#include "Zof2.Base64.h"
 
 namespace Zuv::Nfse::Api {
 
@@ -38,41 +38,17 @@ void AppendQueryParam(std::string& AQuery, std::string_view AName, std::string_v
 
 std::string BoolToText(bool AValue) { return AValue ? "true" : "false"; }
 
-std::string EncodeBase64(std::string_view ABytes) { return Vantrel::XData::Base64Encode(ABytes); }
+std::string EncodeBase64(std::string_view ABytes) { return Zof::TBase64::Encode(ABytes); }
 
-std::string EncodeBase64(const TBytes& ABytes) {
-    return EncodeBase64(std::string_view(reinterpret_cast<const char*>(ABytes.data()), ABytes.size()));
-}
-
-namespace {
-
-unsigned Base64Value(char c) {
-    if (c >= 'A' && c <= 'Z') return static_cast<unsigned>(c - 'A');
-    if (c >= 'a' && c <= 'z') return static_cast<unsigned>(c - 'a' + 26);
-    if (c >= '0' && c <= '9') return static_cast<unsigned>(c - '0' + 52);
-    if (c == '+' || c == '-') return 62;
-    if (c == '/' || c == '_') return 63;
-    return 0;
-}
-
-}
+std::string EncodeBase64(const TBytes& ABytes) { return Zof::TBase64::Encode(ABytes); }
 
 TBytes DecodeBase64(std::string_view AText) {
+    if (AText.size() % 4 == 1)
+        AText.remove_suffix(1);   // a last single character carries no byte
+    const auto alphabet = AText.find_first_of("-_") == std::string_view::npos ? Zof::TBase64Alphabet::Standard
+                                                                               : Zof::TBase64Alphabet::Url;
     TBytes out;
-    const std::size_t groups = (AText.size() + 2) / 4;
-    out.reserve(groups * 3);
-    for (std::size_t g = 0; g < groups; ++g) {
-        const std::size_t at = g * 4;
-        auto present = [&](std::size_t k) { return at + k < AText.size() && AText[at + k] != '='; };
-        auto value = [&](std::size_t k) { return present(k) ? Base64Value(AText[at + k]) : 0u; };
-        const bool third = present(2), fourth = third && present(3);
-        const unsigned v = (value(0) << 18) | (value(1) << 12) | (third ? value(2) << 6 : 0u) | (fourth ? value(3) : 0u);
-        out.push_back(static_cast<unsigned char>(v >> 16));
-        if (third)
-            out.push_back(static_cast<unsigned char>((v >> 8) & 0xFF));
-        if (fourth)
-            out.push_back(static_cast<unsigned char>(v & 0xFF));
-    }
+    Zof::TBase64::TryDecode(AText, out, {alphabet, Zof::TBase64Padding::Either, false});
     return out;
 }
 

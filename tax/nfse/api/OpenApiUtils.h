@@ -24,9 +24,9 @@ std::string BoolToText(bool AValue);
 // Standard Base64 with padding, no line breaks.
 std::string EncodeBase64(const TBytes& ABytes);
 std::string EncodeBase64(std::string_view ABytes);
-// Reads groups of four characters ((length + 2) / 4 of them): a last group of two or three characters gives
-// one or two bytes, a last single character is ignored, "=" ends a group; "-" and "_" read as "+" and "/".
-// A character outside both alphabets counts as zero bits.
+// Standard or URL-safe Base64 (one alphabet in a text, not both), padded or not: a last group of two or three
+// characters gives one or two bytes, a last single character is ignored, "=" only pads the last group. Text
+// that is not Base64 by these rules gives no bytes, as every value the runtime cannot read.
 TBytes DecodeBase64(std::string_view AText);
 
 // "yyyy-mm-dd" of the calendar date, no time-zone conversion.
