@@ -1226,6 +1226,35 @@ void ApplyDatabaseDpb(Firebird::IXpbBuilder* dpb, Firebird::ThrowStatusWrapper* 
     if (!password.empty()) dpb->insertString(st, isc_dpb_password, password.c_str());
 }
 
+struct TDisposeBuilder {
+    void operator()(Firebird::IXpbBuilder* builder) const { builder->dispose(); }
+};
+struct TReleaseObject {
+    template <class TObject>
+    void operator()(TObject* object) const { object->release(); }
+};
+
+// The parameter block (with the account applied) and the dispatcher of a database's creation or removal; both
+// go back to the client when the call ends, whichever way.
+struct TDatabaseCall {
+    TDatabaseCall(Firebird::ThrowStatusWrapper* st, const TConnectionParams& params)
+        : Dpb(Master()->getUtilInterface()->getXpbBuilder(st, Firebird::IXpbBuilder::DPB, nullptr, 0)),
+          Provider(Master()->getDispatcher()) {
+        ApplyDatabaseDpb(Dpb.get(), st, params);
+    }
+    std::unique_ptr<Firebird::IXpbBuilder, TDisposeBuilder> Dpb;
+    std::unique_ptr<Firebird::IProvider, TReleaseObject> Provider;
+};
+
+// Ends an attachment the call just made (detach, drop): when that succeeds the client has freed it; when the
+// server refuses, the handle is released here and the refusal goes on to the caller.
+template <class TEnd>
+void EndAttachment(Firebird::IAttachment* attachment, Firebird::ThrowStatusWrapper* st, TEnd end) {
+    std::unique_ptr<Firebird::IAttachment, TReleaseObject> held(attachment);
+    end(attachment, st);
+    (void)held.release();
+}
+
 }
 
 RFirebirdTarget ResolveFirebirdTarget(const TConnectionParams& params) {
@@ -1267,27 +1296,16 @@ void CreateFirebirdDatabase(const TConnectionParams& params, const std::string& 
     if (target.Embedded()) PrepareEmbeddedEngine();
     TStatus st;
     Guard([&] {
-        auto* master = Master();
-        auto* dpb = master->getUtilInterface()->getXpbBuilder(st.Get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
-        auto* provider = master->getDispatcher();
-        try {
-            ApplyDatabaseDpb(dpb, st.Get(), params);
-            dpb->insertInt(st.Get(), isc_dpb_page_size, 8192);
-            dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
-            dpb->insertString(st.Get(), isc_dpb_set_db_charset,
-                              Platform::Rtl::AsciiUpperCase(characterSet).c_str());
-            if (params.Value("ForcedWrites") == "False")
-                dpb->insertInt(st.Get(), isc_dpb_force_write, 0);
-            auto* att = provider->createDatabase(st.Get(), target.ConnectString().c_str(),
-                                                 dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get()));
-            att->detach(st.Get());
-        } catch (...) {
-            provider->release();
-            dpb->dispose();
-            throw;
-        }
-        provider->release();
-        dpb->dispose();
+        TDatabaseCall call(st.Get(), params);
+        auto* dpb = call.Dpb.get();
+        dpb->insertInt(st.Get(), isc_dpb_page_size, 8192);
+        dpb->insertInt(st.Get(), isc_dpb_sql_dialect, 3);
+        dpb->insertString(st.Get(), isc_dpb_set_db_charset, Platform::Rtl::AsciiUpperCase(characterSet).c_str());
+        if (params.Value("ForcedWrites") == "False")
+            dpb->insertInt(st.Get(), isc_dpb_force_write, 0);
+        EndAttachment(call.Provider->createDatabase(st.Get(), target.ConnectString().c_str(),
+                                                    dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get())),
+                      st.Get(), [](auto* attachment, auto* status) { attachment->detach(status); });
     });
 }
 
@@ -1296,26 +1314,10 @@ void DropFirebirdDatabase(const TConnectionParams& params) {
     if (target.Embedded()) PrepareEmbeddedEngine();
     TStatus st;
     Guard([&] {
-        auto* master = Master();
-        auto* dpb = master->getUtilInterface()->getXpbBuilder(st.Get(), Firebird::IXpbBuilder::DPB, nullptr, 0);
-        auto* provider = master->getDispatcher();
-        try {
-            ApplyDatabaseDpb(dpb, st.Get(), params);
-            auto* att = provider->attachDatabase(st.Get(), target.ConnectString().c_str(),
-                                                 dpb->getBufferLength(st.Get()), dpb->getBuffer(st.Get()));
-            try {
-                att->dropDatabase(st.Get());
-            } catch (...) {
-                att->release();
-                throw;
-            }
-        } catch (...) {
-            provider->release();
-            dpb->dispose();
-            throw;
-        }
-        provider->release();
-        dpb->dispose();
+        TDatabaseCall call(st.Get(), params);
+        EndAttachment(call.Provider->attachDatabase(st.Get(), target.ConnectString().c_str(),
+                                                    call.Dpb->getBufferLength(st.Get()), call.Dpb->getBuffer(st.Get())),
+                      st.Get(), [](auto* attachment, auto* status) { attachment->dropDatabase(status); });
     });
 }
 
