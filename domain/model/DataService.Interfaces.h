@@ -123,6 +123,9 @@ public:
     virtual int getSequencialAtual(int ACodigoImovel) = 0;
     virtual int getProxSequencial(int ACodigoImovel) = 0;
     virtual void AlterarProprietario(int AIdItbi, int AIdImovel, int ANovoProprietarioId) = 0;
+    // The cancelled ITBI's seller owns the property again: the same new version and history row, the history
+    // saying the ITBI was cancelled.
+    virtual void RestaurarProprietario(int AIdItbi, int AIdImovel, int AProprietarioId) = 0;
     // Cancelling stores a new version of the property; the history stays.
     virtual void CancelarImovel(int AIdImovel, int AIdMotivoCancelamento) = 0;
     virtual bool ExisteIPTULancado(int ACodigoImovel) = 0;

@@ -1,6 +1,5 @@
 #include "DataService.Itbi.h"
 
-#include "Common.ValidationUtils.h"
 #include "DataService.DocumentPrinter.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Di.Container.h"
@@ -13,7 +12,6 @@ namespace Zuv::Documents {
 using Platform::Rtl::TValue;
 using Vantrel::Core::EBusinessException;
 using Zuv::Model::TContribuinte;
-using Zuv::Model::TImovel;
 using Zuv::Model::TItbi;
 
 namespace {
@@ -22,12 +20,6 @@ const RDescricaoDocumento SDescricaoItbi{4, "LAN_ITBI", "ITBI", "TB_ITBI", "ID_I
 
 const char* const SImovelNaoEncontrado = "Imóvel não encontrado";
 const char* const SContribuinteNaoEncontrado = "Contribuinte não encontrado";
-
-std::string DocumentoItbiFormatado(const TContribuinte& AContribuinte) {
-    if (AContribuinte.Tipo() == "F")
-        return "(CPF: " + Zof::TDocumentsUtils::FormatCpf(AContribuinte.CpfCnpj()) + ")";
-    return "(CNPJ: " + Zof::TDocumentsUtils::FormatCnpj(AContribuinte.CpfCnpj()) + ")";
-}
 
 }
 
@@ -89,46 +81,8 @@ void TItbiService::AoEmitir(TItbi& ADocumento) {
 }
 
 void TItbiService::RestaurarProprietario(int AIdItbi, int AIdImovel, int AIdProprietario) {
-    auto imovel = Find<TImovel>(TValue(VersaoMaisRecente(AIdImovel)));
-    if (!imovel)
-        throw EBusinessException(SImovelNaoEncontrado);
-    auto proprietario = Find<TContribuinte>(TValue(AIdProprietario));
-    if (!proprietario)
-        throw EBusinessException(SContribuinteNaoEncontrado);
-    auto logradouro = proprietario->Logradouro();
-    auto bairro = proprietario->Bairro();
     auto imoveis = Platform::Di::GlobalContainer().Resolve<Zuv::Model::IImovelService>();
-    const std::string usuario = Zuv::Dam::UsuarioLogado();
-    const auto agora = DataHoraServidor();
-    // The version read leaves the manager and is saved again as a new row.
-    Evict(imovel);
-    imovel->SetId(0);
-    imovel->SetSequencial(imoveis->getProxSequencial(imovel->Codigo()));
-    imovel->SetComando("A");
-    imovel->SetUsuario(usuario);
-    imovel->SetData(agora);
-    imovel->SetIdProprietario(proprietario->IdContribuinte());
-    imovel->SetProprietarioTipo(proprietario->Tipo());
-    imovel->SetProprietarioCpfCnpj(proprietario->CpfCnpj());
-    imovel->SetProprietarioNome(proprietario->Nome());
-    if (logradouro)
-        imovel->SetCorrespondenciaId(logradouro->IdLogradouro());
-    imovel->SetCorrespondenciaNumero(proprietario->EnderecoNumero());
-    imovel->SetCorrespondenciaComplemento(proprietario->EnderecoComplemento());
-    if (bairro)
-        imovel->SetCorrespondenciaIdBairro(bairro->IdBairro());
-    imovel->SetCorrespondenciaCep(proprietario->Cep());
-    Save(imovel);
-
-    auto historico = std::make_shared<Zuv::Model::TImovelHistorico>();
-    historico->SetCodigoImovel(imovel->Codigo());
-    historico->SetTipoHistorico("ITBI");
-    historico->SetIdDocumento(AIdItbi);
-    historico->SetHistorico("ITBI cancelado. Proprietário alterado para: " + proprietario->Nome() +
-                            DocumentoItbiFormatado(*proprietario));
-    historico->SetUsuario(usuario);
-    historico->SetDataHora(agora);
-    Save(historico);
+    imoveis->RestaurarProprietario(AIdItbi, VersaoMaisRecente(AIdImovel), AIdProprietario);
 }
 
 void TItbiService::Imprimir(Zuv::Model::IDocumentPrinter& AImpressora, int AId, bool AImprimirDocumento,

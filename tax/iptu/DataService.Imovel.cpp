@@ -142,51 +142,55 @@ int TImovelService::getProxSequencial(int ACodigoImovel) { return getSequencialA
 // ---- new versions ----
 
 void TImovelService::AlterarProprietario(int AIdItbi, int AIdImovel, int ANovoProprietarioId) {
+    TrocarProprietario(AIdItbi, AIdImovel, ANovoProprietarioId, "ITBI emitido.");
+}
+
+void TImovelService::RestaurarProprietario(int AIdItbi, int AIdImovel, int AProprietarioId) {
+    TrocarProprietario(AIdItbi, AIdImovel, AProprietarioId, "ITBI cancelado.");
+}
+
+void TImovelService::TrocarProprietario(int AIdItbi, int AIdImovel, int AProprietarioId,
+                                        const std::string& AHistorico) {
     auto imovel = FindImovel(AIdImovel);
-    auto proprietario = Find<TContribuinte>(TValue(ANovoProprietarioId));
+    auto proprietario = Find<TContribuinte>(TValue(AProprietarioId));
     if (!proprietario)
-        throw EBusinessException("O contribuinte " + std::to_string(ANovoProprietarioId) + " não está cadastrado.");
+        throw EBusinessException("O contribuinte " + std::to_string(AProprietarioId) + " não está cadastrado.");
     // Loaded before the row leaves the manager, so that the new version can still read them.
     auto logradouro = proprietario->Logradouro();
     auto bairro = proprietario->Bairro();
     Evict(TObjectRef::Of(imovel));
-    StartTransaction();
-    try {
-        const std::string usuario = TIptuShell::UsuarioLogado();
-        const auto agora = Sql::DataHoraServidor(Connection());
-        imovel->SetId(0);
-        imovel->SetSequencial(getProxSequencial(imovel->Codigo()));
-        imovel->SetComando("A");
-        imovel->SetUsuario(usuario);
-        imovel->SetData(agora);
-        imovel->SetIdProprietario(proprietario->IdContribuinte());
-        imovel->SetProprietarioTipo(proprietario->Tipo());
-        imovel->SetProprietarioCpfCnpj(proprietario->CpfCnpj());
-        imovel->SetProprietarioNome(proprietario->Nome());
-        if (logradouro)
-            imovel->SetCorrespondenciaId(logradouro->IdLogradouro());
-        imovel->SetCorrespondenciaNumero(proprietario->EnderecoNumero());
-        imovel->SetCorrespondenciaComplemento(proprietario->EnderecoComplemento());
-        if (bairro)
-            imovel->SetCorrespondenciaIdBairro(bairro->IdBairro());
-        imovel->SetCorrespondenciaCep(proprietario->Cep());
-        Save(TObjectRef::Of(imovel));
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    const std::string usuario = TIptuShell::UsuarioLogado();
+    const auto agora = Sql::DataHoraServidor(Connection());
+    imovel->SetId(0);
+    imovel->SetSequencial(getProxSequencial(imovel->Codigo()));
+    imovel->SetComando("A");
+    imovel->SetUsuario(usuario);
+    imovel->SetData(agora);
+    imovel->SetIdProprietario(proprietario->IdContribuinte());
+    imovel->SetProprietarioTipo(proprietario->Tipo());
+    imovel->SetProprietarioCpfCnpj(proprietario->CpfCnpj());
+    imovel->SetProprietarioNome(proprietario->Nome());
+    if (logradouro)
+        imovel->SetCorrespondenciaId(logradouro->IdLogradouro());
+    imovel->SetCorrespondenciaNumero(proprietario->EnderecoNumero());
+    imovel->SetCorrespondenciaComplemento(proprietario->EnderecoComplemento());
+    if (bairro)
+        imovel->SetCorrespondenciaIdBairro(bairro->IdBairro());
+    imovel->SetCorrespondenciaCep(proprietario->Cep());
+    Save(TObjectRef::Of(imovel));
 
-        auto historico = std::make_shared<TImovelHistorico>();
-        historico->SetCodigoImovel(imovel->Codigo());
-        historico->SetTipoHistorico("ITBI");
-        historico->SetIdDocumento(AIdItbi);
-        historico->SetHistorico("ITBI emitido. Proprietário alterado para: " + proprietario->Nome() +
-                                CpfCnpjFormatado(*proprietario));
-        historico->SetUsuario(usuario);
-        historico->SetDataHora(agora);
-        Save(TObjectRef::Of(historico));
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    auto historico = std::make_shared<TImovelHistorico>();
+    historico->SetCodigoImovel(imovel->Codigo());
+    historico->SetTipoHistorico("ITBI");
+    historico->SetIdDocumento(AIdItbi);
+    historico->SetHistorico(AHistorico + " Proprietário alterado para: " + proprietario->Nome() +
+                            CpfCnpjFormatado(*proprietario));
+    historico->SetUsuario(usuario);
+    historico->SetDataHora(agora);
+    Save(TObjectRef::Of(historico));
+    Flush();
+    transacao.Commit();
 }
 
 void TImovelService::CancelarImovel(int AIdImovel, int AIdMotivoCancelamento) {
@@ -196,22 +200,17 @@ void TImovelService::CancelarImovel(int AIdImovel, int AIdMotivoCancelamento) {
         throw EBusinessException("O motivo de cancelamento " + std::to_string(AIdMotivoCancelamento) +
                                  " não está cadastrado.");
     Evict(TObjectRef::Of(imovel));
-    StartTransaction();
-    try {
-        imovel->SetId(0);
-        // After the highest version of the code, so that an older row given here cannot repeat a sequential.
-        imovel->SetSequencial(getProxSequencial(imovel->Codigo()));
-        imovel->SetComando("C");
-        imovel->SetMotivoCancelamento(motivo);
-        imovel->SetUsuario(TIptuShell::UsuarioLogado());
-        imovel->SetData(Sql::DataHoraServidor(Connection()));
-        Save(TObjectRef::Of(imovel));
-        Flush();
-        Commit();
-    } catch (...) {
-        Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(*this);
+    imovel->SetId(0);
+    // After the highest version of the code, so that an older row given here cannot repeat a sequential.
+    imovel->SetSequencial(getProxSequencial(imovel->Codigo()));
+    imovel->SetComando("C");
+    imovel->SetMotivoCancelamento(motivo);
+    imovel->SetUsuario(TIptuShell::UsuarioLogado());
+    imovel->SetData(Sql::DataHoraServidor(Connection()));
+    Save(TObjectRef::Of(imovel));
+    Flush();
+    transacao.Commit();
 }
 
 // ---- guards ----

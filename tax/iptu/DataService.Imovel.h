@@ -44,6 +44,7 @@ public:
     // A new version of the property with the new owner and the owner's address for correspondence, and its
     // history row, in one transaction.
     void AlterarProprietario(int AIdItbi, int AIdImovel, int ANovoProprietarioId) override;
+    void RestaurarProprietario(int AIdItbi, int AIdImovel, int AProprietarioId) override;
     // A new version with command "C" and the reason, numbered after the property's highest version.
     void CancelarImovel(int AIdImovel, int AIdMotivoCancelamento) override;
     bool ExisteIPTULancado(int ACodigoImovel) override;
@@ -80,6 +81,8 @@ public:
 
 private:
     std::shared_ptr<Zuv::Model::TImovel> FindImovel(int AIdImovel);
+    // The owner's change of an ITBI's issue or cancellation, the history opening with AHistorico.
+    void TrocarProprietario(int AIdItbi, int AIdImovel, int AProprietarioId, const std::string& AHistorico);
     int ContarImoveis(const std::string& _sql, const Zuv::Model::TParametrosSql& _params, bool ACancelados);
     std::string ExtremoLocalizacao(const char* AFuncao);
 

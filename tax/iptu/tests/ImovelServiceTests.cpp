@@ -74,6 +74,43 @@ TEST_F(ImovelService, VersionsGiveTheNextSequentialAndAnOwnerChangeWritesANewRow
     EXPECT_EQ(imoveis->getSequencialAtual(500), 5);
 }
 
+TEST_F(ImovelService, AnItbiIssueAndItsCancelWriteTheSameNewVersionAndTheHistorySaysWhich) {
+    RImovelTeste v;
+    v.Codigo = 510;
+    const int primeira = Amb.NovoImovel(v);
+    const int comprador = NovoContribuinte("J", "11222333000181", "EMPRESA LTDA");
+    const int vendedor = NovoContribuinte("F", "12345678909", "FULANO DE TAL");
+    // The issue gives the property to the buyer, its cancel back to the seller, each on the newest version.
+    struct Case {
+        bool cancelamento;
+        int dono, sequencial;
+        std::string historico;
+    };
+    for (const auto& c : std::vector<Case>{
+             {false, comprador, 2, "ITBI emitido. Proprietário alterado para: EMPRESA LTDA(CNPJ: 11.222.333/0001-81)"},
+             {true, vendedor, 3, "ITBI cancelado. Proprietário alterado para: FULANO DE TAL(CPF: 123.456.789-09)"}}) {
+        const int atual = Inteiro("SELECT ID FROM TB_IMOVEL WHERE CODIGO = 510 AND SEQUENCIAL = :S",
+                                  {{"S", TValue(c.sequencial - 1)}});
+        if (c.cancelamento)
+            Imoveis()->RestaurarProprietario(91, atual, c.dono);
+        else
+            Imoveis()->AlterarProprietario(91, atual, c.dono);
+        const Zuv::Iptu::Sql::TParametros s{{"S", TValue(c.sequencial)}};
+        EXPECT_EQ(Inteiro("SELECT ID_PROPRIETARIO FROM TB_IMOVEL WHERE CODIGO = 510 AND SEQUENCIAL = :S", s), c.dono)
+            << c.historico;
+        EXPECT_EQ(Texto("SELECT COMANDO || '/' || CORRESPONDENCIA_NUMERO || '/' || CORRESPONDENCIA_CEP FROM TB_IMOVEL "
+                        "WHERE CODIGO = 510 AND SEQUENCIAL = :S", s),
+                  "A/77/89000100")
+            << c.historico;
+        EXPECT_EQ(Inteiro("SELECT COUNT(*) FROM TB_IMOVEL_HISTORICO WHERE CODIGO_IMOVEL = 510 AND ID_DOCUMENTO = 91 "
+                          "AND TIPO_HISTORICO = 'ITBI' AND HISTORICO = :H",
+                          {{"H", TValue(c.historico)}}),
+                  1);
+    }
+    EXPECT_EQ(Texto("SELECT PROPRIETARIO_NOME FROM TB_IMOVEL WHERE ID = :ID", {{"ID", TValue(primeira)}}),
+              "PROPRIETÁRIO DE TESTE");
+}
+
 TEST_F(ImovelService, UnknownPropertyOwnerOrReasonIsABusinessErrorAndWritesNothing) {
     const int id = Amb.NovoImovel();
     auto imoveis = Imoveis();
