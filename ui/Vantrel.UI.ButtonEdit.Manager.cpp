@@ -257,11 +257,22 @@ bool TButtonEditManager::CadastroVazio(Platform::Widgets::TButtonEdit* AEdit) {
     return it != FDictionaryButtonEdits.end() && RegistroVazio(AEdit, *it->second);
 }
 
+TModo ModoDoDialogo(TModo AModo, bool AParaIncluir) {
+    // A drop-down's mode closes only through the drop-down's callback, which no dialog has: such a dialog would
+    // never close. A binding without a dialog mode of its own opens the lookup's default one, and a register opened
+    // to add its first row opens with "Novo" even where the lookup's own mode only searches.
+    if (AModo.Empty() || AModo.Contains(E::modoPopup))
+        return ModoPadraoLookup;
+    if (AParaIncluir && !(AModo.Contains(E::pnlBotoes) && AModo.Contains(E::btnNovoVisible) &&
+                          AModo.Contains(E::btnNovoEnabled)))
+        return ModoPadraoLookup;
+    return AModo;
+}
+
 bool TButtonEditManager::OferecerCadastro(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
-    // Only a register the clerk may add to, and only while it has no row the lookup could find: an empty
-    // register is otherwise a dead end.
-    const TModo modo = ABinding.GetModo();
-    if (!modo.Contains(E::btnNovoVisible) || !modo.Contains(E::btnNovoEnabled) || !ABinding.FormFactory)
+    // Only while the register has no row the lookup could find: an empty register is otherwise a dead end. The
+    // register's own "Novo" checks the clerk's right to add.
+    if (!ABinding.FormFactory)
         return false;
     return RegistroVazio(AEdit, ABinding) &&
            Vantrel::Core::TDialogUtils::Confirmation(
@@ -275,7 +286,7 @@ void TButtonEditManager::BotaoClick(Platform::Widgets::TButtonEdit* ASender, int
         binding->OnClickOriginal(AButtonIndex);
     Guard(ASender, [&] {
         if (OferecerCadastro(ASender, *binding)) {
-            ExibirDialogo(ASender, *binding);
+            ExibirDialogo(ASender, *binding, true);
             return;
         }
         if (binding->AbrirPopup)
@@ -376,10 +387,7 @@ void TButtonEditManager::VincularEntidade(Platform::Widgets::TButtonEdit* AEdit,
             query->Close();
         }
         if (found) {
-            std::vector<TValue> id;
-            for (int i = 0; i < query->FieldCount(); ++i)
-                id.push_back(query->Fields()[i].Value());
-            query->Close();
+            std::vector<TValue> id = std::move(query->TakeRecords().front());
             entity = id.size() == 1 ? dao->Manager().Find(ABinding.ObjectClass, id.front())
                                     : dao->Manager().Find(ABinding.ObjectClass, id);
             found = entity.Assigned();
@@ -425,7 +433,7 @@ void TButtonEditManager::VerificarNaoEncontrado(Platform::Widgets::TButtonEdit* 
         AEdit->setFocus();
         Vantrel::Core::TDialogUtils::ShowMessage(ABinding.GetMensagem(), Vantrel::Core::TMsgDlgType::mtInformation);
         if (OferecerCadastro(AEdit, ABinding))
-            Guard(AEdit, [&] { ExibirDialogo(AEdit, ABinding); });
+            Guard(AEdit, [&] { ExibirDialogo(AEdit, ABinding, true); });
     }
 }
 
@@ -441,7 +449,8 @@ void EscreverCodigo(Vantrel::Persistence::IDAO<>& ADao, Platform::Widgets::TButt
 
 } // namespace
 
-void TButtonEditManager::ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding) {
+void TButtonEditManager::ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding,
+                                       bool AParaIncluir) {
     TFVantrelUIBaseCadastro* host = NearestScreen(AEdit);
     std::shared_ptr<Vantrel::Persistence::IDAO<>> dao = host ? host->Presenter().DAO() : nullptr;
     if (!dao)
@@ -457,7 +466,7 @@ void TButtonEditManager::ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RP
     }
     form->SetObjeto(novo);
     form->SetDAO(dao);
-    form->SetModo(ABinding.GetModo());
+    form->SetModo(ModoDoDialogo(ABinding.GetModo(), AParaIncluir));
     form->SetTitulo(ABinding.GetTitulo());
     if (ABinding.ProcButtonEditOnBeforeClick)
         ABinding.ProcButtonEditOnBeforeClick(novo, *form);

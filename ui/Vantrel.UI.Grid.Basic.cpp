@@ -255,15 +255,7 @@ void TQueryGridData::Run() {
     FColumns.clear();
     for (int i = 0; i < query->FieldCount(); ++i)
         FColumns.push_back(query->Fields()[i].FieldName());
-    FRows.clear();
-    for (query->First(); !query->Eof(); query->Next()) {
-        std::vector<TValue> row;
-        row.reserve(FColumns.size());
-        for (int i = 0; i < query->FieldCount(); ++i)
-            row.push_back(query->Fields()[i].Value());
-        FRows.push_back(std::move(row));
-    }
-    query->Close();
+    FRows = query->TakeRecords();
     FActive = true;
     FCurrent = FRows.empty() ? -1 : 0;
     RowsChanged();

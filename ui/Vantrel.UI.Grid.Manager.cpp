@@ -371,8 +371,8 @@ std::vector<TValue> TcxGridManager::ValueList(IGridView& AView, const std::strin
     if (!state.Server || !state.FProcCarregarDados)
         return values;
     auto query = Run(*state.Server, ValueListStatement(AView, AFieldName));
-    for (query->First(); !query->Eof(); query->Next())
-        values.push_back(query->Fields()[0].Value());
+    for (auto& row : query->TakeRecords())
+        values.push_back(std::move(row[0]));
     return values;
 }
 
@@ -385,16 +385,10 @@ void TcxGridManager::AtualizarSumarios(IGridView& AView) {
     const auto statement = SummaryStatement(AView);
     if (!statement)
         return;
-    auto query = Run(*state.Server, *statement);
-    if (query->Eof())
+    const auto rows = Run(*state.Server, *statement)->TakeRecords();
+    if (rows.size() != 1)
         return;
-    std::vector<TValue> values;
-    for (int i = 0; i < query->FieldCount(); ++i)
-        values.push_back(query->Fields()[i].Value());
-    query->Next();
-    if (!query->Eof())
-        return;
-    state.Server->ShowSummaries(state.SummaryItems, values);
+    state.Server->ShowSummaries(state.SummaryItems, rows.front());
 }
 
 namespace {

@@ -101,15 +101,7 @@ std::vector<std::vector<TValue>> QueryBound(TMigration& AStep, const std::string
                                             const std::vector<TValue>& AParams) {
     auto query = Bind(Connection(AStep), ASql, AParams);
     query->Open();
-    std::vector<std::vector<TValue>> rows;
-    for (; !query->Eof(); query->Next()) {
-        std::vector<TValue> row;
-        for (int i = 0; i < query->Fields().Count(); ++i)
-            row.push_back(query->Fields()[i].Value());
-        rows.push_back(std::move(row));
-    }
-    query->Close();
-    return rows;
+    return query->TakeRecords();
 }
 
 std::string RowDigest(const std::vector<std::string>& AParts) {

@@ -39,8 +39,8 @@ std::vector<TValue> Coluna(Platform::Db::IDBConnection& AConnection, const std::
     auto query = Preparar(AConnection, ASql, AParams);
     query->Open();
     std::vector<TValue> values;
-    for (; !query->Eof(); query->Next())
-        values.push_back(query->Fields()[0].Value());
+    for (auto& row : query->TakeRecords())
+        values.push_back(std::move(row[0]));
     return values;
 }
 

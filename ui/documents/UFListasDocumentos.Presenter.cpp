@@ -46,17 +46,13 @@ RDescritorLista EstilosDe(std::vector<REstiloStatus> AEstilos) {
 }
 
 // A row of the table read now, on the shared connection (the action works on what is stored, not on the grid).
-std::vector<TValue> LerLinha(const std::string& ASql, int AId, std::size_t AColunas) {
+std::vector<TValue> LerLinha(const std::string& ASql, int AId) {
     auto query = ConexaoListaDoc()->CreateQuery();
     query->SetSQLText(ASql);
     query->ParamByName("ID").SetValue(TValue(AId));
     query->Open();
-    std::vector<TValue> valores;
-    if (!query->Eof())
-        for (std::size_t i = 0; i < AColunas; ++i)
-            valores.push_back(query->Fields()[static_cast<int>(i)].Value());
-    query->Close();
-    return valores;
+    auto linhas = query->TakeRecords();
+    return linhas.empty() ? std::vector<TValue>() : std::move(linhas.front());
 }
 
 template <class T>
@@ -555,7 +551,7 @@ void TListaDocumentosPresenter::Editar() {
     const int id = FLista->IdExistente(FTipo.Tabela, FTipo.CampoId);
     if (!id)
         return;
-    const auto status = LerLinha("SELECT STATUS FROM " + FTipo.Tabela + " WHERE " + FTipo.CampoId + " = :ID", id, 1);
+    const auto status = LerLinha("SELECT STATUS FROM " + FTipo.Tabela + " WHERE " + FTipo.CampoId + " = :ID", id);
     RPedidoTela pedido;
     pedido.Classe = FTipo.Tela;
     pedido.DAO = std::make_shared<Vantrel::Persistence::TGenericDAO<>>();
@@ -789,7 +785,7 @@ void TDAMsPresenter::Editar() {
     const int id = FLista->IdExistente("TB_DAM", "ID_DAM");
     if (!id)
         return;
-    const auto linha = LerLinha("SELECT STATUS, QTD_IMPRESSAO FROM TB_DAM WHERE ID_DAM = :ID", id, 2);
+    const auto linha = LerLinha("SELECT STATUS, QTD_IMPRESSAO FROM TB_DAM WHERE ID_DAM = :ID", id);
     RPedidoTela pedido;
     pedido.Classe = "TFCadDAM";
     pedido.DAO = std::make_shared<Vantrel::Persistence::TGenericDAO<>>();
@@ -828,7 +824,7 @@ void TDAMsPresenter::AlterarVencimento() {
             return;
         const auto linha = LerLinha("SELECT DATA_LANCAMENTO, DATA_VENCIMENTO, DATA_VENCIMENTO_ORIGINAL, "
                                     "VALOR_PARCELA FROM TB_DAM WHERE ID_DAM = :ID",
-                                    id, 4);
+                                    id);
         if (linha.size() < 4)
             return;
         const TDateTime vencimento = linha[1].IsNull() ? TDateTime() : linha[1].AsDateTime();
@@ -856,7 +852,7 @@ void TDAMsPresenter::Baixar() {
     if (!id)
         return;
     FLista->Focar(id);
-    const auto linha = LerLinha("SELECT PIX, PIX_REFERENCIA FROM TB_DAM WHERE ID_DAM = :ID", id, 2);
+    const auto linha = LerLinha("SELECT PIX, PIX_REFERENCIA FROM TB_DAM WHERE ID_DAM = :ID", id);
     const bool pix = linha.size() == 2 && !linha[0].IsNull() && linha[0].AsString() == "S" && !linha[1].IsNull() &&
                      !Platform::Rtl::Trim(linha[1].AsString()).empty();
     if (pix) {
@@ -893,7 +889,7 @@ void TDAMsPresenter::ArquivoRetorno() {
 void TDAMsPresenter::DamsIptu() { ServicoLista<Zuv::Model::IDamService>()->MostrarDAMsIPTU(); }
 
 void TDAMsPresenter::Emitir(int AIdDam) {
-    const auto linha = LerLinha("SELECT ID_TIPO_DAM, ID_DOCUMENTO FROM TB_DAM WHERE ID_DAM = :ID", AIdDam, 2);
+    const auto linha = LerLinha("SELECT ID_TIPO_DAM, ID_DOCUMENTO FROM TB_DAM WHERE ID_DAM = :ID", AIdDam);
     FLista->Focar(AIdDam);
     try {
         if (linha.size() == 2 &&
@@ -980,7 +976,7 @@ void TCertidoesNegativasPresenter::Reimprimir() {
     const int id = FLista->IdExistente("TB_CERTIDAO_NEGATIVA", "ID_CERTIDAO");
     if (!id)
         return;
-    const auto linha = LerLinha("SELECT RESULTADO FROM TB_CERTIDAO_NEGATIVA WHERE ID_CERTIDAO = :ID", id, 1);
+    const auto linha = LerLinha("SELECT RESULTADO FROM TB_CERTIDAO_NEGATIVA WHERE ID_CERTIDAO = :ID", id);
     if (linha.empty() || linha[0].IsNull() || linha[0].AsString() != "N") {
         TDialogUtils::ShowMessage("Não é possível imprimir certidão positiva de débitos.", TMsgDlgType::mtWarning);
         return;

@@ -6,7 +6,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui::Iptu {
@@ -56,16 +56,15 @@ std::vector<TLinha> Linhas(Platform::Db::IDBConnection& AConexao, const std::str
     for (const auto& [nome, valor] : AParams)
         q->Params().ParamByName(nome).SetValue(valor);
     q->Open();
+    std::vector<std::string> nomes;
+    for (int i = 0; i < q->FieldCount(); ++i)
+        nomes.push_back(q->Fields()[i].FieldName());
     std::vector<TLinha> linhas;
-    auto& campos = q->Fields();
-    while (!q->Eof()) {
-        TLinha linha;
-        for (int i = 0; i < campos.Count(); ++i)
-            linha.Set(campos[i].FieldName(), campos[i].Value());
-        linhas.push_back(std::move(linha));
-        q->Next();
+    for (auto& valores : q->TakeRecords()) {
+        TLinha& linha = linhas.emplace_back();
+        for (std::size_t i = 0; i < nomes.size(); ++i)
+            linha.Set(nomes[i], std::move(valores[i]));
     }
-    q->Close();
     return linhas;
 }
 
