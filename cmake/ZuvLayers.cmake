@@ -2,7 +2,10 @@
 # the libraries it links and the include folders it names, so the configure step refuses every library and
 # program of a module folder that links or includes a module of a higher layer. A module's tests and test support
 # may check it against the code above that uses it (the migration steps' seeded digests against the shell's
-# access control); benchmarks and fuzz targets stand outside the layers and may link what they measure.
+# access control); benchmarks and fuzz targets stand outside the layers and may link what they measure. The same
+# step holds the tax subsystems to the edges between them (ZUV_TAX_EDGES), keeps Qt in the windows and the reports
+# and gives each header name one header (zuv_check_sources); cmake/tests/ZuvChecks.cmake shows each check refusing
+# a planted fault.
 
 # The layer of a module folder (relative to the top of the tree), or -1 for a folder that is no module.
 function(zuv_layer_of MODULE OUT)
@@ -46,6 +49,14 @@ function(zuv_layer_allows FROM TO OUT)
   set(${OUT} ${allowed} PARENT_SCOPE)
 endfunction()
 
+# The tax subsystems share one layer; one of them stands on another only along these edges ("user>used"), each
+# a library's link or include folder of today (test support and tests excepted, as above).
+set(ZUV_TAX_EDGES
+  tax/iptu>tax/dam
+  tax/nfse/api>tax/registers
+  tax/nfse>tax/nfse/api tax/nfse>tax/registers tax/nfse>tax/dam
+  tax/documents>tax/dam tax/documents>tax/iptu)
+
 # The module folder a path of the source tree lies in (the longest module folder that holds it), or "".
 function(zuv_module_of_path PATH OUT)
   file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${PATH})
@@ -60,20 +71,25 @@ function(zuv_module_of_path PATH OUT)
   set(${OUT} "${best}" PARENT_SCOPE)
 endfunction()
 
-# Adds WHAT to the caller's faults when the module folder PATH lies in may not stand under a module of layer FROM.
-macro(zuv_check_reach FROM PATH WHAT)
+# Adds WHAT to the caller's faults when the module folder PATH lies in may not stand under MODULE of layer FROM,
+# and to its sideways faults when both are tax subsystems and no edge of ZUV_TAX_EDGES joins them.
+macro(zuv_check_reach MODULE FROM PATH WHAT)
   zuv_module_of_path(${PATH} reached)
   if(NOT reached STREQUAL "")
     zuv_layer_of(${reached} to)
     zuv_layer_allows(${FROM} ${to} allowed)
     if(NOT allowed)
       list(APPEND faults "${WHAT} (${reached})")
+    elseif(${FROM} EQUAL 3 AND to EQUAL 3 AND NOT reached STREQUAL "${MODULE}"
+           AND NOT "${MODULE}>${reached}" IN_LIST ZUV_TAX_EDGES)
+      list(APPEND sideways "${WHAT} (${MODULE}>${reached})")
     endif()
   endif()
 endmacro()
 
 function(zuv_check_layers)
   set(faults "")
+  set(sideways "")
   foreach(module IN LISTS ZUV_MODULES)
     if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${module}/CMakeLists.txt)
       continue()
@@ -100,7 +116,7 @@ function(zuv_check_layers)
           continue()
         endif()
         get_target_property(library_dir ${library} SOURCE_DIR)
-        zuv_check_reach(${from} ${library_dir} "${target} (${module}) links ${library}")
+        zuv_check_reach(${module} ${from} ${library_dir} "${target} (${module}) links ${library}")
       endforeach()
       get_target_property(includes ${target} INCLUDE_DIRECTORIES)
       if(NOT includes)
@@ -114,12 +130,232 @@ function(zuv_check_layers)
         if(relative MATCHES "^\\.\\." OR include MATCHES "^${CMAKE_BINARY_DIR}")
           continue()
         endif()
-        zuv_check_reach(${from} ${include} "${target} (${module}) includes ${relative}")
+        zuv_check_reach(${module} ${from} ${include} "${target} (${module}) includes ${relative}")
       endforeach()
     endforeach()
   endforeach()
+  set(text "")
   if(faults)
-    list(JOIN faults "\n  " text)
-    message(FATAL_ERROR "A module reaches up past its layer (docs/ARCHITECTURE.md, \"Layers\"):\n  ${text}")
+    list(JOIN faults "\n  " lines)
+    string(APPEND text "A module reaches up past its layer (docs/ARCHITECTURE.md, \"Layers\"):\n  ${lines}\n")
+  endif()
+  if(sideways)
+    list(JOIN sideways "\n  " lines)
+    string(APPEND text "A tax subsystem uses another along no edge of ZUV_TAX_EDGES (cmake/ZuvLayers.cmake):\n  ${lines}\n")
+  endif()
+  if(text)
+    message(FATAL_ERROR "${text}")
+  endif()
+endfunction()
+
+# Qt stays in the windows and the reports: only the files of these folders (a folder with its subfolders) include
+# Qt headers, and only their targets and the targets of the single files below link a Qt library.
+set(ZUV_QT_FOLDERS platform/widgets platform/report ui reports
+  # The desktop program: its entry block makes the application object and shows a failed start in a message
+  # box, and the drivers its tests under Xvfb load into it are Qt plugins.
+  src/exe)
+# Single files of other modules: the update wizard's one window.
+set(ZUV_QT_FILES app/UFMigration.Dialog.cpp)
+
+# Whether the file or folder RELATIVE (to the top of the tree) lies in one of the folders of the list FOLDERS.
+function(zuv_path_in RELATIVE FOLDERS OUT)
+  set(inside FALSE)
+  foreach(folder IN LISTS ${FOLDERS})
+    string(LENGTH "${folder}/" length)
+    string(SUBSTRING "${RELATIVE}/" 0 ${length} head)
+    if(head STREQUAL "${folder}/")
+      set(inside TRUE)
+      break()
+    endif()
+  endforeach()
+  set(${OUT} ${inside} PARENT_SCOPE)
+endfunction()
+
+# The sources under the folders of the list FOLDERS (relative to the top of the tree), each once: a folder that
+# lies in another of the list is read with that one.
+function(zuv_sources_under FOLDERS OUT)
+  set(patterns "")
+  foreach(folder IN LISTS ${FOLDERS})
+    set(outer ${${FOLDERS}})
+    list(REMOVE_ITEM outer ${folder})
+    zuv_path_in(${folder} outer nested)
+    if(NOT nested)
+      list(APPEND patterns ${CMAKE_SOURCE_DIR}/${folder}/*.cpp ${CMAKE_SOURCE_DIR}/${folder}/*.h
+                           ${CMAKE_SOURCE_DIR}/${folder}/*.hpp)
+    endif()
+  endforeach()
+  set(files "")
+  if(patterns)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${CMAKE_SOURCE_DIR} ${patterns})
+  endif()
+  set(${OUT} ${files} PARENT_SCOPE)
+endfunction()
+
+# zuv_check_sources' reading of one file: its Qt headers when CHECK_QT, and its includes of a shared header name
+# by the name alone that a header of its own folder does not answer.
+macro(zuv_read_source FILE CHECK_QT)
+  file(READ ${CMAKE_SOURCE_DIR}/${FILE} text)
+  if(${CHECK_QT})
+    string(REGEX MATCH "${qt_include}" found "${text}")
+    if(found)
+      list(APPEND qt_faults "${FILE} includes a Qt header: ${found}")
+    endif()
+  endif()
+  if(NOT bare_names STREQUAL "")
+    string(REGEX MATCHALL "#[ \t]*include[ \t]*\"(${bare_names})\"" found "${text}")
+    get_filename_component(folder ${FILE} DIRECTORY)
+    foreach(line IN LISTS found)
+      string(REGEX REPLACE ".*\"(.*)\"" "\\1" name "${line}")
+      if(NOT EXISTS ${CMAKE_SOURCE_DIR}/${folder}/${name})
+        list(APPEND name_faults "${FILE} includes \"${name}\" by its name alone, which more than one header holds (${holders_${name}}): name its folder")
+      endif()
+    endforeach()
+  endif()
+endmacro()
+
+# Two rules over the tree's text, read in one pass:
+# - Qt: no file outside ZUV_QT_FOLDERS and ZUV_QT_FILES includes a Qt header (<QName>, <QtModule/...>), and no
+#   target of another module links a Qt library unless it compiles one of ZUV_QT_FILES. The layer check cannot
+#   see this: it leaves imported libraries alone.
+# - One header, one name: headers are reached by their name alone, so two headers of one name would be told apart
+#   by the order of a link line. A name is held by one header of the tree, or by headers that their modules
+#   declare with zuv_qualified_headers() (cmake/ZuvModule.cmake); those are included with their folder
+#   ("tax/dam/UFuncoes.h") from everywhere but their own folder, never by their name alone.
+function(zuv_check_sources)
+  # The files held to the Qt rule: those of the modules outside the Qt folders; and every file of the tree's
+  # modules, benchmarks and fuzz targets, held to the header names.
+  set(plain_modules "")
+  foreach(module IN LISTS ZUV_MODULES)
+    zuv_path_in(${module} ZUV_QT_FOLDERS in_qt)
+    if(NOT in_qt)
+      list(APPEND plain_modules ${module})
+    endif()
+  endforeach()
+  zuv_sources_under(plain_modules qt_checked)
+  list(REMOVE_ITEM qt_checked ${ZUV_QT_FILES})
+  set(others ${ZUV_QT_FOLDERS} bench fuzz)
+  zuv_sources_under(others qt_free)
+  set(files ${qt_checked} ${qt_free})
+  get_property(qualified GLOBAL PROPERTY ZUV_QUALIFIED_HEADERS)
+  set(qt_faults "")
+  set(name_faults "")
+
+  # Every header's name, and the names that more than one header holds.
+  set(names "")
+  set(headers "")
+  foreach(file IN LISTS files)
+    if(file MATCHES "\\.(h|hpp)$" AND NOT file MATCHES "(^|/)tests?/data/")
+      get_filename_component(name ${file} NAME)
+      list(APPEND headers ${file})
+      list(APPEND names ${name})
+    endif()
+  endforeach()
+  # The names that come twice, from the sorted list.
+  list(SORT names)
+  set(shared "")
+  set(previous "")
+  foreach(name IN LISTS names)
+    if(name STREQUAL previous)
+      list(APPEND shared ${name})
+    endif()
+    set(previous ${name})
+  endforeach()
+  list(REMOVE_DUPLICATES shared)
+  set(bare "")
+  foreach(name IN LISTS shared)
+    set(holders "")
+    set(undeclared FALSE)
+    foreach(header IN LISTS headers)
+      get_filename_component(header_name ${header} NAME)
+      if(header_name STREQUAL name)
+        list(APPEND holders ${header})
+        if(NOT header IN_LIST qualified)
+          set(undeclared TRUE)
+        endif()
+      endif()
+    endforeach()
+    list(JOIN holders ", " holders_text)
+    set(holders_${name} ${holders_text})
+    if(undeclared)
+      list(APPEND name_faults "${name} is the name of more than one header (${holders_text}): give the new one a name of its own")
+    endif()
+    string(REGEX REPLACE "([.+])" "\\\\\\1" escaped "${name}")
+    list(APPEND bare ${escaped})
+  endforeach()
+  list(JOIN bare "|" bare_names)
+
+  set(qt_include "#[ \t]*include[ \t]*<(Qt[A-Za-z]*/[^>]+|Q[A-Z][A-Za-z0-9]*)>")
+  if(bare_names STREQUAL "")
+    set(qt_free "")
+  endif()
+  foreach(file IN LISTS qt_checked)
+    zuv_read_source(${file} TRUE)
+  endforeach()
+  foreach(file IN LISTS qt_free)
+    zuv_read_source(${file} FALSE)
+  endforeach()
+
+  # The targets of the modules outside the Qt folders that link a Qt library.
+  foreach(module IN LISTS ZUV_MODULES)
+    zuv_path_in(${module} ZUV_QT_FOLDERS in_qt)
+    if(in_qt OR NOT EXISTS ${CMAKE_SOURCE_DIR}/${module}/CMakeLists.txt)
+      continue()
+    endif()
+    get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${module} PROPERTY BUILDSYSTEM_TARGETS)
+    foreach(target IN LISTS targets)
+      get_target_property(type ${target} TYPE)
+      if(type STREQUAL "UTILITY")
+        continue()
+      endif()
+      set(properties INTERFACE_LINK_LIBRARIES)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        list(APPEND properties LINK_LIBRARIES)
+      endif()
+      set(qt_libraries "")
+      foreach(property IN LISTS properties)
+        get_target_property(libraries ${target} ${property})
+        foreach(library IN LISTS libraries)
+          string(REGEX REPLACE "^\\$<LINK_ONLY:(.*)>$" "\\1" library "${library}")
+          if(library MATCHES "^Qt[0-9]*::")
+            list(APPEND qt_libraries ${library})
+          endif()
+        endforeach()
+      endforeach()
+      if(NOT qt_libraries)
+        continue()
+      endif()
+      set(allowed FALSE)
+      if(NOT type STREQUAL "INTERFACE_LIBRARY")
+        get_target_property(target_dir ${target} SOURCE_DIR)
+        get_target_property(sources ${target} SOURCES)
+        foreach(source IN LISTS sources)
+          if(NOT IS_ABSOLUTE "${source}")
+            set(source ${target_dir}/${source})
+          endif()
+          file(RELATIVE_PATH source ${CMAKE_SOURCE_DIR} ${source})
+          if(source IN_LIST ZUV_QT_FILES)
+            set(allowed TRUE)
+          endif()
+        endforeach()
+      endif()
+      if(NOT allowed)
+        list(REMOVE_DUPLICATES qt_libraries)
+        list(JOIN qt_libraries " " qt_text)
+        list(APPEND qt_faults "${target} (${module}) links ${qt_text}")
+      endif()
+    endforeach()
+  endforeach()
+
+  set(text "")
+  if(qt_faults)
+    list(JOIN qt_faults "\n  " lines)
+    string(APPEND text "Qt outside the windows and the reports (ZUV_QT_FOLDERS, ZUV_QT_FILES in cmake/ZuvLayers.cmake):\n  ${lines}\n")
+  endif()
+  if(name_faults)
+    list(JOIN name_faults "\n  " lines)
+    string(APPEND text "One header name for two headers (zuv_qualified_headers in cmake/ZuvModule.cmake):\n  ${lines}\n")
+  endif()
+  if(text)
+    message(FATAL_ERROR "${text}")
   endif()
 endfunction()

@@ -41,3 +41,23 @@ function(zuv_module NAME)
     endif()
   endif()
 endfunction()
+
+# Headers whose name another header of the tree holds too (the units of the original system keep their names):
+#
+#   zuv_qualified_headers(<target> <header>...)
+#
+# each <header> (relative to the current folder) is reached as "<its folder from the top of the tree>/<name>"
+# ("tax/dam/UFuncoes.h") by <target> and whatever links it, and the configure step (cmake/ZuvLayers.cmake) lets
+# the name be shared only by headers declared here, and refuses including them by their name alone from another
+# folder.
+function(zuv_qualified_headers TARGET)
+  set(root ${CMAKE_CURRENT_BINARY_DIR}/qualified)
+  foreach(header IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/${header})
+    get_filename_component(folder ${root}/${relative} DIRECTORY)
+    file(MAKE_DIRECTORY ${folder})
+    file(CREATE_LINK ${CMAKE_CURRENT_SOURCE_DIR}/${header} ${root}/${relative} SYMBOLIC)
+    set_property(GLOBAL APPEND PROPERTY ZUV_QUALIFIED_HEADERS ${relative})
+  endforeach()
+  target_include_directories(${TARGET} PUBLIC ${root})
+endfunction()

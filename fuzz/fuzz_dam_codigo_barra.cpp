@@ -5,7 +5,7 @@
 #include "FuzzSupport.h"
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 
 using Zuv::Dam::TFuncoes;
 using Zuv::Dam::TFuncoesCodigoBarra;

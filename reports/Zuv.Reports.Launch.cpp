@@ -6,7 +6,7 @@
 #include "Platform.Report.Show.h"
 #include "Platform.Report.Template.h"
 #include "UDMDocumentos.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "uGlobalConfig.h"
 #include "Zuv.Reports.Catalog.h"
 

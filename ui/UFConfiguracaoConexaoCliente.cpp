@@ -7,7 +7,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.UI.Texto.h"
 #include "uInstallationSettings.h"
 #include "uQtDesktopShell.h"

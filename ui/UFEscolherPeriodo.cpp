@@ -14,7 +14,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "UDialogUtils.h"
 #include "UFEscolherPeriodo.Presenter.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui {

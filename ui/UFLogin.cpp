@@ -16,7 +16,7 @@
 #include "UDialogUtils.h"
 #include "UFAtualizacao.h"
 #include "UFMigration.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.UI.Texto.h"
 #include "uQtDesktopShell.h"
 #include "uUserManager.h"

@@ -3,7 +3,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include "Platform.Widgets.ButtonEdit.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UStringUtils.h"
 
 namespace Zuv::Ui {

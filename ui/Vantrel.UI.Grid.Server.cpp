@@ -14,7 +14,7 @@
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UFuncoes.Imagem.h"
 #include "Vantrel.UI.Grid.FilterBuilder.h"
 #include "uApplicationConfig.h"

@@ -13,7 +13,8 @@
 #include "UFPrincipal.Presenter.h"
 #include "UExcecoesManager.h"
 #include "UFAguarde.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
+#include "Platform.Widgets.Dialogs.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Dialogs.h"
 #include "Vantrel.UI.FormManager.h"
@@ -155,8 +156,13 @@ TQtDesktopShell::~TQtDesktopShell() {
     Zuv::App::TFuncoes::SetExibidorProcesso(nullptr);
     delete FHost;
     delete FAtalhos;
-    std::lock_guard lock(GHandlerLock);
-    GHandler = nullptr;
+    {
+        std::lock_guard lock(GHandlerLock);
+        GHandler = nullptr;
+    }
+    // The dispatcher posts to the application object, which goes with this shell when the shell made it.
+    if (FOwnApplication)
+        Platform::Widgets::UninstallMainThreadDispatcher();
 }
 
 void TQtDesktopShell::SetTitle(const std::string& ATitle) {

@@ -1,6 +1,9 @@
 // The backup and restore engine on the loopback server: archive, restore over a copy, refused archives.
 #include <gtest/gtest.h>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +17,7 @@
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Threads.h"
 #include "UBackupRestore.h"
+#include "app/UFuncoes.h"
 
 using namespace Zuv::App;
 namespace fs = std::filesystem;
@@ -106,6 +110,53 @@ TEST(Backup, NamesAndFolder) {
     EXPECT_EQ(TBackupThread::NomeArquivoBackup(Platform::Rtl::EncodeDateTime(2024, 3, 3, 14, 5, 9, 0)),
               "BACKUP_ZUV_2024-03-03_14-05-09.fbk");
     EXPECT_EQ(TBackupThread::PastaBackup(), AppTest::AppFolder() + "backup/");
+}
+
+// The archive's name is the server's time, whatever the workstation's clock says: the process's own time zone is
+// moved ten hours ahead of the server's (which runs apart), and the difference taken on the server's connection
+// brings the name back to the server's time.
+TEST(Backup, TheArchiveIsNamedByTheServersClockNotTheWorkstations) {
+    auto conexao = AppTest::ConnectDatabase();
+    const char* antes = std::getenv("TZ");
+    const std::string fuso = antes ? antes : "";
+    const int minutos = Platform::Rtl::LocalUtcOffsetMinutes(Platform::Rtl::Now()) + 600;
+    char adiantado[32];
+    std::snprintf(adiantado, sizeof adiantado, "<ZUV>%c%d:%02d", minutos >= 0 ? '-' : '+', std::abs(minutos) / 60,
+                  std::abs(minutos) % 60);
+    setenv("TZ", adiantado, 1);
+    tzset();
+    const Platform::Rtl::TDateTime estacao = Platform::Rtl::Now();
+    std::int64_t diferenca = 0;
+    Platform::Rtl::TDateTime servidor;
+    try {
+        diferenca = TBackupThread::DiferencaRelogioServidor(conexao);
+        servidor = TFuncoes::getDataHoraCliente(conexao);
+    } catch (...) {
+        antes ? setenv("TZ", fuso.c_str(), 1) : unsetenv("TZ");
+        tzset();
+        throw;
+    }
+    antes ? setenv("TZ", fuso.c_str(), 1) : unsetenv("TZ");
+    tzset();
+    EXPECT_GT(Platform::Rtl::MilliSecondsBetween(estacao, servidor), 9 * 3600 * 1000LL);
+    EXPECT_LT(Platform::Rtl::MilliSecondsBetween(Platform::Rtl::IncMilliSecond(estacao, diferenca), servidor), 60000);
+
+    // A run names its archive by the workstation's clock moved by the difference it was given.
+    AppTest::TMainLoop loop;
+    auto backup = TBackupThread::New();
+    EXPECT_LT(std::abs(backup->DiferencaServidorMs), 60000) << "the same machine's clock, read through the server";
+    Configure(*backup, AppTest::DatabasePath());
+    backup->DiferencaServidorMs = 2 * 24 * 3600 * 1000LL;
+    const Platform::Rtl::TDateTime inicio = Platform::Rtl::Now();
+    std::vector<RMessage> messages;
+    backup->setNotifyProc(Recorder(messages));
+    backup->Start();
+    loop.RunUntil([&] { return backup->Finished(); });
+    ASSERT_FALSE(backup->BackupFileName().empty()) << (messages.empty() ? "" : messages.back().Text);
+    const std::string dia = Platform::Rtl::FormatDateTime("yyyy-mm-dd", Platform::Rtl::IncDay(inicio, 2));
+    EXPECT_EQ(backup->BackupFileName().rfind("BACKUP_ZUV_" + dia, 0), 0u) << backup->BackupFileName();
+    std::error_code ignorado;
+    fs::remove(TBackupThread::PastaBackup() + backup->BackupFileName(), ignorado);
 }
 
 TEST(Backup, ABackupIsZippedCopiedAndRestoredOverACopyThatReadsBackEqual) {

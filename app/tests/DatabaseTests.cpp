@@ -12,7 +12,7 @@
 #include "Platform.Http.Testing.h"
 #include "UExcecoes.h"
 #include "Platform.Rtl.DateTime.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UFuncoesJSON.h"
 #include "uConnectionManager.h"
 #include "uDMConnection.h"

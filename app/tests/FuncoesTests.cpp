@@ -15,7 +15,7 @@
 #include "UDialogUtils.h"
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Files.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UStringUtils.h"
 
 using namespace Zuv::App;

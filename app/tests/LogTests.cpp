@@ -14,7 +14,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Http.Server.h"
 #include "Platform.Http.Testing.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.XData.Client.Service.Log.h"
 #include "uGlobalConfig.h"
 

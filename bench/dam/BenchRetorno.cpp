@@ -9,7 +9,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Files.h"
 #include "UArquivoRetorno.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 
 using namespace Zuv::Dam;
 using Platform::Rtl::TDecimal;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 #include "Platform.Script.Interpreter.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 
 namespace {
 

@@ -28,7 +28,7 @@
 #include <vector>
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "UProcessamentoIPTU.h"
 #include "Zuv.Iptu.Sql.h"
 #include "Zuv.Iptu.Testing.h"

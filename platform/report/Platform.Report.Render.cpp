@@ -7,6 +7,7 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QTextDocument>
 #include <QAbstractTextDocumentLayout>
@@ -391,6 +392,17 @@ std::vector<std::string> ExportPng(const TPreparedReport& AReport, const std::st
 void PrintReport(const TPreparedReport& AReport, QPrinter& APrinter) {
     APrinter.setFullPage(true);
     PaintPages(AReport, APrinter, "a impressora");
+}
+
+bool PrintOnPrinter(const TPreparedReport& AReport, bool AChoosePrinter) {
+    QPrinter printer(QPrinter::HighResolution);
+    if (AChoosePrinter) {
+        QPrintDialog dialog(&printer);
+        if (dialog.exec() != QDialog::Accepted)
+            return false;
+    }
+    PrintReport(AReport, printer);
+    return true;
 }
 
 }

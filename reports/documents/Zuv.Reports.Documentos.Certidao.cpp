@@ -1,7 +1,7 @@
 // The tax clearance certificate (frxCertidaoNegativa).
 #include "Platform.Rtl.DateTime.h"
 #include "Platform.Rtl.Format.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Zuv.Reports.Documentos.Comum.h"
 
 namespace Zuv::Reports::Documentos {

@@ -2,7 +2,7 @@
 #include <map>
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "uGlobalConfig.h"
 #include "Zuv.Reports.Documentos.Comum.h"
 #include "Zuv.Reports.Documentos.h"

@@ -1,5 +1,5 @@
 // The launchers of the IPTU batch listings, the calculation record, the exercise's parameters and the preview.
-#include "UFuncoesImovel.h"
+#include "reports/documents/UFuncoesImovel.h"
 
 #include "Platform.Db.Connection.h"
 #include "Platform.Db.Query.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "DocumentSeed.h"
 #include "UExcecoes.h"
-#include "UFuncoesImovel.h"
+#include "reports/documents/UFuncoesImovel.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include "DocumentSeed.h"
 #include "Platform.Report.Export.h"
-#include "UFuncoesImovel.h"
+#include "reports/documents/UFuncoesImovel.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Utils.Dialog.h"
 

@@ -1,7 +1,5 @@
 // The slip layout drawn by the report engine: one row set of the queued slips and three design pages, one per model.
 #include <filesystem>
-#include <QPrintDialog>
-#include <QPrinter>
 #include "BoletoLayout.h"
 #include "Platform.Report.Export.h"
 #include "Platform.Report.Show.h"
@@ -355,16 +353,9 @@ public:
         case TSaidaBoleto::PDF:
             Platform::Report::ExportPdf(*prepared, ASaida.Arquivo);
             break;
-        case TSaidaBoleto::Imprimir: {
-            QPrinter printer(QPrinter::HighResolution);
-            if (ASaida.PrintDialog) {
-                QPrintDialog dialog(&printer);
-                if (dialog.exec() != QDialog::Accepted)
-                    return;
-            }
-            Platform::Report::PrintReport(*prepared, printer);
+        case TSaidaBoleto::Imprimir:
+            Platform::Report::PrintOnPrinter(*prepared, ASaida.PrintDialog);
             break;
-        }
         case TSaidaBoleto::Visualizar:
             Platform::Report::ShowReport(std::move(prepared));
             break;

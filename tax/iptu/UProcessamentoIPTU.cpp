@@ -13,7 +13,7 @@
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Format.h"
 #include "UFormulaIPTU.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "UFuncoesImovel.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -36,7 +36,7 @@ namespace {
 
 TDecimal Ou0(const Nullable<TDecimal>& AValor) { return AValor.HasValue() ? AValor.Value() : TDecimal(0); }
 
-std::string Mensagem(const std::exception& e) { return e.what(); }
+std::string Mensagem(const std::exception& e) { return TIptuShell::MensagemErro(e); }
 
 // The threads that run, kept until their run-ended signal was delivered on the main thread.
 std::mutex GRodandoLock;
@@ -510,21 +510,21 @@ void TProcessadorIPTU::Executar() {
                 NotificationInterceptor(M::pmProcessandoLancamento, i, "Processando lançamento " + FormatarId(id),
                                         lancamento, total);
                 FContadorErrosPorLancamento = 0;
-                FLancamentoDAO->StartTransaction();
+                Vantrel::Persistence::TTransactionGuard transacao(*FLancamentoDAO);
                 try {
                     if (ReservarLancamento(id, lancamento->Status())) {
                         ProcessarLancamento(lancamento);
                         FLancamentoDAO->Flush();
-                        FLancamentoDAO->Commit();
+                        transacao.Commit();
                     } else {
-                        FLancamentoDAO->Rollback();
+                        transacao.Rollback();
                         NotificationInterceptor(M::pmErroLancamento, i,
                                                 "O lançamento " + std::to_string(id) +
                                                     " foi alterado em outra estação e não foi processado.",
                                                 lancamento, total);
                     }
                 } catch (const std::exception& e) {
-                    FLancamentoDAO->Rollback();
+                    transacao.Rollback();
                     FProcessando = false;
                     NotificationInterceptor(M::pmErroLancamento, i,
                                             "Erro no Processamento do lançamento " + std::to_string(id) + "\r" +
@@ -719,12 +719,12 @@ void TEmissorIPTU::Executar() {
 }
 
 bool TEmissorIPTU::EmitirLancamento(const std::shared_ptr<TIptuLancamento>& lancamento, int posicao, int total) {
-    FLancamentoDAO->StartTransaction();
+    Vantrel::Persistence::TTransactionGuard transacao(*FLancamentoDAO);
     try {
         auto& l = *lancamento;
         // Two stations never issue one assessment: the row must still be "P", and stays held until the commit.
         if (l.Status() != "P" || !ReservarLancamento(l.IdLancamento(), "P")) {
-            FLancamentoDAO->Rollback();
+            transacao.Rollback();
             NotificationInterceptor(M::pmErroLancamento, posicao,
                                     "O lançamento " + std::to_string(l.IdLancamento()) +
                                         " foi alterado em outra estação e não foi emitido.",
@@ -744,9 +744,9 @@ bool TEmissorIPTU::EmitirLancamento(const std::shared_ptr<TIptuLancamento>& lanc
         l.SetStatusUsuario(FUsuario);
         l.SetStatusMotivo(nullptr);
         FLancamentoDAO->Flush();
-        FLancamentoDAO->Commit();
+        transacao.Commit();
     } catch (const std::exception& e) {
-        FLancamentoDAO->Rollback();
+        transacao.Rollback();
         NotificationInterceptor(M::pmErroLancamento, 0, Mensagem(e), lancamento, 0);
         throw;
     }
@@ -782,66 +782,61 @@ void TEmissorIPTU::GerarDAMs(TIptuLancamento& l) {
     const Nullable<TDateTime> vencimentos[4] = {FLote->DataVencimentoCotaUnica(), FLote->DataVencimento1aParcela(),
                                                 FLote->DataVencimento2aParcela(), FLote->DataVencimento3aParcela()};
 
-    FLancamentoDAO->StartTransaction();
-    try {
-        for (int p = 0; p <= n; ++p) {
-            auto dam = std::make_shared<TDam>();
-            dam->SetDataLancamento(FLote->DataLancamento());
-            dam->SetDataVencimento(p <= 3 ? vencimentos[p] : Nullable<TDateTime>());
-            dam->SetTipoDam(tipo);
-            dam->SetIdDocumento(l.IdLancamento());
-            if (contribuinte)
-                dam->SetContribuinte(contribuinte);
-            dam->SetCodigoImovel(imovel->Codigo());
-            dam->SetParcelaNum(p);
-            dam->SetParcelaQtd(n);
-            TDecimal soma(0);
-            auto linha = [&](int r, auto setId, auto setTipo, auto setBase, auto setReferencia, auto setValor) {
-                const TDecimal valor = p == 0 ? cotas[r].Unica : p == 1 ? cotas[r].Primeira : cotas[r].Parcela;
-                ((*dam).*setId)(receitas[r]);
-                ((*dam).*setTipo)(std::string("V"));
-                ((*dam).*setBase)(TDecimal(0));
-                ((*dam).*setReferencia)(TDecimal(0));
-                ((*dam).*setValor)(valor);
-                soma += valor;
-            };
-            linha(0, &TDam::SetRec1Id, &TDam::SetRec1TipoValor, &TDam::SetRec1BaseCalculo, &TDam::SetRec1Referencia,
-                  &TDam::SetRec1Valor);
-            linha(1, &TDam::SetRec2Id, &TDam::SetRec2TipoValor, &TDam::SetRec2BaseCalculo, &TDam::SetRec2Referencia,
-                  &TDam::SetRec2Valor);
-            linha(2, &TDam::SetRec3Id, &TDam::SetRec3TipoValor, &TDam::SetRec3BaseCalculo, &TDam::SetRec3Referencia,
-                  &TDam::SetRec3Valor);
-            linha(3, &TDam::SetRec4Id, &TDam::SetRec4TipoValor, &TDam::SetRec4BaseCalculo, &TDam::SetRec4Referencia,
-                  &TDam::SetRec4Valor);
-            linha(4, &TDam::SetRec5Id, &TDam::SetRec5TipoValor, &TDam::SetRec5BaseCalculo, &TDam::SetRec5Referencia,
-                  &TDam::SetRec5Valor);
-            dam->SetBaseCalculoValor(baseCalculo);
-            dam->SetBaseCalculoAliquota(TDecimal(0));
-            TDecimal valor = soma;
-            if (n == 1 && FParametrosIPTU->ValorMinimoIptu().HasValue() &&
-                soma < FParametrosIPTU->ValorMinimoIptu().Value()) {
-                const TDecimal total = Ou0(l.IptuValorTotal());
-                valor = p == 0 ? total * (TDecimal(100) - desconto).Divide(TDecimal(100), 10, TRoundingMode::HalfEven)
-                               : total;
-            }
-            dam->SetValorParcela(TValoresIPTU::Arredondar(valor));
-            dam->SetValorTotal(TValoresIPTU::Arredondar(valor));
-            dam->SetQtdImpressao(0);
-            dam->SetStatus(std::string("L"));
-            if (const int convenio = Zuv::Dam::TFuncoesConvenio::id_convenio(*dam, *FLancamentoDAO); convenio > 0)
-                dam->SetConvenio(FLancamentoDAO->Find(typeid(TConvenio), TValue(convenio)).As<TConvenio>());
-            // The codes carry the slip's own key: they are made once the save has given it, and go in with the
-            // slip's insert (the typed line is cut from the barcode, so that comes first).
-            FLancamentoDAO->Save(TObjectRef::Of(dam), [&] {
-                dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *FLancamentoDAO));
-                dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
-            });
+    Vantrel::Persistence::TTransactionGuard transacao(*FLancamentoDAO);
+    for (int p = 0; p <= n; ++p) {
+        auto dam = std::make_shared<TDam>();
+        dam->SetDataLancamento(FLote->DataLancamento());
+        dam->SetDataVencimento(p <= 3 ? vencimentos[p] : Nullable<TDateTime>());
+        dam->SetTipoDam(tipo);
+        dam->SetIdDocumento(l.IdLancamento());
+        if (contribuinte)
+            dam->SetContribuinte(contribuinte);
+        dam->SetCodigoImovel(imovel->Codigo());
+        dam->SetParcelaNum(p);
+        dam->SetParcelaQtd(n);
+        TDecimal soma(0);
+        auto linha = [&](int r, auto setId, auto setTipo, auto setBase, auto setReferencia, auto setValor) {
+            const TDecimal valor = p == 0 ? cotas[r].Unica : p == 1 ? cotas[r].Primeira : cotas[r].Parcela;
+            ((*dam).*setId)(receitas[r]);
+            ((*dam).*setTipo)(std::string("V"));
+            ((*dam).*setBase)(TDecimal(0));
+            ((*dam).*setReferencia)(TDecimal(0));
+            ((*dam).*setValor)(valor);
+            soma += valor;
+        };
+        linha(0, &TDam::SetRec1Id, &TDam::SetRec1TipoValor, &TDam::SetRec1BaseCalculo, &TDam::SetRec1Referencia,
+              &TDam::SetRec1Valor);
+        linha(1, &TDam::SetRec2Id, &TDam::SetRec2TipoValor, &TDam::SetRec2BaseCalculo, &TDam::SetRec2Referencia,
+              &TDam::SetRec2Valor);
+        linha(2, &TDam::SetRec3Id, &TDam::SetRec3TipoValor, &TDam::SetRec3BaseCalculo, &TDam::SetRec3Referencia,
+              &TDam::SetRec3Valor);
+        linha(3, &TDam::SetRec4Id, &TDam::SetRec4TipoValor, &TDam::SetRec4BaseCalculo, &TDam::SetRec4Referencia,
+              &TDam::SetRec4Valor);
+        linha(4, &TDam::SetRec5Id, &TDam::SetRec5TipoValor, &TDam::SetRec5BaseCalculo, &TDam::SetRec5Referencia,
+              &TDam::SetRec5Valor);
+        dam->SetBaseCalculoValor(baseCalculo);
+        dam->SetBaseCalculoAliquota(TDecimal(0));
+        TDecimal valor = soma;
+        if (n == 1 && FParametrosIPTU->ValorMinimoIptu().HasValue() &&
+            soma < FParametrosIPTU->ValorMinimoIptu().Value()) {
+            const TDecimal total = Ou0(l.IptuValorTotal());
+            valor = p == 0 ? total * (TDecimal(100) - desconto).Divide(TDecimal(100), 10, TRoundingMode::HalfEven)
+                           : total;
         }
-        FLancamentoDAO->Commit();
-    } catch (...) {
-        FLancamentoDAO->Rollback();
-        throw;
+        dam->SetValorParcela(TValoresIPTU::Arredondar(valor));
+        dam->SetValorTotal(TValoresIPTU::Arredondar(valor));
+        dam->SetQtdImpressao(0);
+        dam->SetStatus(std::string("L"));
+        if (const int convenio = Zuv::Dam::TFuncoesConvenio::id_convenio(*dam, *FLancamentoDAO); convenio > 0)
+            dam->SetConvenio(FLancamentoDAO->Find(typeid(TConvenio), TValue(convenio)).As<TConvenio>());
+        // The codes carry the slip's own key: they are made once the save has given it, and go in with the
+        // slip's insert (the typed line is cut from the barcode, so that comes first).
+        FLancamentoDAO->Save(TObjectRef::Of(dam), [&] {
+            dam->SetCodigoBarras(Zuv::Dam::TFuncoesCodigoBarra::CodigoBarra(*dam, *FLancamentoDAO));
+            dam->SetLinhaDigitavel(Zuv::Dam::TFuncoesCodigoBarra::LinhaDigitavel(*dam, "  ", *FLancamentoDAO));
+        });
     }
+    transacao.Commit();
 }
 
 } // namespace Zuv::Iptu

@@ -1,7 +1,7 @@
 #include "UFCadDAM.Presenter.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Vantrel.Persistence.Interfaces.h"
 #include "Zuv.Dam.Receitas.h"
 

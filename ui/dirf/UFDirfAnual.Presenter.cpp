@@ -5,7 +5,7 @@
 #include "Platform.Rtl.Files.h"
 #include "UDialogUtils.h"
 #include "UDirf.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UStringUtils.h"
 #include "uGlobalConfig.h"
 #include "uInstalacaoLocal.h"

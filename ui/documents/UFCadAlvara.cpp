@@ -18,7 +18,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "UFCadContribuintes.h"
 #include "UFCadRegistro.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
@@ -54,6 +54,12 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
                               AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de Alvará");
     SetClazz(typeid(TAlvara));
+    using K = Zuv::Ui::TGridFieldKind;
+    Grid()->DefineColumns({{"ID_ALVARA", "CÓDIGO", K::Numero},
+                           {"DATA_LANCAMENTO", "EMISSÃO", K::Data},
+                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+                           {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+                           {"STATUS", "SITUAÇÃO", K::Texto}});
     FModelo = std::make_unique<TCadAlvaraModelo>(RRevenuePolicy::Alvara(*ParametrosDocumento(FConexao)),
                                                  FontesDocumento(FConexao));
 

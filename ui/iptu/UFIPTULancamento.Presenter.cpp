@@ -3,7 +3,7 @@
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Iptu.Shell.h"

@@ -3,7 +3,7 @@
 #include <regex>
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"

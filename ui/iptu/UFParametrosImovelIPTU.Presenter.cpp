@@ -7,7 +7,7 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "UFormulaIPTU.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Utils.Dialog.h"

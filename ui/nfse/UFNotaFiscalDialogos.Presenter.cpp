@@ -5,7 +5,7 @@
 #include "Platform.Db.Query.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UFuncoesRelatorios.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Utils.Dialog.h"

@@ -24,7 +24,7 @@
 #include "UFCadContribuintes.h"
 #include "UFCadRegistro.h"
 #include "UFCadRegistro.Presenter.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Utils.Dialog.h"

@@ -2,7 +2,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Decimal.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 
 namespace Zuv::Ui::Registers {
 

@@ -15,7 +15,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Rtl.IniFiles.h"
 #include "UFCadRegistro.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.UI.Grid.Server.h"

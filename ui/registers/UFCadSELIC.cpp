@@ -10,7 +10,7 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QVBoxLayout>
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"

@@ -3,7 +3,7 @@
 #include "Platform.Rtl.Format.h"
 #include "Platform.Rtl.Text.h"
 #include "UFCadRegistro.Presenter.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Zuv.Registers.Tributarios.h"
 #include "uGlobalConfig.h"
 

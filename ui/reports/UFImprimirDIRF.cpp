@@ -18,7 +18,7 @@
 #include "UFCadTomadores.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Vantrel.Utils.Dialog.h"
 
 namespace Zuv::Ui::Reports {

@@ -16,7 +16,7 @@
 #include <sys/wait.h>
 #include "Entidades.Zuv.h"
 #include "Pix.DTO.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Zuv.Dam.Pix.Testing.h"
 
 namespace Zuv::Dam::Testing {

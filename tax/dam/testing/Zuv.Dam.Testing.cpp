@@ -3,7 +3,7 @@
 #include <mutex>
 #include "Platform.Di.Container.h"
 #include "Platform.Db.Connection.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 
 namespace Zuv::Dam::Testing {
 

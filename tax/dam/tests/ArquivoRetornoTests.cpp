@@ -8,7 +8,7 @@
 #include "Platform.Rtl.Files.h"
 #include "UArquivoRetorno.h"
 #include "RetornoTestFiles.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 
 using namespace Zuv::Dam;
 using namespace Zuv::Dam::Testing;
@@ -95,6 +95,8 @@ TEST(RetornoRCB001, HeaderAndRecordsOfBothSegments) {
     EXPECT_EQ(registros[1].valor_recebido, TDecimal::Parse("123.45"));
 }
 
+// The error named is the first field's that does not read; the due date and the value received are kept
+// wherever they read, also on a record with an error, and stay empty where the line does not hold them.
 TEST(RetornoRCB001, RecordErrors) {
     std::string alheio9 = Codigo("9");
     alheio9[40] = '5'; // barcode position 41, inside the zero tail of segment 9
@@ -116,21 +118,23 @@ TEST(RetornoRCB001, RecordErrors) {
     const TDateTime venc = EncodeDate(2024, 3, 10);
     for (const auto& c : std::vector<Case>{
              {Detalhe(alheio9), "Registro não gerado pelo ZUV", 0, 1, venc, TDecimal::Parse("123.86")},
-             {Detalhe(alheioSemData), "Campo G5 (20241340): Data de Vencimento inválida", 0, 1, {}, {}},
+             {Detalhe(alheioSemData), "Campo G5 (20241340): Data de Vencimento inválida", 0, 1, {},
+              TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1"), "20240311", "000000012386", "        "),
               "Campo G8 (        ): Número sequencial de registro inválido",
               0,
               0,
-              {},
-              {}},
-             {Detalhe(idRuim), "Campo G5 (00A042): Id do DAM inválido", 0, 1, venc, {}},
+              venc,
+              TDecimal::Parse("123.86")},
+             {Detalhe(idRuim), "Campo G5 (00A042): Id do DAM inválido", 0, 1, venc, TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1"), "20240230"),
               "Campo G3 (20240230): Data de Pagamento inválida",
               42,
               1,
               venc,
-              {}},
-             {Detalhe(valorRuim), "Campo G5 (00 00012345): Valor do DAM inválido", 42, 1, venc, {}},
+              TDecimal::Parse("123.86")},
+             {Detalhe(valorRuim), "Campo G5 (00 00012345): Valor do DAM inválido", 42, 1, venc,
+              TDecimal::Parse("123.86")},
              {Detalhe(Codigo("1"), "20240311", "999999999900"),
               "Campo G6 (999999999900): Valor Recebido inválido",
               42,

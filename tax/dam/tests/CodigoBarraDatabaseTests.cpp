@@ -4,7 +4,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
 #include "RLBoleto.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Zuv.Model.Testing.h"
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 #include "Entidades.Zuv.h"
 #include "RLBoleto.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 
 using namespace Zuv::Dam;
 using Platform::Rtl::EncodeDate;

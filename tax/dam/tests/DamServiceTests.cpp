@@ -7,7 +7,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Vantrel.Exceptions.h"
 #include "Zuv.Dam.Receitas.h"
 

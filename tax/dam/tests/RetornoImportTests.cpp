@@ -4,7 +4,7 @@
 #include "Zuv.Dam.Testing.h"
 #include "RetornoTestFiles.h"
 #include "UArquivoRetorno.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "UProcessamentoRetorno.h"
 
 using namespace Zuv::Dam;

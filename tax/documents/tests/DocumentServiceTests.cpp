@@ -6,7 +6,7 @@
 #include <functional>
 #include <thread>
 #include "Platform.Db.Connection.h"
-#include "UFuncoes.h"
+#include "tax/dam/UFuncoes.h"
 #include "Vantrel.Exceptions.h"
 #include "Zuv.Documents.Impressao.h"
 #include "Zuv.Documents.Testing.h"

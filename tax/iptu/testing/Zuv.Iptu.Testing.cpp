@@ -11,7 +11,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Rtl.Threads.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "UProcessamentoIPTU.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"

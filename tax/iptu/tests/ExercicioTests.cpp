@@ -2,7 +2,7 @@
 // rolled back, and the deletion with its refusals.
 #include "DataService.ParametroIptu.h"
 #include "IptuTestes.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Exceptions.h"
 
 using namespace Zuv::Iptu;

@@ -3,7 +3,7 @@
 #include "IptuFixture.h"
 #include "Platform.Db.Connection.h"
 #include "UFormulaIPTU.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 
 using namespace Zuv::Iptu;
 using namespace IptuTest;

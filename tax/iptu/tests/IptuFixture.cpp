@@ -4,7 +4,7 @@
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Manager.h"
 #include "Platform.Rtl.Exceptions.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.Persistence.DataService.h"
 #include "Vantrel.Persistence.Drivers.FireDAC.h"

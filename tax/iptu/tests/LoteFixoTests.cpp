@@ -12,7 +12,7 @@
 #include <sstream>
 #include "IptuTestes.h"
 #include "Platform.Db.Query.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "UProcessamentoIPTU.h"
 #include "Zuv.Migrations.Testing.h"
 

@@ -2,7 +2,7 @@
 // services with their questions, reasons and messages answered by the headless dialog form.
 #include "DataService.Iptu.h"
 #include "IptuTestes.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Exceptions.h"
 
 using namespace Zuv::Iptu;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include "IptuTestes.h"
 #include "Platform.Rtl.Text.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "UProcessamentoIPTU.h"
 #include "Zuv.Migrations.Testing.h"
 

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 #include "Platform.Rtl.Exceptions.h"
 #include "UFParametrosImovelIPTU.Presenter.h"
-#include "UFuncoesImovel.h"
+#include "tax/iptu/UFuncoesImovel.h"
 #include "Vantrel.Exceptions.h"
 #include "Zuv.Iptu.Sql.h"
 #include "Zuv.Iptu.Testing.h"

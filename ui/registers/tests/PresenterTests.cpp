@@ -13,7 +13,7 @@
 #include "Zuv.Model.Testing.h"
 #include "Zuv.Ui.Registers.Tributarios.h"
 #include "Zuv.Registers.Tributarios.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "Platform.Db.Query.h"
 
 using namespace Zuv::Ui::Registers;

@@ -19,16 +19,19 @@
 #include "OpenApiHttp.h"
 #include "OpenApiRest.h"
 #include "Platform.Orm.Mapping.h"
+#include "Platform.Rtl.Files.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Platform.Widgets.Dialogs.h"
 #include "Platform.Widgets.Pages.h"
 #include "RestService.VantrelApi.h"
 #include "UFParametrosEmpresa.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
+#include "UFuncoesPath.h"
 #include "UiCaptions.h"
 #include "UiScreenshot.h"
 #include "uGlobalConfig.h"
+#include "uInstallationSettings.h"
 #include "VantrelApiSettings.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -431,8 +434,11 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
         const char* Inicio;
     };
     const std::string erro = "Erro ao testar as credenciais.\r\n";
+    // The clerk reads in Portuguese why, never the service's raw answer ("Request failed ... invalid_client").
     const std::vector<Case> cases{
-        {"refused credentials", [] {}, "Erro ao testar as credenciais.\r\n"},
+        {"refused credentials", [] {},
+         "Erro ao testar as credenciais.\r\nAs credenciais foram recusadas pelo serviço da NFS-e nacional: confira o "
+         "Client ID e o Client Secret."},
         {"unreachable address",
          [] {
              Zuv::Nfse::Api::SetVantrelApiSettingsProvider([] {
@@ -440,7 +446,7 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
                                                             TNfseApiDouble::ClosedPortUrl() + "auth", "ZUV12D", "1.46.5"};
              });
          },
-         "Erro ao testar as credenciais.\r\n"},
+         "Erro ao testar as credenciais.\r\nNão foi possível conectar ao serviço da NFS-e nacional"},
     };
     Escrever(*form, "ed_adn_api_ambiente", "1");
     for (const auto& c : cases) {
@@ -450,6 +456,8 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
         EXPECT_FALSE(form->ResultadoOk()) << c.Nome;
         EXPECT_EQ(Mensagem().rfind(c.Inicio, 0), 0u) << c.Nome << ": " << Mensagem();
         EXPECT_EQ(Mensagem().find("errado"), std::string::npos) << c.Nome;
+        for (const char* cru : {"Request failed", "invalid_client", "status:", "Error sending"})
+            EXPECT_EQ(Mensagem().find(cru), std::string::npos) << c.Nome << ": " << Mensagem();
         EXPECT_TRUE(form->Controle("ed_adn_api_client_id")->isEnabled()) << c.Nome;
         EXPECT_TRUE(form->Controle("ed_adn_api_client_secret")->isEnabled()) << c.Nome;
         EXPECT_EQ(Scalar(*Db.Connection(), "select nfse_adn_api_ambiente from tb_parametros").AsInt64(), linhas);
@@ -494,7 +502,7 @@ TEST_F(TParametrosEmpresaJanela, TheCredentialsAreTestedAgainstTheWebApiWhenTheI
     EXPECT_FALSE(form->TestarCredenciaisAdn());
     fabrica->SetTimeouts(prazos);
     Double.ReleaseSlowAnswers();
-    EXPECT_EQ(Mensagem().rfind(erro, 0), 0u) << Mensagem();
+    EXPECT_EQ(Mensagem(), erro + "O serviço da NFS-e nacional não respondeu dentro do tempo limite.");
     EXPECT_TRUE(form->Controle("ed_adn_api_client_id")->isEnabled());
 
     // With valid credentials the save goes through and the secret is stored protected, read back as typed.
@@ -569,6 +577,32 @@ TEST_F(TParametrosEmpresaJanela, ThePortalLinkOpensTheConfiguredAddressWithQuote
     };
     form->findChild<QPushButton*>(QStringLiteral("Label72"))->click();
     EXPECT_EQ(abertos, std::vector<std::string>{"https://portal.example/entrar?m=%22x%22"});
+}
+
+// The integration's page shows the addresses the installation sends to, and which key of "instalacao.ini" is
+// missing where one is not set (no window sets them).
+TEST_F(TParametrosEmpresaJanela, TheIntegrationPageShowsTheInstallationsNfseAddressesOrTheMissingKey) {
+    const std::string anterior = Zuv::App::TFuncoesPath::PastaAplicacao();
+    const std::string programa = (Pasta / "programa").string() + "/";
+    std::filesystem::create_directories(programa);
+    Platform::Rtl::WriteFileBytes(programa + Zuv::App::TInstallationSettings::FileName,
+                                  "[Instalacao]\r\nNfseApiUrl=https://nfse.example/api/\r\n", 0600);
+    Zuv::App::TFuncoesPath::SetPastaAplicacao(programa);
+    Zuv::App::TInstallationSettings::Reload();
+    auto form = Abrir();
+    Zuv::App::TFuncoesPath::SetPastaAplicacao(anterior);
+    Zuv::App::TInstallationSettings::Reload();
+
+    auto* api = form->findChild<QLabel*>(QStringLiteral("lbNfseApiUrl"));
+    auto* autorizacao = form->findChild<QLabel*>(QStringLiteral("lbNfseAuthUrl"));
+    ASSERT_NE(api, nullptr);
+    ASSERT_NE(autorizacao, nullptr);
+    EXPECT_EQ(api->text().toStdString(), "https://nfse.example/api/");
+    EXPECT_EQ(autorizacao->text().toStdString(), "não configurado (chave \"NfseAuthUrl\" do arquivo \"instalacao.ini\")");
+    // On the page of the integration, beside the credentials.
+    auto* pagina = api->parentWidget();
+    ASSERT_NE(pagina, nullptr);
+    EXPECT_EQ(pagina, form->Controle("ed_adn_api_client_id")->parentWidget());
 }
 
 namespace {
