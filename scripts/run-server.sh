@@ -27,7 +27,8 @@ cd "$(dirname "$0")/.."
 if [ -z "${XDG_DATA_HOME:-}" ]; then
   if [ "$(id -u)" -eq 0 ]; then XDG_DATA_HOME=/var/lib; else XDG_DATA_HOME=$HOME/.local/share; fi
 fi
-root=$XDG_DATA_HOME/zuv-server
+# Absolute, since the database commands run from "/".
+root=$(realpath -m "$XDG_DATA_HOME/zuv-server")
 pg_port=${ZUV_SERVER_PG_PORT:-55442}
 tls_port=${ZUV_SERVER_TLS_PORT:-8443}
 http_port=${ZUV_SERVER_HTTP_PORT:-2001}
@@ -41,9 +42,30 @@ if [ ! -x "$server" ]; then
   cmake --build "${BUILD_DIR:-build}" --target zuv-server
 fi
 
-# The database server refuses to run as root: under root it runs as the postgres account.
+# The database server refuses to run as root: under root it runs as the postgres account, from "/", since the
+# folder of this clone may be one that account cannot enter (a root operator's home is often 0700) and its
+# commands would complain at every start.
 run_as_server() {
-  if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$@"; else "$@"; fi
+  if [ "$(id -u)" -eq 0 ]; then (cd / && exec runuser -u postgres -- "$@"); else "$@"; fi
+}
+
+# Whether the text is a CNPJ: once ".", "-", "/" and blanks are dropped, 14 characters, digits or (in the
+# alphanumeric form) upper-case letters in the first twelve places and digits in the last two, not all zeros,
+# with both check digits right (each character counts its code minus 48, weights 2 to 9 from the right).
+cnpj_valido() {
+  local c=${1//[[:blank:].\/-]/} n i d sum weight
+  c=${c^^}
+  [[ "$c" =~ ^[0-9A-Z]{12}[0-9]{2}$ && "$c" != 00000000000000 ]] || return 1
+  for n in 12 13; do
+    sum=0 weight=2
+    for ((i = n - 1; i >= 0; i--)); do
+      printf -v d '%d' "'${c:i:1}"
+      sum=$((sum + (d - 48) * weight))
+      weight=$((weight == 9 ? 2 : weight + 1))
+    done
+    d=$((sum % 11 < 2 ? 0 : 11 - sum % 11))
+    [ "${c:n:1}" = "$d" ] || return 1
+  done
 }
 psql_admin() {
   run_as_server env "$@" "$bin/psql" -q -X -v ON_ERROR_STOP=1 -h "$pgdata" -p "$pg_port" -d postgres >/dev/null
@@ -138,9 +160,13 @@ nivel = info
 requisicoes = linha
 destino =
 
-# The mail account of sign-up, invitation and password recovery (uncomment and fill in). seguranca_smtp is
-# "ssl" (TLS from the first byte, port 465) or "starttls" (plain SMTP turned to TLS, port 587);
-# certificado_smtp names the certificates the mail server's is verified against (default: the system's).
+# The mail account of sign-up, invitation and password recovery (uncomment and fill in; read when the server
+# starts, so restart it after a change). Until it is set, those three are refused. seguranca_smtp is "ssl" (TLS
+# from the first byte, port 465) or "starttls" (plain SMTP turned to TLS, port 587); certificado_smtp names the
+# certificates the mail server's is verified against (default: the system's); endereco_web is the suite's web
+# client, which the mails' links point to (it serves /login/ and /login/#/reset?token=...). After falhas_login
+# failed logins of one login, or falhas_endereco from one address, within janela_falhas seconds, the next
+# logins are refused (429) until the oldest of those failures is older than that.
 # [contas]
 # servidor_smtp = smtp.example.org
 # porta_smtp = 587
@@ -148,6 +174,9 @@ destino =
 # usuario_smtp = nao-responda@example.org
 # senha_smtp =
 # endereco_web = https://central.example.org
+# falhas_login = 5
+# falhas_endereco = 20
+# janela_falhas = 900
 INI
   chmod 600 "$settings.tmp"
   printf '%s\n' "$demo_password" | "$server" --settings "$settings.tmp" --register-tenant demo \
@@ -183,6 +212,12 @@ if ! [[ "$slug" =~ ^[a-z0-9-]{1,30}$ ]]; then
   exit 2
 fi
 [ -n "$cnpj" ] && [ -n "$name" ] || { echo "Informe --cnpj e --name da empresa." >&2; exit 2; }
+# Checked here too, so that a refused tenant leaves no login role or database behind.
+if ! cnpj_valido "$cnpj"; then
+  echo "CNPJ inválido \"$cnpj\": informe os 14 caracteres do CNPJ (dígitos, ou letras e dígitos na forma" \
+    "alfanumérica), com os dois dígitos verificadores corretos." >&2
+  exit 2
+fi
 if grep -q "^\[empresa $slug\]" "$settings"; then
   echo "A empresa $slug já está em $settings." >&2
   exit 1

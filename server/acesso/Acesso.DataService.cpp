@@ -40,19 +40,14 @@ std::string Lower(std::string s) {
 // error goes on.
 template <class TService, class F>
 auto EmTransacao(TService& AService, F&& AWork) {
-    AService.StartTransaction();
-    try {
-        if constexpr (std::is_void_v<decltype(AWork())>) {
-            AWork();
-            AService.Commit();
-        } else {
-            auto result = AWork();
-            AService.Commit();
-            return result;
-        }
-    } catch (...) {
-        AService.Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(AService);
+    if constexpr (std::is_void_v<decltype(AWork())>) {
+        AWork();
+        transacao.Commit();
+    } else {
+        auto result = AWork();
+        transacao.Commit();
+        return result;
     }
 }
 

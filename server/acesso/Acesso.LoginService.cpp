@@ -6,6 +6,7 @@
 #include <thread>
 #include "Acesso.Notificacao.h"
 #include "Acesso.RestContract.h"
+#include "Acesso.Tentativas.h"
 #include "Acesso.TokenUtils.h"
 #include "Config.DataService.h"
 #include "Platform.Orm.Manager.h"
@@ -34,6 +35,17 @@ Vantrel::XData::TXDataOperationContext& Operacao() {
     if (!op)
         throw Vantrel::Core::EVantrelCoreException("O serviço de login só responde dentro de uma requisição");
     return *op;
+}
+
+constexpr const char* SSemEmailCadastro = "O cadastro não pode ser solicitado agora: o servidor não está "
+                                          "configurado para enviar e-mails. Procure o suporte.";
+constexpr const char* SMuitasTentativas =
+    "Muitas tentativas de entrada sem sucesso. Aguarde alguns minutos e tente de novo.";
+
+// A warning in the log of the module that answers the request.
+void Aviso(const std::string& AMensagem) {
+    if (auto* module = dynamic_cast<Vantrel::XData::TVantrelXDataServerModule*>(&Operacao().Module()))
+        module->Logger()->Warn(AMensagem);
 }
 
 // The full URI of the request being answered.
@@ -92,6 +104,8 @@ void TLoginService::SolicitarCadastro(const std::shared_ptr<TUsuarioSolicitacaoC
     // Only the server ties a sign-up to a tenant-join request (an invitation), never the client.
     Solicitacao->SetId("");
     Solicitacao->SetSolicitacaoCredenciamento(nullptr);
+    // Without mail the request could never be confirmed, and would hold its address and user name meanwhile.
+    TNotificacao::ExigirEnvio(SSemEmailCadastro);
     const std::string segredo = TUsuarioSolicitacaoCadastroDataService().SalvarSolicitacao(Solicitacao);
     TNotificacao().EnviarEmailSolicitacaoCadastro(
         Solicitacao->Email(), TTokenUtils::TokenBase64SolicitacaoCadastro(Solicitacao->Id(), segredo));
@@ -105,7 +119,25 @@ void TLoginService::ConfirmarSolicitacao(const std::string& Id, const std::strin
 }
 
 std::string TLoginService::Login(const std::string& Login, const std::string& Senha, const std::string& Sistema) {
-    return GerarToken(GetDataService().GetUserFromCredentials(Login, Senha), nullptr, Sistema);
+    const std::string endereco = Operacao().Http().Request().RemoteIp();
+    const std::string quem = "login \"" + TTentativasLogin::LoginParaLog(Login) + "\" a partir de " + endereco;
+    // Refused before the password is looked at: a guesser gets no answer about it and costs no digest.
+    if (const int espera = TTentativasLogin::Espera(Login, endereco); espera > 0) {
+        Aviso("Entrada do " + quem + " recusada por excesso de falhas recentes; nova tentativa possível em " +
+              std::to_string(espera) + " s.");
+        Operacao().Http().Response().Headers().SetValue("Retry-After", std::to_string(espera));
+        throw EXDataHttpException(429, SMuitasTentativas);
+    }
+    std::shared_ptr<TUsuario> usuario;
+    try {
+        usuario = GetDataService().GetUserFromCredentials(Login, Senha);
+    } catch (const EBusinessException& e) {
+        TTentativasLogin::RegistrarFalha(Login, endereco);
+        Aviso("Falha de entrada do " + quem + ": " + e.what());
+        throw;
+    }
+    TTentativasLogin::RegistrarSucesso(Login);
+    return GerarToken(usuario, nullptr, Sistema);
 }
 
 std::string TLoginService::EscolherEmpresa(const std::string& EmpresaId, const std::string& Sistema) {
@@ -128,6 +160,9 @@ std::string TLoginService::EscolherEmpresa(const std::string& EmpresaId, const s
 }
 
 void TLoginService::SolicitarRecuperacaoSenha(const std::string& Email) {
+    TNotificacao::ExigirEnvio(
+        "A recuperação de senha não pode ser solicitada agora: o servidor não está configurado para enviar "
+        "e-mails. Procure o suporte.");
     std::string segredo;
     auto solicitacao = GetDataService().SolicitarRecuperacaoSenha(Email, segredo);
     TNotificacao().EnviarEmailSolicitacaoRecuperacaoSenha(

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 #include "Acesso.TokenUtils.h"
+#include "Platform.Http.Exceptions.h"
 #include "Vantrel.Email.Client.h"
 #include "Vantrel.XData.Server.Module.h"
 
@@ -174,6 +175,19 @@ void TNotificacao::Configure(const RNotificacaoSettings& ASettings) {
 RNotificacaoSettings TNotificacao::Settings() {
     std::lock_guard guard(GSettingsLock);
     return GSettings;
+}
+
+bool TNotificacao::PodeEnviar() {
+    const auto settings = Settings();
+    return !settings.SmtpHost.empty() && !settings.SmtpUser.empty() && !settings.FrontEnd.empty();
+}
+
+void TNotificacao::ExigirEnvio(const std::string& AMensagem) {
+    if (PodeEnviar())
+        return;
+    Logger()->Warn(AMensagem + " (a seção [contas] de server.ini não define servidor_smtp, usuario_smtp e "
+                               "endereco_web; ela é lida no início do servidor)");
+    throw Platform::Http::EHttpServerException(503, AMensagem);
 }
 
 std::shared_ptr<Vantrel::Core::IVLogger> TNotificacao::Logger() {

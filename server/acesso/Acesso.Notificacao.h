@@ -22,6 +22,12 @@ class TNotificacao {
 public:
     static void Configure(const RNotificacaoSettings& ASettings);
     static RNotificacaoSettings Settings();
+    // Whether the settings let a message go out with a working link: an SMTP server, the account that sends
+    // and the web client's address. Without them a request that exists only to be answered by mail (a sign-up,
+    // an invitation, a recovery) is refused with 503 and AMensagem, which the warning log also receives, before
+    // anything is stored.
+    static bool PodeEnviar();
+    static void ExigirEnvio(const std::string& AMensagem);
     // Where failed sends are logged as warnings; the host adds its appenders.
     static std::shared_ptr<Vantrel::Core::IVLogger> Logger();
     // Waits until every queued message was sent or failed (tests, orderly shutdown).

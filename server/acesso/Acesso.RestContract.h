@@ -57,7 +57,9 @@ std::shared_ptr<T> CompleteBodyEntity(RServiceCall& ACall, bool AInsert) {
 }
 
 // The REST contract of an entity set of the access module served by TImpl: the six operations of the entity
-// set, answered without secret members. The caller adds the contract's own operations and registers it.
+// set, answered without secret members, each refusing a caller without the right before reading the request.
+// The caller adds the contract's own operations (with their own Admit check when they have a role rule) and
+// registers it.
 template <class TImpl, class T>
 Vantrel::XData::TServiceContractBuilder<TImpl>
 AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
@@ -102,6 +104,19 @@ AcessoRestDataServiceContract(std::string AName, std::string AGuid, std::vector<
             return TServiceResult::None();
         });
     });
+    // The entity-set permission and the service's role rule (TImpl::ExigirPapel) refuse before the query or
+    // the body is read: a refused caller learns nothing of what the entity holds.
+    for (const auto& [name, permission] : {std::pair{"List", TEntitySetPermission::List},
+                                           std::pair{"Get", TEntitySetPermission::Get},
+                                           std::pair{"Post", TEntitySetPermission::Insert},
+                                           std::pair{"Put", TEntitySetPermission::Modify},
+                                           std::pair{"Patch", TEntitySetPermission::Modify},
+                                           std::pair{"Delete", TEntitySetPermission::Delete}})
+        b.Admit(name, [permission](TImpl& s) {
+            s.CheckPermission(permission);
+            if constexpr (requires { s.ExigirPapel(permission); })
+                s.ExigirPapel(permission);
+        });
     return b;
 }
 

@@ -236,6 +236,10 @@ std::shared_ptr<TUsuario> TUsuarioService::FindByEmail(const std::string& Email)
     return GetDataService().FindByEmail(Email);
 }
 
+void TUsuarioService::ExigirPapel(TEntitySetPermission) {
+    ExigirSuporte();
+}
+
 void TUsuarioService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                        TPermissionMark APermissions) {
     AcessoRestDataServiceContract<TUsuarioService, TUsuario>(std::move(AName), std::move(AGuid), std::move(AModels),
@@ -244,6 +248,7 @@ void TUsuarioService::RegisterContract(std::string AName, std::string AGuid, std
                    [](TUsuarioService& s, RServiceCall& c) {
                        return EntityResult(c, s.FindByEmail(TextParam(c, "Email", 100)));
                    })
+        .Admit("FindByEmail", [](TUsuarioService&) { ExigirSuporte(); })
         .Register();
 }
 
@@ -259,6 +264,10 @@ std::shared_ptr<TPerfil> TPerfilService::Get(const TValue& Id) {
     CheckPermission(TEntitySetPermission::Get);
     ExigirAdministrador();
     return DaEmpresa<TPerfil>(GetDataService(), Id);
+}
+
+void TPerfilService::ExigirPapel(TEntitySetPermission) {
+    ExigirAdministrador();
 }
 
 std::vector<std::pair<std::string, std::string>> TPerfilService::ServerMembers(bool) {
@@ -323,6 +332,7 @@ void TPerfilService::RegisterContract(std::string AName, std::string AGuid, std:
                                                             APermissions)
         .Operation("Permissoes", THttpMethod::Get, {},
                    [](TPerfilService& s, RServiceCall&) { return TServiceResult::Json(PermissaoJson(*s.Permissoes())); })
+        .Admit("Permissoes", [](TPerfilService&) { ExigirSuporteOuAdministrador(); })
         .Register();
 }
 
@@ -367,6 +377,10 @@ TUsuarioCredenciamentoService::Patch(const std::shared_ptr<TUsuarioCredenciament
     if (EmpresaDaEntidade(Entity) != EmpresaDoToken())
         Recusar("Troca de empresa não permitida.");
     return TAbstractRestDataService::Patch(Entity);
+}
+
+void TUsuarioCredenciamentoService::ExigirPapel(TEntitySetPermission) {
+    ExigirAdministrador();
 }
 
 std::vector<std::pair<std::string, std::string>> TUsuarioCredenciamentoService::ServerMembers(bool) {
@@ -440,19 +454,23 @@ TUsuarioSolicitacaoCredenciamentoService::Post(const std::shared_ptr<TUsuarioSol
         Entity->SetEmpresaLicenciada(EmpresaDoTokenCarregada(service));
         administrador = true;
     }
-    service.StartTransaction();
-    try {
-        const RCadastroPendente pendente = service.SalvarSolicitacao(Entity, administrador);
-        if (pendente.Solicitacao)
-            TNotificacao().EnviarEmailSolicitacaoCadastro(
-                pendente.Solicitacao->Email(),
-                TTokenUtils::TokenBase64SolicitacaoCadastro(pendente.Solicitacao->Id(), pendente.Segredo));
-        service.Commit();
-    } catch (...) {
-        service.Rollback();
-        throw;
+    Vantrel::Persistence::TTransactionGuard transacao(service);
+    const RCadastroPendente pendente = service.SalvarSolicitacao(Entity, administrador);
+    if (pendente.Solicitacao) {
+        // An invited person without an account learns of it only by mail.
+        TNotificacao::ExigirEnvio("O convite não pode ser enviado: o servidor não está configurado para "
+                                  "enviar e-mails. Procure o suporte.");
+        TNotificacao().EnviarEmailSolicitacaoCadastro(
+            pendente.Solicitacao->Email(),
+            TTokenUtils::TokenBase64SolicitacaoCadastro(pendente.Solicitacao->Id(), pendente.Segredo));
     }
+    transacao.Commit();
     return Entity;
+}
+
+void TUsuarioSolicitacaoCredenciamentoService::ExigirPapel(TEntitySetPermission AOperacao) {
+    if (AOperacao == TEntitySetPermission::List || AOperacao == TEntitySetPermission::Get)
+        ExigirAdministrador();
 }
 
 std::shared_ptr<TUsuarioSolicitacaoCredenciamento>
@@ -493,6 +511,8 @@ void TUsuarioSolicitacaoCredenciamentoService::RegisterContract(std::string ANam
                        s.Negar(TextParam(c, "Id", SMaxId));
                        return TServiceResult::None();
                    })
+        .Admit("Autorizar", [](T&) { ExigirAdministrador(); })
+        .Admit("Negar", [](T&) { ExigirAdministrador(); })
         .Register();
 }
 
@@ -506,6 +526,10 @@ Platform::Orm::TCriteria<> TUsuarioSolicitacaoCadastroService::List() {
 std::shared_ptr<TUsuarioSolicitacaoCadastro> TUsuarioSolicitacaoCadastroService::Get(const TValue& Id) {
     ExigirSuporte();
     return TAbstractRestDataService::Get(Id);
+}
+
+void TUsuarioSolicitacaoCadastroService::ExigirPapel(TEntitySetPermission) {
+    ExigirSuporte();
 }
 
 void TUsuarioSolicitacaoCadastroService::RegisterContract(std::string AName, std::string AGuid,
@@ -538,6 +562,11 @@ std::shared_ptr<TEmpresaLicenciada> TEmpresaLicenciadaService::Get(const TValue&
     return TAbstractRestDataService::Get(Id);
 }
 
+void TEmpresaLicenciadaService::ExigirPapel(TEntitySetPermission AOperacao) {
+    if (AOperacao == TEntitySetPermission::Get)
+        ExigirSuporteOuAdministrador();
+}
+
 void TEmpresaLicenciadaService::RegisterContract(std::string AName, std::string AGuid,
                                                  std::vector<std::string> AModels, TPermissionMark APermissions) {
     AcessoRestDataServiceContract<TEmpresaLicenciadaService, TEmpresaLicenciada>(
@@ -561,6 +590,11 @@ Platform::Orm::TCriteria<> THistoricoAcessoService::MeusAcessos() {
     criteria.Add(Linq().Eq("Usuario", TValue(TUserClaimOperation::GetUsuarioId())));
     criteria.OrderBy("DataHora", false);
     return criteria;
+}
+
+void THistoricoAcessoService::ExigirPapel(TEntitySetPermission AOperacao) {
+    if (AOperacao == TEntitySetPermission::List)
+        ExigirSuporteOuAdministrador("Permissão negada");
 }
 
 void THistoricoAcessoService::RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
@@ -591,15 +625,10 @@ void TMinhaContaService::AlterarNome(const std::string& Nome) {
             throw EXDataBadRequest("Parameter \"Nome\" holds control characters");
     auto usuario = MinhaConta();
     TUsuarioDataService service;
-    service.StartTransaction();
-    try {
-        usuario->SetNome(Nome);
-        service.Flush();
-        service.Commit();
-    } catch (...) {
-        service.Rollback();
-        throw;
-    }
+    Vantrel::Persistence::TTransactionGuard transacao(service);
+    usuario->SetNome(Nome);
+    service.Flush();
+    transacao.Commit();
 }
 
 void RegisterMinhaContaService() {

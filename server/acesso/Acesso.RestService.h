@@ -13,6 +13,7 @@
 namespace Suite::Acesso {
 
 using Vantrel::XData::TAbstractRestDataService;
+using Vantrel::XData::TEntitySetPermission;
 using Vantrel::XData::TEntitySetPermissions;
 using Platform::Rtl::TValue;
 using TPermissionMark = std::optional<TEntitySetPermissions>;
@@ -28,6 +29,8 @@ public:
     std::shared_ptr<TUsuario> Patch(const std::shared_ptr<TUsuario>& Entity) override;
     void Delete(const TValue& Id) override;
     std::shared_ptr<TUsuario> FindByEmail(const std::string& Email);
+    // Every operation is support staff's (403 otherwise).
+    void ExigirPapel(TEntitySetPermission AOperacao);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
     // A replacement may leave the password out: the stored one stays.
@@ -47,6 +50,8 @@ public:
     void Delete(const TValue& Id) override;
     // Both catalogues under one root with an empty key.
     std::unique_ptr<TPermissao> Permissoes();
+    // Every entity-set operation is the token tenant's administrator's (403 otherwise).
+    void ExigirPapel(TEntitySetPermission AOperacao);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
     // The tenant is the token's: a body may leave it out.
@@ -66,6 +71,8 @@ public:
     std::shared_ptr<TUsuarioCredenciamento> Put(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
     std::shared_ptr<TUsuarioCredenciamento> Patch(const std::shared_ptr<TUsuarioCredenciamento>& Entity) override;
     Platform::Orm::TCriteria<> MeusCredenciamentos();
+    // Every entity-set operation is the token tenant's administrator's (403 otherwise).
+    void ExigirPapel(TEntitySetPermission AOperacao);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
     static std::vector<std::pair<std::string, std::string>> ServerMembers(bool AInsert);
@@ -81,6 +88,9 @@ public:
     // A join request names only the tenant; an invitation the person's user name, name and e-mail, which Post
     // checks itself.
     static constexpr bool PartialBody = true;
+    // List and Get are the token tenant's administrator's; any user posts (the body tells a join request from
+    // an invitation, and Post checks that itself).
+    void ExigirPapel(TEntitySetPermission AOperacao);
     void Autorizar(const std::string& Id);
     void Negar(const std::string& Id);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
@@ -96,6 +106,8 @@ class TUsuarioSolicitacaoCadastroService
 public:
     Platform::Orm::TCriteria<> List() override;
     std::shared_ptr<TUsuarioSolicitacaoCadastro> Get(const TValue& Id) override;
+    // Support staff's.
+    void ExigirPapel(TEntitySetPermission AOperacao);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
 };
@@ -107,6 +119,8 @@ public:
     // The members each listed tenant keeps: all for support staff and administrators, else the three a
     // tenant is chosen by.
     std::vector<std::string> ListMembers() const;
+    // Any user lists; Get is support staff's or an administrator's.
+    void ExigirPapel(TEntitySetPermission AOperacao);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
 };
@@ -115,6 +129,8 @@ class THistoricoAcessoService : public TAbstractRestDataService<THistoricoAcesso
 public:
     Platform::Orm::TCriteria<> List() override;
     Platform::Orm::TCriteria<> MeusAcessos();
+    // The list is support staff's or an administrator's.
+    void ExigirPapel(TEntitySetPermission AOperacao);
     static void RegisterContract(std::string AName, std::string AGuid, std::vector<std::string> AModels,
                                  TPermissionMark APermissions);
 };

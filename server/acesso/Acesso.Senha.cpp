@@ -1,10 +1,17 @@
 // Password digests and link secrets of the access module, over OpenSSL.
 #include "Acesso.Senha.h"
 
+#include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 #include <openssl/crypto.h>
 #include <openssl/evp.h>
+#include "Platform.Http.Exceptions.h"
+#include "Platform.Http.Server.h"
 #include "Platform.Rtl.Guid.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Utils.Encryption.h"
@@ -21,7 +28,33 @@ constexpr int SIteracoesMinimas = 1000;
 constexpr int SIteracoesMaximas = 10000000;
 std::atomic<int> GIteracoes{600000};
 
+constexpr const char* SServidorOcupado = "O servidor está ocupado com outras entradas. Tente de novo em instantes.";
+// A waiting turn comes within a few digests' time; one that does not come in this time is refused.
+constexpr auto SEsperaMaxima = std::chrono::seconds(30);
+
+struct TFaixa {
+    std::mutex Lock;
+    std::condition_variable Livre;
+    int Concorrentes = 1;
+    int EmEspera = 1;
+    int Rodando = 0;
+    int Esperando = 0;
+
+    TFaixa() {
+        const int handlers = Platform::Http::THttpServerSettings{}.HandlerThreads;
+        const int metade = static_cast<int>(std::thread::hardware_concurrency() / 2);
+        Concorrentes = std::max(1, std::min(metade, handlers / 4));
+        EmEspera = Concorrentes;
+    }
+};
+
+TFaixa& Faixa() {
+    static TFaixa faixa;
+    return faixa;
+}
+
 std::string Pbkdf2(std::string_view ASenha, std::string_view ASal, int AIteracoes) {
+    const TSenhaUtils::TTurno turno;
     unsigned char digest[32];
     if (PKCS5_PBKDF2_HMAC(ASenha.data(), static_cast<int>(ASenha.size()),
                           reinterpret_cast<const unsigned char*>(ASal.data()), static_cast<int>(ASal.size()),
@@ -104,6 +137,43 @@ void TSenhaUtils::SetIteracoes(int AIteracoes) {
                                                    std::to_string(SIteracoesMinimas) + " a " +
                                                    std::to_string(SIteracoesMaximas) + ".");
     GIteracoes.store(AIteracoes);
+}
+
+TSenhaUtils::TTurno::TTurno() {
+    auto& faixa = Faixa();
+    std::unique_lock guard(faixa.Lock);
+    if (faixa.Rodando < faixa.Concorrentes && faixa.Esperando == 0) {
+        ++faixa.Rodando;
+        return;
+    }
+    if (faixa.Esperando >= faixa.EmEspera)
+        throw Platform::Http::EHttpServerException(503, SServidorOcupado);
+    ++faixa.Esperando;
+    const bool chegou =
+        faixa.Livre.wait_for(guard, SEsperaMaxima, [&faixa] { return faixa.Rodando < faixa.Concorrentes; });
+    --faixa.Esperando;
+    if (!chegou)
+        throw Platform::Http::EHttpServerException(503, SServidorOcupado);
+    ++faixa.Rodando;
+}
+
+TSenhaUtils::TTurno::~TTurno() {
+    auto& faixa = Faixa();
+    {
+        std::lock_guard guard(faixa.Lock);
+        --faixa.Rodando;
+    }
+    faixa.Livre.notify_one();
+}
+
+void TSenhaUtils::ConfigurarFaixa(int AConcorrentes, int AEmEspera) {
+    auto& faixa = Faixa();
+    {
+        std::lock_guard guard(faixa.Lock);
+        faixa.Concorrentes = std::max(1, AConcorrentes);
+        faixa.EmEspera = std::max(0, AEmEspera);
+    }
+    faixa.Livre.notify_all();
 }
 
 std::string TSenhaUtils::NovoSegredo() {

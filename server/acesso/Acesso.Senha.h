@@ -27,6 +27,21 @@ public:
     static int Iteracoes();
     static void SetIteracoes(int AIteracoes);
 
+    // A turn of the digest lane, held while one salted digest is computed. At most AConcorrentes digests run
+    // at once and AEmEspera more wait for a turn; a digest beyond those is refused at once with HTTP 503, so
+    // that logins and password changes never hold more than that many of the listener's handler threads nor
+    // more than that many processors, and the other requests keep being answered.
+    class TTurno {
+    public:
+        TTurno();
+        ~TTurno();
+        TTurno(const TTurno&) = delete;
+        TTurno& operator=(const TTurno&) = delete;
+    };
+    // Defaults: half the processors, but at most a quarter of the listener's handler threads (at least 1); as
+    // many waiting.
+    static void ConfigurarFaixa(int AConcorrentes, int AEmEspera);
+
     // A new link secret: 32 random bytes in unpadded base64url (43 characters).
     static std::string NovoSegredo();
     // The stored form of a link secret: its SHA-256 as 64 lower-case hexadecimal digits.

@@ -4,10 +4,26 @@
 #include <cstdio>
 #include <iostream>
 #include <stdexcept>
+#include <string>
+#include <utility>
 #include "Log.Entidades.h"
 #include "Platform.Rtl.DateTime.h"
 
 namespace Suite::Host {
+
+namespace {
+
+// The framework names its two servers after their classes ("Servidor GlobalServer iniciado."); the operator
+// reads them in Portuguese. Empty for any other message.
+std::string MensagemDoServidor(const std::string& AMsg) {
+    for (const auto& [name, portuguese] : {std::pair{"Servidor GlobalServer ", "Servidor global "},
+                                           std::pair{"Servidor TenantServer ", "Servidor das empresas "}})
+        if (AMsg.rfind(name, 0) == 0)
+            return portuguese + AMsg.substr(std::char_traits<char>::length(name));
+    return {};
+}
+
+} // namespace
 
 THostAppender::THostAppender(const RLogSettings& ASettings) : FRequests(ASettings.Requests) {
     using Vantrel::Core::TLogLevel;
@@ -48,6 +64,10 @@ bool THostAppender::LineOf(const Vantrel::Core::TLogEvent& AEvent, std::string& 
                     Vantrel::Core::LogLevelTag(AEvent.Level) + " " + response->RequestMethod() + " " +
                     response->RequestPath() + " " + std::to_string(response->StatusCode()) + " " + elapsed;
         }
+    } else if (const std::string message = MensagemDoServidor(AEvent.Msg); !message.empty()) {
+        Vantrel::Core::TLogEvent event(AEvent.Level, AEvent.EventType, message);
+        event.TimeStamp = AEvent.TimeStamp;
+        ALine = FormatLine(event);
     } else {
         ALine = FormatLine(AEvent);
     }

@@ -105,12 +105,14 @@ public:
         static const std::set<std::string> servidor{"endereco",    "porta_tls",     "porta_http",
                                                     "certificado", "chave_privada", "pasta_dados",
                                                     "threads",     "segredo_token", "chave_dados",
-                                                    "conexoes_empresas", "conexao_ociosa", "espera_conexao"};
+                                                    "conexoes_empresas", "conexao_ociosa", "espera_conexao",
+                                                    "espera_bloqueio", "limite_comando", "threads_empresa"};
         static const std::set<std::string> banco{"servidor", "porta", "banco", "usuario", "senha"};
         static const std::set<std::string> empresa{"servidor", "porta"};
         static const std::set<std::string> contas{"servidor_smtp", "porta_smtp",   "usuario_smtp",
                                                   "senha_smtp",    "endereco_web", "validade_recuperacao",
-                                                  "iteracoes_senha", "seguranca_smtp", "certificado_smtp"};
+                                                  "iteracoes_senha", "seguranca_smtp", "certificado_smtp",
+                                                  "falhas_login",  "falhas_endereco", "janela_falhas"};
         static const std::set<std::string> log{"nivel", "requisicoes", "destino"};
         return AKind == "servidor" ? servidor
                : AKind == "banco"  ? banco
@@ -225,6 +227,9 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
             c.FrontEnd = reader.Text(s, "endereco_web", false, "");
             c.RecoveryMinutes = reader.Number(s, "validade_recuperacao", 120, 1, 10080);
             c.PasswordIterations = reader.Number(s, "iteracoes_senha", 600000, 1000, 10000000);
+            c.LoginFailures = reader.Number(s, "falhas_login", 5, 1, 1000);
+            c.AddressFailures = reader.Number(s, "falhas_endereco", 20, 1, 100000);
+            c.FailureWindowSeconds = reader.Number(s, "janela_falhas", 900, 1, 86400);
             c.SmtpImplicitTls = reader.Choice(s, "seguranca_smtp", c.SmtpPort == "465" ? "ssl" : "starttls",
                                               {{"ssl", "ssl"}, {"starttls", "starttls"}}) == "ssl";
             if (c.SmtpServer.find_first_of("/@?# ") != std::string::npos)
@@ -273,6 +278,9 @@ RHostSettings ParseHostSettings(std::string_view AText, const std::string& AFile
     settings.TenantConnections = reader.Number(s, "conexoes_empresas", 32, 1, 10000);
     settings.IdleConnectionSeconds = reader.Number(s, "conexao_ociosa", 60, 1, 86400);
     settings.ConnectionWaitSeconds = reader.Number(s, "espera_conexao", 10, 1, 600);
+    settings.LockWaitSeconds = reader.Number(s, "espera_bloqueio", 5, 1, 3600);
+    settings.StatementSeconds = reader.Number(s, "limite_comando", 60, 1, 86400);
+    settings.TenantHandlerThreads = reader.Number(s, "threads_empresa", 8, 1, 256);
     settings.TokenSecret = reader.Text(s, "segredo_token", false, "");
     if (settings.TokenSecret.empty())
         reader.Fail("o segredo de assinatura dos tokens (segredo_token) não está definido; o servidor não "

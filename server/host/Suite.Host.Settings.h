@@ -45,6 +45,11 @@ struct RContasSettings {
     std::string FrontEnd;            // the web client's base address
     int RecoveryMinutes = 120;       // how long a password-recovery link works
     int PasswordIterations = 600000; // PBKDF2 iterations of new password digests
+    // Password guessing: after LoginFailures failed logins of one login, or AddressFailures from one address,
+    // within FailureWindowSeconds, the next logins are refused until the oldest of those failures leaves it.
+    int LoginFailures = 5;
+    int AddressFailures = 20;
+    int FailureWindowSeconds = 900;
 };
 
 // What the program writes of its own messages (section [log]; all optional).
@@ -69,6 +74,13 @@ struct RHostSettings {
     int TenantConnections = 32;
     int IdleConnectionSeconds = 60;
     int ConnectionWaitSeconds = 10;
+    // Every session of the pools (tenants' and global databases) waits at most LockWaitSeconds for a row or
+    // table another session holds locked, and runs a statement for at most StatementSeconds; a request whose
+    // wait ran out is answered 503.
+    int LockWaitSeconds = 5;
+    int StatementSeconds = 60;
+    // The handler threads one tenant's requests take at most at once; its further requests wait in line.
+    int TenantHandlerThreads = 8;
     std::string TokenSecret; // never logged
     std::string AtRestKey;   // 64 hexadecimal digits; never logged
     RDatabaseSettings Acesso;

@@ -11,6 +11,7 @@
 #include <string>
 #include <termios.h>
 #include <unistd.h>
+#include "Common.ValidationUtils.h"
 #include "Suite.Host.h"
 #include "Suite.Host.Appender.h"
 
@@ -54,6 +55,23 @@ std::string ReadSecret(const std::string& APrompt) {
     return first;
 }
 
+std::string CnpjInvalido(const std::string& ACnpj) {
+    return "CNPJ inválido \"" + ACnpj +
+           "\": informe os 14 caracteres do CNPJ (dígitos, ou letras e dígitos na forma alfanumérica), com os dois "
+           "dígitos verificadores corretos.";
+}
+
+// A valid CNPJ as the tenant's row keeps it: its 14 characters without separators, letters in upper case.
+std::string CnpjArmazenado(const std::string& ACnpj) {
+    std::string stored;
+    for (char c : ACnpj)
+        if ((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))
+            stored += c;
+        else if (c >= 'a' && c <= 'z')
+            stored += static_cast<char>(c - 'a' + 'A');
+    return stored;
+}
+
 int Serve(const Suite::Host::RHostSettings& ASettings) {
     // Every thread the host starts inherits the blocked signals, so only the wait below receives them.
     sigset_t signals;
@@ -69,7 +87,8 @@ int Serve(const Suite::Host::RHostSettings& ASettings) {
               << ASettings.HttpPort << ")." << std::endl;
     int received = 0;
     sigwait(&signals, &received);
-    std::cerr << "Sinal " << strsignal(received) << " recebido: parando o servidor." << std::endl;
+    std::cerr << (received == SIGINT ? "Sinal de interrupção" : "Sinal de término")
+              << " recebido: parando o servidor." << std::endl;
     host.Stop();
     std::cerr << "Servidor parado." << std::endl;
     return 0;
@@ -143,13 +162,18 @@ int main(int argc, char** argv) {
                 std::cerr << "Falta a opção --" << required << "\n" << SUsage;
                 return 2;
             }
+        const std::string cnpj = options["cnpj"];
+        if (!Zof::TDocumentsUtils::IsValidCnpj(cnpj)) {
+            std::cerr << CnpjInvalido(cnpj) << std::endl;
+            return 2;
+        }
         const std::string password = ReadSecret("Senha do banco de dados da empresa");
         if (password.empty()) {
             std::cerr << "A senha do banco de dados da empresa não foi informada na entrada padrão.\n";
             return 2;
         }
         Suite::Host::TSuiteHost::RegisterTenant(settings,
-                                                {options["register-tenant"], options["cnpj"], options["name"],
+                                                {options["register-tenant"], CnpjArmazenado(cnpj), options["name"],
                                                  options["database"], options["database-user"], password});
         std::cerr << "Empresa " << options["register-tenant"] << " registrada." << std::endl;
         return 0;

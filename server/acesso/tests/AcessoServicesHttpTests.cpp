@@ -3,6 +3,8 @@
 // that never carry a password, a digest or a token.
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "Acesso.Notificacao.h"
 #include "Acesso.TokenUtils.h"
 #include "AcessoTestSupport.h"
@@ -174,6 +176,81 @@ TEST(AcessoServicesHttp, EachServiceChecksItsRolesBeforeTheInheritedOperation) {
     r = s.Enviar("PUT", url("Usuario/Put"), usuario + R"(,"Senha":"emclaro123"}})", p.Suporte);
     EXPECT_EQ(r.Status, 400) << r.Body;
     EXPECT_NE(Erro(r).find("\"Senha\""), std::string::npos);
+    EXPECT_FALSE(s.Login("comum1", "segredo1").empty());
+}
+
+// Every write and every role-ruled operation refuses a caller without the right before it reads the request:
+// no body, an empty object, an empty entity, text that is no JSON and a body that the right caller could store
+// all get the same 403, so a refused caller learns nothing of what the entity holds, and nothing is written.
+TEST(AcessoServicesHttp, EveryRefusedCallerIsRefusedBeforeTheBodyIsRead) {
+    TServidor s;
+    TPessoas p(s);
+    auto& h = *s.Host;
+    const std::string comumId = Scalar(s.Banco(), "SELECT ID FROM acesso.TB_USUARIO WHERE USUARIO = 'comum1'");
+    const auto empresa = [](const std::shared_ptr<TEmpresaLicenciada>& AEmpresa) {
+        return R"("EmpresaLicenciada":{"Id":")" + AEmpresa->Id() + R"("})";
+    };
+    const std::string usuario = R"({"Entity":{"Id":")" + comumId + R"(","Usuario":"comum1","Nome":"Trocado","Senha":")" +
+                                TSenhaUtils::Digerir("outra-senha1") +
+                                R"(","Ativo":true,"Suporte":true,"PodeAlterarSenha":true,"SenhaDescartavel":false}})";
+    const std::string perfil = R"({"Entity":{"Id":")" + p.PerfilDemo +
+                               R"(","Perfil":"TROCADO","Descricao":"x","Administrativo":true,)" + empresa(p.Demo) + "}}";
+    const std::string credencial = R"({"Entity":{"Id":")" + p.CredencialOutra + R"(","Ativo":true,"Administrador":true,)" +
+                                   R"("Usuario":{"Id":")" + comumId + R"("},)" + empresa(p.Outra) + "}}";
+    const std::string cadastro = R"({"Entity":{"Usuario":"intruso1","Nome":"Intruso","Email":"intruso@example.org"}})";
+    const std::string tenant = R"({"Entity":{"Cnpj":"11222333000181","RazaoSocial":"Intrusa","Slug":"intrusa"}})";
+    const std::string historico = R"({"Entity":{"DataHora":"2024-01-01T00:00:00","Ip":"1.2.3.4","Sistema":"x"}})";
+    const std::string convite = R"({"Entity":{"Usuario":"convidado","Nome":"C","Email":"c@example.org",)" + empresa(p.Demo) + "}}";
+    struct Case {
+        std::string Set;
+        std::vector<std::string> Methods;   // the entity set's write operations, or one own operation
+        std::string FullBody;
+        std::vector<std::string> Refused;   // the callers' tokens
+    };
+    const std::vector<std::string> todos = {p.Suporte, p.AdmDemo, p.Comum};
+    const std::vector<std::string> escritas = {"Post", "Put", "Patch"};
+    for (const auto& c : std::vector<Case>{
+             {"Usuario", escritas, usuario, {p.AdmDemo, p.Comum}},
+             {"Usuario", {"FindByEmail"}, R"({"Email":"comum@example.org"})", {p.AdmDemo, p.Comum}},
+             {"Perfil", escritas, perfil, {p.Suporte, p.Comum}},
+             {"UsuarioCredenciamento", escritas, credencial, todos},
+             {"UsuarioSolicitacaoCadastro", escritas, cadastro, todos},
+             {"EmpresaLicenciada", escritas, tenant, todos},
+             {"HistoricoAcesso", escritas, historico, todos},
+             {"UsuarioSolicitacaoCredenciamento", {"Put", "Patch"}, convite, todos},
+             {"UsuarioSolicitacaoCredenciamento", {"Autorizar", "Negar"}, R"({"Id":"x"})", {p.Suporte, p.Comum}}}) {
+        for (const auto& method : c.Methods)
+            for (const auto& body : {std::string(), std::string("{}"), std::string(R"({"Entity":{}})"),
+                                     std::string("{x"), c.FullBody})
+                for (const auto& token : c.Refused) {
+                    const std::string verb = method == "Put" ? "PUT" : method == "Patch" ? "PATCH" : "POST";
+                    const auto r = s.Enviar(verb, h.GlobalUrl("acesso/" + c.Set + "/" + method), body, token);
+                    EXPECT_EQ(r.Status, 403) << c.Set << "/" << method << " " << body << ": " << r.Body;
+                    EXPECT_EQ(Erro(r), "Permissão negada.") << c.Set << "/" << method << " " << body;
+                }
+    }
+    // Reads with a query the service would refuse as malformed are refused for the caller first.
+    for (const auto& [path, token, message] :
+         std::vector<std::tuple<std::string, std::string, std::string>>{
+             {"Usuario/List?$orderby=Nada", p.Comum, "Permissão negada."},
+             {"Usuario/Get?Desconhecido=1", p.AdmDemo, "Permissão negada."},
+             {"Perfil/Get", p.Comum, "Permissão negada."},
+             {"UsuarioCredenciamento/List?$filter=(", p.Comum, "Permissão negada."},
+             {"UsuarioSolicitacaoCadastro/Get", p.AdmDemo, "Permissão negada."},
+             {"EmpresaLicenciada/Get", p.Comum, "Permissão negada."},
+             {"HistoricoAcesso/List?$top=x", p.Comum, "Permissão negada"}}) {
+        const auto r = s.Enviar("GET", h.GlobalUrl("acesso/" + path), {}, token);
+        EXPECT_EQ(r.Status, 403) << path << ": " << r.Body;
+        EXPECT_EQ(Erro(r), message) << path;
+    }
+    for (const auto& [table, rows] : std::vector<std::pair<std::string, std::string>>{
+             {"TB_USUARIO", "4"}, {"TB_PERFIL", "2"}, {"TB_USUARIO_CREDENCIAMENTO", "3"},
+             {"TB_USUARIO_SOLICITACAO_CADASTRO", "0"}, {"TB_EMPRESA_LICENCIADA", "2"},
+             {"TB_USUARIO_SOLICITACAO_CREDENCIAMENTO", "0"}})
+        EXPECT_EQ(Scalar(s.Banco(), "SELECT COUNT(*) FROM acesso." + table), rows) << table;
+    EXPECT_EQ(Scalar(s.Banco(), "SELECT PERFIL FROM acesso.TB_PERFIL WHERE ID = :ID", {{"ID", TValue(p.PerfilDemo)}}), "ADM");
+    EXPECT_EQ(Scalar(s.Banco(), "SELECT NOME FROM acesso.TB_USUARIO WHERE ID = :ID", {{"ID", TValue(comumId)}}),
+              "Nome de comum1");
     EXPECT_FALSE(s.Login("comum1", "segredo1").empty());
 }
 

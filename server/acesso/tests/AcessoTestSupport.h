@@ -241,7 +241,9 @@ private:
 // Tests that need no tenant's modules start none: the host starts in a fraction of the time.
 class TServidor {
 public:
-    explicit TServidor(std::vector<std::string> AEmpresas = {"demo", "outra"})
+    // AContas changes the access settings before the host starts.
+    explicit TServidor(std::vector<std::string> AEmpresas = {"demo", "outra"},
+                       const std::function<void(Suite::Host::RContasSettings&)>& AContas = {})
         : Smtp(FCertificado.CertificateFile(), FCertificado.PrivateKeyFile()) {
         FastDigests();
         Host = std::make_unique<Suite::Host::Testing::TSuiteTestHost>(std::move(AEmpresas),
@@ -253,6 +255,8 @@ public:
         contas.SmtpPassword = "s3nh4-smtp";
         contas.FrontEnd = SFrontEnd;
         contas.PasswordIterations = 1000;
+        if (AContas)
+            AContas(contas);
         Vantrel::Core::TVantrelEmailClient::SetCaFile(FCertificado.CertificateFile());
         EscreverModelos(Host->DataFolder());
         Host->Start();

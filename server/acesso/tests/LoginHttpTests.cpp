@@ -3,9 +3,13 @@
 // tenant, password recovery, and the refusals of bad input.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <set>
+#include <thread>
 #include "Acesso.Notificacao.h"
+#include "Acesso.Senha.h"
 #include "Acesso.TokenUtils.h"
 #include "AcessoTestSupport.h"
 #include "Vantrel.Utils.Encryption.h"
@@ -223,6 +227,148 @@ TEST(LoginHttp, TheTenantOfTheTokenIsChosenAndOnlyAnActiveCredentialGivesOne) {
     ASSERT_FALSE(semEmpresa.empty());
     EXPECT_EQ(empresa(semEmpresa), "-");
     EXPECT_EQ(Membros(Payload(semEmpresa)), (std::set<std::string>{"jti", "iss", "iat", "exp", "usuario"}));
+}
+
+std::size_t Ocorrencias(const std::string& ATexto, const std::string& AParte) {
+    std::size_t n = 0;
+    for (auto at = ATexto.find(AParte); at != std::string::npos; at = ATexto.find(AParte, at + 1))
+        ++n;
+    return n;
+}
+
+// Three failures of one login, or five from one address, within six seconds refuse the next logins with 429
+// before the password is looked at (the digest lane is held by the test, so a digest would have been refused
+// with 503), even with the right password; once the window has passed over them the right password is taken
+// again. Each failure and each refusal is a warning naming the login and the address, never the password.
+TEST(LoginHttp, PasswordGuessingIsRefusedPerLoginAndPerAddressUntilTheWindowPasses) {
+    TServidor s(std::vector<std::string>{}, [](Suite::Host::RContasSettings& AContas) {
+        AContas.LoginFailures = 3;
+        AContas.AddressFailures = 5;
+        AContas.FailureWindowSeconds = 6;
+    });
+    auto c = s.Cadastro();
+    c.Usuario("mariasouza", "maria@example.org", TSenhaUtils::Digerir("certa-123"));
+    c.Usuario("pedrosilva", "pedro@example.org", TSenhaUtils::Digerir("certa-456"));
+    const auto login = [&](const std::string& ALogin, const std::string& ASenha) {
+        return s.Enviar("POST", s.Host->GlobalUrl("login/Login/Login"),
+                        TServidor::Json({{"Login", ALogin}, {"Senha", ASenha}, {"Sistema", "web"}}));
+    };
+    const std::string recusa = "Muitas tentativas de entrada sem sucesso. Aguarde alguns minutos e tente de novo.";
+
+    for (const char* senha : {"errada-1", "errada-2", "errada-3"}) {
+        const auto r = login("mariasouza", senha);
+        EXPECT_EQ(r.Status, 400) << r.Body;
+        EXPECT_EQ(Erro(r), "A senha informada é inválida.");
+    }
+    {
+        TSenhaUtils::ConfigurarFaixa(1, 0);
+        const TSenhaUtils::TTurno turno;
+        for (const char* nome : {"mariasouza", "MariaSouza", "maria@example.org"}) {
+            const auto r = login(nome, "certa-123");
+            if (std::string(nome) == "maria@example.org") {
+                // Another spelling of the same person is another login: only the digest lane stops it here.
+                EXPECT_EQ(r.Status, 503) << r.Body;
+                EXPECT_EQ(Erro(r), "O servidor está ocupado com outras entradas. Tente de novo em instantes.");
+                continue;
+            }
+            EXPECT_EQ(r.Status, 429) << nome << ": " << r.Body;
+            EXPECT_EQ(Erro(r), recusa);
+            const int retry = std::stoi("0" + r.Header("Retry-After"));
+            EXPECT_GE(retry, 1) << r.Header("Retry-After");
+            EXPECT_LE(retry, 6);
+        }
+        // Requests that compute no digest are answered meanwhile.
+        const auto r = s.Enviar("POST", s.Host->GlobalUrl("login/Login/ExisteUsuario"),
+                                TServidor::Json({{"Usuario", "mariasouza"}}));
+        EXPECT_EQ(r.Status, 200) << r.Body;
+        EXPECT_EQ(r.Body, "true");
+    }
+    TSenhaUtils::ConfigurarFaixa(4, 4);
+    // The address: two failures of unknown logins make five from 127.0.0.1, and a third person is refused too.
+    for (const char* nome : {"ninguem1", "ninguem2"})
+        EXPECT_EQ(login(nome, "qualquer-1").Status, 400);
+    // The server counted the last failure before it answered.
+    const auto ultimaFalha = std::chrono::steady_clock::now();
+    auto r = login("pedrosilva", "certa-456");
+    EXPECT_EQ(r.Status, 429) << r.Body;
+    EXPECT_EQ(Erro(r), recusa);
+
+    std::this_thread::sleep_until(ultimaFalha + std::chrono::milliseconds(6300));
+    r = login("mariasouza", "certa-123");
+    EXPECT_EQ(r.Status, 200) << "taken again after the window: " << r.Body;
+    EXPECT_EQ(login("pedrosilva", "certa-456").Status, 200);
+    // A good login clears its login's failures: three more are needed to refuse it again.
+    EXPECT_EQ(login("mariasouza", "errada-4").Status, 400);
+    EXPECT_EQ(login("mariasouza", "certa-123").Status, 200);
+
+    const std::string log = s.Captura->Texto();
+    EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"mariasouza\" a partir de 127.0.0.1: A senha informada é inválida."), 4u)
+        << log;
+    EXPECT_EQ(Ocorrencias(log, "Falha de entrada do login \"ninguem1\" a partir de 127.0.0.1: "), 1u) << log;
+    EXPECT_EQ(Ocorrencias(log, "Entrada do login \"mariasouza\" a partir de 127.0.0.1 recusada por excesso de falhas "
+                               "recentes; nova tentativa possível em "), 1u) << log;
+    EXPECT_EQ(Ocorrencias(log, "Entrada do login \"MariaSouza\" a partir de 127.0.0.1 recusada"), 1u) << log;
+    EXPECT_EQ(Ocorrencias(log, "Entrada do login \"pedrosilva\" a partir de 127.0.0.1 recusada"), 1u) << log;
+    for (const char* senha : {"errada-1", "errada-4", "certa-123", "certa-456", "qualquer-1"})
+        EXPECT_EQ(log.find(senha), std::string::npos) << senha << " is in the log";
+}
+
+// A server whose settings cannot send the mail (no SMTP server, no sending account or no web client for the
+// links) refuses a sign-up, an invitation of a person without an account and a password recovery with 503 and
+// a text that says so, stores nothing (the same sign-up is refused the same way again, not held as pending),
+// and tells the operator in its log.
+TEST(LoginHttp, WithoutMailSignUpInvitationAndRecoveryAreRefusedAndNothingIsStored) {
+    struct Case {
+        std::string What;
+        std::function<void(Suite::Host::RContasSettings&)> Contas;
+    };
+    for (const auto& c : std::vector<Case>{
+             {"no [contas] at all", [](Suite::Host::RContasSettings& AContas) {
+                  const int iteracoes = AContas.PasswordIterations;
+                  AContas = {};
+                  AContas.PasswordIterations = iteracoes;
+              }},
+             {"no web client", [](Suite::Host::RContasSettings& AContas) { AContas.FrontEnd.clear(); }},
+             {"no sending account", [](Suite::Host::RContasSettings& AContas) { AContas.SmtpUser.clear(); }}}) {
+        TServidor s(std::vector<std::string>{"demo"}, c.Contas);
+        auto& h = *s.Host;
+        auto cadastro = s.Cadastro();
+        auto adm = cadastro.Usuario("admdemo", "admdemo@example.org", TSenhaUtils::Digerir("segredo1"));
+        cadastro.Credenciar(adm, s.Empresa("demo"), true, true, 1);
+        const std::string pedido =
+            R"({"Solicitacao":{"Usuario":"mariasouza","Nome":"Maria Souza","Email":"maria@example.org"}})";
+        for (int vez = 0; vez < 2; ++vez) {
+            const auto r = s.Enviar("POST", h.GlobalUrl("login/Login/SolicitarCadastro"), pedido);
+            EXPECT_EQ(r.Status, 503) << c.What << ": " << r.Body;
+            EXPECT_EQ(Erro(r), "O cadastro não pode ser solicitado agora: o servidor não está configurado para "
+                               "enviar e-mails. Procure o suporte.")
+                << c.What;
+        }
+        auto r = s.Enviar("POST", h.GlobalUrl("acesso/UsuarioSolicitacaoCredenciamento/Post"),
+                          R"({"Entity":{"Usuario":"novato1","Nome":"Novato","Email":"novato@example.org"}})",
+                          s.Login("admdemo", "segredo1"));
+        EXPECT_EQ(r.Status, 503) << c.What << ": " << r.Body;
+        EXPECT_EQ(Erro(r), "O convite não pode ser enviado: o servidor não está configurado para enviar e-mails. "
+                           "Procure o suporte.")
+            << c.What;
+        r = s.Enviar("POST", h.GlobalUrl("login/Login/SolicitarRecuperacaoSenha"),
+                     TServidor::Json({{"Email", "admdemo@example.org"}}));
+        EXPECT_EQ(r.Status, 503) << c.What << ": " << r.Body;
+        EXPECT_EQ(Erro(r), "A recuperação de senha não pode ser solicitada agora: o servidor não está configurado "
+                           "para enviar e-mails. Procure o suporte.")
+            << c.What;
+        for (const char* table : {"TB_USUARIO_SOLICITACAO_CADASTRO", "TB_USUARIO_SOLICITACAO_CREDENCIAMENTO",
+                                  "TB_USUARIO_RECUPERACAO_SENHA"})
+            EXPECT_EQ(Scalar(s.Banco(), std::string("SELECT COUNT(*) FROM acesso.") + table), "0") << c.What << table;
+        EXPECT_EQ(Scalar(s.Banco(), "SELECT COUNT(*) FROM acesso.TB_USUARIO"), "1") << c.What;
+        Suite::Acesso::TNotificacao::AguardarEnvios();
+        EXPECT_TRUE(s.Smtp.Messages().empty()) << c.What;
+        const std::string log = s.Captura->Texto();
+        EXPECT_NE(log.find("O cadastro não pode ser solicitado agora: o servidor não está configurado para enviar "
+                           "e-mails. Procure o suporte. (a seção [contas] de server.ini"),
+                  std::string::npos)
+            << c.What << ": " << log;
+    }
 }
 
 TEST(LoginHttp, BadInputIsRefusedNamingTheMemberAndWritesNothing) {

@@ -44,12 +44,16 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(s.Contas.SmtpServer, "");
     EXPECT_EQ(s.Contas.RecoveryMinutes, 120);
     EXPECT_EQ(s.Contas.PasswordIterations, 600000);
+    EXPECT_EQ(s.Contas.LoginFailures, 5);
+    EXPECT_EQ(s.Contas.AddressFailures, 20);
+    EXPECT_EQ(s.Contas.FailureWindowSeconds, 900);
 
     const auto contas = ParseHostSettings(Servidor + Bancos +
                                               "[contas]\nservidor_smtp = smtp.example.org\nporta_smtp = 587\n"
                                               "usuario_smtp = nao-responda@example.org\nsenha_smtp = x9\n"
                                               "endereco_web = https://central.example.org\n"
-                                              "validade_recuperacao = 30\niteracoes_senha = 200000\n",
+                                              "validade_recuperacao = 30\niteracoes_senha = 200000\n"
+                                              "falhas_login = 3\nfalhas_endereco = 7\njanela_falhas = 60\n",
                                           "server.ini", "/srv/zuv")
                             .Contas;
     EXPECT_EQ(contas.SmtpServer, "smtp.example.org");
@@ -59,6 +63,9 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
     EXPECT_EQ(contas.FrontEnd, "https://central.example.org");
     EXPECT_EQ(contas.RecoveryMinutes, 30);
     EXPECT_EQ(contas.PasswordIterations, 200000);
+    EXPECT_EQ(contas.LoginFailures, 3);
+    EXPECT_EQ(contas.AddressFailures, 7);
+    EXPECT_EQ(contas.FailureWindowSeconds, 60);
     // Port 587 means STARTTLS unless the file says otherwise; 465 means TLS from the first byte.
     EXPECT_FALSE(contas.SmtpImplicitTls);
     EXPECT_EQ(contas.SmtpCaFile, "");
@@ -91,6 +98,16 @@ TEST(HostSettings, ReadsServerDatabasesAndTenants) {
                                             "server.ini", "/srv/zuv");
     EXPECT_EQ(conexoes.TenantConnections, 8);
     EXPECT_EQ(conexoes.IdleConnectionSeconds, 5);
+    // A lock waited for 5 s at most, a statement run for 60 s, a tenant's requests on 8 handler threads at once.
+    EXPECT_EQ(s.LockWaitSeconds, 5);
+    EXPECT_EQ(s.StatementSeconds, 60);
+    EXPECT_EQ(s.TenantHandlerThreads, 8);
+    const auto esperas = ParseHostSettings(Servidor + "espera_bloqueio = 2\nlimite_comando = 30\n"
+                                                      "threads_empresa = 4\n" + Bancos,
+                                           "server.ini", "/srv/zuv");
+    EXPECT_EQ(esperas.LockWaitSeconds, 2);
+    EXPECT_EQ(esperas.StatementSeconds, 30);
+    EXPECT_EQ(esperas.TenantHandlerThreads, 4);
     EXPECT_EQ(conexoes.ConnectionWaitSeconds, 2);
     EXPECT_EQ(ParseHostSettings(Servidor + Bancos + "[log]\nrequisicoes = nenhum\nnivel = depuracao\n", "server.ini",
                                 "/srv/zuv")
@@ -149,6 +166,12 @@ TEST(HostSettings, RefusesEachFaultNamingItsLine) {
               "linha 6: valor inválido \"0\" para conexoes_empresas"},
              {"an idle time that is no number", Servidor + "conexao_ociosa = 1m\n" + Bancos,
               "linha 6: valor inválido \"1m\" para conexao_ociosa"},
+             {"a lock waited for without end", Servidor + "espera_bloqueio = 0\n" + Bancos,
+              "linha 6: valor inválido \"0\" para espera_bloqueio"},
+             {"a statement limit that is no number", Servidor + "limite_comando = 1h\n" + Bancos,
+              "linha 6: valor inválido \"1h\" para limite_comando"},
+             {"a tenant on no handler thread", Servidor + "threads_empresa = 0\n" + Bancos,
+              "linha 6: valor inválido \"0\" para threads_empresa"},
              {"an unknown log key", head + "[log]\narquivo = x\n",
               "linha 18: chave desconhecida \"arquivo\" na seção [log]"}}) {
         try {

@@ -1,8 +1,8 @@
 // The entity sets of the catalogue over HTTP on the test host: sets of one class name in two modules each served
 // by its own module, the generic entity sets bounded by the contracts, the permission matrix of the contracts
-// of the served modules (access, log, payroll, public accounting, administration, taxation product) for every
-// kind of caller (a refused call building nothing, a contract without a class refused by the host), and writes
-// that run whole or not at all.
+// of the served modules (access, log, payroll, public accounting, administration, taxation product) and of the
+// shared registers' entity sets for every kind of caller (a refused call building nothing, a contract without a
+// class refused by the host), and writes that run whole or not at all.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -256,7 +256,8 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     const RAnswer DeleteUsuario{400, DeleteMessage("TUsuario", guid)};
     const RAnswer DeletePerfil{400, DeleteMessage("TPerfil", guid)};
     const RAnswer PermissaoNegadaSemPonto{403, "Permissão negada"};
-    // A replacement is a complete body, checked before the caller's role as a body's unknown members are.
+    // A replacement is a complete body, and a body names only members of the entity: both are checked once the
+    // caller's role has passed (a refused caller learns nothing of the members).
     const RAnswer I{400, "Member \"Usuario\" of Usuario is required"};
     const RAnswer P{400, "Member \"Perfil\" of Perfil is required"};
     const RAnswer CredenciamentoNaoLocalizado{400, "Credenciamento não localizado"};
@@ -264,7 +265,7 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     std::vector<RContract> rows = {
         // Users: support staff only, every operation granted.
         {"acesso/", "Usuario", "TUsuario", guid, false, false,
-         {{D, D, D, Ok}, {D, D, D, N}, {B, B, B, B}, {I, I, I, I}, {D, D, D, N}, {D, D, D, DeleteUsuario}}},
+         {{D, D, D, Ok}, {D, D, D, N}, {D, D, D, B}, {D, D, D, I}, {D, D, D, N}, {D, D, D, DeleteUsuario}}},
         // Sign-up requests: List and Get, support staff only.
         {"acesso/", "UsuarioSolicitacaoCadastro", "TUsuarioSolicitacaoCadastro", guid, false, false,
          {{D, D, D, Ok}, {D, D, D, N}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}, {D, D, D, D}}},
@@ -284,7 +285,7 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
           {D, D, D, D}}},
         // Profiles: every operation granted, the tenant administrator's.
         {"acesso/", "Perfil", "TPerfil", guid, false, false,
-         {{D, D, Ok, D}, {D, D, NoContent, D}, {B, B, B, B}, {P, P, P, P}, {D, D, N, D},
+         {{D, D, Ok, D}, {D, D, NoContent, D}, {D, D, B, D}, {D, D, P, D}, {D, D, N, D},
           {D, D, DeletePerfil, D}}},
         // The central log: List and Get behind a login; writes refused.
         {"logservice/", "XLog", "TLogGeralSync", "999999", false, true,
@@ -346,6 +347,79 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     for (const char* stem : {"Receita", "Convenio"})
         rows.push_back(tenantRow("zuv", stem, "999999", readOnly));
 
+    // The shared registers: none of their contracts is served, so the module's generic entity sets, addressed by
+    // set and key, are all a caller reaches. The cities, banks, activities and the four fixed tables grant List and
+    // Get; persons, their addresses, partners and activities and the bank accounts grant nothing. Every row named
+    // exists, and every write sends a complete entity (a new one for Post), so that a write let through would
+    // change what the snapshot reads.
+    struct RConjunto {
+        std::string Stem, Key, Body;
+        bool Leitura;   // List and Get granted
+    };
+    auto bancoDemo = h.ConnectAsTenant("demo");
+    const std::string pessoa = "00000000-0000-4000-8000-00000000c001";
+    const std::string socio = "00000000-0000-4000-8000-00000000c002";
+    const std::string banco = "00000000-0000-4000-8000-00000000c011";
+    const std::string conta = "00000000-0000-4000-8000-00000000c021";
+    const std::string endereco = "00000000-0000-4000-8000-00000000c031";
+    const std::string enderecoPessoa = "00000000-0000-4000-8000-00000000c032";
+    const std::string parte = "00000000-0000-4000-8000-00000000c041";
+    const std::string atividade = "00000000-0000-4000-8000-00000000c051";
+    for (const std::string& linha : std::vector<std::string>{
+             "INSERT INTO comum.TI_CIDADE (CODIGO, DESCRICAO, UF) VALUES ('9990001', 'Cidade da Matriz', 'SC')",
+             "INSERT INTO comum.TI_BANCO (ID, CODIGO, NOME) VALUES ('" + banco + "', '9901', 'Banco da Matriz')",
+             "INSERT INTO comum.TI_CNAE (ID, SESSAO, DENOMINACAO) VALUES (9990001, 'Z', 'Atividade da Matriz')",
+             "INSERT INTO comum.TI_TIPO_PODER (CODIGO, DESCRICAO) VALUES (99, 'Poder da Matriz')",
+             "INSERT INTO comum.TI_TIPO_CONTA_BANCARIA (CODIGO, DESCRICAO) VALUES (99, 'Conta da Matriz')",
+             "INSERT INTO comum.TI_TIPO_EMPRESA (CODIGO, DESCRICAO) VALUES (99, 'Porte da Matriz')",
+             "INSERT INTO comum.TI_TIPO_ADMINISTRACAO (CODIGO, DESCRICAO) VALUES (99, 'Administração da Matriz')",
+             "INSERT INTO comum.TB_PESSOA (ID, TIPO, CPF_CNPJ, NOME_RAZAO_SOCIAL, DATA_CADASTRO_INCLUSAO) VALUES ('" +
+                 pessoa + "', 'J', '99888777000166', 'Empresa da Matriz', now()), ('" + socio +
+                 "', 'F', '99988877766', 'Sócio da Matriz', now())",
+             "INSERT INTO comum.TB_ENDERECO (ID, TIPO_ENDERECO, LOGRADOURO, NUMERO, BAIRRO, CEP, CIDADE_CODIGO) "
+             "VALUES ('" + endereco + "', 'C', 'Rua da Matriz', '10', 'Centro', '88000000', '9990001'), ('" +
+                 enderecoPessoa + "', 'R', 'Rua do Sócio', '20', 'Centro', '88000000', '9990001')",
+             "INSERT INTO comum.TB_PESSOA_ENDERECO (ENDERECO_ID, PESSOA_ID) VALUES ('" + enderecoPessoa + "', '" +
+                 pessoa + "')",
+             "INSERT INTO comum.TB_PESSOA_SOCIO (ID, PESSOA_ID, SOCIO_ID, PARTICIPACAO_SOCIETARIA) VALUES ('" + parte +
+                 "', '" + pessoa + "', '" + socio + "', 50)",
+             "INSERT INTO comum.TB_PESSOA_CNAE (ID, PESSOA_ID, CNAE_ID, PRINCIPAL) VALUES ('" + atividade + "', '" +
+                 pessoa + "', 9990001, true)",
+             "INSERT INTO comum.TB_CONTA_BANCARIA (ID, TIPO_CONTA_BANCARIA_CODIGO, BANCO_ID, AGENCIA, AGENCIA_DV, "
+             "CONTA, CONTA_DV) VALUES ('" + conta + "', 99, '" + banco + "', '1234', '5', '99999', '0')"})
+        Executar(*bancoDemo, linha + " ON CONFLICT DO NOTHING");
+    const std::string cidadeRef = R"("Cidade": {"Codigo": "9990001"})";
+    const std::string enderecoCampos = R"("TipoEndereco": "Comercial", "Logradouro": "Rua Trocada", "Numero": "99", )"
+                                       R"("Bairro": "Outro", "Complemento": "Fundos", "Cep": "88000001", )" + cidadeRef;
+    const std::vector<RConjunto> conjuntos = {
+        {"Cidade", "'9990001'", R"("Codigo": "@", "Descricao": "Cidade Trocada", "Uf": "PR")", true},
+        {"Banco", "'" + banco + "'", R"("Id": "@", "Codigo": "9902", "Nome": "Banco Trocado")", true},
+        {"Cnae", "9990001",
+         R"("Id": @, "Sessao": "Y", "Divisao": "01", "Grupo": "01.1", "Classe": "01.11-3", )"
+         R"("Subclasse": "0111-3/01", "Denominacao": "Atividade Trocada", "NotaExplicativa": "Nota")",
+         true},
+        {"TipoPoder", "99", R"("Codigo": @, "Descricao": "Trocado")", true},
+        {"TipoContaBancaria", "99", R"("Codigo": @, "Descricao": "Trocado")", true},
+        {"PorteEmpresa", "99", R"("Codigo": @, "Descricao": "Trocado")", true},
+        {"TipoAdministracao", "99", R"("Codigo": @, "Descricao": "Trocado")", true},
+        {"Pessoa", "'" + pessoa + "'",
+         R"("Id": "@", "Tipo": "Fisica", "CpfCnpj": "52998224725", "NomeRazaoSocial": "Pessoa Trocada", )"
+         R"("ApelidoFantasia": "Trocada", "Email": "trocada@example.org", "Fone": "4830000000", )"
+         R"("DataCadastroInclusao": "2026-01-02T03:04:05.000Z", "DataCadastroAlteracao": "2026-01-02T03:04:05.000Z")",
+         false},
+        {"Endereco", "'" + endereco + "'", R"("Id": "@", )" + enderecoCampos, false},
+        {"PessoaEndereco", "'" + enderecoPessoa + "'", R"("Id": "@", )" + enderecoCampos, false},
+        {"PessoaSocio", "'" + parte + "'",
+         R"("Id": "@", "Pessoa": {"Id": ")" + socio + R"("}, "Socio": {"Id": ")" + pessoa +
+             R"("}, "ParticipacaoSocietaria": 10)",
+         false},
+        {"PessoaCnae", "'" + atividade + "'", R"("Id": "@", "Cnae": {"Id": 9990001}, "Principal": false)", false},
+        {"ContaBancaria", "'" + conta + "'",
+         R"("Id": "@", "TipoContaBancaria": {"Codigo": 99}, "Banco": {"Id": ")" + banco +
+             R"("}, "Agencia": "4321", "AgenciaDv": "0", "Conta": "11111", "ContaDv": "9", "PagamentoOperacao": "013")",
+         false},
+    };
+
     // What the refused and the failing calls must leave as it was.
     const auto snapshot = [&] {
         std::map<std::string, std::string> counts;
@@ -361,6 +435,12 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
                                   "administracao.TB_RESPONSAVEL", "administracao.TB_TIPO_LEGISLACAO",
                                   "administracao.TB_LEGISLACAO", "zuv.TB_RECEITA", "zuv.TB_CONVENIO"})
             counts[table] = Valor(*tenant, std::string("SELECT count(*) FROM ") + table);
+        for (const char* table : {"TI_CIDADE", "TI_BANCO", "TI_CNAE", "TI_TIPO_PODER", "TI_TIPO_CONTA_BANCARIA",
+                                  "TI_TIPO_EMPRESA", "TI_TIPO_ADMINISTRACAO", "TB_PESSOA", "TB_ENDERECO",
+                                  "TB_PESSOA_ENDERECO", "TB_PESSOA_SOCIO", "TB_PESSOA_CNAE", "TB_CONTA_BANCARIA"})
+            counts[std::string("comum.") + table] =
+                Valor(*tenant, std::string("SELECT count(*) || ':' || coalesce(md5(string_agg(t::text, '|' ORDER BY "
+                                           "t::text)), '') FROM comum.") + table + " t");
         auto log = h.Log().Connect();
         counts["log"] = Valor(*log, "SELECT count(*) FROM log.LOG_GERAL");
         return counts;
@@ -410,6 +490,15 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
                 if (!expected.Message.empty()) {
                     EXPECT_EQ(Mensagem(r), expected.Message) << where;
                 }
+                // The access services refuse a write before its body is read: no body, an empty object and an
+                // empty entity get the same refusal.
+                if (row.Url == "acesso/" && (op == Post || op == Put || op == Patch) &&
+                    (expected.Status == 401 || expected.Status == 403))
+                    for (const char* other : {"", "{}", R"({"Entity": {}})"}) {
+                        const auto again = Enviar(method, target, tokens[caller], other);
+                        EXPECT_EQ(again.Status, expected.Status) << where << " with the body " << other;
+                        EXPECT_EQ(Mensagem(again), expected.Message) << where << " with the body " << other;
+                    }
                 ++cells;
             }
         }
@@ -417,6 +506,72 @@ TEST(EntitySetsHttp, ThePermissionMatrixOfEveryContractOfTheServedModules) {
     EXPECT_EQ(cells, static_cast<int>(rows.size()) * OpCount * CallerCount);
     EXPECT_EQ(rows.size(), 35u);
     EXPECT_GT(refused, cells / 2);
+
+    int comum = 0;
+    for (const auto& c : conjuntos) {
+        const std::string set = h.TenantUrl("demo", "comum/" + c.Stem);
+        const std::string chave = c.Key.front() == '\'' ? c.Key.substr(1, c.Key.size() - 2) : c.Key;
+        // A new row for Post (its key changed), the named row for the other writes.
+        const auto corpo = [&](const std::string& AChave) {
+            std::string body = "{" + c.Body + "}";
+            body.replace(body.find('@'), 1, AChave);
+            return body;
+        };
+        const std::string nova = c.Key.front() == '\'' ? chave.substr(0, chave.size() - 1) + "9" : chave + "9";
+        for (int op = 0; op < OpCount; ++op) {
+            std::string method = "GET", target = set + "(" + c.Key + ")", body;
+            RAnswer granted = Negada;
+            switch (op) {
+            // The generic entity sets write nothing, whatever a contract grants.
+            case List: target = set; granted = c.Leitura ? Ok : Negada; break;
+            case Get: granted = c.Leitura ? Ok : Negada; break;
+            case Post:
+                method = "POST";
+                target = set;
+                body = corpo(nova);
+                granted = {403, "CreateEntity not implemented"};
+                break;
+            case Put:
+                method = "PUT";
+                body = corpo(chave);
+                granted = {403, "UpdateEntity not implemented"};
+                break;
+            case Patch:
+                method = "PATCH";
+                body = corpo(chave);
+                granted = {403, "MergeEntity not implemented"};
+                break;
+            case Delete:
+                method = "DELETE";
+                granted = {403, "DeleteEntity not implemented"};
+                break;
+            default: break;
+            }
+            for (int caller = 0; caller < CallerCount; ++caller) {
+                const RAnswer expected = caller == Anonimo      ? NaoAutorizado
+                                         : caller == Expirado     ? Expirada
+                                         : caller == OutraEmpresa ? NaoCredenciado
+                                                                  : granted;
+                const auto built = Vantrel::Persistence::ContextDAOsBuilt();
+                const auto r = Enviar(method, target, tokens[caller], body);
+                const std::string where = "comum/" + c.Stem + " " + SOps[op] + " by " + SCallers[caller];
+                EXPECT_EQ(r.Status, expected.Status) << where << ": " << r.Body;
+                if (!expected.Message.empty()) {
+                    EXPECT_EQ(Mensagem(r), expected.Message) << where;
+                }
+                if (expected.Status == 401 || expected.Status == 403) {
+                    EXPECT_EQ(Vantrel::Persistence::ContextDAOsBuilt(), built) << where << " built a DAO";
+                }
+                ++comum;
+            }
+        }
+        // The row named is the one the reads return.
+        if (c.Leitura) {
+            const auto r = Enviar("GET", set + "(" + c.Key + ")", tokens[Comum]);
+            EXPECT_NE(r.Body.find("Matriz"), std::string::npos) << c.Stem << ": " << r.Body;
+        }
+    }
+    EXPECT_EQ(comum, 13 * OpCount * CallerCount);
     EXPECT_EQ(snapshot(), before) << "a refused or failing call wrote something";
 }
 

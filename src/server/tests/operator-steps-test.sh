@@ -4,15 +4,21 @@
 # tenant's first administrator (passwords on standard input), the mail account set to a local SMTP server
 # that speaks STARTTLS, then a start that serves the new tenant: each user logs in, the administrator reads
 # the code tables and the shipped cities, and a sign-up is confirmed from the link of the mail the server
-# sent, after which the new user logs in. The test's database cluster is stopped and its folder removed.
+# sent, after which the new user logs in. The script runs from a clone in a folder of mode 0700, as under a
+# root operator's home, which the database's system account cannot enter. The test's database cluster is
+# stopped and its folder removed.
 set -euo pipefail
 server_bin=$1
-here=$(cd "$(dirname "$0")/../../.." && pwd)
 tests=$(cd "$(dirname "$0")" && pwd)
 bin=/usr/lib/postgresql/15/bin
 
 home=$(mktemp -d /tmp/zuv-server-operator.XXXXXX)
 chmod 755 "$home"
+# The clone: the script alone is enough, since the server program is given.
+here=$home/operador/clone
+mkdir -p "$here/scripts"
+cp "$tests/../../../scripts/run-server.sh" "$here/scripts/"
+chmod 700 "$home/operador"
 free_port() { python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1]); s.close()'; }
 export XDG_DATA_HOME=$home ZUV_SERVER_BIN=$server_bin
 export ZUV_SERVER_PG_PORT=$(free_port) ZUV_SERVER_TLS_PORT=$(free_port) ZUV_SERVER_HTTP_PORT=$(free_port)
@@ -90,6 +96,10 @@ stop() {
   server_pid=
   [ "$code" = 0 ] || fail "$1: the server ended with $code after SIGTERM"
   grep -q "Servidor parado." "$home/$1.log" || fail "$1: no clean stop in the log"
+  grep -q "Sinal de término recebido: parando o servidor." "$home/$1.log" || fail "$1: the signal is not named"
+  # The server's own lines are Portuguese.
+  if grep -E 'GlobalServer|TenantServer|Terminated' "$home/$1.log"; then fail "$1: an English line"; fi
+  grep -q "Servidor global iniciado." "$home/$1.log" || fail "$1: the global server's start is not told"
 }
 
 # The first start: what it prints is information only, and the shipped files are in the data folder.
@@ -113,9 +123,35 @@ grep -qE '\[WARN \] GET /acesso/Usuario/List 401 [0-9.]+ ms$' "$home/first.log" 
 # The operator's steps, passwords on standard input.
 printf 'suporte-123\n' | bash "$here/scripts/run-server.sh" --add-support-user suporte --name "Equipe de Suporte" \
   --email suporte@prefeitura.example >"$home/steps.log" 2>&1 || fail "adding the support user"
-bash "$here/scripts/run-server.sh" --add-tenant outra --cnpj 11222333000181 --name "Prefeitura de Outra" \
+# A CNPJ without its check digits is refused before anything is made; the alphanumeric form is taken.
+for cnpj in 1 11222333000182 00000000000000; do
+  if bash "$here/scripts/run-server.sh" --add-tenant errada --cnpj "$cnpj" --name "Prefeitura Errada" \
+    >>"$home/steps.log" 2>&1; then
+    fail "the CNPJ $cnpj was accepted"
+  fi
+  grep -qF "CNPJ inválido \"$cnpj\": informe os 14 caracteres do CNPJ" "$home/steps.log" || fail "no reason for the CNPJ $cnpj"
+done
+grep -q '^\[empresa errada\]' "$settings" && fail "a refused tenant is in server.ini"
+# The program refuses it too, before it asks for the database's password.
+if "$server_bin" --settings "$settings" --register-tenant errada --cnpj 11.222.333/0001-80 --name "Prefeitura Errada" \
+  --database zuv_errada --database-user zuv_errada </dev/null >>"$home/steps.log" 2>&1; then
+  fail "the program registered a tenant with a wrong CNPJ"
+fi
+grep -qF 'CNPJ inválido "11.222.333/0001-80"' "$home/steps.log" || fail "the program gives no reason for the CNPJ"
+roles=$( (cd / && if [ "$(id -u)" -eq 0 ]; then runuser -u postgres -- "$bin/psql" -X -tA -h "$root/postgres" \
+  -p "$ZUV_SERVER_PG_PORT" -d postgres -c "SELECT count(*) FROM pg_roles WHERE rolname = 'zuv_errada'"; else
+  "$bin/psql" -X -tA -h "$root/postgres" -p "$ZUV_SERVER_PG_PORT" -d postgres \
+    -c "SELECT count(*) FROM pg_roles WHERE rolname = 'zuv_errada'"; fi) )
+[ "$roles" = 0 ] || fail "a refused tenant left its login role"
+bash "$here/scripts/run-server.sh" --add-tenant outra --cnpj 12.abc.345/01de-35 --name "Prefeitura de Outra" \
   >>"$home/steps.log" 2>&1 || fail "adding the tenant"
 grep -q '^\[empresa outra\]' "$settings" || fail "the tenant's section is not in server.ini"
+if printf 'admin-123\n' | bash "$here/scripts/run-server.sh" --add-administrator adm-nenhuma --tenant nenhuma \
+  --name "Ninguém" --email nenhuma@outra.example >>"$home/steps.log" 2>&1; then
+  fail "an administrator of an unregistered tenant was added"
+fi
+grep -qF "A empresa nenhuma não está registrada (registre-a antes com run-server.sh --add-tenant)." "$home/steps.log" ||
+  fail "the unregistered tenant's message does not name the script's command"
 printf 'admin-123\n' | bash "$here/scripts/run-server.sh" --add-administrator adm-outra --tenant outra \
   --name "Administradora de Outra" --email adm@outra.example >>"$home/steps.log" 2>&1 || fail "adding the administrator"
 if printf 'curta\n' | bash "$here/scripts/run-server.sh" --add-support-user outro-suporte --name Outro \
@@ -124,6 +160,7 @@ if printf 'curta\n' | bash "$here/scripts/run-server.sh" --add-support-user outr
 fi
 grep -q 'A nova senha deve conter entre 6 e 32 caracteres.' "$home/steps.log" || fail "no reason for the short password"
 if grep -qE 'suporte-123|admin-123' "$home/steps.log" "$settings"; then fail "a password was written out"; fi
+if grep -E 'could not|Permission denied|não pôde' "$home/steps.log"; then fail "an operator's step printed an error"; fi
 
 # The mail account: a local SMTP server that turns to TLS before the account logs in.
 mkdir -p "$home/mail"
@@ -150,6 +187,10 @@ start second
   fail "the support user cannot log in"
 suporte=$(json v)
 [ "$(call GET acesso/Usuario/List '' "$suporte")" = 200 ] || fail "the support user cannot list the users"
+[ "$(call GET acesso/EmpresaLicenciada/List '' "$suporte")" = 200 ] || fail "the support user cannot list the tenants"
+[ "$(json '[e["Cnpj"] for e in v["value"] if e["Slug"] == "outra"]')" = "['12ABC34501DE35']" ] ||
+  fail "the alphanumeric CNPJ is not kept in its 14 characters"
+[ "$(json 'sorted(e["Slug"] for e in v["value"])')" = "['demo', 'outra']" ] || fail "a refused tenant was registered"
 [ "$(call POST login/Login/Login '{"Login":"adm-outra","Senha":"admin-123","Sistema":"web"}')" = 200 ] ||
   fail "the administrator cannot log in"
 adm=$(json v)
