@@ -1,5 +1,6 @@
 #include "UExcecoesManager.h"
 
+#include <sys/statvfs.h>
 #include <atomic>
 #include <mutex>
 #include <sstream>
@@ -12,7 +13,9 @@
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Threads.h"
 #include "UExcecoes.h"
+#include "UArquivoINI.h"
 #include "UFuncoesPath.h"
+#include "uDatabaseUtils.h"
 #include "uApplicationConfig.h"
 #include "uInstallationSettings.h"
 #include "uShellInterfaces.h"
@@ -41,7 +44,74 @@ void OnUiThread(std::function<void()> work) {
         Platform::Rtl::TMainThreadDispatcher::Post(std::move(work));
 }
 
+// A disk with less room than this cannot take the pages the server writes.
+constexpr unsigned long long EspacoMinimo = 1024 * 1024;
+
+bool DiscoDoBancoSemEspaco() {
+    TArquivoINI ini;
+    if (!TDatabaseUtils::BancoLocal(ini.HostName) || ini.Folder.empty())
+        return false;
+    struct statvfs disco {};
+    if (::statvfs(ini.Folder.c_str(), &disco) != 0)
+        return false;
+    return static_cast<unsigned long long>(disco.f_bavail) * disco.f_frsize < EspacoMinimo;
+}
+
+// Adds to a lost connection's text whether the workstation's own server was started again.
+void ComReinicio(RExceptionDecision& ADecision) {
+    if (ADecision.Message != TTratamentoExcecoes::MensagemConexaoPerdida)
+        return;
+    std::function<bool()> reiniciar;
+    {
+        std::lock_guard lock(GDialogLock);
+        reiniciar = GAoPerderConexao;
+    }
+    bool reiniciado = false;
+    try {
+        reiniciado = reiniciar && reiniciar();
+    } catch (const std::exception&) {
+    }
+    ADecision.Message += reiniciado ? TTratamentoExcecoes::MensagemServidorReiniciado
+                                    : TTratamentoExcecoes::MensagemVerificarServidor;
+}
+
 } // namespace
+
+bool TTratamentoExcecoes::DiscoCheio(const std::exception& AException) {
+    const auto* banco = dynamic_cast<const Platform::Db::EDatabaseError*>(&AException);
+    if (!banco)
+        return false;
+    const std::string texto = banco->what();
+    if (texto.find("No space left on device") != std::string::npos ||
+        texto.find("free disk space exhausted") != std::string::npos)
+        return true;
+    using K = Platform::Db::TDatabaseErrorKind;
+    // The engine's input/output error (isc_io_error) or a server that went away while writing.
+    constexpr int ErroEntradaSaida = 335544344;
+    if (banco->Kind() != K::ConnectionLost && banco->ErrorCode() != ErroEntradaSaida)
+        return false;
+    try {
+        return DiscoDoBancoSemEspaco();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+std::string TTratamentoExcecoes::MensagemErro(std::exception_ptr AException) {
+    RExceptionDecision decision = Classify(AException);
+    if (decision.Action == TExceptionAction::ErrorBox || decision.Action == TExceptionAction::InformationBox) {
+        ComReinicio(decision);
+        return decision.Message;
+    }
+    try {
+        if (AException)
+            std::rethrow_exception(AException);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+    }
+    return "Exceção desconhecida";
+}
 
 std::string TTratamentoExcecoes::ClassNameOf(const std::exception& AException) {
     if (const auto* e = dynamic_cast<const Platform::Rtl::Exception*>(&AException))
@@ -66,7 +136,9 @@ RExceptionDecision TTratamentoExcecoes::Classify(std::exception_ptr AException) 
         decision.Message = MensagemRegistroAlterado;
     } catch (const Platform::Db::EDatabaseError& e) {
         using K = Platform::Db::TDatabaseErrorKind;
-        switch (e.Kind()) {
+        if (DiscoCheio(e))
+            decision.Message = MensagemDiscoCheio;
+        switch (decision.Message.empty() ? e.Kind() : K::Other) {
         case K::ConnectionLost: decision.Message = MensagemConexaoPerdida; break;
         case K::StatementTimeout: {
             int segundos = 0;
@@ -142,19 +214,7 @@ void TTratamentoExcecoes::SetAoPerderConexao(std::function<bool()> AReiniciar) {
 
 void TTratamentoExcecoes::OnException(std::exception_ptr AException) {
     RExceptionDecision decision = Classify(AException);
-    if (decision.Message == MensagemConexaoPerdida) {
-        std::function<bool()> reiniciar;
-        {
-            std::lock_guard lock(GDialogLock);
-            reiniciar = GAoPerderConexao;
-        }
-        bool reiniciado = false;
-        try {
-            reiniciado = reiniciar && reiniciar();
-        } catch (const std::exception&) {
-        }
-        decision.Message += reiniciado ? MensagemServidorReiniciado : MensagemVerificarServidor;
-    }
+    ComReinicio(decision);
     switch (decision.Action) {
     case TExceptionAction::Drop:
         return;

@@ -71,6 +71,14 @@ public:
     static std::string MensagemTempoEsgotado(int ASegundos);
     static constexpr const char* MensagemRegistroEmUso =
         "O registro está sendo alterado por outro usuário neste momento. Aguarde um instante e tente novamente.";
+    // What the clerk reads when the database server could not write because the disk of the database is full.
+    static constexpr const char* MensagemDiscoCheio =
+        "O disco onde fica o banco de dados está cheio: o servidor de banco de dados não conseguiu gravar. A operação "
+        "não foi concluída e nada dela foi gravado. Libere espaço nesse disco (apague arquivos que não são mais "
+        "necessários ou mova cópias de segurança antigas para outro lugar) e repita a operação.";
+    // Whether a database failure came from a full disk: the engine names it ("No space left on device"), or the
+    // connection to a server of this workstation failed while the disk of the database has no room left.
+    static bool DiscoCheio(const std::exception& AException);
 
     // Run when an exception says the connection to the database server was lost (on the thread that met it),
     // before the clerk is told: true when it started the server again. The program installs the start of its
@@ -83,6 +91,11 @@ public:
     // by another session -> error with the Portuguese text (never the driver's); a delete refused by dependent
     // rows -> information; anything else -> crash report. While the application terminates everything is dropped.
     static RExceptionDecision Classify(std::exception_ptr AException);
+
+    // The text a window or a run's log shows for an error it handles itself: the Portuguese text of a failure
+    // from below that Classify knows (a lost connection also starts the local server again, as OnException
+    // does, and says so), else the error's own message. Never raises.
+    static std::string MensagemErro(std::exception_ptr AException);
 
     // Handles one exception: boxes through the installed dialog form, the crash report through the installed
     // crash dialog, both run on the user interface's thread (posted there from any other thread); the crash

@@ -1,14 +1,17 @@
 #include "UFLogin.Presenter.h"
 
 #include <atomic>
+#include <vector>
 #include "Entidades.Security.h"
 #include "DataService.Interfaces.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Threads.h"
 #include "UDialogUtils.h"
+#include "uConnectionManager.h"
 #include "uDMConnection.h"
 #include "uGlobalConfig.h"
+#include "uInstallationSettings.h"
 
 namespace Zuv::App {
 
@@ -23,15 +26,59 @@ const char* NomePagina(TPaginaLogin APagina) {
 }
 
 // What the check's task and the window share. The task only queues work for the main thread and never waits
-// for it, so the window may go while the task still runs: queued work finds Vivo cleared and does nothing.
+// for it, so the window waits for the task when it goes while the task still runs (the task uses the global
+// configuration and its thread's connection, which go when the program ends): queued work finds Vivo cleared and
+// does nothing.
+namespace {
+
+// Why the check could not reach the database, in Portuguese and by the failure's kind; the engine's own text
+// (English) stays out of the window.
+std::string MotivoFalhaConexao(const std::exception& AErro) {
+    const auto* banco = dynamic_cast<const Platform::Db::EDatabaseError*>(&AErro);
+    if (!banco)
+        return AErro.what();
+    const std::string conferir = " Verifique se ele está em funcionamento e, no botão de configurações desta tela, o "
+                                 "servidor, a porta e o arquivo do banco de dados.";
+    using K = Platform::Db::TDatabaseErrorKind;
+    switch (banco->Kind()) {
+    case K::StatementTimeout: {
+        int segundos = 0;
+        try {
+            segundos = TInstallationSettings::Instance()->TempoLimiteBanco();
+        } catch (const std::exception&) {
+        }
+        return "O servidor de banco de dados não respondeu " +
+               (segundos > 0 ? "em " + std::to_string(segundos) + " s." : std::string("dentro do tempo limite.")) +
+               conferir;
+    }
+    case K::ConnectionLost:
+        return "Não foi possível conectar ao servidor de banco de dados: ele não está em funcionamento ou não foi "
+               "encontrado." + conferir;
+    default:
+        return "Não foi possível abrir o banco de dados (erro " + std::to_string(banco->ErrorCode()) + ")." + conferir;
+    }
+}
+
+}
+
 struct TLoginPresenter::TCheck {
     bool Vivo = true;  // read and written on the main thread only
     std::atomic<int> Rodando{0};
+    std::vector<std::shared_ptr<Platform::Rtl::TTask::ITask>> Tarefas;  // the main thread's only
 };
 
 TLoginPresenter::TLoginPresenter(ILoginView& AView) : FView(AView), FCheck(std::make_shared<TCheck>()) {}
 
-TLoginPresenter::~TLoginPresenter() { FCheck->Vivo = false; }
+TLoginPresenter::~TLoginPresenter() {
+    FCheck->Vivo = false;
+    for (const auto& tarefa : FCheck->Tarefas) {
+        try {
+            tarefa->Wait();
+        } catch (...) {
+            // The task reports its own failures to the window, which is gone.
+        }
+    }
+}
 
 bool TLoginPresenter::Verificando() const { return FCheck->Rodando > 0; }
 
@@ -55,7 +102,8 @@ void TLoginPresenter::VerificarConfiguracoes() {
                 work();
         });
     };
-    Platform::Rtl::TTask::Run([this, post, check] {
+    std::erase_if(check->Tarefas, [](const auto& ATarefa) { return ATarefa->Finished(); });
+    check->Tarefas.push_back(Platform::Rtl::TTask::Run([this, post, check] {
         try {
             post([this] {
                 FStatus += "\n";
@@ -74,7 +122,7 @@ void TLoginPresenter::VerificarConfiguracoes() {
                 }
             });
         } catch (const std::exception& e) {
-            post([this, message = std::string(e.what())] {
+            post([this, message = MotivoFalhaConexao(e)] {
                 MostrarPagina(TPaginaLogin::erro);
                 FErro += "\n" + message;
                 FView.SetErroTexto(FErro);
@@ -87,7 +135,7 @@ void TLoginPresenter::VerificarConfiguracoes() {
             });
         }
         Platform::Rtl::TMainThreadDispatcher::Post([check] { --check->Rodando; });
-    });
+    }));
 }
 
 void TLoginPresenter::Login(const std::string& AUsuario, const std::string& ASenha) {
@@ -143,17 +191,31 @@ void TLoginPresenter::AcessarSistemaPrimeiraVez() {
     Login(usuario, senha);
 }
 
+namespace {
+
+// The settings window may have pointed the program at another server or database: every connection made with the
+// old settings is closed and takes the new ones, so that the check and the login that follow use them at once.
+void AplicarConfiguracoesConexao() {
+    if (!dmConnection().CarregarConfiguracoes())
+        return;
+    auto& container = Platform::Di::GlobalContainer();
+    if (container.IsRegistered<TConnectionManager>())
+        container.Resolve<TConnectionManager>()->AplicarParametros(dmConnection().Connection()->Params());
+}
+
+}
+
 void TLoginPresenter::Configuracoes() {
     if (!FView.BtEntrarHabilitado())
         return;
     try {
         FView.MostrarConfiguracoes();
     } catch (...) {
-        dmConnection().CarregarConfiguracoes();
+        AplicarConfiguracoesConexao();
         VerificarConfiguracoes();
         throw;
     }
-    dmConnection().CarregarConfiguracoes();
+    AplicarConfiguracoesConexao();
     VerificarConfiguracoes();
 }
 

@@ -121,6 +121,12 @@ void RegisterProgramClasses() {
         auto usuario = GlobalUsuarioLogado();
         return usuario ? usuario->getUsuario() : std::string();
     });
+    // A run's log words the failures from below (lost connection, full disk, time limit) as the exception handler
+    // does; the run asks while it handles the error.
+    Zuv::Iptu::TIptuShell::SetMensagemErro([](const std::exception& AErro) {
+        const std::exception_ptr atual = std::current_exception();
+        return atual ? TTratamentoExcecoes::MensagemErro(atual) : std::string(AErro.what());
+    });
     Zuv::Nfse::RegisterNfseClasses();
     Zuv::Documents::RegisterDocumentsClasses();
     // The NFS-e web API's addresses and the program's name towards it, read from the installation's file at each

@@ -30,6 +30,22 @@ void TConnectionManager::DisconnectAll() {
             connection->Disconnect();
 }
 
+void TConnectionManager::AplicarParametros(const Platform::Db::TConnectionParams& AParams) {
+    std::vector<std::shared_ptr<Platform::Db::IDBConnection>> connections;
+    {
+        std::lock_guard lock(FLock);
+        connections = FConnections;
+    }
+    for (const auto& connection : connections) {
+        if (!connection)
+            continue;
+        if (connection->Connected())
+            connection->Disconnect();
+        for (const std::string& name : AParams.Names())
+            connection->Params().SetValue(name, AParams.Value(name));
+    }
+}
+
 std::size_t TConnectionManager::Count() const {
     std::lock_guard lock(FLock);
     return FConnections.size();

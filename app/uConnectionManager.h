@@ -15,6 +15,9 @@ public:
     std::shared_ptr<Platform::Db::IDBConnection> GetNewConnectionInstance();
     // Disconnects every kept connection that is connected; the list keeps them.
     void DisconnectAll();
+    // The connection settings changed: every kept connection is closed and takes these parameters, so that its
+    // next use connects to the new server and database.
+    void AplicarParametros(const Platform::Db::TConnectionParams& AParams);
     std::size_t Count() const;
 
 private:

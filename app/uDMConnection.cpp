@@ -33,14 +33,20 @@ TdmConnection::TdmConnection() {
     CarregarConfiguracoes();
 }
 
-void TdmConnection::CarregarConfiguracoes() {
+bool TdmConnection::CarregarConfiguracoes() {
     TArquivoINI ini;
     const std::string database = TFuncoesPath::ConnectionUrl(ini.Folder, "zuv.fdb", false);
     auto& target = FConnection->Params();
     const Platform::Db::TConnectionParams params = DriverParams(ini.HostName, ini.Port, database, ini.User,
                                                                 ini.Password);
+    bool mudou = false;
+    for (const std::string& name : params.Names())
+        mudou = mudou || target.Value(name) != params.Value(name);
+    if (mudou && FConnection->Connected())
+        FConnection->Disconnect();
     for (const std::string& name : params.Names())
         target.SetValue(name, params.Value(name));
+    return mudou;
 }
 
 TdmConnection& dmConnection() {

@@ -16,7 +16,9 @@ public:
     TdmConnection& operator=(const TdmConnection&) = delete;
 
     // Fills the driver parameters from "config.ini" (the database path by the folder rule); does not connect.
-    void CarregarConfiguracoes();
+    // True when a value changed: a connection open with the old values is then closed, so that its next use
+    // connects with the new ones.
+    bool CarregarConfiguracoes();
 
     // The driver parameters for the five connection settings and the database path, with the installation's time
     // limit of every call to the server ("StatementTimeout").

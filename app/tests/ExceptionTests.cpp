@@ -202,8 +202,8 @@ TEST_F(HandlerTest, AFailingLogRowGoesIntoTheReportAndNeverOutOfTheHandler) {
 class TServidorDoTeste {
 public:
     // AInstalacaoExtra: lines added to "instalacao.ini" (settings of the installation under test). APortaInicial: where
-    // the search for a free port starts; each test takes a range of its own, since the shards of this program run at
-    // once and two searches started together would find the same port.
+    // the search for a free port starts; each test takes a range of its own, so that the shards of this program, which
+    // run at once, seldom choose the same port (when they do, the second server moves to the next free one).
     explicit TServidorDoTeste(int APortaInicial, const std::string& AInstalacaoExtra = {})
         : FFolder("zuv-own-server"), FPasta(FFolder.Path().string() + "/zuv/"), FAnterior(TFuncoesPath::PastaAplicacao()),
           FInstalacao(FPasta) {
@@ -217,8 +217,9 @@ public:
         const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
         FPorta = TInstalacaoLocal::PortaLivre(APortaInicial);
         FInstalacao.CriarServidor(FPorta, senha);
+        // Another program's server may take the port before this one starts: this one then takes the next.
+        FPorta = FInstalacao.IniciarServidorProprio(FPorta);
         TInstalacaoLocal::GravarConexaoLocal(FPasta, FPorta, senha);
-        FInstalacao.IniciarServidor(FPorta);
         FParams = TdmConnection::DriverParams("127.0.0.1", FPorta, FPasta + "dados/zuv.fdb", "SYSDBA", senha);
         Platform::Db::CreateFirebirdDatabase(FParams);
     }
@@ -293,6 +294,40 @@ TEST_F(HandlerTest, AKilledLocalServerIsToldInPortugueseStartedAgainAndReconnect
     connection->Disconnect();
 }
 
+// The workstation's own server told to end (SIGTERM) or killed under an open connection: the first lost connection
+// already starts it again and says so, even while the ending server still holds its port, and the connection works
+// at its next use.
+TEST_F(HandlerTest, AnEndedLocalServerIsStartedAgainAtTheFirstLostConnection) {
+    TServidorDoTeste servidor(3600);
+    TTratamentoExcecoes::SetAoPerderConexao([&] { return servidor.Instalacao().ReiniciarServidorSeParado(); });
+    auto connection = Platform::Db::CreateConnection(servidor.Params());
+    connection->Connect();
+    for (const int sinal : {SIGTERM, SIGKILL}) {
+        SCOPED_TRACE(sinal);
+        EXPECT_GT(ContarTabelas(*connection), 0);
+        servidor.Sinal(sinal);
+        // The first statement that meets the ending server.
+        std::exception_ptr error;
+        for (int i = 0; i < 200 && !error; ++i) {
+            try {
+                ContarTabelas(*connection);
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }
+        ASSERT_TRUE(error);
+        const std::size_t antes = FForm->Shown().size();
+        TTratamentoExcecoes::OnException(error);
+        Platform::Rtl::TMainThreadDispatcher::ProcessPending();
+        ASSERT_EQ(FForm->Shown().size(), antes + 1);
+        EXPECT_EQ(FForm->Shown().back().Message, std::string(TTratamentoExcecoes::MensagemConexaoPerdida) +
+                                                     TTratamentoExcecoes::MensagemServidorReiniciado);
+        EXPECT_GT(ContarTabelas(*connection), 0);
+    }
+    connection->Disconnect();
+}
+
 // The workstation's own server stopped (SIGSTOP) while a save runs: the save ends at the installation's time limit
 // instead of holding the window, the clerk reads in Portuguese that the server did not answer within that many
 // seconds, nothing of the save is written, and once the server runs again the same connection works.
@@ -335,6 +370,89 @@ TEST_F(HandlerTest, AStoppedServerEndsTheSaveAtTheTimeLimitInPortugueseAndTheCon
     count->Open();
     EXPECT_EQ(count->Fields()[0].AsInteger(), 0);
     connection->Disconnect();
+}
+
+// Two installations on one port, as two first runs started at once choose it (each finds it free, and the first
+// server to start takes it): the second's start finds the port answering, but not by the server it started. That
+// server is ended, and the installation's own moves to the next free port, which its configuration and its
+// connection settings then name; it never talks to the other's server, which would refuse its password in
+// English. The other installation's server goes on undisturbed.
+TEST_F(HandlerTest, AnotherInstallationsServerOnThePortIsNeverUsedTheOwnTakesTheNextPort) {
+    TServidorDoTeste outra(3500);
+    Platform::Db::Testing::TTempFolder folder("zuv-second-install");
+    const std::string pasta = folder.Path().string() + "/zuv/";
+    std::filesystem::create_directories(pasta + "dados");
+    TInstalacaoLocal::GerarSegredos(pasta + "instalacao.ini");
+    TFuncoesPath::SetPastaAplicacao(pasta);
+    TInstallationSettings::Reload();
+    const std::string senha = TInstallationSettings::Instance()->SenhaPadraoBanco();
+    TInstalacaoLocal instalacao(pasta);
+    struct TFim {
+        TInstalacaoLocal& Instalacao;
+        ~TFim() {
+            try {
+                const int pid = std::stoi(Platform::Rtl::ReadFileBytes(Instalacao.PastaServidor() + "firebird.pid"));
+                ::kill(pid, SIGTERM);
+                for (int i = 0; i < 600 && ::kill(pid, 0) == 0; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            } catch (...) {
+            }
+        }
+    } fim{instalacao};
+    // The installation's database, made on a server of its own, which then stops.
+    int primeira = TInstalacaoLocal::PortaLivre(3520);
+    instalacao.CriarServidor(primeira, senha);
+    primeira = instalacao.IniciarServidorProprio(primeira);
+    TInstalacaoLocal::GravarConexaoLocal(pasta, primeira, senha);
+    EXPECT_TRUE(instalacao.ServidorProprioEscuta(primeira));
+    auto params = TdmConnection::DriverParams("127.0.0.1", primeira, pasta + "dados/zuv.fdb", "SYSDBA", senha);
+    Platform::Db::CreateFirebirdDatabase(params);
+    {
+        auto connection = Platform::Db::CreateConnection(params);
+        connection->Connect();
+        connection->CreateQuery()->ExecSQL("CREATE TABLE VERSION (CURRENT_VERSION INTEGER)");
+        connection->CreateQuery()->ExecSQL("INSERT INTO VERSION (CURRENT_VERSION) VALUES (58)");
+        connection->Disconnect();
+    }
+    const int pid = std::stoi(Platform::Rtl::ReadFileBytes(instalacao.PastaServidor() + "firebird.pid"));
+    ::kill(pid, SIGTERM);
+    for (int i = 0; i < 600 && ::kill(pid, 0) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+
+    // Its server made again on the port the other installation's server holds, as the first run made it.
+    instalacao.CriarServidor(outra.Porta(), senha);
+    {
+        TArquivoINI ini;
+        ini.Port = outra.Porta();
+        ini.Salvar();
+    }
+    EXPECT_FALSE(instalacao.ServidorProprioEscuta(outra.Porta()));
+    EXPECT_THROW(instalacao.IniciarServidor(outra.Porta()), EPortaOcupada);
+    instalacao.Preparar();
+    const int porta = TArquivoINI().Port;
+    EXPECT_NE(porta, outra.Porta());
+    EXPECT_TRUE(instalacao.ServidorProprioEscuta(porta));
+    EXPECT_FALSE(instalacao.ServidorProprioEscuta(outra.Porta()));
+    EXPECT_NE(Platform::Rtl::ReadFileBytes(instalacao.PastaServidor() + "conf/firebird.conf")
+                  .find("RemoteServicePort = " + std::to_string(porta)),
+              std::string::npos);
+    // Each installation reaches its own database on its own server with its own password.
+    params.SetValue("Port", std::to_string(porta));
+    auto propria = Platform::Db::CreateConnection(params);
+    propria->Connect();
+    auto versao = propria->CreateQuery();
+    versao->SetSQLText("SELECT CURRENT_VERSION FROM VERSION");
+    versao->Open();
+    EXPECT_EQ(versao->Fields()[0].AsInteger(), 58);
+    propria->Disconnect();
+    EXPECT_TRUE(outra.Instalacao().ServidorProprioEscuta(outra.Porta()));
+    auto daOutra = Platform::Db::CreateConnection(outra.Params());
+    daOutra->Connect();
+    EXPECT_GT(ContarTabelas(*daOutra), 0);
+    daOutra->Disconnect();
+    // A second start finds its own server listening and changes nothing.
+    instalacao.Preparar();
+    EXPECT_EQ(TArquivoINI().Port, porta);
 }
 
 // A time limit that is no whole number of seconds is named, and the installation file is refused as damaged.

@@ -12,6 +12,7 @@ struct THooks {
     std::mutex Lock;
     std::function<void(const std::string&)> VerificarPermissao;
     std::function<std::string()> UsuarioLogado;
+    std::function<std::string(const std::exception&)> MensagemErro;
     std::map<std::string, TAbrirFormCadastro> Forms;
 };
 
@@ -30,6 +31,26 @@ void TIptuShell::SetVerificarPermissao(std::function<void(const std::string&)> A
 void TIptuShell::SetUsuarioLogado(std::function<std::string()> AHook) {
     std::lock_guard lock(Hooks().Lock);
     Hooks().UsuarioLogado = std::move(AHook);
+}
+
+void TIptuShell::SetMensagemErro(std::function<std::string(const std::exception&)> AHook) {
+    std::lock_guard lock(Hooks().Lock);
+    Hooks().MensagemErro = std::move(AHook);
+}
+
+std::string TIptuShell::MensagemErro(const std::exception& AErro) {
+    std::function<std::string(const std::exception&)> hook;
+    {
+        std::lock_guard lock(Hooks().Lock);
+        hook = Hooks().MensagemErro;
+    }
+    if (!hook)
+        return AErro.what();
+    try {
+        return hook(AErro);
+    } catch (const std::exception&) {
+        return AErro.what();
+    }
 }
 
 void TIptuShell::RegistrarFormCadastro(const std::string& AForm, TAbrirFormCadastro AAbrir) {

@@ -43,6 +43,10 @@ public:
     static void SetUsuarioLogado(std::function<std::string()> AHook);
     // A window under its class name ("TFCadImovel"); an empty opener removes it.
     static void RegistrarFormCadastro(const std::string& AForm, TAbrirFormCadastro AAbrir);
+    // What the clerk reads of an error a run met: the program installs its exception handler's Portuguese text
+    // for the failures from below (database, disk, network); without one, the error's own message.
+    static void SetMensagemErro(std::function<std::string(const std::exception& AErro)> AHook);
+    static std::string MensagemErro(const std::exception& AErro);
 
     // Platform::Rtl::EInvalidOperation while the program has installed no hook.
     static void VerificarPermissao(const std::string& AChave);

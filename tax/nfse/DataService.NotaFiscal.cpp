@@ -1,12 +1,17 @@
 #include "DataService.NotaFiscal.h"
 
 #include "Entidades.Zuv.h"
+#include <mutex>
+#include "OpenApiHttp.h"
 #include "OpenApiRest.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
 #include "RestService.VantrelApi.h"
 #include "VantrelApiDtos.h"
+#include "VantrelApiSettings.h"
 #include "Vantrel.Exceptions.h"
+#include "Vantrel.Persistence.Drivers.FireDAC.h"
+#include "Vantrel.Persistence.Utils.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zof2.Id.Factory.h"
 
@@ -41,6 +46,32 @@ bool Recusada(int AStatus) { return AStatus >= 400 && AStatus <= 499; }
 // The statuses after which the API does nothing more with a submission.
 bool StatusFinal(const std::string& AStatus) { return AStatus == "rejected" || AStatus == "error"; }
 
+std::mutex GEsperaLock;
+TNotaFiscalService::TEsperaServico GEspera;
+
+void EsperarServico(const std::function<void()>& AChamada, const std::string& AMensagem) {
+    TNotaFiscalService::TEsperaServico espera;
+    {
+        std::lock_guard lock(GEsperaLock);
+        espera = GEspera;
+    }
+    if (espera)
+        espera(AChamada, AMensagem);
+    else
+        AChamada();
+}
+
+// What a failed attempt leaves: the invoice as it was, to be sent again.
+std::string NotaMantida(const TNotaFiscal& ANota) {
+    return std::string("A nota continua ") + (ANota.Status() == "E" ? "EMITIDA" : "LANÇADA") +
+           " e pode ser transmitida novamente.";
+}
+
+}
+
+void TNotaFiscalService::SetEsperaServico(TEsperaServico AEspera) {
+    std::lock_guard lock(GEsperaLock);
+    GEspera = std::move(AEspera);
 }
 
 TNotaFiscalService::TNotaFiscalService() = default;
@@ -96,7 +127,9 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
     }
     if (nota->NfseApiExternalId().ValueOrDefault().empty())
         nota->SetNfseApiExternalId(Zof::NewCompactId());
-    nota->SetNfseApiLastAttemptAt(Platform::Rtl::Now());
+    // The server's time, as every other time the invoice stores: a workstation's clock may be wrong.
+    nota->SetNfseApiLastAttemptAt(
+        Vantrel::Persistence::TPersistenceUtils::getDataHora(*Vantrel::Persistence::TFireDacQuery::New(Connection())));
     nota->SetNfseApiAttempts(nota->NfseApiAttempts() + 1);
     nota->SetNfseApiLastError(nullptr);
     Flush();
@@ -107,7 +140,16 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
     };
     try {
         const std::unique_ptr<TVantrelApi> api = CreateVantrelApi(parametro);
-        const std::unique_ptr<TNfseResponse> resposta = api->TransmitirNota(*nota);
+        // The mapping reads the invoice's provider, taker and service through this thread's connection; only the
+        // requests run while the clerk waits.
+        const std::string apiId = nota->NfseApiId().ValueOrDefault();
+        const std::string externalId = nota->NfseApiExternalId().ValueOrDefault();
+        std::unique_ptr<TNfsePostRequest> dps;
+        if (apiId.empty())
+            dps = api->MontarDPS(*nota);
+        std::unique_ptr<TNfseResponse> resposta;
+        EsperarServico([&] { resposta = api->EnviarDPS(apiId, externalId, dps.get()); },
+                       "Transmitindo a nota ao ambiente nacional da NFS-e...");
         if (!resposta) {
             // An answer that is no submission record: the stored state stays as it was.
             guardarErro("Resposta inválida da API de NFS-e.");
@@ -149,6 +191,19 @@ bool TNotaFiscalService::AdnTransmitirNota(int AIdNota, bool AModoManual) {
                                   "Detalhes: " + e.Message(),
                                   TMsgDlgType::mtWarning);
         return false;
+    } catch (const ENetHttpClientException& e) {
+        // The service did not answer or could not be reached: the technical text stays in the invoice's column.
+        guardarErro("Falha de comunicação com o ADN. " + e.Message());
+        TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + MotivoFalhaComunicacao(e) +
+                                      "\r\n\r\n" + NotaMantida(*nota),
+                                  TMsgDlgType::mtWarning);
+        return false;
+    } catch (const ENfseApiSettings& e) {
+        guardarErro(e.Message());
+        TDialogUtils::ShowMessage("Não foi possível transmitir a nota ao ADN.\r\n" + e.Message() + "\r\n\r\n" +
+                                      NotaMantida(*nota),
+                                  TMsgDlgType::mtWarning);
+        return false;
     } catch (const EOpenApiClientException& e) {
         const int status = StatusDe(e);
         if (Recusada(status)) {
@@ -177,7 +232,11 @@ bool TNotaFiscalService::AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANo
         return false;
     try {
         const std::unique_ptr<TVantrelApi> api = CreateVantrelApi(parametro);
-        const std::unique_ptr<TNfseEvento> evento = api->CancelarNota(*ANota, AMotivoCancelamento);
+        // The provider is read on this thread; only the requests run while the clerk waits.
+        (void)ANota->Prestador();
+        std::unique_ptr<TNfseEvento> evento;
+        EsperarServico([&] { evento = api->CancelarNota(*ANota, AMotivoCancelamento); },
+                       "Transmitindo o cancelamento ao ambiente nacional da NFS-e...");
         const std::string status = evento ? evento->Status() : std::string();
         if (SameText(status, "processing")) {
             TDialogUtils::ShowMessage("Evento de cancelamento enviado para processamento.\r\nO ADN irá concluir o "
@@ -204,6 +263,17 @@ bool TNotaFiscalService::AdnCancelarNota(const std::shared_ptr<TNotaFiscal>& ANo
     } catch (const ENfseValidationException& e) {
         TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\nDados inválidos na "
                                   "nota.\r\n\r\nDetalhes: " + e.Message(),
+                                  TMsgDlgType::mtWarning);
+        return false;
+    } catch (const ENetHttpClientException& e) {
+        TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\n" +
+                                      MotivoFalhaComunicacao(e) + "\r\n\r\nA nota não foi cancelada: tente "
+                                      "novamente mais tarde.",
+                                  TMsgDlgType::mtWarning);
+        return false;
+    } catch (const ENfseApiSettings& e) {
+        TDialogUtils::ShowMessage("Não foi possível transmitir o evento de cancelamento ao ADN.\r\n" + e.Message() +
+                                      "\r\n\r\nA nota não foi cancelada.",
                                   TMsgDlgType::mtWarning);
         return false;
     } catch (const EOpenApiClientException& e) {

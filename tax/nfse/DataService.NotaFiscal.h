@@ -91,8 +91,10 @@ public:
     bool CheckADNConnection();
     // True when the issue may go on: the invoice is in the ADN, or needs no transmission (automatic mode:
     // only status "L" dated 2026 or later is sent). The attempt and the answer are kept in the invoice's
-    // transmission columns, written at once. Failures of the API are shown and give false; any other error is
-    // stored in the last-error column and raised again.
+    // transmission columns, written at once; the requests run through the installed wait. Failures of the API,
+    // of the network (no answer in time, a refused connection) and missing installation settings are shown in
+    // Portuguese, the invoice keeping its state, and give false; any other error is stored in the last-error
+    // column and raised again.
     bool AdnTransmitirNota(int AIdNota, bool AModoManual) override;
     // True when the ADN registered the invoice's cancellation; the invoice's columns do not change. Errors
     // other than the API's are raised again.
@@ -103,6 +105,12 @@ public:
     // chosen ones, or nothing when cancelled. The window layer installs it at start.
     using TDialogoImpressao = std::function<std::optional<ROpcoesEmissaoNota>(const ROpcoesEmissaoNota&)>;
     static void SetDialogoImpressao(TDialogoImpressao ADialogo);
+
+    // Runs the requests to the national service off the window's thread while the clerk waits with the message
+    // (the user interface installs its wait window at start); without one installed they run on the calling
+    // thread. The call reads no database; its error passes to the caller.
+    using TEsperaServico = std::function<void(const std::function<void()>& AChamada, const std::string& AMensagem)>;
+    static void SetEsperaServico(TEsperaServico AEspera);
 
 private:
     std::shared_ptr<Zuv::Model::TParametro> Parametros();

@@ -1,5 +1,6 @@
 // The rules of the twin IPTU progress windows.
 #include "UFIPTUProcessarLancamento.Presenter.h"
+#include "UExcecoesManager.h"
 #include "DataService.Interfaces.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Format.h"
@@ -134,10 +135,11 @@ void TIPTUProgressoPresenter::Terminou(std::exception_ptr AErro) {
     Botao = "OK";
     BotaoHabilitado = true;
     if (AErro) {
+        // A failure from below (a lost connection, a full disk) in the clerk's words, never the driver's.
         try {
             std::rethrow_exception(AErro);
-        } catch (const std::exception& e) {
-            FLog.push_back(e.what());
+        } catch (const std::exception&) {
+            FLog.push_back(Zuv::App::TTratamentoExcecoes::MensagemErro(AErro));
         } catch (...) {
             FLog.push_back("Erro desconhecido.");
         }

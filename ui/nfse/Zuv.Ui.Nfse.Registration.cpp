@@ -1,6 +1,8 @@
 #include "Zuv.Ui.Nfse.Registration.h"
 #include <mutex>
 #include "DataService.NotaFiscal.h"
+#include "Platform.Rtl.Threads.h"
+#include "UFAguarde.h"
 #include "UFNotaFiscalDialogos.h"
 #include "UFNotasFiscais.h"
 #include "Vantrel.UI.FormManager.h"
@@ -31,6 +33,15 @@ void RegisterNfseUiClasses() {
                 if (janela.exec() != QDialog::Accepted)
                     return std::nullopt;
                 return janela.Opcoes();
+            });
+        // The national service may take up to its time limit to answer: the window's thread keeps drawing the wait
+        // window meanwhile. A call made inside another wait (or off the window's thread) runs where it is.
+        Zuv::Nfse::TNotaFiscalService::SetEsperaServico(
+            [](const std::function<void()>& AChamada, const std::string& AMensagem) {
+                if (!Platform::Rtl::TThread::IsMainThread() || TFAguarde::EmProcessamento())
+                    AChamada();
+                else
+                    TFAguarde::ShowProcess(AChamada, AMensagem);
             });
         auto& manager = Zuv::Ui::FormManager();
         manager.RegistrarTela("TFNotasFiscais", [](TFormManager& AManager, const TFormCadastroEntry& AEntry) -> QWidget* {

@@ -35,6 +35,9 @@ public:
         // The administration portal where the municipality obtains its credentials (a setting) and its opener.
         std::string UrlPortal;
         std::function<bool(const std::string&)> AbrirURL;
+        // The addresses of the NFS-e web API and of its authorisation server in use ("instalacao.ini"; empty
+        // when not set), shown on the integration's page.
+        std::string EnderecoApiNfse, EnderecoAutorizacaoNfse;
         // The largest image file taken, in bytes (a setting).
         std::size_t TamanhoMaximoImagem = 1024 * 1024;
         // A new data-access object on the save's connection for the images.

@@ -39,7 +39,18 @@
 #include <iostream>
 #include <thread>
 #include "uGlobalConfig.h"
+#include "AppTestEnvironment.h"
+#include "Platform.Db.Testing.h"
+#include "Platform.Db.Drivers.h"
+#include "Platform.Db.Firebird.h"
+#include "UArquivoINI.h"
+#include "Vantrel.UI.FormManager.h"
+#include <filesystem>
 #include "uUserManager.h"
+#include "Migration.Execute.h"
+#include "UBackupRestore.h"
+#include "UTcpServicesMonitor.h"
+#include "Vantrel.Utils.Dialog.h"
 
 using namespace Zuv::Ui;
 
@@ -173,6 +184,65 @@ TEST_F(ShellWindowsTest, WrongPasswordKeepsTheLoginPageWithTheFieldsEnabled) {
     EXPECT_TRUE(login.isVisible());
     EXPECT_TRUE(login.btEntrar->isEnabled());
     EXPECT_TRUE(login.edUsuario->isEnabled());
+}
+
+// A connection changed at the login window's settings is used at once: the check and the user interface's
+// thread's connection reach the database the settings now name (an empty one here, which the check tells in
+// Portuguese), and going back reaches the first one again, where the login goes through.
+TEST_F(ShellWindowsTest, TheConnectionChangedAtTheLoginSettingsIsUsedAtOnce) {
+    AddGroup("FISCAL", "N");
+    AddUser("ANA", "senha1", "FISCAL");
+    const auto server = Platform::Db::Testing::FirebirdServerSettings();
+    Platform::Db::Testing::TTempFolder outra(std::filesystem::path(server.Database), "zuv-app-outra");
+    std::filesystem::permissions(outra.Path(), std::filesystem::perms::all);
+    auto params = AppTest::DatabaseParams();
+    params.SetValue("Database", outra.Path().string() + "/zuv.fdb");
+    Platform::Db::CreateFirebirdDatabase(params);
+    // The settings window writes the folder of the database it is given; nothing once the test is over.
+    auto pasta = std::make_shared<std::string>();
+    FormManager().RegistrarTela("TFConfiguracaoConexaoCliente",
+                                [pasta](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
+                                    if (!pasta->empty()) {
+                                        Zuv::App::TArquivoINI ini;
+                                        ini.Folder = *pasta;
+                                        ini.Salvar();
+                                    }
+                                    return nullptr;
+                                });
+    const auto tabelasDeAcesso = [] {
+        auto query = Zuv::App::GlobalConfig().DBConnection()->CreateQuery();
+        query->SetSQLText("select count(*) from rdb$relations where rdb$relation_name = 'TB_ACESSO_USUARIOS'");
+        query->Open();
+        return query->Fields()[0].AsInteger();
+    };
+
+    TFLogin login;
+    login.show();
+    ASSERT_EQ(PaginaDepoisDaVerificacao(login), "login");
+    EXPECT_EQ(tabelasDeAcesso(), 1);
+    *pasta = outra.Path().string() + "/";
+    login.Image2->click();
+    EXPECT_EQ(PaginaDepoisDaVerificacao(login), "erro");
+    const std::string erro = login.lb_erro->text().toStdString();
+    EXPECT_NE(erro.find("Não foi possível abrir o banco de dados"), std::string::npos) << erro;
+    for (const char* cru : {"Table unknown", "SQL", "TB_ACESSO"})
+        EXPECT_EQ(erro.find(cru), std::string::npos) << erro;
+    EXPECT_EQ(tabelasDeAcesso(), 0) << "the window's connection still reached the old database";
+
+    *pasta = AppTest::DatabaseFolder();
+    login.Image2->click();
+    ASSERT_EQ(PaginaDepoisDaVerificacao(login), "login");
+    EXPECT_EQ(tabelasDeAcesso(), 1);
+    pasta->clear();
+    login.edUsuario->setText("ANA");
+    login.edSenha->setText("senha1");
+    login.btEntrar->click();
+    EXPECT_TRUE(login.Logou()) << UltimaMensagem();
+    try {
+        Platform::Db::DropFirebirdDatabase(params);
+    } catch (const std::exception&) {
+        // A connection the process still holds keeps it; the folder goes with the test.
+    }
 }
 
 TEST_F(ShellWindowsTest, PasswordChangeChecksInOrder) {
@@ -375,6 +445,12 @@ TEST_F(ShellWindowsTest, NumberingRegisterSavesAndKeepsItsKeyWhenEdited) {
     Form()->PushAnswer(true);
     form.btSalvar()->click();
     EXPECT_EQ(Text("select descricao from ti_nota_numeracao where cod_numeracao = 'A'"), "MANUAL");
+    // The list shown after the save names its columns in Portuguese, not by the table's columns.
+    QStringList titulos;
+    for (const auto& coluna : form.Grid()->Model().Columns())
+        if (coluna.Visible)
+            titulos << coluna.Caption;
+    EXPECT_EQ(titulos, (QStringList{QStringLiteral("CÓDIGO"), QStringLiteral("DESCRIÇÃO")}));
     form.btEditar()->click();
     EXPECT_FALSE(form.edCodigo->isEnabled()) << "the key cannot change";
     EXPECT_TRUE(form.edDescricao->isEnabled());
@@ -476,4 +552,60 @@ TEST_F(ShellWindowsTest, QtsOwnDialogsSpeakPortuguese) {
     EXPECT_EQ(QCoreApplication::translate("QAbstractFileIconProvider", "Folder"), QStringLiteral("Pasta"));
     EXPECT_EQ(QLocale().language(), QLocale::Portuguese);
     EXPECT_EQ(QLocale().toString(QDate(2026, 12, 17), QStringLiteral("d MMM yyyy")), QStringLiteral("17 dez. 2026"));
+}
+
+// The program's end while the shell's threads run, as the program ends, then the process with its static objects
+// (the statement of the test below, in a process of its own).
+namespace {
+
+[[noreturn]] void EncerrarShellComThreadsRodando() {
+    static int argc = 1;
+    static char name[] = "ui_shell_tests";
+    static char* argv[] = {name, nullptr};
+    auto shell = std::make_shared<TQtDesktopShell>(argc, argv);
+    Platform::Widgets::InstallMainThreadDispatcher();
+    AppTest::PrepareShell();
+    AppTest::Execute("delete from log_geral");
+    Zuv::App::GlobalConfig().Execute().updateCurrentVersion(58);
+    Vantrel::Core::TDialogUtils::SetDialogForm(std::make_shared<Vantrel::Core::THeadlessDialogForm>());
+    {
+        TFLogin login;
+        login.show();
+        if (!login.Presenter().Verificando())
+            std::_Exit(3);  // the start-up check is not under way
+    }
+    std::shared_ptr<Zuv::App::IUserManager> users;
+    Zuv::App::GlobalAccessControl()->UserManager(users);
+    users->SetUsuarioLogado("#SUPORTE");
+    auto principal = std::make_unique<TFPrincipal>();
+    // A monitor of loopback only: a port nothing answers on, probed without a pause.
+    principal->Presenter().NovoMonitor = [] {
+        return std::make_unique<Zuv::App::TThreadMonitorarInternet>(
+            Zuv::App::RHostMonitorado{"127.0.0.1", 9}, Zuv::App::RHostMonitorado{"127.0.0.1", 9},
+            Zuv::App::NewTcpProbe(), Zuv::App::GetTickCount32, 10);
+    };
+    principal->SetMonitorar(true);
+    principal->show();
+    QApplication::processEvents();
+    if (Zuv::App::TBackupRestoreThreadBase::EmExecucao() == 0)
+        std::_Exit(4);  // the automatic backup is not under way
+    principal.reset();
+    if (Zuv::App::TBackupRestoreThreadBase::EmExecucao() != 0)
+        std::_Exit(5);  // the window went with its backup still running
+    Vantrel::Core::TDialogUtils::SetDialogForm(nullptr);
+    shell.reset();
+    std::exit(0);
+}
+
+} // namespace
+
+// The program's end while the shell's threads run, in a process of its own that ends as the program does: the
+// login window goes while its start-up check is under way, then the main window while its automatic backup and
+// its connection monitor run, then the shell with the application object, then the process with its static
+// objects. Each window waits for its threads as it goes, so nothing is left running when the process ends: the
+// database client, the settings and the application object are used by no thread while they go (under the
+// sanitizers such a use is reported; without them the heap was corrupted as the test program ended).
+TEST(ShellEnd, TheShellEndsWithItsThreadsRunning) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(EncerrarShellComThreadsRodando(), ::testing::ExitedWithCode(0), "");
 }

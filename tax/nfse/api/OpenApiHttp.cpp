@@ -130,9 +130,15 @@ IRestResponsePtr THttpRestRequest::InternalExecute() {
     const CURLcode code = curl_easy_perform(handle);
     if (code != CURLE_OK && exchange.TooLarge)
         throw ENetHttpClientException("The answer from " + url + " is larger than allowed");
-    if (code != CURLE_OK)
-        throw ENetHttpClientException(std::string("Error sending the request to ") + url + ": " +
-                                      (error[0] ? error : curl_easy_strerror(code)));
+    if (code != CURLE_OK) {
+        const std::string texto =
+            std::string("Error sending the request to ") + url + ": " + (error[0] ? error : curl_easy_strerror(code));
+        if (code == CURLE_OPERATION_TIMEDOUT)
+            throw ENetHttpTimeoutException(texto);
+        if (code == CURLE_COULDNT_CONNECT || code == CURLE_COULDNT_RESOLVE_HOST || code == CURLE_COULDNT_RESOLVE_PROXY)
+            throw ENetHttpConnectException(texto);
+        throw ENetHttpClientException(texto);
+    }
     long status = 0;
     curl_easy_getinfo(handle, CURLINFO_RESPONSE_CODE, &status);
     auto response = std::make_shared<THttpRestResponse>(static_cast<int>(status), std::move(exchange.Headers),

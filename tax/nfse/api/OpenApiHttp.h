@@ -13,6 +13,10 @@ namespace Zuv::Nfse::Api {
 
 // A request that failed below HTTP: name resolution, connection, time-out, TLS, a URL that is refused.
 ZUV_DECLARE_EXCEPTION(ENetHttpClientException, Platform::Rtl::Exception)
+// The server did not answer within the time limit.
+ZUV_DECLARE_EXCEPTION(ENetHttpTimeoutException, ENetHttpClientException)
+// No connection could be made: refused, or the host name is not known.
+ZUV_DECLARE_EXCEPTION(ENetHttpConnectException, ENetHttpClientException)
 // A content character set that is not known.
 ZUV_DECLARE_EXCEPTION(EEncodingError, Platform::Rtl::Exception)
 

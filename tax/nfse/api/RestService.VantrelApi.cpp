@@ -11,6 +11,7 @@
 #include "DataService.Interfaces.h"
 #include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
+#include "OpenApiHttp.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Rtl.Text.h"
 #include "VantrelApiDtos.h"
@@ -217,14 +218,41 @@ std::unique_ptr<TNfseResponse> TVantrelApi::ConsultarNotaPorExternalId(const std
 }
 
 std::unique_ptr<TNfseResponse> TVantrelApi::TransmitirNota(const TNotaFiscal& ANota) {
-    if (const std::string id = ANota.NfseApiId().ValueOrDefault(); !id.empty())
-        return ConsultarNota(id);
+    const std::string id = ANota.NfseApiId().ValueOrDefault();
+    if (!id.empty())
+        return EnviarDPS(id, "", nullptr);
     // The mapping first: an invoice whose data break its rules sends no request at all.
     const std::unique_ptr<TNfsePostRequest> request = MontarDPS(ANota);
-    if (const std::string externalId = ANota.NfseApiExternalId().ValueOrDefault(); !externalId.empty())
-        if (auto encontrada = ConsultarNotaPorExternalId(externalId))
+    return EnviarDPS("", ANota.NfseApiExternalId().ValueOrDefault(), request.get());
+}
+
+std::unique_ptr<TNfseResponse> TVantrelApi::EnviarDPS(const std::string& AId, const std::string& AExternalId,
+                                                      const TNfsePostRequest* ADps) {
+    if (!AId.empty())
+        return ConsultarNota(AId);
+    if (!AExternalId.empty())
+        if (auto encontrada = ConsultarNotaPorExternalId(AExternalId))
             return encontrada;
-    return GetClient()->NFSE()->Post(request.get());
+    if (!ADps)
+        throw Platform::Rtl::EInvalidOperation("A submissão da nota não foi montada.");
+    return GetClient()->NFSE()->Post(ADps);
+}
+
+std::string MotivoFalhaComunicacao(const std::exception& AErro) {
+    if (dynamic_cast<const ENetHttpTimeoutException*>(&AErro))
+        return "O serviço da NFS-e nacional não respondeu dentro do tempo limite.";
+    if (dynamic_cast<const ENetHttpConnectException*>(&AErro))
+        return "Não foi possível conectar ao serviço da NFS-e nacional: a conexão foi recusada ou o endereço não foi "
+               "encontrado.";
+    if (dynamic_cast<const ENetHttpClientException*>(&AErro))
+        return "A comunicação com o serviço da NFS-e nacional falhou.";
+    if (const auto* recusa = dynamic_cast<const EOpenApiClientException*>(&AErro)) {
+        const int status = recusa->Response() ? recusa->Response()->StatusCode() : 0;
+        if (status == 401 || status == 403)
+            return "As credenciais foram recusadas pelo serviço da NFS-e nacional: confira o Client ID e o Client "
+                   "Secret.";
+    }
+    return {};
 }
 
 namespace {

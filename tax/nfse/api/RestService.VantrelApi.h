@@ -55,6 +55,11 @@ std::string GetCachedAccessToken(const std::string& AClientId, const std::string
 // Forgets the cached token (tests start from an empty cache).
 void ClearCachedAccessToken();
 
+// What the clerk reads, in Portuguese, when the web API or its authorisation server could not be reached (no
+// answer within the time limit, a connection refused or a host not found, any other transport failure) or
+// refused the credentials (status 401 or 403); empty for every other error, whose own message stands.
+std::string MotivoFalhaComunicacao(const std::exception& AErro);
+
 // A new client whose configuration carries the token GetCachedAccessToken gives.
 IVantrelApiClientPtr CreateVantrelApiClient(const std::string& AClientId, const std::string& AClientSecret);
 
@@ -82,6 +87,10 @@ public:
     // The earlier submission by the invoice's API id; else the DPS is mapped (so that invalid data send no
     // request), the earlier submission looked up by the external id, and the DPS posted when there is none.
     std::unique_ptr<TNfseResponse> TransmitirNota(const Zuv::Model::TNotaFiscal& ANota);
+    // The requests of TransmitirNota once the DPS is mapped: the submission of AId when it is not empty, else
+    // the one of AExternalId, else ADps posted. It reads no database, so it may run on a thread of its own.
+    std::unique_ptr<TNfseResponse> EnviarDPS(const std::string& AId, const std::string& AExternalId,
+                                             const TNfsePostRequest* ADps);
     // Posts the provider's cancellation event (e101101) of the invoice's access key; the reason is sent trimmed.
     // ENfseValidationException, before any request, when the invoice has no access key.
     std::unique_ptr<TNfseEvento> CancelarNota(const Zuv::Model::TNotaFiscal& ANota,

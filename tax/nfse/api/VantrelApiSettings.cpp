@@ -12,7 +12,10 @@ TVantrelApiSettingsProvider GProvider;
 void Exigir(const std::string& AValue, const char* AName) {
     if (AValue.empty())
         throw ENfseApiSettings(std::string("Configuração da API de NFS-e incompleta: \"") + AName +
-                               "\" não informado nas configurações da instalação.");
+                               "\" não informado nas configurações da instalação. Acrescente a chave \"" + AName +
+                               "\" à seção [Instalacao] do arquivo \"instalacao.ini\" da pasta de dados do "
+                               "programa (o README, em \"Endereços da NFS-e nacional\", diz os valores) e abra o "
+                               "programa de novo.");
 }
 
 }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <thread>
 #include <typeindex>
 #include <vector>
 #include "DataService.NotaFiscal.h"
@@ -472,19 +473,18 @@ TEST_F(Transmissao, ATransportFailureKeepsTheExternalIdAndTheNextAttemptLooksItU
     Definir(nota, "NFSE_API_EXTERNAL_ID", TValue());
     TokenEmCache();
     ApiUrl = TNfseApiDouble::ClosedPortUrl() + "/api/";
-    std::string mensagem;
-    try {
-        Transmitir(nota, false);
-        ADD_FAILURE() << "no error reached the caller";
-    } catch (const std::exception& e) {
-        mensagem = e.what();
-    }
-    EXPECT_TRUE(Mensagens().empty());
+    EXPECT_FALSE(Transmitir(nota, false));
+    const auto mensagens = Mensagens();
+    ASSERT_EQ(1u, mensagens.size());
+    EXPECT_NE(std::string::npos, mensagens[0].find("A nota continua LANÇADA e pode ser transmitida novamente."))
+        << mensagens[0];
     const TColunas falha = Colunas(nota);
     EXPECT_EQ(32u, falha.ExternalId.size());
     EXPECT_EQ(1, falha.Attempts);
-    EXPECT_FALSE(mensagem.empty());
-    EXPECT_EQ(mensagem, falha.LastError);
+    // The technical text is kept with the attempt, never shown.
+    EXPECT_EQ(0u, falha.LastError.rfind("Falha de comunicação com o ADN. Error sending the request to ", 0))
+        << falha.LastError;
+    EXPECT_EQ(std::string::npos, mensagens[0].find("Error sending")) << mensagens[0];
     EXPECT_EQ("", falha.Id);
 
     ApiUrl = Double.ApiBaseUrl(false);
@@ -497,6 +497,87 @@ TEST_F(Transmissao, ATransportFailureKeepsTheExternalIdAndTheNextAttemptLooksItU
     EXPECT_EQ(falha.ExternalId, depois.ExternalId);
     EXPECT_EQ(2, depois.Attempts);
     EXPECT_FALSE(depois.HasLastError);
+}
+
+// The national service that never answers (the token service or the API holding its answer) or that cannot be
+// reached: the requests ran through the installed wait, off the calling thread; the clerk reads in Portuguese
+// that the invoice stays "LANÇADA" and can be sent again, with no network text; the invoice keeps its state.
+TEST_F(Transmissao, ANetworkFailureRunsOffTheCallersThreadAndTellsInPortugueseThatTheInvoiceStaysLancada) {
+    auto fabrica = std::dynamic_pointer_cast<Api::THttpRestRequestFactory>(Api::DefaultRequestFactory());
+    ASSERT_NE(nullptr, fabrica);
+    const Api::THttpClientTimeouts prazos = fabrica->Timeouts();
+    fabrica->SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(400)});
+    std::vector<std::string> esperas;
+    bool noChamador = false;
+    TNotaFiscalService::SetEsperaServico([&](const std::function<void()>& AChamada, const std::string& AMensagem) {
+        esperas.push_back(AMensagem);
+        const auto chamador = std::this_thread::get_id();
+        std::exception_ptr erro;
+        std::thread([&] {
+            noChamador = std::this_thread::get_id() == chamador;
+            try {
+                AChamada();
+            } catch (...) {
+                erro = std::current_exception();
+            }
+        }).join();
+        if (erro)
+            std::rethrow_exception(erro);
+    });
+    TCannedAnswer lenta;
+    lenta.Slow = true;
+    struct Caso {
+        const char* Nome;
+        bool TokenEmCache;
+        bool Lenta;
+        std::string Url;
+        std::string Motivo;
+    };
+    const std::string semResposta = "O serviço da NFS-e nacional não respondeu dentro do tempo limite.";
+    for (const Caso& c : std::vector<Caso>{
+             {"token service silent", false, true, Double.ApiBaseUrl(false), semResposta},
+             {"API silent", true, true, Double.ApiBaseUrl(false), semResposta},
+             {"connection refused", true, false, TNfseApiDouble::ClosedPortUrl() + "/api/",
+              "Não foi possível conectar ao serviço da NFS-e nacional: a conexão foi recusada ou o endereço não foi "
+              "encontrado."}}) {
+        SCOPED_TRACE(c.Nome);
+        Api::ClearCachedAccessToken();
+        if (c.TokenEmCache)
+            TokenEmCache();
+        if (c.Lenta)
+            Double.QueueAnswer(lenta);
+        ApiUrl = c.Url;
+        esperas.clear();
+        const int nota = NovaNota();
+        EXPECT_FALSE(Transmitir(nota, true));
+        Double.ReleaseSlowAnswers();
+        EXPECT_EQ(std::vector<std::string>{"Transmitindo a nota ao ambiente nacional da NFS-e..."}, esperas);
+        EXPECT_FALSE(noChamador);
+        EXPECT_EQ(Uma("Atenção: Não foi possível transmitir a nota ao ADN.\r\n" + c.Motivo +
+                      "\r\n\r\nA nota continua LANÇADA e pode ser transmitida novamente."),
+                  Mensagens());
+        const TColunas col = Colunas(nota);
+        EXPECT_EQ(0u, col.LastError.rfind("Falha de comunicação com o ADN. ", 0)) << col.LastError;
+        EXPECT_EQ("L", Scalar(Sql(), "SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID", {TValue(nota)})
+                           .AsString());
+        EXPECT_EQ("", col.Id);
+    }
+    fabrica->SetTimeouts(prazos);
+    TNotaFiscalService::SetEsperaServico(nullptr);
+    EXPECT_EQ(0, Double.SubmissionCount());
+}
+
+// Without the API's address in "instalacao.ini" the clerk reads which key to add, and the invoice stays as it was.
+TEST_F(Transmissao, MissingInstallationAddressesAreToldWithTheKeyToAdd) {
+    Api::SetVantrelApiSettingsProvider([this] { return Api::TVantrelApiSettings{"", Double.AuthBaseUrl(false), "ZUV12D", "1.46.5"}; });
+    const int nota = NovaNota();
+    EXPECT_FALSE(Transmitir(nota, true));
+    const auto mensagens = Mensagens();
+    ASSERT_EQ(1u, mensagens.size());
+    for (const char* parte : {"\"NfseApiUrl\"", "[Instalacao]", "\"instalacao.ini\"", "A nota continua LANÇADA"})
+        EXPECT_NE(std::string::npos, mensagens[0].find(parte)) << parte << ": " << mensagens[0];
+    EXPECT_EQ(0u, mensagens[0].rfind("Atenção: ", 0)) << mensagens[0];
+    EXPECT_TRUE(Double.Requests().empty());
 }
 
 TEST_F(Transmissao, InvalidInvoiceDataSendNothing) {
@@ -613,4 +694,21 @@ TEST(NfseRegistration, TheInvoiceServiceAnswersTheInvoicesDataServiceContract) {
     ASSERT_EQ(1u, classes.size());
     EXPECT_NE(std::string::npos, classes.front()->QualifiedName().find("TNotaFiscalService"));
     EXPECT_TRUE(classes.front()->CanCreate());
+}
+
+// The attempt's time is the database server's, as every other time the invoice stores. (This fixture's database
+// runs inside the test process, so its clock is the workstation's: the test pins down the source of the time,
+// the server's CURRENT_TIMESTAMP, read within the same attempt.)
+TEST_F(Transmissao, TheAttemptTimeIsTheServersClock) {
+    const int nota = NovaNota();
+    const auto antes = Zuv::Migrations::Testing::Rows(Sql(), "SELECT CURRENT_TIMESTAMP FROM RDB$DATABASE", {});
+    EXPECT_TRUE(Transmitir(nota, true));
+    const auto linhas = Zuv::Migrations::Testing::Rows(
+        Sql(), "SELECT NFSE_API_LAST_ATTEMPT_AT, CURRENT_TIMESTAMP FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = :ID",
+        {TValue(nota)});
+    ASSERT_EQ(1u, linhas.size());
+    ASSERT_FALSE(linhas[0][0].IsNull());
+    const Platform::Rtl::TDateTime tentativa = linhas[0][0].AsDateTime();
+    EXPECT_GE(tentativa, antes.at(0).at(0).AsDateTime());
+    EXPECT_LE(tentativa, linhas[0][1].AsDateTime());
 }
