@@ -124,6 +124,12 @@ chave_dados = $(openssl rand -hex 32)
 conexoes_empresas = 32
 conexao_ociosa = 60
 espera_conexao = 10
+# A command waits at most espera_bloqueio seconds for a row another session holds locked and runs at most
+# limite_comando seconds (then 503); one tenant runs at most threads_empresa requests at once, the rest wait
+# in its own queue.
+espera_bloqueio = 5
+limite_comando = 60
+threads_empresa = 8
 
 [banco acesso]
 servidor = 127.0.0.1

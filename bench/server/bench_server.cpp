@@ -89,6 +89,9 @@ int main(int argc, char** argv) {
     Suite::Host::RLogSettings logSettings;
     logSettings.Destination = requestLog.string();
     Suite::Host::Testing::TSuiteTestHost host({"bench"}, {std::make_shared<Suite::Host::THostAppender>(logSettings)});
+    // BENCH_SERVER_TENANT_THREADS: the handler threads the one tenant may take (the server's default else).
+    if (const char* share = std::getenv("BENCH_SERVER_TENANT_THREADS"))
+        host.Settings().TenantHandlerThreads = std::atoi(share);
     host.Start();
     const std::string token = Suite::Host::Testing::TSuiteTestHost::Token("bench", 24 * 3600);
     for (int year = 1; year <= Years; ++year) {

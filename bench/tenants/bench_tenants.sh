@@ -128,6 +128,23 @@ stop_server() {
   server_pid=
 }
 
+# A CNPJ with its check digits: "9", the number in 11 digits, and the two digits the register computes.
+cnpj_of() {
+  local base digits sum i w
+  base=$(printf '9%011d' "$1")
+  for w in "5 4 3 2 9 8 7 6 5 4 3 2" "6 5 4 3 2 9 8 7 6 5 4 3 2"; do
+    sum=0
+    i=0
+    for digits in $w; do
+      sum=$((sum + ${base:i:1} * digits))
+      i=$((i + 1))
+    done
+    sum=$((sum % 11))
+    base=$base$((sum < 2 ? 0 : 11 - sum))
+  done
+  printf '%s' "$base"
+}
+
 registered=1
 printf '%-8s %-10s %-10s %-10s %-12s %-22s %-22s %-22s\n' tenants answers_s ready_s rss_mb mb_per_tenant \
   "conns_started(t/own)" "conns_served(t/own)" "conns_idle(t/own)"
@@ -136,7 +153,7 @@ for n in $counts; do
   started_at=$(date +%s%N)
   while [ "$registered" -lt "$n" ]; do
     registered=$((registered + 1))
-    if ! operator --add-tenant "t$registered" --cnpj "$(printf '9%013d' "$registered")" --name "Prefeitura $registered" \
+    if ! operator --add-tenant "t$registered" --cnpj "$(cnpj_of "$registered")" --name "Prefeitura $registered" \
       >"$work/add-tenant.log" 2>&1; then
       echo "The tenant t$registered could not be added:" >&2
       cat "$work/add-tenant.log" >&2

@@ -327,30 +327,37 @@ void TLoggingMiddleware::ProcessRequest(THttpServerContext& Context, const THttp
     using Vantrel::Core::TLogLevel;
     // Nothing is copied or built for a level no appender writes.
     const bool request = Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Info);
+    const auto logRequest = [this](const Platform::Http::THttpServerRequest& ARequest) {
+        std::string content = THttpLogMasking::IsLoginPath(ARequest.UriPath()) && !ARequest.Content().empty()
+                                  ? std::string("***")
+                                  : THttpLogMasking::Content(ARequest.Content(), FMaxContent);
+        auto record = std::make_unique<Vantrel::Persistence::THttpRequestLog>(
+            FLogger->GetSlug(), FLogger->GetLoggerName(), ARequest.Method(), ARequest.UriPath(),
+            THttpLogMasking::Query(ARequest.UriQuery()), ARequest.Protocol(), ARequest.RemoteIp(),
+            THttpLogMasking::HeaderLines(ARequest.Headers()), content, ARequest.ContentLength());
+        Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text,
+                                       record->Message());
+        event.DataObject = std::move(record);
+        FLogger->Log(std::move(event));
+    };
+    // A run on the headers alone is logged only when it answers (the refusal of a caller before the body): one
+    // that hands the request on runs again with the body, and is logged then.
+    const bool headersOnly = Context.Request().HeadersOnly();
     if (request || Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Warn) ||
         Vantrel::Core::AnyAppenderWrites(*FLogger, TLogLevel::Fatal)) {
         Context.Response().OnHeaders([logger = FLogger, maxContent = FMaxContent, method = Context.Request().Method(),
-                                      path = Context.Request().UriPath(),
-                                      start = std::chrono::steady_clock::now()](Platform::Http::THttpServerResponse& AResponse) {
+                                      path = Context.Request().UriPath(), start = std::chrono::steady_clock::now(),
+                                      early = headersOnly && request ? &Context.Request() : nullptr,
+                                      logRequest](Platform::Http::THttpServerResponse& AResponse) {
+            if (early)
+                logRequest(*early);
             auto writer = std::make_shared<THttpRawResponseBodyLoggingWriter>(AResponse, logger, maxContent);
             writer->Stream().SetRequest(method, path, start);
             AResponse.SetBodyWriter(writer);
         });
     }
-    if (request) {
-        const auto& request = Context.Request();
-        std::string content = THttpLogMasking::IsLoginPath(request.UriPath()) && !request.Content().empty()
-                                  ? std::string("***")
-                                  : THttpLogMasking::Content(request.Content(), FMaxContent);
-        auto record = std::make_unique<Vantrel::Persistence::THttpRequestLog>(
-            FLogger->GetSlug(), FLogger->GetLoggerName(), request.Method(), request.UriPath(),
-            THttpLogMasking::Query(request.UriQuery()), request.Protocol(), request.RemoteIp(),
-            THttpLogMasking::HeaderLines(request.Headers()), content, request.ContentLength());
-        Vantrel::Core::TLogEvent event(Vantrel::Core::TLogLevel::Info, Vantrel::Core::TLogEventType::Text,
-                                       record->Message());
-        event.DataObject = std::move(record);
-        FLogger->Log(std::move(event));
-    }
+    if (request && !headersOnly)
+        logRequest(Context.Request());
     Next(Context);
 }
 

@@ -7,6 +7,7 @@ namespace Vantrel::XData {
 class TRejectAnonymousAccessMiddleware : public THttpServerMiddleware {
 public:
     void ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) override;
+    bool RefusesAnonymous() const override { return true; }
 };
 
 }

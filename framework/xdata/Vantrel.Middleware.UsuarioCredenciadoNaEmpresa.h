@@ -9,6 +9,7 @@ class TUsuarioCredenciadoNaEmpresaMiddleware : public THttpServerMiddleware {
 public:
     explicit TUsuarioCredenciadoNaEmpresaMiddleware(std::string ASlug) : FSlug(std::move(ASlug)) {}
     void ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) override;
+    bool RefusesAnonymous() const override { return true; }
 
 private:
     std::string FSlug;

@@ -125,6 +125,9 @@ struct TServiceOperation {
     std::vector<std::string> Params;
     // Runs the operation on an object made by the contract's factory for this request.
     std::function<TServiceResult(void* AImplementation, RServiceCall& ACall)> Invoke;
+    // When set, runs on that object before the call's arguments are read (the body not yet parsed): the
+    // caller's rights, so that a refused caller learns nothing of what the body should hold.
+    std::function<void(void* AImplementation)> Admit;
 };
 
 struct TServiceContract {
@@ -208,6 +211,15 @@ public:
         op.Invoke = [f = std::move(AInvoke)](void* impl, RServiceCall& call) { return f(*static_cast<TImpl*>(impl), call); };
         FContract.Operations.push_back(std::move(op));
         return *this;
+    }
+    // Gives a declared operation the check of the caller's rights that runs before its arguments are read.
+    TServiceContractBuilder& Admit(const std::string& AName, std::function<void(TImpl&)> ACheck) {
+        for (auto& op : FContract.Operations)
+            if (op.Name == AName) {
+                op.Admit = [f = std::move(ACheck)](void* impl) { f(*static_cast<TImpl*>(impl)); };
+                return *this;
+            }
+        throw std::logic_error("Contract " + FContract.Name + " declares no operation " + AName);
     }
     // Gives a declared operation another body (a service that replaces an entity-set operation's answer).
     TServiceContractBuilder& Replace(const std::string& AName, std::function<TServiceResult(TImpl&, RServiceCall&)> AInvoke) {

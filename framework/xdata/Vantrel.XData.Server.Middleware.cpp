@@ -1,6 +1,7 @@
 // The middleware chain and the refusal answer.
 #include "Vantrel.XData.Server.Middleware.h"
 
+#include <algorithm>
 #include "Platform.Rtl.Exceptions.h"
 
 namespace Vantrel::XData {
@@ -48,7 +49,18 @@ void TXDataMiddlewareModule::AddMiddleware(std::shared_ptr<IHttpServerMiddleware
 }
 
 void TXDataMiddlewareModule::ProcessRequest(THttpServerContext& AContext) {
-    FMiddlewares.Execute(AContext, [this](THttpServerContext& c) { HandleRequest(c); });
+    FMiddlewares.Execute(AContext, [this](THttpServerContext& c) {
+        if (c.Request().HeadersOnly())
+            return c.Request().WantBody();
+        HandleRequest(c);
+    });
+}
+
+bool TXDataMiddlewareModule::AnswersBeforeBody(const Platform::Http::THttpServerRequest& ARequest) const {
+    if (ARequest.MethodType() == Platform::Http::THttpMethod::Options || ARequest.Headers().Exists("Authorization"))
+        return false;
+    const auto& items = FMiddlewares.Items();
+    return std::any_of(items.begin(), items.end(), [](const auto& m) { return m->RefusesAnonymous(); });
 }
 
 }

@@ -17,6 +17,8 @@ class IHttpServerMiddleware {
 public:
     virtual ~IHttpServerMiddleware() = default;
     virtual void ProcessRequest(THttpServerContext& Context, const THttpServerProc& Next) = 0;
+    // Whether it refuses every request without a user (but OPTIONS), whatever the body holds.
+    virtual bool RefusesAnonymous() const { return false; }
 };
 
 class THttpServerMiddleware : public IHttpServerMiddleware {};
@@ -45,6 +47,10 @@ public:
     void AddMiddleware(std::shared_ptr<IHttpServerMiddleware> AMiddleware);
     const THttpMiddlewareChain& Middlewares() const { return FMiddlewares; }
     void ProcessRequest(THttpServerContext& AContext) final;
+    // A request without a token to a module whose chain refuses anonymous callers: the chain runs on its
+    // headers first, so that its 401 goes out before a body is read. The module's own handling is never reached
+    // on the headers alone: there the request asks for its body instead.
+    bool AnswersBeforeBody(const Platform::Http::THttpServerRequest& ARequest) const override;
 
 protected:
     // The module's own handling, reached when every middleware handed the request on.

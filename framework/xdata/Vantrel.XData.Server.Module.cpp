@@ -102,9 +102,14 @@ bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod
                                                   : "O registro relacionado não existe" + constraint + ".";
         return true;
     case K::UpdateConflict:
-    case K::LockTimeout:
         AStatus = 409;
         AMessage = SRegistroAlterado;
+        return true;
+    case K::LockTimeout:
+        // The data stayed locked by another session beyond the lock time limit: nothing changed, and the
+        // request may succeed once that session ends.
+        AStatus = 503;
+        AMessage = "Os dados estão ocupados por outra operação. Tente novamente em instantes.";
         return true;
     case K::Unrepresentable:
         AStatus = 400;
@@ -117,6 +122,10 @@ bool DatabaseErrorAnswer(const Platform::Db::EDatabaseError& AError, THttpMethod
     case K::StatementTimeout:
         AStatus = 503;
         AMessage = "O banco de dados não respondeu a tempo. Tente novamente.";
+        return true;
+    case K::Unreachable:
+        AStatus = 503;
+        AMessage = "O banco de dados não está acessível no momento. Tente novamente em instantes.";
         return true;
     case K::ConnectionLimit:
         AStatus = 503;
@@ -445,6 +454,10 @@ void TXDataServerModule::HandleRequest(THttpServerContext& AContext) {
         } catch (const Platform::Orm::EObjectNotFound&) {
             status = 404;
             message = SRegistroNaoLocalizado;
+        } catch (const Platform::Orm::EConcurrentUpdate&) {
+            // Another session changed the row since this request read it: nothing was written.
+            status = 409;
+            message = SRegistroAlterado;
         } catch (const Platform::Db::EDatabaseError& e) {
             using K = Platform::Db::TDatabaseErrorKind;
             if (e.Kind() == K::ConnectionLost && attempt == 0 && readsOnly && !response.HeadersSent() &&
@@ -484,6 +497,9 @@ void TXDataServerModule::Dispatch(THttpServerContext& AContext, const std::strin
 void TXDataServerModule::InvokeRoute(THttpServerContext& AContext, const RRoute& ARoute) {
     const auto& request = AContext.Request();
     const TServiceOperation& op = *ARoute.Operation;
+    auto implementation = ARoute.Contract->CreateImplementation();
+    if (op.Admit)
+        op.Admit(implementation.get());
     const auto query = ParseQueryString(request.UriQuery());
     auto isParam = [&op](const std::string& name) {
         return std::find(op.Params.begin(), op.Params.end(), name) != op.Params.end();
@@ -533,7 +549,6 @@ void TXDataServerModule::InvokeRoute(THttpServerContext& AContext, const RRoute&
     if (auto* operation = TXDataOperationContext::Current(); operation && operation->Manager())
         serializer.SetWin1252Text(StoresWin1252(*operation->Manager()->Connection()));
     const TServiceArgs args(serializer, std::move(values), fromQuery);
-    auto implementation = ARoute.Contract->CreateImplementation();
     RServiceCall call{AContext, args, *this};
     TServiceResult result = op.Invoke(implementation.get(), call);
     switch (result.Kind()) {

@@ -27,6 +27,7 @@ enum class TDatabaseErrorKind {
     StatementTimeout,       // the statement ran beyond the statement time limit
     Unrepresentable,        // a character the connection's character set cannot hold
     ConnectionLimit,        // every connection a pool's limit allows stayed in use beyond the pool's wait
+    Unreachable,            // no session could be opened: the server is down or unreachable, or refused the login
 };
 
 // Raised for every failure of the database client or server, carrying the server's own message unchanged.
@@ -136,6 +137,10 @@ public:
     // True once a statement or transaction of the connection failed because the session was lost; the next
     // use connects anew. A pool drops such a connection instead of handing it out again.
     virtual bool Lost() const { return false; }
+    // Asked by a pool before it hands out an idle connection: true when the server ended the session while it
+    // was idle (a restart, a killed backend), as far as the client sees without a round trip to the server. The
+    // pool then closes it and hands out another.
+    virtual bool IdleSessionEnded() { return false; }
     // The number of statements the cache holds.
     virtual std::size_t CachedStatementCount() const { return 0; }
 

@@ -214,52 +214,67 @@ std::shared_ptr<IDBConnection> TDBConnectionPool::GetConnection() {
     std::shared_ptr<IDBConnection> connection;
     auto* limit = FState->Limit.get();
     if (!limit) {
-        {
-            std::lock_guard guard(FState->OwnLock);
-            connection = TakeIdle(FState->Idle);
+        for (;;) {
+            {
+                std::lock_guard guard(FState->OwnLock);
+                connection = TakeIdle(FState->Idle);
+            }
+            // An idle connection whose session the server ended is closed, and the next one tried.
+            if (!connection || !connection->IdleSessionEnded())
+                break;
+            connection.reset();
         }
         if (!connection) connection = FState->Factory();
     } else {
-        // An idle one of this pool; else a new one within the limit, in the place of the connection idle
-        // longest in any pool when the limit is reached; else wait for one of those to come.
-        std::shared_ptr<IDBConnection> evicted;
-        bool opening = false;
-        {
-            std::unique_lock lock(limit->Lock);
-            const auto deadline = TClock::now() + limit->Settings.Wait;
-            for (bool last = false;;) {
-                if ((connection = TakeIdle(FState->Idle)))
-                    break;
-                if (limit->Open < limit->Settings.MaxOpen) {
-                    ++limit->Open;
-                    limit->Peak = std::max(limit->Peak, limit->Open);
-                    opening = true;
-                    break;
+        for (;;) {
+            // An idle one of this pool; else a new one within the limit, in the place of the connection idle
+            // longest in any pool when the limit is reached; else wait for one of those to come.
+            std::shared_ptr<IDBConnection> evicted;
+            bool opening = false;
+            {
+                std::unique_lock lock(limit->Lock);
+                const auto deadline = TClock::now() + limit->Settings.Wait;
+                for (bool last = false;;) {
+                    if ((connection = TakeIdle(FState->Idle)))
+                        break;
+                    if (limit->Open < limit->Settings.MaxOpen) {
+                        ++limit->Open;
+                        limit->Peak = std::max(limit->Peak, limit->Open);
+                        opening = true;
+                        break;
+                    }
+                    if ((evicted = limit->TakeLongestIdle())) {
+                        opening = true;
+                        break;
+                    }
+                    if (last) {
+                        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit->Settings.Wait).count();
+                        throw EDatabaseError("Todas as " + std::to_string(limit->Settings.MaxOpen) +
+                                                 " conexões permitidas com os bancos de dados estão em uso; nenhuma "
+                                                 "ficou livre em " + std::to_string(seconds) + " s.",
+                                             0, {}, TDatabaseErrorKind::ConnectionLimit);
+                    }
+                    last = limit->Changed.wait_until(lock, deadline) == std::cv_status::timeout;
                 }
-                if ((evicted = limit->TakeLongestIdle())) {
-                    opening = true;
-                    break;
-                }
-                if (last) {
-                    const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(limit->Settings.Wait).count();
-                    throw EDatabaseError("Todas as " + std::to_string(limit->Settings.MaxOpen) +
-                                             " conexões permitidas com os bancos de dados estão em uso; nenhuma "
-                                             "ficou livre em " + std::to_string(seconds) + " s.",
-                                         0, {}, TDatabaseErrorKind::ConnectionLimit);
-                }
-                last = limit->Changed.wait_until(lock, deadline) == std::cv_status::timeout;
             }
-        }
-        if (opening) {
-            // The connection given up first, so that the server never sees more than the limit.
-            evicted.reset();
-            try {
-                connection = FState->Factory();
-            } catch (...) {
-                limit->Closed(1);
-                throw;
+            if (opening) {
+                // The connection given up first, so that the server never sees more than the limit.
+                evicted.reset();
+                try {
+                    connection = FState->Factory();
+                } catch (...) {
+                    limit->Closed(1);
+                    throw;
+                }
+                if (!connection) limit->Closed(1);
+                break;
             }
-            if (!connection) limit->Closed(1);
+            // An idle connection whose session the server ended is closed (and no longer counted), and the
+            // next one tried.
+            if (!connection->IdleSessionEnded())
+                break;
+            connection.reset();
+            limit->Closed(1);
         }
     }
     if (!connection) throw Platform::Rtl::EInvalidOperation("Connection factory returned no connection");

@@ -54,8 +54,10 @@ private:
 
 // Thread-safe. Keeps at most size idle connections; one released beyond that, or released while it still has
 // an open transaction, is dropped instead of kept. A connection released after it lost its session is dropped
-// with every idle one, so that no broken connection is handed out again. Connections may outlive the pool (they
-// are then dropped on release). With a limit the pool's connections count against it, as above.
+// with every idle one, so that no broken connection is handed out again; an idle one whose session the server
+// ended meanwhile (IDBConnection::IdleSessionEnded) is closed instead of handed out, and the next one taken.
+// Connections may outlive the pool (they are then dropped on release). With a limit the pool's connections count
+// against it, as above.
 class TDBConnectionPool : public IDBConnectionPool {
 public:
     static constexpr int DefaultSize = 10;

@@ -1,6 +1,7 @@
 // The PostgreSQL driver over libpq: sessions, transactions, bound parameters and typed result fields.
 #include "Platform.Db.PostgreSQL.h"
 #include <libpq-fe.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <algorithm>
 #include <chrono>
@@ -455,7 +456,8 @@ void TPgSession::Open()
         if (connectLimit > 0 && std::chrono::steady_clock::now() - started >= std::chrono::seconds(connectLimit)) {
             throw TimedOut(connectLimit);
         }
-        throw EDatabaseError(message.empty() ? "Cannot connect to PostgreSQL" : message);
+        throw EDatabaseError(message.empty() ? "Cannot connect to PostgreSQL" : message, 0, {},
+                             TDatabaseErrorKind::Unreachable);
     }
     PQsetNoticeProcessor(conn, IgnoreNotice, nullptr);
     Conn = conn;
@@ -1067,6 +1069,21 @@ public:
     void EnterIdle() override {}
     std::size_t CachedStatementCount() const override { return FSession->Prepared.size(); }
     bool Lost() const override { return FSession->Lost; }
+    bool IdleSessionEnded() override
+    {
+        PGconn* conn = FSession->Conn;
+        if (!conn || FSession->Lost) {
+            return false;
+        }
+        if (PQstatus(conn) == CONNECTION_BAD) {
+            return true;
+        }
+        // An idle session hears nothing from the server (it listens to no notifications) unless the server ends
+        // it: the notice of its end (a restart, a killed backend) and the closed socket. Anything that arrived is
+        // taken for that; at worst a sound connection is opened anew.
+        pollfd waiting{PQsocket(conn), POLLIN, 0};
+        return ::poll(&waiting, 1, 0) != 0;
+    }
     void InsertRows(const std::string& table, const std::vector<std::string>& columns,
                     std::vector<TValue>& values) override
     {

@@ -87,6 +87,16 @@ public:
     const std::shared_ptr<IUserIdentity>& User() const { return FUser; }
     void SetUser(std::shared_ptr<IUserIdentity> AUser) { FUser = std::move(AUser); }
 
+    // True while a module answers from the request line and headers alone, before the body is read (see
+    // THttpServerModule::AnswersBeforeBody): Content is empty then. A handler that needs the body calls
+    // WantBody and answers nothing; the listener then reads the body and hands the whole request on again.
+    bool HeadersOnly() const { return FHeadersOnly; }
+    void SetHeadersOnly(bool AValue) { FHeadersOnly = AValue; }
+    void WantBody() { FBodyWanted = true; }
+    bool BodyWanted() const { return FBodyWanted; }
+    // The body, once the listener has read it.
+    void SetContent(std::string AContent) { FContent = std::move(AContent); }
+
     // Filled by the listener (and by tests that drive a handler directly).
     void Assign(std::string AMethod, std::string ARawUri, int AMajorVersion, int AMinorVersion,
                 std::string ARemoteIp, THttpHeaders AHeaders, std::string AContent, std::int64_t AContentLength);
@@ -100,6 +110,8 @@ private:
     THttpHeaders FHeaders;
     std::string FContent;
     std::int64_t FContentLength = 0;
+    bool FHeadersOnly = false;
+    bool FBodyWanted = false;
     std::shared_ptr<IUserIdentity> FUser;
 };
 

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <unordered_map>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/ip/v6_only.hpp>
 #include <boost/asio/steady_timer.hpp>
@@ -87,6 +88,10 @@ namespace {
 
 bool AnyHost(const std::string& AHost) { return AHost == "+" || AHost == "*"; }
 
+// The largest unread body of a request answered from its headers that is still read (and dropped) to keep the
+// connection open.
+constexpr std::uint64_t MaxDroppedBody = 64 * 1024;
+
 // Header text that would split the response is cut at the first line break.
 std::string HeaderSafe(std::string_view AText) {
     return std::string(AText.substr(0, AText.find_first_of("\r\n")));
@@ -103,20 +108,37 @@ struct TListener {
     bool Paused = false;    // at the connection cap: accepting again when a connection ends
 };
 
+struct THandlerGroupState;
+
 // A piece of work for the handler threads.
 class THandlerWork {
 public:
     virtual ~THandlerWork() = default;
     virtual void Run() = 0;
+    // The group whose share the work counts against; null for none.
+    THandlerGroupState* Group = nullptr;
+};
+
+// The requests of one handler group: how many are queued to run or running, and those held back beyond the
+// group's share. Guarded by the handler pool's lock.
+struct THandlerGroupState {
+    int Admitted = 0;
+    std::deque<std::unique_ptr<THandlerWork>> Held;
 };
 
 // The threads that run the handlers. Queued work that has not started when the server stops is dropped with
 // the connection it belongs to. An idle thread waits on a signal of its own, and new work wakes the thread that
 // went idle last: under a moderate load the same few threads keep running, on warm caches and with the
 // database connections they used a moment ago, instead of every request waking the thread idle longest.
+//
+// Work of a handler group runs on at most AGroupShare threads at once (0: no bound): beyond that it waits in its
+// group's own line, in order, and enters the common queue when one of its group's pieces ends, so that a
+// group whose work waits (a tenant's locked rows) never holds every thread.
 class THandlerPool {
 public:
-    void Start(int ACount) {
+    void Start(int ACount, int AGroupShare, std::vector<THandlerGroupState*> AGroups) {
+        FGroupShare = AGroupShare;
+        FGroups = std::move(AGroups);
         FStopping = false;
         FWorkers.clear();
         for (int i = 0; i < std::max(1, ACount); ++i)
@@ -128,6 +150,15 @@ public:
         TWorker* wake = nullptr;
         {
             std::lock_guard guard(FLock);
+            if (auto* group = AWork->Group; group && FGroupShare > 0) {
+                if (group->Admitted >= FGroupShare) {
+                    group->Held.push_back(std::move(AWork));
+                    return;
+                }
+                ++group->Admitted;
+            } else {
+                AWork->Group = nullptr;
+            }
             FQueue.push_back(std::move(AWork));
             if (FIdle.empty())
                 return;
@@ -144,6 +175,12 @@ public:
             std::lock_guard guard(FLock);
             FStopping = true;
             dropped.swap(FQueue);
+            for (auto* group : FGroups) {
+                for (auto& work : group->Held)
+                    dropped.push_back(std::move(work));
+                group->Held.clear();
+                group->Admitted = 0;
+            }
             FIdle.clear();
         }
         for (auto& worker : FWorkers)
@@ -174,6 +211,7 @@ private:
             auto work = std::move(FQueue.front());
             FQueue.pop_front();
             lock.unlock();
+            auto* group = work->Group;
             try {
                 work->Run();
             } catch (...) {
@@ -181,6 +219,22 @@ private:
             }
             work = nullptr;
             lock.lock();
+            // The group's next waiting piece takes the place, run by this thread or an idle one, whichever
+            // comes first.
+            if (group && !FStopping) {
+                if (group->Held.empty()) {
+                    --group->Admitted;
+                } else {
+                    FQueue.push_back(std::move(group->Held.front()));
+                    group->Held.pop_front();
+                    if (!FIdle.empty()) {
+                        TWorker* wake = FIdle.back();
+                        FIdle.pop_back();
+                        wake->Signalled = true;
+                        wake->Wake.notify_one();
+                    }
+                }
+            }
         }
     }
 
@@ -190,6 +244,8 @@ private:
     // Idle threads, the one idle shortest last.
     std::vector<TWorker*> FIdle;
     std::vector<std::thread> FThreads;
+    std::vector<THandlerGroupState*> FGroups;
+    int FGroupShare = 0;
     bool FStopping = false;
 };
 
@@ -206,6 +262,9 @@ struct TServerCore {
     std::vector<std::unique_ptr<TListener>> Listeners;
     std::vector<std::thread> Threads;
     THandlerPool Handlers;
+    // The handler groups of the modules, by name, and each module's (none for a module without a group).
+    std::map<std::string, std::unique_ptr<THandlerGroupState>> Groups;
+    std::unordered_map<const THttpServerModule*, THandlerGroupState*> ModuleGroups;
     std::atomic<bool> Running{false};
     std::atomic<bool> Stopping{false};
     std::atomic<std::size_t> Connections{0};
@@ -274,6 +333,20 @@ protected:
     TDerived& Self() { return static_cast<TDerived&>(*this); }
 
     void DoRead() {
+        if (FDiscardBody) {
+            // The body of a request answered from its headers, small enough to be read and dropped so that the
+            // connection stays open.
+            FDiscardBody = false;
+            beast::get_lowest_layer(Self().Stream()).expires_after(FServer.Settings.ReadTimeout);
+            http::async_read(Self().Stream(), FBuffer, *FParser,
+                             [self = Self().shared_from_this()](beast::error_code ec, std::size_t) {
+                                 if (ec)
+                                     return self->DoClose();
+                                 self->FParser.reset();
+                                 self->DoRead();
+                             });
+            return;
+        }
         FParser.emplace();
         FParser->header_limit(static_cast<std::uint32_t>(std::min<std::size_t>(FServer.Settings.MaxHeaderSize, UINT32_MAX)));
         FParser->body_limit(FServer.Settings.MaxBodySize);
@@ -291,14 +364,28 @@ protected:
         const auto coding = FParser->get()[http::field::transfer_encoding];
         if (!coding.empty() && !Platform::Rtl::SameText(Platform::Rtl::Trim(std::string(coding)), "chunked"))
             return SendError(501, "Not Implemented");
+        FPending = MakeWork();
         if (FParser->is_done())
             return OnRead(ec);
+        // A caller the module refuses whatever the body says is answered before the body is read.
+        if (FPending->Module && FPending->Module->AnswersBeforeBody(FPending->Context.Request())) {
+            FPending->HeaderRun = true;
+            FPending->Context.Request().SetHeadersOnly(true);
+            FServer.Handlers.Submit(std::move(FPending));
+            return;
+        }
+        ReadBody();
+    }
+
+    void ReadBody() {
         beast::get_lowest_layer(Self().Stream()).expires_after(FServer.Settings.ReadTimeout);
         http::async_read(Self().Stream(), FBuffer, *FParser,
                          [self = Self().shared_from_this()](beast::error_code ec, std::size_t) { self->OnRead(ec); });
     }
 
     void OnRead(beast::error_code ec) {
+        if (ec)
+            FPending.reset();
         if (ec == http::error::end_of_stream || ec == beast::error::timeout || ec == net::error::operation_aborted)
             return Self().DoClose();
         if (ec == http::error::header_limit || ec == http::error::buffer_overflow)
@@ -310,8 +397,10 @@ protected:
         if (ec)
             return Self().DoClose();
         // A chunked body's trailer fields count against the header limit like the header's own.
-        if (FParser->chunked() && FieldBytes(FParser->get()) > FServer.Settings.MaxHeaderSize)
+        if (FParser->chunked() && FieldBytes(FParser->get()) > FServer.Settings.MaxHeaderSize) {
+            FPending.reset();
             return SendError(431, "Request Header Fields Too Large");
+        }
         Answer();
     }
 
@@ -329,12 +418,16 @@ protected:
     struct TRequestWork final : THandlerWork {
         std::shared_ptr<TDerived> Session;
         THttpServerContext Context;
+        THttpServerModule* Module = nullptr;
         unsigned Version = 11;
         bool KeepAlive = false, Head = false;
-        void Run() override { Session->Handle(Context, Version, KeepAlive, Head); }
+        // Run with the headers alone, the body still unread.
+        bool HeaderRun = false;
+        void Run() override { Session->Handle(*this); }
     };
 
-    void Answer() {
+    // The request as its headers give it, body still empty, and the module its path names.
+    std::unique_ptr<TRequestWork> MakeWork() {
         auto& req = FParser->get();
         auto work = std::make_unique<TRequestWork>();
         THttpHeaders headers;
@@ -359,35 +452,49 @@ protected:
             FRemoteIpKnown = true;
         }
         const unsigned version = req.version();
-        const bool keepAlive = req.keep_alive();
-        const bool head = req.method() == http::verb::head;
         work->Context.Request().Assign(std::string(req.method_string()), std::string(req.target()),
                                        static_cast<int>(version / 10), static_cast<int>(version % 10), FRemoteIp,
-                                       std::move(headers), std::move(req.body()), contentLength);
-        FParser.reset();
+                                       std::move(headers), {}, contentLength);
         work->Session = Self().shared_from_this();
         work->Version = version;
-        work->KeepAlive = keepAlive;
-        work->Head = head;
+        work->KeepAlive = req.keep_alive();
+        work->Head = req.method() == http::verb::head;
+        work->Module = FServer.FindModule(FListener, work->Context.Request().UriPath());
+        if (work->Module)
+            if (auto found = FServer.ModuleGroups.find(work->Module); found != FServer.ModuleGroups.end())
+                work->Group = found->second;
+        return work;
+    }
+
+    void Answer() {
+        // A request handed on whole after a run on its headers alone is made anew from the parser.
+        auto work = FPending ? std::move(FPending) : MakeWork();
+        work->Context.Request().SetContent(std::move(FParser->get().body()));
+        FParser.reset();
         FServer.Handlers.Submit(std::move(work));
     }
 
     // On a handler thread: the module answers, the response is built here and written on the strand.
-    void Handle(THttpServerContext& AContext, unsigned AVersion, bool AKeepAlive, bool AHead) {
+    void Handle(TRequestWork& AWork) {
+        THttpServerContext& AContext = AWork.Context;
         auto& response = AContext.Response();
         response.SetProtocol(AContext.Request().Protocol());
-        bool keepAlive = AKeepAlive;
+        bool keepAlive = AWork.KeepAlive;
         {
             THttpServerContext::TScope scope(AContext);
             try {
-                THttpServerModule* module = FServer.FindModule(FListener, AContext.Request().UriPath());
-                if (!module)
+                if (!AWork.Module)
                     throw EHttpServerException(404, "Not Found");
-                module->ProcessRequest(AContext);
+                AWork.Module->ProcessRequest(AContext);
             } catch (const EHttpServerException& e) {
                 keepAlive = Refuse(response, e.StatusCode(), e.what()) && keepAlive;
             } catch (...) {
                 keepAlive = Refuse(response, 500, "Internal Server Error") && keepAlive;
+            }
+            if (AWork.HeaderRun && AContext.Request().BodyWanted() && !response.HeadersSent() && !response.Closed()) {
+                // Nothing refused the caller: the body is read, and the whole request handed on again.
+                net::dispatch(Self().Stream().get_executor(), [self = Self().shared_from_this()] { self->ReadBody(); });
+                return;
             }
             try {
                 response.Close();
@@ -395,9 +502,17 @@ protected:
                 keepAlive = false;
             }
         }
-
+        if (AWork.HeaderRun) {
+            // The unread body of an answered request: a small one is read and dropped after the answer, so that
+            // the connection stays open; with a larger one, or one of unknown size, the connection ends.
+            const auto& request = AContext.Request();
+            if (FParser->chunked() || request.ContentLength() < 0 ||
+                static_cast<std::uint64_t>(request.ContentLength()) > MaxDroppedBody)
+                keepAlive = false;
+            FDiscardBody = keepAlive;
+        }
         auto res = std::make_shared<http::response<http::string_body>>();
-        res->version(AVersion);
+        res->version(AWork.Version);
         res->result(static_cast<unsigned>(response.StatusCode()));
         res->reason(HeaderSafe(response.StatusReason()));
         for (const auto& [name, value] : response.Headers().Items()) {
@@ -412,7 +527,7 @@ protected:
         const bool noBody = status < 200 || status == 204 || status == 304;
         res->body() = noBody ? std::string() : response.TakeSentBody();
         res->keep_alive(keepAlive);
-        if (AHead) {
+        if (AWork.Head) {
             auto size = res->body().size();
             res->body().clear();
             res->content_length(size);
@@ -457,7 +572,11 @@ protected:
     TListener& FListener;
     beast::flat_buffer FBuffer;
     std::optional<http::request_parser<http::string_body>> FParser;
+    // The request whose headers were read, while its body is read.
+    std::unique_ptr<TRequestWork> FPending;
     bool FFirst = true;
+    // The body of the request answered last is still to be read, and dropped, before the next request.
+    bool FDiscardBody = false;
     bool FRemoteIpKnown = false;
     std::string FRemoteIp;
 };
@@ -696,7 +815,20 @@ void THttpServer::Start() {
         listener->Retry = std::make_unique<net::steady_timer>(impl.AcceptIoc());
         impl.Accept(*listener);
     }
-    impl.Handlers.Start(impl.Settings.HandlerThreads);
+    impl.Groups.clear();
+    impl.ModuleGroups.clear();
+    std::vector<THandlerGroupState*> groups;
+    for (const auto& module : impl.Modules) {
+        if (module->HandlerGroup().empty())
+            continue;
+        auto& group = impl.Groups[module->HandlerGroup()];
+        if (!group) {
+            group = std::make_unique<THandlerGroupState>();
+            groups.push_back(group.get());
+        }
+        impl.ModuleGroups[module.get()] = group.get();
+    }
+    impl.Handlers.Start(impl.Settings.HandlerThreads, impl.Settings.HandlerThreadsPerGroup, std::move(groups));
     impl.Running = true;
     for (auto& ioc : impl.Iocs) {
         impl.IocWork.push_back(net::make_work_guard(*ioc));

@@ -35,10 +35,23 @@ public:
     // Answers the request on the context's response. An EHttpServerException becomes its status with the
     // message as text/plain body; any other exception a 500.
     virtual void ProcessRequest(THttpServerContext& AContext) = 0;
+    // Whether the module may refuse this request from its request line and headers alone (a caller it refuses
+    // whatever the body says). For a request with a body the listener then runs ProcessRequest first with the
+    // headers only (THttpServerRequest::HeadersOnly), before it reads the body: an answer of that run goes out
+    // without the body being read, and a run that calls WantBody has the body read and the request handed on
+    // again, whole. False by default.
+    virtual bool AnswersBeforeBody(const THttpServerRequest&) const { return false; }
+
+    // Modules of one non-empty group (a tenant's modules) share at most the listener's
+    // HandlerThreadsPerGroup handler threads at once; the group's further requests wait in line for one of
+    // those, while the other modules' requests are run by the remaining threads. Set before the server starts.
+    const std::string& HandlerGroup() const { return FHandlerGroup; }
+    void SetHandlerGroup(std::string AGroup) { FHandlerGroup = std::move(AGroup); }
 
 private:
     std::string FBaseUrl;
     TUrlPrefix FPrefix;
+    std::string FHandlerGroup;
 };
 
 // Settings of a listener. The certificate and key (PEM files) are needed only when an https prefix exists.
@@ -48,6 +61,9 @@ struct THttpServerSettings {
     // Threads that run the modules' handlers, so that a handler that waits (on a locked row, a slow service)
     // never holds up the reading and writing of other connections.
     int HandlerThreads = 16;
+    // The handler threads the modules of one handler group (THttpServerModule::HandlerGroup) take at most at
+    // once; 0 bounds no group.
+    int HandlerThreadsPerGroup = 0;
     // Open connections at most; beyond that the listener stops accepting until one closes.
     std::size_t MaxConnections = 1024;
     std::size_t MaxHeaderSize = 64 * 1024;        // request line and headers together

@@ -12,6 +12,7 @@
 #include "Acesso.Notificacao.h"
 #include "Acesso.Registration.h"
 #include "Acesso.Senha.h"
+#include "Acesso.Tentativas.h"
 #include "Acesso.RestModule.h"
 #include "Administracao.RestModule.h"
 #include "Censo.RestModule.h"
@@ -103,6 +104,13 @@ std::shared_ptr<IDBConnectionPool> Pool(Platform::Db::TConnectionParams AParams,
         std::move(ALimit));
 }
 
+// The time limits of the settings on a pool's sessions: a lock waited for and a statement's run.
+Platform::Db::TConnectionParams Limited(Platform::Db::TConnectionParams AParams, const RHostSettings& ASettings) {
+    AParams.SetValue("LockTimeout", std::to_string(ASettings.LockWaitSeconds));
+    AParams.SetValue("StatementTimeout", std::to_string(ASettings.StatementSeconds));
+    return AParams;
+}
+
 void InstallSecrets(const RHostSettings& ASettings) {
     if (ASettings.TokenSecret.empty())
         throw EHostSettings(
@@ -125,6 +133,8 @@ void InstallContas(const RContasSettings& AContas, const Vantrel::Core::TLogAppe
     acesso.ValidadeRecuperacaoMinutos = AContas.RecoveryMinutes;
     Suite::Acesso::TAcessoSettings::Configure(acesso);
     Suite::Acesso::TSenhaUtils::SetIteracoes(AContas.PasswordIterations);
+    Suite::Acesso::TTentativasLogin::Configure(
+        {AContas.LoginFailures, AContas.AddressFailures, AContas.FailureWindowSeconds});
     auto logger = Suite::Acesso::TNotificacao::Logger();
     for (const auto& appender : AAppenders) {
         const auto& present = logger->Appenders();
@@ -346,7 +356,7 @@ void TSuiteHost::Start() {
         if (FSettings.Contabilidade) {
             auto connection = Connect(FSettings.Contabilidade->Params());
             RunBootstrapScript(*connection, TDatabaseKind::Contabilidade);
-            auto pool = Pool(FSettings.Contabilidade->Params());
+            auto pool = Pool(Limited(FSettings.Contabilidade->Params(), FSettings));
             state->Pools.push_back(pool);
             factories.push_back([pool](const RGlobalModuleArgs& a) {
                 return std::make_shared<Suite::Wox::TWoxGlobalModule>(pool, a.Appenders);
@@ -378,10 +388,16 @@ void TSuiteHost::Start() {
                 continue;
             }
             // The tenant's pool counts every connection of its own against the tenants' limit, the start's too.
-            tenants.push_back({slug, Pool(database.Params(), state->TenantLimit), {}, nullptr, {}});
+            tenants.push_back({slug, Pool(Limited(database.Params(), FSettings), state->TenantLimit), {}, nullptr, {}});
         }
         config.Clear();
 
+        // The global pools' connections are clones of these two, made with their limits.
+        for (const auto& connection : {state->Acesso, state->Log}) {
+            const auto limited = Limited({}, FSettings);
+            for (const auto& name : limited.Names())
+                connection->Params().SetValue(name, limited.Value(name));
+        }
         auto manager = std::make_unique<Vantrel::XData::TXDataServerManager>(state->Acesso, state->Acesso,
                                                                              state->Log, FAppenders, false);
         // The global server gives its modules the manager's destinations; the tenants' modules are built with
@@ -397,13 +413,17 @@ void TSuiteHost::Start() {
             }
             state->Pools.push_back(tenant.Pool);
             FMountedTenants.push_back(tenant.Slug);
-            for (auto& module : tenant.Modules)
+            // A tenant whose requests wait (on its locked rows) holds at most its share of the handler threads.
+            for (auto& module : tenant.Modules) {
+                module->SetHandlerGroup(tenant.Slug);
                 factories.push_back([module](const RGlobalModuleArgs&) { return module; });
+            }
         }
         tenants.clear();
         Vantrel::XData::TGlobalServer::SetModuleFactories(std::move(factories));
         Platform::Http::THttpServerSettings http;
         http.WorkerThreads = FSettings.WorkerThreads;
+        http.HandlerThreadsPerGroup = FSettings.TenantHandlerThreads;
         http.CertificateFile = FSettings.CertificateFile;
         http.PrivateKeyFile = FSettings.PrivateKeyFile;
         manager->SetHttpSettings(http);
@@ -470,7 +490,7 @@ bool TSuiteHost::RegisterUser(const RHostSettings& ASettings, const RUserRegistr
                                         AUser.AdministratorOf);
         if (id.empty())
             throw EHostSettings("A empresa " + AUser.AdministratorOf +
-                                " não está registrada (registre-a antes com --register-tenant).");
+                                " não está registrada (registre-a antes com run-server.sh --add-tenant).");
         empresa = manager.Find<Suite::Acesso::TEmpresaLicenciada>(Platform::Rtl::TValue(id));
     }
     const std::string existing =

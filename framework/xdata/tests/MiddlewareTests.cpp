@@ -7,10 +7,14 @@
 #include <mutex>
 #include <thread>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <openssl/evp.h>
 #include <openssl/hmac.h>
 #include "Log.Entidades.h"
 #include "Platform.Http.Testing.h"
+#include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Threads.h"
 #include "Vantrel.Middleware.Cors.h"
 #include "Vantrel.Middleware.Logging.h"
@@ -292,6 +296,63 @@ TEST_F(Middleware, ResponsesAreLoggedAtTheLevelOfTheirStatusWithTheBodySent) {
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[1].Level, TLogLevel::Warn);
     EXPECT_EQ(events[1].Content, "Unauthorized ");
+}
+
+// The bytes a raw loopback connection gets back for what it sends, until the server closes it or ten seconds
+// pass.
+std::string RawAnswer(unsigned short APort, const std::string& ABytes) {
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(APort);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        if (fd >= 0)
+            ::close(fd);
+        return {};
+    }
+    timeval timeout{10, 0};
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
+    ::send(fd, ABytes.data(), ABytes.size(), MSG_NOSIGNAL);
+    std::string answer;
+    char buffer[4096];
+    for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;)
+        answer.append(buffer, static_cast<std::size_t>(n));
+    ::close(fd);
+    return answer;
+}
+
+TEST_F(Middleware, AnAnonymousBodyIsRefusedBeforeItIsReadAndEveryRequestIsLoggedOnce) {
+    // 32 MiB announced, none sent: the 401 comes from the headers, and the connection ends.
+    const std::string big = RawAnswer(Port, "POST /prefeitura/mod/x HTTP/1.1\r\nHost: x\r\n"
+                                            "Content-Type: application/json\r\nContent-Length: 33554432\r\n\r\n");
+    EXPECT_EQ(big.rfind("HTTP/1.1 401", 0), 0u) << big;
+    EXPECT_NE(big.find("\r\n\r\nUnauthorized "), std::string::npos) << big;
+    EXPECT_NE(big.find("Connection: close"), std::string::npos) << big;
+    EXPECT_NE(Platform::Rtl::LowerCase(big).find("access-control-allow-origin: *"), std::string::npos) << big;
+    auto events = Capture->TakeExactly(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Message.rfind("POST /prefeitura/mod/x HTTP/1.1\r\n", 0), 0u) << events[0].Message;
+    EXPECT_EQ(events[0].Content, "");
+    EXPECT_EQ(events[0].ContentLength, 33554432);
+    EXPECT_EQ(events[1].Status, 401);
+    EXPECT_EQ(events[1].Level, TLogLevel::Warn);
+
+    // A caller with a token has its body read and the request handled, and logged, once.
+    auto token = TenantToken("prefeitura", NowSeconds() + 60);
+    auto passed = Get("/prefeitura/mod/x", token, "POST", R"({"a":1})");
+    EXPECT_EQ(passed.Status, 200);
+    EXPECT_EQ(passed.Body, "ok");
+    events = Capture->TakeExactly(2);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[0].Content, R"({"a":1})");
+    EXPECT_EQ(events[1].Status, 200);
+    Platform::Rtl::TTask::WaitForIdle();
+    EXPECT_TRUE(Capture->Take().empty());
+    // A module that lets anonymous callers in reads their bodies as before.
+    auto open = Get("/open/x", "", "POST", R"({"b":2})");
+    EXPECT_EQ(open.Status, 200);
+    EXPECT_EQ(open.Body, "ok");
 }
 
 TEST_F(Middleware, SecretsNeverReachTheLog) {

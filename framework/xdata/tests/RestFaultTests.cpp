@@ -158,6 +158,16 @@ protected:
             Exec(*admin, "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
                          "WHERE datname = current_database() AND pid <> pg_backend_pid() "
                          "AND backend_type = 'client backend'");
+        // The server ends a signalled backend a moment later: the test goes on once it has.
+        for (int i = 0; !Firebird() && i < 500; ++i) {
+            auto q = admin->CreateQuery();
+            q->SetSQLText("SELECT COUNT(*) FROM pg_stat_activity WHERE datname = current_database() "
+                          "AND pid <> pg_backend_pid() AND backend_type = 'client backend'");
+            q->Open();
+            if (q->Fields()[0].AsInteger() == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
     }
     TClientResponse Call(const std::string& AMethod, const std::string& APath, const std::string& ABody = {}) {
         return Send({AMethod, FBase + "/" + APath, {{"Content-Type", "application/json"}}, ABody});
@@ -184,7 +194,7 @@ std::string Error(int ACode, const std::string& AMessage) {
 
 using namespace XFaults;
 
-TEST_P(RestFaults, KilledSessionsAreReplacedAReadIsRepeatedAndAWriteAnswers503) {
+TEST_P(RestFaults, KilledSessionsAreReplacedAndOnlyAWriteOnALossNotSeenBeforeAnswers503) {
     ASSERT_EQ(200, Call("GET", "XFItem/Get?Id=1").Status);
     KillModuleSessions();
     auto read = Call("GET", "XFItem/Get?Id=1");
@@ -193,11 +203,18 @@ TEST_P(RestFaults, KilledSessionsAreReplacedAReadIsRepeatedAndAWriteAnswers503) 
 
     KillModuleSessions();
     auto write = Call("POST", "XFItem/Post", Item(2, "dois", "C2"));
-    EXPECT_EQ(503, write.Status) << write.Body;
-    EXPECT_EQ(Error(503, "A conexão com o banco de dados foi perdida. Tente novamente."), write.Body);
-    for (int i = 0; i < 3; ++i)
-        EXPECT_EQ(200, Call("GET", "XFItem/Get?Id=1").Status) << i;
-    EXPECT_EQ(200, Call("POST", "XFItem/Post", Item(2, "dois", "C2")).Status);
+    if (Firebird()) {
+        // The end of an idle attachment shows only at its first use, when the write may have reached the
+        // database: 503, and the caller tries again.
+        EXPECT_EQ(503, write.Status) << write.Body;
+        EXPECT_EQ(Error(503, "A conexão com o banco de dados foi perdida. Tente novamente."), write.Body);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(200, Call("GET", "XFItem/Get?Id=1").Status) << i;
+        EXPECT_EQ(200, Call("POST", "XFItem/Post", Item(2, "dois", "C2")).Status);
+    } else {
+        // PostgreSQL tells an idle session of its end: the pool replaces it before the write uses it.
+        EXPECT_EQ(200, write.Status) << write.Body;
+    }
     EXPECT_EQ(1, Count("ID = 2"));
 }
 
@@ -282,7 +299,7 @@ TEST_P(RestFaults, ADeleteThatLosesTheRaceAnswersAsARowThatIsGone) {
     EXPECT_EQ(Error(400, "Entidade TXFItem de Id 1 não existe."), Call("DELETE", "XFItem/Delete?Id=1").Body);
 }
 
-TEST_P(RestFaults, ARowLockedElsewhereIsAConflictAndOtherRequestsGoOn) {
+TEST_P(RestFaults, ARowLockedElsewhereBeyondTheLockLimitIsRefusedAndOtherRequestsGoOn) {
     auto other = Connect();
     auto tx = other->BeginTransaction();
     Exec(*other, "UPDATE TB_XF_ITEM SET OBS = 'preso' WHERE ID = 1");
@@ -296,8 +313,13 @@ TEST_P(RestFaults, ARowLockedElsewhereIsAConflictAndOtherRequestsGoOn) {
     EXPECT_EQ(200, Call("GET", "XFUso/List").Status);
     for (auto& t : requests)
         t.join();
+    // PostgreSQL ends the wait as a lock time-out: the data is busy, nothing changed. Firebird reports the
+    // expired wait as an update conflict with the transaction holding the row.
+    const std::string expected =
+        Firebird() ? Error(409, "Registro alterado por outro usuário.")
+                   : Error(503, "Os dados estão ocupados por outra operação. Tente novamente em instantes.");
     for (const auto& r : waiting)
-        EXPECT_EQ(Error(409, "Registro alterado por outro usuário."), r.Body);
+        EXPECT_EQ(expected, r.Body);
     tx->Rollback();
     EXPECT_EQ(1, Count("ID = 1 AND DESCRICAO = 'um'"));
 }

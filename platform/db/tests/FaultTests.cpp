@@ -94,14 +94,32 @@ TEST_P(Faults, ALostSessionIsNeverHandedOutAgainAndTheNextUseConnectsAnew) {
     }
     ASSERT_EQ(pool.IdleCount(), 2);
     KillOtherSessions();
+    if (!Firebird()) {
+        // The server ends a signalled backend a moment later; the pool's look at an idle socket sees only an end
+        // that has happened.
+        auto admin = Connect();
+        for (int i = 0; i < 500 && Count(*admin, "SELECT COUNT(*) FROM pg_stat_activity WHERE datname = "
+                                                 "current_database() AND pid <> pg_backend_pid() "
+                                                 "AND backend_type = 'client backend'") > 0;
+             ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     {
         auto dead = pool.GetConnection();
-        const auto e = Raised([&] { Count(*dead, "SELECT COUNT(*) FROM PAI"); });
-        EXPECT_EQ(e.Kind(), TDatabaseErrorKind::ConnectionLost) << e.what();
-        EXPECT_TRUE(dead->Lost());
+        if (Firebird()) {
+            // The client hears nothing of the end of an idle attachment: its first use finds it lost.
+            const auto e = Raised([&] { Count(*dead, "SELECT COUNT(*) FROM PAI"); });
+            EXPECT_EQ(e.Kind(), TDatabaseErrorKind::ConnectionLost) << e.what();
+            EXPECT_TRUE(dead->Lost());
+        } else {
+            // The server told the idle sessions of their end: the pool closed both and handed out a new one.
+            EXPECT_EQ(Count(*dead, "SELECT COUNT(*) FROM PAI"), 1);
+            EXPECT_FALSE(dead->Lost());
+        }
     }
-    // The lost one and its idle neighbour (lost as well) are gone; what the pool hands out now works.
-    EXPECT_EQ(pool.IdleCount(), 0);
+    // The lost ones are gone (Firebird: the lost one took its idle neighbour, lost as well, along); what the
+    // pool hands out now works.
+    EXPECT_EQ(pool.IdleCount(), Firebird() ? 0 : 1);
     for (int i = 0; i < 3; ++i) {
         auto fresh = pool.GetConnection();
         EXPECT_EQ(Count(*fresh, "SELECT COUNT(*) FROM PAI"), 1);

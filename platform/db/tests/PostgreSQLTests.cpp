@@ -1,5 +1,7 @@
 // Tests of the PostgreSQL driver on the loopback server: transactions, bound parameters and typed fields.
 #include <gtest/gtest.h>
+#include <chrono>
+#include <thread>
 #include "Platform.Db.Drivers.h"
 #include "Platform.Db.Pool.h"
 #include "Platform.Db.PostgreSQL.h"
@@ -372,6 +374,65 @@ TEST_F(PostgreSQL, APooledConnectionKeepsItsStatementsForItsNextUserAndTheyFollo
     EXPECT_EQ(prepared(*c), 1);
     EXPECT_EQ(names(*c), 1);
     EXPECT_EQ(prepared(*c), 1);
+}
+
+// A session the server ended while the connection was idle in its pool (a restart, a killed backend) is found
+// before the connection is handed out again: the pool closes it and hands out a working one, with and without a
+// limit, whose count stays true.
+TEST_F(PostgreSQL, APooledConnectionWhoseSessionTheServerEndedIsReplacedBeforeItsNextUse)
+{
+    auto limit = std::make_shared<TConnectionLimit>(RConnectionLimitSettings{4, std::chrono::seconds(60),
+                                                                             std::chrono::seconds(5)});
+    TDBConnectionPool plain([this] { return FDatabase.Connect(); }, 2);
+    TDBConnectionPool limited([this] { return FDatabase.Connect(); }, 2, limit);
+    auto backend = [](IDBConnection& connection) {
+        auto query = connection.CreateQuery();
+        query->SetSQLText("select pg_backend_pid()");
+        query->Open();
+        return query->Fields()[0].AsInt64();
+    };
+    for (TDBConnectionPool* pool : {&plain, &limited}) {
+        std::int64_t ended = 0;
+        {
+            auto c = pool->GetConnection();
+            ended = backend(*c);
+        }
+        ASSERT_EQ(pool->IdleCount(), 1);
+        Exec("select pg_terminate_backend(" + std::to_string(ended) + ")");
+        // The server ends the backend a moment after the signal.
+        for (int i = 0; i < 500; ++i) {
+            auto query = FConnection->CreateQuery();
+            query->SetSQLText("select count(*) from pg_stat_activity where pid = " + std::to_string(ended));
+            query->Open();
+            if (query->Fields()[0].AsInt64() == 0)
+                break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        auto c = pool->GetConnection();
+        std::int64_t now = 0;
+        EXPECT_NO_THROW(now = backend(*c));
+        EXPECT_NE(now, ended);
+        EXPECT_FALSE(c->Lost());
+    }
+    EXPECT_EQ(limit->OpenCount(), 1);
+}
+
+// A server that cannot be reached, or that refuses the login, is told apart from the failures of a session.
+TEST_F(PostgreSQL, AConnectionThatCannotBeMadeIsUnreachable)
+{
+    TConnectionParams wrongPassword = FDatabase.Params();
+    wrongPassword.SetValue("Password", wrongPassword.Value("Password") + "-wrong");
+    TConnectionParams noServer = FDatabase.Params();
+    noServer.SetValue("Port", "1");
+    for (const auto& params : {wrongPassword, noServer}) {
+        auto connection = NewPostgreSQLConnection(params);
+        try {
+            connection->Connect();
+            ADD_FAILURE() << "connected";
+        } catch (const EDatabaseError& e) {
+            EXPECT_EQ(e.Kind(), TDatabaseErrorKind::Unreachable) << e.what();
+        }
+    }
 }
 
 // Rows inserted together (one COPY) are stored as the same rows inserted through bound parameters would be: texts

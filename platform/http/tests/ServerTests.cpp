@@ -1,7 +1,9 @@
 // Tests of the listener over loopback with a real client: dispatch, request fields, TLS, limits, bad input.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <arpa/inet.h>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -489,4 +491,134 @@ TEST(HttpServer, OutOfDescriptorsTheAcceptLoopBacksOffAndServesAgainAfterwards) 
     const std::string answer = Exchange(client, "GET /waited HTTP/1.1\r\nHost: x\r\nConnection: close\r\n\r\n", 5);
     EXPECT_NE(answer.find("root /waited"), std::string::npos) << answer;
     EXPECT_EQ(Send({"GET", Url(port, "/after")}).Body, "root /after");
+}
+
+// Handlers that wait until the test lets them go, counting how many of them run at once.
+struct THandlerGate {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    bool Open = false;
+    int Running = 0, MostRunning = 0, Entered = 0;
+
+    void Pass() {
+        std::unique_lock lock(Lock);
+        ++Entered;
+        MostRunning = std::max(MostRunning, ++Running);
+        Changed.notify_all();
+        Changed.wait(lock, [this] { return Open; });
+        --Running;
+    }
+    // Waits (at most a minute) until that many handlers have entered.
+    bool WaitEntered(int ACount) {
+        std::unique_lock lock(Lock);
+        return Changed.wait_for(lock, std::chrono::minutes(1), [&] { return Entered >= ACount; });
+    }
+    void Release() {
+        std::lock_guard lock(Lock);
+        Open = true;
+        Changed.notify_all();
+    }
+};
+
+TEST(HttpServer, AHandlerGroupTakesAtMostItsShareOfTheHandlerThreads) {
+    const auto port = FreeLoopbackPort();
+    THandlerGate gate;
+    THttpServerSettings settings;
+    settings.HandlerThreads = 4;
+    settings.HandlerThreadsPerGroup = 2;
+    THttpServer server(settings);
+    // Two modules of one group (a tenant's), one of another group and one without a group.
+    for (const char* path : {"/a/um", "/a/dois"}) {
+        auto module = std::make_shared<TLambdaModule>(Url(port, path), [&gate](THttpServerContext& c) {
+            gate.Pass();
+            c.Response().Write("feito");
+        });
+        module->SetHandlerGroup("a");
+        server.AddModule(module);
+    }
+    auto other = Named(Url(port, "/b"), "b");
+    other->SetHandlerGroup("b");
+    server.AddModule(other);
+    server.AddModule(Named(Url(port, "/"), "root"));
+    server.Start();
+
+    std::vector<TClientResponse> waiting(6);
+    std::vector<std::thread> clients;
+    for (int i = 0; i < 6; ++i)
+        clients.emplace_back([&, i] { waiting[i] = Send({"GET", Url(port, i % 2 ? "/a/um" : "/a/dois")}); });
+    ASSERT_TRUE(gate.WaitEntered(2));
+    // The group's share is taken and four of its requests wait in line; the other group and the modules
+    // without one are answered by the threads left.
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(Send({"GET", Url(port, "/b")}).Body, "b /b");
+        EXPECT_EQ(Send({"GET", Url(port, "/ping")}).Body, "root /ping");
+    }
+    {
+        std::lock_guard lock(gate.Lock);
+        EXPECT_EQ(gate.Entered, 2);
+    }
+    gate.Release();
+    for (auto& t : clients)
+        t.join();
+    for (const auto& r : waiting)
+        EXPECT_EQ(r.Body, "feito");
+    EXPECT_EQ(gate.MostRunning, 2);
+    EXPECT_EQ(gate.Entered, 6);
+    server.Stop();
+}
+
+// Refuses a request without "Authorization" from its headers, and asks for the body of any other; counts the
+// bodies its handling saw.
+class TGuardedModule : public THttpServerModule {
+public:
+    using THttpServerModule::THttpServerModule;
+    bool AnswersBeforeBody(const THttpServerRequest&) const override { return true; }
+    void ProcessRequest(THttpServerContext& AContext) override {
+        auto& request = AContext.Request();
+        if (!request.Headers().Exists("Authorization")) {
+            AContext.Response().SetStatusCode(401);
+            AContext.Response().Write("Unauthorized ");
+            return;
+        }
+        if (request.HeadersOnly())
+            return request.WantBody();
+        ++Bodies;
+        AContext.Response().Write("corpo de " + std::to_string(request.Content().size()));
+    }
+    std::atomic<int> Bodies{0};
+};
+
+TEST(HttpServer, ARequestRefusedFromItsHeadersIsAnsweredBeforeItsBodyIsRead) {
+    const auto port = FreeLoopbackPort();
+    THttpServer server;
+    auto module = std::make_shared<TGuardedModule>(Url(port, "/"));
+    server.AddModule(module);
+    server.Start();
+
+    // 32 MiB announced and none of it sent: the answer comes anyway, and the connection ends.
+    std::string big = Exchange(ConnectLoopback(port),
+                               "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 33554432\r\n\r\n", 10);
+    EXPECT_EQ(big.rfind("HTTP/1.1 401", 0), 0u) << big;
+    EXPECT_NE(big.find("Unauthorized "), std::string::npos) << big;
+    EXPECT_NE(big.find("Connection: close"), std::string::npos) << big;
+    // Chunked, of a size not known: the same.
+    std::string chunked = Exchange(ConnectLoopback(port),
+                                   "POST /x HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n\r\n", 10);
+    EXPECT_EQ(chunked.rfind("HTTP/1.1 401", 0), 0u) << chunked;
+    EXPECT_NE(chunked.find("Connection: close"), std::string::npos) << chunked;
+
+    // A small body is read and dropped after the answer; the connection serves the next request.
+    std::string small = Exchange(ConnectLoopback(port),
+                                 "POST /x HTTP/1.1\r\nHost: x\r\nContent-Length: 5\r\n\r\nabcde"
+                                 "POST /y HTTP/1.1\r\nHost: x\r\nAuthorization: t\r\nContent-Length: 3\r\n"
+                                 "Connection: close\r\n\r\nxyz",
+                                 10);
+    EXPECT_EQ(small.rfind("HTTP/1.1 401", 0), 0u) << small;
+    EXPECT_NE(small.find("corpo de 3"), std::string::npos) << small;
+
+    // A caller it does not refuse has the body read and the request handled whole, once.
+    auto passed = Send({"POST", Url(port, "/z"), {{"Authorization", "t"}}, std::string(100000, 'a')});
+    EXPECT_EQ(passed.Body, "corpo de 100000");
+    EXPECT_EQ(module->Bodies.load(), 2);
+    server.Stop();
 }
