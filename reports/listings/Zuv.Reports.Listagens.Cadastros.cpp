@@ -24,8 +24,9 @@ std::string SlotsRec(std::string_view ATabela, std::string_view AChave) {
 
 // The columns of a taxpayer (the type-of-regime listing and the register sheet).
 std::string SqlContribuinte() {
+    // The situation is a code of the federal register ("02" for "ATIVA").
     return "select c.id_contribuinte, c.status,\n"
-           "  case when c.status = 'A' then 'ATIVO' else '' end as status_descricao,\n"
+           "  coalesce(sc.descricao, '') as status_descricao,\n"
            "  c.tipo, c.cpf_cnpj, (select f.retorno from cpf_cnpj(c.cpf_cnpj) f) as cpf_cnpj_formatado,\n"
            "  c.nome, c.nome_fantasia, c.data_abertura, c.porte_empresa, c.regime_tributacao,\n"
            "  c.inscricao_municipal, c.inscricao_estadual, c.inscricao_cadastro_imob, c.outro_documento,\n"
@@ -47,6 +48,7 @@ std::string SqlContribuinte() {
            "  (select first 1 ua.tipo_alvara from contribuinte_ultimo_alvara(c.id_contribuinte) ua)\n"
            "    as ultimo_alvara_tipo\n"
            "from tb_contribuinte c\n"
+           "left join ti_situacao_cadastral sc on sc.codigo = c.status\n"
            "left join tb_logradouro l on l.id_logradouro = c.id_logradouro\n"
            "left join tb_logradouro_tipo lt on lt.id_tipo_logradouro = l.id_logradouro_tipo\n"
            "left join tc_cidade ci on ci.id_cidade = l.id_cidade\n"

@@ -540,7 +540,7 @@ std::unique_ptr<TReport> Dirf(bool APorTomador) {
     return std::move(l.Relatorio);
 }
 
-std::string SlotsDam(const char* ACondicao) {
+std::string SlotsDam(const std::string& ACondicao) {
     std::string sql;
     for (int i = 1; i <= 5; ++i) {
         const std::string s = "d.rec" + std::to_string(i);
@@ -552,13 +552,24 @@ std::string SlotsDam(const char* ACondicao) {
     return sql;
 }
 
+// The single quota and the installments of a property tax assessment are two ways to pay the same amount: what
+// was launched is the installments, the single quota only for an assessment without any (or with every one of
+// them cancelled). What was collected stays what the paid slips say.
+std::string SemCotaUnicaParcelada() {
+    constexpr int IdTipoDamIptu = 3;  // the slips of the assessments, whose document id is the assessment's
+    const std::string tipo = std::to_string(IdTipoDamIptu);
+    return "not (d.id_tipo_dam = " + tipo + " and d.parcela_num = 0 and exists (select 1 from tb_dam p "
+           "where p.id_tipo_dam = " + tipo + " and p.id_documento = d.id_documento and p.parcela_num > 0 "
+           "and coalesce(p.status, '') <> 'C'))";
+}
+
 std::string SqlReceitasApuradas() {
     return "select r.*, coalesce(l.qtd, 0) as qtd_lancado, coalesce(l.total, 0) as total_lancado,\n"
            "  coalesce(a.qtd, 0) as qtd_arrecadado, coalesce(a.total, 0) as total_arrecadado\n"
            "from tb_receita r\n"
            "left join (select u.id_receita, count(*) as qtd, sum(coalesce(u.valor, 0)) as total from (" +
            SlotsDam("d.data_lancamento >= :data1 and d.data_lancamento <= :data2 and coalesce(d.status, '') "
-                    "<> 'C'") +
+                    "<> 'C' and " + SemCotaUnicaParcelada()) +
            ") u group by u.id_receita) l on l.id_receita = r.id_receita\n"
            "left join (select u.id_receita, count(*) as qtd, sum(coalesce(u.valor, 0)) as total from (" +
            SlotsDam(

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <mutex>
+#include <tuple>
 #include "DocumentSeed.h"
 #include "MainWindowTestSupport.h"
 #include "Platform.Db.Testing.h"
@@ -465,6 +466,55 @@ TEST_F(Listings, RevenueCollectedCountsSlotsOfThePeriodAndShowsZerosOutsideIt) {
     EXPECT_EQ(linha("RECEITA FORA DO PERÍODO", "mTotalLancado"), "0,00");
 }
 
+// One property tax assessment issued as IPTU issues it: a single quota (slip 0) and three installments, one
+// installment paid. What was launched is the assessment's value once (its installments); a single quota counts
+// only where the assessment has no installments left (none issued, or all cancelled); what was collected is
+// what the paid slips say.
+TEST_F(Listings, RevenueLaunchedCountsAnAssessmentOnceAndCollectedWhatWasPaid) {
+    constexpr int Iptu = 94021, Tlp = 94022;
+    static std::once_flag once;
+    std::call_once(once, [&] {
+        for (const auto& [id, codigo, descricao] : {std::tuple{Iptu, "11125001", "IPTU APURADO"},
+                                                    std::tuple{Tlp, "11225001", "TLP APURADA"}})
+            T::Exec("insert into tb_receita (id_receita, codigo, descricao, valor, possui_teto) "
+                    "values (:id, :c, :d, 0, 'N')",
+                    {TValue(id), TValue(std::string(codigo)), TValue(std::string(descricao))});
+        const auto slip = [&](int AId, int AAssessment, int AParcela, const char* AStatus, const char* AIptu,
+                             const char* ATlp) {
+            Dam(AId, 3, AAssessment, AStatus, "2033-03-01", Alfa, "0", {{Iptu, AIptu}, {Tlp, ATlp}});
+            T::Exec("update tb_dam set parcela_num = :p, parcela_qtd = 3 where id_dam = :id",
+                    {TValue(AParcela), TValue(AId)});
+        };
+        // Issued with its installments, the first one paid.
+        slip(94101, 94101, 0, "L", "868.46", "30.78");
+        slip(94102, 94101, 1, "P", "321.66", "11.40");
+        slip(94103, 94101, 2, "L", "321.65", "11.40");
+        slip(94104, 94101, 3, "L", "321.65", "11.40");
+        // Paid by its single quota, its installments cancelled.
+        slip(94111, 94111, 0, "P", "90.00", "9.00");
+        slip(94112, 94111, 1, "C", "50.00", "5.00");
+        slip(94113, 94111, 2, "C", "50.00", "5.00");
+        T::Exec("update tb_dam set data_pagamento = date '2033-03-20', valor_pago = valor_total where id_dam in "
+                "(94102, 94111)");
+    });
+
+    TFuncoesRelatorios::ImprimirReceitasApuradas(EncodeDate(2033, 3, 1), EncodeDate(2033, 3, 31));
+    const auto report = Last();
+    const auto descricoes = Texts(report, "mDescricao");
+    const auto linha = [&](const std::string& ADescricao, const char* AColuna) {
+        const auto at = std::find(descricoes.begin(), descricoes.end(), ADescricao);
+        EXPECT_NE(at, descricoes.end()) << ADescricao;
+        return at == descricoes.end() ? std::string() : Texts(report, AColuna)[std::size_t(at - descricoes.begin())];
+    };
+    EXPECT_EQ(linha("IPTU APURADO", "mQtdLancado"), "4");
+    EXPECT_EQ(linha("IPTU APURADO", "mTotalLancado"), "1.054,96");
+    EXPECT_EQ(linha("TLP APURADA", "mQtdLancado"), "4");
+    EXPECT_EQ(linha("TLP APURADA", "mTotalLancado"), "43,20");
+    EXPECT_EQ(linha("IPTU APURADO", "mQtdArrecadado"), "2");
+    EXPECT_EQ(linha("IPTU APURADO", "mTotalArrecadado"), "411,66");
+    EXPECT_EQ(linha("TLP APURADA", "mTotalArrecadado"), "20,40");
+}
+
 TEST_F(Listings, IssuedSlipsCountOncePerSlipAndShowTheDocumentOrTheSlipId) {
     TFuncoesRelatorios::ImprimirDAMsEmitidos(Junho1, Junho30);
     auto report = Last();
@@ -592,6 +642,21 @@ TEST_F(Listings, PermitsCertificatesAndDeclarations) {
     EXPECT_EQ(Text(report, "mValorTotalDocumentos"), "VALOR TOTAL DAS ITBIs EMITIDOS: 200,00");
     TFuncoesRelatorios::ImprimirITBIsCancelados(Junho1, Junho30);
     EXPECT_EQ(Text(Last(), "mQuantidade"), "QUANTIDADE DE ITBIs CANCELADOS: 0");
+}
+
+// The taxpayers' situation is a code of the federal register: the listing by type prints its description for
+// each of them (all three are active, "02").
+TEST_F(Listings, TheTaxpayerListingPrintsEachTaxpayersSituation) {
+    TFuncoesRelatorios::ImprimirContribuinteTipoRegime("X");
+    const auto report = Last();
+    const auto nomes = Texts(report, "mNome");
+    const auto situacoes = Texts(report, "mStatus");
+    ASSERT_EQ(situacoes.size(), nomes.size());
+    for (const char* nome : {"ALFA SERVIÇOS LTDA", "BRUNO D'ÁVILA", "GAMA OBRAS LTDA"}) {
+        const auto at = std::find(nomes.begin(), nomes.end(), nome);
+        ASSERT_NE(at, nomes.end()) << nome;
+        EXPECT_EQ(situacoes[std::size_t(at - nomes.begin())], "ATIVA") << nome;
+    }
 }
 
 TEST_F(Listings, RegistersFactorsAndTaxpayers) {

@@ -170,25 +170,35 @@ std::vector<RInfoRegistro> TArquivoRetornoRCB001::getRegistros() {
         r.RegistroTipo = "G";
         const std::string vencimento = segmento9 ? Campo(codigo, 24, 31) : Campo(codigo, 20, 27);
         const std::string id = segmento9 ? Campo(codigo, 32, 37) : Campo(codigo, 28, 33);
-        int reais = 0, centavos = 0;
-        if (!Inteiro(Campo(linha, 101, 108), r.RegistroSequencial)) {
-            r.erro =
-                "Campo G8 (" + Utf8(Campo(linha, 101, 108)) + "): Número sequencial de registro inválido";
-        } else if (!Data(vencimento, r.data_vencimento)) {
-            r.erro = "Campo G5 (" + Utf8(vencimento) + "): Data de Vencimento inválida";
-        } else if (!naoGerado && !Inteiro(id, r.id_dam)) {
-            r.erro = "Campo G5 (" + Utf8(id) + "): Id do DAM inválido";
-        } else if (!Data(Campo(linha, 22, 29), r.data_pagamento)) {
-            r.erro = "Campo G3 (" + Utf8(Campo(linha, 22, 29)) + "): Data de Pagamento inválida";
-        } else if (!Inteiro(Campo(codigo, 5, 13), reais) || !Inteiro(Campo(codigo, 14, 15), centavos)) {
-            r.erro = "Campo G5 (" + Utf8(Campo(codigo, 5, 15)) + "): Valor do DAM inválido";
-        } else {
-            r.valor_dam = TDecimal::FromUnscaled(static_cast<__int128>(reais) * 100 + centavos, 2);
-            if (!Inteiro(Campo(linha, 82, 91), reais) || !Inteiro(Campo(linha, 92, 93), centavos))
-                r.erro = "Campo G6 (" + Utf8(Campo(linha, 82, 93)) + "): Valor Recebido inválido";
-            else
-                r.valor_recebido = TDecimal::FromUnscaled(static_cast<__int128>(reais) * 100 + centavos, 2);
-        }
+        // The error is the first field's that does not read; the dates and values that do read are kept all the
+        // same, so that the stored row shows what the line holds. The slip's id only on a line without an earlier
+        // error: a row with an id is one the locate step looks at.
+        std::string erro;
+        const auto falha = [&erro](std::string AErro) {
+            if (erro.empty())
+                erro = std::move(AErro);
+        };
+        const auto valor = [](const std::string& AReais, const std::string& ACentavos, TDecimal& AValor) {
+            int reais = 0, centavos = 0;
+            if (!Inteiro(AReais, reais) || !Inteiro(ACentavos, centavos))
+                return false;
+            AValor = TDecimal::FromUnscaled(static_cast<__int128>(reais) * 100 + centavos, 2);
+            return true;
+        };
+        if (!Inteiro(Campo(linha, 101, 108), r.RegistroSequencial))
+            falha("Campo G8 (" + Utf8(Campo(linha, 101, 108)) + "): Número sequencial de registro inválido");
+        if (!Data(vencimento, r.data_vencimento))
+            falha("Campo G5 (" + Utf8(vencimento) + "): Data de Vencimento inválida");
+        if (erro.empty() && !naoGerado && !Inteiro(id, r.id_dam))
+            falha("Campo G5 (" + Utf8(id) + "): Id do DAM inválido");
+        if (!Data(Campo(linha, 22, 29), r.data_pagamento))
+            falha("Campo G3 (" + Utf8(Campo(linha, 22, 29)) + "): Data de Pagamento inválida");
+        if (!valor(Campo(codigo, 5, 13), Campo(codigo, 14, 15), r.valor_dam))
+            falha("Campo G5 (" + Utf8(Campo(codigo, 5, 15)) + "): Valor do DAM inválido");
+        if (!valor(Campo(linha, 82, 91), Campo(linha, 92, 93), r.valor_recebido))
+            falha("Campo G6 (" + Utf8(Campo(linha, 82, 93)) + "): Valor Recebido inválido");
+        if (!erro.empty())
+            r.erro = erro;
         // Fields that read well but a code whose general digit does not agree: a misread or altered line, whose
         // id may name another slip.
         if (r.erro.empty() && !TFuncoesCodigoBarra::DigitoGeralFEBRABANConfere(codigo))

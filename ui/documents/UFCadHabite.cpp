@@ -48,6 +48,12 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
     : TFCadDocumento(QStringLiteral("FCadHabite"), "select * from tb_habite", AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de Habite-se");
     SetClazz(typeid(THabite));
+    using K = Zuv::Ui::TGridFieldKind;
+    Grid()->DefineColumns({{"ID_HABITE", "CÓDIGO", K::Numero},
+                           {"DATA_EMISSAO", "EMISSÃO", K::Data},
+                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+                           {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+                           {"STATUS", "SITUAÇÃO", K::Texto}});
     const auto parametros = ParametrosDocumento(FConexao);
     const auto idHabite = parametros->IdReceitaHabite().HasValue()
                               ? std::optional<int>(parametros->IdReceitaHabite().Value())
@@ -197,6 +203,7 @@ TFCadHabite::TFCadHabite(QWidget* AParent, TConexaoDocumento AConexao)
 
     connect(ed_contribuinte, &QLineEdit::editingFinished, this, [this] { Guarded([this] { ContribuinteAlterado(); }); });
     connect(ed_logradouro, &QLineEdit::editingFinished, this, [this] { Guarded([this] { LogradouroAlterado(); }); });
+    connect(ed_numero, &QLineEdit::editingFinished, this, [this] { EnderecoDaObraAlterado(); });
     connect(ed_bairro, &QLineEdit::editingFinished, this, [this] { Guarded([this] { BairroAlterado(); }); });
     connect(ed_area_total, &QLineEdit::editingFinished, this, [this] { Guarded([this] { AreaAlterada(); }); });
     RegistrarBuscas();
@@ -286,6 +293,7 @@ void TFCadHabite::ContribuinteAlterado() {
     lb_endereco_contribuinte->setText(logradouro ? QTexto(logradouro->Descricao()) : QString());
     // The works' address starts from the taxpayer's while it is empty.
     if (ed_logradouro->text().trimmed().isEmpty() && logradouro) {
+        FEnderecoDoContribuinte.reset();
         ed_logradouro->setText(QString::number(logradouro->IdLogradouro()));
         LogradouroAlterado();
         ed_numero->setText(QTexto(contribuinte->EnderecoNumero()));
@@ -295,7 +303,24 @@ void TFCadHabite::ContribuinteAlterado() {
             BairroAlterado();
         }
         ed_cep->SetDigits(QTexto(contribuinte->Cep()));
+        FEnderecoDoContribuinte =
+            REnderecoDoContribuinte{logradouro->IdLogradouro(), ed_numero->text(), ed_complemento->text()};
     }
+}
+
+void TFCadHabite::EnderecoDaObraAlterado() {
+    if (!FEnderecoDoContribuinte)
+        return;
+    const bool outraRua = ed_logradouro->text().trimmed() != QString::number(FEnderecoDoContribuinte->Logradouro);
+    const bool outroNumero = ed_numero->text().trimmed() != FEnderecoDoContribuinte->Numero.trimmed();
+    if (!outraRua && !outroNumero)
+        return;
+    // A complement the clerk did not type is the taxpayer's dwelling, not the works'.
+    if (ed_complemento->text() == FEnderecoDoContribuinte->Complemento)
+        ed_complemento->clear();
+    if (outraRua && ed_numero->text() == FEnderecoDoContribuinte->Numero)
+        ed_numero->clear();
+    FEnderecoDoContribuinte.reset();
 }
 
 void TFCadHabite::LogradouroAlterado() {
@@ -306,6 +331,7 @@ void TFCadHabite::LogradouroAlterado() {
         logradouro = nullptr;
     if (auto habite = ObjetoAs<THabite>())
         habite->SetLogradouro(logradouro);
+    EnderecoDaObraAlterado();
     if (logradouro)
         lb_logradouro->setText(QTexto(logradouro->Descricao()));
     else
@@ -433,6 +459,7 @@ void TFCadHabite::PreencherCampos() {
     auto habite = ObjetoAs<THabite>();
     if (!habite)
         return;
+    FEnderecoDoContribuinte.reset();
     FModelo->Status = habite->Status().ValueOrDefault();
     ed_codigo->setText(habite->IdHabite() ? QString::number(habite->IdHabite()) : QString());
     MostrarData(*ed_data_emissao, habite->DataEmissao());
@@ -444,6 +471,8 @@ void TFCadHabite::PreencherCampos() {
     auto contribuinte = habite->Contribuinte();
     ed_contribuinte->setText(contribuinte ? QString::number(contribuinte->IdContribuinte()) : QString());
     ContribuinteAlterado();
+    // The address shown is the certificate's own.
+    FEnderecoDoContribuinte.reset();
     ed_nome_obra->setText(QTexto(habite->ObraNome()));
     ed_numero->setText(QTexto(habite->EnderecoNumero()));
     ed_complemento->setText(QTexto(habite->EnderecoComplemento().ValueOrDefault()));

@@ -4,6 +4,8 @@
 // register form runs the edit cycle and the save.
 #pragma once
 #include <memory>
+#include <optional>
+#include <QString>
 #include "Zuv.Documents.Habite.Modelo.h"
 #include "Zuv.Ui.Documents.Cadastro.h"
 
@@ -51,8 +53,17 @@ private:
     void MostrarModo() override;
     void Recalcular();
 
+    // The works' address that ContribuinteAlterado took from the taxpayer's: its number and complement are the
+    // taxpayer's own, and go when the clerk puts the works on another street or number.
+    struct REnderecoDoContribuinte {
+        int Logradouro = 0;
+        QString Numero, Complemento;
+    };
+    void EnderecoDaObraAlterado();
+
     std::unique_ptr<Zuv::Documents::TCadHabiteModelo> FModelo;
     std::optional<int> FCidade;   // of the municipality's street: streets and districts are of this city
+    std::optional<REnderecoDoContribuinte> FEnderecoDoContribuinte;
 };
 
 } // namespace Zuv::Ui::Documents

@@ -129,6 +129,8 @@ void TNotasFiscaisPresenter::Recarregar() {
         FGrid.Locate("ID_NOTA_FISCAL", TValue(FIdDocumento));
         FIdDocumento = -1;
     }
+    if (AoRecarregar)
+        AoRecarregar();
 }
 
 bool TNotasFiscaisPresenter::TemLinha() const { return FGrid.Active() && FGrid.RecordCount() > 0; }

@@ -50,6 +50,9 @@ public:
     // What the window opens. A hook left empty does nothing.
     std::function<void(const RPedidoCadastroNota&)> AbrirCadastro;
     std::function<void(const std::string& ATitulo)> Exportar;
+    // After every reload, the counters included: also the reloads that no button of the window started (the
+    // invoice form closing, the filters), whose grid shows the new rows.
+    std::function<void()> AoRecarregar;
 
     // Showing: the view registered with its reload routine and order, the month's filter, the reload.
     void Abrir();

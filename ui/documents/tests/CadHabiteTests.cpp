@@ -147,6 +147,56 @@ TEST_F(CadHabite, TheAreaValuesTheLinesAndTheCertificateIsSavedAndDuplicated) {
     EXPECT_EQ(LinhasDoPainel(*copia), "Habite-se=250,00 Taxa de Expediente=15,00 ");
 }
 
+// The taxpayer's address fills the works' empty one; once the clerk puts the works on another street or at
+// another number, the taxpayer's own complement (and, on another street, its number) does not stay behind, and
+// what the clerk typed is kept and saved.
+TEST_F(CadHabite, TheTaxpayersComplementLeavesWhenTheWorksGetAnotherAddress) {
+    Exec("INSERT INTO TB_LOGRADOURO (ID_LOGRADOURO, DESCRICAO, ID_LOGRADOURO_TIPO, ID_CIDADE) SELECT 9902, "
+         "'RUA DA OBRA', ID_LOGRADOURO_TIPO, ID_CIDADE FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1");
+    struct RCase {
+        const char* Nome;
+        QString Logradouro, Numero, Complemento;  // what the clerk types after the taxpayer (empty: nothing)
+        const char* NumeroFinal;
+        const char* ComplementoFinal;
+    };
+    for (const auto& c : std::vector<RCase>{
+             {"the same address", {}, {}, {}, "7", "CASA 2"},
+             {"another street", QStringLiteral("9902"), {}, {}, "", ""},
+             {"another street and number", QStringLiteral("9902"), QStringLiteral("150"), {}, "150", ""},
+             {"another number", {}, QStringLiteral("9"), {}, "9", ""},
+             {"a complement typed", QStringLiteral("9902"), QStringLiteral("150"), QStringLiteral("LOTE 3"),
+              "150", "LOTE 3"}}) {
+        auto form = Abrir();
+        DigitarHabite(form->ed_contribuinte, QStringLiteral("502"));
+        EXPECT_EQ(form->ed_complemento->text().toStdString(), "CASA 2") << c.Nome;
+        if (!c.Complemento.isEmpty())
+            DigitarHabite(form->ed_complemento, c.Complemento);
+        if (!c.Logradouro.isEmpty())
+            DigitarHabite(form->ed_logradouro, c.Logradouro);
+        if (!c.Numero.isEmpty())
+            DigitarHabite(form->ed_numero, c.Numero);
+        EXPECT_EQ(form->ed_numero->text().toStdString(), c.NumeroFinal) << c.Nome;
+        EXPECT_EQ(form->ed_complemento->text().toStdString(), c.ComplementoFinal) << c.Nome;
+        if (std::string(c.Nome) != "a complement typed")
+            continue;
+        Zuv::Ui::EscolherCodigo(form->ed_tipo_habite, "T");
+        Preencher(*form);
+        DigitarHabite(form->ed_area_total, QStringLiteral("100,00"));
+        Dialogos().PushAnswer(true);
+        form->btSalvar()->click();
+        QApplication::processEvents();
+        const int id = form->ObjetoAs<Zuv::Model::THabite>()->IdHabite();
+        ASSERT_GT(id, 0) << (Mensagens().empty() ? std::string() : Mensagens().back());
+        const auto linha = Linhas("SELECT ID_LOGRADOURO, ENDERECO_NUMERO, ENDERECO_COMPLEMENTO FROM TB_HABITE "
+                                  "WHERE ID_HABITE = :ID",
+                                  {TValue(id)})
+                               .at(0);
+        EXPECT_EQ(linha[0].AsInteger(), 9902);
+        EXPECT_EQ(linha[1].AsString(), "150");
+        EXPECT_EQ(linha[2].AsString(), "LOTE 3");
+    }
+}
+
 TEST_F(CadHabite, WithoutTheOccupancyLineTheSaveIsRefused) {
     Exec("UPDATE TB_PARAMETROS SET HABITE_TIPO_CALCULO = 'M'");
     auto form = Abrir();

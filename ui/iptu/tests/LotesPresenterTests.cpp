@@ -7,7 +7,9 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include "Entidades.Zuv.h"
+#include "Platform.Db.Connection.h"
 #include "Platform.Rtl.Threads.h"
+#include "UExcecoesManager.h"
 #include "UFIPTULancamento.Presenter.h"
 #include "UFIPTUNovoLote.Presenter.h"
 #include "UFIPTUProcessarLancamento.Presenter.h"
@@ -116,6 +118,26 @@ TEST_F(Lotes, TheListsShowCountersStylesAndButtonsOfTheCurrentBatch) {
     p.RecarregarLotes();
     EXPECT_EQ(TIPTUsPresenter::EstiloLote(GridLotes.FieldValue("STATUS").AsString()), "stDocumentoCancelado");
     EXPECT_FALSE(p.BotoesLoteHabilitados());
+}
+
+// A run killed midway changed assessments but never refreshed the batch row: the counters and totals shown are
+// those of the assessments in the grid, not the row's old ones.
+TEST_F(Lotes, TheCountersFollowTheAssessmentsAfterARunThatDidNotFinish) {
+    const int lote = LoteComTres();
+    Executar("UPDATE TB_IPTU_LANCAMENTOS SET STATUS = 'E', IPTU_VALOR_TOTAL = 120.50 WHERE ID_LOTE = :L AND "
+             "STATUS = 'N'",
+             {{"L", TValue(lote)}});
+    // The batch row as the killed run left it.
+    Executar("UPDATE TB_IPTU_LOTES SET QTD_NOVO = 0, QTD_PROCESSADO = 3, QTD_EMITIDO = 0, QTD_INCONSISTENTE = 0, "
+             "QTD_ISENTO = 0, VALOR_EMITIDO = 0 WHERE ID_LOTE = :L",
+             {{"L", TValue(lote)}});
+    TIPTUsPresenter p(GridLotes, GridLancamentos, Gerente);
+    p.Abrir();
+    ASSERT_EQ(GridLancamentos.RecordCount(), 3);
+    EXPECT_EQ(p.Contadores(), (std::vector<std::string>{"Novo = 0", "Processado = 0", "Emitido = 1",
+                                                        "Inconsistente = 1", "Isento = 1", "Cancelado = 0"}));
+    EXPECT_EQ(GridLotes.FieldValue("QTD_LANCAMENTOS").AsInteger(), 3);
+    EXPECT_EQ(GridLotes.FieldValue("VALOR_EMITIDO").AsString(), "120.50");
 }
 
 TEST_F(Lotes, ANewBatchNeedsAnOpenExerciseBeforeThePermission) {
@@ -262,6 +284,32 @@ TEST(Progresso, AutoClosesOnlyWithoutErrorsAndStaysClosableAfterAnyEnd) {
         }
         p.ClicarBotao();
         EXPECT_EQ(fechou, c.Fechamentos + 1);
+    }
+}
+
+// A run that ended on a failure from below logs it in the clerk's words: a lost connection or a full disk, never the
+// driver's English text.
+TEST(Progresso, ARunEndedByTheDatabaseLogsItInPortuguese) {
+    struct Caso {
+        Platform::Db::EDatabaseError Erro;
+        std::string Inicio;
+    };
+    for (const auto& c : std::vector<Caso>{
+             {Platform::Db::EDatabaseError("Error reading data from the connection.", 335544726, "08006",
+                                           Platform::Db::TDatabaseErrorKind::ConnectionLost),
+              Zuv::App::TTratamentoExcecoes::MensagemConexaoPerdida},
+             {Platform::Db::EDatabaseError("I/O error during \"write\" operation for file \"/dados/zuv.fdb\"\n"
+                                           "Error while trying to write to file\nNo space left on device",
+                                           335544344, "HY000"),
+              Zuv::App::TTratamentoExcecoes::MensagemDiscoCheio}}) {
+        SCOPED_TRACE(c.Erro.what());
+        TIPTUProgressoPresenter p(false);
+        p.Notificar(TProcessadorTipoMensagem::pmProcessamentoIniciado, 0, "", nullptr, 2);
+        p.Terminou(std::make_exception_ptr(c.Erro));
+        EXPECT_EQ(p.Log().back().rfind(c.Inicio, 0), 0u) << p.Log().back();
+        for (const char* cru : {"Error", "error", "No space"})
+            EXPECT_EQ(p.Log().back().find(cru), std::string::npos) << p.Log().back();
+        EXPECT_EQ(p.Erros, "1");
     }
 }
 
