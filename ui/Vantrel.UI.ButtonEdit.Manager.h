@@ -73,13 +73,14 @@ public:
 
     void VincularEntidade(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
     void VerificarNaoEncontrado(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
-    void ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
+    // The modal register; AParaIncluir: opened to add the first row of an empty register (with "Novo").
+    void ExibirDialogo(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding,
+                       bool AParaIncluir = false);
     void ExibirPopup(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
     void ButtonEditOnFormPopupClose(const TObjectRef& AObjeto, TFormPopupCloseActionSet AActions,
                                     const std::shared_ptr<RParametrosButtonEdit>& ABinding);
     std::string ObterSqlWhere(RParametrosButtonEdit& ABinding);
-    // For a register the binding may add to and that has no row the lookup could find: asks whether to open it
-    // to add one (true: yes).
+    // For a register that has no row the lookup could find: asks whether to open it to add one (true: yes).
     bool OferecerCadastro(Platform::Widgets::TButtonEdit* AEdit, RParametrosButtonEdit& ABinding);
     // Whether the register a bound lookup searches has no row it could find (false for an edit not bound).
     bool CadastroVazio(Platform::Widgets::TButtonEdit* AEdit);
@@ -112,6 +113,10 @@ private:
 
 // The process's manager.
 TButtonEditManager& ButtonEditManager();
+
+// The mode a lookup's modal register opens in: the binding's own, except a drop-down's mode or none (the lookup's
+// default dialog), and, opened to add to an empty register, a mode without "Novo" (the default dialog too).
+TModo ModoDoDialogo(TModo AModo, bool AParaIncluir);
 
 // The texts a typed code is looked up as in a text column of ATamanho characters: as typed first, then, for a
 // code of digits, the number without its leading zeros and with each count of them up to the column's length

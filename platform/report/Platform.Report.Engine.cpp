@@ -266,6 +266,48 @@ private:
                       << AText << std::endl;
     }
 
+    // A text of a fixed box never runs over what lies below it: lines beyond the box's height are first made to
+    // fit by a smaller print (down to MinShrink of the size, never under MinFontSize points); what still does not
+    // fit is cut at the box's last line, which ends with an ellipsis. A single line always prints.
+    static void FitBox(const TReportItem& AItem, const std::string& AText, TPreparedItem& AOut,
+                       std::vector<std::string>& ALines) {
+        constexpr double MinShrink = 0.7, MinFontSize = 5, Step = 0.25;
+        const double inner = AItem.Height - 2 * AOut.Padding;
+        const auto fitting = [inner](double ALineHeight) {
+            return std::max<std::size_t>(1, static_cast<std::size_t>(std::floor(inner / ALineHeight + Eps)));
+        };
+        if (ALines.size() <= fitting(AOut.LineHeight))
+            return;
+        const double width = AItem.Width - 2 * AOut.Padding;
+        if (AText.find('\x01') == std::string::npos) {
+            const double least = std::max(AItem.Font.Size * MinShrink, std::min(AItem.Font.Size, MinFontSize));
+            for (double size = AItem.Font.Size - Step; size >= least - Eps; size -= Step) {
+                TFontSpec font = AItem.Font;
+                font.Size = size;
+                const double lineHeight = LineHeightMm(font);
+                std::vector<std::string> lines = WrapText(font, AText, width, AItem.WordWrap);
+                if (lines.size() <= fitting(lineHeight)) {
+                    AOut.Font = font;
+                    AOut.LineHeight = lineHeight;
+                    ALines = std::move(lines);
+                    return;
+                }
+            }
+        }
+        ALines.resize(fitting(AOut.LineHeight));
+        const std::string ellipsis = "\u2026";
+        std::string& last = ALines.back();
+        last = Platform::Rtl::TrimRight(last);
+        while (!last.empty() && TextWidthMm(AItem.Font, last + ellipsis) > width) {
+            // Drops the last character (a whole UTF-8 sequence).
+            std::size_t cut = last.size() - 1;
+            while (cut > 0 && (static_cast<unsigned char>(last[cut]) & 0xC0) == 0x80)
+                --cut;
+            last = Platform::Rtl::TrimRight(last.substr(0, cut));
+        }
+        last += ellipsis;
+    }
+
     TInstance Materialize(const TBand& ABand) {
         TInstance instance;
         instance.Band = &ABand;
@@ -301,10 +343,12 @@ private:
                     p.Payload = Resolve(item.Url, item);
                 p.LineHeight = LineHeightMm(item.Font);
                 // Page numbers are unknown yet, so a text holding them keeps its own line breaks only.
-                const std::vector<std::string> lines =
+                std::vector<std::string> lines =
                     text.find('\x01') != std::string::npos
                         ? Platform::Rtl::SplitString(text, "\n")
                         : WrapText(item.Font, text, item.Width - 2 * p.Padding, item.WordWrap);
+                if (!item.Stretch)
+                    FitBox(item, text, p, lines);
                 p.Text = Platform::Rtl::JoinStrings(lines, "\n");
                 const double needed = static_cast<double>(lines.size()) * p.LineHeight + 2 * p.Padding;
                 if (item.Stretch && needed > item.Height + Eps) {

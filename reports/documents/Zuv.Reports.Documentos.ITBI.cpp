@@ -157,9 +157,11 @@ void PaginaITBI(TReport& AReport) {
     LinhaItbi(resumo, "mItbiNatureza", 95, top, 95, {}).SetText([](const TPrintContext& c) {
         return "Natureza: " + Juntar({{"", Texto(c, I("NATUREZA_TRANSACAO"))}, {" - ", Texto(c, I("NATUREZA_DESCRICAO"))}});
     });
+    // A value the transaction has not (no financing, no notary of a private instrument) prints empty: a row of
+    // "#" reads as a value too long for its field.
     LinhaItbi(resumo, "mItbiFinanciado", 0, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
-        return "Valor financiado: " + (Texto(c, I("FINANCIADO")) == "S" ? "R$ " + Numero(c, I("VALOR_FINANCIADO"), "#,0.00")
-                                                                        : std::string("###########"));
+        const bool financiado = Texto(c, I("FINANCIADO")) == "S" && !c.Field(I("VALOR_FINANCIADO")).IsNull();
+        return "Valor financiado: " + (financiado ? "R$ " + Numero(c, I("VALOR_FINANCIADO"), "#,0.00") : std::string());
     });
     LinhaItbi(resumo, "mItbiData", 95, top + 4.5, 95, {}).SetText([](const TPrintContext& c) {
         return "Data da transação: " + Data(c, I("DATA_TRANSACAO"), "dd/mm/yyyy", "##/##/####");
@@ -170,10 +172,14 @@ void PaginaITBI(TReport& AReport) {
             return std::string("Instrumento: ");
         return std::string("Instrumento: ") + (instrumento.AsInteger() == 0 ? "PARTICULAR" : "PÚBLICO");
     });
-    LinhaItbi(resumo, "mItbiCartorio", 0, top + 13.5, width, {}).SetText([](const TPrintContext& c) {
+    // A long notary's name prints whole: the line grows and what follows moves down.
+    TReportItem& cartorio = LinhaItbi(resumo, "mItbiCartorio", 0, top + 13.5, width, {});
+    cartorio.WordWrap = true;
+    cartorio.SetStretch();
+    cartorio.SetText([](const TPrintContext& c) {
         const TValue& instrumento = c.Field(I("TIPO_INSTRUMENTO"));
         if (instrumento.IsNull() || instrumento.AsInteger() != 1)
-            return std::string("Cartório: ") + std::string(60, '#');
+            return std::string("Cartório: ");
         const std::string cartorio = Texto(c, I("CARTORIO_NOME"));
         return "Cartório: " + Juntar({{"", cartorio.empty() ? Texto(c, I("CARTORIO_NOTAS")) : cartorio},
                                       {" - ", Texto(c, I("CARTORIO_NOTAS_MUNICIPIO"))},

@@ -7,6 +7,7 @@
 #include "Platform.Db.Testing.h"
 #include "Platform.Report.Data.h"
 #include "Platform.Report.Testing.h"
+#include "Platform.Rtl.Text.h"
 #include "Platform.Di.Container.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Documentos.Comum.h"
@@ -268,4 +269,35 @@ TEST_F(DamDocument, ThePreviewIsTitledByTheSlipAndItsTaxpayer) {
     const auto report = Print(91081, false);
     ASSERT_TRUE(report);
     EXPECT_EQ(report->Options.Title, "DAM nº 91081 - José Conceição Ação Ltda");
+}
+
+// A revenue whose name is longer than its row ("TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO" above "TAXA DE
+// EXPEDIENTE"): read back from the PDF, no word of the three copies prints over another, and the whole name is
+// there in each copy.
+TEST_F(DamDocument, ALongRevenueNamePrintsOverNoOtherRowInAnyCopy) {
+    RequireTools();
+    constexpr int ReceitaLonga = 90011, ReceitaExpediente = 90012;
+    for (const auto& [id, nome] : {std::pair{ReceitaLonga, "TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO"},
+                                   std::pair{ReceitaExpediente, "TAXA DE EXPEDIENTE"}})
+        T::Exec("update or insert into tb_receita (id_receita, descricao, valor, possui_teto) values (:id, :descricao, "
+                "0, 'N') matching (id_receita)",
+                {TValue(id), TValue(std::string(nome))});
+    RDam dam = Slip(91081);
+    dam.Receitas = {{ReceitaLonga, "V", "", "120.00"}, {ReceitaExpediente, "V", "", "30.00"}};
+    InsertDam(dam);
+    Platform::Db::Testing::TTempFolder folder("zuv-dam-overprint");
+    const std::string pdf = (folder.Path() / "dam.pdf").string();
+    FPrinter.ImprimirDAM(91081, false, TDocumentOutput::PdfFile(pdf));
+    const auto words = RT::PdfWords(pdf);
+    ASSERT_FALSE(words.empty());
+    const auto over = RT::OverprintedWords(words);
+    EXPECT_TRUE(over.empty()) << Platform::Rtl::JoinStrings(over, "\n");
+    std::string all;
+    for (const auto& w : words)
+        all += " " + w.Text;
+    std::size_t copies = 0;
+    for (std::size_t at = all.find(" LOCALIZAÇÃO E FUNCIONAMENTO"); at != std::string::npos;
+         at = all.find(" LOCALIZAÇÃO E FUNCIONAMENTO", at + 1))
+        ++copies;
+    EXPECT_EQ(copies, 3u) << all;
 }

@@ -6,6 +6,8 @@
 #include "DocumentSeed.h"
 #include "Platform.Db.Testing.h"
 #include "Platform.Report.Export.h"
+#include "Platform.Report.Testing.h"
+#include "Platform.Rtl.Text.h"
 #include "UDMIPTU.h"
 #include "UFuncoesRelatorios.h"
 #include "Zuv.Reports.Listagens.h"
@@ -304,3 +306,36 @@ TEST_F(IptuReports, TheSlipsPdfOfEveryModelCarriesEachSlipsOwnSoundCodes) {
 }
 
 } // namespace
+
+// A situation whose name makes the factors' line longer than the notice's width ("SITUAÇÃO: ESQUINA OU DUAS
+// FRENTES" above "VALOR IPTU (R$)"): read back from the PDF, no word prints over another and both lines are whole.
+TEST_F(IptuReports, ALongFactorsLinePrintsOverNoOtherLineOfTheNotice) {
+    RequireTools();
+    T::Exec("delete from ti_fator_itens where id_item = 97002");
+    T::Exec("insert into ti_fator_itens (id_item, fator, cod_item, descricao) select 97002, min(fator), 97002, "
+            "'ESQUINA OU DUAS FRENTES' from ti_fator");
+    struct TSituacaoDeVolta {
+        ~TSituacaoDeVolta() {
+            T::Exec("update tb_imovel set fator_situacao_terreno = 97001 where id = :id", {TValue(ImovelB)});
+        }
+    } volta;
+    T::Exec("update tb_imovel set fator_situacao_terreno = 97002 where id = :id", {TValue(ImovelB)});
+    TdmIPTU::ImprimirCarne(Lote, LancB);
+    auto report = Last();
+    ASSERT_TRUE(report);
+    // The line is longer than the notice is wide: it takes a smaller print to stay on its row.
+    const auto fatores = report->FindItems("mFatores");
+    ASSERT_EQ(fatores.size(), 1u);
+    EXPECT_LT(fatores.front()->Font.Size, 9) << fatores.front()->Text;
+    Platform::Db::Testing::TTempFolder folder("zuv-carne-overprint");
+    const std::string pdf = (folder.Path() / "carne.pdf").string();
+    Platform::Report::ExportPdf(*report, pdf);
+    const auto words = Platform::Report::Testing::PdfWords(pdf);
+    ASSERT_FALSE(words.empty());
+    const auto over = Platform::Report::Testing::OverprintedWords(words);
+    EXPECT_TRUE(over.empty()) << Platform::Rtl::JoinStrings(over, "\n");
+    std::string all;
+    for (const auto& w : words)
+        all += " " + w.Text;
+    EXPECT_NE(all.find(" SITUAÇÃO: ESQUINA OU DUAS FRENTES VALOR IPTU (R$) 203,99"), std::string::npos) << all;
+}

@@ -8,6 +8,8 @@
 #include <tuple>
 #include "DocumentSeed.h"
 #include "Platform.Db.Testing.h"
+#include "Platform.Report.Testing.h"
+#include "Platform.Rtl.Text.h"
 #include "Zuv.Reports.DocumentPrinter.h"
 #include "Zuv.Reports.Registration.h"
 #include "Zuv.Reports.Testing.h"
@@ -125,9 +127,10 @@ TEST_F(TransferAndOccupancyDocuments, TheDeclarationPrintsTheTransactionByInstru
     auto report = PrintItbi(Itbi, true, true);
     ASSERT_TRUE(report);
     EXPECT_EQ(Text(report, "mItbiNumero"), "Nº 093301");
-    EXPECT_EQ(Text(report, "mItbiFinanciado"), "Valor financiado: ###########");
+    // What the transaction has not prints empty.
+    EXPECT_EQ(Text(report, "mItbiFinanciado"), "Valor financiado: ");
     EXPECT_EQ(Text(report, "mItbiInstrumento"), "Instrumento: PARTICULAR");
-    EXPECT_EQ(Text(report, "mItbiCartorio").rfind("Cartório: ####", 0), 0u);
+    EXPECT_EQ(Text(report, "mItbiCartorio"), "Cartório: ");
     EXPECT_EQ(Text(report, "mItbiFracao"), "Fração ideal: 1,00");
     EXPECT_EQ(Text(report, "mItbiNatureza"), "Natureza: 99 - COMPRA E VENDA");
     EXPECT_EQ(Text(report, "mItbiaDocumento"), "CNPJ: 11.222.333/0001-81");
@@ -250,5 +253,43 @@ TEST_F(TransferAndOccupancyDocuments, ThePdfsOfTheDeclarationAndThePermitCarryTh
                 << c.Nome << " " << page.Numero;
         }
         EXPECT_EQ(copias, 3u) << c.Nome;
+    }
+}
+
+// Read back from the PDF: a transaction without financing (its financed value stored as 0) and of a private
+// instrument prints its financed value and its notary empty, never as a row of "#"; a public deed's notary of a
+// name as long as the register takes prints whole; no word prints over another.
+TEST_F(TransferAndOccupancyDocuments, APrintedValueIsWholeOrEmptyNeverARowOfHashMarks) {
+    RequireTools();
+    const std::string cartorio = "1º TABELIONATO DE NOTAS E REGISTRO CIVIL DAS PESSOAS NATURAIS E JURÍDICAS DE SÃO CRISTÓVÃO";
+    ASSERT_LE(cartorio.size(), 100u);
+    struct TDeVolta {
+        ~TDeVolta() {
+            T::Exec("update tb_cartorio set nome = '2º Ofício de Notas' where id_cartorio = 93301");
+            T::Exec("update tb_itbi set valor_financiado = null where id_itbi = :id", {TValue(Itbi)});
+        }
+    } volta;
+    T::Exec("update tb_cartorio set nome = :nome where id_cartorio = 93301", {TValue(cartorio)});
+    T::Exec("update tb_itbi set valor_financiado = 0 where id_itbi = :id", {TValue(Itbi)});
+    Platform::Db::Testing::TTempFolder folder("zuv-itbi-pdf");
+    struct Case {
+        int Id;
+        std::vector<std::string> Wanted;
+    };
+    for (const Case& c : {Case{Itbi, {"Valor financiado:", "Instrumento: PARTICULAR", "Cartório:"}},
+                          Case{ItbiPublico, {"Valor financiado: R$ 100.000,00", "Cartório: " + cartorio + " - Aracaju/SE"}}}) {
+        SCOPED_TRACE(c.Id);
+        const std::string pdf = (folder.Path() / ("itbi" + std::to_string(c.Id) + ".pdf")).string();
+        FPrinter.ImprimirITBI(c.Id, true, false, false, TDocumentOutput::PdfFile(pdf));
+        const auto words = Platform::Report::Testing::PdfWords(pdf);
+        ASSERT_FALSE(words.empty());
+        const auto over = Platform::Report::Testing::OverprintedWords(words);
+        EXPECT_TRUE(over.empty()) << Platform::Rtl::JoinStrings(over, "\n");
+        std::string all;
+        for (const auto& w : words)
+            all += " " + w.Text;
+        EXPECT_EQ(all.find('#'), std::string::npos) << all;
+        for (const std::string& wanted : c.Wanted)
+            EXPECT_NE(all.find(" " + wanted), std::string::npos) << wanted << "\n" << all;
     }
 }

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Widgets.ButtonEdit.h"
+#include "UiLookups.h"
 #include "UiTestSupport.h"
 #include "Vantrel.Core.PersistenceExceptions.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -325,3 +326,41 @@ TEST_F(TLookupFixture, TheLookupsCopyOfTheScreenLeavesTheOpenScreensGridAlone) {
     EXPECT_EQ(screen.Grid()->RecordCount(), 1);
     EXPECT_EQ(screen.Grid()->FieldValue("ID").AsInteger(), 8);
 }
+
+// On an empty register, whatever the lookup's mode: the button offers the register, which opens with "Novo" and
+// closes with Esc and its close button; the drop-down closes with Esc; and its "Modo Cadastro [F8]" opens the
+// register as a dialog that closes (a lookup bound in the drop-down's mode opened it in that mode, with no "Novo"
+// and no "Sair", and neither Esc, F8, Insert nor the close button closed it).
+TEST_F(TLookupFixture, EveryLookupModeOfAnEmptyRegisterOffersItAndEveryWindowCloses) {
+    UiTest::Execute("DELETE FROM TB_RUA_UI");
+    struct Caso {
+        const char* Editor;
+        TModo Modo;
+        bool Popup;
+    };
+    const Caso casos[] = {
+        {"edRuaPopup", ModoPopupLookup, true},
+        {"edRuaPopupBusca", TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, true},
+        {"edRuaDialogo", ModoPadraoLookup, false},
+        {"edRuaSomenteBusca", TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid},
+         false},
+    };
+    QWidget janela;
+    janela.setObjectName(QStringLiteral("FJanelaPesquisas"));
+    auto* layout = new QVBoxLayout(&janela);
+    for (const Caso& c : casos) {
+        auto* ed = new Platform::Widgets::TButtonEdit(&janela);
+        ed->setObjectName(QString::fromLatin1(c.Editor));
+        auto* label = new QLabel(&janela);
+        layout->addWidget(ed);
+        layout->addWidget(label);
+        manager.RegistrarButtonEdit<TRuaTeste, UiTest::TFCadRuaDemo>(ed, label, "Nome", "Ruas", "Rua não encontrada",
+                                                                      c.Modo, c.Popup);
+    }
+    janela.show();
+    QApplication::processEvents();
+    const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(janela, *dialogs, &manager);
+    EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+    EXPECT_EQ(resultado.Verificadas.size(), std::size(casos)) << Zuv::Ui::Testing::Descrever(resultado);
+}
+

@@ -3,8 +3,10 @@
 
 #include <QBuffer>
 #include <QImage>
+#include <algorithm>
 #include <array>
 #include <cstdio>
+#include <cstdlib>
 #include <sys/wait.h>
 
 namespace Platform::Report::Testing {
@@ -87,6 +89,70 @@ bool HasProgram(const std::string& AProgram) {
     int code = 0;
     RunCommand("command -v " + AProgram + " >/dev/null 2>&1", &code);
     return code == 0;
+}
+
+namespace {
+
+// The value of attribute AName in a tag of pdftotext's output.
+double Attribute(const std::string& ATag, const std::string& AName) {
+    const std::string key = AName + "=\"";
+    const std::size_t at = ATag.find(key);
+    return at == std::string::npos ? 0 : std::strtod(ATag.c_str() + at + key.size(), nullptr);
+}
+
+// The entities of the markup, and the ligatures the reader makes of "fi" and "fl", as plain letters.
+std::string Unescape(std::string AText) {
+    for (const auto& [from, to] : {std::pair<std::string, std::string>{"&lt;", "<"}, {"&gt;", ">"}, {"&quot;", "\""},
+                                   {"&apos;", "'"}, {"&amp;", "&"}, {"\uFB01", "fi"}, {"\uFB02", "fl"}})
+        for (std::size_t at = AText.find(from); at != std::string::npos; at = AText.find(from, at + to.size()))
+            AText.replace(at, from.size(), to);
+    return AText;
+}
+
+} // namespace
+
+std::vector<TPdfWord> PdfWords(const std::string& APdf) {
+    std::vector<TPdfWord> words;
+    int code = 0;
+    const std::string out = RunCommand("pdftotext -bbox '" + APdf + "' - 2>/dev/null", &code);
+    if (code != 0)
+        return words;
+    int page = 0;
+    for (std::size_t at = out.find('<'); at != std::string::npos; at = out.find('<', at + 1)) {
+        if (out.compare(at, 6, "<page ") == 0) {
+            ++page;
+            continue;
+        }
+        if (out.compare(at, 6, "<word ") != 0)
+            continue;
+        const std::size_t close = out.find('>', at);
+        const std::size_t end = out.find("</word>", close);
+        if (close == std::string::npos || end == std::string::npos)
+            break;
+        const std::string tag = out.substr(at, close - at);
+        words.push_back({page, Attribute(tag, "xMin"), Attribute(tag, "yMin"), Attribute(tag, "xMax"),
+                         Attribute(tag, "yMax"), Unescape(out.substr(close + 1, end - close - 1))});
+        at = end;
+    }
+    return words;
+}
+
+std::vector<std::string> OverprintedWords(const std::vector<TPdfWord>& AWords) {
+    std::vector<std::string> found;
+    for (std::size_t i = 0; i < AWords.size(); ++i)
+        for (std::size_t j = i + 1; j < AWords.size(); ++j) {
+            const TPdfWord& a = AWords[i];
+            const TPdfWord& b = AWords[j];
+            if (a.Page != b.Page)
+                continue;
+            const double width = std::min(a.XMax, b.XMax) - std::max(a.XMin, b.XMin);
+            const double height = std::min(a.YMax, b.YMax) - std::max(a.YMin, b.YMin);
+            // Neighbours on a line may touch by a fraction of a point; lines of one text never share a third of
+            // their height.
+            if (width > 1 && height > 0.3 * std::min(a.YMax - a.YMin, b.YMax - b.YMin))
+                found.push_back("page " + std::to_string(a.Page) + ": '" + a.Text + "' over '" + b.Text + "'");
+        }
+    return found;
 }
 
 }

@@ -3,6 +3,7 @@
 #pragma once
 #include <memory>
 #include <string>
+#include <vector>
 #include "Platform.Report.Template.h"
 
 namespace Platform::Report::Testing {
@@ -25,5 +26,18 @@ Platform::Rtl::TBytes SampleJpeg(int AWidth = 40, int AHeight = 20);
 std::string RunCommand(const std::string& ACommand, int* AExitCode = nullptr);
 // True when the program is on the PATH.
 bool HasProgram(const std::string& AProgram);
+
+// A word of a PDF as pdftotext -bbox reads it: its page (1-based), its box in points from the page's top left
+// corner and its text (with the ligatures "fi" and "fl" as their letters).
+struct TPdfWord {
+    int Page = 0;
+    double XMin = 0, YMin = 0, XMax = 0, YMax = 0;
+    std::string Text;
+};
+// The words of every page of the PDF (none when pdftotext is missing or fails).
+std::vector<TPdfWord> PdfWords(const std::string& APdf);
+// The words that print over one another (their boxes share more than the touch of two neighbours on a line), one
+// pair a line as "page n: 'a' over 'b'".
+std::vector<std::string> OverprintedWords(const std::vector<TPdfWord>& AWords);
 
 }

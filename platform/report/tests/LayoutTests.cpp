@@ -1,8 +1,10 @@
 // The layout into prepared pages: groups with page numbers and totals, split memos, keep-together groups,
 // details, hooks, and the errors that name the object at fault.
 #include <gtest/gtest.h>
+#include "Platform.Report.Fonts.h"
 #include "Platform.Report.Template.h"
 #include "Platform.Report.Testing.h"
+#include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Decimal.h"
 
 using namespace Platform::Report;
@@ -147,6 +149,75 @@ TEST(ReportLayout, AMemoLongerThanAPageStretchesAndSplitsWithoutLosingLines) {
     // The object under the memo moved down with it, after the last line.
     EXPECT_EQ(PageOf(*prepared, "Fim do texto"), static_cast<int>(prepared->Pages.size()));
     EXPECT_EQ(prepared->FindItems("mTitulo").size(), prepared->Pages.size());
+}
+
+// A text that wraps past its box never prints over the row below it: a fixed box takes it whole in a smaller
+// print, or cuts it at its last line with an ellipsis when even that does not hold it; a stretched box grows and
+// moves what lies under it.
+TEST(ReportLayout, AWrappedTextNeverRunsOverTheRowBelowIt) {
+    const std::string tll = "TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO";
+    std::string longo;
+    for (int i = 0; i < 12; ++i)
+        longo += (i ? " " : "") + tll;
+    enum class TFim { Igual, Reduzido, Cortado, Crescido };
+    struct Case {
+        const char* Name;
+        std::string Text;
+        double Height;
+        bool Stretch;
+        TFim Fim;
+    };
+    const Case cases[] = {
+        {"a line that fits", "TAXA DE EXPEDIENTE", 4, false, TFim::Igual},
+        {"two lines in a box of two", "ISS PRÓPRIO\nTAXA DE EXPEDIENTE", 8.5, false, TFim::Igual},
+        {"a name wider than its row", tll, 4, false, TFim::Reduzido},
+        {"a text far longer than its box", longo, 8, false, TFim::Cortado},
+        {"a stretched text", longo, 4, true, TFim::Crescido},
+    };
+    const auto plano = [](const std::string& AText) {
+        return Platform::Rtl::StringReplaceAll(AText, "\n", " ");
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto report = std::make_unique<TReport>("frxLinhas");
+        TReportPage& page = report->AddPage("Page1");
+        TBand& band = page.AddBand(TBandKind::ReportTitle, "ReportTitle1", c.Height + 4);
+        TReportItem& texto = band.AddText("mTexto", 0, 0, 62, c.Height, c.Text).SetFont(7);
+        texto.Stretch = c.Stretch;
+        band.AddText("mAbaixo", 0, c.Height, 62, 4, "TAXA DE EXPEDIENTE").SetFont(7);
+        const TPreparedReportPtr prepared = report->Prepare();
+        ASSERT_EQ(prepared->FindItems("mTexto").size(), 1u);
+        const TPreparedItem& p = *prepared->FindItems("mTexto").front();
+        const TPreparedItem& abaixo = *prepared->FindItems("mAbaixo").front();
+        const std::vector<std::string> lines = Platform::Rtl::SplitString(p.Text, "\n");
+        EXPECT_LE(p.Top + 2 * p.Padding + static_cast<double>(lines.size()) * p.LineHeight, abaixo.Top + 0.001)
+            << p.Text;
+        for (const std::string& line : lines)
+            EXPECT_LE(TextWidthMm(p.Font, line), p.Width - 2 * p.Padding + 0.001) << line;
+        switch (c.Fim) {
+        case TFim::Igual:
+            EXPECT_EQ(p.Font.Size, 7);
+            EXPECT_EQ(p.Text, c.Text);
+            break;
+        case TFim::Reduzido:
+            EXPECT_LT(p.Font.Size, 7);
+            EXPECT_GE(p.Font.Size, 5);
+            EXPECT_EQ(lines.size(), 1u);
+            EXPECT_EQ(plano(p.Text), c.Text);
+            break;
+        case TFim::Cortado:
+            EXPECT_EQ(p.Font.Size, 7);
+            ASSERT_FALSE(lines.empty());
+            EXPECT_EQ(lines.back().substr(lines.back().size() - 3), "\u2026");
+            EXPECT_EQ(c.Text.rfind(plano(p.Text).substr(0, plano(p.Text).size() - 3), 0), 0u);
+            break;
+        case TFim::Crescido:
+            EXPECT_EQ(p.Font.Size, 7);
+            EXPECT_EQ(plano(p.Text), c.Text);
+            EXPECT_GT(abaixo.Top, c.Height + 1);
+            break;
+        }
+    }
 }
 
 TEST(ReportLayout, DetailsFollowTheirMasterRowAndHooksDecideWhatPrints) {

@@ -9,6 +9,7 @@
 #include "Platform.Report.Export.h"
 #include "Platform.Report.Template.h"
 #include "Platform.Report.Testing.h"
+#include "Platform.Rtl.Text.h"
 
 using namespace Platform::Report;
 using Platform::Db::Testing::TTempFolder;
@@ -130,4 +131,34 @@ TEST(ReportOutput, PngPagesAndThePrinterDrawEveryPage) {
         EXPECT_TRUE(HasLineWith(text, "Contribuinte: José Antônio da Conceição")) << text;
     }
     EXPECT_THROW(ExportPdf(*prepared, (folder.Path() / "no-folder" / "x.pdf").string()), EReportError);
+}
+
+// Rows of fixed height whose texts are longer than their boxes (a revenue's long name on a slip's row, a line of
+// factors above the tax's value): read back from the PDF, no word prints over another and every word is there.
+TEST(ReportOutput, TextsLongerThanTheirRowsPrintOverNoOtherLineOfThePdf) {
+    RequireTools();
+    TTempFolder folder("zuv-report-overprint");
+    const std::string pdf = (folder.Path() / "linhas.pdf").string();
+    auto report = std::make_unique<TReport>("frxLinhas");
+    TReportPage& page = report->AddPage("Page1");
+    TBand& band = page.AddBand(TBandKind::ReportTitle, "ReportTitle1", 40);
+    const char* receitas[] = {"TLL - TAXA DE LICENÇA DE LOCALIZAÇÃO E FUNCIONAMENTO", "TAXA DE EXPEDIENTE",
+                              "ISS PRÓPRIO", "MULTA FISCAL"};
+    for (int k = 0; k < 4; ++k)
+        band.AddText("imposto" + std::to_string(k + 1), 0, k * 4.0, 62, 4, receitas[k]).SetFont(7);
+    band.AddText("mFatores", 0, 18, 190, 5,
+                 "PEDOLOGIA: ARENOSO   TOPOGRAFIA: PLANO   CARACTERIZAÇÃO: TERRENO EDIFICADO   SITUAÇÃO: ESQUINA OU "
+                 "DUAS FRENTES");
+    band.AddText("mValorIptu", 0, 23, 63, 5, "VALOR IPTU (R$) 964,96");
+    ExportPdf(*report->Prepare(), pdf);
+
+    const auto words = Testing::PdfWords(pdf);
+    ASSERT_FALSE(words.empty());
+    const auto over = Testing::OverprintedWords(words);
+    EXPECT_TRUE(over.empty()) << Platform::Rtl::JoinStrings(over, "\n");
+    std::string all;
+    for (const auto& w : words)
+        all += " " + w.Text;
+    for (const char* wanted : {" FUNCIONAMENTO TAXA DE EXPEDIENTE ISS", " DUAS FRENTES VALOR IPTU (R$) 964,96"})
+        EXPECT_NE(all.find(wanted), std::string::npos) << wanted << "\n" << all;
 }
