@@ -1,6 +1,7 @@
 #include "UBackupRestore.h"
 
 #include <stdlib.h>
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <thread>
@@ -11,6 +12,7 @@
 #include "Platform.Rtl.Files.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Rtl.Threads.h"
+#include "UFuncoes.h"
 #include "UFuncoesPath.h"
 
 namespace Zuv::App {
@@ -79,24 +81,75 @@ bool PlainFileName(const std::string& name) {
     return true;
 }
 
+// The runs under way in the process. Never destroyed: a run's thread reports its end here after everything else
+// it held has gone, also while the program ends.
+struct RRodando {
+    std::mutex Lock;
+    std::condition_variable Mudou;
+    int Quantos = 0;
+};
+RRodando& Rodando() {
+    static auto* rodando = new RRodando;
+    return *rodando;
+}
+
 } // namespace
+
+int TBackupRestoreThreadBase::EmExecucao() {
+    std::lock_guard lock(Rodando().Lock);
+    return Rodando().Quantos;
+}
+
+void TBackupRestoreThreadBase::AguardarTodas(const std::function<void()>& AWhileWaiting) {
+    auto& rodando = Rodando();
+    while (true) {
+        {
+            std::unique_lock lock(rodando.Lock);
+            if (!AWhileWaiting)
+                rodando.Mudou.wait(lock, [&] { return rodando.Quantos == 0; });
+            if (rodando.Quantos == 0)
+                return;
+        }
+        AWhileWaiting();
+        std::unique_lock lock(rodando.Lock);
+        rodando.Mudou.wait_for(lock, std::chrono::milliseconds(10), [&] { return rodando.Quantos == 0; });
+    }
+}
 
 void TBackupRestoreThreadBase::Start() {
     if (FStarted.exchange(true))
         throw Platform::Rtl::EInvalidOperation("A thread de backup/restauração já foi iniciada.");
-    // The run holds the object, which thus frees itself when the run is over and nobody else keeps it.
-    std::thread([self = shared_from_this()] {
-        self->FThreadID = Platform::Rtl::TThread::CurrentThreadNumber();
-        try {
-            self->Execute();
-        } catch (...) {
-        }
-        {
-            std::lock_guard lock(self->FLock);
-            self->FFinished = true;
-        }
-        self->FDone.notify_all();
-    }).detach();
+    {
+        std::lock_guard lock(Rodando().Lock);
+        ++Rodando().Quantos;
+    }
+    // The run holds the object, which thus frees itself when the run is over and nobody else keeps it; the run
+    // counts as ended only once that is done, so that a wait for the runs leaves no thread behind that still
+    // frees what it held.
+    try {
+        std::thread([self = shared_from_this()]() mutable {
+            self->FThreadID = Platform::Rtl::TThread::CurrentThreadNumber();
+            try {
+                self->Execute();
+            } catch (...) {
+            }
+            {
+                std::lock_guard lock(self->FLock);
+                self->FFinished = true;
+            }
+            self->FDone.notify_all();
+            self.reset();
+            auto& rodando = Rodando();
+            std::lock_guard lock(rodando.Lock);
+            --rodando.Quantos;
+            rodando.Mudou.notify_all();
+        }).detach();
+    } catch (...) {
+        std::lock_guard lock(Rodando().Lock);
+        --Rodando().Quantos;
+        Rodando().Mudou.notify_all();
+        throw;
+    }
 }
 
 void TBackupRestoreThreadBase::WaitFor() {
@@ -110,7 +163,23 @@ void TBackupRestoreThreadBase::Notify(TBackupRestoreMessage AMessage, const std:
     Platform::Rtl::TThread::Synchronize([this, AMessage, &AText] { FNotifyProc(AMessage, AText); });
 }
 
-std::shared_ptr<TBackupThread> TBackupThread::New() { return std::shared_ptr<TBackupThread>(new TBackupThread()); }
+std::shared_ptr<TBackupThread> TBackupThread::New() {
+    auto thread = std::shared_ptr<TBackupThread>(new TBackupThread());
+    try {
+        thread->DiferencaServidorMs = DiferencaRelogioServidor();
+    } catch (const std::exception&) {
+        // No connection yet (the copy made before the database is brought up to date): the workstation's clock.
+        thread->DiferencaServidorMs = 0;
+    }
+    return thread;
+}
+
+std::int64_t TBackupThread::DiferencaRelogioServidor(std::shared_ptr<Platform::Db::IDBConnection> AConnection) {
+    const Platform::Rtl::TDateTime servidor = TFuncoes::getDataHoraCliente(std::move(AConnection));
+    const Platform::Rtl::TDateTime estacao = Platform::Rtl::Now();
+    const std::int64_t diferenca = Platform::Rtl::MilliSecondsBetween(servidor, estacao);
+    return servidor < estacao ? -diferenca : diferenca;
+}
 
 std::string TBackupThread::PastaBackup() { return TFuncoesPath::PastaAplicacao() + "backup/"; }
 
@@ -164,7 +233,7 @@ void TBackupThread::Execute() {
         const std::string folder = PastaBackup();
         pasta = folder;
         Platform::Rtl::ForceDirectories(folder);
-        backupFile = folder + NomeArquivoBackup(Platform::Rtl::Now());
+        backupFile = folder + NomeArquivoBackup(Platform::Rtl::IncMilliSecond(Platform::Rtl::Now(), DiferencaServidorMs));
 
         Platform::Db::TFirebirdBackupService service;
         Configure(service, *this, [&](const std::string& line) {

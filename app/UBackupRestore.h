@@ -10,6 +10,10 @@
 #include <string>
 #include "Platform.Rtl.DateTime.h"
 
+namespace Platform::Db {
+class IDBConnection;
+}
+
 namespace Zuv::App {
 
 enum class TBackupRestoreMessage { brStart, brFinish, brError, brLog };
@@ -38,6 +42,12 @@ public:
     bool Finished() const { return FFinished; }
     // The number of the run's thread (0 before it started), as the general-log rows name it.
     std::size_t ThreadID() const { return FThreadID; }
+    // The runs of the process that have started and whose threads have not ended yet.
+    static int EmExecucao();
+    // Waits until every run of the process has ended, its thread included, running AWhileWaiting (the main
+    // thread's pending work, which a run's message waits for) meanwhile. The end of the main window calls it: a run
+    // uses the database client and the program's settings, which go when the program ends.
+    static void AguardarTodas(const std::function<void()>& AWhileWaiting = nullptr);
 
 protected:
     TBackupRestoreThreadBase() = default;
@@ -60,6 +70,10 @@ public:
 
     // The destination folder; empty means the backup folder.
     std::string BackupFilePath;
+    // The database server's clock less this workstation's, in milliseconds, taken by New() on the calling thread's
+    // connection (0 when the server did not answer): the archive is named by the server's time, as every time the
+    // system stores, so that a workstation's wrong clock never makes an older copy look the newest.
+    std::int64_t DiferencaServidorMs = 0;
     // After the run: the archive's file name inside BackupFilePath.
     const std::string& BackupFileName() const { return FBackupFileName; }
     // After a failed run: the server's or the archiver's own text, for the general log (the clerk is told in
@@ -72,6 +86,8 @@ public:
 
     // "backup/" in the program's folder.
     static std::string PastaBackup();
+    // The server's clock less this workstation's on the connection (the calling thread's when null), in ms.
+    static std::int64_t DiferencaRelogioServidor(std::shared_ptr<Platform::Db::IDBConnection> AConnection = nullptr);
     // "BACKUP_ZUV_yyyy-mm-dd_hh-nn-ss.fbk" for a moment.
     static std::string NomeArquivoBackup(Platform::Rtl::TDateTime AMoment);
 

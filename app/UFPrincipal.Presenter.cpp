@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include "DataService.Interfaces.h"
 #include "Entidades.Log.h"
@@ -132,6 +133,19 @@ void TPrincipalPresenter::AplicarPermissoesMenu() {
         for (TMenuItem* item : FMenu.All())
             if (!item->Key.empty())
                 item->Visible = user && users->UsuarioTemPermissao(user, item->Key);
+    // A menu left without any command the user may run would drop down empty: it goes too, and so may its parent.
+    std::function<bool(TMenuItem&)> algumComando = [&](TMenuItem& AItem) {
+        if (AItem.Count() == 0)
+            return AItem.Visible && !AItem.IsSeparator();
+        bool algum = false;
+        for (const auto& filho : AItem.Children())
+            algum = algumComando(*filho) || algum;
+        if (!algum)
+            AItem.Visible = false;
+        return AItem.Visible;
+    };
+    for (const auto& topo : FMenu.Root().Children())
+        algumComando(*topo);
     FView.AtualizarMenu();
 }
 
@@ -326,6 +340,8 @@ bool TPrincipalPresenter::Fechar() {
 }
 
 void TPrincipalPresenter::Destruir() {
+    // Nothing reaches the window from here on: what the threads still report finds it gone.
+    FAlive->Vivo = false;
     try {
         if (FThreadMonitorarInternet) {
             FThreadMonitorarInternet->Terminate();
@@ -334,6 +350,12 @@ void TPrincipalPresenter::Destruir() {
             FThreadMonitorarInternet.reset();
         }
         TThreadLog::FinalizarSincronizacao();
+        // A backup or restore still running (the automatic backup starts with the window) ends before the window
+        // does, and with it the program: it uses the database client and the settings, which go at the end. Its
+        // messages wait for the main thread, which serves them meanwhile.
+        TBackupRestoreThreadBase::AguardarTodas([] { Platform::Rtl::TMainThreadDispatcher::ProcessPending(); });
+        // So does an update check or download under way (each request has its time limit).
+        TAtualizacao::Instance().WaitIdle();
     } catch (...) {
     }
 }
@@ -453,6 +475,8 @@ void TPrincipalPresenter::Backup() {
         return;
     }
     FView.AssistenteBackup(true);
+    // The copy the wizard made is the status bar's last backup now, not the one read when the program started.
+    PreencherUltimoBackup();
 }
 
 void TPrincipalPresenter::Restore() {

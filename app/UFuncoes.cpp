@@ -319,9 +319,17 @@ long long TFuncoes::getFileSize(const std::string& filename) {
 
 namespace {
 
-// The processes the program started itself, by process number, with the program they run.
-std::mutex GChildrenLock;
-std::map<pid_t, std::string> GChildren;
+// The processes the program started itself, by process number, with the program they run. Never destroyed: the
+// thread that reaps a child is detached and may outlive the program's static objects (a program the clerk opened
+// that is still open when this one ends).
+struct RChildren {
+    std::mutex Lock;
+    std::map<pid_t, std::string> Pids;
+};
+RChildren& Children() {
+    static auto* children = new RChildren;
+    return *children;
+}
 
 std::mutex GExibidorLock;
 std::function<void(TFuncoes::TProcAguarde)> GExibidor;
@@ -380,16 +388,16 @@ bool TFuncoes::CreateProcessSimple(const std::vector<std::string>& AArgs) {
     if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
         return false;
     {
-        std::lock_guard lock(GChildrenLock);
-        GChildren[pid] = AArgs.front();
+        std::lock_guard lock(Children().Lock);
+        Children().Pids[pid] = AArgs.front();
     }
     // The child is reaped when it ends, so that no finished process lingers.
     std::thread([pid] {
         int status = 0;
         while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
-        std::lock_guard lock(GChildrenLock);
-        GChildren.erase(pid);
+        std::lock_guard lock(Children().Lock);
+        Children().Pids.erase(pid);
     }).detach();
     return true;
 }
@@ -397,8 +405,8 @@ bool TFuncoes::CreateProcessSimple(const std::vector<std::string>& AArgs) {
 bool TFuncoes::MatarProcesso(const std::string& ExeFileName) {
     const std::string wanted = Lower(ExeFileName);
     bool last = false, matched = false;
-    std::lock_guard lock(GChildrenLock);
-    for (const auto& [pid, program] : GChildren) {
+    std::lock_guard lock(Children().Lock);
+    for (const auto& [pid, program] : Children().Pids) {
         const std::string name = Lower(std::filesystem::path(program).filename().string());
         if (name != wanted && Lower(program) != wanted)
             continue;
@@ -409,9 +417,9 @@ bool TFuncoes::MatarProcesso(const std::string& ExeFileName) {
 }
 
 std::vector<int> TFuncoes::ProcessosIniciados() {
-    std::lock_guard lock(GChildrenLock);
+    std::lock_guard lock(Children().Lock);
     std::vector<int> pids;
-    for (const auto& [pid, program] : GChildren)
+    for (const auto& [pid, program] : Children().Pids)
         pids.push_back(static_cast<int>(pid));
     return pids;
 }

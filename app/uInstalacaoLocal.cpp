@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -153,6 +155,100 @@ std::string SemSegredo(std::string AText, const std::string& ASegredo) {
     for (std::size_t pos; (pos = AText.find(ASegredo)) != std::string::npos;)
         AText.replace(pos, ASegredo.size(), "***");
     return AText;
+}
+
+// The sockets (their inode numbers) that listen on APorta, IPv4 and IPv6 alike, as the kernel lists them.
+std::vector<unsigned long> SocketsEscutando(int APorta) {
+    std::vector<unsigned long> inodes;
+    for (const char* tabela : {"/proc/net/tcp", "/proc/net/tcp6"}) {
+        std::ifstream in(tabela);
+        std::string line;
+        std::getline(in, line);  // the header
+        while (std::getline(in, line)) {
+            // "sl local_address rem_address st tx_queue:rx_queue tr:tm->when retrnsmt uid timeout inode ..."
+            std::istringstream fields(line);
+            std::string sl, local, remote, state, queues, timer, retransmits, uid, timeout;
+            unsigned long inode = 0;
+            if (!(fields >> sl >> local >> remote >> state >> queues >> timer >> retransmits >> uid >> timeout >> inode))
+                continue;
+            const auto colon = local.rfind(':');
+            if (state != "0A" || colon == std::string::npos)  // 0A: listening
+                continue;
+            if (std::strtol(local.c_str() + colon + 1, nullptr, 16) == APorta && inode != 0)
+                inodes.push_back(inode);
+        }
+    }
+    return inodes;
+}
+
+// Whether the process holds one of the sockets.
+bool ProcessoTemSocket(pid_t APid, const std::vector<unsigned long>& AInodes) {
+    if (APid <= 0 || AInodes.empty())
+        return false;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator("/proc/" + std::to_string(APid) + "/fd", error)) {
+        std::error_code ignored;
+        const std::string alvo = fs::read_symlink(entry.path(), ignored).string();
+        for (unsigned long inode : AInodes)
+            if (alvo == "socket:[" + std::to_string(inode) + "]")
+                return true;
+    }
+    return false;
+}
+
+// Whether the process runs (a process that ended and waits to be reaped counts as ended).
+bool ProcessoVivo(pid_t APid) {
+    if (APid <= 0 || ::kill(APid, 0) != 0)
+        return false;
+    std::ifstream stat("/proc/" + std::to_string(APid) + "/stat");
+    std::string line;
+    if (!std::getline(stat, line))
+        return false;
+    const auto fim = line.rfind(')');
+    return fim == std::string::npos || fim + 2 >= line.size() || line[fim + 2] != 'Z';
+}
+
+// Ends a server of the installation (SIGTERM, then SIGKILL after a grace period) and waits until it is gone.
+void EncerrarProcesso(pid_t APid) {
+    if (!ProcessoVivo(APid))
+        return;
+    ::kill(APid, SIGTERM);
+    for (int i = 0; i < 100 && ProcessoVivo(APid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (!ProcessoVivo(APid))
+        return;
+    ::kill(APid, SIGKILL);
+    for (int i = 0; i < 100 && ProcessoVivo(APid); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+}
+
+// Held while the installation's server is checked and started: two programs of one installation started together
+// start one server, which the second then finds listening.
+class TTravaServidor {
+public:
+    explicit TTravaServidor(const std::string& AArquivo)
+        : FFd(::open(AArquivo.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+        if (FFd >= 0)
+            while (::flock(FFd, LOCK_EX) != 0 && errno == EINTR) {
+            }
+    }
+    ~TTravaServidor() {
+        if (FFd >= 0)
+            ::close(FFd);
+    }
+    TTravaServidor(const TTravaServidor&) = delete;
+    TTravaServidor& operator=(const TTravaServidor&) = delete;
+
+private:
+    int FFd;
+};
+
+pid_t LerPid(const std::string& AArquivo) {
+    std::ifstream in(AArquivo);
+    long pid = 0;
+    if (!(in >> pid) || pid <= 0)
+        return 0;
+    return static_cast<pid_t>(pid);
 }
 
 int PortaConfigurada(const fs::path& AConfiguracao) {
@@ -391,8 +487,26 @@ void TInstalacaoLocal::IniciarServidor(int APorta) {
     if (child == 0) {
         ::setsid();
         const pid_t server = ::fork();
-        if (server != 0)
+        if (server != 0) {
+            // The server's number is in its file before this start goes on: it is how the start knows the
+            // server that answers on the port for its own.
+            if (server > 0) {
+                const int pidFd = ::open(pidFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+                if (pidFd >= 0) {
+                    char text[24];
+                    std::size_t n = sizeof text;
+                    text[--n] = '\n';
+                    long v = server;
+                    do {
+                        text[--n] = static_cast<char>('0' + v % 10);
+                        v /= 10;
+                    } while (v > 0);
+                    (void)::write(pidFd, text + n, sizeof text - n);
+                    ::close(pidFd);
+                }
+            }
             ::_exit(server < 0 ? 1 : 0);
+        }
         const int in = ::open("/dev/null", O_RDONLY);
         const int out = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
         if (in >= 0) ::dup2(in, 0);
@@ -401,34 +515,55 @@ void TInstalacaoLocal::IniciarServidor(int APorta) {
             ::dup2(out, 2);
         }
         ::close_range(3, ~0U, 0);
-        const int pidFd = ::open(pidFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-        if (pidFd >= 0) {
-            char text[24];
-            std::size_t n = sizeof text;
-            text[--n] = '\n';
-            long v = ::getpid();
-            do {
-                text[--n] = static_cast<char>('0' + v % 10);
-                v /= 10;
-            } while (v > 0);
-            (void)::write(pidFd, text + n, sizeof text - n);
-            ::close(pidFd);
-        }
         if (::chdir(pasta.c_str()) != 0) ::_exit(1);
         ::execve(ServidorFirebird, argv, envp.data());
         ::_exit(127);
     }
     int status = 0;
     ::waitpid(child, &status, 0);
-    // The server has no way to tell it is ready but answering on its port.
+    // The server has no way to tell it is ready but listening on its port; the one that answers there must be
+    // the process this start made, which wrote its number before it became the server.
+    const pid_t servidor = LerPid(pidFile);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (std::chrono::steady_clock::now() < deadline) {
-        if (PortaResponde(APorta))
+        if (ProcessoTemSocket(servidor, SocketsEscutando(APorta)))
             return;
+        if (!ProcessoVivo(servidor))
+            break;
+        if (PortaResponde(APorta) && !ProcessoTemSocket(servidor, SocketsEscutando(APorta))) {
+            // Another server listens there (this one keeps trying to take the port): this one ends, and the
+            // installation never talks to the other, which would refuse its password.
+            EncerrarProcesso(servidor);
+            throw EPortaOcupada("A porta " + std::to_string(APorta) + " deste computador já é usada por outro "
+                                "servidor de banco de dados.");
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     throw EInstalacaoLocal("O servidor de banco de dados local não respondeu na porta " + std::to_string(APorta) +
                            "; veja " + log + ".");
+}
+
+bool TInstalacaoLocal::ServidorProprioEscuta(int APorta) const {
+    return ProcessoTemSocket(LerPid(PastaServidor() + "firebird.pid"), SocketsEscutando(APorta));
+}
+
+int TInstalacaoLocal::IniciarServidorProprio(int APorta) {
+    int porta = APorta;
+    for (int tentativa = 0;; ++tentativa) {
+        try {
+            IniciarServidor(porta);
+            return porta;
+        } catch (const EPortaOcupada&) {
+            if (tentativa >= 20)
+                throw;
+        }
+        const int anterior = porta;
+        porta = PortaLivre(porta + 1);
+        Log("A porta " + std::to_string(anterior) + " já é usada por outro servidor de banco de dados; o servidor "
+            "local passa para a porta " + std::to_string(porta) + ".");
+        AjustarConfiguracao(fs::path(PastaServidor()) / "conf" / "firebird.conf",
+                            {{"RemoteServicePort", std::to_string(porta)}});
+    }
 }
 
 void TInstalacaoLocal::CriarBanco() {
@@ -553,8 +688,17 @@ bool TInstalacaoLocal::BancoIncompleto(const Platform::Db::TConnectionParams& AP
 
 bool TInstalacaoLocal::ReiniciarServidorSeParado() {
     TArquivoINI ini;
-    if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio() || PortaResponde(ini.Port))
+    if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio())
         return false;
+    TTravaServidor trava(FPasta + "servidor.lock");
+    // A server told to end closes its sessions first and lets go of its port a moment later: that moment is
+    // waited for, so that the first lost connection already starts it again.
+    const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+    while (PortaResponde(ini.Port)) {
+        if (std::chrono::steady_clock::now() >= limite)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     IniciarServidor(ini.Port);
     return true;
 }
@@ -598,8 +742,16 @@ void TInstalacaoLocal::Preparar() {
     TArquivoINI ini;
     if (!TDatabaseUtils::BancoLocal(ini.HostName) || !ServidorProprio())
         return;
-    if (!PortaResponde(ini.Port))
-        IniciarServidor(ini.Port);
+    // Only the installation's own server is used: one that answers on the port is checked to be it, and while
+    // another holds the port the own server moves to the next free one, which the connection settings then name.
+    TTravaServidor trava(FPasta + "servidor.lock");
+    if (!ServidorProprioEscuta(ini.Port)) {
+        const int porta = IniciarServidorProprio(ini.Port);
+        if (porta != ini.Port) {
+            ini.Port = porta;
+            ini.Salvar();
+        }
+    }
     const std::string banco = TDatabaseUtils::CaminhoBancoLocal(ini.Folder);
     // A database is made only in the installation's own folder, never where the settings point elsewhere.
     if (fs::weakly_canonical(banco) != fs::weakly_canonical(bancoProprio))

@@ -13,6 +13,8 @@ namespace Zuv::App {
 
 using TInstalacaoBase = Platform::Rtl::Exception;
 ZUV_DECLARE_EXCEPTION(EInstalacaoLocal, TInstalacaoBase)
+// The port is taken by a server that is not the installation's own (another installation's, started meanwhile).
+ZUV_DECLARE_EXCEPTION(EPortaOcupada, EInstalacaoLocal)
 
 class TInstalacaoLocal {
 public:
@@ -28,7 +30,8 @@ public:
     explicit TInstalacaoLocal(std::string APasta, TLog ALog = nullptr);
 
     // Makes what is missing and starts what is not running, in this order: the installation's secrets, the
-    // local server (when the connection settings name this workstation and the server is ours), the connection
+    // local server (when the connection settings name this workstation and the server is ours; on the next free
+    // port, which the connection settings then name, when another server holds its own), the connection
     // settings, the database at the program's schema version. Nothing that exists is made again, but a database
     // whose making a first run left unfinished, which is dropped and made anew. EInstalacaoLocal, with nothing
     // changed, for a damaged, incomplete or unprotected "instalacao.ini", a damaged "config.ini", or the
@@ -36,14 +39,24 @@ public:
     void Preparar();
 
     // When the connection settings name this workstation's own server and it does not answer on its port (it
-    // was killed or ended), starts it again and waits until it answers: true then. The program's folder must be
+    // was killed or ended; one still ending is given three seconds to let go of the port), starts it again and
+    // waits until it answers: true then. The program's folder must be
     // set (Preparar sets it). EInstalacaoLocal when it does not come up.
     bool ReiniciarServidorSeParado();
 
     // The installation's own Firebird server in "firebird/": made on a port with its administrator's password
-    // (anything there before is replaced), and started detached (waiting until it answers).
+    // (anything there before is replaced), and started detached, waiting until it listens on the port. The
+    // server is known by the process number it leaves in "firebird/firebird.pid": when another server answers
+    // on the port instead (a port is chosen free, and another installation's server may take it before this one
+    // starts), this one is ended and EPortaOcupada thrown, so that the installation never talks to a server
+    // that is not its own.
     void CriarServidor(int APorta, const std::string& ASenha);
     void IniciarServidor(int APorta);
+    // Starts the installation's own server on APorta or, while another server holds the port, on the next free
+    // one (its configuration follows); returns the port it listens on.
+    int IniciarServidorProprio(int APorta);
+    // Whether the installation's own server (the process of its pid file) listens on APorta.
+    bool ServidorProprioEscuta(int APorta) const;
 
     // Whether Preparar made the database in this run.
     bool BancoCriado() const { return FBancoCriado; }

@@ -20,6 +20,7 @@ const std::size_t GMainThreadNumber = TThread::CurrentThreadNumber();
 
 std::mutex GDispatchMutex;
 TMainThreadDispatcher::TPoster GPoster;
+std::function<void()> GDrain;
 std::deque<std::function<void()>> GPending;
 
 TMainThreadDispatcher::TPoster CurrentPoster() {
@@ -249,14 +250,16 @@ std::size_t TThread::CurrentThreadNumber() {
     return number;
 }
 
-void TMainThreadDispatcher::Install(TPoster poster) {
+void TMainThreadDispatcher::Install(TPoster poster, std::function<void()> drain) {
     std::lock_guard lock(GDispatchMutex);
     GPoster = std::move(poster);
+    GDrain = std::move(drain);
 }
 
 void TMainThreadDispatcher::Uninstall() {
     std::lock_guard lock(GDispatchMutex);
     GPoster = nullptr;
+    GDrain = nullptr;
 }
 
 bool TMainThreadDispatcher::Installed() {
@@ -283,12 +286,21 @@ void TMainThreadDispatcher::ProcessPending() {
         {
             std::lock_guard lock(GDispatchMutex);
             if (GPending.empty())
-                return;
+                break;
             work = std::move(GPending.front());
             GPending.pop_front();
         }
         work();
     }
+    if (!TThread::IsMainThread())
+        return;
+    std::function<void()> drain;
+    {
+        std::lock_guard lock(GDispatchMutex);
+        drain = GDrain;
+    }
+    if (drain)
+        drain();
 }
 
 std::shared_ptr<TTask::ITask> TTask::Run(std::function<void()> work) { return Pool().Run(std::move(work)); }

@@ -64,12 +64,14 @@ private:
 class TMainThreadDispatcher {
 public:
     using TPoster = std::function<void(std::function<void()>)>;
-    // The user interface installs a poster that runs work on its event loop.
-    static void Install(TPoster poster);
+    // The user interface installs a poster that runs work on its event loop, and with it the routine that runs on
+    // the main thread what the poster has queued so far (ProcessPending calls it): a main thread that waits for a
+    // worker which itself waits in Synchronize serves it that way without turning its whole event loop.
+    static void Install(TPoster poster, std::function<void()> drain = nullptr);
     static void Uninstall();
     static bool Installed();
     static void Post(std::function<void()> work);
-    // For the main thread outside a UI loop: runs everything posted so far.
+    // For the main thread outside a UI loop: runs everything posted so far, also what the installed poster queued.
     static void ProcessPending();
 };
 

@@ -42,10 +42,13 @@ bool YesNoBox(QWidget* AParent, const QString& ATitle, const QString& AText, boo
 
 void InstallMainThreadDispatcher() {
     QObject* context = QCoreApplication::instance();
-    Platform::Rtl::TMainThreadDispatcher::Install([context](std::function<void()> AWork) {
-        // Queued to the application object, whose thread is the user interface's.
-        QMetaObject::invokeMethod(context, [work = std::move(AWork)] { work(); }, Qt::QueuedConnection);
-    });
+    Platform::Rtl::TMainThreadDispatcher::Install(
+        [context](std::function<void()> AWork) {
+            // Queued to the application object, whose thread is the user interface's.
+            QMetaObject::invokeMethod(context, [work = std::move(AWork)] { work(); }, Qt::QueuedConnection);
+        },
+        // Only the work queued to the application object, none of the window's other events.
+        [context] { QCoreApplication::sendPostedEvents(context, QEvent::MetaCall); });
 }
 
 void UninstallMainThreadDispatcher() { Platform::Rtl::TMainThreadDispatcher::Uninstall(); }

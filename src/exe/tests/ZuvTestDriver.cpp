@@ -1,7 +1,7 @@
 // A test driver loaded into the built program as a Qt generic plugin (QT_QPA_GENERIC_PLUGINS=zuvtestdriver): it
 // walks the program's windows by their object names, as a person would, and leaves screenshots. The script is
-// ZUV_TEST_DRIVER ("first-run": register the first administrator and reach the main window; "second-run": reach
-// the login page; "interrupt": end the process at once while the database is migrated, as a kill would;
+// ZUV_TEST_DRIVER ("first-run": register the first administrator and reach the main window; "first-access":
+// reach the first-access page of the login window; "second-run": reach the login page; "interrupt": end the process at once while the database is migrated, as a kill would;
 // "sigterm-login": send SIGTERM to the program at the login page; "sigterm-modal": log in, ask to close and send
 // SIGTERM while the question is open); each step it reaches is printed as a line "DRIVER: ..." on the standard
 // output. The preparation window's steps are printed as "DRIVER: preparation: ...".
@@ -121,6 +121,13 @@ private:
         QWidget* login = Visible("FLogin");
         if (login && Page(login) == "erro")
             Fail("login error page: " + login->findChild<QLabel*>("lb_erro")->text());
+        if (FScript == "first-access") {
+            if (login && Page(login) == "cadastro_usuario") {
+                Say("first-access page");
+                QApplication::exit(0);
+            }
+            return;
+        }
         if (FScript == "second-run" || FScript == "sigterm-login") {
             if (login && Page(login) == "login" && !FSigterm) {
                 Say("login page");
