@@ -110,8 +110,9 @@ std::string TPersistenceUtils::getVersaoBanco(IQuery& query) {
 std::shared_ptr<IDBConnection> TPersistenceUtils::CloneConnection(const std::shared_ptr<IDBConnection>& AConnection) {
     const auto& source = Checked(AConnection, "TPersistenceUtils.CloneConnection")->Params();
     Platform::Db::TConnectionParams params;
+    // The time limits too: a clone never waits on the server longer than the connection it copies.
     for (const char* name : {"DriverID", "Server", "Port", "Database", "User_Name", "Password", "Protocol",
-                             "CharacterSet", "ExtendedMetadata"})
+                             "CharacterSet", "ExtendedMetadata", "LockTimeout", "StatementTimeout"})
         if (source.Contains(name))
             params.SetValue(name, source.Value(name));
     if (Platform::Rtl::SameText(source.Value("DriverID"), "PG") && source.Contains("ApplicationName"))

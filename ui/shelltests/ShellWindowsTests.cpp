@@ -1,6 +1,7 @@
 // The login, password-change and main windows offscreen, on the shell's test database: the page the start-up
-// check leads to, the first administrator's registration, the refusals of a bad new name or password, the
-// buttons that do nothing while a login runs, and the password change's checks in their order.
+// check leads to (a server that never answers included), the first administrator's registration, the refusals of
+// a bad new name or password, the buttons that do nothing while a login runs, and the password change's checks in
+// their order.
 #include <gtest/gtest.h>
 #include <QDate>
 #include <QLocale>
@@ -51,6 +52,17 @@
 #include "UBackupRestore.h"
 #include "UTcpServicesMonitor.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "Platform.Di.Container.h"
+#include "Platform.Rtl.Files.h"
+#include "uConnectionManager.h"
+#include "uDMConnection.h"
+#include "uInstallationSettings.h"
+#include <future>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 using namespace Zuv::Ui;
 
@@ -243,6 +255,141 @@ TEST_F(ShellWindowsTest, TheConnectionChangedAtTheLoginSettingsIsUsedAtOnce) {
     } catch (const std::exception&) {
         // A connection the process still holds keeps it; the folder goes with the test.
     }
+}
+
+namespace {
+
+// A database server that takes every connection and never answers: a loopback listener that accepts and stays
+// silent, as a server process that hangs does.
+class TServidorMudo {
+public:
+    TServidorMudo() {
+        FListen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (::bind(FListen, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 || ::listen(FListen, 16) != 0)
+            throw std::runtime_error("no loopback port for the silent server");
+        socklen_t length = sizeof address;
+        ::getsockname(FListen, reinterpret_cast<sockaddr*>(&address), &length);
+        FPorta = ntohs(address.sin_port);
+        FThread = std::thread([this] {
+            while (!FFim) {
+                pollfd p{FListen, POLLIN, 0};
+                if (::poll(&p, 1, 50) <= 0)
+                    continue;
+                if (const int client = ::accept(FListen, nullptr, nullptr); client >= 0)
+                    FClientes.push_back(client);
+            }
+        });
+    }
+    ~TServidorMudo() {
+        FFim = true;
+        FThread.join();
+        for (const int client : FClientes)
+            ::close(client);
+        ::close(FListen);
+    }
+    int Porta() const { return FPorta; }
+
+private:
+    int FListen = -1;
+    int FPorta = 0;
+    std::atomic<bool> FFim{false};
+    std::vector<int> FClientes;  // the accepting thread's until it is joined
+    std::thread FThread;
+};
+
+// Every connection of the program takes the settings of "config.ini" and "instalacao.ini" again, as the login's
+// settings button makes them do.
+void AplicarConfiguracoesDosArquivos() {
+    if (Zuv::App::dmConnection().CarregarConfiguracoes())
+        Platform::Di::GlobalContainer().Resolve<Zuv::App::TConnectionManager>()->AplicarParametros(
+            Zuv::App::dmConnection().Connection()->Params());
+}
+
+}
+
+// A database server that takes the connection and never answers: the start-up check ends at the installation's
+// time limit ("TempoLimiteBanco") on the error page, which says so in Portuguese and carries no English line of
+// the driver's; with the settings naming the tests' server again, the check reaches it.
+TEST_F(ShellWindowsTest, ASilentDatabaseServerEndsTheCheckAtTheTimeLimitInPortuguese) {
+    AddGroup("FISCAL", "N");
+    AddUser("ANA", "senha1", "FISCAL");
+    TServidorMudo mudo;
+    const std::string instalacao = AppTest::AppFolder() + Zuv::App::TInstallationSettings::FileName;
+    const std::string original = Platform::Rtl::ReadFileBytes(instalacao);
+    Platform::Rtl::WriteFileBytes(instalacao, original + "TempoLimiteBanco=1\r\n", 0600);
+    const auto server = Platform::Db::Testing::FirebirdServerSettings();
+    // The tests that follow find the settings as they were, whatever this one ends in.
+    struct TRestaurar {
+        const std::string& Instalacao;
+        const std::string& Original;
+        const Platform::Db::Testing::RServerSettings& Server;
+        ~TRestaurar() {
+            Platform::Rtl::WriteFileBytes(Instalacao, Original, 0600);
+            Zuv::App::TArquivoINI ini;
+            ini.HostName = Server.Host;
+            ini.Port = Server.Port;
+            ini.Salvar();
+            AplicarConfiguracoesDosArquivos();
+        }
+    } restaurar{instalacao, original, server};
+    // The settings window names the server it is given.
+    auto destino = std::make_shared<std::pair<std::string, int>>();
+    FormManager().RegistrarTela("TFConfiguracaoConexaoCliente",
+                                [destino](TFormManager&, const TFormCadastroEntry&) -> QWidget* {
+                                    if (!destino->first.empty()) {
+                                        Zuv::App::TArquivoINI ini;
+                                        ini.HostName = destino->first;
+                                        ini.Port = destino->second;
+                                        ini.Salvar();
+                                    }
+                                    return nullptr;
+                                });
+    const auto depoisDaVerificacao = [](TFLogin& ALogin) {
+        // Far beyond the limit of 1 s: tells a check that ended from one that waits without end.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while ((ALogin.PaginaAtual() == "aguarde" || ALogin.Presenter().Verificando()) &&
+               std::chrono::steady_clock::now() < limite)
+            QTest::qWait(20);
+        return ALogin.PaginaAtual().toStdString();
+    };
+    // The program starts with settings that name the silent server.
+    {
+        Zuv::App::TArquivoINI ini;
+        ini.HostName = "127.0.0.1";
+        ini.Port = mudo.Porta();
+        ini.Salvar();
+    }
+    AplicarConfiguracoesDosArquivos();
+
+    // Whichever thread runs the check: a thread's first connection, made for it from the window's, has the same
+    // limit.
+    auto primeiraConexao = std::async(std::launch::async, [] {
+        try {
+            Zuv::App::GlobalConfig().DBConnection();
+            return std::string("connected to a server that does not answer");
+        } catch (const Platform::Db::EDatabaseError& e) {
+            return e.Kind() == Platform::Db::TDatabaseErrorKind::StatementTimeout ? std::string() : e.what();
+        }
+    });
+    ASSERT_EQ(primeiraConexao.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+        << "a thread's connection still waits on a server that does not answer";
+    EXPECT_EQ(primeiraConexao.get(), "");
+
+    TFLogin login;
+    login.show();
+    ASSERT_EQ(depoisDaVerificacao(login), "erro") << "the check still waits on a server that does not answer";
+    const std::string erro = login.lb_erro->text().toStdString();
+    EXPECT_NE(erro.find("O servidor de banco de dados não respondeu em 1 s."), std::string::npos) << erro;
+    for (const char* cru : {"did not answer", "within", "database", "connection", "rejected", "Firebird"})
+        EXPECT_EQ(erro.find(cru), std::string::npos) << erro;
+
+    *destino = {server.Host, server.Port};
+    login.Image2->click();
+    EXPECT_EQ(depoisDaVerificacao(login), "login") << login.lb_erro->text().toStdString();
+    destino->first.clear();
 }
 
 TEST_F(ShellWindowsTest, PasswordChangeChecksInOrder) {

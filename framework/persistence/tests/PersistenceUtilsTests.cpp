@@ -55,6 +55,12 @@ TEST(PersistenceUtils, PathAndParametersOfATcpConnection) {
     auto clone = TPersistenceUtils::CloneConnection(connection);
     EXPECT_FALSE(clone->Connected());
     EXPECT_EQ(TPersistenceUtils::getPathBanco(clone), "localhost/3055:/dados/zuv.fdb");
+    // A clone keeps the time limits of the connection it copies.
+    connection->Params().SetValue("StatementTimeout", "7");
+    connection->Params().SetValue("LockTimeout", "3");
+    clone = TPersistenceUtils::CloneConnection(connection);
+    EXPECT_EQ(clone->Params().Value("StatementTimeout"), "7");
+    EXPECT_EQ(clone->Params().Value("LockTimeout"), "3");
 
     connection->Params().SetValue("Port", "");
     EXPECT_THROW(TPersistenceUtils::getPathBanco(connection), Platform::Rtl::EConvertError);
