@@ -43,6 +43,8 @@ private:
 TFCadTINotaNumeracao::TFCadTINotaNumeracao(QWidget* AParent)
     : TFVantrelUIBaseCadastro("FCadTINotaNumeracao", "select * from ti_nota_numeracao", AParent) {
     setWindowTitle("Tabela Interna - Nota Numeração");
+    Grid()->DefineColumns({{"COD_NUMERACAO", "CÓDIGO", TGridFieldKind::Texto},
+                           {"DESCRICAO", "DESCRIÇÃO", TGridFieldKind::Texto}});
     auto* form = new QFormLayout(TabSheet1());
     edCodigo = new Platform::Widgets::TEdit(TabSheet1());
     edCodigo->setObjectName("edCodigo");
@@ -94,6 +96,7 @@ std::string TFCadModelosCertidaoNegativa::TextoPadrao() {
 TFCadModelosCertidaoNegativa::TFCadModelosCertidaoNegativa(QWidget* AParent)
     : TFVantrelUIBaseCadastro("FCadModelosCertidaoNegativa", "select * from tb_modelo_certidao_negativa", AParent) {
     setWindowTitle("Tabela de Modelos de Certidão Negativa");
+    Grid()->DefineColumns({{"ID", "CÓDIGO", TGridFieldKind::Numero}, {"TITULO", "TÍTULO", TGridFieldKind::Texto}});
     auto* form = new QFormLayout(TabSheet1());
     edId = new Platform::Widgets::TEdit(TabSheet1());
     edId->setObjectName("edId");

@@ -20,6 +20,7 @@
 #include "Vantrel.Audit.UI.LogEventos.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.Grid.Server.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uDMControles.h"
@@ -128,7 +129,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     FTabSheet1 = new QWidget;
     FTabSheet1->setObjectName(QStringLiteral("TabSheet1"));
     FPageControl->addTab(FTabSheet1, QStringLiteral("Cadastro"));
-    cadastro->addWidget(FPageControl, 1);
+    // Pages taller than the screen scroll; the status bar below them stays in sight.
+    cadastro->addWidget(AreaRolavel(FPageControl, FPanelCadastro), 1);
     auto* status = new QWidget(FPanelCadastro);
     status->setObjectName(QStringLiteral("StatusBar"));
     status->setStyleSheet(QStringLiteral("#StatusBar { background-color: rgb(243, 243, 243); }"));
@@ -136,6 +138,8 @@ TFVantrelUIBaseCadastro::TFVantrelUIBaseCadastro(
     statusLayout->setContentsMargins(4, 2, 4, 2);
     FStatusHint = new QLabel(status);
     FStatusHint->setObjectName(QStringLiteral("statusbar_hint"));
+    // A long hint of the focused field takes the room the bar has; it never widens the window past the screen.
+    FStatusHint->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     FStatusLog = new QLabel(QStringLiteral("Auditoria"), status);
     FStatusLog->setObjectName(QStringLiteral("status_log"));
     FStatusLog->setStyleSheet(QStringLiteral("QLabel { color: purple; font-weight: bold; }"
@@ -562,6 +566,7 @@ void TFVantrelUIBaseCadastro::showEvent(QShowEvent* AEvent) {
         return;
     FShown = true;
     setMinimumSize(sizeHint().boundedTo(QSize(640, 400)));
+    CaberNaTela(*this);
     Guarded([this] {
         FormCreate();
         MarcarColunasObrigatorias();

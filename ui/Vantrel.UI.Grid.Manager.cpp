@@ -389,6 +389,9 @@ void TcxGridManager::AtualizarSumarios(IGridView& AView) {
     if (rows.size() != 1)
         return;
     state.Server->ShowSummaries(state.SummaryItems, rows.front());
+    // Totals that grew after the columns were fitted (a return file imported into a window opened on no rows)
+    // read whole: their columns fit them again, unless the view keeps its widths.
+    AjustarColunasSumario(state);
 }
 
 namespace {

@@ -1,10 +1,16 @@
 #include "Vantrel.UI.Janelas.h"
 #include <algorithm>
+#include <map>
+#include <string>
 #include <QBoxLayout>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTableView>
 #include "Platform.Widgets.DataGrid.h"
 #include "Vantrel.UI.Grid.Manager.h"
@@ -54,6 +60,92 @@ void AlargarParaAGrade(QWidget& AJanela, Platform::Widgets::TDataGrid& AGrade) {
     // Kept inside the screen: a dialog centred over its owner grows to the right.
     if (AJanela.isWindow() && AJanela.frameGeometry().right() > area.right())
         AJanela.move(std::max(area.left(), area.right() - AJanela.frameGeometry().width() + 1), AJanela.y());
+}
+
+namespace {
+
+class TAreaRolavel : public QScrollArea {
+public:
+    explicit TAreaRolavel(QWidget* APai) : QScrollArea(APai) {}
+    // QScrollArea caps its wish at a few dozen lines of text; this one wants what its content wants.
+    QSize sizeHint() const override {
+        const QSize conteudo = widget() ? widget()->sizeHint() : QSize();
+        const int moldura = 2 * frameWidth();
+        return conteudo.isValid() ? conteudo + QSize(moldura, moldura) : QScrollArea::sizeHint();
+    }
+};
+
+} // namespace
+
+QScrollArea* AreaRolavel(QWidget* AConteudo, QWidget* APai) {
+    auto* area = new TAreaRolavel(APai);
+    area->setObjectName(AConteudo->objectName().isEmpty() ? QStringLiteral("AreaRolavel")
+                                                          : AConteudo->objectName() + QStringLiteral("_Rolagem"));
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    area->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The area only shows its content: the focus goes through the fields, never to the area itself.
+    area->setFocusPolicy(Qt::NoFocus);
+    area->setWidget(AConteudo);
+    // The content keeps its own background (a page of a tab widget, a form's panel).
+    area->viewport()->setAutoFillBackground(false);
+    AConteudo->setAutoFillBackground(false);
+    return area;
+}
+
+void CaberNaTela(QWidget& AJanela) {
+    if (!AJanela.isWindow())
+        return;
+    const QScreen* tela = AJanela.screen();
+    if (!tela)
+        return;
+    const QRect area = tela->availableGeometry();
+    const QRect moldura = AJanela.frameGeometry();
+    // The frame as the window system drew it; before the first show, none is known yet.
+    const int bordaX = std::max(0, moldura.width() - AJanela.width());
+    const int bordaY = std::max(0, moldura.height() - AJanela.height());
+    const QSize cabe(std::max(1, area.width() - bordaX), std::max(1, area.height() - bordaY));
+    const QSize tamanho = AJanela.size().boundedTo(cabe);
+    if (tamanho != AJanela.size()) {
+        AJanela.setMinimumSize(AJanela.minimumSize().boundedTo(tamanho));
+        AJanela.resize(tamanho);
+    }
+    QRect onde(AJanela.pos(), QSize(tamanho.width() + bordaX, tamanho.height() + bordaY));
+    if (onde.right() > area.right())
+        onde.moveRight(area.right());
+    if (onde.bottom() > area.bottom())
+        onde.moveBottom(area.bottom());
+    if (onde.left() < area.left())
+        onde.moveLeft(area.left());
+    if (onde.top() < area.top())
+        onde.moveTop(area.top());
+    if (onde.topLeft() != AJanela.pos())
+        AJanela.move(onde.topLeft());
+}
+
+namespace {
+
+std::map<std::string, QString>& PastasLembradas() {
+    static std::map<std::string, QString> pastas;
+    return pastas;
+}
+
+} // namespace
+
+QString PastaDosArquivos(const char* AChave) {
+    const auto it = PastasLembradas().find(AChave);
+    if (it != PastasLembradas().end() && QDir(it->second).exists())
+        return it->second;
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documentos.isEmpty() && QDir(documentos).exists())
+        return documentos;
+    return QDir::homePath();
+}
+
+void LembrarPastaDosArquivos(const char* AChave, const QString& AArquivo) {
+    if (!AArquivo.isEmpty())
+        PastasLembradas()[AChave] = QFileInfo(AArquivo).absolutePath();
 }
 
 QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto, QBoxLayout* ABarra) {

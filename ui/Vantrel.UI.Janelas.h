@@ -8,6 +8,7 @@
 
 class QBoxLayout;
 class QPushButton;
+class QScrollArea;
 class QString;
 class QWidget;
 
@@ -34,6 +35,18 @@ TServerGridView* GradeDaJanela(QWidget* AJanela, const QString& ANome, const std
 // Widens the window, within its screen, until its grid shows every shown column side by side (a small dialog over
 // a list: the bank returns); a window already that wide stays as it is.
 void AlargarParaAGrade(QWidget& AJanela, Platform::Widgets::TDataGrid& AGrade);
+// A scroll area without a frame around AConteudo, which it resizes to its own width and height while they are
+// enough: a window whose fields need more room than the screen has scrolls them instead of pushing what follows
+// them (its buttons) below the screen's bottom. It asks for its content's whole size, as the content would.
+QScrollArea* AreaRolavel(QWidget* AConteudo, QWidget* APai);
+// A window larger than the free area of its screen is brought down to it and moved inside it (its frame
+// included); a smaller one stays as it is.
+void CaberNaTela(QWidget& AJanela);
+// The folder a file dialog for files of one kind (AChave: "retorno", "exportacao") opens in: the folder of the last
+// file of that kind chosen in this run, else the clerk's documents folder, else the home folder; never the
+// program's own folder. LembrarPastaDosArquivos keeps the chosen file's folder.
+QString PastaDosArquivos(const char* AChave);
+void LembrarPastaDosArquivos(const char* AChave, const QString& AArquivo);
 // A button of the window with that object name and caption (UTF-8), added to ABarra when one is given.
 QPushButton* BotaoNomeado(QWidget* AJanela, const char* ANome, const char* ATexto, QBoxLayout* ABarra = nullptr);
 

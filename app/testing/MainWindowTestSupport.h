@@ -1,5 +1,6 @@
 // A main-window view for tests: it opens nothing and keeps what the presenter asked of it.
 #pragma once
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -42,8 +43,12 @@ public:
         AValores = *Escolha;
         return true;
     }
+    // What the wizard does while it runs (a backup's log row); nothing when unset.
+    std::function<void()> DuranteAssistente;
     bool AssistenteBackup(bool AIsBackup) override {
         Calls.push_back(AIsBackup ? "backup" : "restore");
+        if (DuranteAssistente)
+            DuranteAssistente();
         return false;
     }
     bool TrocarUsuario() override { return false; }

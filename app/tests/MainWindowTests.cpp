@@ -121,6 +121,47 @@ TEST_F(MainWindowTest, MenuVisibilityFollowsTheLoggedUser) {
         EXPECT_EQ(Visivel(c.Item), c.UmaChave) << "one key: " << c.Item;
 }
 
+// A menu in which the user may run nothing is not drawn as an empty drop-down; one command in it brings it back,
+// and a sub-menu goes the same way inside its menu.
+TEST_F(MainWindowTest, MenuWithoutAnyPermittedCommandIsHidden) {
+    struct RCase {
+        std::vector<std::string> Chaves;
+        bool Lancamentos, Relatorios, RelAlvara;
+    };
+    const std::vector<std::string> todas = {"LAN_ALV_MENU", "REL", "REL_ALV", "REL_ALV_EMI", "REL_REC_APU"};
+    LoginComChaves({});
+    for (const auto& c : std::vector<RCase>{{{}, false, false, false},
+                                            {{"LAN_ALV_MENU"}, true, false, false},
+                                            // "Alvarás" without either of its reports is empty: it goes.
+                                            {{"REL", "REL_ALV"}, false, true, false},
+                                            {{"REL", "REL_ALV", "REL_ALV_EMI"}, false, true, true},
+                                            {{"REL", "REL_REC_APU"}, false, true, false}}) {
+        for (const auto& chave : todas)
+            TPermissoesGrupo::Revogar("FISCAL", chave);
+        for (const auto& chave : c.Chaves)
+            TPermissoesGrupo::Conceder("FISCAL", chave);
+        ASSERT_TRUE(Users()->RealizarLogin("ANA", "senha1"));
+        FPresenter->AplicarPermissoesMenu();
+        const std::string caso = c.Chaves.empty() ? std::string("(none)") : c.Chaves.back();
+        EXPECT_EQ(Visivel("Balanos1"), c.Lancamentos) << caso;
+        EXPECT_EQ(Visivel("MenuRelatorios"), c.Relatorios) << caso;
+        EXPECT_EQ(Visivel("MenuRelAlvara"), c.RelAlvara) << caso;
+        // What the window draws: no menu without a command under it, at any depth.
+        for (const TMenuItem* item : FPresenter->Menu().All()) {
+            if (item->Count() == 0 || !TMenuPrincipal::VisivelAteATopo(*item) || item->Name == "MenuJanela")
+                continue;
+            bool algum = false;
+            for (const auto& filho : item->Children())
+                algum = algum || (filho->Visible && !filho->IsSeparator());
+            EXPECT_TRUE(algum) << caso << ": " << item->Name;
+        }
+    }
+    Users()->SetUsuarioLogado("#SUPORTE");
+    FPresenter->AplicarPermissoesMenu();
+    EXPECT_TRUE(Visivel("Balanos1"));
+    EXPECT_TRUE(Visivel("MenuRelAlvara"));
+}
+
 TEST_F(MainWindowTest, ToolbarRefusesHiddenItemsAndClicksCheckTheKeyAgain) {
     LoginComChaves({"LAN_NF_MENU"});
     FPresenter->AplicarPermissoesMenu();
@@ -247,6 +288,23 @@ TEST_F(MainWindowTest, CloseSequenceWritesWarningThenRefusalWhenNoBackupIsMade) 
         const bool wizard = c.Answers.size() == 2 && c.Answers[1];
         EXPECT_EQ(FView.Calls, wizard ? std::vector<std::string>{"backup"} : std::vector<std::string>{}) << c.Name;
     }
+}
+
+// A backup made from the toolbar's button shows in the status bar at once, not after the program starts again.
+TEST_F(MainWindowTest, TheLastBackupPaneFollowsABackupFromTheToolbar) {
+    Users()->SetUsuarioLogado("#SUPORTE");
+    FPresenter->AplicarPermissoesMenu();
+    AppTest::ClearLogRows();
+    FPresenter->AtualizarBarraStatus();
+    ASSERT_EQ(FView.Panes[TPainel::spDataUltimoBackup], "Último Backup: Nenhum");
+    FView.DuranteAssistente = [] {
+        GlobalConfig().LogManager()->LogSync(false, "BACKUP", "OK", "feito");
+        AppTest::Execute("update log_geral set data_hora = timestamp '2026-03-04 09:35:00'");
+    };
+    FPresenter->Botao("MenuBackupDados");
+    FView.DuranteAssistente = nullptr;
+    EXPECT_EQ(FView.Calls, std::vector<std::string>{"backup"});
+    EXPECT_EQ(FView.Panes[TPainel::spDataUltimoBackup], "Último Backup: 04/03/2026 09:35h");
 }
 
 TEST_F(MainWindowTest, KeysOfTheWholeProgram) {

@@ -6,7 +6,9 @@
 #include <QMouseEvent>
 #include <QThread>
 #include <QUrl>
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QImage>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QPrinter>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QToolBar>
 #include <QVBoxLayout>
 #include <cmath>
@@ -140,6 +143,17 @@ private:
     const TPreparedItem* FMark = nullptr;
 };
 
+// Where "Exportar PDF" proposes the file: the folder of the last export of this run, else the clerk's documents
+// folder (the home folder without one), never the program's own folder.
+static QString& PastaDosPdfs() {
+    static QString pasta;
+    if (pasta.isEmpty() || !QDir(pasta).exists()) {
+        const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+        pasta = !documentos.isEmpty() && QDir(documentos).exists() ? documentos : QDir::homePath();
+    }
+    return pasta;
+}
+
 QString TReportPreview::NomeArquivoPdf() const {
     // The document's title, without the characters a file name cannot hold.
     QString nome = windowTitle();
@@ -173,10 +187,12 @@ TReportPreview::TReportPreview(TPreparedReportPtr AReport, QWidget* AParent)
     bar->addAction(QStringLiteral("Imprimir"), this, guarded([this] { Print(); }))->setObjectName("actPrint");
     bar->addAction(QStringLiteral("Exportar PDF"), this, guarded([this] {
                        const QString path = QFileDialog::getSaveFileName(
-                           this, QStringLiteral("Exportar PDF"), NomeArquivoPdf(),
+                           this, QStringLiteral("Exportar PDF"), QDir(PastaDosPdfs()).filePath(NomeArquivoPdf()),
                            QStringLiteral("PDF (*.pdf)"));
-                       if (!path.isEmpty())
+                       if (!path.isEmpty()) {
+                           PastaDosPdfs() = QFileInfo(path).absolutePath();
                            ExportPdf(path);
+                       }
                    }))->setObjectName("actExportPdf");
     bar->addSeparator();
     bar->addAction(QStringLiteral("Primeira"), this, [this] { FirstPage(); })->setObjectName("actFirst");

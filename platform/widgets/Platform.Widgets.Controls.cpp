@@ -32,6 +32,12 @@ void ApplyStyle(QWidget* AControl) {
         text = QStringLiteral("*[borderColor] { %1}").arg(sheet);
     if (!focused.isEmpty())
         text += QStringLiteral(" *[borderColor]:focus { %1}").arg(focused);
+    // A combo box draws its open list's rows through its own rule: the row under the cursor (at first the
+    // current item) took the fill as its background and the highlighted text's colour, a blank row. The
+    // highlighted row keeps the highlight.
+    if (!text.isEmpty())
+        text += QStringLiteral(" QComboBox[borderColor]::item:selected { background-color: palette(highlight); "
+                               "color: palette(highlighted-text); }");
     AControl->setStyleSheet(text);
 }
 

@@ -1194,6 +1194,7 @@ void TDataGrid::BestFit(int AColumn) {
     bold.setBold(true);
     const QFontMetrics boldMetrics(bold);
     const int rows = std::min(FModel->rowCount(), 500);
+    std::vector<std::pair<int, int>> cortadas;
     for (int c = 0; c < FModel->columnCount(); ++c) {
         if ((AColumn >= 0 && c != AColumn) || FTable->isColumnHidden(c))
             continue;
@@ -1209,6 +1210,21 @@ void TDataGrid::BestFit(int AColumn) {
         if (FooterVisible())
             width = std::max(width, boldMetrics.horizontalAdvance(FooterText(c)) + 12);
         FTable->setColumnWidth(c, std::clamp(width, 30, 500));
+        if (width > FTable->columnWidth(c))
+            cortadas.emplace_back(c, width);
+    }
+    // The room the shown columns leave in the view goes to the ones cut at the limit, so that a long text (a
+    // service's LC 116 item) reads whole while there is room for it.
+    int sobra = FTable->viewport()->width();
+    for (int c = 0; c < FModel->columnCount(); ++c)
+        if (!FTable->isColumnHidden(c))
+            sobra -= FTable->columnWidth(c);
+    for (const auto& [c, largura] : cortadas) {
+        if (sobra <= 0)
+            break;
+        const int mais = std::min(sobra, largura - FTable->columnWidth(c));
+        FTable->setColumnWidth(c, FTable->columnWidth(c) + mais);
+        sobra -= mais;
     }
     SyncFrozen();
 }

@@ -1,4 +1,5 @@
 #include "Platform.Widgets.Pages.h"
+#include <QBoxLayout>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QMdiSubWindow>
@@ -43,22 +44,55 @@ bool TPageControl::eventFilter(QObject* AWatched, QEvent* AEvent) {
     return QTabWidget::eventFilter(AWatched, AEvent);
 }
 
-TButtonBar::TButtonBar(QWidget* AParent) : QWidget(AParent), FLayout(new QHBoxLayout(this)) {
+TButtonBar::TButtonBar(QWidget* AParent)
+    : QWidget(AParent), FLayout(new QBoxLayout(QBoxLayout::LeftToRight, this)), FLeft(new QHBoxLayout),
+      FRight(new QHBoxLayout) {
     FLayout->setContentsMargins(4, 4, 4, 4);
-    FLayout->addStretch(1);
+    FLeft->setContentsMargins(0, 0, 0, 0);
+    FRight->setContentsMargins(0, 0, 0, 0);
+    FLeft->addStretch(1);
+    FRight->addStretch(1);
+    FLayout->addLayout(FLeft, 1);
+    FLayout->addLayout(FRight, 1);
 }
 
 QPushButton* TButtonBar::AddButton(const QString& AName, const QString& ACaption) {
     auto* button = new QPushButton(ACaption, this);
     button->setObjectName(AName);
     button->setAutoDefault(false);
-    FLayout->addWidget(button);
+    FRight->addWidget(button);
     return button;
 }
 
 void TButtonBar::AddLeft(QWidget* AWidget) {
     AWidget->setParent(this);
-    FLayout->insertWidget(FLeftCount++, AWidget);
+    FLeft->insertWidget(FLeftCount++, AWidget);
+}
+
+bool TButtonBar::TwoRows() const { return FLayout->direction() == QBoxLayout::TopToBottom; }
+
+bool TButtonBar::event(QEvent* AEvent) {
+    const bool result = QWidget::event(AEvent);
+    if (AEvent->type() == QEvent::Resize || AEvent->type() == QEvent::LayoutRequest ||
+        AEvent->type() == QEvent::Show)
+        Reflow();
+    return result;
+}
+
+void TButtonBar::Reflow() {
+    if (FReflowing)
+        return;
+    FReflowing = true;
+    // One row when the hints and the buttons fit side by side at their natural widths (the hints shown change
+    // with the screen's state); else the hints above the buttons.
+    const QMargins m = FLayout->contentsMargins();
+    const int oneRow = m.left() + m.right() + FLeft->sizeHint().width() + FLayout->spacing() + FRight->sizeHint().width();
+    const auto direction = oneRow <= width() ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    if (FLayout->direction() != direction) {
+        FLayout->setDirection(direction);
+        updateGeometry();
+    }
+    FReflowing = false;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <QTabWidget>
 #include <QWidget>
 
+class QBoxLayout;
 class QHBoxLayout;
 
 namespace Platform::Widgets {
@@ -31,7 +32,9 @@ private:
     std::function<bool(int)> FOnChanging;
 };
 
-// A bar of buttons, right-aligned in the order added.
+// A bar of buttons, right-aligned in the order added, with widgets (key hints) at its left end. Where the bar is
+// narrower than the hints and the buttons together, the hints go on a row of their own above the buttons, so that
+// none of them is cut.
 class TButtonBar : public QWidget {
     Q_OBJECT
 public:
@@ -40,10 +43,19 @@ public:
     QPushButton* AddButton(const QString& AName, const QString& ACaption);
     // A widget placed at the bar's left end (a status line, key hints).
     void AddLeft(QWidget* AWidget);
+    // Whether the hints have a row of their own.
+    bool TwoRows() const;
+
+protected:
+    bool event(QEvent* AEvent) override;
 
 private:
-    QHBoxLayout* FLayout;
+    void Reflow();
+    QBoxLayout* FLayout;
+    QHBoxLayout* FLeft;
+    QHBoxLayout* FRight;
     int FLeftCount = 0;
+    bool FReflowing = false;
 };
 
 class TOpenScreensBar;

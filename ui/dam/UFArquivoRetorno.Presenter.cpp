@@ -41,6 +41,21 @@ Zuv::Dam::RInfoHeader TArquivoRetornoPresenter::CabecalhoArmazenado(const std::s
     return cabecalho;
 }
 
+std::string TArquivoRetornoPresenter::SqlRegistros(int AIdRetorno) {
+    // The detail line holds the payment date at 22..29, the slip's value at 42..52 (in its barcode, 38..81) and
+    // the value received at 82..93; a date that does not read is stored as the zero date.
+    return "select g.id, g.id_retorno, g.sequencial_registro, g.tipo_registro, g.id_dam, g.tipo_dam,\n"
+           "  nullif(g.data_vencimento, timestamp '1899-12-30 00:00:00') as data_vencimento,\n"
+           "  nullif(g.data_pagamento, timestamp '1899-12-30 00:00:00') as data_pagamento,\n"
+           "  case when char_length(coalesce(g.conteudo, '')) < 52 then null else g.valor_dam end as valor_dam,\n"
+           "  case when char_length(coalesce(g.conteudo, '')) < 93 then null else g.valor_recebido end "
+           "as valor_recebido,\n"
+           "  g.status, g.erro, g.data_hora, g.usuario, g.conteudo\n"
+           "from tb_retorno_bancario_registros g\n"
+           "where g.id_retorno = " +
+           std::to_string(AIdRetorno);
+}
+
 TArquivoRetornoPresenter::RBotoes TArquivoRetornoPresenter::Carregados(bool ATemLinhas, const std::string& AStatusLinha) {
     RBotoes botoes;
     botoes.Localizar = botoes.Baixar = ATemLinhas;

@@ -27,6 +27,9 @@ public:
                                                      int AQtdRegistros, const std::string& ASequencial,
                                                      Platform::Rtl::TDateTime ADataHora, const std::string& ALeiaute,
                                                      const std::string& AConteudo);
+    // The records grid's statement: the rows of that return only (none for -1). A field the bank's line was
+    // too short for, or held no date in, is stored as the columns require (a zero date, 0) and shown empty.
+    static std::string SqlRegistros(int AIdRetorno);
     // Buttons after the grid is loaded, and while a step runs.
     static RBotoes Carregados(bool ATemLinhas, const std::string& AStatusLinha);
     static RBotoes Executando();

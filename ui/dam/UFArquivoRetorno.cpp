@@ -96,7 +96,7 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao, 
     // provider for their own.
     FConexaoJanela = FConexao();
     TConexaoProvider daJanela = [conexao = FConexaoJanela] { return conexao; };
-    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewRegistros"), "select * from tb_retorno_bancario_registros",
+    FGrid = new Zuv::Ui::TServerGridView(QStringLiteral("viewRegistros"), TArquivoRetornoPresenter::SqlRegistros(-1),
                                          daJanela, FManager, this);
     FGrid->SetViewKey("FArquivoRetorno.viewRegistros");
     using K = Zuv::Ui::TGridFieldKind;
@@ -162,8 +162,9 @@ TFArquivoRetorno::TFArquivoRetorno(QWidget* AParent, TConexaoProvider AConexao, 
     connect(btEscolherArquivo, &QPushButton::clicked, this, [this] {
         if (!FLayout)
             return;
-        const QString arquivo = QFileDialog::getOpenFileName(this, QString(), Q(Platform::Rtl::ApplicationPath()),
+        const QString arquivo = QFileDialog::getOpenFileName(this, QString(), Zuv::Ui::PastaDosArquivos("retorno"),
                                                              Q(FLayout->getFileFilter()).replace(QLatin1Char('|'), QStringLiteral(";;")));
+        Zuv::Ui::LembrarPastaDosArquivos("retorno", arquivo);
         if (!arquivo.isEmpty())
             Protegido([this, arquivo] { EscolherArquivo(arquivo.toStdString()); });
     });
@@ -236,8 +237,10 @@ void TFArquivoRetorno::HabilitarBotoes(bool ALocalizar, bool ABaixar, bool ADema
 void TFArquivoRetorno::CarregarRegistros() {
     if (!FRegistrado)
         return;
+    // The open return's rows, and its sums only: the return is in the statement itself (no column of the grid
+    // carries it, so a filter on it would add nothing).
+    FManager->SetSQL(*FGrid, TArquivoRetornoPresenter::SqlRegistros(id_retorno));
     FManager->ClearFilters(*FGrid);
-    FManager->AddFilter(*FGrid, {{"ID_RETORNO", TValue(id_retorno), Zuv::Ui::TOperadorCondicional::toIgual}});
     FManager->AddOrder(*FGrid, {{"SEQUENCIAL_REGISTRO", Zuv::Ui::TOrderDirection::odAscending}});
     FGrid->Open(FManager->getSQL(*FGrid));
     const bool linhas = FGrid->RecordCount() > 0;
@@ -284,6 +287,11 @@ void TFArquivoRetorno::EscolherArquivo(const std::string& AArquivo) {
     FLayout->setFile(AArquivo);
     lb_arquivo->setText(Q(Platform::Rtl::ExtractFileName(AArquivo)));
     if (!FLayout->IsValidLayout()) {
+        // Nothing of a refused file is open: no rows of another return, nothing to locate or settle.
+        id_retorno = -1;
+        CarregarRegistros();
+        HabilitarBotoes(false, false, true);
+        btVisualizarDAM->setEnabled(false);
         MostrarErro("Arquivo Inválido:", FLayout->getError());
         return;
     }
@@ -306,12 +314,15 @@ void TFArquivoRetorno::EscolherArquivo(const std::string& AArquivo) {
             TThread::Synchronize([this, mensagem] {
                 TDialogUtils::ShowMessage(mensagem, TMsgDlgType::mtInformation);
                 LimparDados();
+                id_retorno = -1;
                 HabilitarBotoes(false, false, true);
             });
         } catch (const Zuv::Dam::ERetornoInvalido& e) {
             const std::string mensagem = e.what();
             TThread::Synchronize([this, mensagem] {
                 pnlProgresso->hide();
+                id_retorno = -1;
+                CarregarRegistros();
                 MostrarErro("Arquivo Inválido:", mensagem);
                 HabilitarBotoes(false, false, true);
             });

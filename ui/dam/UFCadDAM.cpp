@@ -53,6 +53,12 @@ TFCadDAM::TFCadDAM(QWidget* AParent, TConexaoProvider AConexao)
       FConexao(AConexao ? AConexao : TConexaoProvider(&ConexaoDaThread)) {
     Presenter().SetDesignCaption("Cadastro de DAM/Taxas");
     SetClazz(typeid(TDam));
+    using K = Zuv::Ui::TGridFieldKind;
+    Grid()->DefineColumns({{"ID_DAM", "CÓDIGO", K::Numero},
+                           {"DATA_LANCAMENTO", "EMISSÃO", K::Data},
+                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+                           {"VALOR_TOTAL", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+                           {"STATUS", "SITUAÇÃO", K::Texto}});
     TCadDAMFontes fontes;
     fontes.Receita = [this](int AId) {
         auto dao = Presenter().DAO();

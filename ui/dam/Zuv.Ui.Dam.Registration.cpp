@@ -9,6 +9,7 @@
 #include "UFDAMsIPTU.h"
 #include "UFRetornosBancario.h"
 #include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Zuv.Dam.Host.h"
 
 namespace Zuv::Ui::Dam {
@@ -74,13 +75,14 @@ void RegisterDamUiClasses() {
         Zuv::Dam::TDamHost host = Zuv::Dam::DamHost();
         host.EscolherArquivoSalvar = [](const std::string& ATitulo, const std::string& AFiltro, const std::string& AExtensao,
                                         const std::string& ANome) -> std::optional<std::string> {
-            QFileDialog dialogo(nullptr, QString::fromStdString(ATitulo), QString(),
+            QFileDialog dialogo(nullptr, QString::fromStdString(ATitulo), Zuv::Ui::PastaDosArquivos("exportacao"),
                                 QString::fromStdString(AFiltro).replace(QLatin1Char('|'), QStringLiteral(";;")));
             dialogo.setAcceptMode(QFileDialog::AcceptSave);
             dialogo.setDefaultSuffix(QString::fromStdString(AExtensao));
             dialogo.selectFile(QString::fromStdString(ANome));
             if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
                 return std::nullopt;
+            Zuv::Ui::LembrarPastaDosArquivos("exportacao", dialogo.selectedFiles().front());
             return dialogo.selectedFiles().front().toStdString();
         };
         host.MostrarDAMsIPTU = [](const std::string& ATipo, int AId) {

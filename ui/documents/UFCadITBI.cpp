@@ -55,6 +55,12 @@ TFCadITBI::TFCadITBI(QWidget* AParent, TConexaoDocumento AConexao)
                               AParent, AConexao) {
     Presenter().SetDesignCaption("Cadastro de ITBI");
     SetClazz(typeid(TItbi));
+    using K = Zuv::Ui::TGridFieldKind;
+    Grid()->DefineColumns({{"ID_ITBI", "CÓDIGO", K::Numero},
+                           {"DATA_TRANSACAO", "TRANSAÇÃO", K::Data},
+                           {"DATA_VENCIMENTO", "VENCIMENTO", K::Data},
+                           {"VALOR_TOTAL_RECEITAS", "VALOR TOTAL", K::Numero, Platform::Widgets::TGridDisplayMask::Moeda},
+                           {"STATUS", "SITUAÇÃO", K::Texto}});
     FModelo = std::make_unique<TCadItbiModelo>(RRevenuePolicy::Itbi(*ParametrosDocumento(FConexao)), FontesDocumento(FConexao));
 
     QWidget* pagina = TabSheet1();

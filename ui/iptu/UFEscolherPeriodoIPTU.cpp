@@ -62,6 +62,13 @@ TFEscolherPeriodoIPTU::TFEscolherPeriodoIPTU(QWidget* AParent) : QDialog(AParent
     form->addRow(QStringLiteral("Período Final..:"), ed_data2);
     form->addRow(QStringLiteral("Situação.......:"), cb_situacao);
     layout->addLayout(form);
+    // The period is the IPTU batch's fiscal year, not the day a slip was issued or falls due.
+    lb_periodo = new QLabel(QStringLiteral("O período filtra a data do exercício do lote de IPTU, não a emissão nem o "
+                                           "vencimento do DAM."),
+                            this);
+    lb_periodo->setObjectName(QStringLiteral("lb_periodo"));
+    lb_periodo->setWordWrap(true);
+    layout->addWidget(lb_periodo);
 
     auto* tipo = new QGroupBox(QStringLiteral("Imóvel ou Contribuinte"), this);
     auto* tipoLayout = new QHBoxLayout(tipo);
@@ -105,7 +112,12 @@ TFEscolherPeriodoIPTU::TFEscolherPeriodoIPTU(QWidget* AParent) : QDialog(AParent
     btOk->setObjectName(QStringLiteral("btOk"));
     btOk->setAutoDefault(false);
     botoes->addWidget(btOk);
+    btCancelar = new QPushButton(QStringLiteral("Cancelar"), this);
+    btCancelar->setObjectName(QStringLiteral("btCancelar"));
+    btCancelar->setAutoDefault(false);
+    botoes->addWidget(btCancelar);
     layout->addLayout(botoes);
+    connect(btCancelar, &QPushButton::clicked, this, &QDialog::reject);
 
     FPresenter.Focar = [this](const std::string& AControle) {
         if (QWidget* w = Controle(AControle))

@@ -33,7 +33,9 @@ public:
     QGroupBox *gb_imovel, *gb_contribuinte;
     Platform::Widgets::TButtonEdit *ed_cod_imovel, *ed_cod_contribuinte;
     QLabel *lb_rua, *lb_bairro, *lb_numero, *lb_proprietario, *lb_contribuinte;
-    QPushButton* btOk;
+    // Which date of the slips the period takes.
+    QLabel* lb_periodo;
+    QPushButton *btOk, *btCancelar;
 
 protected:
     void showEvent(QShowEvent* AEvent) override;

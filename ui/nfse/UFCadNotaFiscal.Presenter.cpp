@@ -10,7 +10,7 @@
 #include "Vantrel.Utils.h"
 #include "UFNotaFiscalDialogos.Presenter.h"
 #include "UFNotasFiscais.Presenter.h"
-#include "UFuncoes.h"
+#include "app/UFuncoes.h"
 #include "UStringUtils.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Utils.Dialog.h"

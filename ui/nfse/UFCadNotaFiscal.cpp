@@ -29,8 +29,10 @@
 #include "UFCadNotaFiscal.Presenter.h"
 #include "UFCadRegistro.h"
 #include "UFCadTomadores.h"
+#include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.FormManager.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
 
@@ -306,10 +308,16 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
     auto* meio = new QHBoxLayout;
     meio->addLayout(esquerda, 3);
     meio->addLayout(direita, 2);
+    // The invoice's fields scroll on a screen lower than they need; "Salvar" and "Fechar" stay in sight below them.
+    auto* campos = new QWidget(this);
+    campos->setObjectName(QStringLiteral("pnCampos"));
+    auto* conteudo = new QVBoxLayout(campos);
+    conteudo->setContentsMargins(0, 0, 0, 0);
+    conteudo->addWidget(gbDatas);
+    conteudo->addLayout(meio, 1);
+    conteudo->addWidget(pcPaginas);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(gbDatas);
-    layout->addLayout(meio, 1);
-    layout->addWidget(pcPaginas);
+    layout->addWidget(Zuv::Ui::AreaRolavel(campos, this), 1);
     layout->addLayout(botoes);
 
     // What the user does goes to the presenter; the window then shows its state again. The lookups' codes come
@@ -401,6 +409,16 @@ TFCadNotaFiscal::TFCadNotaFiscal(QWidget* AParent) : QWidget(AParent) {
             Focar(static_cast<int>(foco));
     });
     connect(btFechar, &QPushButton::clicked, this, &QWidget::close);
+    btSalvar->setToolTip(QStringLiteral("[F4] Salvar"));
+    // F4 saves as on the other register windows, whichever field has the focus (a drop-down's own F4 included).
+    new Zuv::Ui::TKeyPreview(this, [this](QKeyEvent* AEvento) {
+        if (AEvento->key() != Qt::Key_F4 || AEvento->modifiers() != Qt::NoModifier || !btSalvar->isEnabled() ||
+            !btSalvar->isVisible())
+            return false;
+        btSalvar->setFocus();
+        btSalvar->click();
+        return true;
+    });
     resize(968, 702);
 }
 

@@ -51,6 +51,21 @@ Platform::Widgets::TMaskEdit* EditData(QWidget* APai, const char* ANome) {
     return e;
 }
 
+// "OK" and "Cancelar" at the right of a period dialog; "Cancelar" closes it without a report.
+QHBoxLayout* BotoesPeriodo(QDialog* ADialogo, QPushButton*& AOk, QPushButton*& ACancelar) {
+    AOk = new QPushButton(QStringLiteral("OK"), ADialogo);
+    AOk->setObjectName(QStringLiteral("btOk"));
+    ACancelar = new QPushButton(QStringLiteral("Cancelar"), ADialogo);
+    ACancelar->setObjectName(QStringLiteral("btCancelar"));
+    ACancelar->setAutoDefault(false);
+    QObject::connect(ACancelar, &QPushButton::clicked, ADialogo, &QDialog::reject);
+    auto* botoes = new QHBoxLayout;
+    botoes->addStretch();
+    botoes->addWidget(AOk);
+    botoes->addWidget(ACancelar);
+    return botoes;
+}
+
 bool EhEnter(QEvent* AEvent) {
     if (AEvent->type() != QEvent::KeyPress)
         return false;
@@ -169,15 +184,13 @@ TFEscolherPeriodoNotasEmitidas::TFEscolherPeriodoNotasEmitidas(TQuebraRelatorio 
     auto* linha = new QHBoxLayout(gbQuebra);
     linha->addWidget(ed_quebra);
     linha->addWidget(lb_quebra, 1);
-    btOk = new QPushButton(QStringLiteral("OK"), this);
-    btOk->setObjectName(QStringLiteral("btOk"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Período Inicial:"), ed_data1);
     form->addRow(QStringLiteral("Período Final..:"), ed_data2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(gbQuebra);
-    layout->addWidget(btOk, 0, Qt::AlignRight);
+    layout->addLayout(BotoesPeriodo(this, btOk, btCancelar));
     for (QWidget* w : {static_cast<QWidget*>(ed_data1), static_cast<QWidget*>(ed_data2), static_cast<QWidget*>(ed_quebra)})
         w->installEventFilter(this);
     // The person's name beside the code and the not-found message when the field is left come from the lookup
@@ -253,15 +266,13 @@ TFEscolherPeriodoValorNotasEmitidas::TFEscolherPeriodoValorNotasEmitidas(QWidget
     auto* gform = new QFormLayout(grupo);
     gform->addRow(QStringLiteral("Operador:"), cb_operador);
     gform->addRow(QStringLiteral("Valor...:"), ed_valor);
-    btOk = new QPushButton(QStringLiteral("OK"), this);
-    btOk->setObjectName(QStringLiteral("btOk"));
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Período Inicial:"), ed_data1);
     form->addRow(QStringLiteral("Período Final..:"), ed_data2);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(grupo);
-    layout->addWidget(btOk, 0, Qt::AlignRight);
+    layout->addLayout(BotoesPeriodo(this, btOk, btCancelar));
     for (QWidget* w : {static_cast<QWidget*>(ed_data1), static_cast<QWidget*>(ed_data2)})
         w->installEventFilter(this);
     connect(btOk, &QPushButton::clicked, this, [this] {

@@ -53,7 +53,7 @@ public:
     Platform::Widgets::TButtonEdit* ed_quebra;
     QLabel* lb_quebra;
     QGroupBox* gbQuebra;
-    QPushButton* btOk;
+    QPushButton *btOk, *btCancelar;
 
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override;
@@ -70,7 +70,7 @@ public:
     Platform::Widgets::TMaskEdit *ed_data1, *ed_data2;
     QComboBox* cb_operador;
     QLineEdit* ed_valor;
-    QPushButton* btOk;
+    QPushButton *btOk, *btCancelar;
 
 protected:
     bool eventFilter(QObject* AObject, QEvent* AEvent) override;

@@ -132,6 +132,7 @@ TFNotasFiscais::TFNotasFiscais(QWidget* AParent, Zuv::Ui::TcxGridManager* AGridM
     });
     FPresenter = std::make_unique<TNotasFiscaisPresenter>(*FGrid, *FManager);
     FPresenter->AbrirCadastro = &AbrirCadastroNota;
+    FPresenter->AoRecarregar = [this] { Atualizar(); };
     FPresenter->Exportar = [this](const std::string& ATitulo) { TGridUtils::ExportarParaXLSX(*FGrid, ATitulo); };
 
     auto* barra = new QHBoxLayout;

@@ -545,3 +545,16 @@ TEST(Imagem, TheLogoIsScaledToItsHeightInProportion) {
     nothing.Data = {1, 2, 3};
     EXPECT_THROW(TFuncoesImagem::RedimensionarImagem(nothing, 50), Platform::Rtl::EConvertError);
 }
+
+// A window that opens its grid itself (the bank return window on a new file) gets totals that fit their columns
+// too, whatever width the columns had before ("SOMA = 40.517,5" cut at the edge).
+TEST_F(TGridFixture, SummaryColumnsFitTheirTotalsWhenTheWindowOpensTheGridItself) {
+    manager.AddSummary(*grid, {{"VALOR", TSummaryKind::skSum}});
+    manager.CarregarDados(*grid);
+    const int valor = grid->ColumnIndex("VALOR");
+    grid->Table().setColumnWidth(valor, 12);
+    grid->Open(manager.getSQL(*grid));
+    const QFontMetrics metrics(grid->Table().font());
+    ASSERT_FALSE(grid->FooterText(valor).isEmpty());
+    EXPECT_GE(grid->Table().columnWidth(valor), metrics.horizontalAdvance(grid->FooterText(valor)));
+}

@@ -513,3 +513,34 @@ TEST(DataGrid, AColumnIsAtLeastAsWideAsItsCaptionAndItsFirstRows) {
     grid.LargurasMinimas();
     EXPECT_EQ(grid.Table().columnWidth(1), 350);
 }
+
+// A text longer than the widest a column grows by itself reads whole while the view has room beside the columns;
+// without room it stays cut at the limit.
+TEST(DataGrid, ALongTextReadsWholeWhileTheViewHasRoom) {
+    EnsureApp();
+    class TLongo : public IGridRowSource {
+    public:
+        bool Fetch(int, std::vector<std::vector<TValue>>& AOut) override {
+            if (!FDado)
+                AOut.push_back({TValue(1), TValue(std::string(120, 'M'))});
+            FDado = true;
+            return false;
+        }
+    private:
+        bool FDado = false;
+    };
+    for (const int largura : {2400, 500}) {
+        TDataGrid grid;
+        grid.SetColumns(Columns());
+        grid.resize(largura, 300);
+        grid.show();
+        QApplication::processEvents();
+        grid.SetSource(std::make_unique<TLongo>());
+        grid.BestFit();
+        const int texto = QFontMetrics(grid.Table().font()).horizontalAdvance(QString(120, QLatin1Char('M'))) + 12;
+        if (largura > texto + 200)
+            EXPECT_GE(grid.Table().columnWidth(1), texto) << largura;
+        else
+            EXPECT_EQ(grid.Table().columnWidth(1), 500) << largura;
+    }
+}

@@ -1,9 +1,13 @@
 // The widgets layer on the offscreen platform: masks, money edit, page-change veto, colours and tags.
 #include <gtest/gtest.h>
+#include <map>
+#include <QAbstractItemView>
 #include <QApplication>
+#include <QComboBox>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QPushButton>
 #include <QToolButton>
 #include <QLineEdit>
 #include <QVBoxLayout>
@@ -208,6 +212,122 @@ TEST(Widgets, TagsAndColours) {
     EXPECT_EQ(FillColor(&edit), QColor(255, 255, 255));
     EXPECT_TRUE(edit.styleSheet().contains("#ff0000"));
     EXPECT_EQ(ToRgb(Rgb(0x8282FF)), 0x8282FFu);
+}
+
+namespace {
+
+// How many pixels of the area stand out from its most frequent colour as text does (a blank row has none).
+int PixelsOfText(const QImage& AImage, const QRect& ARow) {
+    std::map<QRgb, int> counts;
+    for (int y = ARow.top(); y <= ARow.bottom(); ++y)
+        for (int x = ARow.left(); x <= ARow.right(); ++x)
+            ++counts[AImage.pixel(x, y)];
+    QRgb ground = 0;
+    int most = -1;
+    for (const auto& [rgb, n] : counts)
+        if (n > most)
+            ground = rgb, most = n;
+    int text = 0;
+    for (const auto& [rgb, n] : counts)
+        if (std::abs(qGray(rgb) - qGray(ground)) > 80)
+            text += n;
+    return text;
+}
+
+} // namespace
+
+// The open list of a combo box shows every row with its text, the current item's included, whatever colours the
+// screen gave the combo (the required mark, the focused fill).
+TEST(Widgets, AnOpenComboShowsItsCurrentItemWithItsText) {
+    App();
+    struct Case {
+        const char* Name;
+        bool Colours, Focused;
+    };
+    for (const Case& c : {Case{"no colours", false, false}, Case{"border and fill", true, false},
+                          Case{"border, fill and focused fill", true, true}}) {
+        QWidget window;
+        auto* combo = new QComboBox(&window);
+        combo->addItems({QStringLiteral("ALFA"), QStringLiteral("BETA"), QStringLiteral("GAMA")});
+        combo->setCurrentIndex(1);
+        if (c.Colours)
+            SetColors(combo, QColor(0x82, 0x82, 0xFF), QColor(255, 255, 255));
+        if (c.Focused)
+            SetFocusedColors(combo, QColor(255, 0, 0), QColor(255, 255, 200));
+        combo->resize(200, 24);
+        window.show();
+        combo->setFocus();
+        QApplication::processEvents();
+        combo->showPopup();
+        QApplication::processEvents();
+        QAbstractItemView* view = combo->view();
+        ASSERT_TRUE(view->isVisible()) << c.Name;
+        const QImage image = view->viewport()->grab().toImage();
+        for (int row = 0; row < combo->count(); ++row) {
+            // The row's inside: the frame a style draws round a row is no text.
+            const QRect rect =
+                view->visualRect(view->model()->index(row, 0)).intersected(image.rect()).adjusted(3, 3, -3, -3);
+            ASSERT_FALSE(rect.isEmpty()) << c.Name << " row " << row;
+            EXPECT_GT(PixelsOfText(image, rect), 10) << c.Name << ": row " << row << " ("
+                                                     << combo->itemText(row).toStdString() << ") is blank";
+        }
+        combo->hidePopup();
+    }
+}
+
+// The key hints of a button bar are never cut: side by side with the buttons where the bar is wide enough, on a row
+// of their own above them where it is not, also when a hint's text grows.
+TEST(Widgets, AButtonBarShowsEveryHintWholeAtAnyWidth) {
+    App();
+    QWidget window;
+    // As a register screen does, the window's least size is its own, below what one row takes.
+    window.setMinimumSize(200, 50);
+    auto* layout = new QVBoxLayout(&window);
+    auto* bar = new TButtonBar(&window);
+    layout->addWidget(bar);
+    std::vector<QLabel*> hints;
+    for (const char* text : {"[Alt + setas] Navegar pelas abas", "[F6] Agrupamento", "[F7] Exibir Detalhes",
+                             "[F3] Barra de Filtro"}) {
+        hints.push_back(new QLabel(QString::fromUtf8(text)));
+        bar->AddLeft(hints.back());
+    }
+    std::vector<QPushButton*> buttons;
+    for (const char* caption : {"Novo [INS]", "Editar [F2]", "Cancelar [ESC]", "Salvar [F4]", "Sair [ESC]",
+                                "Deletar [DEL]"})
+        buttons.push_back(bar->AddButton(QString::fromUtf8(caption), QString::fromUtf8(caption)));
+    window.show();
+    QApplication::processEvents();
+    int oneRow = 8;
+    for (auto* w : hints)
+        oneRow += w->sizeHint().width() + 6;
+    for (auto* w : buttons)
+        oneRow += w->sizeHint().width() + 6;
+    const auto check = [&](const std::string& ACase, bool ATwoRows) {
+        for (int i = 0; i < 3; ++i)
+            QApplication::processEvents();
+        EXPECT_EQ(bar->TwoRows(), ATwoRows) << ACase;
+        for (auto* w : hints) {
+            EXPECT_GE(w->width(), w->sizeHint().width()) << ACase << ": " << w->text().toStdString() << " is cut";
+            EXPECT_LE(w->geometry().right(), bar->width()) << ACase << ": " << w->text().toStdString();
+            for (auto* b : buttons)
+                EXPECT_FALSE(w->geometry().intersects(b->geometry()))
+                    << ACase << ": " << w->text().toStdString() << " under " << b->text().toStdString();
+        }
+    };
+    struct Case {
+        const char* Name;
+        int Width;
+        bool TwoRows;
+    };
+    for (const Case& c : {Case{"wide", oneRow + 200, false}, Case{"narrow", 640, true}, Case{"wide again", oneRow + 200, false}}) {
+        window.resize(c.Width, 80);
+        check(c.Name, c.TwoRows);
+    }
+    // A hint that grows (the insert state's text) at a width that held the shorter one.
+    window.resize(oneRow + 20, 80);
+    check("just wide enough", false);
+    hints[3]->setText(QStringLiteral("[F3] Modo Repetição e mais um texto longo"));
+    check("a grown hint", true);
 }
 
 // Each screen of the tabbed host fills it; a screen that closes itself (a register opened from a list, saved)

@@ -8,6 +8,7 @@
 #include <functional>
 #include <vector>
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
@@ -57,7 +58,49 @@ inline QWidget* Visible(const char* AName) {
     return nullptr;
 }
 
-// The window's screenshot; without a window, the whole screen (a box over the window it came from).
+// The shown buttons of the window that a clerk cannot reach on its screen: outside the screen, or cut off by a
+// parent that does not scroll (inside a scroll area, the area itself must show whole). A tab bar's arrows and an
+// item view's corner button are parts of those widgets, not buttons of the window.
+inline QStringList ButtonsOffScreen(QWidget* ATop) {
+    QStringList off;
+    const QScreen* screen = ATop->screen() ? ATop->screen() : QGuiApplication::primaryScreen();
+    if (!screen)
+        return off;
+    const QRect area = screen->geometry();
+    for (QAbstractButton* button : ATop->findChildren<QAbstractButton*>()) {
+        if (!button->isVisibleTo(ATop))
+            continue;
+        // A tab of the main window other than the current one lies under it, out of the clerk's sight.
+        bool part = false;
+        for (const QWidget* w = button->parentWidget(); w && !part; w = w->parentWidget()) {
+            part = w->inherits("QTabBar") || w->inherits("QAbstractItemView");
+            if (auto* sub = qobject_cast<const QMdiSubWindow*>(w))
+                part = sub->mdiArea() && sub->mdiArea()->currentSubWindow() != sub;
+        }
+        if (part)
+            continue;
+        QRect whole(button->mapToGlobal(QPoint(0, 0)), button->size());
+        QRect shown = whole;
+        for (const QWidget* parent = button->parentWidget(); parent; parent = parent->parentWidget()) {
+            const auto* scroll = qobject_cast<const QAbstractScrollArea*>(parent->parentWidget());
+            if (scroll && scroll->viewport() == parent && parent->parentWidget()->inherits("QScrollArea")) {
+                whole = shown = QRect(scroll->mapToGlobal(QPoint(0, 0)), scroll->size());
+                continue;
+            }
+            shown &= QRect(parent->mapToGlobal(QPoint(0, 0)), parent->size());
+            if (parent->isWindow())
+                break;
+        }
+        if (shown != whole || !area.contains(whole))
+            off << QString("%1 \"%2\" at %3,%4 %5x%6")
+                       .arg(button->objectName(), button->text())
+                       .arg(whole.x()).arg(whole.y()).arg(whole.width()).arg(whole.height());
+    }
+    return off;
+}
+
+// The window's screenshot; without a window, the whole screen (a box over the window it came from). A window
+// with a button the clerk cannot reach on the screen fails the walk, after its screenshot.
 inline bool Shot(QWidget* AWindow, const QString& AFile) {
     const QString dir = qEnvironmentVariable("ZUV_SCREENSHOT_DIR");
     QDir().mkpath(dir);
@@ -74,6 +117,8 @@ inline bool Shot(QWidget* AWindow, const QString& AFile) {
                                 : top->grab();
     const bool ok = !shot.isNull() && shot.save(dir + "/" + AFile, "PNG");
     Say((ok ? "screenshot " : "screenshot failed ") + AFile);
+    if (const QStringList off = ButtonsOffScreen(top); !off.isEmpty())
+        Fail(AFile + ": buttons outside the screen: " + off.join("; "));
     return ok;
 }
 
@@ -385,6 +430,9 @@ protected:
             Say("save dialog: " + dialog->windowTitle() + ", proposed " +
                 dialog->selectedFiles().value(0).section('/', -1));
             Shot(dialog, shot);
+            // The clerk's own folder is proposed, not the program's.
+            if (dialog->directory().absolutePath() == QDir(QCoreApplication::applicationDirPath()).absolutePath())
+                Fail("the PDF's save dialog opens in the program's folder " + dialog->directory().absolutePath());
             // The file's name typed over the one proposed, then "Salvar".
             auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
             auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");

@@ -30,7 +30,7 @@ log="$data/first-day.log"
 set +e
 XDG_DATA_HOME="$data" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvfirstday \
   ZUV_FIRST_DAY_STEPS="$steps" ZUV_FIRST_DAY_SKIP="$skip" ZUV_SCREENSHOT_DIR="$shots" \
-  timeout 840 xvfb-run -a -s "-screen 0 1280x800x24" "$exe" >"$log" 2>&1
+  timeout 840 xvfb-run -a -s "-screen 0 1366x768x24" "$exe" >"$log" 2>&1
 rc=$?
 set -e
 cat "$log"

@@ -6,10 +6,14 @@
 #include <gtest/gtest.h>
 #include <QApplication>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
+#include <QStandardPaths>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPixmap>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
@@ -36,6 +40,7 @@
 #include "UFRetornosBancario.h"
 #include "UiCaptions.h"
 #include "UiScreenshot.h"
+#include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Grid.Manager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Vantrel.UI.FormManager.h"
@@ -358,6 +363,19 @@ TEST_F(TJanelas, DueDateDialogGivesItsOutputsOnConfirmation) {
     recusado.btAlterar->click();
     EXPECT_NE(recusado.result(), QDialog::Accepted);
     EXPECT_EQ(Dialogos->Shown().back().Message, "A nova data de vencimento deve ser maior que o vencimento atual!");
+
+    // A slip not yet due: the dialog opens without a date and shows no charge, nor for a date before the due date.
+    const TDateTime hoje = Scalar(*Db.Connection(), "SELECT CURRENT_DATE FROM RDB$DATABASE").AsDateTime();
+    TFAlterarVencimentoDAM adiantado(Platform::Rtl::IncDay(hoje, 27), D("165.00"), Provedor());
+    adiantado.show();
+    QApplication::processEvents();
+    EXPECT_FALSE(Data(*adiantado.ed_novo_vencimento));
+    EXPECT_EQ(adiantado.ed_multa->Value(), D("0"));
+    EXPECT_EQ(adiantado.lb_valor_pagar->text().toStdString(), "165,00");
+    Digitar(adiantado.ed_novo_vencimento,
+            QString::fromStdString(Platform::Rtl::FormatDateTime("dd/mm/yyyy", Platform::Rtl::IncDay(hoje, 1))));
+    EXPECT_EQ(adiantado.ed_multa->Value(), D("0"));
+    EXPECT_EQ(adiantado.lb_valor_pagar->text().toStdString(), "165,00");
 }
 
 TEST_F(TJanelas, IptuSlipsListOpensOnItsBatch) {
@@ -444,6 +462,65 @@ TEST_F(TJanelas, ReturnWindowsImportLocateSettleAndDelete) {
     lista.ExcluirRetorno();
     EXPECT_EQ(Dialogos->Shown().back().Message, "Não é possível excluir Arquivo Retorno que já foi PROCESSADO.");
     EXPECT_EQ(lista.Grid()->RecordCount(), 1);
+}
+
+// Two returns imported one after the other: the window lists and sums the rows of the open one only; a detail
+// line cut short is stored with its error and shows empty the fields it does not hold (not 30/12/1899 or 0,00);
+// a file the window refuses leaves no rows, and nothing to locate or settle.
+TEST_F(TJanelas, TheReturnWindowShowsTheOpenReturnOnlyAndRefusedFilesLeaveNothingToDo) {
+    auto primeiro = NovoDam({.Valor = D("100.00"), .Pix = "N"});
+    auto segundo = NovoDam({.Valor = D("250.00"), .Pix = "N"});
+    const std::string arquivo = ::testing::TempDir() + "/ui_dam_retorno_aberto.ret";
+    auto a = ArquivoRetornoTeste(primeiro->CodigoBarras().Value());
+    Platform::Rtl::WriteFileBytes(arquivo, a.Header + "\r\n" + a.Detalhe + "\r\n" + a.Trailer + "\r\n");
+
+    TFArquivoRetorno janela(nullptr, Provedor(), &Gerente);
+    janela.resize(900, 600);
+    janela.show();
+    QApplication::processEvents();
+    janela.EscolherArquivo(arquivo);
+    janela.AguardarPasso();
+    ASSERT_GT(janela.id_retorno, 0) << janela.lb_erro->text().toStdString();
+    const int idPrimeiro = janela.id_retorno;
+
+    // The second file: its own sequence, one whole payment and a line cut inside the barcode.
+    auto b = ArquivoRetornoTeste(segundo->CodigoBarras().Value());
+    b.Header.replace(73, 6, "000042");
+    b.Detalhe.replace(81, 12, "000000025000");
+    const std::string cortada = b.Detalhe.substr(0, 40);
+    b.Trailer.replace(1, 6, "000004");
+    Platform::Rtl::WriteFileBytes(arquivo, b.Header + "\r\n" + b.Detalhe + "\r\n" + cortada + "\r\n" + b.Trailer +
+                                               "\r\n");
+    janela.EscolherArquivo(arquivo);
+    janela.AguardarPasso();
+    ASSERT_GT(janela.id_retorno, idPrimeiro) << janela.lb_erro->text().toStdString();
+    auto& grade = *janela.Grid();
+    ASSERT_EQ(grade.RecordCount(), 2);
+    // The sums of this return's rows (250,00 each), not of both returns' (350,00).
+    for (const char* coluna : {"VALOR_RECEBIDO", "VALOR_DAM"}) {
+        const QString soma = grade.FooterText(grade.ColumnIndex(coluna));
+        EXPECT_TRUE(soma == QStringLiteral("SOMA = 250") || soma == QStringLiteral("SOMA = 250,00"))
+            << coluna << ": " << soma.toStdString();
+    }
+    ASSERT_TRUE(grade.Locate("SEQUENCIAL_REGISTRO", TValue(0)));
+    EXPECT_EQ(grade.FieldValue("STATUS").AsString(), "E");
+    EXPECT_EQ(grade.FieldValue("ERRO").AsString().rfind("Campo G8", 0), 0u) << grade.FieldValue("ERRO").AsString();
+    EXPECT_EQ(Platform::Rtl::FormatDateTime("dd/mm/yyyy", grade.FieldValue("DATA_PAGAMENTO").AsDateTime()),
+              "11/03/2024");
+    for (const char* vazio : {"DATA_VENCIMENTO", "VALOR_DAM", "VALOR_RECEBIDO"})
+        EXPECT_TRUE(grade.FieldValue(vazio).IsNull()) << vazio;
+    EXPECT_TRUE(janela.btLocalizarRegistros->isEnabled());
+    EXPECT_TRUE(janela.btBaixaAutomatica->isEnabled());
+
+    // A file whose frame is wrong: the error, no rows and no step to run.
+    Platform::Rtl::WriteFileBytes(arquivo, b.Header + "\r\n" + b.Trailer + "\r\n");
+    janela.EscolherArquivo(arquivo);
+    EXPECT_EQ(janela.lb_erro_titulo->text().toStdString(), "Arquivo Inválido:");
+    EXPECT_EQ(grade.RecordCount(), 0);
+    EXPECT_FALSE(janela.btLocalizarRegistros->isEnabled());
+    EXPECT_FALSE(janela.btBaixaAutomatica->isEnabled());
+    EXPECT_FALSE(janela.btVisualizarDAM->isEnabled());
+    std::remove(arquivo.c_str());
 }
 
 // The dialog shows its grid's columns side by side, or is as wide as its screen lets it be.
@@ -605,4 +682,55 @@ TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
     EXPECT_EQ(cadastro->ed_codigo->text().toStdString(), std::to_string(dam->IdDam()));
     cadastro->close();
     QApplication::processEvents();
+}
+
+// The return file's dialog opens in the clerk's documents folder (the home folder without one), never in the
+// program's own folder; once a return file was chosen, in that file's folder.
+TEST_F(TJanelas, TheReturnFileDialogOpensInTheClerksFolderThenInTheLastOneUsed) {
+    const QString pasta = QDir(QString::fromStdString(::testing::TempDir())).filePath(QStringLiteral("retornos-do-banco"));
+    ASSERT_TRUE(QDir().mkpath(pasta));
+    const QString arquivo = QDir(pasta).filePath(QStringLiteral("retorno.ret"));
+    Platform::Rtl::WriteFileBytes(arquivo.toStdString(), "arquivo que nenhum layout aceita\r\n");
+    TFArquivoRetorno janela(nullptr, Provedor(), &Gerente);
+    janela.show();
+    QApplication::processEvents();
+    QStringList abertas;
+    QTimer vigia;
+    QPointer<QFileDialog> visto;
+    QObject::connect(&vigia, &QTimer::timeout, [&] {
+        QFileDialog* dialogo = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* d = qobject_cast<QFileDialog*>(w); d && d->isVisible())
+                dialogo = d;
+        // Each dialog once: one being closed still shows for a moment.
+        if (!dialogo || dialogo == visto)
+            return;
+        visto = dialogo;
+        abertas << dialogo->directory().absolutePath();
+        dialogo->reject();
+    });
+    vigia.start(20);
+    janela.btEscolherArquivo->click();
+    // The file the clerk chose is remembered as the window does with the dialog's answer.
+    Zuv::Ui::LembrarPastaDosArquivos("retorno", arquivo);
+    janela.btEscolherArquivo->click();
+    vigia.stop();
+    ASSERT_EQ(abertas.size(), 2) << abertas.join(QStringLiteral(" | ")).toStdString();
+    const QString documentos = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    EXPECT_EQ(abertas[0], QDir(!documentos.isEmpty() && QDir(documentos).exists() ? documentos : QDir::homePath())
+                              .absolutePath());
+    EXPECT_NE(abertas[0], QDir(QCoreApplication::applicationDirPath()).absolutePath());
+    EXPECT_EQ(abertas[1], QDir(pasta).absolutePath());
+    // A cancelled dialog keeps the folder remembered.
+    EXPECT_EQ(Zuv::Ui::PastaDosArquivos("retorno"), pasta);
+}
+
+// The slip register's list (shown after a save) names its columns in Portuguese, not by the table's columns.
+TEST_F(CadDamScreen, TheListAfterASaveHasPortugueseCaptions) {
+    TFCadDAM form(nullptr, Provedor());
+    std::vector<std::string> titulos;
+    for (const auto& coluna : form.Grid()->Model().Columns())
+        if (coluna.Visible)
+            titulos.push_back(coluna.Caption.toStdString());
+    EXPECT_EQ(titulos, (std::vector<std::string>{"CÓDIGO", "EMISSÃO", "VENCIMENTO", "VALOR TOTAL", "SITUAÇÃO"}));
 }

@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 #include "Entidades.Zuv.h"
 #include "Platform.Widgets.Dialogs.h"
@@ -20,6 +21,13 @@
 #include "UFListasDocumentos.h"
 #include "UiCaptions.h"
 #include "UiScreenshot.h"
+#include "Platform.Widgets.Pages.h"
+#include "UiTelas.h"
+#include "UFCadAlvara.h"
+#include "UFCadHabite.h"
+#include "UFCadITBI.h"
+#include "Vantrel.Persistence.DAO.h"
+#include "Zuv.Model.Testing.h"
 #include "Vantrel.UI.FormManager.h"
 #include "Vantrel.UI.Grid.Server.h"
 #include "Zuv.Documents.Impressao.h"
@@ -255,4 +263,49 @@ TEST(ListasRegistro, TheMainWindowFindsTheListsByClassName) {
     RegisterDocumentsUiClasses();
     for (const char* tela : {"TFAlvaras", "TFITBIs", "TFHabites", "TFDAMs", "TFCertidoesNegativas"})
         EXPECT_TRUE(FormManager().TelaRegistrada(tela)) << tela;
+}
+
+// The document lists as tabs of the main window on a 1366x768 screen, and the registers as the dialogs they open
+// as (the ITBI's was 863x915): every button inside the screen, the register's fields scrolling instead.
+TEST_F(ListasJanelas, EveryListAndRegisterFitsA1366x768Screen) {
+    AlvaraDoMes("L");
+    {
+        Zuv::Ui::Testing::TPrincipalDeTeste principal(QSize(1366, 768));
+        for (QWidget* lista : std::initializer_list<QWidget*>{new TFAlvaras, new TFITBIs, new TFHabites, new TFDAMs,
+                                                              new TFCertidoesNegativas}) {
+            principal.Host().AddChild(lista);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal.Janela()));
+            const auto fora = Zuv::Ui::Testing::BotoesForaDaTela(*lista, principal.Tela());
+            EXPECT_TRUE(fora.empty()) << lista->metaObject()->className() << "\n" << Zuv::Ui::Testing::Describe(fora);
+        }
+    }
+    const auto explorer = Platform::Orm::TMappingExplorer::Default();
+    Platform::Orm::TMappingExplorer::ReplaceDefault(Zuv::Model::Testing::ModelExplorer());
+    using E = Zuv::Ui::TStateOfVisualComponents;
+    const Zuv::Ui::TModo insercao{E::modoInsercao,     E::pnlCadastro,      E::pnlBotoes,         E::btnSalvarVisible,
+                                  E::btnSalvarEnabled, E::btnCancelarVisible, E::btnCancelarEnabled};
+    const auto conexao = [this] { return Conexao(); };
+    std::vector<std::pair<std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>, Platform::Orm::TObjectRef>> cadastros;
+    cadastros.emplace_back(std::make_unique<TFCadITBI>(nullptr, conexao),
+                           Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TItbi>()));
+    cadastros.emplace_back(std::make_unique<TFCadAlvara>(nullptr, conexao),
+                           Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TAlvara>()));
+    cadastros.emplace_back(std::make_unique<TFCadHabite>(nullptr, conexao),
+                           Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::THabite>()));
+    for (auto& [form, objeto] : cadastros) {
+        form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Conexao(),
+                                                                          Zuv::Model::Testing::ModelExplorer()));
+        form->SetModo(insercao);
+        form->SetObjeto(objeto);
+        form->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(form.get()));
+        const QRect tela = form->screen()->availableGeometry();
+        EXPECT_LE(form->frameGeometry().height(), tela.height()) << form->objectName().toStdString();
+        EXPECT_LE(form->frameGeometry().width(), tela.width()) << form->objectName().toStdString();
+        const auto fora = Zuv::Ui::Testing::BotoesForaDaTela(*form, tela.intersected(QRect(0, 0, 1366, 768)));
+        EXPECT_TRUE(fora.empty()) << form->objectName().toStdString() << "\n" << Zuv::Ui::Testing::Describe(fora);
+        form->hide();
+    }
+    cadastros.clear();
+    Platform::Orm::TMappingExplorer::ReplaceDefault(explorer);
 }

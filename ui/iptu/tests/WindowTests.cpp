@@ -1537,3 +1537,23 @@ TEST_F(IptuDialogos, AFirstExerciseOpenedInTheWindowIsShownWithItsWholeYear) {
 }
 
 } // namespace
+
+// The slips report's filter says which date its period takes (the batch's fiscal year, not the slip's issue or due
+// date) and can be left with "Cancelar", which gives no period.
+TEST_F(IptuJanelas, TheSlipReportFilterNamesTheDateItsPeriodFiltersAndCancels) {
+    TFEscolherPeriodoIPTU dialogo;
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    ASSERT_NE(dialogo.lb_periodo, nullptr);
+    EXPECT_TRUE(dialogo.lb_periodo->isVisible());
+    EXPECT_TRUE(dialogo.lb_periodo->text().contains(QStringLiteral("exercício do lote")));
+    {
+        const auto cortes = Zuv::Ui::Testing::CutCaptions(dialogo);
+        EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
+    }
+    ASSERT_TRUE(dialogo.btCancelar->isVisible());
+    dialogo.ed_data1->setText(QStringLiteral("01/01/2024"));
+    dialogo.btCancelar->click();
+    EXPECT_EQ(dialogo.result(), QDialog::Rejected);
+    EXPECT_FALSE(dialogo.isVisible());
+}

@@ -20,6 +20,7 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include "Entidades.Zuv.h"
 #include "Platform.Orm.Manager.h"
@@ -38,10 +39,13 @@
 #include "OpenApiRest.h"
 #include "RestService.VantrelApi.h"
 #include "UDialogUtils.Grid.h"
+#include "OpenApiHttp.h"
+#include "UFAguarde.h"
 #include "UFCadRegistro.h"
 #include "UFCadTomadores.h"
 #include "UiCaptions.h"
 #include "UiScreenshot.h"
+#include "UiTelas.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Base.Cadastro.h"
@@ -186,6 +190,25 @@ TEST_F(NfseScreens, TheListShowsSituationsCountersAndButtonsAndLeavesItsScreensh
         const auto cortes = Zuv::Ui::Testing::CutCaptionsOnEveryPage(janela);
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     }
+}
+
+// The invoice form issues the invoice and closes: the list reloads without any of its buttons, and its counters
+// follow the grid it shows.
+TEST_F(NfseScreens, TheCountersFollowAReloadThatNoButtonOfTheListStarted) {
+    const int nota = NotaDoMes("L");
+    Zuv::Ui::TcxGridManager gerente;
+    TFNotasFiscais janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    EXPECT_EQ(janela.lb_qtd_notas_emitidas->text(), QStringLiteral("Notas Emitidas = 0"));
+    EXPECT_EQ(janela.lb_qtd_notas_lancadas->text(), QStringLiteral("Notas Lançadas = 1"));
+    Exec("UPDATE TB_NOTA_FISCAL SET STATUS = 'E', QTD_EMITIDA = 1 WHERE ID_NOTA_FISCAL = " + std::to_string(nota));
+    janela.Presenter().Recarregar();
+    ASSERT_EQ(janela.Grid()->RecordCount(), 1);
+    EXPECT_EQ(janela.Grid()->FieldValue("STATUS").AsString(), "E");
+    EXPECT_EQ(janela.lb_qtd_notas_emitidas->text(), QStringLiteral("Notas Emitidas = 1"));
+    EXPECT_EQ(janela.lb_qtd_notas_lancadas->text(), QStringLiteral("Notas Lançadas = 0"));
+    EXPECT_TRUE(janela.btTransmitir->isEnabled());
 }
 
 // The main window opens the list without a grid manager of its own: the list makes its own, and closing it
@@ -664,6 +687,60 @@ std::string TextosDaJanela(TFNotasFiscais& AJanela) {
 
 }
 
+// While the national service does not answer, the list's transmission runs off the window's thread under the wait
+// window, and the window's thread keeps running its events; the time limit ends in a Portuguese warning without the
+// network's text, and the invoice keeps its state, still to be sent.
+TEST_F(NfseTransmissaoScreens, ASilentServiceShowsTheWaitWindowAndEndsInPortugueseWithTheInvoiceKept) {
+    RegisterNfseUiClasses();
+    Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, NFSE_ADN_API_CLIENT_SECRET = ?",
+         {TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientId)),
+          TValue(std::string(Zuv::Nfse::Api::Testing::TNfseApiDouble::DefaultClientSecret))});
+    auto fabrica =
+        std::dynamic_pointer_cast<Zuv::Nfse::Api::THttpRestRequestFactory>(Zuv::Nfse::Api::DefaultRequestFactory());
+    ASSERT_NE(fabrica, nullptr);
+    const auto prazos = fabrica->Timeouts();
+    fabrica->SetTimeouts({std::chrono::milliseconds(2000), std::chrono::milliseconds(1500)});
+    Zuv::Nfse::Api::Testing::TCannedAnswer lenta;
+    lenta.Slow = true;
+    Double.QueueAnswer(lenta);   // the token service holds its answer
+    const int nota = NotaDoMes("E");
+    Exec("UPDATE TB_NOTA_FISCAL SET NFSE_API_EXTERNAL_ID = ? WHERE ID_NOTA_FISCAL = ?",
+         {TValue("ext-" + std::to_string(nota)), TValue(nota)});
+    Zuv::Ui::TcxGridManager gerente;
+    TFNotasFiscais janela(nullptr, &gerente);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(nota)));
+    janela.Atualizar();
+    ASSERT_TRUE(janela.btTransmitir->isEnabled());
+    bool esperaVisivel = false;
+    QString mensagemEspera;
+    QTimer relogio;
+    relogio.setInterval(50);
+    QObject::connect(&relogio, &QTimer::timeout, [&] {
+        if (auto* espera = Zuv::Ui::TFAguarde::Instance(); espera && espera->isVisible() &&
+                                                           Zuv::Ui::TFAguarde::EmProcessamento()) {
+            esperaVisivel = true;
+            mensagemEspera = espera->Mensagem();
+        }
+    });
+    relogio.start();
+    Mensagens();
+    janela.btTransmitir->click();
+    relogio.stop();
+    fabrica->SetTimeouts(prazos);
+    Double.ReleaseSlowAnswers();
+    EXPECT_TRUE(esperaVisivel) << "no wait window while the service was silent";
+    EXPECT_EQ(mensagemEspera.toStdString(), "Transmitindo a nota ao ambiente nacional da NFS-e...");
+    const auto mensagens = Mensagens();
+    ASSERT_EQ(mensagens.size(), 1u);
+    EXPECT_EQ(mensagens[0], "Atenção: Não foi possível transmitir a nota ao ADN.\r\nO serviço da NFS-e nacional não "
+                            "respondeu dentro do tempo limite.\r\n\r\nA nota continua EMITIDA e pode ser transmitida "
+                            "novamente.");
+    EXPECT_EQ(Valor("SELECT STATUS FROM TB_NOTA_FISCAL WHERE ID_NOTA_FISCAL = ?", {TValue(nota)}).AsString(), "E");
+    EXPECT_TRUE(janela.btTransmitir->isEnabled()) << "still to be sent";
+}
+
 TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
     const std::string segredo = "Segredo-Do-Municipio-7f3a";
     Exec("UPDATE TB_PARAMETROS SET NFSE_ADN_API_AMBIENTE = 2, NFSE_ADN_API_CLIENT_ID = ?, NFSE_ADN_API_CLIENT_SECRET = ?",
@@ -720,5 +797,69 @@ TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
         EXPECT_EQ(erro.AsString().find(credenciais), std::string::npos) << erro.AsString();
         EXPECT_TRUE(janela.btTransmitir->isEnabled()) << "still to be sent";
         EXPECT_EQ(Double.SubmissionCount(), 0);
+    }
+}
+
+// The invoice form as the program shows it, a tab of the main window on a 1366x768 and a 1280x800 screen: its
+// fields scroll, "Salvar" and "Fechar" stay inside the screen, and F4 saves from any field, a drop-down included.
+TEST_F(NfseScreens, TheRegisterWindowFitsTheClerksScreenAndF4Saves) {
+    Exec("UPDATE OR INSERT INTO TI_LCP116 (CODIGO, DESCRICAO) VALUES ('01.01', 'Análise e desenvolvimento de "
+         "sistemas') MATCHING (CODIGO)");
+    Exec("UPDATE TB_SERVICO SET CODIGO_SERVICO = '01.01'");
+    RPedidoCadastroNota pedido;
+    pedido.Titulo = "Cadastro de Nota Fiscal Avulsa";
+    for (const QSize tela : {QSize(1280, 800), QSize(1366, 768)}) {
+        Zuv::Ui::Testing::TPrincipalDeTeste principal(tela);
+        auto* janela = new TFCadNotaFiscal;
+        janela->Iniciar(pedido);
+        principal.Host().AddChild(janela);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&principal.Janela()));
+        const auto fora = Zuv::Ui::Testing::BotoesForaDaTela(*janela, principal.Tela());
+        EXPECT_TRUE(fora.empty()) << tela.width() << "x" << tela.height() << "\n"
+                                  << Zuv::Ui::Testing::Describe(fora);
+        for (QPushButton* botao : {janela->btSalvar, janela->btFechar})
+            EXPECT_FALSE(botao->visibleRegion().isEmpty()) << botao->objectName().toStdString();
+        if (tela != QSize(1366, 768))
+            continue;
+        Digitar(janela->ed_prestador, "502");
+        Digitar(janela->ed_tomador, "601");
+        janela->ed_tipo_recibo->setCurrentIndex(1);
+        emit janela->ed_tipo_recibo->activated(1);
+        janela->ed_servico_descricao->setText(QStringLiteral("Consultoria"));
+        janela->ed_servico_unidade->setText(QStringLiteral("un"));
+        janela->ed_servico_quantidade->setText(QStringLiteral("2"));
+        janela->ed_servico_valor->setText(QStringLiteral("500,00"));
+        janela->bt_adicionar_servico->click();
+        ASSERT_EQ(janela->gridServicos->rowCount(), 1);
+        const int antes = Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInteger();
+        janela->activateWindow();
+        janela->ed_tipo_recibo->setFocus();
+        QApplication::processEvents();
+        ASSERT_EQ(QApplication::focusWidget(), janela->ed_tipo_recibo);
+        Dialogos().PushAnswer(true);   // "Salvar os Dados?"
+        QTest::keyClick(janela->ed_tipo_recibo, Qt::Key_F4);
+        EXPECT_EQ(Valor("SELECT COUNT(*) FROM TB_NOTA_FISCAL").AsInteger(), antes + 1);
+        EXPECT_FALSE(janela->ed_tipo_recibo->view()->isVisible()) << "F4 saved instead of dropping the list down";
+    }
+}
+
+// The period dialogs of the invoice reports ("p/ prestador", "p/ tomador", "p/ valor") close with "Cancelar" too,
+// beside "OK", and then give no period.
+TEST_F(NfseScreens, ThePeriodDialogsOfTheReportsCancel) {
+    TFEscolherPeriodoNotasEmitidas prestador(TQuebraRelatorio::qrPrestador);
+    TFEscolherPeriodoNotasEmitidas tomador(TQuebraRelatorio::qrTomador);
+    TFEscolherPeriodoValorNotasEmitidas valor;
+    for (auto [dialogo, ok, cancelar] : std::initializer_list<std::tuple<QDialog*, QPushButton*, QPushButton*>>{
+             {&prestador, prestador.btOk, prestador.btCancelar},
+             {&tomador, tomador.btOk, tomador.btCancelar},
+             {&valor, valor.btOk, valor.btCancelar}}) {
+        dialogo->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(dialogo));
+        EXPECT_TRUE(ok->isVisible());
+        ASSERT_TRUE(cancelar->isVisible());
+        EXPECT_EQ(cancelar->text(), QStringLiteral("Cancelar"));
+        cancelar->click();
+        EXPECT_EQ(dialogo->result(), QDialog::Rejected);
+        EXPECT_FALSE(dialogo->isVisible());
     }
 }

@@ -4,6 +4,7 @@
 // server's screen.
 #include <gtest/gtest.h>
 #include <iostream>
+#include <mutex>
 #include <tuple>
 #include <QApplication>
 #include <QCheckBox>
@@ -22,6 +23,8 @@
 #include "DataService.Parametro.h"
 #include "Entidades.Zuv.h"
 #include "Platform.Db.Connection.h"
+#include "Platform.Di.Container.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Platform.Orm.Mapping.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
@@ -35,7 +38,10 @@
 #include "UFCancelarImovel.h"
 #include "Zuv.Ui.Registers.Tributarios.h"
 #include "UiCaptions.h"
+#include "UiLookups.h"
 #include "UiScreenshot.h"
+#include "UiTelas.h"
+#include "Platform.Widgets.Pages.h"
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -1381,3 +1387,159 @@ TEST_F(TJanelas, ALookupOfAnEmptyRegisterOffersToOpenItToAddTheRow) {
     EXPECT_EQ(Popups[0].Classe, "TFCadBancos");
     EXPECT_EQ(Zuv::Ui::ButtonEditManager().PopupAberto(), nullptr);
 }
+
+namespace {
+
+// While it lives, the program's container gives the connection, as the program's does: the register a lookup opens
+// reads on the calling thread's connection. Afterwards the container has none to give again, as before. A process
+// where another test registered the container's connection first cannot give it (Registrada() is false): those
+// tests then skip, and ctest runs them in a process of their own (ui_registers_lookups).
+class TConexaoNoConteiner {
+public:
+    explicit TConexaoNoConteiner(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+        Atual() = [AConexao] { return AConexao; };
+        static bool nossa = false;
+        static std::once_flag once;
+        std::call_once(once, [] {
+            auto& container = Platform::Di::GlobalContainer();
+            if (container.IsRegistered<Platform::Db::IDBConnection>())
+                return;
+            container.RegisterFactory<Platform::Db::IDBConnection>([] { return Atual()(); });
+            container.Build();
+            nossa = true;
+        });
+        FRegistrada = nossa;
+    }
+    bool Registrada() const { return FRegistrada; }
+    ~TConexaoNoConteiner() {
+        Atual() = []() -> std::shared_ptr<Platform::Db::IDBConnection> {
+            throw Platform::Rtl::Exception("Nenhuma conexão registrada");
+        };
+    }
+    TConexaoNoConteiner(const TConexaoNoConteiner&) = delete;
+    TConexaoNoConteiner& operator=(const TConexaoNoConteiner&) = delete;
+
+private:
+    bool FRegistrada = false;
+    static std::function<std::shared_ptr<Platform::Db::IDBConnection>()>& Atual() {
+        static std::function<std::shared_ptr<Platform::Db::IDBConnection>()> conexao;
+        return conexao;
+    }
+};
+
+} // namespace
+
+// Every lookup of every register screen on registers without rows, as on a first day: its button offers to open
+// the register; the register opens with "Novo" and closes with Esc and with its close button, whatever the lookup's
+// own mode; and the search itself closes with Esc.
+TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOffersItAndEveryWindowItOpensCloses) {
+    const TConexaoNoConteiner conteiner(Provedor()());
+    if (!conteiner.Registrada())
+        GTEST_SKIP() << "the container's connection is another test's in this process";
+    // The rows the fixture gives the screens go: their registers are as empty as a new installation's.
+    for (const char* sql : {"delete from tb_convenio", "delete from tc_banco", "delete from tb_logradouro",
+                            "delete from tb_logradouro_tipo"})
+        Exec(*Db.Connection(), sql);
+    using TTela = std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>;
+    const std::vector<std::pair<std::string, std::function<TTela()>>> telas = {
+#define ZUV_TELA_CADASTRO(F, E)                                                                                        \
+    {#F, [this]() -> TTela { return Abrir<F>(Zuv::Ui::ModoPadraoFormManager, false); }},
+#include "Zuv.Ui.Registers.Telas.inc"
+#undef ZUV_TELA_CADASTRO
+        {"TFCadContribuintes", [this]() -> TTela { return AbrirContribuintes(Provedor(), Explorer); }},
+    };
+    std::size_t verificadas = 0;
+    for (const auto& [classe, abrir] : telas) {
+        SCOPED_TRACE(classe);
+        TTela form = abrir();
+        form->Presenter().SetVerificarPermissao([](const std::string&) {});
+        form->show();
+        QApplication::processEvents();
+        form->Presenter().BtNovo();
+        QApplication::processEvents();
+        const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(*form, *Dialogos);
+        EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+        verificadas += resultado.Verificadas.size();
+    }
+    // The register screens' lookups of registers that start empty (the street's type, the agreement's bank, the
+    // taxpayer's street and service); the others search tables the database comes with.
+    EXPECT_GE(verificadas, 4u);
+}
+
+// Every register as a tab of the main window on a 1366x768 screen, its list and its edit page (a new row): every
+// button inside the screen, the fields scrolling where they need more room than the screen has.
+TEST_F(TJanelas, EveryRegisterFitsA1366x768ScreenOnItsListAndItsEditPage) {
+    using TTela = std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>;
+    const std::vector<std::pair<std::string, std::function<TTela()>>> telas = {
+#define ZUV_TELA_CADASTRO(F, E)                                                                                        \
+    {#F, [this]() -> TTela { return Abrir<F>(Zuv::Ui::ModoPadraoFormManager, false); }},
+#include "Zuv.Ui.Registers.Telas.inc"
+#undef ZUV_TELA_CADASTRO
+        {"TFCadContribuintes", [this]() -> TTela { return AbrirContribuintes(Provedor(), Explorer); }},
+    };
+    Zuv::Ui::Testing::TPrincipalDeTeste principal(QSize(1366, 768));
+    for (const auto& [classe, abrir] : telas) {
+        SCOPED_TRACE(classe);
+        TTela form = abrir();
+        form->Presenter().SetVerificarPermissao([](const std::string&) {});
+        form->hide();
+        Zuv::Ui::TFVantrelUIBaseCadastro* tela = form.release();
+        principal.Host().AddChild(tela);
+        QApplication::processEvents();
+        auto fora = Zuv::Ui::Testing::BotoesForaDaTela(*tela, principal.Tela());
+        EXPECT_TRUE(fora.empty()) << "list\n" << Zuv::Ui::Testing::Describe(fora);
+        tela->Presenter().BtNovo();
+        QApplication::processEvents();
+        fora = Zuv::Ui::Testing::BotoesForaDaTela(*tela, principal.Tela());
+        EXPECT_TRUE(fora.empty()) << "edit page\n" << Zuv::Ui::Testing::Describe(fora);
+        tela->setAttribute(Qt::WA_DeleteOnClose, false);
+        delete tela;
+        QApplication::processEvents();
+    }
+}
+
+// A street type made with the "Novo" of the street's type search goes into the street's type field when saved:
+// its code in the field, its name in the label, the street's reference set.
+TEST_F(TJanelas, ARowAddedFromALookupsOwnNewIsTakenIntoTheFieldThatOpenedIt) {
+    const TConexaoNoConteiner conteiner(Provedor()());
+    if (!conteiner.Registrada())
+        GTEST_SKIP() << "the container's connection is another test's in this process";
+    Exec(*Db.Connection(), "delete from tb_logradouro");
+    Exec(*Db.Connection(), "delete from tb_logradouro_tipo");
+    auto form = Abrir<TFCadLogradouros>(Zuv::Ui::ModoPadraoFormManager, false);
+    form->Presenter().SetVerificarPermissao([](const std::string&) {});
+    form->show();
+    QApplication::processEvents();
+    form->Presenter().BtNovo();
+    auto* tipo = qobject_cast<Platform::Widgets::TButtonEdit*>(form->Controle("ed_tipo"));
+    ASSERT_NE(tipo, nullptr);
+    std::string modo;
+    ButtonEditManager().MostrarModal = [&](Zuv::Ui::TFVantrelUIBaseCadastro& ABusca) {
+        // The search as the clerk uses it: shown, "Novo", the name typed, "Salvar" answered yes.
+        auto& tela = dynamic_cast<TFCadRegistro&>(ABusca);
+        tela.Presenter().SetVerificarPermissao([](const std::string&) {});
+        tela.show();
+        QApplication::processEvents();
+        modo = tela.Presenter().Modo().Contains(E::modoBusca) ? "busca" : "outro";
+        ASSERT_TRUE(tela.btNovo()->isEnabled());
+        tela.btNovo()->click();
+        Digitar(qobject_cast<QLineEdit*>(tela.Controle("ed_descricao")), QStringLiteral("TRAVESSA"));
+        Dialogos->PushAnswer(true);
+        tela.btSalvar()->click();
+        QApplication::processEvents();
+        EXPECT_FALSE(tela.isVisible()) << "the search stays open after the save";
+    };
+    // The register is empty: the offer, answered yes, opens it to add the row.
+    Dialogos->PushAnswer(true);
+    tipo->OnButtonClick(0);
+    QApplication::processEvents();
+    EXPECT_EQ(modo, "busca");
+    const auto id = Scalar(*Db.Connection(), "select id_tipo_logradouro from tb_logradouro_tipo where descricao = 'TRAVESSA'");
+    ASSERT_FALSE(id.IsNull()) << UltimaMensagem(*Dialogos);
+    EXPECT_EQ(tipo->text(), QString::fromStdString(id.AsString()));
+    const auto logradouro = form->ObjetoAs<Zuv::Model::TLogradouro>();
+    ASSERT_TRUE(logradouro);
+    ASSERT_TRUE(logradouro->LogradouroTipo());
+    EXPECT_EQ(logradouro->LogradouroTipo()->Descricao(), "TRAVESSA");
+}
+
