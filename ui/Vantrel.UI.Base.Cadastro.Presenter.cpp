@@ -24,6 +24,11 @@ bool GIniciouComNovo = false;
 
 const char* const TituloConfirmacao = "Confirmação";
 
+// A save the screen refused, and told, before anything was written.
+struct ERecusadoAntesDoBanco : std::exception {
+    const char* what() const noexcept override { return "Registro recusado antes da gravação."; }
+};
+
 bool Perguntar(const std::string& AMensagem, TDialogButton ADefault) {
     return TDialogUtils::Confirmation(TituloConfirmacao, AMensagem, ADefault);
 }
@@ -395,6 +400,9 @@ void TCadastroPresenter::BtSalvar() {
     }
     try {
         Salvar();
+    } catch (const ERecusadoAntesDoBanco&) {
+        // Told on the field it names; nothing was written and no key taken.
+        return;
     } catch (const std::exception& e) {
         // Nothing was kept (the save rolled back): the screen stays in its edit state on the field named.
         if (FView.ExplicarRecusaDoBanco(e))
@@ -425,6 +433,10 @@ void TCadastroPresenter::Salvar() {
     Vantrel::Persistence::TTransactionGuard transacao(*FDAO);
     try {
         FView.AntesDeSalvar();
+        // A key taken from a sequence is not given back by the rollback: what the screen can tell before the
+        // row is written is told before the key is taken.
+        if (!attached && FView.ExplicarObrigatorioVazio())
+            throw ERecusadoAntesDoBanco();
         if (!attached)
             FDAO->Save(FObjeto);
         FDAO->Flush();

@@ -103,6 +103,10 @@ public:
         (void)AErro;
         return false;
     }
+    // Before a new row is written: a column the database requires that the entity leaves empty although the
+    // screen has a field for it (a lookup holding a code that found no row), told as the database's refusal
+    // would tell it; true when one was. Refused here, the save takes no key of the sequence.
+    virtual bool ExplicarObrigatorioVazio() { return false; }
     // Focus to the next field (the first one when none has the focus), through the edit pages.
     virtual void FocarProximoControle() = 0;
     // Enter's move to the next field.

@@ -108,6 +108,43 @@ bool TFVantrelUIBaseCadastro::ExplicarRecusaDoBanco(const std::exception& AErro)
     return true;
 }
 
+bool TFVantrelUIBaseCadastro::ExplicarObrigatorioVazio() {
+    const auto& dao = FPresenter->DAO();
+    const TObjectRef& objeto = Objeto();
+    if (!dao || !objeto.Assigned())
+        return false;
+    const Platform::Orm::TClassMap* map = dao->Manager().Explorer()->FindClassMap(objeto.Class);
+    if (!map)
+        return false;
+    std::set<std::string> chaves;
+    for (const auto* c : map->IdColumns())
+        chaves.insert(QString::fromStdString(c->ColumnName).toUpper().toStdString());
+    const auto campos = CamposDoCadastro();
+    for (const auto* level : map->Chain()) {
+        const std::set<std::string> obrigatorias = ColunasObrigatorias(*dao->Connection(), level->Table);
+        if (obrigatorias.empty())
+            continue;
+        const void* parte = map->PartOf(*level, objeto.Instance.get());
+        for (const auto& c : level->Columns) {
+            const std::string coluna = QString::fromStdString(c.ColumnName).toUpper().toStdString();
+            // A column the database fills is not the screen's to tell.
+            if (c.NoInsert || chaves.count(coluna) || !obrigatorias.count(coluna) || !c.Get(parte).IsNull())
+                continue;
+            QWidget* campo = RecusasForm::CampoDaColuna(campos, *map, coluna, true);
+            if (!campo)
+                continue;
+            Vantrel::Core::TDialogUtils::ShowMessage(
+                MensagemRecusa(RRecusaBanco{TTipoRecusa::Obrigatorio, level->Table, {coluna}}, RotuloDoCampo(campo)),
+                Vantrel::Core::TMsgDlgType::mtWarning);
+            Platform::Widgets::SetColors(campo, Platform::Widgets::Rgb(clRed), Platform::Widgets::Rgb(CorPreenchimento));
+            FPrimeiroInvalido = campo;
+            FocarPrimeiroInvalido();
+            return true;
+        }
+    }
+    return false;
+}
+
 void TFVantrelUIBaseCadastro::MarcarColunasObrigatorias() {
     const auto& dao = FPresenter->DAO();
     const auto clazz = FPresenter->Clazz();

@@ -84,6 +84,7 @@ public:
     void FocarPrimeiroInvalido() override;
     std::string RotuloPrimeiroInvalido() const override;
     bool ExplicarRecusaDoBanco(const std::exception& AErro) override;
+    bool ExplicarObrigatorioVazio() override;
     // The caption a message names a field by: the label that is its buddy, else the label just left of it (or
     // above it) on its page, without the trailing colon and dots.
     virtual std::string RotuloDoCampo(const QWidget* ACampo) const;

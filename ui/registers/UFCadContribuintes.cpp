@@ -246,7 +246,11 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
              {"ed_tll_jogos_numero_pistas", "Número de Pistas...:"},
              {"ed_tll_jogos_numero_aparelhos", "Número de Aparelhos:"}}) {
         auto* e = new Platform::Widgets::TEdit();
-        e->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9.]*(,[0-9]{0,2})?")), e));
+        // No more whole digits than the column holds (the area has two decimals of its 15 digits, the counts
+        // none): a longer number would be refused by the database only after the taxpayer took its code.
+        const QString digitos = nome == "ed_tll_area_comercial" ? QStringLiteral("13") : QStringLiteral("15");
+        e->setValidator(new QRegularExpressionValidator(
+            QRegularExpression(QStringLiteral("\\.*(?:[0-9]\\.*){0,%1}(,[0-9]{0,2})?").arg(digitos)), e));
         adicionar("Outras Informações", nome, rotulo, e);
     }
     FPaginaOutras = Controle("ed_tll_area_comercial")->parentWidget();
