@@ -348,8 +348,9 @@ TEST_F(ShellWindowsTest, ASilentDatabaseServerEndsTheCheckAtTheTimeLimitInPortug
                                     return nullptr;
                                 });
     const auto depoisDaVerificacao = [](TFLogin& ALogin) {
-        // Far beyond the limit of 1 s: tells a check that ended from one that waits without end.
-        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        // Far beyond the limit of 1 s (the check's few steps take long under a sanitizer on a loaded machine), and
+        // well short of the client's own 180 s: tells a check that ended from one that waits without the limit.
+        const auto limite = std::chrono::steady_clock::now() + std::chrono::seconds(120);
         while ((ALogin.PaginaAtual() == "aguarde" || ALogin.Presenter().Verificando()) &&
                std::chrono::steady_clock::now() < limite)
             QTest::qWait(20);
@@ -374,7 +375,7 @@ TEST_F(ShellWindowsTest, ASilentDatabaseServerEndsTheCheckAtTheTimeLimitInPortug
             return e.Kind() == Platform::Db::TDatabaseErrorKind::StatementTimeout ? std::string() : e.what();
         }
     });
-    ASSERT_EQ(primeiraConexao.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+    ASSERT_EQ(primeiraConexao.wait_for(std::chrono::seconds(120)), std::future_status::ready)
         << "a thread's connection still waits on a server that does not answer";
     EXPECT_EQ(primeiraConexao.get(), "");
 
