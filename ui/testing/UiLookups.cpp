@@ -1,13 +1,18 @@
 #include "UiLookups.h"
+#include <mutex>
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QPushButton>
+#include "Platform.Db.Connection.h"
+#include "Platform.Di.Container.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "UiCaptions.h"
 #include "Vantrel.UI.Base.Cadastro.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.Utils.Dialog.h"
+#include "uShellInterfaces.h"
 
 namespace Zuv::Ui::Testing {
 
@@ -95,7 +100,66 @@ void ConferirModal(const std::string& AEditor, const std::string& AComo, const s
         AFalhas.push_back(onde + "dica cortada: " + dica);
 }
 
+// Every permission granted, no user logged in.
+class TControleAcessoLiberado : public App::IAccessControl {
+public:
+    void UserManager(std::shared_ptr<App::IUserManager>&) override {}
+    void DicionarioPermissoes(std::shared_ptr<Vantrel::Core::IPermissionTree>&) override {}
+    std::shared_ptr<Vantrel::Core::IUser> UsuarioLogado() override { return nullptr; }
+    void GroupManager(std::shared_ptr<App::IGroupManager>&) override {}
+    bool AlterarSenha(const std::string&, const std::string&) override { return false; }
+    std::string CalcularHashUsuario(const std::shared_ptr<Vantrel::Core::IUser>&) override { return {}; }
+    std::string CalcularHashUsuario(const std::string&, const std::string&, const std::string&, const std::string&,
+                                    const std::string&, const std::string&, const std::string&,
+                                    const std::string&) override {
+        return {};
+    }
+    std::string CalcularHashGrupo(const std::string&, const std::string&, const std::string&) override { return {}; }
+    std::string CalcularHashPermissao(int, const std::string&, const std::string&) override { return {}; }
+    void VerificarPermissao(const std::string&) override {}
+    int QtdUsuariosLogados() override { return 0; }
+};
+
 } // namespace
+
+namespace {
+
+std::function<std::shared_ptr<Platform::Db::IDBConnection>()>& ConexaoAtual() {
+    static std::function<std::shared_ptr<Platform::Db::IDBConnection>()> conexao;
+    return conexao;
+}
+
+} // namespace
+
+TConexaoNoConteiner::TConexaoNoConteiner(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
+    ConexaoAtual() = [AConexao] { return AConexao; };
+    static bool nossa = false;
+    static std::once_flag once;
+    std::call_once(once, [] {
+        auto& container = Platform::Di::GlobalContainer();
+        if (container.IsRegistered<Platform::Db::IDBConnection>())
+            return;
+        container.RegisterFactory<Platform::Db::IDBConnection>([] { return ConexaoAtual()(); });
+        container.Build();
+        nossa = true;
+    });
+    FRegistrada = nossa;
+}
+
+TConexaoNoConteiner::~TConexaoNoConteiner() {
+    ConexaoAtual() = []() -> std::shared_ptr<Platform::Db::IDBConnection> {
+        throw Platform::Rtl::Exception("Nenhuma conexão registrada");
+    };
+}
+
+void RegistrarControleAcessoLiberado() {
+    auto& container = Platform::Di::GlobalContainer();
+    if (container.IsRegistered<App::IAccessControl>())
+        return;
+    const auto controle = std::make_shared<TControleAcessoLiberado>();
+    container.RegisterFactory<App::IAccessControl>([controle]() -> std::shared_ptr<App::IAccessControl> { return controle; });
+    container.Build();
+}
 
 RPesquisasVazias VerificarPesquisasVazias(QWidget& AJanela, Vantrel::Core::THeadlessDialogForm& ADialogos,
                                           TButtonEditManager* AManager) {

@@ -39,6 +39,7 @@
 #include "UFDAMsIPTU.h"
 #include "UFRetornosBancario.h"
 #include "UiCaptions.h"
+#include "UiLookups.h"
 #include "UiScreenshot.h"
 #include "Vantrel.UI.Janelas.h"
 #include "Vantrel.UI.Grid.Manager.h"
@@ -608,6 +609,29 @@ TEST_F(TJanelas, TheSlipWindowsShowEveryCaptionWhole) {
 
 } // namespace
 
+// The slip's taxpayer and revenue lookups on registers without rows: each button offers to open its register, which
+// opens with "Novo" and closes with Esc and with its close button, and the search itself closes with Esc.
+TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheSlipOffersItAndItsWindowCloses) {
+    const auto conexao = Db.Connect();
+    const Zuv::Ui::Testing::TConexaoNoConteiner conteiner(conexao);
+    ASSERT_TRUE(conteiner.Registrada());
+    Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
+    for (const char* sql : {"delete from tb_parametros", "delete from tb_receita", "delete from tb_contribuinte"})
+        Exec(*Db.Connection(), sql);
+    TFCadDAM form(nullptr, [conexao] { return conexao; });
+    form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao, Explorer));
+    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
+                  E::btnCancelarVisible, E::btnCancelarEnabled});
+    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    form.resize(960, 640);
+    form.show();
+    QApplication::processEvents();
+    const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(form, *Dialogos);
+    EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+    // The taxpayer and the revenue.
+    EXPECT_EQ(resultado.Verificadas.size(), 2u) << Zuv::Ui::Testing::Descrever(resultado);
+}
+
 TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
     RegisterDamUiClasses();
     auto& manager = Zuv::Ui::FormManager();
@@ -615,13 +639,8 @@ TEST_F(TJanelas, TheSlipWindowsOpenByClassNameThroughTheFormManager) {
                              "TFArquivoRetorno"})
         EXPECT_TRUE(manager.TelaRegistrada(tela)) << tela;
     // Windows opened by name read on the calling thread's connection, as the program's container gives it.
-    static std::function<std::shared_ptr<Platform::Db::IDBConnection>()> conexao;
-    conexao = [this] { return Db.Connect(); };
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Platform::Di::GlobalContainer().RegisterFactory<Platform::Db::IDBConnection>([] { return conexao(); });
-        Platform::Di::GlobalContainer().Build();
-    });
+    const Zuv::Ui::Testing::TConexaoNoConteiner conteiner(Db.Connect());
+    ASSERT_TRUE(conteiner.Registrada());
 
     // A modal window: the before-show procedure gets it, the run ends, the after-close procedure still reads it,
     // and the window goes without leaving its grid behind (each list's own grid manager outlives its grid).

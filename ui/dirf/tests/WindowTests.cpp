@@ -20,6 +20,7 @@
 #include "Platform.Widgets.Dialogs.h"
 #include "UFDirfAnual.h"
 #include "UiCaptions.h"
+#include "UiLookups.h"
 #include "UiScreenshot.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -178,17 +179,28 @@ TEST_F(TJanelaDirf, ExportFromTheButtonAndTheStoredPersonOnTheNextOpening) {
     EXPECT_TRUE(terceira.ed_responsavel_nome->text().isEmpty());
 }
 
+// The taker's lookup on a register without rows: its button offers to open the takers' register, which opens with
+// "Novo" and closes with Esc and with its close button, and the drop-down itself closes with Esc.
+TEST_F(TJanelaDirf, EveryLookupOfAnEmptyRegisterOfTheWindowOffersItAndItsWindowCloses) {
+    const Zuv::Ui::Testing::TConexaoNoConteiner conteiner(Db.Connect());
+    ASSERT_TRUE(conteiner.Registrada());
+    Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
+    for (const char* sql : {"DELETE FROM TB_NOTA_FISCAL", "DELETE FROM TB_TOMADOR"})
+        Zuv::Migrations::Testing::Exec(*Db.Connection(), sql);
+    TFDirfAnual janela(nullptr, Ambiente());
+    janela.show();
+    QApplication::processEvents();
+    const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(janela, *Dialogos);
+    EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+    EXPECT_EQ(resultado.Verificadas.size(), 1u) << Zuv::Ui::Testing::Descrever(resultado);
+}
+
 // The taker's button drops the takers' register down over the public bodies only, with the register's own
 // permission prefix; the row picked there becomes the window's taker.
 TEST_F(TJanelaDirf, TheTakerButtonOpensTheTakersRegisterOverThePublicBodies) {
     // The search window reads on the calling thread's connection, as the program's container gives it.
-    static std::shared_ptr<Platform::Db::IDBConnection> conexao;
-    conexao = Db.Connect();
-    static std::once_flag once;
-    std::call_once(once, [] {
-        Platform::Di::GlobalContainer().RegisterFactory<Platform::Db::IDBConnection>([] { return conexao; });
-        Platform::Di::GlobalContainer().Build();
-    });
+    const Zuv::Ui::Testing::TConexaoNoConteiner conteiner(Db.Connect());
+    ASSERT_TRUE(conteiner.Registrada());
     TFDirfAnual janela(nullptr, Ambiente());
     janela.show();
     janela.ed_tomador->ClickButton();
@@ -201,7 +213,6 @@ TEST_F(TJanelaDirf, TheTakerButtonOpensTheTakersRegisterOverThePublicBodies) {
     ASSERT_EQ(popup->Grid()->RecordCount(), 1);
     popup->Presenter().GridDblClick();
     QApplication::processEvents();
-    conexao.reset();
     EXPECT_EQ(janela.ed_tomador->text(), QString::number(TomadorPublico));
     EXPECT_EQ(janela.lb_tomador->text(), QStringLiteral("MUNICÍPIO DE EXEMPLO"));
     EXPECT_EQ(janela.lb_cnpj->text(), QStringLiteral("11.222.333/0001-81"));

@@ -15,6 +15,7 @@
 #include "UFCadITBI.h"
 #include "UFCadReceitas.h"
 #include "UFCadRegistro.h"
+#include "UiLookups.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Zuv.Documents.Testing.h"
@@ -190,4 +191,30 @@ TEST_F(BuscasDocumentos, ThePermitAndOccupancyLookupsOpenTheirSearchWindowsAndTh
     const std::string esperado =
         "(id_cidade = " + Valor("SELECT ID_CIDADE FROM TB_LOGRADOURO WHERE ID_LOGRADOURO = 1").AsString() + ")";
     EXPECT_EQ(Zuv::Ui::ButtonEditManager().Parametros(logradouro).GetSqlWhere(), esperado);
+}
+
+// The permit's, the occupancy permit's and the ITBI's lookups on registers without rows: each button offers to open
+// its register, which opens with "Novo" and closes with Esc and with its close button, and the search itself closes
+// with Esc.
+TEST_F(BuscasDocumentos, EveryLookupOfAnEmptyRegisterOfTheDocumentsOffersItAndItsWindowCloses) {
+    Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
+    for (const char* sql : {"DELETE FROM TB_PARAMETROS", "DELETE FROM TB_DAM", "DELETE FROM TB_ITBI",
+                            "DELETE FROM TB_HABITE", "DELETE FROM TB_ALVARA", "DELETE FROM TB_IMOVEL",
+                            "DELETE FROM TB_CONTRIBUINTE", "DELETE FROM TB_CARTORIO", "DELETE FROM TB_NATUREZA_ITBI",
+                            "DELETE FROM TB_ALVARA_TIPO", "DELETE FROM TB_RECEITA", "DELETE FROM TB_LOGRADOURO",
+                            "DELETE FROM TB_BAIRRO"})
+        Exec(sql);
+    using TTela = std::unique_ptr<Zuv::Ui::TFVantrelUIBaseCadastro>;
+    const std::vector<std::pair<std::string, std::function<TTela()>>> telas = {
+        {"TFCadAlvara", [this]() -> TTela { return Abrir<TFCadAlvara, M::TAlvara>(); }},
+        {"TFCadHabite", [this]() -> TTela { return Abrir<TFCadHabite, M::THabite>(); }},
+        {"TFCadITBI", [this]() -> TTela { return Abrir<TFCadITBI, M::TItbi>(); }},
+    };
+    for (const auto& [classe, abrir] : telas) {
+        SCOPED_TRACE(classe);
+        TTela form = abrir();
+        const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(*form, Dialogos());
+        EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+        EXPECT_GE(resultado.Verificadas.size(), 2u) << Zuv::Ui::Testing::Descrever(resultado);
+    }
 }

@@ -14,6 +14,7 @@
 #include "UFCadCertidaoNegativa.h"
 #include "UFCadContribuintes.h"
 #include "UFCadTabelasShell.h"
+#include "UiLookups.h"
 #include "Vantrel.Exceptions.h"
 #include "Vantrel.Persistence.DAO.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
@@ -200,6 +201,24 @@ TEST_F(CertidaoNegativa, EmitirAsksForTheTaxpayerAndTheConfirmationFirst) {
     ASSERT_TRUE(emitida);
     EXPECT_EQ(emitida->Numero, 40);
     EXPECT_EQ(Impressora().Impressoes.size(), 1u);
+}
+
+// The certificate's template and taxpayer lookups on registers without rows: each button offers to open its register,
+// which opens with "Novo" and closes with Esc and with its close button, and the search itself closes with Esc.
+TEST_F(CertidaoNegativa, EveryLookupOfAnEmptyRegisterOfTheDialogOffersItAndItsWindowCloses) {
+    AplicacaoCertidao();
+    Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
+    for (const char* sql : {"DELETE FROM TB_PARAMETROS", "DELETE FROM TB_CERTIDAO_NEGATIVA",
+                            "DELETE FROM TB_MODELO_CERTIDAO_NEGATIVA", "DELETE FROM TB_DAM", "DELETE FROM TB_ITBI",
+                            "DELETE FROM TB_HABITE", "DELETE FROM TB_ALVARA", "DELETE FROM TB_IMOVEL",
+                            "DELETE FROM TB_CONTRIBUINTE"})
+        Exec(sql);
+    TFCadCertidaoNegativa dialogo(nullptr, Conexao());
+    dialogo.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialogo));
+    const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(dialogo, Dialogos());
+    EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+    EXPECT_EQ(resultado.Verificadas.size(), 2u) << Zuv::Ui::Testing::Descrever(resultado);
 }
 
 TEST_F(CertidaoNegativa, TheDialogShowsTheLookupsAndIssuesOnEnter) {

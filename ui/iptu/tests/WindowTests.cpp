@@ -35,6 +35,7 @@
 #include "UFParametrosImovelIPTU.h"
 #include "UExcecoesManager.h"
 #include "UiCaptions.h"
+#include "UiLookups.h"
 #include "UiScreenshot.h"
 #include "UFFiltroSimples.h"
 #include <QListWidget>
@@ -750,6 +751,76 @@ TEST_F(IptuCadImovel, ThePropertyWindowLeavesItsScreenshot) {
         EXPECT_TRUE(cortes.empty()) << Zuv::Ui::Testing::Describe(cortes);
     }
     EXPECT_THROW(ModoPorNomes({"modoInexistente"}), Platform::Rtl::EArgumentException);
+}
+
+// The property window and the report period's property search on a new installation's database, every register
+// they look up without rows: each lookup's button offers to open its register, which opens with "Novo" and closes with
+// Esc and with its close button, and the search itself closes with Esc.
+class IptuPesquisasVazias : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AplicacaoIptu();
+        Zuv::App::TTratamentoExcecoes::SetCrashReportDialog(std::make_shared<TRelatorioErroFalha>());
+        Zuv::Ui::Iptu::Testing::RegistrarContribuintes();
+        Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
+        RegisterIptuUiClasses();
+    }
+    void TearDown() override {
+        std::vector<QPointer<QWidget>> janelas;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (qobject_cast<TFCadImovel*>(w) || qobject_cast<TFEscolherPeriodoIPTU*>(w))
+                janelas.emplace_back(w);
+        for (const auto& janela : janelas)
+            delete janela.data();
+        Zuv::App::TTratamentoExcecoes::SetCrashReportDialog(nullptr);
+    }
+    TIptuAmbiente Amb;
+};
+
+TEST_F(IptuPesquisasVazias, EveryLookupOfAnEmptyRegisterOffersItAndEveryWindowItOpensCloses) {
+    // The rows the database comes with go: the registers are as empty as a new installation's.
+    for (const char* sql : {"delete from tb_logradouro", "delete from tb_bairro", "delete from tb_isencao"})
+        Zuv::Iptu::Sql::Executar(*Amb.Conexao(), sql, {});
+    const std::vector<std::pair<std::string, std::function<QWidget*()>>> janelas = {
+        {"TFCadImovel",
+         [] {
+             // A new property, as the property list opens it.
+             Zuv::Ui::RPedidoTela pedido;
+             pedido.Classe = "TFCadImovel";
+             pedido.Entidade = Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TImovel>());
+             pedido.Titulo = "Cadastro de Imóvel";
+             pedido.Modo = Zuv::Ui::ModoInsercaoLista();
+             pedido.Propriedades.emplace_back("Comando", TValue(std::string("I")));
+             Zuv::Ui::AbrirTelaLista(pedido);
+             return static_cast<QWidget*>(JanelaImovelAberta());
+         }},
+        {"TFEscolherPeriodoIPTU",
+         [] {
+             auto* dialogo = new TFEscolherPeriodoIPTU;
+             dialogo->show();
+             return static_cast<QWidget*>(dialogo);
+         }},
+    };
+    std::size_t verificadas = 0;
+    std::string descricoes;
+    for (const auto& [classe, abrir] : janelas) {
+        SCOPED_TRACE(classe);
+        QPointer<QWidget> janela = abrir();
+        ASSERT_NE(janela, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(janela));
+        const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(*janela, Amb.Dialogos());
+        EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+        EXPECT_FALSE(resultado.Verificadas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+        verificadas += resultado.Verificadas.size();
+        descricoes += classe + ": " + Zuv::Ui::Testing::Descrever(resultado) + "\n";
+        Amb.Dialogos().PushAnswer(true);
+        if (janela)
+            janela->close();
+        QApplication::processEvents();
+        QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    // The property's streets, districts, location factor and exemption reason, and the period's property.
+    EXPECT_GE(verificadas, 7u) << descricoes;
 }
 
 } // namespace

@@ -44,6 +44,7 @@
 #include "UFCadRegistro.h"
 #include "UFCadTomadores.h"
 #include "UiCaptions.h"
+#include "UiLookups.h"
 #include "UiScreenshot.h"
 #include "UiTelas.h"
 #include "Vantrel.Persistence.DAO.h"
@@ -103,6 +104,27 @@ protected:
     }
 };
 
+}
+
+// The invoice's provider, service and taker lookups on registers without rows: each button offers to
+// open its register, which opens with "Novo" and closes with Esc and with its close button, and the search itself
+// closes with Esc.
+TEST_F(NfseScreens, EveryLookupOfAnEmptyRegisterOfTheInvoiceOffersItAndItsWindowCloses) {
+    Zuv::Ui::Testing::RegistrarControleAcessoLiberado();
+    // The fixture's rows go; the service list (LC 116) is a reference list the database comes with.
+    for (const char* sql : {"DELETE FROM TB_NOTA_FISCAL_ITEM", "DELETE FROM TB_NOTA_FISCAL", "DELETE FROM TB_DAM",
+                            "DELETE FROM TB_TOMADOR", "DELETE FROM TB_CONTRIBUINTE", "DELETE FROM TB_SERVICO"})
+        Exec(sql);
+    TFCadNotaFiscal janela;
+    RPedidoCadastroNota pedido;
+    pedido.Titulo = "Cadastro de Nota Fiscal Avulsa";
+    janela.Iniciar(pedido);
+    janela.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
+    const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(janela, Dialogos());
+    EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+    // The provider, the service and the taker.
+    EXPECT_GE(resultado.Verificadas.size(), 3u) << Zuv::Ui::Testing::Descrever(resultado);
 }
 
 TEST_F(NfseScreens, TheRegisterWindowComputesTheChargesSavesAndLeavesItsScreenshot) {

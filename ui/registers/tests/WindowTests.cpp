@@ -36,6 +36,7 @@
 #include "UFCadSELIC.h"
 #include "UFCadTomadores.h"
 #include "UFCancelarImovel.h"
+#include "UFParametrosEmpresa.h"
 #include "Zuv.Ui.Registers.Tributarios.h"
 #include "UiCaptions.h"
 #include "UiLookups.h"
@@ -1388,46 +1389,7 @@ TEST_F(TJanelas, ALookupOfAnEmptyRegisterOffersToOpenItToAddTheRow) {
     EXPECT_EQ(Zuv::Ui::ButtonEditManager().PopupAberto(), nullptr);
 }
 
-namespace {
-
-// While it lives, the program's container gives the connection, as the program's does: the register a lookup opens
-// reads on the calling thread's connection. Afterwards the container has none to give again, as before. A process
-// where another test registered the container's connection first cannot give it (Registrada() is false): those
-// tests then skip, and ctest runs them in a process of their own (ui_registers_lookups).
-class TConexaoNoConteiner {
-public:
-    explicit TConexaoNoConteiner(std::shared_ptr<Platform::Db::IDBConnection> AConexao) {
-        Atual() = [AConexao] { return AConexao; };
-        static bool nossa = false;
-        static std::once_flag once;
-        std::call_once(once, [] {
-            auto& container = Platform::Di::GlobalContainer();
-            if (container.IsRegistered<Platform::Db::IDBConnection>())
-                return;
-            container.RegisterFactory<Platform::Db::IDBConnection>([] { return Atual()(); });
-            container.Build();
-            nossa = true;
-        });
-        FRegistrada = nossa;
-    }
-    bool Registrada() const { return FRegistrada; }
-    ~TConexaoNoConteiner() {
-        Atual() = []() -> std::shared_ptr<Platform::Db::IDBConnection> {
-            throw Platform::Rtl::Exception("Nenhuma conexão registrada");
-        };
-    }
-    TConexaoNoConteiner(const TConexaoNoConteiner&) = delete;
-    TConexaoNoConteiner& operator=(const TConexaoNoConteiner&) = delete;
-
-private:
-    bool FRegistrada = false;
-    static std::function<std::shared_ptr<Platform::Db::IDBConnection>()>& Atual() {
-        static std::function<std::shared_ptr<Platform::Db::IDBConnection>()> conexao;
-        return conexao;
-    }
-};
-
-} // namespace
+using Zuv::Ui::Testing::TConexaoNoConteiner;
 
 // Every lookup of every register screen on registers without rows, as on a first day: its button offers to open
 // the register; the register opens with "Novo" and closes with Esc and with its close button, whatever the lookup's
@@ -1464,6 +1426,50 @@ TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOffersItAndEveryWindowItOpensCloses
     // The register screens' lookups of registers that start empty (the street's type, the agreement's bank, the
     // taxpayer's street and service); the others search tables the database comes with.
     EXPECT_GE(verificadas, 4u);
+}
+
+// The same on the municipality's parameters (its revenues, the invoice numbering, the certificate template and the
+// address) and on the property cancellation dialog (its reason).
+TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheParametersAndTheCancellationOffersIt) {
+    const TConexaoNoConteiner conteiner(Provedor()());
+    if (!conteiner.Registrada())
+        GTEST_SKIP() << "the container's connection is another test's in this process";
+    for (const char* sql : {"delete from tb_parametros", "delete from tb_convenio", "delete from tc_banco",
+                            "delete from tb_logradouro", "delete from tb_logradouro_tipo", "delete from tb_bairro",
+                            "delete from tc_cidade", "delete from tb_receita", "delete from ti_nota_numeracao",
+                            "delete from tb_modelo_certidao_negativa", "delete from tb_motivo_cancelamento"})
+        Exec(*Db.Connection(), sql);
+    const std::vector<std::pair<std::string, std::function<std::unique_ptr<QWidget>()>>> janelas = {
+        {"TFParametrosEmpresa",
+         [this]() -> std::unique_ptr<QWidget> {
+             auto form = std::make_unique<TFParametrosEmpresa>(nullptr, Provedor());
+             form->SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, Provedor()(), Explorer));
+             form->SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<Zuv::Model::TParametro>()));
+             form->SetModo({E::pnlBotoes, E::pnlCadastro, E::btnSalvarVisible, E::btnSalvarEnabled,
+                            E::btnCancelarVisible, E::btnCancelarEnabled, E::modoInsercao});
+             form->Presenter().SetVerificarPermissao([](const std::string&) {});
+             form->resize(1000, 700);
+             return form;
+         }},
+        {"TFCancelarImovel", [this]() -> std::unique_ptr<QWidget> {
+             return std::make_unique<TFCancelarImovel>(nullptr, Provedor());
+         }},
+    };
+    std::size_t verificadas = 0;
+    std::string descricoes;
+    for (const auto& [classe, abrir] : janelas) {
+        SCOPED_TRACE(classe);
+        auto janela = abrir();
+        janela->show();
+        QApplication::processEvents();
+        const auto resultado = Zuv::Ui::Testing::VerificarPesquisasVazias(*janela, *Dialogos);
+        EXPECT_TRUE(resultado.Falhas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+        EXPECT_FALSE(resultado.Verificadas.empty()) << Zuv::Ui::Testing::Descrever(resultado);
+        verificadas += resultado.Verificadas.size();
+        descricoes += classe + ": " + Zuv::Ui::Testing::Descrever(resultado) + "\n";
+    }
+    // The parameters' revenues, numbering, template and city, and the cancellation's reason.
+    EXPECT_GE(verificadas, 5u) << descricoes;
 }
 
 // Every register as a tab of the main window on a 1366x768 screen, its list and its edit page (a new row): every
@@ -1543,3 +1549,62 @@ TEST_F(TJanelas, ARowAddedFromALookupsOwnNewIsTakenIntoTheFieldThatOpenedIt) {
     EXPECT_EQ(logradouro->LogradouroTipo()->Descricao(), "TRAVESSA");
 }
 
+
+TEST_F(TJanelas, ARefusedFirstSaveOfAPersonTakesNoCodeAndTheCorrectedSaveGetsCodeOne) {
+    NovoContribuinteDeTela(*Db.Connection());
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    auto texto = [&](const char* ACampo) { return qobject_cast<QLineEdit*>(form->Controle(ACampo)); };
+    auto lista = [&](const char* ACampo) { return qobject_cast<QComboBox*>(form->Controle(ACampo)); };
+    auto gerador = [this] {
+        return Scalar(*Db.Connection(), "select gen_id(tb_contribuinte_pk, 0) from rdb$database").AsInt64();
+    };
+    ASSERT_EQ(gerador(), 0);
+    form->Presenter().BtNovo();
+    QApplication::processEvents();
+    EscolherCodigo(lista("ed_tipo"), "F");
+    qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cpf_cnpj"))->SetDigits(QStringLiteral("52998224725"));
+    texto("ed_nome")->setText(QStringLiteral("PESSOA RECUSADA"));
+    EscolherCodigo(lista("ed_autonomo"), "N");
+    EscolherCodigo(lista("ed_uf"), "RS");
+    texto("ed_cidade")->setText(QStringLiteral("4314902"));
+    texto("ed_logradouro")->setText(QStringLiteral("9001"));
+    texto("ed_bairro")->setText(QStringLiteral("9101"));
+    texto("ed_numero")->setText(QStringLiteral("5"));
+    qobject_cast<Platform::Widgets::TMaskEdit*>(form->Controle("ed_cep"))->SetDigits(QStringLiteral("90010000"));
+    // A service code that no row holds: the lookup says so and the code stays in the field, which is filled;
+    // the taxpayer has no service, a column the database requires.
+    Digitar(texto("ed_servico"), QStringLiteral("9999"));
+    texto("ed_inscricao_municipal")->setFocus();
+    QApplication::processEvents();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "Serviço não encontrado!");
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(UltimaMensagem(*Dialogos), "O campo \"Serviço\" é obrigatório!");
+    EXPECT_EQ(QApplication::focusWidget(), form->Controle("ed_servico"));
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::insert);
+    EXPECT_EQ(Scalar(*Db.Connection(), "select count(*) from tb_contribuinte").AsInt64(), 1);
+    // Refused before the row was written: no code of the sequence was taken.
+    EXPECT_EQ(gerador(), 0);
+    // A quantity takes no more whole digits than its column holds, which the database would refuse only after
+    // the code was taken.
+    for (const auto& [campo, guardado] : {std::pair{"ed_tll_area_comercial", QStringLiteral("9999999999999")},
+                                          std::pair{"ed_tll_numero_empregados", QStringLiteral("999999999999999")}}) {
+        texto(campo)->clear();
+        texto(campo)->setFocus();
+        QTest::keyClicks(texto(campo), QStringLiteral("99999999999999999999"));
+        EXPECT_EQ(texto(campo)->text(), guardado) << campo;
+    }
+    // Corrected, the same screen saves the taxpayer under the first code.
+    Digitar(texto("ed_servico"), QStringLiteral("9001"));
+    Dialogos->PushAnswer(true);
+    form->btSalvar()->click();
+    EXPECT_EQ(form->Presenter().State(), Zuv::Ui::TState::browse) << UltimaMensagem(*Dialogos);
+    EXPECT_EQ(Scalar(*Db.Connection(), "select id_contribuinte from tb_contribuinte where nome = 'PESSOA RECUSADA'")
+                  .AsInt64(),
+              1);
+    EXPECT_EQ(texto("ed_codigo")->text(), QStringLiteral("1"));
+    EXPECT_EQ(Scalar(*Db.Connection(), "select tll_area_comercial || ':' || tll_numero_empregados from tb_contribuinte "
+                                       "where id_contribuinte = 1")
+                  .AsString(),
+              "9999999999999.00:999999999999999");
+}
