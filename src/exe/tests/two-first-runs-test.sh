@@ -8,22 +8,11 @@ set -euo pipefail
 exe=$1
 plugins=$2
 shots=$3
-fail() { echo "FAIL: $*" >&2; exit 1; }
-
-folders=("$(mktemp -d)" "$(mktemp -d)")
+source "$(dirname "${BASH_SOURCE[0]}")/fresh-data-folder.sh"
+folders=("$data" "$(mktemp -d)")
 cleanup() {
-  for data in "${folders[@]}"; do
-    local pidfile="$data/zuv/firebird/firebird.pid"
-    if [[ -f "$pidfile" ]]; then
-      local server
-      server=$(cat "$pidfile")
-      kill "$server" 2>/dev/null || true
-      for _ in $(seq 1 100); do kill -0 "$server" 2>/dev/null || break; sleep 0.1; done
-    fi
-    rm -rf "$data" 2>/dev/null || { sleep 1; rm -rf "$data" 2>/dev/null; } || true
-  done
+  for folder in "${folders[@]}"; do remove_data_folder "$folder"; done
 }
-trap cleanup EXIT
 
 launch() {
   XDG_DATA_HOME="$1" QT_QPA_PLATFORM=xcb QT_PLUGIN_PATH="$plugins" QT_QPA_GENERIC_PLUGINS=zuvtestdriver \
