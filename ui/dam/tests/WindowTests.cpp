@@ -63,6 +63,13 @@ using E = Zuv::Ui::TStateOfVisualComponents;
 
 namespace {
 
+// The slip form on a new slip, in insert mode as "Novo" leaves it.
+void ComecarNovoDam(TFCadDAM& AForm) {
+    AForm.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
+                   E::btnCancelarVisible, E::btnCancelarEnabled});
+    AForm.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+}
+
 QApplication& Aplicacao() {
     static int argc = 1;
     static char nome[] = "ui_dam_tests";
@@ -137,9 +144,7 @@ TEST_F(CadDamScreen, NewSlipWithTwoLinesIsSavedWithItsCodesAndScreenshot) {
     TFCadDAM form(nullptr, Provedor());
     auto dao = NovoDao();
     form.SetDAO(dao);
-    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
-                  E::btnCancelarVisible, E::btnCancelarEnabled});
-    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    ComecarNovoDam(form);
     form.resize(960, 640);
     form.show();
     form.activateWindow();
@@ -190,9 +195,7 @@ TEST_F(CadDamScreen, NewSlipWithTwoLinesIsSavedWithItsCodesAndScreenshot) {
 TEST_F(CadDamScreen, RefusalsLeaveTheSlipUnsaved) {
     TFCadDAM form(nullptr, Provedor());
     form.SetDAO(NovoDao());
-    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
-                  E::btnCancelarVisible, E::btnCancelarEnabled});
-    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    ComecarNovoDam(form);
     form.show();
     QApplication::processEvents();
     const auto antes = Zuv::Migrations::Testing::Count(*Db.Connection(), "TB_DAM");
@@ -238,9 +241,7 @@ TEST_F(CadDamScreen, TheRevenueLineGridHasItsMenuAndTheSumOfItsValuesAndTheCodes
     }};
     TFCadDAM form(nullptr, Provedor());
     form.SetDAO(NovoDao());
-    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
-                  E::btnCancelarVisible, E::btnCancelarEnabled});
-    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    ComecarNovoDam(form);
     form.resize(960, 640);
     form.show();
     QApplication::processEvents();
@@ -596,9 +597,7 @@ TEST_F(TJanelas, TheSlipWindowsShowEveryCaptionWhole) {
     {
         TFCadDAM form(nullptr, Provedor());
         form.SetDAO(NovoDao());
-        form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
-                      E::btnCancelarVisible, E::btnCancelarEnabled});
-        form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+        ComecarNovoDam(form);
         form.show();
         QApplication::processEvents();
         Digitar(form.ed_contribuinte, QString::number(Contribuinte->IdContribuinte()));
@@ -620,9 +619,7 @@ TEST_F(TJanelas, EveryLookupOfAnEmptyRegisterOfTheSlipOffersItAndItsWindowCloses
         Exec(*Db.Connection(), sql);
     TFCadDAM form(nullptr, [conexao] { return conexao; });
     form.SetDAO(std::make_shared<Vantrel::Persistence::TGenericDAO<>>(true, conexao, Explorer));
-    form.SetModo({E::modoInsercao, E::pnlCadastro, E::pnlBotoes, E::btnSalvarVisible, E::btnSalvarEnabled,
-                  E::btnCancelarVisible, E::btnCancelarEnabled});
-    form.SetObjeto(Platform::Orm::TObjectRef::Of(std::make_shared<TDam>()));
+    ComecarNovoDam(form);
     form.resize(960, 640);
     form.show();
     QApplication::processEvents();

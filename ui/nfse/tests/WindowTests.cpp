@@ -686,6 +686,21 @@ protected:
         Zuv::Nfse::Api::ClearCachedAccessToken();
         NfseScreens::TearDown();
     }
+    // An issued invoice of the month that the national service already knows by its id.
+    int NotaEmitidaNoAdn() {
+        const int nota = NotaDoMes("E");
+        Exec("UPDATE TB_NOTA_FISCAL SET NFSE_API_EXTERNAL_ID = ? WHERE ID_NOTA_FISCAL = ?",
+             {TValue("ext-" + std::to_string(nota)), TValue(nota)});
+        return nota;
+    }
+    // The list shown on the invoice, ready to send it.
+    static void MostrarNaNota(TFNotasFiscais& AJanela, int ANota) {
+        AJanela.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&AJanela));
+        ASSERT_TRUE(AJanela.Grid()->Locate("ID_NOTA_FISCAL", TValue(ANota)));
+        AJanela.Atualizar();
+        ASSERT_TRUE(AJanela.btTransmitir->isEnabled());
+    }
 };
 
 // Every text the window shows: its widgets' texts and titles and every cell of its grid.
@@ -725,16 +740,10 @@ TEST_F(NfseTransmissaoScreens, ASilentServiceShowsTheWaitWindowAndEndsInPortugue
     Zuv::Nfse::Api::Testing::TCannedAnswer lenta;
     lenta.Slow = true;
     Double.QueueAnswer(lenta);   // the token service holds its answer
-    const int nota = NotaDoMes("E");
-    Exec("UPDATE TB_NOTA_FISCAL SET NFSE_API_EXTERNAL_ID = ? WHERE ID_NOTA_FISCAL = ?",
-         {TValue("ext-" + std::to_string(nota)), TValue(nota)});
+    const int nota = NotaEmitidaNoAdn();
     Zuv::Ui::TcxGridManager gerente;
     TFNotasFiscais janela(nullptr, &gerente);
-    janela.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
-    ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(nota)));
-    janela.Atualizar();
-    ASSERT_TRUE(janela.btTransmitir->isEnabled());
+    ASSERT_NO_FATAL_FAILURE(MostrarNaNota(janela, nota));
     bool esperaVisivel = false;
     QString mensagemEspera;
     QTimer relogio;
@@ -789,16 +798,10 @@ TEST_F(NfseTransmissaoScreens, AFailedTransmissionNeverShowsTheClientSecret) {
         Zuv::Nfse::Api::ClearCachedAccessToken();
         if (c.Resposta)
             Double.QueueAnswer(*c.Resposta);
-        const int nota = NotaDoMes("E");
-        Exec("UPDATE TB_NOTA_FISCAL SET NFSE_API_EXTERNAL_ID = ? WHERE ID_NOTA_FISCAL = ?",
-             {TValue("ext-" + std::to_string(nota)), TValue(nota)});
+        const int nota = NotaEmitidaNoAdn();
         Zuv::Ui::TcxGridManager gerente;
         TFNotasFiscais janela(nullptr, &gerente);
-        janela.show();
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(&janela));
-        ASSERT_TRUE(janela.Grid()->Locate("ID_NOTA_FISCAL", TValue(nota)));
-        janela.Atualizar();
-        ASSERT_TRUE(janela.btTransmitir->isEnabled());
+        ASSERT_NO_FATAL_FAILURE(MostrarNaNota(janela, nota));
         Mensagens();
         janela.btTransmitir->click();
         const auto mensagens = Mensagens();
