@@ -15,7 +15,7 @@ packages=(
   libxml2-utils libxml2-dev
   libxlsxwriter-dev libfreexl-dev
   poppler-utils zbar-tools fonts-dejavu-core
-  clang libclang-rt-14-dev
+  clang libclang-rt-14-dev clang-format-14
   lld
 )
 
