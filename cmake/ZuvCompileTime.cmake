@@ -1,5 +1,4 @@
-# Compile time: unity builds and precompiled headers for every target of the tree (docs/ARCHITECTURE.md,
-# "Build speed").
+# Compile time: unity builds and precompiled headers for every target of the tree (docs/build.md).
 #
 # Unity build (ZUV_UNITY_BUILD, on by default): each target compiles its sources in batches of
 # ZUV_UNITY_BATCH_SIZE files, one translation unit a batch, so the headers are read once a batch. The sources of
