@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the C++ sources of a tree are written as its .clang-format says: clang-format in dry-run mode over
-# each file, the files that differ named one a line. In a git checkout the tracked sources are read, elsewhere
-# every source below the folder.
+# each file, the files that differ named one a line. At the top of a git checkout the tracked sources are read,
+# elsewhere every source below the folder.
 #
 #   bash scripts/check-format.sh [folder]     (the default folder is this checkout)
 #
@@ -22,7 +22,8 @@ list=$(mktemp)
 out=$(mktemp)
 trap 'rm -f "$list" "$out"' EXIT
 patterns=('*.cpp' '*.h' '*.hpp' '*.cc')
-if git rev-parse --is-inside-work-tree >/dev/null 2>&1; then
+# A folder inside a checkout but not its top (a build folder's scratch tree) is read as a plain folder.
+if [ "$(git rev-parse --show-toplevel 2>/dev/null)" = "$(pwd -P)" ]; then
   git ls-files -z -- "${patterns[@]}" >"$list"
 else
   find . \( -name '*.cpp' -o -name '*.h' -o -name '*.hpp' -o -name '*.cc' \) -type f -print0 | sed -z 's|^\./||' >"$list"
