@@ -95,109 +95,27 @@ bool TGridManagerBasico::IsRegistered(const IGridView& AView) const {
 
 void TGridManagerBasico::SetSQL(IGridView& AView, const std::string& ASql) { State(AView).FSQL = ASql; }
 
-namespace {
-
-const char* FilterComparison(TOperadorCondicional AOp) {
-    switch (AOp) {
-    case TOperadorCondicional::toIgual:
-    case TOperadorCondicional::toEmBranco:
-    case TOperadorCondicional::toPreenchido: return "=";
-    case TOperadorCondicional::toDiferente: return "<>";
-    case TOperadorCondicional::toMenor: return "<";
-    case TOperadorCondicional::toMenorIgual: return "<=";
-    case TOperadorCondicional::toMaior: return ">";
-    case TOperadorCondicional::toMaiorIgual: return ">=";
-    case TOperadorCondicional::toContem: return "LIKE";
-    case TOperadorCondicional::toNaoContem: return "NOT LIKE";
-    default: return "";
-    }
-}
-
-// One condition with its values as parameters named after the condition's position.
-std::string Condition(const RFiltroInfo& AFiltro, std::size_t AIndex, RGridSQL& AOut) {
-    const std::string& field = Platform::Db::CheckPlainIdentifier(AFiltro.FieldName, "column");
-    auto param = [&](std::size_t AValueIndex) {
-        const std::string name = "GM_F" + std::to_string(AIndex) + "_" + std::to_string(AValueIndex);
-        AOut.Params.emplace_back(name, AFiltro.Valor.at(AValueIndex));
-        return ":" + name;
-    };
-    using O = TOperadorCondicional;
-    switch (AFiltro.OperadorCondicional) {
-    case O::toEntre:
-    case O::toNaoEntre:
-        if (AFiltro.Valor.size() != 2)
-            throw Platform::Rtl::EArgumentException("A range condition on " + field + " needs two values");
-        return field + (AFiltro.OperadorCondicional == O::toEntre ? " BETWEEN " : " NOT BETWEEN ") + param(0) +
-               " AND " + param(1);
-    case O::toIn:
-    case O::toNotIn: {
-        if (AFiltro.Valor.empty())
-            return AFiltro.OperadorCondicional == O::toIn ? "1 = 0" : "1 = 1";
-        std::string list;
-        for (std::size_t i = 0; i < AFiltro.Valor.size(); ++i)
-            list += (i ? ", " : "") + param(i);
-        return field + (AFiltro.OperadorCondicional == O::toIn ? " IN (" : " NOT IN (") + list + ")";
-    }
-    default: {
-        const TValue value = AFiltro.Valor.empty() ? TValue() : AFiltro.Valor.front();
-        const std::string op = FilterComparison(AFiltro.OperadorCondicional);
-        if (value.IsNull() && op == "=")
-            return field + " is null";
-        if (value.IsNull() && op == "<>")
-            return field + " is not null";
-        return field + " " + op + " " + param(0);
-    }
-    }
-}
-
-std::string WhereOf(const std::vector<RFiltroInfo>& AFiltros, RGridSQL& AOut) {
-    std::string where;
-    for (std::size_t i = 0; i < AFiltros.size(); ++i)
-        where += (i ? " AND " : "") + Condition(AFiltros[i], i + 1, AOut);
-    return where;
-}
-
-std::string OrderOf(const std::vector<ROrderInfo>& AOrders) {
-    std::string order;
-    for (const auto& o : AOrders) {
-        if (!order.empty())
-            order += ", ";
-        order += Platform::Db::CheckPlainIdentifier(o.Column, "column");
-        if (o.Direction == TOrderDirection::odDescending)
-            order += " DESC";
-    }
-    return order;
-}
-
-} // namespace
-
 RGridSQL TGridManagerBasico::getSQL(const IGridView& AView) const {
     const TViewState& state = State(AView);
-    if (TrimQuery(state.FSQL).empty())
-        throw Platform::Rtl::Exception("FSQL está vazio em TViewManager.getSQL");
     RGridSQL result;
-    result.Text = "select * from (" + state.FSQL + ")";
-    const std::string where = WhereOf(state.Filtros, result);
-    if (!where.empty())
-        result.Text += " where " + where;
-    const std::string order = OrderOf(state.Orders);
-    if (!order.empty())
-        result.Text += " order by " + order;
+    const std::string where = WhereSQL(state.Filtros, &result);
+    result.Text = FullSQL(state.FSQL, where, OrderBySQL(state.Orders));
     return result;
 }
 
 std::string TGridManagerBasico::getSQL_Where(const IGridView& AView) const {
     RGridSQL ignored;
-    return WhereOf(State(AView).Filtros, ignored);
+    return WhereSQL(State(AView).Filtros, &ignored);
 }
 
-std::string TGridManagerBasico::getSQL_OrderBy(const IGridView& AView) const { return OrderOf(State(AView).Orders); }
+std::string TGridManagerBasico::getSQL_OrderBy(const IGridView& AView) const { return OrderBySQL(State(AView).Orders); }
 
 void TGridManagerBasico::AddFilter(IGridView& AView, const std::vector<RFiltroInfo>& AFiltros) {
     TViewState& state = State(AView);
     for (const auto& f : AFiltros) {
         Platform::Db::CheckPlainIdentifier(f.FieldName, "column");
-        state.Filtros.push_back(f);
+        // Without the columns' kinds the values are bound as the caller gives them.
+        state.Filtros.push_back({f, TGridFieldKind::Texto});
     }
 }
 
@@ -205,18 +123,7 @@ void TGridManagerBasico::ClearFilters(IGridView& AView) { State(AView).Filtros.c
 
 void TGridManagerBasico::AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) {
     TViewState& state = State(AView);
-    for (const auto& o : AOrders) {
-        Platform::Db::CheckPlainIdentifier(o.Column, "column");
-        // A column sorted again keeps its place with the new direction.
-        bool found = false;
-        for (auto& existing : state.Orders)
-            if (existing.Column == o.Column) {
-                existing.Direction = o.Direction;
-                found = true;
-            }
-        if (!found)
-            state.Orders.push_back(o);
-    }
+    state.Orders = SortingWithOrders(state.Orders, AOrders);
 }
 
 void TGridManagerBasico::CarregarDados(IGridView& AView) {

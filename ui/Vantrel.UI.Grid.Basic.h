@@ -1,6 +1,8 @@
 // The grid manager and the grid rows that the screens use until the server-mode grid takes their place: the
-// manager keeps base SQL, filters (every value a bound parameter) and order per view; the rows are the query's
-// result read whole, with a current row, behind IGridView. No Qt here; the Qt view derives from TQueryGridData.
+// manager keeps base SQL, filters and order per view and writes its statement with the server-mode grid's
+// builder (every value a bound parameter; the columns' kinds are unknown here, so values pass as given);
+// the rows are the query's result read whole, with a current row, behind IGridView. No Qt here; the Qt view
+// derives from TQueryGridData.
 #pragma once
 #include <functional>
 #include <map>
@@ -9,6 +11,7 @@
 #include <vector>
 #include "Platform.Db.Connection.h"
 #include "Vantrel.UI.Grid.Interfaces.h"
+#include "Vantrel.UI.Grid.Sql.h"
 
 namespace Zuv::Ui {
 
@@ -32,8 +35,8 @@ private:
     struct TViewState {
         const IGridView* View = nullptr;
         std::string FSQL;
-        std::vector<RFiltroInfo> Filtros;
-        std::vector<ROrderInfo> Orders;
+        std::vector<RGridCondition> Filtros;
+        std::vector<RSortedColumn> Orders;
         TProcCarregarDados Proc;
         int LockCount = 0;
     };

@@ -198,19 +198,7 @@ void TcxGridManager::ClearFilters(IGridView& AView) {
 void TcxGridManager::AddOrder(IGridView& AView, const std::vector<ROrderInfo>& AOrders) {
     TViewManager& state = State(AView);
     TLock lock(state);
-    std::vector<RSortedColumn> sorted = state.Sorted;
-    for (const auto& o : AOrders) {
-        Platform::Db::CheckPlainIdentifier(o.Column, "column");
-        const bool desc = o.Direction == TOrderDirection::odDescending;
-        bool found = false;
-        for (auto& s : sorted)
-            if (s.FieldName == o.Column) {
-                s.Descending = desc;
-                found = true;
-            }
-        if (!found)
-            sorted.push_back({o.Column, desc});
-    }
+    const std::vector<RSortedColumn> sorted = SortingWithOrders(state.Sorted, AOrders);
     if (state.Server)
         state.Server->ShowSorting(sorted);
     SortingChanged(AView, sorted);

@@ -245,6 +245,23 @@ std::string OrderBySQL(const std::vector<RSortedColumn>& ASorted) {
     return order;
 }
 
+std::vector<RSortedColumn> SortingWithOrders(std::vector<RSortedColumn> ASorted,
+                                             const std::vector<ROrderInfo>& AOrders) {
+    for (const auto& o : AOrders) {
+        Platform::Db::CheckPlainIdentifier(o.Column, "column");
+        const bool desc = o.Direction == TOrderDirection::odDescending;
+        bool found = false;
+        for (auto& s : ASorted)
+            if (s.FieldName == o.Column) {
+                s.Descending = desc;
+                found = true;
+            }
+        if (!found)
+            ASorted.push_back({o.Column, desc});
+    }
+    return ASorted;
+}
+
 std::string SortCaption(const std::string& AFieldName, const std::string& ADesignCaption,
                         const std::vector<RSortedColumn>& ASorted) {
     if (ASorted.size() < 2)

@@ -2,7 +2,7 @@
 // ORDER BY of the header sorting with its numbered captions, the footer totals, the filter drop-down's value
 // lists, and the lookup edits' code search. Every value a user typed is either a bound parameter or a literal
 // rendered here (quotes doubled, numbers and dates rewritten and checked); field names must be plain
-// identifiers. No Qt here.
+// identifiers. Both grid managers write their statements here. No Qt here.
 #pragma once
 #include <optional>
 #include <string>
@@ -56,6 +56,10 @@ std::string WhereSQL(const std::vector<RGridCondition>& AConditions, RGridSQL* A
 
 // The ORDER BY text (without the words): the fields in sort order, " DESC" after a descending one, ", ".
 std::string OrderBySQL(const std::vector<RSortedColumn>& ASorted);
+// The sorting with the orders added in turn: a column sorted again keeps its place with the new direction, a
+// new one goes last. Field names must be plain identifiers; a bad one raises before anything is returned.
+std::vector<RSortedColumn> SortingWithOrders(std::vector<RSortedColumn> ASorted,
+                                             const std::vector<ROrderInfo>& AOrders);
 // The caption of a column under the sorting: with more than one sorted column, its place in the sort, " : "
 // and its design caption ("1 : Nome"); otherwise the design caption.
 std::string SortCaption(const std::string& AFieldName, const std::string& ADesignCaption,
