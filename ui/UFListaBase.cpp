@@ -15,12 +15,11 @@
 #include "Vantrel.UI.Grid.Situacao.h"
 #include "uDMControles.h"
 #include "uQtDesktopShell.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui {
 
 namespace {
-
-QString QLista(const std::string& ATexto) { return QString::fromStdString(ATexto); }
 
 QString Quadrado(const std::string& AEstilo) {
     const RGridStyle* estilo = dmControles().Style(AEstilo);
@@ -46,7 +45,7 @@ void AbrirTelaLista(const RPedidoTela& APedido) {
             if (valor.IsNull())
                 AArgs.Form()->setProperty(chave.constData(), QVariant());
             else if (valor.Type() == Platform::Rtl::TVarType::String)
-                AArgs.Form()->setProperty(chave.constData(), QLista(valor.AsString()));
+                AArgs.Form()->setProperty(chave.constData(), Q(valor.AsString()));
             else
                 AArgs.Form()->setProperty(chave.constData(), valor.AsInteger());
         }
@@ -78,8 +77,8 @@ TFListaBase::~TFListaBase() {
 void TFListaBase::Montar(TListaBasePresenter& ALista) {
     FLista = &ALista;
     const RDescritorLista& d = ALista.Descritor();
-    setObjectName(QLista(d.Nome));
-    setWindowTitle(QLista(d.Titulo));
+    setObjectName(Q(d.Nome));
+    setWindowTitle(Q(d.Titulo));
     FGrid->SetQueryText(d.Sql);
     FGrid->SetViewKey(d.Nome + ".view");
     std::vector<RGridColumnInfo> colunas;
@@ -95,8 +94,8 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
     for (const auto& c : d.Colunas) {
         if (c.Banda.empty())
             continue;
-        if (bandas.empty() || bandas.back().Caption != QLista(c.Banda))
-            bandas.push_back({QLista(c.Banda), {}});
+        if (bandas.empty() || bandas.back().Caption != Q(c.Banda))
+            bandas.push_back({Q(c.Banda), {}});
         bandas.back().Fields.push_back(c.Coluna.FieldName);
     }
     if (!bandas.empty()) {
@@ -132,8 +131,8 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
         painel->addWidget(l);
     };
     const auto botao = [this, painel](const RAcaoLista& AAcao) {
-        auto* b = new QPushButton(QLista(AAcao.Caption), this);
-        b->setObjectName(QLista("bt_" + AAcao.Nome));
+        auto* b = new QPushButton(Q(AAcao.Caption), this);
+        b->setObjectName(Q("bt_" + AAcao.Nome));
         painel->addWidget(b);
         FBotoes[AAcao.Nome] = b;
         const std::string nome = AAcao.Nome;
@@ -167,8 +166,8 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
         auto* quadrado = new QLabel(this);
         quadrado->setFixedSize(12, 12);
         quadrado->setStyleSheet(Quadrado(c.Estilo));
-        auto* rotulo = new QLabel(QLista(TextoContador(c.Formato, 0)), this);
-        rotulo->setObjectName(QLista(c.Nome));
+        auto* rotulo = new QLabel(Q(TextoContador(c.Formato, 0)), this);
+        rotulo->setObjectName(Q(c.Nome));
         FContadores[c.Nome] = rotulo;
         rodape->addWidget(quadrado);
         rodape->addWidget(rotulo);
@@ -189,7 +188,7 @@ void TFListaBase::Montar(TListaBasePresenter& ALista) {
             FMenu->addSeparator();
             continue;
         }
-        QAction* acao = FMenu->addAction(QLista(item.Caption));
+        QAction* acao = FMenu->addAction(Q(item.Caption));
         connect(acao, &QAction::triggered, this, [this, item] {
             RunGuarded([this, item] { FLista->ExecutarMenu(item); });
             Atualizar();
@@ -240,7 +239,7 @@ void TFListaBase::Atualizar() {
     const auto textos = FLista->Contadores();
     for (std::size_t i = 0; i < d.Contadores.size() && i < textos.size(); ++i)
         if (QLabel* l = Contador(d.Contadores[i].Nome))
-            l->setText(QLista(textos[i]));
+            l->setText(Q(textos[i]));
     for (const auto& [nome, botao] : FBotoes)
         botao->setEnabled(FLista->Habilitada(nome));
 }

@@ -20,13 +20,11 @@
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "uGlobalConfig.h"
 #include "uQtDesktopShell.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Dirf {
 
 namespace {
-
-QString QDirf(const std::string& ATexto) { return QString::fromStdString(ATexto); }
-std::string SDirf(const QString& ATexto) { return ATexto.toStdString(); }
 
 RDirfAmbiente AmbienteDoPrograma() {
     RDirfAmbiente ambiente;
@@ -48,7 +46,7 @@ TFDirfAnual::TFDirfAnual(QWidget* AParent, std::optional<RDirfAmbiente> AAmbient
     ed_ano_referencia = new QComboBox(gerais);
     ed_ano_referencia->setObjectName("ed_ano_referencia");
     for (const auto& ano : TDirfAnualPresenter::Anos())
-        ed_ano_referencia->addItem(QDirf(ano));
+        ed_ano_referencia->addItem(Q(ano));
     layoutGerais->addWidget(new QLabel("Ano Referência:", gerais));
     layoutGerais->addWidget(ed_ano_referencia);
     layoutGerais->addStretch();
@@ -142,13 +140,13 @@ TFDirfAnual::TFDirfAnual(QWidget* AParent, std::optional<RDirfAmbiente> AAmbient
     connect(bt_fechar, &QPushButton::clicked, this, [this] { close(); });
 
     DialogoSalvar = [this](const std::string& APasta, const std::string& ANome) -> std::optional<std::string> {
-        QFileDialog dialogo(this, QString(), QDirf(APasta), "Arquivo texto (*.txt)");
+        QFileDialog dialogo(this, QString(), Q(APasta), "Arquivo texto (*.txt)");
         dialogo.setAcceptMode(QFileDialog::AcceptSave);
         dialogo.setOption(QFileDialog::DontConfirmOverwrite, true);
-        dialogo.selectFile(QDirf(ANome));
+        dialogo.selectFile(Q(ANome));
         if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty())
             return std::nullopt;
-        return SDirf(dialogo.selectedFiles().front());
+        return dialogo.selectedFiles().front().toStdString();
     };
 
     FPresenter = std::make_unique<TDirfAnualPresenter>(*this, AAmbiente ? std::move(*AAmbiente) : AmbienteDoPrograma());
@@ -164,10 +162,10 @@ void TFDirfAnual::showEvent(QShowEvent* AEvent) {
     FMostrado = true;
     ed_ano_referencia->setCurrentIndex(0);
     const auto& dirf = FPresenter->UsuarioConf().Dirf;
-    ed_responsavel_cpf->SetDigits(QDirf(dirf.ResponsavelCPF));
-    ed_responsavel_nome->setText(QDirf(dirf.ResponsavelNome));
-    ed_responsavel_ddd->setText(QDirf(dirf.ResponsavelDDD));
-    ed_responsavel_telefone->setText(QDirf(dirf.ResponsavelTelefone));
+    ed_responsavel_cpf->SetDigits(Q(dirf.ResponsavelCPF));
+    ed_responsavel_nome->setText(Q(dirf.ResponsavelNome));
+    ed_responsavel_ddd->setText(Q(dirf.ResponsavelDDD));
+    ed_responsavel_telefone->setText(Q(dirf.ResponsavelTelefone));
     // The takers' register is the lookup's search window, over the public bodies only.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TTomador, Zuv::Ui::Registers::TFCadTomadores>(
         ed_tomador, true,
@@ -184,7 +182,7 @@ void TFDirfAnual::showEvent(QShowEvent* AEvent) {
             if (!AEncontrou)
                 return;
             if (const auto tomador = AEntidade.As<Zuv::Model::TTomador>())
-                lb_cnpj->setText(QDirf(Zuv::App::TFormatador::CNPJ(tomador->CpfCnpj())));
+                lb_cnpj->setText(Q(Zuv::App::TFormatador::CNPJ(tomador->CpfCnpj())));
         });
 }
 
@@ -198,14 +196,14 @@ void TFDirfAnual::closeEvent(QCloseEvent* AEvent) {
 
 RDirfEntrada TFDirfAnual::Entrada() const {
     RDirfEntrada e;
-    e.AnoReferencia = SDirf(ed_ano_referencia->currentText());
-    e.Tomador = SDirf(ed_tomador->text());
-    e.TomadorNome = SDirf(lb_tomador->text());
-    e.TomadorCnpj = SDirf(lb_cnpj->text());
-    e.ResponsavelCpf = SDirf(ed_responsavel_cpf->text());
-    e.ResponsavelNome = SDirf(ed_responsavel_nome->text());
-    e.ResponsavelDdd = SDirf(ed_responsavel_ddd->text());
-    e.ResponsavelTelefone = SDirf(ed_responsavel_telefone->text());
+    e.AnoReferencia = ed_ano_referencia->currentText().toStdString();
+    e.Tomador = ed_tomador->text().toStdString();
+    e.TomadorNome = lb_tomador->text().toStdString();
+    e.TomadorCnpj = lb_cnpj->text().toStdString();
+    e.ResponsavelCpf = ed_responsavel_cpf->text().toStdString();
+    e.ResponsavelNome = ed_responsavel_nome->text().toStdString();
+    e.ResponsavelDdd = ed_responsavel_ddd->text().toStdString();
+    e.ResponsavelTelefone = ed_responsavel_telefone->text().toStdString();
     e.SomenteComImpostoRetido = rb_informar_somente_com_imposto_retido->isChecked();
     return e;
 }

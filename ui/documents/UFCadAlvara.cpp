@@ -21,6 +21,7 @@
 #include "app/UFuncoes.h"
 #include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
@@ -248,7 +249,7 @@ TFCadAlvara::TFCadAlvara(QWidget* AParent, TConexaoDocumento AConexao)
     connect(btCancelarCnae, &QPushButton::clicked, this, [this] { Guarded([this] { CancelarCnae(); }); });
     connect(ed_cnae, &QLineEdit::editingFinished, this, [this] {
         Guarded([this] {
-            lb_cnae->setText(QTexto(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
+            lb_cnae->setText(Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
         });
     });
     RegistrarBuscas();
@@ -269,7 +270,7 @@ void TFCadAlvara::RegistrarBuscas() {
                                                            [this] { ContribuinteAlterado(); });
     VincularBusca<M::TCnae, R::TFCadTICNAE>(ed_cnae, {"Escolha o CNAE", "Subclasse", {E::modoSomenteBusca, E::pnlGrid}, nullptr},
                                             [this] {
-                                                lb_cnae->setText(QTexto(Zuv::App::TFuncoesCnae::getDenominacao(
+                                                lb_cnae->setText(Q(Zuv::App::TFuncoesCnae::getDenominacao(
                                                     ed_cnae->text().toStdString(), FConexao())));
                                             });
     Impostos->RegistrarBusca();
@@ -279,7 +280,7 @@ void TFCadAlvara::RegistrarBuscas() {
 
 
 QWidget* TFCadAlvara::Controle(const std::string& ANome) {
-    return findChild<QWidget*>(QTexto(ANome));
+    return findChild<QWidget*>(Q(ANome));
 }
 
 bool TFCadAlvara::LerCampos(bool AAvisar) {
@@ -325,8 +326,8 @@ void TFCadAlvara::MostrarCnaes() {
     for (int r = 0; r < static_cast<int>(linhas.size()); ++r) {
         const auto& l = linhas[static_cast<std::size_t>(r)];
         viewCnaes->setItem(r, 0, new QTableWidgetItem(l.principal ? QStringLiteral("PRINCIPAL") : QString()));
-        viewCnaes->setItem(r, 1, new QTableWidgetItem(QTexto(l.cnae)));
-        viewCnaes->setItem(r, 2, new QTableWidgetItem(QTexto(l.denominacao)));
+        viewCnaes->setItem(r, 1, new QTableWidgetItem(Q(l.cnae)));
+        viewCnaes->setItem(r, 2, new QTableWidgetItem(Q(l.denominacao)));
     }
 }
 
@@ -349,7 +350,7 @@ void TFCadAlvara::TipoAlterado() {
     if (!tipo)
         AvisarNaoEncontrado(ed_tipo_alvara, "Tipo de Alvará não encontrado!");
     if (tipo)
-        lb_tipo_alvara->setText(QTexto(tipo->Descricao()));
+        lb_tipo_alvara->setText(Q(tipo->Descricao()));
     if (LerCampos(false))
         AtualizarImpostos();
 }
@@ -371,13 +372,13 @@ void TFCadAlvara::ContribuinteAlterado() {
         Impostos->Mostrar();
         return;
     }
-    lb_contribuinte->setText(QTexto(FContribuinte->Nome()));
-    lb_cpf_cnpj_contribuinte->setText(QTexto(DocumentoContribuinte(*FContribuinte)));
-    lb_inscricao_municipal->setText(QTexto(FContribuinte->InscricaoMunicipal().ValueOrDefault()));
-    lb_inscricao_estadual->setText(QTexto(FContribuinte->InscricaoEstadual().ValueOrDefault()));
-    lb_endereco->setText(QTexto(EnderecoContribuinte(*FContribuinte)));
-    lb_bairro->setText(QTexto(BairroContribuinte(*FContribuinte)));
-    lb_cidade->setText(QTexto(CidadeContribuinte(*FContribuinte)));
+    lb_contribuinte->setText(Q(FContribuinte->Nome()));
+    lb_cpf_cnpj_contribuinte->setText(Q(DocumentoContribuinte(*FContribuinte)));
+    lb_inscricao_municipal->setText(Q(FContribuinte->InscricaoMunicipal().ValueOrDefault()));
+    lb_inscricao_estadual->setText(Q(FContribuinte->InscricaoEstadual().ValueOrDefault()));
+    lb_endereco->setText(Q(EnderecoContribuinte(*FContribuinte)));
+    lb_bairro->setText(Q(BairroContribuinte(*FContribuinte)));
+    lb_cidade->setText(Q(CidadeContribuinte(*FContribuinte)));
     // A stored permit shown keeps its activities and lines as they are.
     if (FCarregando)
         return;
@@ -403,7 +404,7 @@ void TFCadAlvara::Novo() {
             auto contribuinte = origem->Contribuinte();
             ed_tipo_alvara->setText(tipo ? QString::number(tipo->IdTipoAlvara()) : QString());
             ed_valor_base_calculo->SetValue(origem->BaseCalculo().ValueOrDefault());
-            ed_observacao->setPlainText(QTexto(origem->Observacao().ValueOrDefault()));
+            ed_observacao->setPlainText(Q(origem->Observacao().ValueOrDefault()));
             MostrarDatas();
             TipoAlterado();
             ed_contribuinte->setText(contribuinte ? QString::number(contribuinte->IdContribuinte()) : QString());
@@ -414,7 +415,7 @@ void TFCadAlvara::Novo() {
             for (std::size_t d = 0; d < 3; ++d) {
                 const auto horario = Zuv::Documents::HorarioDeTexto(colunas[d]).value_or(Zuv::Documents::THorarioDia{});
                 for (std::size_t k = 0; k < 6; ++k)
-                    ed_horario[d][k]->setText(horario[k].empty() ? QString() : QTexto(horario[k]));
+                    ed_horario[d][k]->setText(horario[k].empty() ? QString() : Q(horario[k]));
             }
         }
     }
@@ -456,7 +457,7 @@ void TFCadAlvara::AdicionarCnae() {
 }
 
 void TFCadAlvara::ConfirmarCnae() {
-    lb_cnae->setText(QTexto(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
+    lb_cnae->setText(Q(Zuv::App::TFuncoesCnae::getDenominacao(ed_cnae->text().toStdString(), FConexao())));
     if (lb_cnae->text().isEmpty()) {
         TDialogUtils::ShowMessage("Informe um CNAE válido!", TMsgDlgType::mtInformation);
         ed_cnae->setFocus();
@@ -549,10 +550,10 @@ void TFCadAlvara::PreencherCampos() {
     MostrarDatas();
     auto tipo = alvara->TipoAlvara();
     ed_tipo_alvara->setText(tipo ? QString::number(tipo->IdTipoAlvara()) : QString());
-    lb_tipo_alvara->setText(tipo ? QTexto(tipo->Descricao()) : QString());
+    lb_tipo_alvara->setText(tipo ? Q(tipo->Descricao()) : QString());
     auto contribuinte = alvara->Contribuinte();
     ed_contribuinte->setText(contribuinte ? QString::number(contribuinte->IdContribuinte()) : QString());
-    ed_observacao->setPlainText(QTexto(alvara->Observacao().ValueOrDefault()));
+    ed_observacao->setPlainText(Q(alvara->Observacao().ValueOrDefault()));
     ed_valor_base_calculo->SetValue(alvara->BaseCalculo().ValueOrDefault());
     FCarregando = true;
     ContribuinteAlterado();
@@ -566,7 +567,7 @@ void TFCadAlvara::PreencherCampos() {
             LoggerDocumentos()->Warn("Horário de funcionamento do alvará " + std::to_string(alvara->IdAlvara()) +
                                      " fora do formato de 31 caracteres; carregado vazio.");
         for (std::size_t k = 0; k < 6; ++k)
-            ed_horario[d][k]->setText(horario && !(*horario)[k].empty() ? QTexto((*horario)[k]) : QString());
+            ed_horario[d][k]->setText(horario && !(*horario)[k].empty() ? Q((*horario)[k]) : QString());
     }
     MostrarCnaes();
     Impostos->Mostrar();

@@ -15,6 +15,7 @@
 #include "Vantrel.UI.Campos.h"
 #include "UFCadContribuintes.h"
 #include "UFCadRegistro.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
@@ -287,22 +288,22 @@ void TFCadHabite::ContribuinteAlterado() {
         AvisarNaoEncontrado(ed_contribuinte, "Contribuinte não encontrado!");
         return;
     }
-    lb_contribuinte->setText(QTexto(contribuinte->Nome()));
-    lb_cpf_cnpj_contribuinte->setText(QTexto(DocumentoContribuinte(*contribuinte)));
+    lb_contribuinte->setText(Q(contribuinte->Nome()));
+    lb_cpf_cnpj_contribuinte->setText(Q(DocumentoContribuinte(*contribuinte)));
     auto logradouro = contribuinte->Logradouro();
-    lb_endereco_contribuinte->setText(logradouro ? QTexto(logradouro->Descricao()) : QString());
+    lb_endereco_contribuinte->setText(logradouro ? Q(logradouro->Descricao()) : QString());
     // The works' address starts from the taxpayer's while it is empty.
     if (ed_logradouro->text().trimmed().isEmpty() && logradouro) {
         FEnderecoDoContribuinte.reset();
         ed_logradouro->setText(QString::number(logradouro->IdLogradouro()));
         LogradouroAlterado();
-        ed_numero->setText(QTexto(contribuinte->EnderecoNumero()));
-        ed_complemento->setText(QTexto(contribuinte->EnderecoComplemento().ValueOrDefault()));
+        ed_numero->setText(Q(contribuinte->EnderecoNumero()));
+        ed_complemento->setText(Q(contribuinte->EnderecoComplemento().ValueOrDefault()));
         if (auto bairro = contribuinte->Bairro()) {
             ed_bairro->setText(QString::number(bairro->IdBairro()));
             BairroAlterado();
         }
-        ed_cep->SetDigits(QTexto(contribuinte->Cep()));
+        ed_cep->SetDigits(Q(contribuinte->Cep()));
         FEnderecoDoContribuinte =
             REnderecoDoContribuinte{logradouro->IdLogradouro(), ed_numero->text(), ed_complemento->text()};
     }
@@ -333,7 +334,7 @@ void TFCadHabite::LogradouroAlterado() {
         habite->SetLogradouro(logradouro);
     EnderecoDaObraAlterado();
     if (logradouro)
-        lb_logradouro->setText(QTexto(logradouro->Descricao()));
+        lb_logradouro->setText(Q(logradouro->Descricao()));
     else
         AvisarNaoEncontrado(ed_logradouro, "Logradouro não encontrado!");
 }
@@ -346,7 +347,7 @@ void TFCadHabite::BairroAlterado() {
     if (auto habite = ObjetoAs<THabite>())
         habite->SetBairro(bairro);
     if (bairro)
-        lb_bairro->setText(QTexto(bairro->Descricao()));
+        lb_bairro->setText(Q(bairro->Descricao()));
     else
         AvisarNaoEncontrado(ed_bairro, "Bairro não encontrado!");
 }
@@ -361,29 +362,29 @@ void TFCadHabite::Novo() {
         if (auto origem = dao.Find(TValue(id_habite_para_duplicar))) {
             // The works' data, without the taxpayer and the lines typed by hand.
             Zuv::Ui::EscolherCodigo(ed_tipo_habite, origem->Tipo());
-            ed_nome_obra->setText(QTexto(origem->ObraNome()));
+            ed_nome_obra->setText(Q(origem->ObraNome()));
             auto logradouro = origem->Logradouro();
             ed_logradouro->setText(logradouro ? QString::number(logradouro->IdLogradouro()) : QString());
             LogradouroAlterado();
-            ed_numero->setText(QTexto(origem->EnderecoNumero()));
-            ed_complemento->setText(QTexto(origem->EnderecoComplemento().ValueOrDefault()));
+            ed_numero->setText(Q(origem->EnderecoNumero()));
+            ed_complemento->setText(Q(origem->EnderecoComplemento().ValueOrDefault()));
             auto bairro = origem->Bairro();
             ed_bairro->setText(bairro ? QString::number(bairro->IdBairro()) : QString());
             BairroAlterado();
-            ed_cep->SetDigits(QTexto(origem->Cep()));
+            ed_cep->SetDigits(Q(origem->Cep()));
             ed_qtd_unidades->setText(QString::number(origem->ObraQtdUnidades()));
             ed_area_total->SetValue(origem->ObraAreaTotal());
-            ed_art->setText(QTexto(origem->ObraArt().ValueOrDefault()));
-            ed_alvara->setText(QTexto(origem->NumeroAlvara()));
+            ed_art->setText(Q(origem->ObraArt().ValueOrDefault()));
+            ed_alvara->setText(Q(origem->NumeroAlvara()));
             MostrarData(*ed_data_inicial, origem->ObraDataInicial());
             MostrarData(*ed_data_final, origem->ObraDataFinal().HasValue()
                                             ? std::optional<Platform::Rtl::TDateTime>(origem->ObraDataFinal().Value())
                                             : std::nullopt);
-            ed_responsavel_tecnico->setText(QTexto(origem->ResponsavelTecnico()));
-            ed_crea_numero->setText(QTexto(origem->CreaNum()));
-            ed_crea_uf->setCurrentIndex(ed_crea_uf->findText(QTexto(origem->CreaUf())));
-            ed_especificacao->setPlainText(QTexto(origem->Especificacao()));
-            ed_observacao->setPlainText(QTexto(origem->Observacao().ValueOrDefault()));
+            ed_responsavel_tecnico->setText(Q(origem->ResponsavelTecnico()));
+            ed_crea_numero->setText(Q(origem->CreaNum()));
+            ed_crea_uf->setCurrentIndex(ed_crea_uf->findText(Q(origem->CreaUf())));
+            ed_especificacao->setPlainText(Q(origem->Especificacao()));
+            ed_observacao->setPlainText(Q(origem->Observacao().ValueOrDefault()));
             if (LerCampos(false))
                 Recalcular();
         }
@@ -410,7 +411,7 @@ bool TFCadHabite::ValidarAntesDeSalvar() {
         return false;
     if (auto recusa = FModelo->ValidarHabite()) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);
-        if (auto* w = findChild<QWidget*>(QTexto(recusa->Foco)); w && recusa->Foco != "ed_imposto")
+        if (auto* w = findChild<QWidget*>(Q(recusa->Foco)); w && recusa->Foco != "ed_imposto")
             setarFoco(w);
         return false;
     }
@@ -473,26 +474,26 @@ void TFCadHabite::PreencherCampos() {
     ContribuinteAlterado();
     // The address shown is the certificate's own.
     FEnderecoDoContribuinte.reset();
-    ed_nome_obra->setText(QTexto(habite->ObraNome()));
-    ed_numero->setText(QTexto(habite->EnderecoNumero()));
-    ed_complemento->setText(QTexto(habite->EnderecoComplemento().ValueOrDefault()));
+    ed_nome_obra->setText(Q(habite->ObraNome()));
+    ed_numero->setText(Q(habite->EnderecoNumero()));
+    ed_complemento->setText(Q(habite->EnderecoComplemento().ValueOrDefault()));
     auto bairro = habite->Bairro();
     ed_bairro->setText(bairro ? QString::number(bairro->IdBairro()) : QString());
     BairroAlterado();
-    ed_cep->SetDigits(QTexto(habite->Cep()));
+    ed_cep->SetDigits(Q(habite->Cep()));
     ed_qtd_unidades->setText(QString::number(habite->ObraQtdUnidades()));
     ed_area_total->SetValue(habite->ObraAreaTotal());
-    ed_art->setText(QTexto(habite->ObraArt().ValueOrDefault()));
-    ed_alvara->setText(QTexto(habite->NumeroAlvara()));
+    ed_art->setText(Q(habite->ObraArt().ValueOrDefault()));
+    ed_alvara->setText(Q(habite->NumeroAlvara()));
     MostrarData(*ed_data_inicial, habite->ObraDataInicial());
     MostrarData(*ed_data_final, habite->ObraDataFinal().HasValue()
                                     ? std::optional<Platform::Rtl::TDateTime>(habite->ObraDataFinal().Value())
                                     : std::nullopt);
-    ed_responsavel_tecnico->setText(QTexto(habite->ResponsavelTecnico()));
-    ed_crea_numero->setText(QTexto(habite->CreaNum()));
-    ed_crea_uf->setCurrentIndex(ed_crea_uf->findText(QTexto(habite->CreaUf())));
-    ed_especificacao->setPlainText(QTexto(habite->Especificacao()));
-    ed_observacao->setPlainText(QTexto(habite->Observacao().ValueOrDefault()));
+    ed_responsavel_tecnico->setText(Q(habite->ResponsavelTecnico()));
+    ed_crea_numero->setText(Q(habite->CreaNum()));
+    ed_crea_uf->setCurrentIndex(ed_crea_uf->findText(Q(habite->CreaUf())));
+    ed_especificacao->setPlainText(Q(habite->Especificacao()));
+    ed_observacao->setPlainText(Q(habite->Observacao().ValueOrDefault()));
     if (!Inserindo())
         FModelo->Impostos().Carregar(*habite);
     Impostos->Mostrar();

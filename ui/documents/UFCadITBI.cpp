@@ -18,6 +18,7 @@
 #include "UFBuscaImovel.h"
 #include "UFCadContribuintes.h"
 #include "UFCadRegistro.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Impostos.h"
@@ -350,7 +351,7 @@ void TFCadITBI::NaturezaAlterada() {
                         ? Presenter().DAO()->Find(typeid(Zuv::Model::TNaturezaItbi), TValue(codigo)).As<Zuv::Model::TNaturezaItbi>()
                         : nullptr;
     if (natureza) {
-        lb_natureza_transacao->setText(QTexto(natureza->Descricao()));
+        lb_natureza_transacao->setText(Q(natureza->Descricao()));
         FModelo->Natureza(natureza->FracaoSobreValorVenal(), natureza->PermitirTransmitente() == "S");
     } else {
         FModelo->Natureza(std::nullopt, std::nullopt);
@@ -366,9 +367,9 @@ void TFCadITBI::AdquirenteAlterado() {
         l->clear();
     auto contribuinte = RegistroDoCampo<Zuv::Model::TContribuinte>(ed_adquirente);
     if (contribuinte) {
-        lb_adquirente->setText(QTexto(contribuinte->Nome()));
-        lb_cpf_cnpj_adquirente->setText(QTexto(DocumentoContribuinte(*contribuinte)));
-        lb_endereco_adquirente->setText(QTexto(EnderecoContribuinte(*contribuinte)));
+        lb_adquirente->setText(Q(contribuinte->Nome()));
+        lb_cpf_cnpj_adquirente->setText(Q(DocumentoContribuinte(*contribuinte)));
+        lb_endereco_adquirente->setText(Q(EnderecoContribuinte(*contribuinte)));
     } else {
         AvisarNaoEncontrado(ed_adquirente, "Adquirente não encontrado!");
     }
@@ -381,8 +382,8 @@ void TFCadITBI::TransmitenteAlterado() {
     bt_outros_transmitentes->setEnabled(false);
     auto contribuinte = RegistroDoCampo<Zuv::Model::TContribuinte>(ed_transmitente);
     if (contribuinte) {
-        lb_transmitente->setText(QTexto(contribuinte->Nome()));
-        lb_cpf_cnpj_transmitente->setText(QTexto(DocumentoContribuinte(*contribuinte)));
+        lb_transmitente->setText(Q(contribuinte->Nome()));
+        lb_cpf_cnpj_transmitente->setText(Q(DocumentoContribuinte(*contribuinte)));
         // The seller's lookup enables its parties' button only: the dependent controls follow the nature, so a
         // stored seller shown before its nature is not cleared.
         bt_outros_transmitentes->setEnabled(!Presenter().Modo().Contains(EItbi::modoVisualizacao));
@@ -420,7 +421,7 @@ void TFCadITBI::ImovelAlterado() {
             .arg(imovel->InscricaoQuadra())
             .arg(imovel->InscricaoLote())
             .arg(imovel->InscricaoUnidade()));
-    lb_proprietario->setText(QTexto(imovel->ProprietarioNome()));
+    lb_proprietario->setText(Q(imovel->ProprietarioNome()));
     if (imovel->IdProprietario().HasValue())
         FProprietario = imovel->IdProprietario().Value();
     ed_transmitente->setText(FProprietario ? QString::number(*FProprietario) : QString());
@@ -431,7 +432,7 @@ void TFCadITBI::CartorioAlterado() {
     lb_cartorio->clear();
     auto cartorio = RegistroDoCampo<Zuv::Model::TCartorio>(ed_cartorio);
     if (cartorio)
-        lb_cartorio->setText(QTexto(cartorio->Nome()));
+        lb_cartorio->setText(Q(cartorio->Nome()));
     else
         AvisarNaoEncontrado(ed_cartorio, "Cartório não encontrado!");
 }
@@ -460,7 +461,7 @@ void TFCadITBI::Partes(const std::string& ATipo, bool AMostrar) {
     QPushButton* botao = ATipo == "A" ? bt_outros_adquirentes : ATipo == "T" ? bt_outros_transmitentes : bt_corretores;
     const char* propria = ATipo == "A" ? "Outros adquirentes" : ATipo == "T" ? "Outros transmitentes" : "Corretores / Corretoras";
     const bool temLinhas = !FModelo->PartesDoTipo(ATipo).empty();
-    botao->setText(QTexto(FModelo->Legenda(ATipo, propria)));
+    botao->setText(Q(FModelo->Legenda(ATipo, propria)));
     botao->setStyleSheet(temLinhas ? QStringLiteral("color: blue;") : QStringLiteral("color: black;"));
 }
 
@@ -503,7 +504,7 @@ void TFCadITBI::Novo() {
     if (id_itbi_para_duplicar != 0) {
         Vantrel::Persistence::TGenericDAO<TItbi> dao(true, FConexao());
         if (auto origem = dao.Find(TValue(id_itbi_para_duplicar))) {
-            ed_natureza_transacao->setText(QTexto(origem->NaturezaTransacao()));
+            ed_natureza_transacao->setText(Q(origem->NaturezaTransacao()));
             NaturezaAlterada();
             auto imovel = origem->Imovel();
             ed_inscricao->setText(imovel ? QString::number(imovel->Codigo()) : QString());
@@ -519,15 +520,15 @@ void TFCadITBI::Novo() {
             if (origem->ValorTransacao().HasValue())
                 ed_valor_transacao->SetValue(origem->ValorTransacao().Value());
             ed_tipo_instrumento->setCurrentIndex(origem->TipoInstrumento());
-            ed_cartorio_notas->setText(QTexto(origem->CartorioNotas().ValueOrDefault()));
-            ed_cartorio_notas_uf->setCurrentIndex(ed_cartorio_notas_uf->findText(QTexto(origem->CartorioNotasUf().ValueOrDefault())));
-            ed_cartorio_notas_municipio->setText(QTexto(origem->CartorioNotasMunicipio().ValueOrDefault()));
+            ed_cartorio_notas->setText(Q(origem->CartorioNotas().ValueOrDefault()));
+            ed_cartorio_notas_uf->setCurrentIndex(ed_cartorio_notas_uf->findText(Q(origem->CartorioNotasUf().ValueOrDefault())));
+            ed_cartorio_notas_municipio->setText(Q(origem->CartorioNotasMunicipio().ValueOrDefault()));
             Zuv::Ui::EscolherCodigo(ed_transmitindo_totalidade_imovel, origem->TransmitidaTotalidade());
             if (origem->PorcaoTransmitida().HasValue())
                 ed_proporcao_transmitida->SetValue(origem->PorcaoTransmitida().Value());
             ed_cartorio->setText(QString::number(origem->IdCartorio()));
             CartorioAlterado();
-            ed_cartorio_matricula->setText(QTexto(origem->MatriculaCartorio().ValueOrDefault()));
+            ed_cartorio_matricula->setText(Q(origem->MatriculaCartorio().ValueOrDefault()));
             Zuv::Ui::EscolherCodigo(ed_houve_corretagem, origem->HouveCorretagem());
             if (LerCampos(false))
                 AtualizarImpostos();
@@ -659,13 +660,13 @@ void TFCadITBI::PreencherCampos() {
     AdquirenteAlterado();
     ed_transmitente->setText(itbi->IdTransmitente().HasValue() ? QString::number(itbi->IdTransmitente().Value()) : QString());
     TransmitenteAlterado();
-    ed_natureza_transacao->setText(QTexto(itbi->NaturezaTransacao()));
+    ed_natureza_transacao->setText(Q(itbi->NaturezaTransacao()));
     NaturezaAlterada();
     ed_financiamento->setCurrentIndex(itbi->Financiado() == "S" ? itbi->TipoFinanciamento().ValueOrDefault(0) : 0);
     ed_tipo_instrumento->setCurrentIndex(itbi->TipoInstrumento());
-    ed_cartorio_notas->setText(QTexto(itbi->CartorioNotas().ValueOrDefault()));
-    ed_cartorio_notas_uf->setCurrentIndex(ed_cartorio_notas_uf->findText(QTexto(itbi->CartorioNotasUf().ValueOrDefault())));
-    ed_cartorio_notas_municipio->setText(QTexto(itbi->CartorioNotasMunicipio().ValueOrDefault()));
+    ed_cartorio_notas->setText(Q(itbi->CartorioNotas().ValueOrDefault()));
+    ed_cartorio_notas_uf->setCurrentIndex(ed_cartorio_notas_uf->findText(Q(itbi->CartorioNotasUf().ValueOrDefault())));
+    ed_cartorio_notas_municipio->setText(Q(itbi->CartorioNotasMunicipio().ValueOrDefault()));
     Zuv::Ui::EscolherCodigo(ed_transmitindo_totalidade_imovel, itbi->TransmitidaTotalidade());
     if (itbi->TransmitidaTotalidade() != "S" && itbi->PorcaoTransmitida().HasValue())
         ed_proporcao_transmitida->SetValue(itbi->PorcaoTransmitida().Value());
@@ -674,14 +675,14 @@ void TFCadITBI::PreencherCampos() {
     Zuv::Ui::EscolherCodigo(ed_houve_corretagem, itbi->HouveCorretagem());
     ed_cartorio->setText(QString::number(itbi->IdCartorio()));
     CartorioAlterado();
-    ed_cartorio_matricula->setText(QTexto(itbi->MatriculaCartorio().ValueOrDefault()));
+    ed_cartorio_matricula->setText(Q(itbi->MatriculaCartorio().ValueOrDefault()));
     if (itbi->ValorTransacao().HasValue())
         ed_valor_transacao->SetValue(itbi->ValorTransacao().Value());
     if (itbi->ValorFinanciado().HasValue())
         ed_valor_financiado->SetValue(itbi->ValorFinanciado().Value());
     else
         ed_valor_financiado->clear();
-    ed_observacao->setPlainText(QTexto(itbi->Observacao().ValueOrDefault()));
+    ed_observacao->setPlainText(Q(itbi->Observacao().ValueOrDefault()));
     if (!Inserindo()) {
         FModelo->Impostos().Carregar(*itbi);
         CarregarPartes(itbi->IdItbi());

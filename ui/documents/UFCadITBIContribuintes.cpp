@@ -16,6 +16,7 @@
 #include "Platform.Widgets.Controls.h"
 #include "Vantrel.UI.Base.h"
 #include "Vantrel.UI.Campos.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Campos.h"
 
@@ -27,7 +28,7 @@ using Vantrel::Core::TMsgDlgType;
 TFCadITBIContribuintes::TFCadITBIContribuintes(const std::string& ATipo, QWidget* AParent)
     : QDialog(AParent), FModelo(std::make_unique<Zuv::Documents::TCadItbiContribuintesModelo>(ATipo)) {
     setObjectName(QStringLiteral("FCadITBIContribuintes"));
-    setWindowTitle(QTexto(FModelo->Titulo()));
+    setWindowTitle(Q(FModelo->Titulo()));
     ed_tipo_pessoa = Zuv::Ui::NovaEscolha(this, QStringLiteral("ed_tipo_pessoa"), {"F - Física", "J - Jurídica"});
     lb_cpf_cnpj = new QLabel(QStringLiteral("CPF/CNPJ:"), this);
     ed_cpf_cnpj = new QLineEdit(this);
@@ -128,10 +129,10 @@ void TFCadITBIContribuintes::Mostrar() {
         const auto& l = linhas[static_cast<std::size_t>(r)];
         const std::string documento = l.CpfCnpj.size() == 14 ? Zof::TDocumentsUtils::FormatCnpj(l.CpfCnpj)
                                                              : Zof::TDocumentsUtils::FormatCpf(l.CpfCnpj);
-        viewContribuintes->setItem(r, 0, new QTableWidgetItem(QTexto(documento)));
-        viewContribuintes->setItem(r, 1, new QTableWidgetItem(QTexto(l.Nome)));
+        viewContribuintes->setItem(r, 0, new QTableWidgetItem(Q(documento)));
+        viewContribuintes->setItem(r, 1, new QTableWidgetItem(Q(l.Nome)));
         viewContribuintes->setItem(
-            r, 2, new QTableWidgetItem(l.ValorPago ? QTexto(Platform::Rtl::FormatFloat("#,0.00", *l.ValorPago)) : QString()));
+            r, 2, new QTableWidgetItem(l.ValorPago ? Q(Platform::Rtl::FormatFloat("#,0.00", *l.ValorPago)) : QString()));
     }
     if (FModelo->Atual < 0 && !linhas.empty())
         FModelo->Atual = 0;
@@ -154,8 +155,8 @@ void TFCadITBIContribuintes::MostrarAtual() {
     if (l.CpfCnpj.empty())
         return;
     Zuv::Ui::EscolherCodigo(ed_tipo_pessoa, Zuv::Documents::TCadItbiContribuintesModelo::TipoPessoa(l.CpfCnpj));
-    ed_cpf_cnpj->setText(QTexto(l.CpfCnpj));
-    ed_nome->setText(QTexto(l.Nome));
+    ed_cpf_cnpj->setText(Q(l.CpfCnpj));
+    ed_nome->setText(Q(l.Nome));
     if (FModelo->Tipo() == "C" && l.ValorPago)
         ed_valor_corretagem->SetValue(*l.ValorPago);
 }
@@ -198,7 +199,7 @@ void TFCadITBIContribuintes::Salvar() {
         TDialogUtils::ShowMessage(recusa->Mensagem, recusa->Mensagem.find("inválido") != std::string::npos
                                                         ? TMsgDlgType::mtError
                                                         : TMsgDlgType::mtInformation);
-        if (auto* w = findChild<QWidget*>(QTexto(recusa->Foco)))
+        if (auto* w = findChild<QWidget*>(Q(recusa->Foco)))
             w->setFocus();
         return;
     }

@@ -4,6 +4,7 @@
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Documents.Alvara.Modelo.h"
 
@@ -61,7 +62,7 @@ bool TFCadDocumento::CodigosEncontrados(std::initializer_list<RCodigoLido> ACodi
 }
 
 void TFCadDocumento::FocarControle(const std::string& ANome) {
-    if (auto* w = findChild<QWidget*>(QTexto(ANome)))
+    if (auto* w = findChild<QWidget*>(Q(ANome)))
         setarFoco(w);
 }
 

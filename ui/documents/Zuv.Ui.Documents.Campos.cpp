@@ -12,6 +12,7 @@
 #include "UStringUtils.h"
 #include "Vantrel.Logging.h"
 #include "Vantrel.Persistence.DAO.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Documents {
 
@@ -67,7 +68,7 @@ std::optional<Platform::Rtl::TDateTime> DataDoCampo(const Platform::Widgets::TMa
 }
 
 void MostrarData(Platform::Widgets::TMaskEdit& AEdit, const std::optional<Platform::Rtl::TDateTime>& AData) {
-    AEdit.setText(AData ? QTexto(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *AData)) : QString());
+    AEdit.setText(AData ? Q(Platform::Rtl::FormatDateTime("dd/mm/yyyy", *AData)) : QString());
 }
 
 std::optional<Platform::Rtl::TDecimal> ValorDoCampo(const Platform::Widgets::TCurrencyEdit& AEdit, bool* AValido) {

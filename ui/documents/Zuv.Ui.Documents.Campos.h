@@ -40,9 +40,6 @@ Zuv::Documents::TRevenueLines::RFontes FontesDocumento(const TConexaoDocumento& 
 // The municipality's parameters row as it is now (an empty row when there is none).
 std::shared_ptr<Zuv::Model::TParametro> ParametrosDocumento(const TConexaoDocumento& AConexao);
 
-inline QString QTexto(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
 // The status the database holds now for document AId of ATabela keyed by AChave (both the forms' constants);
 // empty when the row is gone.
 std::string StatusNoBanco(Platform::Db::IDBConnection& AConexao, const char* ATabela, const char* AChave, int AId);

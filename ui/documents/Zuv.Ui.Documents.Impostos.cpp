@@ -15,6 +15,7 @@
 #include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadReceitas.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Ui.Documents.Buscas.h"
 #include "Zuv.Ui.Documents.Campos.h"
@@ -25,14 +26,6 @@ namespace Zuv::Ui::Documents {
 using Vantrel::Core::TDialogUtils;
 using Vantrel::Core::TMsgDlgType;
 using Zuv::Documents::RRevenueRefusal;
-
-namespace {
-
-QString QImposto(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
-
-} // namespace
 
 TPainelImpostos::TPainelImpostos(Zuv::Documents::TRevenueLines& ALinhas, QWidget* AParent)
     : QGroupBox(QStringLiteral("Impostos"), AParent), FLinhas(ALinhas) {
@@ -116,10 +109,10 @@ void TPainelImpostos::Mostrar() {
     viewImpostos->setRowCount(static_cast<int>(linhas.size()));
     for (int r = 0; r < static_cast<int>(linhas.size()); ++r) {
         const auto& l = linhas[static_cast<std::size_t>(r)];
-        const QString textos[] = {QImposto(Platform::Report::FormatMaskText("LLLL\\.LL\\.LL;0;_", l.codigo_receita)),
-                                  QImposto(l.descricao), QImposto(l.base_calculo_descricao),
-                                  QImposto(l.referencia_descricao),
-                                  QImposto(Platform::Rtl::FormatFloat("#,0.00", l.valor))};
+        const QString textos[] = {Q(Platform::Report::FormatMaskText("LLLL\\.LL\\.LL;0;_", l.codigo_receita)),
+                                  Q(l.descricao), Q(l.base_calculo_descricao),
+                                  Q(l.referencia_descricao),
+                                  Q(Platform::Rtl::FormatFloat("#,0.00", l.valor))};
         for (int c = 0; c < 5; ++c) {
             auto* item = new QTableWidgetItem(textos[c]);
             if (c >= 2)
@@ -127,7 +120,7 @@ void TPainelImpostos::Mostrar() {
             viewImpostos->setItem(r, c, item);
         }
     }
-    lb_total->setText(QImposto("Total: " + Platform::Rtl::FormatFloat("#,0.00", FLinhas.Total())));
+    lb_total->setText(Q("Total: " + Platform::Rtl::FormatFloat("#,0.00", FLinhas.Total())));
 }
 
 void TPainelImpostos::Recusar(const RRevenueRefusal& ARecusa) {

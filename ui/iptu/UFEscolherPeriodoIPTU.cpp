@@ -18,14 +18,11 @@
 #include "UFuncoesRelatorios.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "uQtDesktopShell.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Iptu {
 
 namespace {
-
-QString TextoPeriodo(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
 
 // A code editor of 0 to 7 digits with its ellipsis button.
 Platform::Widgets::TButtonEdit* CodigoPeriodo(QWidget* AParent, const char* ANome) {
@@ -138,7 +135,7 @@ TFEscolherPeriodoIPTU::TFEscolherPeriodoIPTU(QWidget* AParent) : QDialog(AParent
 TFEscolherPeriodoIPTU::~TFEscolherPeriodoIPTU() = default;
 
 QWidget* TFEscolherPeriodoIPTU::Controle(const std::string& ANome) const {
-    return findChild<QWidget*>(TextoPeriodo(ANome));
+    return findChild<QWidget*>(Q(ANome));
 }
 
 void TFEscolherPeriodoIPTU::showEvent(QShowEvent* AEvent) {
@@ -180,10 +177,10 @@ void TFEscolherPeriodoIPTU::ImovelEscolhido(int ACodigo) {
                                {{"CODIGO", TValue(ACodigo)}});
     if (linhas.empty())
         return;
-    lb_rua->setText(TextoPeriodo(linhas.front().Texto("RUA")));
-    lb_bairro->setText(TextoPeriodo(linhas.front().Texto("BAIRRO")));
-    lb_numero->setText(TextoPeriodo(linhas.front().Texto("LOGRADOURO_NUMERO")));
-    lb_proprietario->setText(TextoPeriodo(linhas.front().Texto("PROPRIETARIO_NOME")));
+    lb_rua->setText(Q(linhas.front().Texto("RUA")));
+    lb_bairro->setText(Q(linhas.front().Texto("BAIRRO")));
+    lb_numero->setText(Q(linhas.front().Texto("LOGRADOURO_NUMERO")));
+    lb_proprietario->setText(Q(linhas.front().Texto("PROPRIETARIO_NOME")));
 }
 
 void TFEscolherPeriodoIPTU::ContribuinteAlterado() {
@@ -195,7 +192,7 @@ void TFEscolherPeriodoIPTU::ContribuinteAlterado() {
         const auto linhas = Linhas(*ConexaoPrincipal(), "SELECT NOME FROM TB_CONTRIBUINTE WHERE ID_CONTRIBUINTE = :ID",
                                    {{"ID", TValue(codigo.toInt())}});
         lb_contribuinte->setText(linhas.empty() ? QStringLiteral("Contribuinte não encontrado!")
-                                                : TextoPeriodo(linhas.front().Texto("NOME")));
+                                                : Q(linhas.front().Texto("NOME")));
     });
 }
 

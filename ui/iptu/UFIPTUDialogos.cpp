@@ -26,14 +26,11 @@
 #include "UFImprimirDAMsIPTU.Presenter.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uQtDesktopShell.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Iptu {
 
 namespace {
-
-QString QD(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
 
 // A modal dialog in which Enter moves on instead of pressing the default button: along the chain given with
 // Seguinte, else to the next control as Tab does; Enter on a button presses it. Esc, the window's close button
@@ -73,7 +70,7 @@ public:
         : FPresenter(AEmitir) {
         FPresenter.CriarThread = ACriarThread;
         setObjectName(AEmitir ? QStringLiteral("FIPTUEmitirLancamentos") : QStringLiteral("FIPTUProcessarLancamento"));
-        setWindowTitle(QD(FPresenter.Titulo()));
+        setWindowTitle(Q(FPresenter.Titulo()));
         setWindowFlags(Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint | Qt::WindowTitleHint);
         FPresenter.id_lote = AIdLote;
         FPresenter.id_lancamento = AIdLancamento;
@@ -98,9 +95,9 @@ public:
         form->addRow(QStringLiteral("Total de Imóveis:"), lb_total);
         form->addRow(QStringLiteral("Processando:"), lb_atual);
         form->addRow(QStringLiteral("Erros:"), lb_erros);
-        form->addRow(QD(FPresenter.RotuloSucesso()), lb_sucesso);
+        form->addRow(Q(FPresenter.RotuloSucesso()), lb_sucesso);
         FBarra = new QProgressBar(this);
-        FAuto = new QCheckBox(QD(FPresenter.RotuloAutoFechar()), this);
+        FAuto = new QCheckBox(Q(FPresenter.RotuloAutoFechar()), this);
         FAuto->setChecked(true);
         FLog = new QPlainTextEdit(this);
         FLog->setReadOnly(true);
@@ -153,21 +150,21 @@ public:
 
 private:
     void Mostrar() {
-        lb_lote->setText(QD(FPresenter.Lote));
-        lb_exercicio->setText(QD(FPresenter.Exercicio));
-        lb_faixa1->setText(QD(FPresenter.Faixa1));
-        lb_faixa2->setText(QD(FPresenter.Faixa2));
-        lb_total->setText(QD(FPresenter.TotalImoveis));
-        lb_atual->setText(QD(FPresenter.Atual));
-        lb_erros->setText(QD(FPresenter.Erros));
-        lb_sucesso->setText(QD(FPresenter.Sucesso));
+        lb_lote->setText(Q(FPresenter.Lote));
+        lb_exercicio->setText(Q(FPresenter.Exercicio));
+        lb_faixa1->setText(Q(FPresenter.Faixa1));
+        lb_faixa2->setText(Q(FPresenter.Faixa2));
+        lb_total->setText(Q(FPresenter.TotalImoveis));
+        lb_atual->setText(Q(FPresenter.Atual));
+        lb_erros->setText(Q(FPresenter.Erros));
+        lb_sucesso->setText(Q(FPresenter.Sucesso));
         FBarra->setMaximum(std::max(1, FPresenter.ProgressoMaximo));
         FBarra->setValue(FPresenter.ProgressoPosicao);
-        FBotao->setText(QD(FPresenter.Botao));
+        FBotao->setText(Q(FPresenter.Botao));
         FBotao->setEnabled(FPresenter.BotaoHabilitado);
         const auto& log = FPresenter.Log();
         while (FLinhas < log.size())
-            FLog->appendPlainText(QD(log[FLinhas++]));
+            FLog->appendPlainText(Q(log[FLinhas++]));
         if (FFechar && FPresenter.PodeFechar())
             QDialog::accept();
     }
@@ -199,11 +196,11 @@ bool DialogoLinhasCarne(int ALoteId) {
     auto lotes = Servico<Zuv::Model::IIptuLoteService>();
     TDialogoIptu dialogo("FLinhasCarneIPTU");
     dialogo.setWindowTitle(QStringLiteral("Opções de Impressão"));
-    auto* linha1 = new QLineEdit(QD(lotes->Linha1(ALoteId)), &dialogo);
+    auto* linha1 = new QLineEdit(Q(lotes->Linha1(ALoteId)), &dialogo);
     linha1->setObjectName(QStringLiteral("ed_dam_linha1"));
     linha1->setMaxLength(40);
     ForcarMaiusculas(linha1);
-    auto* linha2 = new QLineEdit(QD(lotes->Linha2(ALoteId)), &dialogo);
+    auto* linha2 = new QLineEdit(Q(lotes->Linha2(ALoteId)), &dialogo);
     linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
     LarguraLinhaDam(linha1, QLatin1Char('N'));  // the header is in capitals
@@ -244,7 +241,7 @@ void DialogoImprimirDAMsIPTU() {
     auto* lista = new QListWidget(&dialogo);
     lista->setObjectName(QStringLiteral("ed_lotes"));
     for (const auto& item : p.Itens) {
-        auto* i = new QListWidgetItem(QD(item.Texto), lista);
+        auto* i = new QListWidgetItem(Q(item.Texto), lista);
         i->setFlags(i->flags() | Qt::ItemIsUserCheckable);
         i->setCheckState(Qt::Checked);
     }
@@ -255,11 +252,11 @@ void DialogoImprimirDAMsIPTU() {
                                new QRadioButton(QStringLiteral("3 DAM's por página"), &dialogo),
                                new QRadioButton(QStringLiteral("Impressão Dobrável (Cota Única)"), &dialogo)};
     modelos[0]->setChecked(true);
-    auto* linha1 = new QLineEdit(QD(p.Linha1), &dialogo);
+    auto* linha1 = new QLineEdit(Q(p.Linha1), &dialogo);
     linha1->setObjectName(QStringLiteral("ed_dam_linha1"));
     linha1->setMaxLength(40);
     ForcarMaiusculas(linha1);
-    auto* linha2 = new QLineEdit(QD(p.Linha2), &dialogo);
+    auto* linha2 = new QLineEdit(Q(p.Linha2), &dialogo);
     linha2->setObjectName(QStringLiteral("ed_dam_linha2"));
     linha2->setMaxLength(100);
     LarguraLinhaDam(linha1, QLatin1Char('N'));
@@ -350,18 +347,18 @@ bool DialogoNovoLote() {
     auto mostrar = [&] {
         atualizando = true;
         for (int i = 0; i < 10; ++i)
-            faixa[i]->setText(QD(p.Faixa[static_cast<std::size_t>(i)]));
-        qtd->setText(QD(p.QtdImoveis()));
+            faixa[i]->setText(Q(p.Faixa[static_cast<std::size_t>(i)]));
+        qtd->setText(Q(p.QtdImoveis()));
         atualizando = false;
     };
     p.Focar = [&dialogo](const std::string& AControle) {
-        if (auto* w = dialogo.findChild<QWidget*>(QD(AControle)))
+        if (auto* w = dialogo.findChild<QWidget*>(Q(AControle)))
             w->setFocus();
     };
     if (!RunGuarded([&] { p.Mostrar(); }))
         return false;
     for (const auto& e : p.Exercicios())
-        exercicio->addItem(QD(e));
+        exercicio->addItem(Q(e));
     mostrar();
     for (int i = 0; i < 10; ++i)
         QObject::connect(faixa[i], &QLineEdit::textEdited, &dialogo, [&, i](const QString& ATexto) {
@@ -400,7 +397,7 @@ namespace Zuv::Ui::Iptu {
 
 std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>& AAtual) {
     TDialogoIptu dialogo("FParametrosImovelIPTUFaixa");
-    dialogo.setWindowTitle(QD(TituloFaixa(ATipo)));
+    dialogo.setWindowTitle(Q(TituloFaixa(ATipo)));
     const auto rotulos = RotulosFaixa(ATipo);
     std::vector<QLineEdit*> editores;
     auto* form = new QFormLayout;
@@ -409,9 +406,9 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
         e->setObjectName(QStringLiteral("ed_valor%1").arg(i + 1));
         if (AAtual) {
             const TDecimal valores[] = {AAtual->Minimo, AAtual->Maximo, AAtual->Terceiro};
-            e->setText(QD(TextoNumero(valores[i], ATipo == TTipoFaixa::Parcela && i == 2 ? 0 : 2)));
+            e->setText(Q(TextoNumero(valores[i], ATipo == TTipoFaixa::Parcela && i == 2 ? 0 : 2)));
         }
-        form->addRow(QD(rotulos[i]), e);
+        form->addRow(Q(rotulos[i]), e);
         editores.push_back(e);
     }
     auto* salvar = new QPushButton(QStringLiteral("Salvar"), &dialogo);
@@ -446,9 +443,9 @@ std::optional<RFaixa> DialogoFaixa(TTipoFaixa ATipo, const std::optional<RFaixa>
 std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter& ADialogo) {
     TDialogoIptu dialogo("FAbrirNovoExercicio");
     dialogo.setWindowTitle(QStringLiteral("Abrir Novo Exercício"));
-    auto* exercicio = new QLineEdit(QD(ADialogo.Exercicio), &dialogo);
+    auto* exercicio = new QLineEdit(Q(ADialogo.Exercicio), &dialogo);
     exercicio->setObjectName(QStringLiteral("ed_exercicio"));
-    auto* referencia = new QLineEdit(QD(ADialogo.Referencia), &dialogo);
+    auto* referencia = new QLineEdit(Q(ADialogo.Referencia), &dialogo);
     referencia->setObjectName(QStringLiteral("ed_data_referencia"));
     auto* nota = new QLabel(QStringLiteral("* Usada como referência para a data de vencimento do DAM"), &dialogo);
     nota->setStyleSheet(QStringLiteral("color: red"));
@@ -456,7 +453,7 @@ std::optional<RNovoExercicio> DialogoNovoExercicio(TAbrirNovoExercicioPresenter&
     auto* outro = new QRadioButton(QStringLiteral("Copiar configurações de outro exercício"), &dialogo);
     auto* lista = new QComboBox(&dialogo);
     for (const auto& e : ADialogo.Lista)
-        lista->addItem(QD(e));
+        lista->addItem(Q(e));
     anterior->setChecked(true);
     lista->setEnabled(false);
     for (QWidget* w : std::initializer_list<QWidget*>{anterior, outro, lista})

@@ -13,16 +13,9 @@
 #include "UFIPTUDialogos.h"
 #include "Zuv.Ui.Iptu.Relatorios.h"
 #include "uQtDesktopShell.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Iptu {
-
-namespace {
-
-QString TextoLancamento(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
-
-} // namespace
 
 TFIPTULancamento::TFIPTULancamento(int AIdLancamento, QWidget* AParent) : QDialog(AParent) {
     setObjectName(QStringLiteral("FIPTULancamento"));
@@ -157,21 +150,21 @@ void TFIPTULancamento::Acao(void (TIPTULancamentoPresenter::*AAcao)()) {
 }
 
 void TFIPTULancamento::Mostrar() {
-    lb_status->setText(TextoLancamento(FPresenter.Status));
-    lb_id_lancamento->setText(TextoLancamento(FPresenter.CodLancamento));
-    lb_codigo_imovel->setText(TextoLancamento(FPresenter.CodImovel));
+    lb_status->setText(Q(FPresenter.Status));
+    lb_id_lancamento->setText(Q(FPresenter.CodLancamento));
+    lb_codigo_imovel->setText(Q(FPresenter.CodImovel));
     const auto& b = FPresenter.BotoesAtuais;
     btProcessar->setEnabled(b.Processar);
     btEmitir->setEnabled(b.Emitir);
     btImprimirCarne->setEnabled(b.ImprimirCarne);
     btCancelar->setEnabled(b.Cancelar);
-    btCancelar->setText(TextoLancamento(b.CaptionCancelar));
+    btCancelar->setText(Q(b.CaptionCancelar));
     for (int i = 0; i < FCalculos->count(); ++i) {
         const auto* c = i < static_cast<int>(FPresenter.Calculos.size()) ? &FPresenter.Calculos[static_cast<std::size_t>(i)] : nullptr;
-        Valor(i)->setText(c ? TextoLancamento(c->Valor) : QString());
-        Formula(i)->setText(c ? TextoLancamento(c->Formula) : QString());
+        Valor(i)->setText(c ? Q(c->Valor) : QString());
+        Formula(i)->setText(c ? Q(c->Formula) : QString());
         Formula(i)->setCursorPosition(0);
-        Variaveis(i)->setPlainText(c ? TextoLancamento(c->Variaveis) : QString());
+        Variaveis(i)->setPlainText(c ? Q(c->Variaveis) : QString());
     }
     if (FFechar) {
         FFechar = false;
