@@ -23,6 +23,7 @@
 #include "Vantrel.Persistence.Interfaces.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "uGlobalConfig.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Iptu {
 
@@ -30,10 +31,6 @@ namespace {
 
 using Platform::Widgets::SetTag;
 using Platform::Widgets::Tag;
-
-QString TextoCadImovel(const std::string& ATexto) {
-    return QString::fromStdString(ATexto);
-}
 
 // The captions of the factor lists, by list name.
 const std::map<std::string, const char*>& TitulosFatores() {
@@ -72,7 +69,7 @@ QString MascaraQt(const std::string& AMascara) {
     if (!m.empty() && m.front() == '!')
         m.erase(0, 1);
     const auto p = m.find(';');
-    return TextoCadImovel(m.substr(0, p)) + QStringLiteral(";_");
+    return Q(m.substr(0, p)) + QStringLiteral(";_");
 }
 
 // The city of the municipality's parameters row (its street's).
@@ -117,7 +114,7 @@ std::shared_ptr<Zuv::Model::TImovel> TFCadImovel::Imovel() const {
 
 void TFCadImovel::CriarControles() {
     auto registrar = [this](QWidget* AControle, const std::string& ANome, int ATag) {
-        AControle->setObjectName(TextoCadImovel(ANome));
+        AControle->setObjectName(Q(ANome));
         SetTag(AControle, ATag);
         FControles[ANome] = AControle;
         AControle->installEventFilter(this);
@@ -125,7 +122,7 @@ void TFCadImovel::CriarControles() {
     };
     auto rotulo = [this](QWidget* APai, const std::string& ANome) {
         auto* l = new QLabel(APai);
-        l->setObjectName(TextoCadImovel(ANome));
+        l->setObjectName(Q(ANome));
         FRotulos[ANome] = l;
         return l;
     };
@@ -214,10 +211,11 @@ void TFCadImovel::CriarControles() {
 
     auto* dono = new QGroupBox(QStringLiteral("Proprietário ou Detentor"), localizacao);
     auto* donoForm = new QFormLayout(dono);
-    donoForm->addRow(QStringLiteral("Tipo:"), lista(dono, "ed_proprietario_tipo", 1));
-    auto* documento = new QLineEdit(dono);
-    registrar(documento, "ed_proprietario_cpf_cnpj", 0);
-    donoForm->addRow(rotulo(dono, "lb_proprietario_cpf_cnpj"), documento);
+    ed_proprietario_tipo = lista(dono, "ed_proprietario_tipo", 1);
+    donoForm->addRow(QStringLiteral("Tipo:"), ed_proprietario_tipo);
+    ed_proprietario_cpf_cnpj = new QLineEdit(dono);
+    registrar(ed_proprietario_cpf_cnpj, "ed_proprietario_cpf_cnpj", 0);
+    donoForm->addRow(rotulo(dono, "lb_proprietario_cpf_cnpj"), ed_proprietario_cpf_cnpj);
     donoForm->addRow(QStringLiteral("Nome:"), texto(dono, "ed_proprietario_nome", 100, 1));
     auto* nota = rotulo(dono, "lb_alterar_proprietario_itbi");
     nota->setText(QStringLiteral("A alteração do proprietário deste imóvel somente poderá ser feita através de um "
@@ -390,7 +388,7 @@ void TFCadImovel::RegistrarLookups() {
             }
             if (cidade) {
                 FIdCidadeCorresp = cidade->IdCidade();
-                Rotulo("lb_corresp_cidade")->setText(TextoCadImovel(cidade->Descricao() + " - " + cidade->Uf()));
+                Rotulo("lb_corresp_cidade")->setText(Q(cidade->Descricao() + " - " + cidade->Uf()));
             } else if (!AEncontrado && Rotulo(AOutroRotulo)->text().isEmpty()) {
                 FIdCidadeCorresp = -1;
                 Rotulo("lb_corresp_cidade")->clear();
@@ -446,7 +444,7 @@ void TFCadImovel::showEvent(QShowEvent* AEvent) {
             if (auto* c = qobject_cast<QComboBox*>(Controle(nome))) {
                 c->clear();
                 for (const auto& item : lista.Itens)
-                    c->addItem(TextoCadImovel(item.second), item.first);
+                    c->addItem(Q(item.second), item.first);
                 c->setCurrentIndex(-1);
             }
         FSincronizando = false;
@@ -455,7 +453,7 @@ void TFCadImovel::showEvent(QShowEvent* AEvent) {
     if (FRegras.Comando == 'I')
         Guarded([this] {
             Rotulo("lb_inscricao")->setText(
-                TextoCadImovel(Contador(Servico<Zuv::Model::IImovelService>()->getProxCodigoImovel())));
+                Q(Contador(Servico<Zuv::Model::IImovelService>()->getProxCodigoImovel())));
         });
 }
 
@@ -491,33 +489,33 @@ void TFCadImovel::ParaTela() {
             if (auto* m = qobject_cast<Platform::Widgets::TMaskEdit*>(w)) {
                 const QString digitos = m->Digits();
                 QString novos;
-                for (QChar ch : TextoCadImovel(it->second))
+                for (QChar ch : Q(it->second))
                     if (ch.isDigit())
                         novos += ch;
                 if (digitos != novos) {
                     if (m->IsDateMask())
-                        m->setText(TextoCadImovel(it->second));
+                        m->setText(Q(it->second));
                     else
                         m->SetDigits(novos);
                 }
             } else if (e->text().toStdString() != it->second) {
                 // A lookup editor's change runs its binding (the description label).
                 FSincronizando = false;
-                e->setText(TextoCadImovel(it->second));
+                e->setText(Q(it->second));
                 FSincronizando = true;
             }
         }
     }
-    auto* documento = static_cast<QLineEdit*>(Controle("ed_proprietario_cpf_cnpj"));
+    auto* documento = ed_proprietario_cpf_cnpj;
     const QString mascara = MascaraQt(FRegras.MascaraDocumento);
     if (documento->inputMask() != mascara) {
         const QString antes = FRegras.Campos["ed_proprietario_cpf_cnpj"].empty()
                                   ? QString()
-                                  : TextoCadImovel(FRegras.Campos["ed_proprietario_cpf_cnpj"]);
+                                  : Q(FRegras.Campos["ed_proprietario_cpf_cnpj"]);
         documento->setInputMask(mascara);
         documento->setText(antes);
     }
-    Rotulo("lb_proprietario_cpf_cnpj")->setText(TextoCadImovel(FRegras.RotuloDocumento));
+    Rotulo("lb_proprietario_cpf_cnpj")->setText(Q(FRegras.RotuloDocumento));
     Rotulo("lb_alterar_proprietario_itbi")->setVisible(FRegras.NotaItbiVisivel);
     for (const auto& nome : ObrigatoriosDinamicos())
         if (QWidget* w = Controle(nome))
@@ -580,10 +578,10 @@ bool TFCadImovel::eventFilter(QObject* AWatched, QEvent* AEvent) {
     if (entrando) {
         if (nome == "cb_ft_pat" || nome == "cb_ft_ise_iptu" || nome == "cb_ft_ise_tsu")
             depois([this, nome] { FRegras.Entrar(nome); });
-        else if (nome == "ed_proprietario_tipo" && static_cast<QComboBox*>(AWatched)->currentIndex() < 0)
+        else if (nome == "ed_proprietario_tipo" && ed_proprietario_tipo->currentIndex() < 0)
             depois([this] { FRegras.Escolher("ed_proprietario_tipo", 0); });
-        else if (nome == "ed_proprietario_cpf_cnpj" && static_cast<QComboBox*>(Controle("ed_proprietario_tipo"))->currentIndex() < 0)
-            depois([this] { setarFoco(Controle("ed_proprietario_tipo")); });
+        else if (nome == "ed_proprietario_cpf_cnpj" && ed_proprietario_tipo->currentIndex() < 0)
+            depois([this] { setarFoco(ed_proprietario_tipo); });
         else if (nome == "ed_proprietario_nome")
             depois([this] {
                 if (auto imovel = Imovel())
@@ -612,9 +610,9 @@ void TFCadImovel::PreencherCampos() {
         return;
     FRegras.PreencherCampos(*imovel);
     ParaTela();
-    Rotulo("lb_inscricao")->setText(TextoCadImovel(FRegras.Campos["lb_inscricao"]));
-    Rotulo("lb_id")->setText(TextoCadImovel(FRegras.Campos["lb_id"]));
-    Rotulo("lb_usuario")->setText(TextoCadImovel(FRegras.Campos["lb_usuario"]));
+    Rotulo("lb_inscricao")->setText(Q(FRegras.Campos["lb_inscricao"]));
+    Rotulo("lb_id")->setText(Q(FRegras.Campos["lb_id"]));
+    Rotulo("lb_usuario")->setText(Q(FRegras.Campos["lb_usuario"]));
 }
 
 void TFCadImovel::AposBotao() {

@@ -72,6 +72,9 @@ private:
     QTabWidget* FDetalhes = nullptr;
     QWidget *FPaginaIsencao = nullptr, *FPaginaAforamento = nullptr, *FPaginaEdificacao = nullptr;
     QPushButton* bt_extrato_iptu = nullptr;
+    // The owner's kind and document, which the form's own rules reach one by one.
+    QComboBox* ed_proprietario_tipo = nullptr;
+    QLineEdit* ed_proprietario_cpf_cnpj = nullptr;
     int FIdCidadeCorresp = -1;
     bool FSincronizando = false, FListasCarregadas = false;
 };

@@ -16,17 +16,20 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <tuple>
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Text.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.ColumnWidths.h"
 #include "Platform.Widgets.Controls.h"
 #include "UFCadContribuintes.h"
+#include "UFCadContribuintes.Detalhes.Presenter.h"
 #include "UFCadRegistro.h"
 #include "UFCadRegistro.Presenter.h"
 #include "app/UFuncoes.h"
 #include "Vantrel.UI.ButtonEdit.Manager.h"
 #include "Vantrel.UI.Campos.h"
+#include "Vantrel.UI.Texto.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Registers.Contribuinte.Detalhes.h"
 
@@ -43,8 +46,6 @@ using Zuv::Registers::TRepresentantesContribuinte;
 using Zuv::Registers::TSituacoesCadastrais;
 
 namespace {
-
-QString QDetalhe(const std::string& A) { return QString::fromStdString(A); }
 
 constexpr const char* MascaraCpfDetalhe = "999.999.999-99;_";
 constexpr const char* MascaraCnpjDetalhe = "99.999.999/9999-99;_";
@@ -88,18 +89,15 @@ RPaginaDetalhe NovaPaginaDetalhe(QWidget* APagina, const QStringList& AColunas, 
     return p;
 }
 
-QPushButton* BotaoDetalhe(RPaginaDetalhe& APagina, std::map<std::string, QWidget*>& ADetalhes, const char* ANome,
-                         const char* ATexto) {
+QPushButton* BotaoDetalhe(RPaginaDetalhe& APagina, const char* ANome, const char* ATexto) {
     auto* b = new QPushButton(QString::fromUtf8(ATexto), APagina.Botoes);
     b->setObjectName(QString::fromLatin1(ANome));
     APagina.Botoes->layout()->addWidget(b);
-    ADetalhes[ANome] = b;
     return b;
 }
 
 // A lookup edit with its description label beside it ("ed_x" and "lb_x").
-std::pair<TButtonEdit*, QLabel*> LookupDetalhe(RPaginaDetalhe& APagina, std::map<std::string, QWidget*>& ADetalhes,
-                                               const char* ANome, const char* ARotulo) {
+std::pair<TButtonEdit*, QLabel*> LookupDetalhe(RPaginaDetalhe& APagina, const char* ANome, const char* ARotulo) {
     auto* caixa = new QWidget(APagina.Edicao);
     auto* h = new QHBoxLayout(caixa);
     h->setContentsMargins(0, 0, 0, 0);
@@ -107,31 +105,28 @@ std::pair<TButtonEdit*, QLabel*> LookupDetalhe(RPaginaDetalhe& APagina, std::map
     edit->setObjectName(QString::fromLatin1(ANome));
     auto* rotulo = new QLabel(caixa);
     const std::string nomeRotulo = "lb_" + std::string(ANome).substr(3);
-    rotulo->setObjectName(QDetalhe(nomeRotulo));
+    rotulo->setObjectName(Q(nomeRotulo));
     h->addWidget(edit);
     h->addWidget(rotulo, 1);
     APagina.Campos->addRow(QString::fromUtf8(ARotulo), caixa);
-    ADetalhes[ANome] = edit;
-    ADetalhes[nomeRotulo] = rotulo;
     return {edit, rotulo};
 }
 
-// The button panel shows when visible; the edit panel and the buttons that end an entry while one is typed,
-// "Incluir" while none is.
-void PaineisDetalhe(QWidget* ABotoes, QWidget* AEdicao, QWidget* ANovo, std::initializer_list<QWidget*> AFinais,
-                    bool AVisivel, bool AEditando) {
-    ABotoes->setVisible(AVisivel);
-    AEdicao->setVisible(AVisivel && AEditando);
-    ANovo->setEnabled(AVisivel && !AEditando);
-    for (QWidget* b : AFinais)
-        b->setEnabled(AVisivel && AEditando);
+// A detail page's panels and buttons as its presenter leaves them.
+void PaineisDetalhe(QWidget* ABotoes, QWidget* AEdicao, const RPaineisDetalhe& APaineis, QPushButton* ANovo,
+                    std::initializer_list<QPushButton*> AFinais) {
+    ABotoes->setVisible(APaineis.Botoes);
+    AEdicao->setVisible(APaineis.Edicao);
+    ANovo->setEnabled(APaineis.Novo);
+    for (QPushButton* b : AFinais)
+        b->setEnabled(APaineis.Finais);
 }
 
 void LinhaDetalhe(QTableWidget* AGrade, const std::vector<std::string>& ATextos, int AId) {
     const int r = AGrade->rowCount();
     AGrade->insertRow(r);
     for (int i = 0; i < static_cast<int>(ATextos.size()); ++i)
-        AGrade->setItem(r, i, new QTableWidgetItem(QDetalhe(ATextos[static_cast<std::size_t>(i)])));
+        AGrade->setItem(r, i, new QTableWidgetItem(Q(ATextos[static_cast<std::size_t>(i)])));
     AGrade->item(r, 0)->setData(IdDaLinha, AId);
 }
 
@@ -141,20 +136,24 @@ int IdDaLinhaAtual(const QTableWidget* AGrade) {
 }
 
 // The code typed in a lookup edit; "" when it holds only its mask's literals.
-std::string CodigoDoLookup(const QWidget* AEdit) {
-    const auto* e = static_cast<const TButtonEdit*>(AEdit);
-    return e->IsEmptyText() ? std::string() : e->text().toStdString();
+std::string CodigoDoLookup(const TButtonEdit* AEdit) {
+    return AEdit->IsEmptyText() ? std::string() : AEdit->text().toStdString();
 }
 
 } // namespace
 
 QWidget* TFCadContribuintes::Detalhe(const std::string& ANome) const {
-    const auto it = FDetalhes.find(ANome);
-    return it == FDetalhes.end() ? nullptr : it->second;
+    if (ANome.empty())
+        return nullptr;
+    // Each detail page is its grid's parent; the page's controls carry their names.
+    for (const QTableWidget* g : {FGradeSituacao, FGradeCnae, FGradeRepresentante})
+        if (auto* w = g ? g->parentWidget()->findChild<QWidget*>(Q(ANome)) : nullptr)
+            return w;
+    return nullptr;
 }
 
 bool TFCadContribuintes::DetalheEmEdicao() const {
-    return FInserindoSituacao || FInserindoRepresentante || FAcaoCnae != 'B';
+    return FDetalheSituacao.EmEdicao() || FDetalheRepresentante.EmEdicao() || FDetalheCnae.EmEdicao();
 }
 
 TProcButtonEditOnChange TFCadContribuintes::ManterPaginaDetalhe() {
@@ -170,39 +169,43 @@ void TFCadContribuintes::CriarPaginaSituacao() {
                                {QStringLiteral("DATA"), QStringLiteral("CÓDIGO"), QStringLiteral("SITUAÇÃO CADASTRAL"),
                                 QStringLiteral("MOTIVO"), QStringLiteral("OBSERVAÇÃO")},
                                FGradeSituacao, FBotoesSituacao, FEdicaoSituacao);
-    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, FDetalhes, ANome, ATexto); };
+    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, ANome, ATexto); };
     auto lookup = [&](const char* ANome, const char* ARotulo) {
-        auto par = LookupDetalhe(p, FDetalhes, ANome, ARotulo);
+        auto par = LookupDetalhe(p, ANome, ARotulo);
         par.first->setMaxLength(2);
         par.first->setValidator(
             new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), par.first));
         return par;
     };
-    auto [situacao, lbSituacao] = lookup("ed_situacao_cadastral", "Situação:");
-    auto [motivo, lbMotivo] = lookup("ed_motivo_situacao_cadastral", "Motivo:");
-    auto* observacao = NovoCampoMaiusculo(p.Edicao, QStringLiteral("ed_situacao_cadastral_observacao"), 255);
-    observacao->setMaxLength(255);
-    p.Campos->addRow(QStringLiteral("Observação:"), observacao);
-    FDetalhes["ed_situacao_cadastral_observacao"] = observacao;
-    connect(botao("btSituacaoCadastralNova", "Incluir"), &QPushButton::clicked, this,
+    QLabel *lbSituacao, *lbMotivo;
+    std::tie(ed_situacao_cadastral, lbSituacao) = lookup("ed_situacao_cadastral", "Situação:");
+    std::tie(ed_motivo_situacao_cadastral, lbMotivo) = lookup("ed_motivo_situacao_cadastral", "Motivo:");
+    ed_situacao_cadastral_observacao =
+        NovoCampoMaiusculo(p.Edicao, QStringLiteral("ed_situacao_cadastral_observacao"), 255);
+    ed_situacao_cadastral_observacao->setMaxLength(255);
+    p.Campos->addRow(QStringLiteral("Observação:"), ed_situacao_cadastral_observacao);
+    btSituacaoCadastralNova = botao("btSituacaoCadastralNova", "Incluir");
+    btSituacaoCadastralCancelar = botao("btSituacaoCadastralCancelar", "Cancelar");
+    btSituacaoCadastralSalvar = botao("btSituacaoCadastralSalvar", "Salvar");
+    connect(btSituacaoCadastralNova, &QPushButton::clicked, this,
             [this] { Guarded([this] { ControlarSituacaoCadastral(true, true); }); });
-    connect(botao("btSituacaoCadastralCancelar", "Cancelar"), &QPushButton::clicked, this,
+    connect(btSituacaoCadastralCancelar, &QPushButton::clicked, this,
             [this] { Guarded([this] { ControlarSituacaoCadastral(true, false); }); });
-    connect(botao("btSituacaoCadastralSalvar", "Salvar"), &QPushButton::clicked, this,
+    connect(btSituacaoCadastralSalvar, &QPushButton::clicked, this,
             [this] { Guarded([this] { btSituacaoCadastralSalvarClick(); }); });
 
     const TModo busca{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid};
     // The binder would make the typed situation the taxpayer's status: the status it had comes back, since
     // only a history entry changes it. Either lookup keeps the page while an entry is typed.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TSituacaoCadastral, TFCadTISituacaoCadastral>(
-        situacao, lbSituacao, "", "Descricao", "Escolha a Situação Cadastral", "Situação cadastral não encontrada!",
+        ed_situacao_cadastral, lbSituacao, "", "Descricao", "Escolha a Situação Cadastral", "Situação cadastral não encontrada!",
         busca, false, "", [this](const TObjectRef&, bool) {
             if (const auto contribuinte = ObjetoAs<Zuv::Model::TContribuinte>())
                 contribuinte->SetStatus(contribuinte == FDonoStatus.lock() ? FStatusMantido : nullptr);
             ManterPaginaDetalhe()({}, false);
         });
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TMotivoSituacaoCadastral, TFCadTIMotivoSituacaoCadastral>(
-        motivo, lbMotivo, "", "Descricao", "Escolha o motivo da situação cadastral",
+        ed_motivo_situacao_cadastral, lbMotivo, "", "Descricao", "Escolha o motivo da situação cadastral",
         "Motivo da situação cadastral não encontrado!", busca, false, "", ManterPaginaDetalhe());
 }
 
@@ -210,31 +213,33 @@ void TFCadContribuintes::CriarPaginaCnaes() {
     auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("CNAEs")),
                                {QStringLiteral("PRINCIPAL"), QStringLiteral("CNAE"), QStringLiteral("DENOMINAÇÃO")},
                                FGradeCnae, FBotoesCnae, FEdicaoCnae);
-    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, FDetalhes, ANome, ATexto); };
-    auto [cnae, lbCnae] = LookupDetalhe(p, FDetalhes, "ed_cnae", "CNAE:");
-    cnae->setInputMask(QDetalhe(TCadRegistroPresenter::MascaraEntrada("9999\\-9\\/99;1;_")));
-    auto* principal = new QCheckBox(QStringLiteral("CNAE Principal"), p.Edicao);
-    principal->setObjectName(QStringLiteral("ck_cnae_principal"));
-    p.Campos->addRow(QString(), principal);
-    FDetalhes["ck_cnae_principal"] = principal;
-    connect(botao("btCnaeNovo", "Incluir"), &QPushButton::clicked, this,
-            [this] { Guarded([this] { ControlarCnae(true, 'I'); }); });
-    connect(botao("btCnaeEditar", "Editar"), &QPushButton::clicked, this,
-            [this] { Guarded([this] { ControlarCnae(true, 'E'); }); });
-    connect(botao("btCnaeSalvar", "Salvar CNAE"), &QPushButton::clicked, this,
-            [this] { Guarded([this] { btCnaeSalvarClick(); }); });
-    connect(botao("btCnaeExcluir", "Excluir"), &QPushButton::clicked, this,
-            [this] { Guarded([this] { btCnaeExcluirClick(); }); });
-    connect(botao("btCnaeCancelar", "Cancelar"), &QPushButton::clicked, this,
-            [this] { Guarded([this] { ControlarCnae(true, 'B'); }); });
-    connect(principal, &QCheckBox::clicked, this, [this] { Guarded([this] { ck_cnae_principalClick(); }); });
+    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, ANome, ATexto); };
+    std::tie(ed_cnae, lb_cnae) = LookupDetalhe(p, "ed_cnae", "CNAE:");
+    ed_cnae->setInputMask(Q(TCadRegistroPresenter::MascaraEntrada("9999\\-9\\/99;1;_")));
+    ck_cnae_principal = new QCheckBox(QStringLiteral("CNAE Principal"), p.Edicao);
+    ck_cnae_principal->setObjectName(QStringLiteral("ck_cnae_principal"));
+    p.Campos->addRow(QString(), ck_cnae_principal);
+    btCnaeNovo = botao("btCnaeNovo", "Incluir");
+    btCnaeEditar = botao("btCnaeEditar", "Editar");
+    btCnaeSalvar = botao("btCnaeSalvar", "Salvar CNAE");
+    btCnaeExcluir = botao("btCnaeExcluir", "Excluir");
+    btCnaeCancelar = botao("btCnaeCancelar", "Cancelar");
+    connect(btCnaeNovo, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ControlarCnae(true, TModoDetalhe::Incluir); }); });
+    connect(btCnaeEditar, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ControlarCnae(true, TModoDetalhe::Editar); }); });
+    connect(btCnaeSalvar, &QPushButton::clicked, this, [this] { Guarded([this] { btCnaeSalvarClick(); }); });
+    connect(btCnaeExcluir, &QPushButton::clicked, this, [this] { Guarded([this] { btCnaeExcluirClick(); }); });
+    connect(btCnaeCancelar, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ControlarCnae(true, TModoDetalhe::Navegar); }); });
+    connect(ck_cnae_principal, &QCheckBox::clicked, this, [this] { Guarded([this] { ck_cnae_principalClick(); }); });
     connect(FGradeCnae, &QTableWidget::cellDoubleClicked, this, [this] {
-        if (Detalhe("btCnaeEditar")->isEnabled())
-            Guarded([this] { ControlarCnae(true, 'E'); });
+        if (btCnaeEditar->isEnabled())
+            Guarded([this] { ControlarCnae(true, TModoDetalhe::Editar); });
     });
     connect(FGradeCnae, &QTableWidget::currentCellChanged, this, [this] { AtualizarBotoesCnae(); });
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TCnae, TFCadTICNAE>(
-        cnae, lbCnae, "Subclasse", "Denominacao", "Escolha o CNAE", "CNAE não encontrado!",
+        ed_cnae, lb_cnae, "Subclasse", "Denominacao", "Escolha o CNAE", "CNAE não encontrado!",
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false, "",
         ManterPaginaDetalhe());
 }
@@ -243,42 +248,43 @@ void TFCadContribuintes::CriarPaginaRepresentantes() {
     auto p = NovaPaginaDetalhe(AddPage(QStringLiteral("Representantes")),
                                {QStringLiteral("TIPO"), QStringLiteral("CPF/CNPJ"), QStringLiteral("NOME/RAZÃO SOCIAL")},
                                FGradeRepresentante, FBotoesRepresentante, FEdicaoRepresentante);
-    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, FDetalhes, ANome, ATexto); };
+    auto botao = [&](const char* ANome, const char* ATexto) { return BotaoDetalhe(p, ANome, ATexto); };
     auto lista = [&](const char* ANome, const char* ARotulo, const QStringList& AItens) {
         auto* combo = new QComboBox(p.Edicao);
         combo->setObjectName(QString::fromLatin1(ANome));
         combo->addItems(AItens);
         combo->setCurrentIndex(-1);
         p.Campos->addRow(QString::fromUtf8(ARotulo), combo);
-        FDetalhes[ANome] = combo;
         return combo;
     };
-    lista("ed_representante_tipo", "Tipo de Representante:",
-          {QStringLiteral("S - Sócio"), QStringLiteral("R - Representante Legal")});
-    auto* pessoa = lista("ed_representante_tipo_pessoa", "Pessoa:",
-                         {QStringLiteral("F - Física"), QStringLiteral("J - Jurídica")});
-    auto* numero = new TMaskEdit(TMaskKind::mkCPF, p.Edicao);
-    numero->setObjectName(QStringLiteral("ed_representante_cpf_cnpj"));
-    numero->setInputMask(QString::fromLatin1(MascaraCpfDetalhe));
-    auto* lbNumero = new QLabel(QStringLiteral("CPF.:"), p.Edicao);
-    lbNumero->setObjectName(QStringLiteral("lb_representante_cpf_cnpj"));
-    p.Campos->addRow(lbNumero, numero);
-    auto* nome = NovoCampoMaiusculo(p.Edicao, QStringLiteral("ed_representante_nome_razao_social"), 200);
-    nome->setMaxLength(200);
-    p.Campos->addRow(QStringLiteral("Razão Social.........:"), nome);
-    FDetalhes["ed_representante_cpf_cnpj"] = numero;
-    FDetalhes["lb_representante_cpf_cnpj"] = lbNumero;
-    FDetalhes["ed_representante_nome_razao_social"] = nome;
-    numero->installEventFilter(this);
-    connect(pessoa, &QComboBox::currentIndexChanged, this,
+    ed_representante_tipo = lista("ed_representante_tipo", "Tipo de Representante:",
+                                  {QStringLiteral("S - Sócio"), QStringLiteral("R - Representante Legal")});
+    ed_representante_tipo_pessoa = lista("ed_representante_tipo_pessoa", "Pessoa:",
+                                         {QStringLiteral("F - Física"), QStringLiteral("J - Jurídica")});
+    ed_representante_cpf_cnpj = new TMaskEdit(TMaskKind::mkCPF, p.Edicao);
+    ed_representante_cpf_cnpj->setObjectName(QStringLiteral("ed_representante_cpf_cnpj"));
+    ed_representante_cpf_cnpj->setInputMask(QString::fromLatin1(MascaraCpfDetalhe));
+    lb_representante_cpf_cnpj = new QLabel(QStringLiteral("CPF.:"), p.Edicao);
+    lb_representante_cpf_cnpj->setObjectName(QStringLiteral("lb_representante_cpf_cnpj"));
+    p.Campos->addRow(lb_representante_cpf_cnpj, ed_representante_cpf_cnpj);
+    ed_representante_nome_razao_social =
+        NovoCampoMaiusculo(p.Edicao, QStringLiteral("ed_representante_nome_razao_social"), 200);
+    ed_representante_nome_razao_social->setMaxLength(200);
+    p.Campos->addRow(QStringLiteral("Razão Social.........:"), ed_representante_nome_razao_social);
+    ed_representante_cpf_cnpj->installEventFilter(this);
+    connect(ed_representante_tipo_pessoa, &QComboBox::currentIndexChanged, this,
             [this] { Guarded([this] { ed_representante_tipo_pessoaChange(); }); });
-    connect(botao("btRepresentanteNovo", "Incluir"), &QPushButton::clicked, this,
+    btRepresentanteNovo = botao("btRepresentanteNovo", "Incluir");
+    btRepresentanteSalvar = botao("btRepresentanteSalvar", "Adicionar");
+    btRepresentanteExcluir = botao("btRepresentanteExcluir", "Excluir");
+    btRepresentanteCancelar = botao("btRepresentanteCancelar", "Cancelar");
+    connect(btRepresentanteNovo, &QPushButton::clicked, this,
             [this] { Guarded([this] { ControlarRepresentante(true, true); }); });
-    connect(botao("btRepresentanteSalvar", "Adicionar"), &QPushButton::clicked, this,
+    connect(btRepresentanteSalvar, &QPushButton::clicked, this,
             [this] { Guarded([this] { btRepresentanteSalvarClick(); }); });
-    connect(botao("btRepresentanteExcluir", "Excluir"), &QPushButton::clicked, this,
+    connect(btRepresentanteExcluir, &QPushButton::clicked, this,
             [this] { Guarded([this] { btRepresentanteExcluirClick(); }); });
-    connect(botao("btRepresentanteCancelar", "Cancelar"), &QPushButton::clicked, this,
+    connect(btRepresentanteCancelar, &QPushButton::clicked, this,
             [this] { Guarded([this] { ControlarRepresentante(true, false); }); });
 }
 
@@ -339,25 +345,24 @@ void TFCadContribuintes::PreencherGrades() {
 }
 
 void TFCadContribuintes::ControlarSituacaoCadastral(bool AVisivel, bool AInserindo) {
-    FInserindoSituacao = AVisivel && AInserindo;
+    const auto modo = FDetalheSituacao.Controlar(AVisivel, AInserindo ? TModoDetalhe::Incluir : TModoDetalhe::Navegar, {});
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    PaineisDetalhe(FBotoesSituacao, FEdicaoSituacao, Detalhe("btSituacaoCadastralNova"),
-                   {Detalhe("btSituacaoCadastralCancelar"), Detalhe("btSituacaoCadastralSalvar")}, AVisivel, AInserindo);
-    if (AVisivel && AInserindo) {
-        for (const char* campo :
-             {"ed_situacao_cadastral", "ed_motivo_situacao_cadastral", "ed_situacao_cadastral_observacao"}) {
-            Detalhe(campo)->setEnabled(true);
-            static_cast<QLineEdit*>(Detalhe(campo))->clear();
+    PaineisDetalhe(FBotoesSituacao, FEdicaoSituacao, FDetalheSituacao.Paineis(), btSituacaoCadastralNova,
+                   {btSituacaoCadastralCancelar, btSituacaoCadastralSalvar});
+    if (modo == TModoDetalhe::Incluir) {
+        for (QLineEdit* campo : std::initializer_list<QLineEdit*>{ed_situacao_cadastral, ed_motivo_situacao_cadastral,
+                                                                  ed_situacao_cadastral_observacao}) {
+            campo->setEnabled(true);
+            campo->clear();
         }
-        setarFoco(Detalhe("ed_situacao_cadastral"));
+        setarFoco(ed_situacao_cadastral);
     }
 }
 
 void TFCadContribuintes::btSituacaoCadastralSalvarClick() {
-    const std::string situacao = CodigoDoLookup(Detalhe("ed_situacao_cadastral"));
-    const std::string motivo = CodigoDoLookup(Detalhe("ed_motivo_situacao_cadastral"));
-    const std::string observacao =
-        static_cast<QLineEdit*>(Detalhe("ed_situacao_cadastral_observacao"))->text().toStdString();
+    const std::string situacao = CodigoDoLookup(ed_situacao_cadastral);
+    const std::string motivo = CodigoDoLookup(ed_motivo_situacao_cadastral);
+    const std::string observacao = ed_situacao_cadastral_observacao->text().toStdString();
     auto recusa = TSituacoesCadastrais::Recusa(situacao, motivo, observacao);
     std::shared_ptr<Zuv::Model::TSituacaoCadastral> s;
     std::shared_ptr<Zuv::Model::TMotivoSituacaoCadastral> m;
@@ -388,67 +393,58 @@ void TFCadContribuintes::btSituacaoCadastralSalvarClick() {
 }
 
 void TFCadContribuintes::AtualizarBotoesCnae() {
-    if (auto* editar = Detalhe("btCnaeEditar"))
-        editar->setEnabled(Detalhe("btCnaeNovo")->isEnabled() && FGradeCnae->currentRow() >= 0);
+    if (btCnaeEditar)
+        btCnaeEditar->setEnabled(btCnaeNovo->isEnabled() && FGradeCnae->currentRow() >= 0);
 }
 
-void TFCadContribuintes::ControlarCnae(bool AVisivel, char AAcao) {
-    if (!FCnaes || (AAcao == 'E' && FGradeCnae->currentRow() < 0))
-        AAcao = 'B';
-    const bool editando = AAcao == 'E' || AAcao == 'I';
-    FAcaoCnae = AVisivel ? AAcao : 'B';
+void TFCadContribuintes::ControlarCnae(bool AVisivel, TModoDetalhe AModo) {
+    const auto modo = FDetalheCnae.Controlar(
+        AVisivel, AModo, {FCnaes != nullptr, FGradeCnae->rowCount(), FGradeCnae->currentRow() >= 0});
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    PaineisDetalhe(FBotoesCnae, FEdicaoCnae, Detalhe("btCnaeNovo"), {Detalhe("btCnaeCancelar"), Detalhe("btCnaeSalvar")},
-                   AVisivel, editando);
+    PaineisDetalhe(FBotoesCnae, FEdicaoCnae, FDetalheCnae.Paineis(), btCnaeNovo, {btCnaeCancelar, btCnaeSalvar});
     AtualizarBotoesCnae();
-    Detalhe("btCnaeExcluir")->setEnabled(AVisivel && !editando && FGradeCnae->rowCount() > 0);
-    FEditandoCnae = false;
-    if (!AVisivel || !editando)
+    btCnaeExcluir->setEnabled(FDetalheCnae.Paineis().Excluir);
+    if (modo == TModoDetalhe::Navegar)
         return;
-    auto* cnae = static_cast<QLineEdit*>(Detalhe("ed_cnae"));
-    auto* principal = static_cast<QCheckBox*>(Detalhe("ck_cnae_principal"));
-    cnae->setEnabled(true);
-    principal->setEnabled(true);
-    if (AAcao == 'I') {
+    ed_cnae->setEnabled(true);
+    ck_cnae_principal->setEnabled(true);
+    if (modo == TModoDetalhe::Incluir) {
         FIdCnae = FCnaes->ProximoIdTemporario();
-        cnae->clear();
-        principal->setChecked(!FCnaes->ExistePrincipal());
+        ed_cnae->clear();
+        ck_cnae_principal->setChecked(!FCnaes->ExistePrincipal());
     } else {
-        FEditandoCnae = true;
         FIdCnae = IdDaLinhaAtual(FGradeCnae);
         const int r = FGradeCnae->currentRow();
-        cnae->setText(FGradeCnae->item(r, 1)->text());
-        principal->setChecked(FGradeCnae->item(r, 0)->text() == QStringLiteral("PRINCIPAL"));
+        ed_cnae->setText(FGradeCnae->item(r, 1)->text());
+        ck_cnae_principal->setChecked(FGradeCnae->item(r, 0)->text() == QStringLiteral("PRINCIPAL"));
     }
-    setarFoco(cnae);
+    setarFoco(ed_cnae);
 }
 
 void TFCadContribuintes::ck_cnae_principalClick() {
     // A taxpayer without a main activity gets this one as its main one.
     if (FCnaes && !FCnaes->ExistePrincipal())
-        static_cast<QCheckBox*>(Detalhe("ck_cnae_principal"))->setChecked(true);
+        ck_cnae_principal->setChecked(true);
 }
 
 void TFCadContribuintes::btCnaeSalvarClick() {
     if (!FCnaes)
         return;
-    const auto* rotulo = static_cast<QLabel*>(Detalhe("lb_cnae"));
-    if (rotulo->text().isEmpty()) {
+    if (lb_cnae->text().isEmpty()) {
         TDialogUtils::ShowMessage(TCnaesContribuinte::MensagemCnae, TMsgDlgType::mtInformation);
-        setarFoco(Detalhe("ed_cnae"));
+        setarFoco(ed_cnae);
         return;
     }
-    const auto recusa = FCnaes->Salvar(FEditandoCnae ? FIdCnae : 0,
-                                       static_cast<QLineEdit*>(Detalhe("ed_cnae"))->text().toStdString(),
-                                       static_cast<QCheckBox*>(Detalhe("ck_cnae_principal"))->isChecked(),
-                                       rotulo->text().toStdString());
+    const auto recusa = FCnaes->Salvar(FDetalheCnae.Modo() == TModoDetalhe::Editar ? FIdCnae : 0,
+                                       ed_cnae->text().toStdString(), ck_cnae_principal->isChecked(),
+                                       lb_cnae->text().toStdString());
     if (recusa) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);
         setarFoco(Detalhe(recusa->Campo));
         return;
     }
     PreencherGrades();
-    ControlarCnae(true, 'B');
+    ControlarCnae(true, TModoDetalhe::Navegar);
 }
 
 void TFCadContribuintes::btCnaeExcluirClick() {
@@ -457,33 +453,34 @@ void TFCadContribuintes::btCnaeExcluirClick() {
         return;
     FCnaes->Excluir(IdDaLinhaAtual(FGradeCnae));
     PreencherGrades();
-    ControlarCnae(true, 'B');
+    ControlarCnae(true, TModoDetalhe::Navegar);
 }
 
 void TFCadContribuintes::ControlarRepresentante(bool AVisivel, bool AInserindo) {
-    FInserindoRepresentante = AVisivel && AInserindo;
+    const auto modo = FDetalheRepresentante.Controlar(
+        AVisivel, AInserindo ? TModoDetalhe::Incluir : TModoDetalhe::Navegar, {.Linhas = FGradeRepresentante->rowCount()});
     Presenter().PermitirMudarAba = !DetalheEmEdicao();
-    PaineisDetalhe(FBotoesRepresentante, FEdicaoRepresentante, Detalhe("btRepresentanteNovo"),
-                   {Detalhe("btRepresentanteCancelar"), Detalhe("btRepresentanteSalvar")}, AVisivel, AInserindo);
-    Detalhe("btRepresentanteExcluir")->setEnabled(AVisivel && !AInserindo && FGradeRepresentante->rowCount() > 0);
-    if (!AVisivel || !AInserindo)
+    PaineisDetalhe(FBotoesRepresentante, FEdicaoRepresentante, FDetalheRepresentante.Paineis(), btRepresentanteNovo,
+                   {btRepresentanteCancelar, btRepresentanteSalvar});
+    btRepresentanteExcluir->setEnabled(FDetalheRepresentante.Paineis().Excluir);
+    if (modo == TModoDetalhe::Navegar)
         return;
-    for (const char* campo : {"ed_representante_tipo", "ed_representante_tipo_pessoa", "ed_representante_cpf_cnpj",
-                              "ed_representante_nome_razao_social"}) {
-        QWidget* w = Detalhe(campo);
-        w->setEnabled(true);
-        if (auto* combo = qobject_cast<QComboBox*>(w))
-            combo->setCurrentIndex(-1);
-        else
-            static_cast<QLineEdit*>(w)->clear();
+    for (QComboBox* combo : {ed_representante_tipo, ed_representante_tipo_pessoa}) {
+        combo->setEnabled(true);
+        combo->setCurrentIndex(-1);
     }
-    setarFoco(Detalhe("ed_representante_tipo"));
+    for (QLineEdit* edit :
+         std::initializer_list<QLineEdit*>{ed_representante_cpf_cnpj, ed_representante_nome_razao_social}) {
+        edit->setEnabled(true);
+        edit->clear();
+    }
+    setarFoco(ed_representante_tipo);
 }
 
 void TFCadContribuintes::ed_representante_tipo_pessoaChange() {
-    const std::string pessoa = CodigoEscolhido(static_cast<QComboBox*>(Detalhe("ed_representante_tipo_pessoa")));
-    auto* numero = static_cast<QLineEdit*>(Detalhe("ed_representante_cpf_cnpj"));
-    auto* rotulo = static_cast<QLabel*>(Detalhe("lb_representante_cpf_cnpj"));
+    const std::string pessoa = CodigoEscolhido(ed_representante_tipo_pessoa);
+    auto* numero = ed_representante_cpf_cnpj;
+    auto* rotulo = lb_representante_cpf_cnpj;
     const QString antes = rotulo->text();
     if (pessoa == "F" || pessoa == "J") {
         rotulo->setText(pessoa == "F" ? QStringLiteral("CPF.:") : QStringLiteral("CNPJ:"));
@@ -497,12 +494,11 @@ void TFCadContribuintes::ed_representante_tipo_pessoaChange() {
 }
 
 bool TFCadContribuintes::RepresentanteNumeroAceito() {
-    auto* numero = static_cast<TMaskEdit*>(Detalhe("ed_representante_cpf_cnpj"));
+    auto* numero = ed_representante_cpf_cnpj;
     const std::string digitos = numero->Digits().toStdString();
     if (digitos.empty())
         return true;
-    const bool pessoa =
-        CodigoEscolhido(static_cast<QComboBox*>(Detalhe("ed_representante_tipo_pessoa"))) == "F";
+    const bool pessoa = CodigoEscolhido(ed_representante_tipo_pessoa) == "F";
     if (pessoa ? Zuv::App::TFuncoes::ValidaCPF(digitos) : Zuv::App::TValidacao::ValidaCNPJ(digitos))
         return true;
     TDialogUtils::ShowMessage(pessoa ? "CPF inválido!" : "CNPJ inválido!", TMsgDlgType::mtError);
@@ -523,25 +519,22 @@ bool SaiuParaOutroControle(const QEvent* AEvento) {
 } // namespace
 
 bool TFCadContribuintes::eventFilter(QObject* AObjeto, QEvent* AEvento) {
-    if (QWidget* documento = Controle("ed_cpf_cnpj"); documento && AObjeto == documento) {
-        auto* tipo = static_cast<QComboBox*>(Controle("ed_tipo"));
-        if (AEvento->type() == QEvent::FocusIn && tipo->currentIndex() < 0 && tipo->isEnabled())
-            tipo->setFocus(Qt::OtherFocusReason);
-        else if (SaiuParaOutroControle(AEvento) && documento->isEnabled() && Editando() &&
+    if (ed_cpf_cnpj && AObjeto == ed_cpf_cnpj) {
+        if (AEvento->type() == QEvent::FocusIn && ed_tipo->currentIndex() < 0 && ed_tipo->isEnabled())
+            ed_tipo->setFocus(Qt::OtherFocusReason);
+        else if (SaiuParaOutroControle(AEvento) && ed_cpf_cnpj->isEnabled() && Editando() &&
                  QApplication::focusWidget() != btCancelar())
             Guarded([this] { ValidarAntesDeSalvar(); });
     }
-    QWidget* numero = Detalhe("ed_representante_cpf_cnpj");
-    if (numero && AObjeto == numero) {
-        auto* pessoa = static_cast<QComboBox*>(Detalhe("ed_representante_tipo_pessoa"));
+    if (ed_representante_cpf_cnpj && AObjeto == ed_representante_cpf_cnpj) {
+        auto* pessoa = ed_representante_tipo_pessoa;
         if (AEvento->type() == QEvent::FocusIn && pessoa->currentIndex() < 0 && pessoa->isEnabled()) {
             // The number's mask comes from the person kind: that is chosen first.
             pessoa->setFocus(Qt::OtherFocusReason);
-        } else if (SaiuParaOutroControle(AEvento) && numero->isEnabled()) {
+        } else if (SaiuParaOutroControle(AEvento) && ed_representante_cpf_cnpj->isEnabled()) {
             // Cancelling needs no valid number, and "Adicionar" checks it itself.
             QWidget* destino = QApplication::focusWidget();
-            if (destino != btCancelar() && destino != Detalhe("btRepresentanteCancelar") &&
-                destino != Detalhe("btRepresentanteSalvar"))
+            if (destino != btCancelar() && destino != btRepresentanteCancelar && destino != btRepresentanteSalvar)
                 Guarded([this] { RepresentanteNumeroAceito(); });
         }
     }
@@ -549,11 +542,10 @@ bool TFCadContribuintes::eventFilter(QObject* AObjeto, QEvent* AEvento) {
 }
 
 void TFCadContribuintes::btRepresentanteSalvarClick() {
-    const std::string tipo = CodigoEscolhido(static_cast<QComboBox*>(Detalhe("ed_representante_tipo")));
-    const std::string pessoa = CodigoEscolhido(static_cast<QComboBox*>(Detalhe("ed_representante_tipo_pessoa")));
-    auto* numero = static_cast<TMaskEdit*>(Detalhe("ed_representante_cpf_cnpj"));
-    const std::string nome =
-        static_cast<QLineEdit*>(Detalhe("ed_representante_nome_razao_social"))->text().toStdString();
+    const std::string tipo = CodigoEscolhido(ed_representante_tipo);
+    const std::string pessoa = CodigoEscolhido(ed_representante_tipo_pessoa);
+    auto* numero = ed_representante_cpf_cnpj;
+    const std::string nome = ed_representante_nome_razao_social->text().toStdString();
     if (const auto recusa =
             TRepresentantesContribuinte::Recusa(tipo, pessoa, numero->Digits().toStdString(), nome)) {
         TDialogUtils::ShowMessage(recusa->Mensagem, TMsgDlgType::mtInformation);
@@ -582,7 +574,7 @@ void TFCadContribuintes::HabilitarCampos(bool AEnabled) {
         return;
     // Back in the browse state (saved or cancelled): no entry stays half typed and the pages change again.
     ControlarSituacaoCadastral(!FBotoesSituacao->isHidden(), false);
-    ControlarCnae(false, 'B');
+    ControlarCnae(false, TModoDetalhe::Navegar);
     ControlarRepresentante(false, false);
     TFVantrelUIBaseCadastro::HabilitarCampos(false);
 }

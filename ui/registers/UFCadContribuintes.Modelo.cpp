@@ -1,4 +1,5 @@
 #include "UFCadContribuintes.Modelo.h"
+#include <stdexcept>
 #include "Entidades.Zuv.h"
 #include "Platform.Rtl.Decimal.h"
 #include "Platform.Rtl.Text.h"
@@ -13,11 +14,6 @@ using Platform::Orm::Nullable;
 
 namespace {
 
-std::string CampoContribuinte(const TCamposContribuinte& ACampos, const std::string& ANome) {
-    const auto it = ACampos.find(ANome);
-    return it == ACampos.end() ? std::string() : it->second;
-}
-
 Nullable<std::string> TextoOuNulo(const std::string& ATexto) {
     return ATexto.empty() ? Nullable<std::string>() : Nullable<std::string>(ATexto);
 }
@@ -31,64 +27,151 @@ std::optional<int> NumeroDoTexto(const std::string& ATexto) {
 
 // The establishment quantities: the area with its two decimals, the counts as whole numbers.
 struct RQuantidade {
-    const char* Campo;
+    TCampoContribuinte Campo;
     void (TContribuinte::*Definir)(const Nullable<TDecimal>&);
     const Nullable<TDecimal>& (TContribuinte::*Ler)() const;
     int Decimais;
 };
 
 const std::vector<RQuantidade>& Quantidades() {
+    using C = TCampoContribuinte;
     static const std::vector<RQuantidade> q{
-        {"ed_tll_area_comercial", &TContribuinte::SetTllAreaComercial, &TContribuinte::TllAreaComercial, 2},
-        {"ed_tll_numero_empregados", &TContribuinte::SetTllNumeroEmpregados, &TContribuinte::TllNumeroEmpregados, 0},
-        {"ed_tll_hoteis_numero_quartos", &TContribuinte::SetTllHoteisNumeroQuartos,
+        {C::TllAreaComercial, &TContribuinte::SetTllAreaComercial, &TContribuinte::TllAreaComercial, 2},
+        {C::TllNumeroEmpregados, &TContribuinte::SetTllNumeroEmpregados, &TContribuinte::TllNumeroEmpregados, 0},
+        {C::TllHoteisNumeroQuartos, &TContribuinte::SetTllHoteisNumeroQuartos,
          &TContribuinte::TllHoteisNumeroQuartos, 0},
-        {"ed_tll_hospitais_numero_leitos", &TContribuinte::SetTllHospitaisNumeroLeitos,
+        {C::TllHospitaisNumeroLeitos, &TContribuinte::SetTllHospitaisNumeroLeitos,
          &TContribuinte::TllHospitaisNumeroLeitos, 0},
-        {"ed_tll_barbeiro_numero_cadeiras", &TContribuinte::SetTllBarbeiroNumeroCadeiras,
+        {C::TllBarbeiroNumeroCadeiras, &TContribuinte::SetTllBarbeiroNumeroCadeiras,
          &TContribuinte::TllBarbeiroNumeroCadeiras, 0},
-        {"ed_tll_cinema_teatro_numero_lugares", &TContribuinte::SetTllCinemaTeatroNumLugares,
+        {C::TllCinemaTeatroNumeroLugares, &TContribuinte::SetTllCinemaTeatroNumLugares,
          &TContribuinte::TllCinemaTeatroNumLugares, 0},
-        {"ed_tll_ensino_numero_salas", &TContribuinte::SetTllEnsinoNumeroSalas, &TContribuinte::TllEnsinoNumeroSalas, 0},
-        {"ed_tll_jogos_numero_mesas", &TContribuinte::SetTllJogosNumeroMesas, &TContribuinte::TllJogosNumeroMesas, 0},
-        {"ed_tll_jogos_numero_pistas", &TContribuinte::SetTllJogosNumeroPistas, &TContribuinte::TllJogosNumeroPistas, 0},
-        {"ed_tll_jogos_numero_aparelhos", &TContribuinte::SetTllJogosNumeroAparelhos,
+        {C::TllEnsinoNumeroSalas, &TContribuinte::SetTllEnsinoNumeroSalas, &TContribuinte::TllEnsinoNumeroSalas, 0},
+        {C::TllJogosNumeroMesas, &TContribuinte::SetTllJogosNumeroMesas, &TContribuinte::TllJogosNumeroMesas, 0},
+        {C::TllJogosNumeroPistas, &TContribuinte::SetTllJogosNumeroPistas, &TContribuinte::TllJogosNumeroPistas, 0},
+        {C::TllJogosNumeroAparelhos, &TContribuinte::SetTllJogosNumeroAparelhos,
          &TContribuinte::TllJogosNumeroAparelhos, 0}};
     return q;
 }
 
 // The texts stored as typed (empty stores no value where the column is nullable).
 struct RTextoContribuinte {
-    const char* Campo;
+    TCampoContribuinte Campo;
     void (TContribuinte::*Definir)(const Nullable<std::string>&);
     const Nullable<std::string>& (TContribuinte::*Ler)() const;
     bool VazioSemValor;
 };
 
 const std::vector<RTextoContribuinte>& TextosContribuinte() {
+    using C = TCampoContribuinte;
     static const std::vector<RTextoContribuinte> t{
-        {"ed_fantasia", &TContribuinte::SetNomeFantasia, &TContribuinte::NomeFantasia, true},
-        {"ed_inscricao_municipal", &TContribuinte::SetInscricaoMunicipal, &TContribuinte::InscricaoMunicipal, false},
-        {"ed_inscricao_estadual", &TContribuinte::SetInscricaoEstadual, &TContribuinte::InscricaoEstadual, false},
-        {"ed_outro_documento", &TContribuinte::SetOutroDocumento, &TContribuinte::OutroDocumento, false},
-        {"ed_simples", &TContribuinte::SetSimplesNacional, &TContribuinte::SimplesNacional, true},
-        {"ed_autonomo", &TContribuinte::SetAutonomoComTll, &TContribuinte::AutonomoComTll, true},
-        {"ed_complemento", &TContribuinte::SetEnderecoComplemento, &TContribuinte::EnderecoComplemento, false},
-        {"ed_pagamento_banco", &TContribuinte::SetPagamentoBanco, &TContribuinte::PagamentoBanco, false},
-        {"ed_pagamento_agencia", &TContribuinte::SetPagamentoAgencia, &TContribuinte::PagamentoAgencia, false},
-        {"ed_pagamento_conta", &TContribuinte::SetPagamentoConta, &TContribuinte::PagamentoConta, false},
-        {"ed_observacao", &TContribuinte::SetObservacao, &TContribuinte::Observacao, false}};
+        {C::Fantasia, &TContribuinte::SetNomeFantasia, &TContribuinte::NomeFantasia, true},
+        {C::InscricaoMunicipal, &TContribuinte::SetInscricaoMunicipal, &TContribuinte::InscricaoMunicipal, false},
+        {C::InscricaoEstadual, &TContribuinte::SetInscricaoEstadual, &TContribuinte::InscricaoEstadual, false},
+        {C::OutroDocumento, &TContribuinte::SetOutroDocumento, &TContribuinte::OutroDocumento, false},
+        {C::Simples, &TContribuinte::SetSimplesNacional, &TContribuinte::SimplesNacional, true},
+        {C::Autonomo, &TContribuinte::SetAutonomoComTll, &TContribuinte::AutonomoComTll, true},
+        {C::Complemento, &TContribuinte::SetEnderecoComplemento, &TContribuinte::EnderecoComplemento, false},
+        {C::PagamentoBanco, &TContribuinte::SetPagamentoBanco, &TContribuinte::PagamentoBanco, false},
+        {C::PagamentoAgencia, &TContribuinte::SetPagamentoAgencia, &TContribuinte::PagamentoAgencia, false},
+        {C::PagamentoConta, &TContribuinte::SetPagamentoConta, &TContribuinte::PagamentoConta, false},
+        {C::Observacao, &TContribuinte::SetObservacao, &TContribuinte::Observacao, false}};
     return t;
 }
 
 } // namespace
 
+const std::vector<RCampoContribuinte>& CamposContribuinte() {
+    using C = TCampoContribuinte;
+    using K = TControleContribuinte;
+    static const std::vector<RCampoContribuinte> c{
+        {C::Codigo, "ed_codigo", K::Texto},
+        {C::Tipo, "ed_tipo", K::Lista},
+        {C::CpfCnpj, "ed_cpf_cnpj", K::Mascara},
+        {C::Nome, "ed_nome", K::Texto},
+        {C::Fantasia, "ed_fantasia", K::Texto},
+        {C::Servico, "ed_servico", K::Lookup},
+        {C::DataAbertura, "ed_data_abertura", K::Mascara},
+        {C::InscricaoMunicipal, "ed_inscricao_municipal", K::Texto},
+        {C::InscricaoEstadual, "ed_inscricao_estadual", K::Texto},
+        {C::Simples, "ed_simples", K::Lista},
+        {C::Autonomo, "ed_autonomo", K::Lista},
+        {C::InscricaoImobiliaria, "ed_inscricao_imobiliaria", K::Texto},
+        {C::OutroDocumento, "ed_outro_documento", K::Texto},
+        {C::PorteEmpresa, "ed_porte_empresa", K::Lookup},
+        {C::RegApTribSn, "ed_reg_ap_trib_sn", K::Lista},
+        {C::RegEspTrib, "ed_reg_esp_trib", K::Lista},
+        {C::Uf, "ed_uf", K::Lista},
+        {C::Cidade, "ed_cidade", K::Lookup},
+        {C::Logradouro, "ed_logradouro", K::Lookup},
+        {C::Numero, "ed_numero", K::Texto},
+        {C::Complemento, "ed_complemento", K::Texto},
+        {C::Bairro, "ed_bairro", K::Lookup},
+        {C::Cep, "ed_cep", K::Mascara},
+        {C::PagamentoBanco, "ed_pagamento_banco", K::Texto},
+        {C::PagamentoAgencia, "ed_pagamento_agencia", K::Texto},
+        {C::PagamentoConta, "ed_pagamento_conta", K::Texto},
+        {C::TllAreaComercial, "ed_tll_area_comercial", K::Texto},
+        {C::TllNumeroEmpregados, "ed_tll_numero_empregados", K::Texto},
+        {C::TllHoteisNumeroQuartos, "ed_tll_hoteis_numero_quartos", K::Texto},
+        {C::TllHospitaisNumeroLeitos, "ed_tll_hospitais_numero_leitos", K::Texto},
+        {C::TllBarbeiroNumeroCadeiras, "ed_tll_barbeiro_numero_cadeiras", K::Texto},
+        {C::TllCinemaTeatroNumeroLugares, "ed_tll_cinema_teatro_numero_lugares", K::Texto},
+        {C::TllEnsinoNumeroSalas, "ed_tll_ensino_numero_salas", K::Texto},
+        {C::TllJogosNumeroMesas, "ed_tll_jogos_numero_mesas", K::Texto},
+        {C::TllJogosNumeroPistas, "ed_tll_jogos_numero_pistas", K::Texto},
+        {C::TllJogosNumeroAparelhos, "ed_tll_jogos_numero_aparelhos", K::Texto},
+        {C::Observacao, "ed_observacao", K::Memo},
+    };
+    return c;
+}
+
+const char* NomeDoCampo(TCampoContribuinte ACampo) {
+    return CamposContribuinte().at(static_cast<std::size_t>(ACampo)).Nome;
+}
+
+std::optional<TCampoContribuinte> CampoDoNome(const std::string& ANome) {
+    for (const auto& c : CamposContribuinte())
+        if (ANome == c.Nome)
+            return c.Campo;
+    return std::nullopt;
+}
+
+namespace {
+
+TCampoContribuinte CampoNomeado(const std::string& ANome) {
+    if (const auto campo = CampoDoNome(ANome))
+        return *campo;
+    throw std::out_of_range("Campo do contribuinte desconhecido: " + ANome);
+}
+
+} // namespace
+
+TCamposContribuinte::TCamposContribuinte(std::initializer_list<std::pair<std::string, std::string>> ATextos) {
+    for (const auto& [nome, texto] : ATextos)
+        FTextos[CampoNomeado(nome)] = texto;
+}
+
+std::string& TCamposContribuinte::operator[](const std::string& ANome) {
+    return FTextos[CampoNomeado(ANome)];
+}
+
+const std::string& TCamposContribuinte::at(const std::string& ANome) const {
+    return FTextos.at(CampoNomeado(ANome));
+}
+
+std::string TCamposContribuinte::Texto(TCampoContribuinte ACampo) const {
+    const auto it = FTextos.find(ACampo);
+    return it == FTextos.end() ? std::string() : it->second;
+}
+
 TContribuinteModelo::TContribuinteModelo(RServicos AServicos) : FServicos(std::move(AServicos)) {}
 
 REstadoContribuinte TContribuinteModelo::TipoPessoa(TCamposContribuinte& ACampos, bool AEditando,
                                                     const std::string& ARotuloAnterior) {
+    using C = TCampoContribuinte;
     REstadoContribuinte e;
-    const std::string tipo = CampoContribuinte(ACampos, "ed_tipo");
+    const std::string tipo = ACampos.Texto(C::Tipo);
     e.OutrasInformacoesVisivel = tipo == "J";
     e.RotuloDocumento = ARotuloAnterior.empty() ? e.RotuloDocumento : ARotuloAnterior;
     if (tipo == "F") {
@@ -101,44 +184,46 @@ REstadoContribuinte TContribuinteModelo::TipoPessoa(TCamposContribuinte& ACampos
     e.SimplesHabilitado = e.PorteHabilitado = tipo == "J";
     e.AutonomoHabilitado = tipo == "F";
     if (tipo == "J") {
-        e.Obrigatorios = {"ed_simples", "ed_porte_empresa", "ed_tll_area_comercial"};
+        e.Obrigatorios = {NomeDoCampo(C::Simples), NomeDoCampo(C::PorteEmpresa), NomeDoCampo(C::TllAreaComercial)};
         e.RotuloData = "Dt. de Abertura:";
     } else if (tipo == "F") {
-        e.Obrigatorios = {"ed_autonomo"};
+        e.Obrigatorios = {NomeDoCampo(C::Autonomo)};
         e.RotuloData = "Data Nascimento:";
     }
     if (AEditando) {
         if (tipo == "F") {
-            ACampos["ed_simples"].clear();
-            ACampos["ed_porte_empresa"].clear();
+            ACampos[C::Simples].clear();
+            ACampos[C::PorteEmpresa].clear();
         }
         if (tipo.empty() || (!ARotuloAnterior.empty() && ARotuloAnterior != e.RotuloDocumento))
-            ACampos["ed_cpf_cnpj"].clear();
+            ACampos[C::CpfCnpj].clear();
     }
     RegimeSN(ACampos, e);
     return e;
 }
 
 void TContribuinteModelo::RegimeSN(TCamposContribuinte& ACampos, REstadoContribuinte& AEstado) {
-    const std::string porte = CampoContribuinte(ACampos, "ed_porte_empresa");
-    AEstado.RegimeSNHabilitado = CampoContribuinte(ACampos, "ed_simples") == "S" && (porte == "1" || porte == "2");
+    using C = TCampoContribuinte;
+    const std::string porte = ACampos.Texto(C::PorteEmpresa);
+    AEstado.RegimeSNHabilitado = ACampos.Texto(C::Simples) == "S" && (porte == "1" || porte == "2");
     if (AEstado.RegimeSNHabilitado) {
-        AEstado.Obrigatorios.insert("ed_reg_ap_trib_sn");
+        AEstado.Obrigatorios.insert(NomeDoCampo(C::RegApTribSn));
     } else {
-        AEstado.Obrigatorios.erase("ed_reg_ap_trib_sn");
-        ACampos["ed_reg_ap_trib_sn"].clear();
+        AEstado.Obrigatorios.erase(NomeDoCampo(C::RegApTribSn));
+        ACampos[C::RegApTribSn].clear();
     }
 }
 
 std::optional<RRecusaDocumento> TContribuinteModelo::ValidarCpfCnpj(const TCamposContribuinte& ACampos,
                                                                     int AChave) const {
-    const std::string texto = CampoContribuinte(ACampos, "ed_cpf_cnpj");
+    using C = TCampoContribuinte;
+    const std::string texto = ACampos.Texto(C::CpfCnpj);
     const std::string digitos = TFuncoes::getSomenteNumeros(texto);
     if (digitos.empty())
         return std::nullopt;
     if (FServicos.ExisteContribuinte && FServicos.ExisteContribuinte(digitos, AChave))
         return RRecusaDocumento{MensagemDuplicado, false};
-    const bool pessoa = CampoContribuinte(ACampos, "ed_tipo") == "F";
+    const bool pessoa = ACampos.Texto(C::Tipo) == "F";
     // Letters pasted into the number make it invalid whatever its digits.
     const bool limpo = texto.find_first_not_of("0123456789./-_ ") == std::string::npos;
     if (pessoa && !(limpo && TFuncoes::ValidaCPF(digitos)))
@@ -149,7 +234,8 @@ std::optional<RRecusaDocumento> TContribuinteModelo::ValidarCpfCnpj(const TCampo
 }
 
 bool TContribuinteModelo::PerguntarSimples(const TCamposContribuinte& ACampos, bool AEditando) {
-    return AEditando && CampoContribuinte(ACampos, "ed_simples") == "S";
+    using C = TCampoContribuinte;
+    return AEditando && ACampos.Texto(C::Simples) == "S";
 }
 
 bool TContribuinteModelo::ConsultarSimples() const {
@@ -160,29 +246,30 @@ bool TContribuinteModelo::ConsultarSimples() const {
 void TContribuinteModelo::PreencherObjeto(
     const TCamposContribuinte& ACampos, TContribuinte& AContribuinte,
     const std::function<std::shared_ptr<Zuv::Model::TSituacaoCadastral>(const std::string&)>& ASituacao) {
-    auto campo = [&](const char* ANome) { return CampoContribuinte(ACampos, ANome); };
+    using C = TCampoContribuinte;
+    auto campo = [&](TCampoContribuinte ACampo) { return ACampos.Texto(ACampo); };
     if (!AContribuinte.Status() && ASituacao)
         AContribuinte.SetStatus(ASituacao(SituacaoPadrao));
-    AContribuinte.SetTipo(campo("ed_tipo"));
-    AContribuinte.SetCpfCnpj(TFuncoes::getSomenteNumeros(campo("ed_cpf_cnpj")));
-    AContribuinte.SetNome(campo("ed_nome"));
-    AContribuinte.SetCep(TFuncoes::getSomenteNumeros(campo("ed_cep")));
-    AContribuinte.SetEnderecoNumero(campo("ed_numero"));
+    AContribuinte.SetTipo(campo(C::Tipo));
+    AContribuinte.SetCpfCnpj(TFuncoes::getSomenteNumeros(campo(C::CpfCnpj)));
+    AContribuinte.SetNome(campo(C::Nome));
+    AContribuinte.SetCep(TFuncoes::getSomenteNumeros(campo(C::Cep)));
+    AContribuinte.SetEnderecoNumero(campo(C::Numero));
     AContribuinte.SetInscricaoCadastroImob(
-        TextoOuNulo(TFuncoes::getSomenteNumeros(campo("ed_inscricao_imobiliaria"))));
+        TextoOuNulo(TFuncoes::getSomenteNumeros(campo(C::InscricaoImobiliaria))));
     for (const auto& t : TextosContribuinte()) {
         const std::string texto = campo(t.Campo);
         (AContribuinte.*t.Definir)(t.VazioSemValor ? TextoOuNulo(texto) : Nullable<std::string>(texto));
     }
-    const std::string data = Platform::Rtl::Trim(campo("ed_data_abertura"));
+    const std::string data = Platform::Rtl::Trim(campo(C::DataAbertura));
     AContribuinte.SetDataAbertura(data.empty() ? Nullable<Platform::Rtl::TDateTime>()
                                                : Nullable<Platform::Rtl::TDateTime>(
                                                      Platform::Rtl::StrToDate(data).DatePart()));
-    const auto porte = NumeroDoTexto(campo("ed_porte_empresa"));
+    const auto porte = NumeroDoTexto(campo(C::PorteEmpresa));
     AContribuinte.SetPorteEmpresa(porte ? Nullable<int>(*porte) : Nullable<int>());
-    const std::string regime = Platform::Rtl::Trim(campo("ed_reg_ap_trib_sn"));
+    const std::string regime = Platform::Rtl::Trim(campo(C::RegApTribSn));
     AContribuinte.SetRegimeApuracaoSN(regime.empty() ? Nullable<int>() : Nullable<int>(NumeroDoTexto(regime).value_or(0)));
-    AContribuinte.SetRegimeEspecialTributacao(NumeroDoTexto(campo("ed_reg_esp_trib")).value_or(0));
+    AContribuinte.SetRegimeEspecialTributacao(NumeroDoTexto(campo(C::RegEspTrib)).value_or(0));
     for (const auto& q : Quantidades()) {
         const std::string texto = Platform::Rtl::Trim(campo(q.Campo));
         if (texto.empty()) {
@@ -198,34 +285,35 @@ void TContribuinteModelo::PreencherObjeto(
 }
 
 TCamposContribuinte TContribuinteModelo::PreencherCampos(const TContribuinte& AContribuinte) {
+    using C = TCampoContribuinte;
     TCamposContribuinte c;
-    c["ed_codigo"] = std::to_string(AContribuinte.IdContribuinte());
-    c["ed_tipo"] = AContribuinte.Tipo();
-    c["ed_cpf_cnpj"] = AContribuinte.CpfCnpj();
-    c["ed_nome"] = AContribuinte.Nome();
-    c["ed_cep"] = AContribuinte.Cep();
-    c["ed_numero"] = AContribuinte.EnderecoNumero();
-    c["ed_inscricao_imobiliaria"] = AContribuinte.InscricaoCadastroImob().ValueOrDefault();
+    c[C::Codigo] = std::to_string(AContribuinte.IdContribuinte());
+    c[C::Tipo] = AContribuinte.Tipo();
+    c[C::CpfCnpj] = AContribuinte.CpfCnpj();
+    c[C::Nome] = AContribuinte.Nome();
+    c[C::Cep] = AContribuinte.Cep();
+    c[C::Numero] = AContribuinte.EnderecoNumero();
+    c[C::InscricaoImobiliaria] = AContribuinte.InscricaoCadastroImob().ValueOrDefault();
     for (const auto& t : TextosContribuinte())
         c[t.Campo] = (AContribuinte.*t.Ler)().ValueOrDefault();
-    c["ed_data_abertura"] =
+    c[C::DataAbertura] =
         AContribuinte.DataAbertura().HasValue() ? Platform::Rtl::DateToStr(AContribuinte.DataAbertura().Value()) : "";
-    c["ed_porte_empresa"] =
+    c[C::PorteEmpresa] =
         AContribuinte.PorteEmpresa().HasValue() ? std::to_string(AContribuinte.PorteEmpresa().Value()) : "";
-    c["ed_reg_ap_trib_sn"] =
+    c[C::RegApTribSn] =
         AContribuinte.RegimeApuracaoSN().HasValue() ? std::to_string(AContribuinte.RegimeApuracaoSN().Value()) : "";
-    c["ed_reg_esp_trib"] = std::to_string(AContribuinte.RegimeEspecialTributacao());
+    c[C::RegEspTrib] = std::to_string(AContribuinte.RegimeEspecialTributacao());
     for (const auto& q : Quantidades()) {
         const auto& v = (AContribuinte.*q.Ler)();
         c[q.Campo] = v.HasValue() ? v.Value().ToStringBR() : "";
     }
     const auto logradouro = AContribuinte.Logradouro();
     const auto cidade = logradouro ? logradouro->Cidade() : nullptr;
-    c["ed_uf"] = cidade ? cidade->Uf() : "";
-    c["ed_cidade"] = cidade ? cidade->Codigo() : "";
-    c["ed_logradouro"] = logradouro ? std::to_string(logradouro->IdLogradouro()) : "";
+    c[C::Uf] = cidade ? cidade->Uf() : "";
+    c[C::Cidade] = cidade ? cidade->Codigo() : "";
+    c[C::Logradouro] = logradouro ? std::to_string(logradouro->IdLogradouro()) : "";
     const auto bairro = AContribuinte.Bairro();
-    c["ed_bairro"] = logradouro && bairro ? std::to_string(bairro->IdBairro()) : "";
+    c[C::Bairro] = logradouro && bairro ? std::to_string(bairro->IdBairro()) : "";
     return c;
 }
 

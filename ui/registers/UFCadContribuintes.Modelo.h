@@ -9,6 +9,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 #include "Zuv.Registers.Regras.h"
 #include "Zuv.Ui.Registers.Endereco.h"
 
@@ -19,6 +21,33 @@ class TSituacaoCadastral;
 
 namespace Zuv::Ui::Registers {
 
+// The fields of the taxpayer form, one control each, in the form's order.
+enum class TCampoContribuinte {
+    Codigo, Tipo, CpfCnpj, Nome, Fantasia, Servico, DataAbertura, InscricaoMunicipal, InscricaoEstadual, Simples,
+    Autonomo, InscricaoImobiliaria, OutroDocumento, PorteEmpresa, RegApTribSn, RegEspTrib,
+    Uf, Cidade, Logradouro, Numero, Complemento, Bairro, Cep,
+    PagamentoBanco, PagamentoAgencia, PagamentoConta,
+    TllAreaComercial, TllNumeroEmpregados, TllHoteisNumeroQuartos, TllHospitaisNumeroLeitos,
+    TllBarbeiroNumeroCadeiras, TllCinemaTeatroNumeroLugares, TllEnsinoNumeroSalas, TllJogosNumeroMesas,
+    TllJogosNumeroPistas, TllJogosNumeroAparelhos,
+    Observacao
+};
+
+// What a field's control gives as its text: a line as typed; the code of a fixed list; a masked number, empty
+// while it holds no digit; a lookup's typed code; the lines of a memo.
+enum class TControleContribuinte { Texto, Lista, Mascara, Lookup, Memo };
+
+struct RCampoContribuinte {
+    TCampoContribuinte Campo;
+    const char* Nome; // the control's object name ("ed_tipo")
+    TControleContribuinte Controle;
+};
+// Every field, in the order of TCampoContribuinte.
+const std::vector<RCampoContribuinte>& CamposContribuinte();
+const char* NomeDoCampo(TCampoContribuinte ACampo);
+// The field whose control has the name; none for a name of no field.
+std::optional<TCampoContribuinte> CampoDoNome(const std::string& ANome);
+
 // What the person kind and the Simples Nacional option leave on the form.
 struct REstadoContribuinte {
     std::string RotuloDocumento = "CNPJ:";
@@ -27,11 +56,33 @@ struct REstadoContribuinte {
     bool OutrasInformacoesVisivel = true;
     bool SimplesHabilitado = true, AutonomoHabilitado = true, PorteHabilitado = true;
     bool RegimeSNHabilitado = false;
-    std::set<std::string> Obrigatorios; // controls marked required beside the design marks
+    std::set<std::string> Obrigatorios; // controls marked required beside the design marks, by name
+    bool Obrigatorio(TCampoContribuinte ACampo) const { return Obrigatorios.count(NomeDoCampo(ACampo)) > 0; }
 };
 
-// The controls' texts by control name ("ed_tipo", "ed_cpf_cnpj", ...); fixed lists hold their code.
-using TCamposContribuinte = std::map<std::string, std::string>;
+// The controls' texts by field; fixed lists hold their code. A field may also be named by its control
+// ("ed_tipo", "ed_cpf_cnpj", ...); a name of no field is refused with std::out_of_range.
+class TCamposContribuinte {
+public:
+    using TTextos = std::map<TCampoContribuinte, std::string>;
+    TCamposContribuinte() = default;
+    TCamposContribuinte(std::initializer_list<TTextos::value_type> ATextos) : FTextos(ATextos) {}
+    TCamposContribuinte(std::initializer_list<std::pair<std::string, std::string>> ATextos);
+
+    std::string& operator[](TCampoContribuinte ACampo) { return FTextos[ACampo]; }
+    std::string& operator[](const std::string& ANome);
+    const std::string& at(TCampoContribuinte ACampo) const { return FTextos.at(ACampo); }
+    const std::string& at(const std::string& ANome) const;
+    // The text of a field; "" for one not given.
+    std::string Texto(TCampoContribuinte ACampo) const;
+    bool Contem(TCampoContribuinte ACampo) const { return FTextos.count(ACampo) > 0; }
+    void Remover(TCampoContribuinte ACampo) { FTextos.erase(ACampo); }
+    TTextos::const_iterator begin() const { return FTextos.begin(); }
+    TTextos::const_iterator end() const { return FTextos.end(); }
+
+private:
+    TTextos FTextos;
+};
 
 // A refusal of the number: the message, shown as information (another holder) or as an error (check digits).
 struct RRecusaDocumento {

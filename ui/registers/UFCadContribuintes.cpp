@@ -23,6 +23,7 @@
 #include "Vantrel.Utils.Dialog.h"
 #include "Zuv.Registers.Contribuinte.Detalhes.h"
 #include "uInstallationSettings.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -46,8 +47,6 @@ const char* const SqlContribuintes =
     "left join tb_bairro b on (b.id_bairro = c.id_bairro)\n"
     "left join tc_cidade cid on (cid.id_cidade = b.id_cidade)\n"
     "left join contribuinte_ultimo_alvara(c.id_contribuinte) ua on (1 = 1)";
-
-QString QContribuinte(const std::string& A) { return QString::fromStdString(A); }
 
 TContribuinteModelo::RServicos ServicosDoPrograma() {
     TContribuinteModelo::RServicos s;
@@ -126,44 +125,44 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
                                           AStyle);
                    });
 
+    using C = TCampoContribuinte;
     std::map<std::string, QFormLayout*> paginas;
     auto pagina = [&](const std::string& ANome) -> QFormLayout* {
         if (auto it = paginas.find(ANome); it != paginas.end())
             return it->second;
-        QWidget* w = ANome == "Cadastro" ? TabSheet1() : AddPage(QContribuinte(ANome));
+        QWidget* w = ANome == "Cadastro" ? TabSheet1() : AddPage(Q(ANome));
         return paginas[ANome] = new QFormLayout(w);
     };
-    auto adicionar = [&](const std::string& APagina, const std::string& ANome, const std::string& ARotulo,
-                         QWidget* AControle, QWidget* ALinha = nullptr) {
+    auto adicionar = [&](const std::string& APagina, TCampoContribuinte ACampo, const std::string& ARotulo,
+                         auto* AControle, QWidget* ALinha = nullptr) {
         QFormLayout* f = pagina(APagina);
-        AControle->setObjectName(QContribuinte(ANome));
-        auto* rotulo = new QLabel(QContribuinte(ARotulo), f->parentWidget());
+        AControle->setObjectName(QString::fromLatin1(NomeDoCampo(ACampo)));
+        auto* rotulo = new QLabel(Q(ARotulo), f->parentWidget());
         f->addRow(rotulo, ALinha ? ALinha : AControle);
-        FControles[ANome] = AControle;
-        FRotulos[ANome] = rotulo;
+        FControles[ACampo] = AControle;
+        FRotulos[ACampo] = rotulo;
         return AControle;
     };
-    auto texto = [&](const std::string& APagina, const std::string& ANome, const std::string& ARotulo, int ATamanho,
+    auto texto = [&](const std::string& APagina, TCampoContribuinte ACampo, const std::string& ARotulo, int ATamanho,
                      bool AMaiusculas = true, bool AObrigatorio = false) {
-        QWidget* w = AMaiusculas ? static_cast<QWidget*>(NovoCampoMaiusculo(nullptr, QContribuinte(ANome), ATamanho))
-                                 : new Platform::Widgets::TEdit();
-        if (auto* e = qobject_cast<QLineEdit*>(w))
-            e->setMaxLength(ATamanho);
+        auto* e = AMaiusculas ? NovoCampoMaiusculo(nullptr, QString::fromLatin1(NomeDoCampo(ACampo)), ATamanho)
+                              : new Platform::Widgets::TEdit();
+        e->setMaxLength(ATamanho);
         if (AObrigatorio)
-            Platform::Widgets::SetTag(w, 1);
-        return adicionar(APagina, ANome, ARotulo, w);
+            Platform::Widgets::SetTag(e, 1);
+        return adicionar(APagina, ACampo, ARotulo, e);
     };
-    auto lista = [&](const std::string& APagina, const std::string& ANome, const std::string& ARotulo,
+    auto lista = [&](const std::string& APagina, TCampoContribuinte ACampo, const std::string& ARotulo,
                      const std::vector<std::string>& AItens, bool AObrigatorio = false) {
         auto* combo = new QComboBox();
         for (const auto& i : AItens)
-            combo->addItem(QContribuinte(i));
+            combo->addItem(Q(i));
         combo->setCurrentIndex(-1);
         if (AObrigatorio)
             Platform::Widgets::SetTag(combo, 1);
-        return static_cast<QComboBox*>(adicionar(APagina, ANome, ARotulo, combo));
+        return adicionar(APagina, ACampo, ARotulo, combo);
     };
-    auto lookup = [&](const std::string& APagina, const std::string& ANome, const std::string& ARotulo,
+    auto lookup = [&](const std::string& APagina, TCampoContribuinte ACampo, const std::string& ARotulo,
                       bool AObrigatorio) {
         auto* caixa = new QWidget();
         auto* h = new QHBoxLayout(caixa);
@@ -172,138 +171,152 @@ TFCadContribuintes::TFCadContribuintes(QWidget* AParent, TConexao AConnection,
         edit->setMaxLength(7);
         edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         auto* rotulo = new QLabel(caixa);
-        rotulo->setObjectName(QContribuinte("lb_" + ANome.substr(3)));
+        rotulo->setObjectName(Q("lb_" + std::string(NomeDoCampo(ACampo)).substr(3)));
         h->addWidget(edit);
         h->addWidget(rotulo, 1);
         if (AObrigatorio)
             Platform::Widgets::SetTag(edit, 1);
-        adicionar(APagina, ANome, ARotulo, edit, caixa);
-        FRotulos["lb_" + ANome.substr(3)] = rotulo;
+        adicionar(APagina, ACampo, ARotulo, edit, caixa);
+        FDescricoes[ACampo] = rotulo;
         return edit;
     };
 
-    auto* codigo = texto("Cadastro", "ed_codigo", "Código:", 10, false);
-    Platform::Widgets::SetTag(codigo, -1);
-    auto* tipo = lista("Cadastro", "ed_tipo", "Tipo:", {"F - Física", "J - Jurídica"}, true);
-    auto* documento = new TMaskEdit(TMaskKind::mkCNPJ);
-    Platform::Widgets::SetTag(documento, 1);
+    ed_codigo = texto("Cadastro", C::Codigo, "Código:", 10, false);
+    Platform::Widgets::SetTag(ed_codigo, -1);
+    ed_tipo = lista("Cadastro", C::Tipo, "Tipo:", {"F - Física", "J - Jurídica"}, true);
+    ed_cpf_cnpj = new TMaskEdit(TMaskKind::mkCNPJ);
+    Platform::Widgets::SetTag(ed_cpf_cnpj, 1);
     // Entering the number without a kind goes back to the kind; leaving it checks it (Cancel aside).
-    documento->installEventFilter(this);
-    adicionar("Cadastro", "ed_cpf_cnpj", "CNPJ:", documento);
-    texto("Cadastro", "ed_nome", "Nome..:", 150, true, true);
-    texto("Cadastro", "ed_fantasia", "N.Fant.:", 100);
-    auto* servico = lookup("Cadastro", "ed_servico", "Serviço..........:", false);
-    adicionar("Cadastro", "ed_data_abertura", "Dt. de Abertura:", new TMaskEdit(TMaskKind::mkData));
-    texto("Cadastro", "ed_inscricao_municipal", "Insc. Municipal:", 10);
-    texto("Cadastro", "ed_inscricao_estadual", "Insc. Estadual.:", 20);
-    auto* simples = lista("Cadastro", "ed_simples", "Simples Nacional.:", {"S - Sim", "N - Não"});
-    lista("Cadastro", "ed_autonomo", "Autônomo com TLL.:", {"S - Sim", "N - Não"});
+    ed_cpf_cnpj->installEventFilter(this);
+    adicionar("Cadastro", C::CpfCnpj, "CNPJ:", ed_cpf_cnpj);
+    texto("Cadastro", C::Nome, "Nome..:", 150, true, true);
+    texto("Cadastro", C::Fantasia, "N.Fant.:", 100);
+    ed_servico = lookup("Cadastro", C::Servico, "Serviço..........:", false);
+    adicionar("Cadastro", C::DataAbertura, "Dt. de Abertura:", new TMaskEdit(TMaskKind::mkData));
+    texto("Cadastro", C::InscricaoMunicipal, "Insc. Municipal:", 10);
+    texto("Cadastro", C::InscricaoEstadual, "Insc. Estadual.:", 20);
+    ed_simples = lista("Cadastro", C::Simples, "Simples Nacional.:", {"S - Sim", "N - Não"});
+    ed_autonomo = lista("Cadastro", C::Autonomo, "Autônomo com TLL.:", {"S - Sim", "N - Não"});
     auto* imobiliaria = new Platform::Widgets::TEdit();
     imobiliaria->setInputMask(QStringLiteral("99.99.999.9999.99;_"));
-    adicionar("Cadastro", "ed_inscricao_imobiliaria", "Insc. Imobiliário:", imobiliaria);
-    texto("Cadastro", "ed_outro_documento", "Outro Documento..:", 30);
-    auto* porte = lookup("Cadastro", "ed_porte_empresa", "Porte da Empresa.:", false);
-    auto* regime = lista("Cadastro", "ed_reg_ap_trib_sn", "Regime de Apuração do SN:",
-                         {"1 - Regime de apuração dos tributos federais e municipal pelo SN",
-                          "2 - Regime de apuração dos tributos federais pelo SN e ISSQN por fora do SN conforme "
-                          "respectiva legislação municipal do tributo",
-                          "3 - Regime de apuração dos tributos federais e municipal por fora do SN conforme "
-                          "respectivas legilações federal e municipal de cada tributo"});
-    lista("Cadastro", "ed_reg_esp_trib", "Regime Especial de Trib.:",
+    adicionar("Cadastro", C::InscricaoImobiliaria, "Insc. Imobiliário:", imobiliaria);
+    texto("Cadastro", C::OutroDocumento, "Outro Documento..:", 30);
+    ed_porte_empresa = lookup("Cadastro", C::PorteEmpresa, "Porte da Empresa.:", false);
+    ed_reg_ap_trib_sn = lista("Cadastro", C::RegApTribSn, "Regime de Apuração do SN:",
+                              {"1 - Regime de apuração dos tributos federais e municipal pelo SN",
+                               "2 - Regime de apuração dos tributos federais pelo SN e ISSQN por fora do SN conforme "
+                               "respectiva legislação municipal do tributo",
+                               "3 - Regime de apuração dos tributos federais e municipal por fora do SN conforme "
+                               "respectivas legilações federal e municipal de cada tributo"});
+    lista("Cadastro", C::RegEspTrib, "Regime Especial de Trib.:",
           {"0 - Nenhum", "1 - Ato Cooperado (Cooperativa)", "2 - Estimativa", "3 - Microempresa Municipal",
            "4 - Notário ou Registrador", "5 - Profissional Autônomo", "6 - Sociedade de Profissionais"});
 
     CriarPaginaSituacao();
 
-    auto* uf = lista("Endereço", "ed_uf", "Estado.....:",
-                     {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                      "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
-                     true);
-    auto* cidade = lookup("Endereço", "ed_cidade", "Cidade:", true);
-    auto* logradouro = lookup("Endereço", "ed_logradouro", "Logradouro.:", true);
-    texto("Endereço", "ed_numero", "Número:", 15, true, true);
-    texto("Endereço", "ed_complemento", "Complemento:", 50);
-    auto* bairro = lookup("Endereço", "ed_bairro", "Bairro.....:", true);
+    ed_uf = lista("Endereço", C::Uf, "Estado.....:",
+                  {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                   "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
+                  true);
+    ed_cidade = lookup("Endereço", C::Cidade, "Cidade:", true);
+    ed_logradouro = lookup("Endereço", C::Logradouro, "Logradouro.:", true);
+    texto("Endereço", C::Numero, "Número:", 15, true, true);
+    texto("Endereço", C::Complemento, "Complemento:", 50);
+    ed_bairro = lookup("Endereço", C::Bairro, "Bairro.....:", true);
     auto* cep = new TMaskEdit(TMaskKind::mkCEP);
     Platform::Widgets::SetTag(cep, 1);
-    adicionar("Endereço", "ed_cep", "CEP........:", cep);
+    adicionar("Endereço", C::Cep, "CEP........:", cep);
 
     CriarPaginaCnaes();
     CriarPaginaRepresentantes();
 
-    texto("Dados de Pagamento", "ed_pagamento_banco", "Banco..:", 50);
-    texto("Dados de Pagamento", "ed_pagamento_agencia", "Agência:", 15);
-    texto("Dados de Pagamento", "ed_pagamento_conta", "Conta..:", 15);
-    for (const auto& [nome, rotulo] : std::vector<std::pair<std::string, std::string>>{
-             {"ed_tll_area_comercial", "Área Comercial do Estabelecimento....:"},
-             {"ed_tll_numero_empregados", "Número de Empregados.................:"},
-             {"ed_tll_hoteis_numero_quartos", "Hotéis - Número de Quartos...........:"},
-             {"ed_tll_hospitais_numero_leitos", "Hospitais - Nümero de Leitos.........:"},
-             {"ed_tll_barbeiro_numero_cadeiras", "Barbeiro - Número de Cadeiras........:"},
-             {"ed_tll_cinema_teatro_numero_lugares", "Cinemas e Teatros - Número de Lugares:"},
-             {"ed_tll_ensino_numero_salas", "Ensino - Número de Salas.............:"},
-             {"ed_tll_jogos_numero_mesas", "Número de Mesas....:"},
-             {"ed_tll_jogos_numero_pistas", "Número de Pistas...:"},
-             {"ed_tll_jogos_numero_aparelhos", "Número de Aparelhos:"}}) {
+    texto("Dados de Pagamento", C::PagamentoBanco, "Banco..:", 50);
+    texto("Dados de Pagamento", C::PagamentoAgencia, "Agência:", 15);
+    texto("Dados de Pagamento", C::PagamentoConta, "Conta..:", 15);
+    for (const auto& [campo, rotulo] : std::vector<std::pair<TCampoContribuinte, std::string>>{
+             {C::TllAreaComercial, "Área Comercial do Estabelecimento....:"},
+             {C::TllNumeroEmpregados, "Número de Empregados.................:"},
+             {C::TllHoteisNumeroQuartos, "Hotéis - Número de Quartos...........:"},
+             {C::TllHospitaisNumeroLeitos, "Hospitais - Nümero de Leitos.........:"},
+             {C::TllBarbeiroNumeroCadeiras, "Barbeiro - Número de Cadeiras........:"},
+             {C::TllCinemaTeatroNumeroLugares, "Cinemas e Teatros - Número de Lugares:"},
+             {C::TllEnsinoNumeroSalas, "Ensino - Número de Salas.............:"},
+             {C::TllJogosNumeroMesas, "Número de Mesas....:"},
+             {C::TllJogosNumeroPistas, "Número de Pistas...:"},
+             {C::TllJogosNumeroAparelhos, "Número de Aparelhos:"}}) {
         auto* e = new Platform::Widgets::TEdit();
         // No more whole digits than the column holds (the area has two decimals of its 15 digits, the counts
         // none): a longer number would be refused by the database only after the taxpayer took its code.
-        const QString digitos = nome == "ed_tll_area_comercial" ? QStringLiteral("13") : QStringLiteral("15");
+        const QString digitos = campo == C::TllAreaComercial ? QStringLiteral("13") : QStringLiteral("15");
         e->setValidator(new QRegularExpressionValidator(
             QRegularExpression(QStringLiteral("\\.*(?:[0-9]\\.*){0,%1}(,[0-9]{0,2})?").arg(digitos)), e));
-        adicionar("Outras Informações", nome, rotulo, e);
+        adicionar("Outras Informações", campo, rotulo, e);
+        if (campo == C::TllAreaComercial)
+            ed_tll_area_comercial = e;
     }
-    FPaginaOutras = Controle("ed_tll_area_comercial")->parentWidget();
-    auto* observacao = new Platform::Widgets::TMemo();
-    adicionar("Observação", "ed_observacao", "Observação:", observacao);
+    FPaginaOutras = ed_tll_area_comercial->parentWidget();
+    adicionar("Observação", C::Observacao, "Observação:", new Platform::Widgets::TMemo());
 
     // Lookups: the service, the size (a code of the generic table), the city of the state, the street and
     // district of the city.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TServico, TFCadServicos>(
-        servico, static_cast<QLabel*>(FRotulos["lb_servico"]), "", "Descricao", "Escolha o Serviço",
-        "Serviço não encontrado!", ModoPadraoLookup, false);
+        ed_servico, FDescricoes[C::Servico], "", "Descricao", "Escolha o Serviço", "Serviço não encontrado!",
+        ModoPadraoLookup, false);
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TGenerica, TFCadTIGenerica>(
-        porte, static_cast<QLabel*>(FRotulos["lb_porte_empresa"]), "Codigo", "Descricao",
-        "Escolha o Porte da Empresa", "Porte da Empresa não encontrado!",
+        ed_porte_empresa, FDescricoes[C::PorteEmpresa], "Codigo", "Descricao", "Escolha o Porte da Empresa",
+        "Porte da Empresa não encontrado!",
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false,
         "(TABELA = 'PORTE_EMPRESA')",
         [this](const TObjectRef&, bool) { Guarded([this] { AtualizarTipoPessoa(); }); });
-    REnderecoLookups endereco{cidade, logradouro, bairro, FRotulos["lb_cidade"], FRotulos["lb_logradouro"],
-                              FRotulos["lb_bairro"],
-                              [this] { return CodigoEscolhido(static_cast<QComboBox*>(Controle("ed_uf"))); },
+    REnderecoLookups endereco{ed_cidade, ed_logradouro, ed_bairro, FDescricoes[C::Cidade],
+                              FDescricoes[C::Logradouro], FDescricoes[C::Bairro],
+                              [this] { return CodigoEscolhido(ed_uf); },
                               [this](bool AEncontrada) {
-                                  for (const char* campo : {"ed_logradouro", "ed_bairro"}) {
-                                      Controle(campo)->setEnabled(AEncontrada && Editando());
+                                  for (TButtonEdit* campo : {ed_logradouro, ed_bairro}) {
+                                      campo->setEnabled(AEncontrada && Editando());
                                       if (!FCarregando)
-                                          static_cast<QLineEdit*>(Controle(campo))->clear();
+                                          campo->clear();
                                   }
                               }};
     VincularEndereco(endereco, FCidade);
 
-    connect(tipo, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
-    connect(simples, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
-    connect(uf, &QComboBox::currentIndexChanged, this, [this, uf] {
-        auto* c = static_cast<QLineEdit*>(Controle("ed_cidade"));
+    connect(ed_tipo, &QComboBox::currentIndexChanged, this, [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
+    connect(ed_simples, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { AtualizarTipoPessoa(); }); });
+    connect(ed_uf, &QComboBox::currentIndexChanged, this, [this] {
         if (!FCarregando)
-            c->clear();
-        c->setEnabled(uf->currentIndex() >= 0 && Editando());
+            ed_cidade->clear();
+        ed_cidade->setEnabled(ed_uf->currentIndex() >= 0 && Editando());
     });
-    (void)regime;
-    (void)observacao;
     Presenter().AddOrder("NOME", TOrderDirection::odAscending);
     FormCreate();
 }
 
 TFCadContribuintes::~TFCadContribuintes() = default;
 
-QWidget* TFCadContribuintes::Controle(const std::string& ANome) const {
-    const auto it = FControles.find(ANome);
+QWidget* TFCadContribuintes::Controle(TCampoContribuinte ACampo) const {
+    const auto it = FControles.find(ACampo);
     return it == FControles.end() ? nullptr : it->second;
 }
 
-QLabel* TFCadContribuintes::Rotulo(const std::string& ANome) const {
-    const auto it = FRotulos.find(ANome);
+QLabel* TFCadContribuintes::Rotulo(TCampoContribuinte ACampo) const {
+    const auto it = FRotulos.find(ACampo);
     return it == FRotulos.end() ? nullptr : it->second;
+}
+
+QWidget* TFCadContribuintes::Controle(const std::string& ANome) const {
+    const auto campo = CampoDoNome(ANome);
+    return campo ? Controle(*campo) : nullptr;
+}
+
+QLabel* TFCadContribuintes::Rotulo(const std::string& ANome) const {
+    if (ANome.rfind("lb_", 0) == 0) {
+        const auto campo = CampoDoNome("ed_" + ANome.substr(3));
+        const auto it = campo ? FDescricoes.find(*campo) : FDescricoes.end();
+        return it == FDescricoes.end() ? nullptr : it->second;
+    }
+    const auto campo = CampoDoNome(ANome);
+    return campo ? Rotulo(*campo) : nullptr;
 }
 
 bool TFCadContribuintes::Editando() {
@@ -312,53 +325,53 @@ bool TFCadContribuintes::Editando() {
 
 TCamposContribuinte TFCadContribuintes::Campos() const {
     TCamposContribuinte c;
-    for (const auto& [nome, w] : FControles) {
+    for (const auto& [campo, w] : FControles) {
         if (auto* combo = qobject_cast<QComboBox*>(w))
-            c[nome] = CodigoEscolhido(combo);
+            c[campo] = CodigoEscolhido(combo);
         else if (auto* mask = qobject_cast<TMaskEdit*>(w))
-            c[nome] = mask->Digits().isEmpty() ? std::string() : mask->text().toStdString();
+            c[campo] = mask->Digits().isEmpty() ? std::string() : mask->text().toStdString();
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            c[nome] = edit->inputMask().isEmpty() || edit->text().contains(QRegularExpression(QStringLiteral("[0-9]")))
-                          ? edit->text().toStdString()
-                          : std::string();
+            c[campo] = edit->inputMask().isEmpty() || edit->text().contains(QRegularExpression(QStringLiteral("[0-9]")))
+                           ? edit->text().toStdString()
+                           : std::string();
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            c[nome] = memo->toPlainText().toStdString();
+            c[campo] = memo->toPlainText().toStdString();
     }
     return c;
 }
 
 void TFCadContribuintes::Mostrar(const TCamposContribuinte& ACampos) {
-    for (const auto& [nome, texto] : ACampos) {
-        QWidget* w = Controle(nome);
+    for (const auto& [campo, texto] : ACampos) {
+        QWidget* w = Controle(campo);
         if (auto* combo = qobject_cast<QComboBox*>(w))
             EscolherCodigo(combo, texto);
         else if (auto* mask = qobject_cast<TMaskEdit*>(w); mask && !mask->IsDateMask())
-            mask->SetDigits(QContribuinte(texto));
+            mask->SetDigits(Q(texto));
         else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setText(QContribuinte(texto));
+            edit->setText(Q(texto));
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            memo->setPlainText(QContribuinte(texto));
+            memo->setPlainText(Q(texto));
     }
 }
 
 void TFCadContribuintes::Aplicar(const REstadoContribuinte& AEstado) {
-    Rotulo("ed_cpf_cnpj")->setText(QContribuinte(AEstado.RotuloDocumento));
-    auto* documento = static_cast<QLineEdit*>(Controle("ed_cpf_cnpj"));
+    using C = TCampoContribuinte;
+    Rotulo(C::CpfCnpj)->setText(Q(AEstado.RotuloDocumento));
     const QString mascara = AEstado.MascaraDocumento.rfind("!999.999", 0) == 0 ? QStringLiteral("999.999.999-99;_")
                                                                                  : QStringLiteral("99.999.999/9999-99;_");
-    if (documento->inputMask() != mascara) {
-        const std::string digitos = Zuv::App::TFuncoes::getSomenteNumeros(documento->text().toStdString());
-        documento->setInputMask(mascara);
-        documento->setText(QContribuinte(digitos));
+    if (ed_cpf_cnpj->inputMask() != mascara) {
+        const std::string digitos = Zuv::App::TFuncoes::getSomenteNumeros(ed_cpf_cnpj->text().toStdString());
+        ed_cpf_cnpj->setInputMask(mascara);
+        ed_cpf_cnpj->setText(Q(digitos));
     }
-    Rotulo("ed_data_abertura")->setText(QContribuinte(AEstado.RotuloData));
+    Rotulo(C::DataAbertura)->setText(Q(AEstado.RotuloData));
     const bool editando = Editando();
-    Controle("ed_simples")->setEnabled(editando && AEstado.SimplesHabilitado);
-    Controle("ed_autonomo")->setEnabled(editando && AEstado.AutonomoHabilitado);
-    Controle("ed_porte_empresa")->setEnabled(editando && AEstado.PorteHabilitado);
-    Controle("ed_reg_ap_trib_sn")->setEnabled(editando && AEstado.RegimeSNHabilitado);
-    for (const char* campo : {"ed_simples", "ed_porte_empresa", "ed_tll_area_comercial", "ed_autonomo", "ed_reg_ap_trib_sn"})
-        Platform::Widgets::SetTag(Controle(campo), AEstado.Obrigatorios.count(campo) ? 1 : 0);
+    ed_simples->setEnabled(editando && AEstado.SimplesHabilitado);
+    ed_autonomo->setEnabled(editando && AEstado.AutonomoHabilitado);
+    ed_porte_empresa->setEnabled(editando && AEstado.PorteHabilitado);
+    ed_reg_ap_trib_sn->setEnabled(editando && AEstado.RegimeSNHabilitado);
+    for (const auto campo : {C::Simples, C::PorteEmpresa, C::TllAreaComercial, C::Autonomo, C::RegApTribSn})
+        Platform::Widgets::SetTag(Controle(campo), AEstado.Obrigatorio(campo) ? 1 : 0);
     // "Outras Informações" is the page of the area field; it shows for companies only.
     if (FPaginaOutras) {
         if (auto* paginas = qobject_cast<QTabWidget*>(FPaginaOutras->parentWidget()->parentWidget())) {
@@ -372,12 +385,13 @@ void TFCadContribuintes::Aplicar(const REstadoContribuinte& AEstado) {
 }
 
 void TFCadContribuintes::AtualizarTipoPessoa() {
+    using C = TCampoContribuinte;
     TCamposContribuinte c = Campos();
     const TCamposContribuinte antes = c;
     const auto estado = TContribuinteModelo::TipoPessoa(c, Editando() && !FCarregando,
-                                                        Rotulo("ed_cpf_cnpj")->text().toStdString());
+                                                        Rotulo(C::CpfCnpj)->text().toStdString());
     TCamposContribuinte mudados;
-    for (const char* campo : {"ed_cpf_cnpj", "ed_simples", "ed_porte_empresa", "ed_reg_ap_trib_sn"})
+    for (const auto campo : {C::CpfCnpj, C::Simples, C::PorteEmpresa, C::RegApTribSn})
         if (c[campo] != antes.at(campo))
             mudados[campo] = c[campo];
     Mostrar(mudados);
@@ -394,6 +408,7 @@ void TFCadContribuintes::ed_simplesExit() {
 }
 
 void TFCadContribuintes::PreencherCampos() {
+    using C = TCampoContribuinte;
     const auto contribuinte = ObjetoAs<Zuv::Model::TContribuinte>();
     if (!contribuinte)
         return;
@@ -404,15 +419,15 @@ void TFCadContribuintes::PreencherCampos() {
     // State, then city, then street and district: each step empties the next unless a row is being shown.
     FCarregando = true;
     TCamposContribuinte endereco;
-    for (const char* campo : {"ed_uf", "ed_cidade", "ed_logradouro", "ed_bairro"}) {
+    for (const auto campo : {C::Uf, C::Cidade, C::Logradouro, C::Bairro}) {
         endereco[campo] = c[campo];
-        c.erase(campo);
+        c.Remover(campo);
     }
     Mostrar(c);
-    for (const char* campo : {"ed_uf", "ed_cidade", "ed_logradouro", "ed_bairro"})
+    for (const auto campo : {C::Uf, C::Cidade, C::Logradouro, C::Bairro})
         Mostrar({{campo, endereco[campo]}});
     const auto servico = contribuinte->Servico();
-    static_cast<QLineEdit*>(Controle("ed_servico"))->setText(servico ? QString::number(servico->IdServico()) : QString());
+    ed_servico->setText(servico ? QString::number(servico->IdServico()) : QString());
     AtualizarTipoPessoa();
     FCarregando = false;
     CarregarDetalhes();
@@ -433,15 +448,13 @@ void TFCadContribuintes::PreencherObjeto() {
 }
 
 bool TFCadContribuintes::ValidarAntesDeSalvar() {
-    if (!Controle("ed_cpf_cnpj")->isEnabled())
+    if (!ed_cpf_cnpj->isEnabled())
         return true;
-    const int chave = Presenter().State() == TState::insert
-                          ? 0
-                          : std::atoi(static_cast<QLineEdit*>(Controle("ed_codigo"))->text().toStdString().c_str());
+    const int chave = Presenter().State() == TState::insert ? 0 : std::atoi(ed_codigo->text().toStdString().c_str());
     if (const auto recusa = FModelo->ValidarCpfCnpj(Campos(), chave)) {
         Vantrel::Core::TDialogUtils::ShowMessage(recusa->Mensagem, recusa->Erro ? Vantrel::Core::TMsgDlgType::mtError
                                                                                 : Vantrel::Core::TMsgDlgType::mtInformation);
-        setarFoco(Controle("ed_cpf_cnpj"));
+        setarFoco(ed_cpf_cnpj);
         return false;
     }
     return true;
@@ -450,30 +463,29 @@ bool TFCadContribuintes::ValidarAntesDeSalvar() {
 void TFCadContribuintes::DepoisDeNovo() {
     FCarregando = false;
     CarregarDetalhes();
-    auto* uf = static_cast<QComboBox*>(Controle("ed_uf"));
-    for (const char* campo : {"ed_cidade", "ed_logradouro", "ed_bairro"})
-        Controle(campo)->setEnabled(uf->currentIndex() >= 0);
+    for (TButtonEdit* campo : {ed_cidade, ed_logradouro, ed_bairro})
+        campo->setEnabled(ed_uf->currentIndex() >= 0);
     // A new taxpayer starts in the municipality's own city: the state, then the city, whose lookup opens street
     // and district.
     const auto& cidadeMunicipio = FModelo->Servicos().CidadeMunicipio;
     if (const auto cidade = cidadeMunicipio ? cidadeMunicipio() : std::nullopt) {
-        EscolherCodigo(uf, cidade->Uf);
-        static_cast<QLineEdit*>(Controle("ed_cidade"))->setText(QContribuinte(cidade->Codigo));
+        EscolherCodigo(ed_uf, cidade->Uf);
+        ed_cidade->setText(Q(cidade->Codigo));
     }
     AtualizarTipoPessoa();
     // A new taxpayer gets its first situation from the default: no history panel yet.
     ControlarSituacaoCadastral(false, false);
-    ControlarCnae(true, 'B');
+    ControlarCnae(true, TModoDetalhe::Navegar);
     ControlarRepresentante(true, false);
 }
 
 void TFCadContribuintes::DepoisDeEditar() {
-    const bool uf = static_cast<QComboBox*>(Controle("ed_uf"))->currentIndex() >= 0;
-    for (const char* campo : {"ed_cidade", "ed_logradouro", "ed_bairro"})
-        Controle(campo)->setEnabled(uf);
+    const bool uf = ed_uf->currentIndex() >= 0;
+    for (TButtonEdit* campo : {ed_cidade, ed_logradouro, ed_bairro})
+        campo->setEnabled(uf);
     AtualizarTipoPessoa();
     ControlarSituacaoCadastral(true, false);
-    ControlarCnae(true, 'B');
+    ControlarCnae(true, TModoDetalhe::Navegar);
     ControlarRepresentante(true, false);
 }
 

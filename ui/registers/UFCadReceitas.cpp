@@ -14,7 +14,7 @@ TFCadReceitas::TFCadReceitas(QWidget* AParent, TConexao AConnection)
     : TFCadRegistro("TFCadReceitas", AParent, std::move(AConnection)) {
     if (auto* orcamento = qobject_cast<QLineEdit*>(Controle("ed_codigo_orcamento")))
         orcamento->setInputMask(QStringLiteral("0000.00.00;_"));
-    auto* convenio = static_cast<Platform::Widgets::TButtonEdit*>(Controle("ed_convenio"));
+    auto* convenio = ControleDoTipo<Platform::Widgets::TButtonEdit>("ed_convenio");
     QLabel* rotulo = RotuloLookup("ed_convenio");
     // The typed text is the agreement's key; the label tells its company code or number and its bank.
     ButtonEditManager().RegistrarButtonEdit<Zuv::Model::TConvenio, TFCadConvenios>(

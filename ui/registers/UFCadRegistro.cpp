@@ -11,6 +11,7 @@
 #include "Entidades.Zuv.h"
 #include "Platform.Di.Container.h"
 #include "Platform.Orm.Manager.h"
+#include "Platform.Rtl.Exceptions.h"
 #include "Platform.Widgets.ButtonEdit.h"
 #include "Platform.Widgets.Controls.h"
 #include "app/UFuncoes.h"
@@ -23,16 +24,13 @@
 #include "uGlobalConfig.h"
 #include "uQtDesktopShell.h"
 #include "uUserManager.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Registers {
 
 namespace {
 
 using Platform::Widgets::TButtonEdit;
-
-QString QTexto(const std::string& A) {
-    return QString::fromStdString(A);
-}
 
 // A lookup without a mode of its own opens its screen in the binder's default mode.
 TModo ModoDoLookup(const RLookupDescritor& ALookup) {
@@ -77,7 +75,7 @@ bool EhUsuarioSistema() {
 
 TFCadRegistro::TFCadRegistro(const std::string& AClasse, QWidget* AParent,
                              std::function<std::shared_ptr<Platform::Db::IDBConnection>()> AConnection)
-    : TFVantrelUIBaseCadastro(QTexto(AClasse.substr(1)), Descritor(AClasse).Sql, AParent, AConnection),
+    : TFVantrelUIBaseCadastro(Q(AClasse.substr(1)), Descritor(AClasse).Sql, AParent, AConnection),
       FConexao(std::move(AConnection)) {
     const RDescritorCadastro& d = Descritor(AClasse);
     auto conexao = [this]() -> std::shared_ptr<Platform::Db::IDBConnection> {
@@ -104,7 +102,7 @@ TFCadRegistro::TFCadRegistro(const std::string& AClasse, QWidget* AParent,
     FRegras = std::make_unique<TCadRegistroPresenter>(d, *this, std::move(s));
 
     Presenter().SetDesignCaption(d.Titulo);
-    setWindowTitle(QTexto(d.Titulo));
+    setWindowTitle(Q(d.Titulo));
     SetClazz(d.Entidade);
     // A lookup's popup is this screen made by the binder: it carries its own prefix, so its "Novo" checks it.
     SetPermissaoRadical(d.PermissaoRadical);
@@ -182,17 +180,17 @@ void TFCadRegistro::CriarCampos() {
             QTabWidget*& notebook = FNotebooks[nome];
             if (!notebook) {
                 notebook = new QTabWidget(TabSheet1());
-                notebook->setObjectName(QTexto("pc_" + nome));
+                notebook->setObjectName(Q("pc_" + nome));
                 // The register's rules choose the page (an address by the kind of person): the pages' names are
                 // no captions for the user.
                 notebook->tabBar()->hide();
                 principal->addRow(notebook);
             }
             pagina = new QWidget(notebook);
-            pagina->setObjectName(QTexto("ts_" + APagina.substr(barra + 1)));
-            notebook->addTab(pagina, QTexto(APagina.substr(barra + 1)));
+            pagina->setObjectName(Q("ts_" + APagina.substr(barra + 1)));
+            notebook->addTab(pagina, Q(APagina.substr(barra + 1)));
         } else {
-            pagina = AddPage(QTexto(APagina));
+            pagina = AddPage(Q(APagina));
         }
         return formularios[APagina] = new QFormLayout(pagina);
     };
@@ -205,7 +203,7 @@ void TFCadRegistro::CriarCampos() {
         case TTipoCampo::Lista: {
             auto* combo = new QComboBox(parent);
             for (const auto& item : c.Itens)
-                combo->addItem(QTexto(item));
+                combo->addItem(Q(item));
             combo->setCurrentIndex(-1);
             connect(combo, &QComboBox::currentIndexChanged, this,
                     [this, nome = c.Nome] { Guarded([&] { FRegras->AoMudar(nome); }); });
@@ -221,7 +219,7 @@ void TFCadRegistro::CriarCampos() {
         case TTipoCampo::Lookup: {
             auto* edit = new TButtonEdit(parent);
             auto* rotulo = new QLabel(parent);
-            rotulo->setObjectName(QTexto("lb_" + c.Nome.substr(c.Nome.find('_') + 1)));
+            rotulo->setObjectName(Q("lb_" + c.Nome.substr(c.Nome.find('_') + 1)));
             FRotulosLookup[c.Nome] = rotulo;
             auto* caixa = new QWidget(parent);
             auto* h = new QHBoxLayout(caixa);
@@ -238,11 +236,11 @@ void TFCadRegistro::CriarCampos() {
             controle = new Platform::Widgets::TEdit(parent);
             break;
         }
-        controle->setObjectName(QTexto(c.Nome));
+        controle->setObjectName(Q(c.Nome));
         auto* edit = qobject_cast<QLineEdit*>(controle);
         if (edit && !c.Mascara.empty()) {
             // The mask takes only what it says, so a pasted formatted code keeps its digits in their places.
-            edit->setInputMask(QTexto(TCadRegistroPresenter::MascaraEntrada(c.Mascara)));
+            edit->setInputMask(Q(TCadRegistroPresenter::MascaraEntrada(c.Mascara)));
             connect(edit, &QLineEdit::editingFinished, this,
                     [this, nome = c.Nome] { Guarded([&] { FRegras->AoSair(nome); }); });
         } else if (edit && c.Tipo != TTipoCampo::Data) {
@@ -265,9 +263,9 @@ void TFCadRegistro::CriarCampos() {
         if (c.NuncaEditavel)
             Platform::Widgets::SetTag(controle, -1);
         if (!c.Dica.empty())
-            controle->setToolTip(QTexto(c.Dica));
-        auto* rotulo = new QLabel(QTexto(c.Rotulo), parent);
-        rotulo->setObjectName(QTexto("lbl_" + c.Nome));
+            controle->setToolTip(Q(c.Dica));
+        auto* rotulo = new QLabel(Q(c.Rotulo), parent);
+        rotulo->setObjectName(Q("lbl_" + c.Nome));
         form->addRow(rotulo, linha ? linha : controle);
         FControles[c.Nome] = controle;
         FRotulos[c.Nome] = rotulo;
@@ -293,6 +291,11 @@ void TFCadRegistro::VincularLookups() {
 QWidget* TFCadRegistro::Controle(const std::string& ACampo) const {
     const auto it = FControles.find(ACampo);
     return it == FControles.end() ? nullptr : it->second;
+}
+
+void TFCadRegistro::ControleDeOutroTipo(const std::string& ACampo) const {
+    throw Platform::Rtl::Exception("Tela " + NomeClasse() + ": o campo " + ACampo +
+                                   " não tem o controle que a tela espera.");
 }
 
 QLabel* TFCadRegistro::Rotulo(const std::string& ACampo) const {
@@ -334,9 +337,9 @@ void TFCadRegistro::DefinirTexto(const std::string& ACampo, const std::string& A
     if (auto* combo = qobject_cast<QComboBox*>(w))
         EscolherCodigo(combo, ATexto);
     else if (auto* edit = qobject_cast<QLineEdit*>(w))
-        edit->setText(QTexto(ATexto));
+        edit->setText(Q(ATexto));
     else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-        memo->setPlainText(QTexto(ATexto));
+        memo->setPlainText(Q(ATexto));
 }
 
 void TFCadRegistro::DefinirObrigatorio(const std::string& ACampo, bool AObrigatorio) {

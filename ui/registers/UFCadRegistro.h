@@ -27,6 +27,14 @@ public:
     QLabel* Rotulo(const std::string& ACampo) const;
     QLabel* RotuloLookup(const std::string& ACampo) const;
     QTabWidget* Notebook(const std::string& ANome) const;
+    // A field's control as the kind a screen's own code works it as; a field missing from the descriptor or
+    // made as another kind of control fails as the screen is built (Platform::Rtl::Exception).
+    template <class T>
+    T* ControleDoTipo(const std::string& ACampo) const {
+        if (auto* c = qobject_cast<T*>(Controle(ACampo)))
+            return c;
+        ControleDeOutroTipo(ACampo);
+    }
 
     // The street and district registers' public fields.
     std::string& ibge_cidade() { return FRegras->ibge_cidade; }
@@ -59,6 +67,7 @@ private:
     void VincularLookups();
     const Platform::Orm::TMappingExplorer& Explorer();
     std::unique_ptr<TCadRegistroPresenter> FRegras;
+    [[noreturn]] void ControleDeOutroTipo(const std::string& ACampo) const;
     std::map<std::string, QWidget*> FControles;
     std::map<std::string, QLabel*> FRotulos, FRotulosLookup;
     std::map<std::string, QTabWidget*> FNotebooks;

@@ -33,9 +33,9 @@ TFCadTomadores::TFCadTomadores(QWidget* AParent, TConexao AConnection)
 
 void TFCadTomadores::VincularEndereco() {
     REnderecoLookups e;
-    e.Cidade = static_cast<TButtonEdit*>(Controle("ed_cidade"));
-    e.Logradouro = static_cast<TButtonEdit*>(Controle("ed_logradouro"));
-    e.Bairro = static_cast<TButtonEdit*>(Controle("ed_bairro"));
+    e.Cidade = ControleDoTipo<TButtonEdit>("ed_cidade");
+    e.Logradouro = ControleDoTipo<TButtonEdit>("ed_logradouro");
+    e.Bairro = ControleDoTipo<TButtonEdit>("ed_bairro");
     e.RotuloCidade = RotuloLookup("ed_cidade");
     e.RotuloLogradouro = RotuloLookup("ed_logradouro");
     e.RotuloBairro = RotuloLookup("ed_bairro");

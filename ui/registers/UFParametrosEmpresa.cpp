@@ -34,6 +34,7 @@
 #include "Vantrel.UI.Campos.h"
 #include "Vantrel.Utils.Dialog.h"
 #include "uInstallationSettings.h"
+#include "Vantrel.UI.Texto.h"
 
 namespace Zuv::Ui::Registers {
 
@@ -46,8 +47,6 @@ using Zuv::Registers::TRegrasParametros;
 using Zuv::Registers::TTipoAvisoParametro;
 
 namespace {
-
-QString QParam(const std::string& A) { return QString::fromStdString(A); }
 
 // Turns what is typed into lower case.
 class TMinusculasParametro : public QValidator {
@@ -160,7 +159,7 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     };
     auto adicionar = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, QWidget* AControle,
                          QWidget* ALinha = nullptr) {
-        AControle->setObjectName(QParam(ANome));
+        AControle->setObjectName(Q(ANome));
         auto* rotulo = new QLabel(QString::fromUtf8(ARotulo), APagina);
         formulario(APagina)->addRow(rotulo, ALinha ? ALinha : AControle);
         FControles[ANome] = AControle;
@@ -170,7 +169,7 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     // Upper (1), lower (-1) or unchanged (0) case.
     auto texto = [&](QWidget* APagina, const std::string& ANome, const char* ARotulo, int ATamanho, int ACaixa,
                      bool AObrigatorio = false) {
-        auto* e = ACaixa > 0 ? NovoCampoMaiusculo(nullptr, QParam(ANome), ATamanho) : new Platform::Widgets::TEdit();
+        auto* e = ACaixa > 0 ? NovoCampoMaiusculo(nullptr, Q(ANome), ATamanho) : new Platform::Widgets::TEdit();
         e->setMaxLength(ATamanho);
         if (ACaixa < 0)
             e->setValidator(new TMinusculasParametro(e));
@@ -231,7 +230,7 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
             edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[A-Z0-9]*")), edit));
         auto* rotulo = new QLabel(caixa);
         const std::string nomeRotulo = "lb_" + ANome.substr(3);
-        rotulo->setObjectName(QParam(nomeRotulo));
+        rotulo->setObjectName(Q(nomeRotulo));
         h->addWidget(edit);
         h->addWidget(rotulo, 1);
         if (AObrigatorio)
@@ -297,15 +296,15 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     auto* cep = new TMaskEdit(Platform::Widgets::TMaskKind::mkCEP);
     Platform::Widgets::SetTag(cep, 1);
     adicionar(esquerda, "ed_cep", "CEP:", cep);
-    auto* uf = lista(esquerda, "ed_uf", "Estado.....:",
-                     {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
-                      "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
-                     false);
-    auto* cidade = lookup(esquerda, "ed_cidade", "Cidade:", 7, true, false);
-    auto* logradouro = lookup(esquerda, "ed_logradouro", "Logradouro.:", 7, true, false);
+    ed_uf = lista(esquerda, "ed_uf", "Estado.....:",
+                  {"AC", "AL", "AM", "AP", "BA", "CE", "DF", "ES", "GO", "MA", "MG", "MS", "MT", "PA",
+                   "PB", "PE", "PI", "PR", "RJ", "RN", "RO", "RR", "RS", "SC", "SE", "SP", "TO"},
+                  false);
+    ed_cidade = lookup(esquerda, "ed_cidade", "Cidade:", 7, true, false);
+    ed_logradouro = lookup(esquerda, "ed_logradouro", "Logradouro.:", 7, true, false);
     texto(esquerda, "ed_numero", "Número:", 15, 1);
     texto(esquerda, "ed_complemento", "Complemento:", 100, 1);
-    auto* bairro = lookup(esquerda, "ed_bairro", "Bairro.....:", 7, true, false);
+    ed_bairro = lookup(esquerda, "ed_bairro", "Bairro.....:", 7, true, false);
     titulo(esquerda, "Multa e Juros");
     numero(esquerda, "ed_multa_diaria", "Juros de Mora:", "%");
     numero(esquerda, "ed_multa_teto", "Teto:", "%");
@@ -321,9 +320,10 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     // "Nota Fiscal".
     auto* nota = AddPage(QStringLiteral("Nota Fiscal"));
     auto* numeracao = lookup(nota, "ed_numeracao_nota", "Numeração da Nota...:", 1, false, true);
-    auto* serie = texto(nota, "edNotaSerie", "Série da Nota.......:", 100, 0, true);
-    serie->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), serie));
-    connect(serie, &QLineEdit::editingFinished, this, [this] { Guarded([this] { edNotaSerieExit(); }); });
+    edNotaSerie = texto(nota, "edNotaSerie", "Série da Nota.......:", 100, 0, true);
+    edNotaSerie->setValidator(
+        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edNotaSerie));
+    connect(edNotaSerie, &QLineEdit::editingFinished, this, [this] { Guarded([this] { edNotaSerieExit(); }); });
     simNao(nota, "ed_imprimir_op", "Imprimir OP.........:", true);
     simNao(nota, "ed_preencher_data_na_op", "Preencher Data na OP:", true);
     simNao(nota, "ed_exibir_info_credito_conta_corrente_op", "Exibir Informação de Crédito em Conta Corrente na OP:", true);
@@ -358,7 +358,7 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     lista(nfse, "ed_adn_api_ambiente", "Integração com o ADN:",
           {"0 - Desabilitada", "1 - Produção (ativo)", "2 - Homologação (testes)"}, true);
     titulo(nfse, "Credenciais");
-    texto(nfse, "ed_adn_api_client_id", "Client ID....:", 40, 0);
+    ed_adn_api_client_id = texto(nfse, "ed_adn_api_client_id", "Client ID....:", 40, 0);
     auto* segredoLinha = new QWidget();
     auto* segredoLayout = new QHBoxLayout(segredoLinha);
     segredoLayout->setContentsMargins(0, 0, 0, 0);
@@ -371,6 +371,7 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
     segredoLayout->addWidget(segredo, 1);
     segredoLayout->addWidget(revelar);
     adicionar(nfse, "ed_adn_api_client_secret", "Client Secret:", segredo, segredoLinha);
+    ed_adn_api_client_secret = segredo;
     connect(revelar, &QPushButton::toggled, segredo, [segredo](bool AVer) {
         segredo->setEchoMode(AVer ? QLineEdit::Normal : QLineEdit::Password);
     });
@@ -460,13 +461,13 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         modelo, Rotulo("lb_modelo_certidao_negativa"), "", "Titulo", "Escolha o Modelo de Certidão Negativa",
         "Modelo de Certidão Negativa não encontrado!",
         TModo{TStateOfVisualComponents::modoSomenteBusca, TStateOfVisualComponents::pnlGrid}, false);
-    REnderecoLookups endereco{cidade, logradouro, bairro, Rotulo("lb_cidade"), Rotulo("lb_logradouro"),
-                              Rotulo("lb_bairro"), [uf] { return CodigoEscolhido(uf); },
+    REnderecoLookups endereco{ed_cidade, ed_logradouro, ed_bairro, Rotulo("lb_cidade"), Rotulo("lb_logradouro"),
+                              Rotulo("lb_bairro"), [this] { return CodigoEscolhido(ed_uf); },
                               [this](bool AEncontrada) {
-                                  for (const char* campo : {"ed_logradouro", "ed_bairro"}) {
+                                  for (TButtonEdit* campo : {ed_logradouro, ed_bairro}) {
                                       if (!FCarregando)
-                                          static_cast<QLineEdit*>(Controle(campo))->clear();
-                                      Controle(campo)->setEnabled(AEncontrada && Editando());
+                                          campo->clear();
+                                      campo->setEnabled(AEncontrada && Editando());
                                   }
                               }};
     VincularEndereco(endereco, FCidade);
@@ -475,10 +476,10 @@ TFParametrosEmpresa::TFParametrosEmpresa(QWidget* AParent, TConexao AConnection,
         if (PageControlCadastro()->widget(AIndex) == logos)
             FocarBotaoSalvar();
     });
-    connect(uf, &QComboBox::currentIndexChanged, this, [this] {
+    connect(ed_uf, &QComboBox::currentIndexChanged, this, [this] {
         Guarded([this] {
             if (!FCarregando)
-                static_cast<QLineEdit*>(Controle("ed_cidade"))->clear();
+                ed_cidade->clear();
             HabilitarEndereco();
         });
     });
@@ -530,26 +531,26 @@ void TFParametrosEmpresa::Mostrar(const TCamposParametros& ACampos) {
         if (auto* combo = qobject_cast<QComboBox*>(w))
             EscolherCodigo(combo, texto);
         else if (auto* mask = qobject_cast<TMaskEdit*>(w))
-            mask->SetDigits(QParam(texto));
+            mask->SetDigits(Q(texto));
         else if (auto* numero = qobject_cast<TCurrencyEdit*>(w)) {
             if (texto.empty())
                 numero->clear();
             else
                 numero->SetValue(Platform::Rtl::TDecimal::ParseBR(texto));
         } else if (auto* edit = qobject_cast<QLineEdit*>(w))
-            edit->setText(QParam(texto));
+            edit->setText(Q(texto));
         else if (auto* memo = qobject_cast<QPlainTextEdit*>(w))
-            memo->setPlainText(QParam(texto));
+            memo->setPlainText(Q(texto));
     }
 }
 
 void TFParametrosEmpresa::HabilitarEndereco() {
-    const bool uf = !CodigoEscolhido(static_cast<QComboBox*>(Controle("ed_uf"))).empty();
+    const bool uf = !CodigoEscolhido(ed_uf).empty();
     const bool editando = Editando();
-    Controle("ed_cidade")->setEnabled(uf && editando);
+    ed_cidade->setEnabled(uf && editando);
     const bool cidade = uf && FCidade.Id.has_value();
-    for (const char* campo : {"ed_logradouro", "ed_bairro"})
-        Controle(campo)->setEnabled(cidade && editando);
+    for (TButtonEdit* campo : {ed_logradouro, ed_bairro})
+        campo->setEnabled(cidade && editando);
 }
 
 void TFParametrosEmpresa::AvisarParametro(const RRecusaParametro& ARecusa) {
@@ -565,13 +566,12 @@ void TFParametrosEmpresa::AvisarParametro(const RRecusaParametro& ARecusa) {
 }
 
 void TFParametrosEmpresa::edNotaSerieExit() {
-    auto* serie = static_cast<QLineEdit*>(Controle("edNotaSerie"));
-    serie->setText(QParam(TRegrasParametros::SerieNota(serie->text().toStdString())));
+    edNotaSerie->setText(Q(TRegrasParametros::SerieNota(edNotaSerie->text().toStdString())));
 }
 
 bool TFParametrosEmpresa::TestarCredenciaisAdn() {
-    auto* id = Controle("ed_adn_api_client_id");
-    auto* segredo = Controle("ed_adn_api_client_secret");
+    auto* id = ed_adn_api_client_id;
+    auto* segredo = ed_adn_api_client_secret;
     const auto r = Zuv::Registers::TTesteCredenciaisAdn::Testar(
         Texto("ed_adn_api_client_id"), Texto("ed_adn_api_client_secret"), Texto("ed_cnpj"), FServicos.CnpjDoPerfil,
         [id, segredo](bool AHabilitar) {
@@ -620,8 +620,8 @@ bool TFParametrosEmpresa::ValidarCampos() {
     v.Cnpj = campo("ed_cnpj");
     v.Logradouro = campo("ed_logradouro");
     v.Bairro = campo("ed_bairro");
-    v.LogradouroHabilitado = Controle("ed_logradouro")->isEnabled();
-    v.BairroHabilitado = Controle("ed_bairro")->isEnabled();
+    v.LogradouroHabilitado = ed_logradouro->isEnabled();
+    v.BairroHabilitado = ed_bairro->isEnabled();
     v.Cep = campo("ed_cep");
     v.Fone = campo("ed_fone");
     v.MultaDiaria = numero("ed_multa_diaria");
@@ -639,7 +639,7 @@ bool TFParametrosEmpresa::ValidarCampos() {
                                                         FServicos.HabiteProxNumeroValido,
                                                         [this] { return TestarCredenciaisAdn(); }};
     const auto recusa = TRegrasParametros::Validar(v, verificacoes);
-    static_cast<QLineEdit*>(Controle("edNotaSerie"))->setText(QParam(v.NotaSerie));
+    edNotaSerie->setText(Q(v.NotaSerie));
     if (recusa)
         AvisarParametro(*recusa);
     return !recusa;
@@ -647,7 +647,7 @@ bool TFParametrosEmpresa::ValidarCampos() {
 
 bool TFParametrosEmpresa::CarregarImagemDoArquivo(int ABox, const std::string& ACaminho) {
     using Vantrel::Core::TMsgDlgType;
-    QFile arquivo(QParam(ACaminho));
+    QFile arquivo(Q(ACaminho));
     if (!arquivo.open(QIODevice::ReadOnly)) {
         Vantrel::Core::TDialogUtils::ShowMessage("Não foi possível ler o arquivo de imagem.\r" +
                                                      arquivo.errorString().toStdString(),
@@ -821,7 +821,7 @@ void TFParametrosEmpresa::AvisarCadastrosVazios() {
     for (const auto& c : Cadastros)
         if (auto* edit = qobject_cast<Platform::Widgets::TButtonEdit*>(Controle(c.Campo)))
             if (ButtonEditManager().CadastroVazio(edit))
-                faltam << QStringLiteral("\"%1\" (%2)").arg(QParam(RotuloDoCampo(edit)), QString::fromUtf8(c.Caminho));
+                faltam << QStringLiteral("\"%1\" (%2)").arg(Q(RotuloDoCampo(edit)), QString::fromUtf8(c.Caminho));
     QLabel* aviso = Rotulo("lb_cadastrar_primeiro");
     aviso->setText(faltam.isEmpty() ? QString()
                                     : QStringLiteral("Cadastre primeiro: ") + faltam.join(QStringLiteral("; ")) +

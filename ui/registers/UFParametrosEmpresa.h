@@ -14,8 +14,14 @@
 #include "Zuv.Registers.Parametros.h"
 #include "Zuv.Ui.Registers.Endereco.h"
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
+
+namespace Platform::Widgets {
+class TButtonEdit;
+class TEdit;
+} // namespace Platform::Widgets
 
 namespace Zuv::Ui::Registers {
 
@@ -95,6 +101,11 @@ private:
     RServicos FServicos;
     std::map<std::string, QWidget*> FControles;
     std::map<std::string, QLabel*> FRotulos;
+    // The controls the form's own rules reach one by one.
+    QComboBox* ed_uf = nullptr;
+    Platform::Widgets::TButtonEdit *ed_cidade = nullptr, *ed_logradouro = nullptr, *ed_bairro = nullptr;
+    QLineEdit *edNotaSerie = nullptr, *ed_adn_api_client_id = nullptr;
+    Platform::Widgets::TEdit* ed_adn_api_client_secret = nullptr;
     RCidadeDoEndereco FCidade;
     std::optional<Platform::Rtl::TBytes> FImagens[QtdImagens];
     QLabel* FCaixas[QtdImagens] = {};

@@ -1,7 +1,10 @@
 // The taxpayer register's rules, headless: the person kind, the Simples Nacional regime, the number's checks
 // and what the controls' texts store.
 #include <gtest/gtest.h>
+#include <stdexcept>
+#include <tuple>
 #include "Entidades.Zuv.h"
+#include "UFCadContribuintes.Detalhes.Presenter.h"
 #include "UFCadContribuintes.Modelo.h"
 
 using namespace Zuv::Ui::Registers;
@@ -150,4 +153,73 @@ TEST(ContribuinteModelo, TextsAreStoredAsTheColumnsKeepThem) {
     EXPECT_EQ(mostrados.at("ed_cpf_cnpj"), "11222333000181");
     EXPECT_EQ(mostrados.at("ed_reg_ap_trib_sn"), "2");
     EXPECT_EQ(mostrados.at("ed_uf"), "");
+}
+
+TEST(ContribuinteModelo, EveryFieldIsNamedOnceAndFoundByItsName) {
+    std::set<std::string> nomes;
+    for (std::size_t i = 0; i < CamposContribuinte().size(); ++i) {
+        const auto& c = CamposContribuinte()[i];
+        EXPECT_EQ(static_cast<std::size_t>(c.Campo), i) << c.Nome;
+        EXPECT_EQ(std::string(NomeDoCampo(c.Campo)), c.Nome);
+        EXPECT_EQ(CampoDoNome(c.Nome), c.Campo) << c.Nome;
+        EXPECT_TRUE(nomes.insert(c.Nome).second) << c.Nome;
+    }
+    EXPECT_EQ(CamposContribuinte().back().Campo, TCampoContribuinte::Observacao);
+    EXPECT_FALSE(CampoDoNome("ed_cnae"));
+    // A field named by a control the form has not is refused, not added.
+    TCamposContribuinte c{{TCampoContribuinte::Tipo, "J"}};
+    EXPECT_EQ(c["ed_tipo"], "J");
+    EXPECT_THROW(c["ed_tipo_pessoa"], std::out_of_range);
+    EXPECT_THROW((TCamposContribuinte{{"ed_cnpj", "1"}}), std::out_of_range);
+    EXPECT_EQ(c.Texto(TCampoContribuinte::Nome), "");
+    EXPECT_FALSE(c.Contem(TCampoContribuinte::Nome));
+}
+
+TEST(DetalhePresenter, ModesFollowTheRowsAndTheListAndSetThePanels) {
+    using M = TModoDetalhe;
+    struct Case {
+        const char* caso;
+        bool exigeLista, visivel;
+        M pedido;
+        RGradeDetalhe grade;
+        M modo;
+        RPaineisDetalhe paineis; // Botoes, Edicao, Novo, Finais, Excluir
+    };
+    const std::vector<Case> casos{
+        {"browse with rows", true, true, M::Navegar, {true, 2, true}, M::Navegar, {true, false, true, false, true}},
+        {"browse without rows", true, true, M::Navegar, {true, 0, false}, M::Navegar, {true, false, true, false, false}},
+        {"insert", true, true, M::Incluir, {true, 2, true}, M::Incluir, {true, true, false, true, false}},
+        {"insert without rows", true, true, M::Incluir, {true, 0, false}, M::Incluir, {true, true, false, true, false}},
+        {"edit the current row", true, true, M::Editar, {true, 2, true}, M::Editar, {true, true, false, true, false}},
+        {"edit without a current row", true, true, M::Editar, {true, 2, false}, M::Navegar,
+         {true, false, true, false, true}},
+        {"insert without the list", true, true, M::Incluir, {false, 0, false}, M::Navegar,
+         {true, false, true, false, false}},
+        {"insert without the list, on a page that needs none", false, true, M::Incluir, {false, 0, false}, M::Incluir,
+         {true, true, false, true, false}},
+        {"hidden while inserting", true, false, M::Incluir, {true, 2, true}, M::Navegar,
+         {false, false, false, false, false}},
+        {"hidden while editing", false, false, M::Editar, {true, 2, true}, M::Navegar,
+         {false, false, false, false, false}}};
+    for (const auto& c : casos) {
+        TDetalhePresenter p(c.exigeLista);
+        EXPECT_EQ(p.Controlar(c.visivel, c.pedido, c.grade), c.modo) << c.caso;
+        EXPECT_EQ(p.Modo(), c.modo) << c.caso;
+        EXPECT_EQ(p.EmEdicao(), c.modo != M::Navegar) << c.caso;
+        const auto& r = p.Paineis();
+        EXPECT_EQ(std::make_tuple(r.Botoes, r.Edicao, r.Novo, r.Finais, r.Excluir),
+                  std::make_tuple(c.paineis.Botoes, c.paineis.Edicao, c.paineis.Novo, c.paineis.Finais,
+                                  c.paineis.Excluir))
+            << c.caso;
+    }
+    // The letters the register has always used.
+    EXPECT_EQ(static_cast<char>(M::Navegar), 'B');
+    EXPECT_EQ(static_cast<char>(M::Incluir), 'I');
+    EXPECT_EQ(static_cast<char>(M::Editar), 'E');
+    // Back to browsing ends the entry.
+    TDetalhePresenter p(true);
+    p.Controlar(true, M::Editar, {true, 1, true});
+    EXPECT_TRUE(p.EmEdicao());
+    p.Controlar(true, M::Navegar, {true, 1, true});
+    EXPECT_FALSE(p.EmEdicao());
 }

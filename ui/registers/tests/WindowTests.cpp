@@ -629,6 +629,25 @@ TEST_F(TJanelas, RevenueShowsItsBudgetCodeMaskedAndTheAgreementLabel) {
               1);
 }
 
+TEST_F(TJanelas, AScreenReachesADescriptorsControlOnlyAsTheKindItWasMade) {
+    auto form = AbrirTomadores();
+    EXPECT_EQ(form->ControleDoTipo<Platform::Widgets::TButtonEdit>("ed_cidade"), form->Controle("ed_cidade"));
+    EXPECT_EQ(form->ControleDoTipo<QComboBox>("ed_uf"), form->Controle("ed_uf"));
+    // A lookup taken for a list, or a field the descriptor does not have, fails with the screen's name.
+    for (const auto& [campo, esperado] : std::vector<std::pair<std::string, bool>>{{"ed_cidade", false},
+                                                                                   {"ed_sem_campo", false},
+                                                                                   {"ed_uf", true}}) {
+        try {
+            form->ControleDoTipo<QComboBox>(campo);
+            EXPECT_TRUE(esperado) << campo;
+        } catch (const Platform::Rtl::Exception& e) {
+            EXPECT_FALSE(esperado) << campo;
+            EXPECT_EQ(std::string(e.what()), "Tela TFCadTomadores: o campo " + campo +
+                                                 " não tem o controle que a tela espera.");
+        }
+    }
+}
+
 TEST_F(TJanelas, TakerAddressCascadeKeepsTheLoadedStreetAndAnotherStateClearsIt) {
     Exec(*Db.Connection(), "insert into tb_bairro (id_bairro, descricao, id_cidade) values (9001, 'CENTRO', 9001)");
     Exec(*Db.Connection(),
@@ -870,6 +889,55 @@ void Clicar(const TFCadContribuintes& AForm, const char* ABotao) {
 }
 
 } // namespace
+
+TEST_F(TJanelas, EveryTaxpayerFieldHasItsControlOfTheKindThePresenterReadsOnTheForm) {
+    auto form = AbrirContribuintes(Provedor(), Explorer);
+    using K = TControleContribuinte;
+    for (const auto& c : CamposContribuinte()) {
+        QWidget* w = form->Controle(c.Campo);
+        ASSERT_NE(w, nullptr) << c.Nome;
+        EXPECT_EQ(w->objectName().toStdString(), c.Nome);
+        EXPECT_EQ(form->Controle(c.Nome), w) << c.Nome;
+        ASSERT_NE(form->Rotulo(c.Campo), nullptr) << c.Nome;
+        EXPECT_FALSE(form->Rotulo(c.Campo)->text().isEmpty()) << c.Nome;
+        const std::string descricao = "lb_" + std::string(c.Nome).substr(3);
+        switch (c.Controle) {
+        case K::Texto:
+            EXPECT_NE(qobject_cast<Platform::Widgets::TEdit*>(w), nullptr) << c.Nome;
+            break;
+        case K::Lista:
+            EXPECT_NE(qobject_cast<QComboBox*>(w), nullptr) << c.Nome;
+            break;
+        case K::Mascara:
+            EXPECT_NE(qobject_cast<Platform::Widgets::TMaskEdit*>(w), nullptr) << c.Nome;
+            break;
+        case K::Lookup:
+            EXPECT_NE(qobject_cast<Platform::Widgets::TButtonEdit*>(w), nullptr) << c.Nome;
+            ASSERT_NE(form->Rotulo(descricao), nullptr) << descricao;
+            EXPECT_EQ(form->Rotulo(descricao)->objectName().toStdString(), descricao);
+            break;
+        case K::Memo:
+            EXPECT_NE(qobject_cast<Platform::Widgets::TMemo*>(w), nullptr) << c.Nome;
+            break;
+        }
+        if (c.Controle != K::Lookup) {
+            EXPECT_EQ(form->Rotulo(descricao), nullptr) << descricao;
+        }
+    }
+    // Every control of the form's pages that the copy reads is one of the fields.
+    std::set<std::string> campos;
+    for (const auto& c : CamposContribuinte())
+        campos.insert(c.Nome);
+    for (int i = 0; i < form->PageControlCadastro()->count(); ++i)
+        for (const auto* w : form->PageControlCadastro()->widget(i)->findChildren<QWidget*>()) {
+            const std::string nome = w->objectName().toStdString();
+            if (nome.rfind("ed_", 0) == 0 && !form->Detalhe(nome)) {
+                EXPECT_TRUE(campos.count(nome)) << nome;
+            }
+        }
+    EXPECT_EQ(form->Controle("ed_cnae"), nullptr);
+    EXPECT_EQ(form->Rotulo("lb_sem_controle"), nullptr);
+}
 
 TEST_F(TJanelas, TaxpayerDetailPagesAddChangeAndDeleteEntriesThatTheSaveStores) {
     NovoContribuinteDeTela(*Db.Connection());
