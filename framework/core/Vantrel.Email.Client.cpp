@@ -9,6 +9,7 @@
 #include <curl/curl.h>
 #include "Platform.Rtl.Exceptions.h"
 #include "Platform.Rtl.Text.h"
+#include "Zof2.Base64.h"
 
 namespace Vantrel::Core {
 
@@ -153,22 +154,7 @@ std::string HeaderText(const std::string& AText) {
     std::string text = OneLine(AText);
     if (Ascii(text))
         return text;
-    static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
-    std::string b64;
-    std::size_t i = 0;
-    for (; i + 2 < text.size(); i += 3) {
-        unsigned v = (static_cast<unsigned char>(text[i]) << 16) | (static_cast<unsigned char>(text[i + 1]) << 8) |
-                     static_cast<unsigned char>(text[i + 2]);
-        b64 += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], alphabet[v & 63]};
-    }
-    if (i + 1 == text.size()) {
-        unsigned v = static_cast<unsigned char>(text[i]) << 16;
-        b64 += {alphabet[v >> 18], alphabet[(v >> 12) & 63], '=', '='};
-    } else if (i + 2 == text.size()) {
-        unsigned v = (static_cast<unsigned char>(text[i]) << 16) | (static_cast<unsigned char>(text[i + 1]) << 8);
-        b64 += {alphabet[v >> 18], alphabet[(v >> 12) & 63], alphabet[(v >> 6) & 63], '='};
-    }
-    return "=?UTF-8?B?" + b64 + "?=";
+    return "=?UTF-8?B?" + Zof::TBase64::Encode(text) + "?=";
 }
 
 struct TCurlHandles {

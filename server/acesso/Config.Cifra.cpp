@@ -9,6 +9,7 @@
 #include <openssl/crypto.h>
 #include "Platform.Rtl.Guid.h"
 #include "Platform.Rtl.Text.h"
+#include "Vantrel.XData.Json.h"
 
 namespace Suite::Acesso {
 
@@ -35,31 +36,6 @@ struct TCtxFree {
     void operator()(EVP_CIPHER_CTX* c) const { EVP_CIPHER_CTX_free(c); }
 };
 using TCtx = std::unique_ptr<EVP_CIPHER_CTX, TCtxFree>;
-
-std::string Base64(const std::string& ABytes) {
-    std::string out(4 * ((ABytes.size() + 2) / 3), '\0');
-    const int n = EVP_EncodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                                  reinterpret_cast<const unsigned char*>(ABytes.data()),
-                                  static_cast<int>(ABytes.size()));
-    out.resize(static_cast<std::size_t>(n));
-    return out;
-}
-
-std::optional<std::string> FromBase64(const std::string& AText) {
-    if (AText.empty() || AText.size() % 4 != 0)
-        return std::nullopt;
-    std::string out(AText.size() / 4 * 3, '\0');
-    const int n =
-        EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
-                        reinterpret_cast<const unsigned char*>(AText.data()), static_cast<int>(AText.size()));
-    if (n < 0)
-        return std::nullopt;
-    std::size_t size = static_cast<std::size_t>(n);
-    for (std::size_t i = AText.size(); i > 0 && AText[i - 1] == '='; --i)
-        --size;
-    out.resize(size);
-    return out;
-}
 
 } // namespace
 
@@ -109,15 +85,16 @@ std::string TCifraConfig::Selar(const std::string& ATexto, const std::string& AC
     OPENSSL_cleanse(chave.data(), chave.size());
     if (!ok)
         throw ECifraConfig("Não foi possível proteger o valor.");
-    return SPrefixo + Base64(nonce + cifrado + tag);
+    return SPrefixo + Vantrel::XData::Base64Encode(nonce + cifrado + tag);
 }
 
 std::string TCifraConfig::Abrir(const std::string& ASelado, const std::string& AContexto) {
     TChave chave = ChaveAtual();
     const std::string prefixo(SPrefixo);
     std::optional<std::string> bytes;
-    if (ASelado.compare(0, prefixo.size(), prefixo) == 0)
-        bytes = FromBase64(ASelado.substr(prefixo.size()));
+    if (std::string lido; ASelado.compare(0, prefixo.size(), prefixo) == 0 &&
+                          Vantrel::XData::Base64Decode(std::string_view(ASelado).substr(prefixo.size()), lido))
+        bytes = std::move(lido);
     if (!bytes || bytes->size() < SNonce + STag) {
         OPENSSL_cleanse(chave.data(), chave.size());
         throw ECifraConfig("O valor protegido não está no formato esperado.");

@@ -1,12 +1,12 @@
-// The OpenSSL engine: registration, the provider, secure random numbers, Base64 and error reporting.
+// The OpenSSL engine: registration, the provider, secure random numbers, Base64 (the common codec's) and error
+// reporting.
 #include "Zof2.Crypto.OpenSSL.h"
 #include <openssl/err.h>
 #include <openssl/evp.h>
 #include <openssl/rand.h>
-#include <cctype>
-#include <climits>
 #include <cstdint>
 #include "Platform.Rtl.Text.h"
+#include "Zof2.Base64.h"
 #include "Zof2.Crypto.OpenSSL.Hash.h"
 #include "Zof2.Crypto.OpenSSL.Oid.h"
 #include "Zof2.Crypto.OpenSSL.RSA.h"
@@ -119,44 +119,15 @@ std::string TOpenSSLUtils::RandomString(const std::string& charset, int size) {
 }
 
 TBytes TOpenSSLUtils::Base64Encode(const TBytes& input) {
-    if (input.empty())
-        return {};
-    if (input.size() > static_cast<std::size_t>(INT_MAX / 4 * 3))
-        throw EOpenSSLException("Base64Encode: the input is too large");
-    TBytes out((input.size() + 2) / 3 * 4 + 1);
-    const int written = EVP_EncodeBlock(out.data(), input.data(), static_cast<int>(input.size()));
-    if (written < 0)
-        RaiseLastOpenSSLError();
-    out.resize(static_cast<std::size_t>(written));
-    return out;
+    const std::string text = TBase64::Encode(input);
+    return TBytes(text.begin(), text.end());
 }
 
 TBytes TOpenSSLUtils::Base64Decode(const TBytes& input) {
-    if (input.empty())
-        return {};
-    TBytes clean;
-    clean.reserve(input.size());
-    for (const unsigned char c : input)
-        if (c != '\r' && c != '\n' && c != ' ' && c != '\t')
-            clean.push_back(c);
-    const auto invalid = [] { return EOpenSSLException("Base64Decode: the input is not Base64 text"); };
-    if (clean.empty())
-        return {};
-    if (clean.size() % 4 != 0 || clean.size() > static_cast<std::size_t>(INT_MAX))
-        throw invalid();
-    std::size_t padding = 0;
-    while (padding < 2 && clean[clean.size() - 1 - padding] == '=')
-        ++padding;
-    for (std::size_t i = 0; i + padding < clean.size(); ++i) {
-        const unsigned char c = clean[i];
-        if (!(std::isalnum(c) || c == '+' || c == '/'))
-            throw invalid();
-    }
-    TBytes out(clean.size() / 4 * 3);
-    const int written = EVP_DecodeBlock(out.data(), clean.data(), static_cast<int>(clean.size()));
-    if (written < 0)
-        throw invalid();
-    out.resize(static_cast<std::size_t>(written) - padding);
+    TBytes out;
+    if (!TBase64::TryDecode(std::string_view(reinterpret_cast<const char*>(input.data()), input.size()), out,
+                            DocumentBase64))
+        throw EOpenSSLException("Base64Decode: the input is not Base64 text");
     return out;
 }
 

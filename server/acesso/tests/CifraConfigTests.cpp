@@ -39,6 +39,17 @@ TEST(CifraConfig, ASealedValueOpensOnlyWithItsKeyAndContext) {
     }
 }
 
+// The reader takes the Base64 the seal writes and nothing around it: blanks that an edited row gained before or
+// after the text make it a value that is not in the expected form, even though its bytes would still open.
+TEST(CifraConfig, OnlyTheTextTheSealWritesOpens) {
+    TKeyScope key(Key1);
+    const std::string sealed = TCifraConfig::Selar("s3nh@ do banco", "demo");
+    const std::string text = sealed.substr(5);
+    for (const std::string& value : {"gcm1:    " + text, "gcm1:" + text + "\r\n\r\n", "gcm1:\t\t\t\t" + text})
+        EXPECT_THROW(TCifraConfig::Abrir(value, "demo"), ECifraConfig) << value;
+    EXPECT_EQ(TCifraConfig::Abrir(sealed, "demo"), "s3nh@ do banco");
+}
+
 TEST(CifraConfig, KeysAreSixtyFourHexDigitsAndRequired) {
     TCifraConfig::SetChave("");
     EXPECT_FALSE(TCifraConfig::ChaveDefinida());
