@@ -94,6 +94,13 @@ std::shared_ptr<Platform::Db::IDBConnection> Connect(const Platform::Db::TConnec
     return connection;
 }
 
+// A model's tables brought up to its mapping on the connection, as its module brings them up at its start.
+void UpdateModelTables(const std::shared_ptr<Platform::Db::IDBConnection>& AConnection, const std::string& AModel) {
+    Platform::Orm::TDatabaseManager update(AConnection, Platform::Orm::TMappingExplorer::Get(AModel));
+    update.SetIgnoreConstraintName(true);
+    update.UpdateDatabase();
+}
+
 // A pool keeps as many idle connections as the listener runs requests at once: beyond its size, each request
 // would open a connection of its own and close it again. The limit shared by every tenant bounds them all.
 std::shared_ptr<IDBConnectionPool> Pool(Platform::Db::TConnectionParams AParams,
@@ -328,11 +335,7 @@ void TSuiteHost::Start() {
         RunBootstrapScript(*state->Log, TDatabaseKind::Log);
         // The central log's tables before the first module: the servers' loggers write into them while the
         // modules are being built, before the log module would bring them up.
-        {
-            Platform::Orm::TDatabaseManager update(state->Log, Platform::Orm::TMappingExplorer::Get("Log"));
-            update.SetIgnoreConstraintName(true);
-            update.UpdateDatabase();
-        }
+        UpdateModelTables(state->Log, "Log");
 
         std::vector<TGlobalModuleFactory> factories{
             [](const RGlobalModuleArgs& a) {
@@ -469,20 +472,23 @@ std::size_t Characters(const std::string& AText) {
     return n;
 }
 
+// The access database of an operator's registration, connected, with its bootstrap script run and the access
+// model's tables up: the access module would bring them up at its first start, the rows written now need them.
+std::shared_ptr<Platform::Db::IDBConnection> ConnectAcesso(const RHostSettings& ASettings) {
+    RegisterSuiteClasses();
+    auto connection = Connect(ASettings.Acesso.Params());
+    RunBootstrapScript(*connection, TDatabaseKind::Acesso);
+    UpdateModelTables(connection, "Acesso");
+    return connection;
+}
+
 } // namespace
 
 bool TSuiteHost::RegisterUser(const RHostSettings& ASettings, const RUserRegistration& AUser) {
     if (AUser.Login.empty() || Characters(AUser.Login) > 100 || HasControl(AUser.Login) ||
         AUser.Login.find(' ') != std::string::npos)
         throw EHostSettings("Usuário inválido \"" + AUser.Login + "\": use de 1 a 100 caracteres, sem espaços.");
-    RegisterSuiteClasses();
-    auto connection = Connect(ASettings.Acesso.Params());
-    RunBootstrapScript(*connection, TDatabaseKind::Acesso);
-    {
-        Platform::Orm::TDatabaseManager update(connection, Platform::Orm::TMappingExplorer::Get("Acesso"));
-        update.SetIgnoreConstraintName(true);
-        update.UpdateDatabase();
-    }
+    auto connection = ConnectAcesso(ASettings);
     Platform::Orm::TObjectManager manager(connection, Platform::Orm::TMappingExplorer::Get("Acesso"));
     std::shared_ptr<Suite::Acesso::TEmpresaLicenciada> empresa;
     if (!AUser.AdministratorOf.empty()) {
@@ -585,15 +591,7 @@ void TSuiteHost::RegisterTenant(const RHostSettings& ASettings, const RTenantReg
         throw EHostSettings("Slug inválido \"" + ATenant.Slug +
                             "\": use de 1 a 30 letras minúsculas, dígitos ou hífens.");
     InstallSecrets(ASettings);
-    RegisterSuiteClasses();
-    auto connection = Connect(ASettings.Acesso.Params());
-    RunBootstrapScript(*connection, TDatabaseKind::Acesso);
-    // The access module would bring these tables up at its first start; the company row needs them now.
-    {
-        Platform::Orm::TDatabaseManager update(connection, Platform::Orm::TMappingExplorer::Get("Acesso"));
-        update.SetIgnoreConstraintName(true);
-        update.UpdateDatabase();
-    }
+    auto connection = ConnectAcesso(ASettings);
     LinkTenantSettings(*connection);
     // The company row is mapped in both models; its credentials only in the access model.
     Platform::Orm::TObjectManager manager(
