@@ -666,17 +666,26 @@ std::string TParametrosImovelIPTUPresenter::Dica(const std::string& AControle) {
     return it == dicas.end() ? std::string() : it->second;
 }
 
-void TParametrosImovelIPTUPresenter::SalvarSubtipo(const std::string& AFator, int ACodCombinacao,
-                                                    const std::string& AValor) {
+std::optional<TDateTime> TParametrosImovelIPTUPresenter::IniciarAlteracaoValor(const std::string& ATexto,
+                                                                               std::optional<TDecimal>& AValor) {
     const auto data = DataExercicio();
     if (!data) {
         Informar("Escolha um exercício!");
-        return;
+        return std::nullopt;
     }
-    const auto valor = LerNumero(AValor);
-    if (!Aparar(AValor).empty() && !valor)
-        throw Vantrel::Core::EBusinessException("Valor inválido: " + AValor);
+    AValor = LerNumero(ATexto);
+    if (!Aparar(ATexto).empty() && !AValor)
+        throw Vantrel::Core::EBusinessException("Valor inválido: " + ATexto);
     VerificarEdicaoRegras();
+    return data;
+}
+
+void TParametrosImovelIPTUPresenter::SalvarSubtipo(const std::string& AFator, int ACodCombinacao,
+                                                    const std::string& AValor) {
+    std::optional<TDecimal> valor;
+    const auto data = IniciarAlteracaoValor(AValor, valor);
+    if (!data)
+        return;
     GravarValorDoExercicio(
         {"DELETE FROM TB_SUBTIPOS_VALORES WHERE DATA = :DATA AND FATOR = :FATOR AND COD_COMBINACAO = :COD",
          "UPDATE TB_SUBTIPOS_VALORES SET VALOR = :VALOR WHERE DATA = :DATA AND FATOR = :FATOR AND COD_COMBINACAO = :COD",
@@ -696,15 +705,10 @@ bool TParametrosImovelIPTUPresenter::ExcluirSubtipo(const std::string& AFator, i
 }
 
 void TParametrosImovelIPTUPresenter::SalvarFatorLocalizacao(int AIdFator, const std::string& AValor) {
-    const auto data = DataExercicio();
-    if (!data) {
-        Informar("Escolha um exercício!");
+    std::optional<TDecimal> valor;
+    const auto data = IniciarAlteracaoValor(AValor, valor);
+    if (!data)
         return;
-    }
-    const auto valor = LerNumero(AValor);
-    if (!Aparar(AValor).empty() && !valor)
-        throw Vantrel::Core::EBusinessException("Valor inválido: " + AValor);
-    VerificarEdicaoRegras();
     GravarValorDoExercicio(
         {"DELETE FROM TB_FATOR_LOCALIZACAO_VALORES WHERE DATA = :DATA AND ID_FATOR_LOCALIZACAO = :FATOR",
          "UPDATE TB_FATOR_LOCALIZACAO_VALORES SET VALOR_FATOR = :VALOR WHERE DATA = :DATA AND ID_FATOR_LOCALIZACAO = :FATOR",

@@ -177,6 +177,10 @@ private:
     void CarregarDatasParcelas();
     void MostrarTipoAliquota();
     void VerificarEdicaoRegras();
+    // The start of a change of a subtype's or a location factor's value: the exercise's date, none (after "Escolha
+    // um exercício!") without one; the number typed in AValor (none for a blank text, EBusinessException for text
+    // that is no number); then the edit checks.
+    std::optional<TDateTime> IniciarAlteracaoValor(const std::string& ATexto, std::optional<TDecimal>& AValor);
     bool Falha(const std::string& AMensagem, const std::string& AAba, const std::string& AControle);
     int ItemId(const std::string& AFator, int AItem) const;
 

@@ -1,6 +1,7 @@
 // The IPTU parameters window's rules, driven without a display on a database of the current schema: the empty
 // table, the save chain, the installment due dates, the rule tables with their overlap checks and permission,
 // the single rate, the formulas tab and the new-exercise proposals.
+#include <functional>
 #include <gtest/gtest.h>
 #include "Platform.Rtl.Exceptions.h"
 #include "UFParametrosImovelIPTU.Presenter.h"
@@ -222,6 +223,40 @@ TEST_F(Parametros, RuleEditsNeedTheEditKeyAndAnOpenExercise) {
         FAIL() << "a subtype was changed without the key";
     } catch (const Vantrel::Core::EBusinessException& e) {
         EXPECT_NE(std::string(e.what()).find("Permissão negada"), std::string::npos);
+    }
+}
+
+// The subtype and location-factor value editors start alike: without an exercise the clerk is told to choose one,
+// and a text that is no number is refused by name; neither writes a row.
+TEST_F(Parametros, TheValueEditorsNeedAnExerciseAndANumberBeforeTheyWrite) {
+    struct RCaso {
+        const char* Tabela;
+        std::function<void(TParametrosImovelIPTUPresenter&, const std::string&)> Salvar;
+    };
+    const std::vector<RCaso> casos{
+        {"TB_SUBTIPOS_VALORES", [](auto& p, const std::string& v) { p.SalvarSubtipo("POS_FAC", 1, v); }},
+        {"TB_FATOR_LOCALIZACAO_VALORES", [](auto& p, const std::string& v) { p.SalvarFatorLocalizacao(1, v); }}};
+    P.Abrir();
+    for (const auto& c : casos) {
+        const int antes = Inteiro(std::string("SELECT COUNT(*) FROM ") + c.Tabela);
+        const auto mostradas = Amb.Dialogos().Shown().size();
+        c.Salvar(P, "2,00");
+        ASSERT_EQ(Amb.Dialogos().Shown().size(), mostradas + 1) << c.Tabela;
+        EXPECT_EQ(UltimaMensagem(), "Escolha um exercício!") << c.Tabela;
+        EXPECT_EQ(Inteiro(std::string("SELECT COUNT(*) FROM ") + c.Tabela), antes) << c.Tabela;
+    }
+    Amb.CriarExercicio2024();
+    TParametrosImovelIPTUPresenter comExercicio;
+    comExercicio.Abrir();
+    for (const auto& c : casos) {
+        const int antes = Inteiro(std::string("SELECT COUNT(*) FROM ") + c.Tabela);
+        try {
+            c.Salvar(comExercicio, "dois");
+            ADD_FAILURE() << c.Tabela << ": a text that is no number was taken";
+        } catch (const Vantrel::Core::EBusinessException& e) {
+            EXPECT_EQ(std::string(e.what()), "Valor inválido: dois") << c.Tabela;
+        }
+        EXPECT_EQ(Inteiro(std::string("SELECT COUNT(*) FROM ") + c.Tabela), antes) << c.Tabela;
     }
 }
 
