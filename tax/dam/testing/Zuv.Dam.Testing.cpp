@@ -10,6 +10,7 @@ namespace Zuv::Dam::Testing {
 using namespace Zuv::Model;
 using Platform::Rtl::TValue;
 using Vantrel::Persistence::TGenericDAO;
+using Vantrel::Persistence::TTransactionGuard;
 
 std::shared_ptr<TImpressoraGravadora> Impressora() {
     static std::shared_ptr<TImpressoraGravadora> impressora = std::make_shared<TImpressoraGravadora>();
@@ -105,26 +106,16 @@ std::shared_ptr<TReceitaService> TDamDatabase::Receitas() {
 }
 
 void TDamDatabase::Salvar(const Platform::Orm::TObjectRef& AEntidade) {
-    Dao->StartTransaction();
-    try {
-        Dao->Save(AEntidade);
-        Dao->Flush();
-        Dao->Commit();
-    } catch (...) {
-        Dao->Rollback();
-        throw;
-    }
+    TTransactionGuard transacao(*Dao);
+    Dao->Save(AEntidade);
+    Dao->Flush();
+    transacao.Commit();
 }
 
 void TDamDatabase::Gravar() {
-    Dao->StartTransaction();
-    try {
-        Dao->Flush();
-        Dao->Commit();
-    } catch (...) {
-        Dao->Rollback();
-        throw;
-    }
+    TTransactionGuard transacao(*Dao);
+    Dao->Flush();
+    transacao.Commit();
 }
 
 std::shared_ptr<TReceita> TDamDatabase::NovaReceita(const std::string& ACodigo, const std::string& ADescricao,
