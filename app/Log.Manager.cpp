@@ -57,26 +57,26 @@ void WriteInTransaction(Dao& ADao) {
 
 }
 
-void TLogManager::LogSync(bool _Erro, const std::string& _Tipo, const std::string& _Historico) {
-    InternalLog(true, _Erro, _Tipo, "", _Historico);
+void TLogManager::LogSync(bool AErro, const std::string& ATipo, const std::string& AHistorico) {
+    InternalLog(true, AErro, ATipo, "", AHistorico);
 }
 
-void TLogManager::LogSync(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
-                          const std::string& _Historico) {
-    InternalLog(true, _Erro, _Tipo, _SubTipo, _Historico);
+void TLogManager::LogSync(bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+                          const std::string& AHistorico) {
+    InternalLog(true, AErro, ATipo, ASubTipo, AHistorico);
 }
 
-void TLogManager::Log(bool _Erro, const std::string& _Tipo, const std::string& _Historico) {
-    InternalLog(false, _Erro, _Tipo, "", _Historico);
+void TLogManager::Log(bool AErro, const std::string& ATipo, const std::string& AHistorico) {
+    InternalLog(false, AErro, ATipo, "", AHistorico);
 }
 
-void TLogManager::Log(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
-                      const std::string& _Historico) {
-    InternalLog(false, _Erro, _Tipo, _SubTipo, _Historico);
+void TLogManager::Log(bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+                      const std::string& AHistorico) {
+    InternalLog(false, AErro, ATipo, ASubTipo, AHistorico);
 }
 
-void TLogManager::InternalLog(bool ASync, bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
-                              const std::string& _Historico) {
+void TLogManager::InternalLog(bool ASync, bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+                              const std::string& AHistorico) {
     auto connection = GlobalConfig().DBConnection();
     if (!connection || !connection->Connected())
         return;
@@ -84,9 +84,9 @@ void TLogManager::InternalLog(bool ASync, bool _Erro, const std::string& _Tipo, 
     log->SetDataHora(TFuncoes::getDataHoraCliente(connection));
     // The column holds 20 characters: a longer name must not make every row, and with them the login, fail.
     log->SetUsuario(Cut(GlobalUsuarioLogado()->getUsuario(), 20));
-    log->SetTipo(_Tipo);
-    log->SetSubtipo(_SubTipo);
-    log->SetHistorico(_Historico);
+    log->SetTipo(ATipo);
+    log->SetSubtipo(ASubTipo);
+    log->SetHistorico(AHistorico);
     log->SetVersaoSistema(GlobalConfig().ApplicationConfig()->SistemaVersao());
     log->SetVersaoSistemaBuild(TFuncoesVersao::getBuildNumber());
     log->SetVersaoBanco(GlobalConfig().Engine().getCurrentVersion());
@@ -97,7 +97,7 @@ void TLogManager::InternalLog(bool ASync, bool _Erro, const std::string& _Tipo, 
     log->SetEstacaoHostname(Cut(TFuncoesEstacao::getHostname(), 100));
     log->SetEstacaoUsername(Cut(TFuncoesEstacao::getSOUsername(), 100));
     log->SetEstacaoVariaveisAmbiente(TFuncoesEstacao::getVariaveisAmbiente());
-    log->SetErro(_Erro ? "S" : "N");
+    log->SetErro(AErro ? "S" : "N");
     log->SetSyncAtivado(ASync ? "S" : "N");
     log->SetSyncRealizado("N");
     log->SetSyncQtdTentativas(0);

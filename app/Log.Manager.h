@@ -23,15 +23,15 @@ class IXLogService;
 // that connection is not connected.
 class TLogManager : public ILogManager {
 public:
-    void LogSync(bool _Erro, const std::string& _Tipo, const std::string& _Historico) override;
-    void LogSync(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
-                 const std::string& _Historico) override;
-    void Log(bool _Erro, const std::string& _Tipo, const std::string& _Historico) override;
-    void Log(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo, const std::string& _Historico) override;
+    void LogSync(bool AErro, const std::string& ATipo, const std::string& AHistorico) override;
+    void LogSync(bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+                 const std::string& AHistorico) override;
+    void Log(bool AErro, const std::string& ATipo, const std::string& AHistorico) override;
+    void Log(bool AErro, const std::string& ATipo, const std::string& ASubTipo, const std::string& AHistorico) override;
 
 private:
-    void InternalLog(bool ASync, bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
-                     const std::string& _Historico);
+    void InternalLog(bool ASync, bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+                     const std::string& AHistorico);
 };
 
 // Sends the rows marked for synchronisation, newest first, every 5 seconds, on its own connection. A pass that

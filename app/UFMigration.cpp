@@ -74,7 +74,7 @@ void OnMainThread(const std::function<void()>& proc) { Platform::Rtl::TThread::S
 // ---------------------------------------------------------------------------------------------------------------
 // TProcesso
 
-TProcesso::TProcesso(int _TargetVersion) : FVivo(std::make_shared<bool>(true)), FTargetVersion(_TargetVersion) {
+TProcesso::TProcesso(int ATargetVersion) : FVivo(std::make_shared<bool>(true)), FTargetVersion(ATargetVersion) {
     auto connection = dmConnection().Connection();
     FConfigure = std::make_unique<TConfigure>(TDefine::Databases::dbFirebird_2_5);
     FGenerator = TGeneratorFactory::GetGenerator(*FConfigure, connection);
@@ -120,14 +120,14 @@ TProcesso::~TProcesso() {
     FConfigure.reset();
 }
 
-void TProcesso::setNotifyBackup(TBackupRestoreNotify _Proc) {
-    if (!FNotifyBackup) FNotifyBackup = std::move(_Proc);
+void TProcesso::setNotifyBackup(TBackupRestoreNotify AProc) {
+    if (!FNotifyBackup) FNotifyBackup = std::move(AProc);
 }
-void TProcesso::setNotifyRestore(TBackupRestoreNotify _Proc) {
-    if (!FNotifyRestore) FNotifyRestore = std::move(_Proc);
+void TProcesso::setNotifyRestore(TBackupRestoreNotify AProc) {
+    if (!FNotifyRestore) FNotifyRestore = std::move(AProc);
 }
-void TProcesso::setNotifyMigration(TProcNotify _Proc) {
-    if (!FNotifyMigration) FNotifyMigration = std::move(_Proc);
+void TProcesso::setNotifyMigration(TProcNotify AProc) {
+    if (!FNotifyMigration) FNotifyMigration = std::move(AProc);
 }
 
 void TProcesso::Execute() { FBackup->Start(); }

@@ -30,7 +30,7 @@ class TProcesso : public Platform::Rtl::TThread {
 public:
     // Raises when there is no generator, "Server" is empty, "Port" is not a number or the version table
     // cannot be made.
-    explicit TProcesso(int _TargetVersion);
+    explicit TProcesso(int ATargetVersion);
     ~TProcesso() override;
 
     const std::shared_ptr<TBackupThread>& Backup() const { return FBackup; }
@@ -39,9 +39,9 @@ public:
     const std::string& BackupFile() const { return FBackupFile; }
 
     // Each keeps only the first procedure given.
-    void setNotifyBackup(TBackupRestoreNotify _Proc);
-    void setNotifyRestore(TBackupRestoreNotify _Proc);
-    void setNotifyMigration(Vantrel::Migration::TProcNotify _Proc);
+    void setNotifyBackup(TBackupRestoreNotify AProc);
+    void setNotifyRestore(TBackupRestoreNotify AProc);
+    void setNotifyMigration(Vantrel::Migration::TProcNotify AProc);
 
 protected:
     void Execute() override;

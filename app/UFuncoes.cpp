@@ -204,27 +204,27 @@ double TFuncoes::TruncarValor(double Valor, int DecimalPlaces) {
     return std::trunc(product) / static_cast<double>(factor);
 }
 
-bool TFuncoes::ValidaCNPJ(std::string_view _CNPJ) {
-    if (_CNPJ.size() != 14)
+bool TFuncoes::ValidaCNPJ(std::string_view ACNPJ) {
+    if (ACNPJ.size() != 14)
         return false;
-    for (char c : _CNPJ)
+    for (char c : ACNPJ)
         if (c < '0' || c > '9')
             throw EConvertError("'" + std::string(1, c) + "' is not a valid integer value");
-    return CnpjDigitsValid(std::string(_CNPJ));
+    return CnpjDigitsValid(std::string(ACNPJ));
 }
 
-bool TFuncoes::ValidaCPF(std::string_view _CPF) { return CpfValid(TStringUtils::getOnlyNumbers(_CPF)); }
+bool TFuncoes::ValidaCPF(std::string_view ACPF) { return CpfValid(TStringUtils::getOnlyNumbers(ACPF)); }
 
-bool TValidacao::ValidaCNPJ(std::string_view _CNPJ) {
-    if (_CNPJ.size() != 14)
+bool TValidacao::ValidaCNPJ(std::string_view ACNPJ) {
+    if (ACNPJ.size() != 14)
         return false;
-    for (char c : _CNPJ)
+    for (char c : ACNPJ)
         if (c < '0' || c > '9')
             return false;
-    return CnpjDigitsValid(std::string(_CNPJ));
+    return CnpjDigitsValid(std::string(ACNPJ));
 }
 
-bool TValidacao::ValidaCPF(std::string_view _CPF) { return CpfValid(_CPF); }
+bool TValidacao::ValidaCPF(std::string_view ACPF) { return CpfValid(ACPF); }
 
 TDateTime TFuncoes::DateFromString(std::string_view s) {
     std::vector<std::string> parts;

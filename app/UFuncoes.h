@@ -29,9 +29,9 @@ public:
     static double ArredondarValor(double Valor, int DecimalPlaces);
     static double TruncarValor(double Valor, int DecimalPlaces);
     // A 14-character text with a non-digit raises EConvertError.
-    static bool ValidaCNPJ(std::string_view _CNPJ);
+    static bool ValidaCNPJ(std::string_view ACNPJ);
     // On the digits of the text.
-    static bool ValidaCPF(std::string_view _CPF);
+    static bool ValidaCPF(std::string_view ACPF);
     // "yyyy-mm-dd", "dd/mm/yyyy" and the like; EConvertError otherwise.
     static Platform::Rtl::TDateTime DateFromString(std::string_view s);
     static int QtdDiasEntre(Platform::Rtl::TDateTime dia1, Platform::Rtl::TDateTime dia2);
@@ -89,9 +89,9 @@ class TValidacao {
 public:
     TValidacao() = delete;
     // As TFuncoes, but a non-digit gives false.
-    static bool ValidaCNPJ(std::string_view _CNPJ);
+    static bool ValidaCNPJ(std::string_view ACNPJ);
     // On the unchanged text: punctuation makes it false.
-    static bool ValidaCPF(std::string_view _CPF);
+    static bool ValidaCPF(std::string_view ACPF);
 };
 
 class TExpressaoRegular {

@@ -13,12 +13,12 @@ class ILogManager {
 public:
     virtual ~ILogManager() = default;
     // Marks the row for the central log.
-    virtual void LogSync(bool _Erro, const std::string& _Tipo, const std::string& _Historico) = 0;
-    virtual void LogSync(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
-                         const std::string& _Historico) = 0;
-    virtual void Log(bool _Erro, const std::string& _Tipo, const std::string& _Historico) = 0;
-    virtual void Log(bool _Erro, const std::string& _Tipo, const std::string& _SubTipo,
-                     const std::string& _Historico) = 0;
+    virtual void LogSync(bool AErro, const std::string& ATipo, const std::string& AHistorico) = 0;
+    virtual void LogSync(bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+                         const std::string& AHistorico) = 0;
+    virtual void Log(bool AErro, const std::string& ATipo, const std::string& AHistorico) = 0;
+    virtual void Log(bool AErro, const std::string& ATipo, const std::string& ASubTipo,
+                     const std::string& AHistorico) = 0;
 };
 
 class IUserManager {
@@ -45,9 +45,9 @@ public:
 class IGroupManager {
 public:
     virtual ~IGroupManager() = default;
-    // Some administrative group exists (other than _DiferenteDe).
+    // Some administrative group exists (other than ADiferenteDe).
     virtual bool ExisteGrupoADM() = 0;
-    virtual bool ExisteGrupoADM(const std::string& _DiferenteDe) = 0;
+    virtual bool ExisteGrupoADM(const std::string& ADiferenteDe) = 0;
 };
 
 class IAccessControl {

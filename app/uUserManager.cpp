@@ -265,11 +265,11 @@ bool TUserManager::UsuarioTemGrupo(const std::shared_ptr<Vantrel::Core::IUser>& 
     return std::find(groups.begin(), groups.end(), AGrupo) != groups.end();
 }
 
-bool TGroupManager::ExisteGrupoADM(const std::string& _DiferenteDe) {
+bool TGroupManager::ExisteGrupoADM(const std::string& ADiferenteDe) {
     auto dao = GlobalConfig().GenericDAO<Zuv::Model::TGrupo>();
     auto criteria = dao->CreateCriteria();
     criteria.Add(Platform::Orm::Linq().Eq("Administrativo", std::string("S")) &&
-                 Platform::Orm::Linq().Ne("Grupo", _DiferenteDe));
+                 Platform::Orm::Linq().Ne("Grupo", ADiferenteDe));
     return dao->Count(criteria) > 0;
 }
 

@@ -69,7 +69,7 @@ private:
 class TGroupManager : public IGroupManager {
 public:
     bool ExisteGrupoADM() override { return ExisteGrupoADM(""); }
-    bool ExisteGrupoADM(const std::string& _DiferenteDe) override;
+    bool ExisteGrupoADM(const std::string& ADiferenteDe) override;
 };
 
 } // namespace Zuv::App

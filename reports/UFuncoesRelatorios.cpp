@@ -46,42 +46,42 @@ const REstado* Estado(std::string_view UF) {
 TValue Data(TDateTime AData) { return TValue(AData); }
 
 // A period whose end precedes its start is refused before anything is read (the dialogs swap such dates).
-void VerificarPeriodo(TDateTime _D1, TDateTime _D2) {
-    if (_D2 < _D1)
+void VerificarPeriodo(TDateTime AD1, TDateTime AD2) {
+    if (AD2 < AD1)
         throw Platform::Report::EReportError("Período inválido");
 }
 
 // A period listing: both dates as arguments and as variables, both logos.
-TReportLaunch Periodo(std::string ARelatorio, TDateTime _D1, TDateTime _D2) {
-    VerificarPeriodo(_D1, _D2);
+TReportLaunch Periodo(std::string ARelatorio, TDateTime AD1, TDateTime AD2) {
+    VerificarPeriodo(AD1, AD2);
     TReportLaunch launch(std::move(ARelatorio));
-    launch.Argumento("data1", Data(_D1)).Argumento("data2", Data(_D2));
-    launch.Variavel("data1", Data(_D1)).Variavel("data2", Data(_D2)).Logomarcas(2);
+    launch.Argumento("data1", Data(AD1)).Argumento("data2", Data(AD2));
+    launch.Variavel("data1", Data(AD1)).Variavel("data2", Data(AD2)).Logomarcas(2);
     return launch;
 }
 
 // The template query period of the certificate and declaration listings: "dt_inicio" and "dt_fim".
-TReportLaunch PeriodoInicioFim(std::string ARelatorio, TDateTime _D1, TDateTime _D2) {
-    VerificarPeriodo(_D1, _D2);
+TReportLaunch PeriodoInicioFim(std::string ARelatorio, TDateTime AD1, TDateTime AD2) {
+    VerificarPeriodo(AD1, AD2);
     TReportLaunch launch(std::move(ARelatorio));
-    launch.Argumento("dt_inicio", Data(_D1)).Argumento("dt_fim", Data(_D2));
-    launch.Variavel("data1", Data(_D1)).Variavel("data2", Data(_D2)).Logomarcas(2);
+    launch.Argumento("dt_inicio", Data(AD1)).Argumento("dt_fim", Data(AD2));
+    launch.Variavel("data1", Data(AD1)).Variavel("data2", Data(AD2)).Logomarcas(2);
     return launch;
 }
 
-TReportLaunch DAMsIPTU(std::string ARelatorio, TDateTime _D1, TDateTime _D2, const std::string& _status_dam) {
-    VerificarPeriodo(_D1, _D2);
+TReportLaunch DAMsIPTU(std::string ARelatorio, TDateTime AD1, TDateTime AD2, const std::string& _status_dam) {
+    VerificarPeriodo(AD1, AD2);
     TReportLaunch launch(std::move(ARelatorio));
-    launch.Argumento("status_dam", TValue(_status_dam)).Argumento("data1", Data(_D1)).Argumento("data2", Data(_D2));
+    launch.Argumento("status_dam", TValue(_status_dam)).Argumento("data1", Data(AD1)).Argumento("data2", Data(AD2));
     launch.Logomarcas(1);
     return launch;
 }
 
-TReportLaunch Dirf(std::string ARelatorio, int _Ano, bool ASomenteComIR) {
+TReportLaunch Dirf(std::string ARelatorio, int AAno, bool ASomenteComIR) {
     TReportLaunch launch(std::move(ARelatorio));
     launch.Permissao("REL_DIRF");
-    launch.Argumento("ano", TValue(_Ano)).Argumento("somente_com_ir", TValue(ASomenteComIR ? 1 : 0));
-    launch.Variavel("ano", TValue(_Ano)).Variavel("somente_com_ir", TValue(ASomenteComIR)).Logomarcas(2);
+    launch.Argumento("ano", TValue(AAno)).Argumento("somente_com_ir", TValue(ASomenteComIR ? 1 : 0));
+    launch.Variavel("ano", TValue(AAno)).Variavel("somente_com_ir", TValue(ASomenteComIR)).Logomarcas(2);
     return launch;
 }
 
@@ -105,81 +105,81 @@ std::string TFuncoesRelatorios::getNomeEstado(std::string_view UF) {
     return estado ? estado->Nome : "";
 }
 
-void TFuncoesRelatorios::ImprimirAlvarasCancelados(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxAlvarasCancelados", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirAlvarasCancelados(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxAlvarasCancelados", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirAlvarasEmitidos(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxAlvarasEmitidos", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirAlvarasEmitidos(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxAlvarasEmitidos", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsCancelados(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxDAMsCancelados", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirDAMsCancelados(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxDAMsCancelados", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsEmitidos(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxDAMsEmitidos", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirDAMsEmitidos(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxDAMsEmitidos", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsPagos(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxDAMsPagos", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirDAMsPagos(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxDAMsPagos", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirINSS(TDateTime _D1, TDateTime _D2) { Periodo("frxINSS", _D1, _D2).Executar(); }
+void TFuncoesRelatorios::ImprimirINSS(TDateTime AD1, TDateTime AD2) { Periodo("frxINSS", AD1, AD2).Executar(); }
 
-void TFuncoesRelatorios::ImprimirIRRF(TDateTime _D1, TDateTime _D2) { Periodo("frxIRRF", _D1, _D2).Executar(); }
+void TFuncoesRelatorios::ImprimirIRRF(TDateTime AD1, TDateTime AD2) { Periodo("frxIRRF", AD1, AD2).Executar(); }
 
-void TFuncoesRelatorios::ImprimirNotasServicos(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxNotasServicos", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirNotasServicos(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxNotasServicos", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirNotasCanceladas(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxNotasCanceladas", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirNotasCanceladas(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxNotasCanceladas", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirReceitasApuradas(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxReceitasApuradas", _D1, _D2).Argumento("data3", Data(_D1)).Argumento("data4", Data(_D2)).Executar();
+void TFuncoesRelatorios::ImprimirReceitasApuradas(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxReceitasApuradas", AD1, AD2).Argumento("data3", Data(AD1)).Argumento("data4", Data(AD2)).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirHabiteSeCancelados(TDateTime _D1, TDateTime _D2) {
-    PeriodoInicioFim("frxHabiteSeCancelados", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirHabiteSeCancelados(TDateTime AD1, TDateTime AD2) {
+    PeriodoInicioFim("frxHabiteSeCancelados", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirHabiteSeEmitidos(TDateTime _D1, TDateTime _D2) {
-    PeriodoInicioFim("frxHabiteSeEmitidos", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirHabiteSeEmitidos(TDateTime AD1, TDateTime AD2) {
+    PeriodoInicioFim("frxHabiteSeEmitidos", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirITBIsCancelados(TDateTime _D1, TDateTime _D2) {
-    PeriodoInicioFim("frxItbiCancelados", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirITBIsCancelados(TDateTime AD1, TDateTime AD2) {
+    PeriodoInicioFim("frxItbiCancelados", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirITBIsEmitidos(TDateTime _D1, TDateTime _D2) {
-    PeriodoInicioFim("frxItbiEmitidos", _D1, _D2).Executar();
+void TFuncoesRelatorios::ImprimirITBIsEmitidos(TDateTime AD1, TDateTime AD2) {
+    PeriodoInicioFim("frxItbiEmitidos", AD1, AD2).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsEmitidosReceita(TDateTime _D1, TDateTime _D2,
-                                                     const std::vector<std::string>& _ListReceita) {
-    Periodo("frxDAMsEmitidosReceita", _D1, _D2).Lista("receitas", _ListReceita).Executar();
+void TFuncoesRelatorios::ImprimirDAMsEmitidosReceita(TDateTime AD1, TDateTime AD2,
+                                                     const std::vector<std::string>& AListReceita) {
+    Periodo("frxDAMsEmitidosReceita", AD1, AD2).Lista("receitas", AListReceita).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsIPTU(TDateTime _D1, TDateTime _D2, const std::string& _status_dam) {
-    DAMsIPTU("frxDAMsIPTU", _D1, _D2, _status_dam).Executar();
+void TFuncoesRelatorios::ImprimirDAMsIPTU(TDateTime AD1, TDateTime AD2, const std::string& _status_dam) {
+    DAMsIPTU("frxDAMsIPTU", AD1, AD2, _status_dam).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsIPTUContribuinte(TDateTime _D1, TDateTime _D2,
+void TFuncoesRelatorios::ImprimirDAMsIPTUContribuinte(TDateTime AD1, TDateTime AD2,
                                                       const std::string& _contribuinte_id,
                                                       const std::string& _status_dam) {
-    DAMsIPTU("frxDAMsIPTUContribuinte", _D1, _D2, _status_dam)
+    DAMsIPTU("frxDAMsIPTUContribuinte", AD1, AD2, _status_dam)
         .Argumento("contribuinte_id", TValue(_contribuinte_id))
         .Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsIPTUImovel(TDateTime _D1, TDateTime _D2, const std::string& _imovel_id,
+void TFuncoesRelatorios::ImprimirDAMsIPTUImovel(TDateTime AD1, TDateTime AD2, const std::string& _imovel_id,
                                                 const std::string& _status_dam) {
-    DAMsIPTU("frxDAMsIPTUImovel", _D1, _D2, _status_dam).Argumento("imovel_id", TValue(_imovel_id)).Executar();
+    DAMsIPTU("frxDAMsIPTUImovel", AD1, AD2, _status_dam).Argumento("imovel_id", TValue(_imovel_id)).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(TDateTime _D1, TDateTime _D2,
+void TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(TDateTime AD1, TDateTime AD2,
                                                         const std::string& _contribuinte,
                                                         const std::string& _status) {
     std::string relatorio;
@@ -196,15 +196,15 @@ void TFuncoesRelatorios::ImprimirDAMsStatusContribuinte(TDateTime _D1, TDateTime
         Zuv::App::TDialogUtils::ShowMessage("Informe o contribuinte!", Vantrel::Core::TMsgDlgType::mtWarning);
         return;
     }
-    Periodo(relatorio, _D1, _D2).Argumento("contribuinte", TValue(_contribuinte)).Executar();
+    Periodo(relatorio, AD1, AD2).Argumento("contribuinte", TValue(_contribuinte)).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDIRF(int _Ano, bool _ImprimirSomenteContribuintesComIRRF) {
-    Dirf("frxDIRF", _Ano, _ImprimirSomenteContribuintesComIRRF).Executar();
+void TFuncoesRelatorios::ImprimirDIRF(int AAno, bool AImprimirSomenteContribuintesComIRRF) {
+    Dirf("frxDIRF", AAno, AImprimirSomenteContribuintesComIRRF).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirDIRFPorTomador(int _Ano, int ATomadorId, bool _ImprimirSomenteContribuintesComIRRF) {
-    Dirf("frxDIRFPorTomador", _Ano, _ImprimirSomenteContribuintesComIRRF)
+void TFuncoesRelatorios::ImprimirDIRFPorTomador(int AAno, int ATomadorId, bool AImprimirSomenteContribuintesComIRRF) {
+    Dirf("frxDIRFPorTomador", AAno, AImprimirSomenteContribuintesComIRRF)
         .Argumento("id_tomador", TValue(ATomadorId))
         .Executar();
 }
@@ -238,28 +238,28 @@ void TFuncoesRelatorios::ImprimirContribuinteTipoRegime(const std::string& _simp
         .Executar();
 }
 
-void TFuncoesRelatorios::ImprimirNotasEmitidas(TDateTime _D1, TDateTime _D2) {
-    Periodo("frxNotasEmitidas", _D1, _D2).Variavel("observacao", TValue("")).Executar();
+void TFuncoesRelatorios::ImprimirNotasEmitidas(TDateTime AD1, TDateTime AD2) {
+    Periodo("frxNotasEmitidas", AD1, AD2).Variavel("observacao", TValue("")).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirNotasEmitidasValor(TDateTime _D1, TDateTime _D2, const std::string& _Operador,
-                                                    const TDecimal& _Valor) {
-    if (!OperadorComparacaoValido(_Operador))
-        throw Platform::Report::EReportError("Operador de comparação inválido: '" + _Operador + "'");
-    Periodo("frxNotasEmitidas", _D1, _D2)
-        .Argumento("operador", TValue(_Operador))
-        .Argumento("valor", TValue(_Valor))
+void TFuncoesRelatorios::ImprimirNotasEmitidasValor(TDateTime AD1, TDateTime AD2, const std::string& AOperador,
+                                                    const TDecimal& AValor) {
+    if (!OperadorComparacaoValido(AOperador))
+        throw Platform::Report::EReportError("Operador de comparação inválido: '" + AOperador + "'");
+    Periodo("frxNotasEmitidas", AD1, AD2)
+        .Argumento("operador", TValue(AOperador))
+        .Argumento("valor", TValue(AValor))
         .Variavel("observacao",
-                  TValue("*Valor da Nota " + _Operador + " " + Platform::Rtl::FormatFloat("###,##0.00", _Valor) + " "))
+                  TValue("*Valor da Nota " + AOperador + " " + Platform::Rtl::FormatFloat("###,##0.00", AValor) + " "))
         .Executar();
 }
 
-void TFuncoesRelatorios::ImprimirNotasPrestador(TDateTime _D1, TDateTime _D2, int _id_prestador) {
-    Periodo("frxNotasPrestadores", _D1, _D2).Argumento("id_prestador", TValue(_id_prestador)).Executar();
+void TFuncoesRelatorios::ImprimirNotasPrestador(TDateTime AD1, TDateTime AD2, int _id_prestador) {
+    Periodo("frxNotasPrestadores", AD1, AD2).Argumento("id_prestador", TValue(_id_prestador)).Executar();
 }
 
-void TFuncoesRelatorios::ImprimirNotasTomador(TDateTime _D1, TDateTime _D2, int _id_tomador) {
-    Periodo("frxNotasTomadores", _D1, _D2).Argumento("id_tomador", TValue(_id_tomador)).Executar();
+void TFuncoesRelatorios::ImprimirNotasTomador(TDateTime AD1, TDateTime AD2, int _id_tomador) {
+    Periodo("frxNotasTomadores", AD1, AD2).Argumento("id_tomador", TValue(_id_tomador)).Executar();
 }
 
 void TFuncoesRelatorios::ExportarReceitas(TDateTime, TDateTime) {}

@@ -73,8 +73,8 @@ std::string TEncryptionUtils::Md5(std::string_view S) {
     return Md5(S, TEncoding::ANSI);
 }
 
-std::string TEncryptionUtils::Md5(std::string_view S, TEncoding _Encoding) {
-    if (_Encoding == TEncoding::ANSI)
+std::string TEncryptionUtils::Md5(std::string_view S, TEncoding AEncoding) {
+    if (AEncoding == TEncoding::ANSI)
         return Digest(EVP_md5(), Platform::Rtl::Utf8ToWin1252(S));
     return Digest(EVP_md5(), S);
 }

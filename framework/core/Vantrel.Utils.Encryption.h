@@ -34,7 +34,7 @@ public:
     static void SetSettings(std::shared_ptr<const IEncryptionSettings> ASettings);
 
     static std::string Md5(std::string_view S);
-    static std::string Md5(std::string_view S, TEncoding _Encoding);
+    static std::string Md5(std::string_view S, TEncoding AEncoding);
     // The whole stream from position 0.
     static std::string Md5(std::istream& AStream);
     // Md5 of S immediately followed by the private key. EVantrelCoreException when no valid key was

@@ -5,11 +5,11 @@ namespace Vantrel::Migration {
 
 TConfigure::TConfigure(TDefine::Databases ADriver) : FDriver(ADriver) {}
 
-void TConfigure::setVersionInformation(const std::string& _VersionTable, const std::string& _VersionField,
-                                       const std::string& _UpdatingField) {
-    FVersionTable = _VersionTable;
-    FVersionField = _VersionField;
-    FUpdatingField = _UpdatingField;
+void TConfigure::setVersionInformation(const std::string& AVersionTable, const std::string& AVersionField,
+                                       const std::string& AUpdatingField) {
+    FVersionTable = AVersionTable;
+    FVersionField = AVersionField;
+    FUpdatingField = AUpdatingField;
 }
 
 } // namespace Vantrel::Migration

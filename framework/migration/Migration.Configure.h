@@ -14,8 +14,8 @@ public:
     const std::string& VersionField() const { return FVersionField; }
     const std::string& UpdatingField() const { return FUpdatingField; }
 
-    void setVersionInformation(const std::string& _VersionTable, const std::string& _VersionField,
-                               const std::string& _UpdatingField);
+    void setVersionInformation(const std::string& AVersionTable, const std::string& AVersionField,
+                               const std::string& AUpdatingField);
 
 private:
     TDefine::Databases FDriver;

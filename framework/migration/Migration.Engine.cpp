@@ -32,7 +32,7 @@ void TEngine::Send(const IMigrateMessagePtr& message) {
         FNotification(message);
 }
 
-void TEngine::Migrate(int _Version) {
+void TEngine::Migrate(int AVersion) {
     int running = -1;
     bool flagRaised = false;
     try {
@@ -41,8 +41,8 @@ void TEngine::Migrate(int _Version) {
         if (FExecute->getIsUpdating())
             throw EMigrationAlreadyRunning();
         const int current = getCurrentVersion();
-        const bool up = current < _Version;
-        const auto versions = TReflection::getVersionList(current, _Version);
+        const bool up = current < AVersion;
+        const auto versions = TReflection::getVersionList(current, AVersion);
         if (versions.empty())
             throw ENoClassMigrationDetected();
         FExecute->updateIsUpdating(true);

@@ -33,9 +33,9 @@ public:
 // empty.
 class ETableExist : public ESchemaMigrationException {
 public:
-    explicit ETableExist(std::string _Table) : ETableExist(std::move(_Table), std::string()) {}
-    ETableExist(std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FTable(std::move(_Table)) {}
+    explicit ETableExist(std::string ATable) : ETableExist(std::move(ATable), std::string()) {}
+    ETableExist(std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "ETableExist"; }
     const std::string& Table() const { return FTable; }
 
@@ -45,9 +45,9 @@ private:
 
 class ETableNotExist : public ESchemaMigrationException {
 public:
-    explicit ETableNotExist(std::string _Table) : ETableNotExist(std::move(_Table), std::string()) {}
-    ETableNotExist(std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FTable(std::move(_Table)) {}
+    explicit ETableNotExist(std::string ATable) : ETableNotExist(std::move(ATable), std::string()) {}
+    ETableNotExist(std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "ETableNotExist"; }
     const std::string& Table() const { return FTable; }
 
@@ -57,10 +57,10 @@ private:
 
 class EColumnExist : public ESchemaMigrationException {
 public:
-    EColumnExist(std::string _Column, std::string _Table)
-        : EColumnExist(std::move(_Column), std::move(_Table), std::string()) {}
-    EColumnExist(std::string _Column, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FColumn(std::move(_Column)), FTable(std::move(_Table)) {}
+    EColumnExist(std::string AColumn, std::string ATable)
+        : EColumnExist(std::move(AColumn), std::move(ATable), std::string()) {}
+    EColumnExist(std::string AColumn, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FColumn(std::move(AColumn)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EColumnExist"; }
     const std::string& Table() const { return FTable; }
     const std::string& Column() const { return FColumn; }
@@ -72,10 +72,10 @@ private:
 
 class EColumnNotExist : public ESchemaMigrationException {
 public:
-    EColumnNotExist(std::string _Column, std::string _Table)
-        : EColumnNotExist(std::move(_Column), std::move(_Table), std::string()) {}
-    EColumnNotExist(std::string _Column, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FColumn(std::move(_Column)), FTable(std::move(_Table)) {}
+    EColumnNotExist(std::string AColumn, std::string ATable)
+        : EColumnNotExist(std::move(AColumn), std::move(ATable), std::string()) {}
+    EColumnNotExist(std::string AColumn, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FColumn(std::move(AColumn)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EColumnNotExist"; }
     const std::string& Table() const { return FTable; }
     const std::string& Column() const { return FColumn; }
@@ -87,10 +87,10 @@ private:
 
 class EColumnAlreadyNullable : public ESchemaMigrationException {
 public:
-    EColumnAlreadyNullable(std::string _Column, std::string _Table)
-        : EColumnAlreadyNullable(std::move(_Column), std::move(_Table), std::string()) {}
-    EColumnAlreadyNullable(std::string _Column, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FColumn(std::move(_Column)), FTable(std::move(_Table)) {}
+    EColumnAlreadyNullable(std::string AColumn, std::string ATable)
+        : EColumnAlreadyNullable(std::move(AColumn), std::move(ATable), std::string()) {}
+    EColumnAlreadyNullable(std::string AColumn, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FColumn(std::move(AColumn)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EColumnAlreadyNullable"; }
     const std::string& Table() const { return FTable; }
     const std::string& Column() const { return FColumn; }
@@ -102,10 +102,10 @@ private:
 
 class EColumnNotIsNullable : public ESchemaMigrationException {
 public:
-    EColumnNotIsNullable(std::string _Column, std::string _Table)
-        : EColumnNotIsNullable(std::move(_Column), std::move(_Table), std::string()) {}
-    EColumnNotIsNullable(std::string _Column, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FColumn(std::move(_Column)), FTable(std::move(_Table)) {}
+    EColumnNotIsNullable(std::string AColumn, std::string ATable)
+        : EColumnNotIsNullable(std::move(AColumn), std::move(ATable), std::string()) {}
+    EColumnNotIsNullable(std::string AColumn, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FColumn(std::move(AColumn)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EColumnNotIsNullable"; }
     const std::string& Table() const { return FTable; }
     const std::string& Column() const { return FColumn; }
@@ -117,10 +117,10 @@ private:
 
 class EColumnIsPrimaryKey : public ESchemaMigrationException {
 public:
-    EColumnIsPrimaryKey(std::string _Column, std::string _Table)
-        : EColumnIsPrimaryKey(std::move(_Column), std::move(_Table), std::string()) {}
-    EColumnIsPrimaryKey(std::string _Column, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FColumn(std::move(_Column)), FTable(std::move(_Table)) {}
+    EColumnIsPrimaryKey(std::string AColumn, std::string ATable)
+        : EColumnIsPrimaryKey(std::move(AColumn), std::move(ATable), std::string()) {}
+    EColumnIsPrimaryKey(std::string AColumn, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FColumn(std::move(AColumn)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EColumnIsPrimaryKey"; }
     const std::string& Table() const { return FTable; }
     const std::string& Column() const { return FColumn; }
@@ -132,10 +132,10 @@ private:
 
 class EColumnHaveNullValues : public ESchemaMigrationException {
 public:
-    EColumnHaveNullValues(std::string _Column, std::string _Table)
-        : EColumnHaveNullValues(std::move(_Column), std::move(_Table), std::string()) {}
-    EColumnHaveNullValues(std::string _Column, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FColumn(std::move(_Column)), FTable(std::move(_Table)) {}
+    EColumnHaveNullValues(std::string AColumn, std::string ATable)
+        : EColumnHaveNullValues(std::move(AColumn), std::move(ATable), std::string()) {}
+    EColumnHaveNullValues(std::string AColumn, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FColumn(std::move(AColumn)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EColumnHaveNullValues"; }
     const std::string& Table() const { return FTable; }
     const std::string& Column() const { return FColumn; }
@@ -147,10 +147,10 @@ private:
 
 class EColumnHaveDuplicateValues : public ESchemaMigrationException {
 public:
-    EColumnHaveDuplicateValues(std::string _Column, std::string _Table)
-        : EColumnHaveDuplicateValues(std::move(_Column), std::move(_Table), std::string()) {}
-    EColumnHaveDuplicateValues(std::string _Column, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FColumn(std::move(_Column)), FTable(std::move(_Table)) {}
+    EColumnHaveDuplicateValues(std::string AColumn, std::string ATable)
+        : EColumnHaveDuplicateValues(std::move(AColumn), std::move(ATable), std::string()) {}
+    EColumnHaveDuplicateValues(std::string AColumn, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FColumn(std::move(AColumn)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EColumnHaveDuplicateValues"; }
     const std::string& Table() const { return FTable; }
     const std::string& Column() const { return FColumn; }
@@ -162,10 +162,10 @@ private:
 
 class EIndexExist : public ESchemaMigrationException {
 public:
-    EIndexExist(std::string _Name, std::string _Table)
-        : EIndexExist(std::move(_Name), std::move(_Table), std::string()) {}
-    EIndexExist(std::string _Name, std::string _Table, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FName(std::move(_Name)), FTable(std::move(_Table)) {}
+    EIndexExist(std::string AName, std::string ATable)
+        : EIndexExist(std::move(AName), std::move(ATable), std::string()) {}
+    EIndexExist(std::string AName, std::string ATable, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FName(std::move(AName)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EIndexExist"; }
     const std::string& Name() const { return FName; }
     const std::string& Table() const { return FTable; }
@@ -177,9 +177,9 @@ private:
 
 class EIndexNotExist : public ESchemaMigrationException {
 public:
-    explicit EIndexNotExist(std::string _Name) : EIndexNotExist(std::move(_Name), std::string()) {}
-    EIndexNotExist(std::string _Name, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FName(std::move(_Name)) {}
+    explicit EIndexNotExist(std::string AName) : EIndexNotExist(std::move(AName), std::string()) {}
+    EIndexNotExist(std::string AName, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FName(std::move(AName)) {}
     const char* ClassName() const noexcept override { return "EIndexNotExist"; }
     const std::string& Name() const { return FName; }
 
@@ -189,10 +189,10 @@ private:
 
 class ESequenceExist : public ESchemaMigrationException {
 public:
-    explicit ESequenceExist(std::string _SequenceName)
-        : ESequenceExist(std::move(_SequenceName), std::string()) {}
-    ESequenceExist(std::string _SequenceName, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FName(std::move(_SequenceName)) {}
+    explicit ESequenceExist(std::string ASequenceName)
+        : ESequenceExist(std::move(ASequenceName), std::string()) {}
+    ESequenceExist(std::string ASequenceName, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FName(std::move(ASequenceName)) {}
     const char* ClassName() const noexcept override { return "ESequenceExist"; }
     const std::string& Name() const { return FName; }
 
@@ -202,10 +202,10 @@ private:
 
 class ESequenceNotExist : public ESchemaMigrationException {
 public:
-    explicit ESequenceNotExist(std::string _SequenceName)
-        : ESequenceNotExist(std::move(_SequenceName), std::string()) {}
-    ESequenceNotExist(std::string _SequenceName, const std::string& _Msg)
-        : ESchemaMigrationException(_Msg), FName(std::move(_SequenceName)) {}
+    explicit ESequenceNotExist(std::string ASequenceName)
+        : ESequenceNotExist(std::move(ASequenceName), std::string()) {}
+    ESequenceNotExist(std::string ASequenceName, const std::string& AMsg)
+        : ESchemaMigrationException(AMsg), FName(std::move(ASequenceName)) {}
     const char* ClassName() const noexcept override { return "ESequenceNotExist"; }
     const std::string& Name() const { return FName; }
 
@@ -215,9 +215,9 @@ private:
 
 class EPrimaryKeyExist : public EConstraintException {
 public:
-    explicit EPrimaryKeyExist(std::string _Table) : EPrimaryKeyExist(std::move(_Table), std::string()) {}
-    EPrimaryKeyExist(std::string _Table, const std::string& _Msg)
-        : EConstraintException(_Msg), FTable(std::move(_Table)) {}
+    explicit EPrimaryKeyExist(std::string ATable) : EPrimaryKeyExist(std::move(ATable), std::string()) {}
+    EPrimaryKeyExist(std::string ATable, const std::string& AMsg)
+        : EConstraintException(AMsg), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EPrimaryKeyExist"; }
     const std::string& Table() const { return FTable; }
 
@@ -227,10 +227,10 @@ private:
 
 class EPrimaryKeyNotExist : public EConstraintException {
 public:
-    explicit EPrimaryKeyNotExist(std::string _Table)
-        : EPrimaryKeyNotExist(std::move(_Table), std::string()) {}
-    EPrimaryKeyNotExist(std::string _Table, const std::string& _Msg)
-        : EConstraintException(_Msg), FTable(std::move(_Table)) {}
+    explicit EPrimaryKeyNotExist(std::string ATable)
+        : EPrimaryKeyNotExist(std::move(ATable), std::string()) {}
+    EPrimaryKeyNotExist(std::string ATable, const std::string& AMsg)
+        : EConstraintException(AMsg), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "EPrimaryKeyNotExist"; }
     const std::string& Table() const { return FTable; }
 
@@ -240,10 +240,10 @@ private:
 
 class EForeignKeyExist : public EConstraintException {
 public:
-    EForeignKeyExist(std::string _Name, std::string _ChildTable)
-        : EForeignKeyExist(std::move(_Name), std::move(_ChildTable), std::string()) {}
-    EForeignKeyExist(std::string _Name, std::string _ChildTable, const std::string& _Msg)
-        : EConstraintException(_Msg), FName(std::move(_Name)), FChildTable(std::move(_ChildTable)) {}
+    EForeignKeyExist(std::string AName, std::string AChildTable)
+        : EForeignKeyExist(std::move(AName), std::move(AChildTable), std::string()) {}
+    EForeignKeyExist(std::string AName, std::string AChildTable, const std::string& AMsg)
+        : EConstraintException(AMsg), FName(std::move(AName)), FChildTable(std::move(AChildTable)) {}
     const char* ClassName() const noexcept override { return "EForeignKeyExist"; }
     const std::string& Name() const { return FName; }
     const std::string& ChildTable() const { return FChildTable; }
@@ -255,10 +255,10 @@ private:
 
 class EForeignKeyNotExist : public EConstraintException {
 public:
-    EForeignKeyNotExist(std::string _Name, std::string _ChildTable)
-        : EForeignKeyNotExist(std::move(_Name), std::move(_ChildTable), std::string()) {}
-    EForeignKeyNotExist(std::string _Name, std::string _ChildTable, const std::string& _Msg)
-        : EConstraintException(_Msg), FName(std::move(_Name)), FChildTable(std::move(_ChildTable)) {}
+    EForeignKeyNotExist(std::string AName, std::string AChildTable)
+        : EForeignKeyNotExist(std::move(AName), std::move(AChildTable), std::string()) {}
+    EForeignKeyNotExist(std::string AName, std::string AChildTable, const std::string& AMsg)
+        : EConstraintException(AMsg), FName(std::move(AName)), FChildTable(std::move(AChildTable)) {}
     const char* ClassName() const noexcept override { return "EForeignKeyNotExist"; }
     const std::string& Name() const { return FName; }
     const std::string& ChildTable() const { return FChildTable; }
@@ -270,10 +270,10 @@ private:
 
 class ECheckExist : public EConstraintException {
 public:
-    ECheckExist(std::string _Name, std::string _Table)
-        : ECheckExist(std::move(_Name), std::move(_Table), std::string()) {}
-    ECheckExist(std::string _Name, std::string _Table, const std::string& _Msg)
-        : EConstraintException(_Msg), FName(std::move(_Name)), FTable(std::move(_Table)) {}
+    ECheckExist(std::string AName, std::string ATable)
+        : ECheckExist(std::move(AName), std::move(ATable), std::string()) {}
+    ECheckExist(std::string AName, std::string ATable, const std::string& AMsg)
+        : EConstraintException(AMsg), FName(std::move(AName)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "ECheckExist"; }
     const std::string& Name() const { return FName; }
     const std::string& Table() const { return FTable; }
@@ -285,10 +285,10 @@ private:
 
 class ECheckNotExist : public EConstraintException {
 public:
-    ECheckNotExist(std::string _Name, std::string _Table)
-        : ECheckNotExist(std::move(_Name), std::move(_Table), std::string()) {}
-    ECheckNotExist(std::string _Name, std::string _Table, const std::string& _Msg)
-        : EConstraintException(_Msg), FName(std::move(_Name)), FTable(std::move(_Table)) {}
+    ECheckNotExist(std::string AName, std::string ATable)
+        : ECheckNotExist(std::move(AName), std::move(ATable), std::string()) {}
+    ECheckNotExist(std::string AName, std::string ATable, const std::string& AMsg)
+        : EConstraintException(AMsg), FName(std::move(AName)), FTable(std::move(ATable)) {}
     const char* ClassName() const noexcept override { return "ECheckNotExist"; }
     const std::string& Name() const { return FName; }
     const std::string& Table() const { return FTable; }

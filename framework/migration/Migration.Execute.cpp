@@ -37,242 +37,242 @@ const TConfigure& TExecute::Config() const {
     return *configure;
 }
 
-void TExecute::ExecuteScript(const std::string& _SQL) {
-    if (FScript->ExecuteAll(_SQL) > 0)
+void TExecute::ExecuteScript(const std::string& ASQL) {
+    if (FScript->ExecuteAll(ASQL) > 0)
         throw Exception(FScriptError);
 }
 
-void TExecute::CreateTable(const TTable& _Table) {
-    CreateTable(_Table, std::string());
+void TExecute::CreateTable(const TTable& ATable) {
+    CreateTable(ATable, std::string());
 }
 
-void TExecute::CreateTable(const TTable& _Table, const std::string& _Options) {
-    FValidator->TableNotExists(_Table.TableName());
-    ExecuteScript(FGenerator->CreateTableStatement(_Table, _Options));
+void TExecute::CreateTable(const TTable& ATable, const std::string& AOptions) {
+    FValidator->TableNotExists(ATable.TableName());
+    ExecuteScript(FGenerator->CreateTableStatement(ATable, AOptions));
 }
 
-void TExecute::DropTable(const std::string& _TableName) {
-    FValidator->TableExists(_TableName);
-    ExecuteScript(FGenerator->DropTableStatement(_TableName));
+void TExecute::DropTable(const std::string& ATableName) {
+    FValidator->TableExists(ATableName);
+    ExecuteScript(FGenerator->DropTableStatement(ATableName));
 }
 
-void TExecute::AddColumn(const TColumn& _Column, const std::string& _TableName) {
-    AddColumn(_Column, _TableName, std::string());
+void TExecute::AddColumn(const TColumn& AColumn, const std::string& ATableName) {
+    AddColumn(AColumn, ATableName, std::string());
 }
 
-void TExecute::AddColumn(const TColumn& _Column, const std::string& _TableName,
-                         const std::string& _AfterColumn) {
-    FValidator->TableExists(_TableName);
-    FValidator->ColumnNotExists(_Column.ColumnName(), _TableName);
-    ExecuteScript(FGenerator->AddColumnStatement(_Column, _TableName, _AfterColumn));
+void TExecute::AddColumn(const TColumn& AColumn, const std::string& ATableName,
+                         const std::string& AAfterColumn) {
+    FValidator->TableExists(ATableName);
+    FValidator->ColumnNotExists(AColumn.ColumnName(), ATableName);
+    ExecuteScript(FGenerator->AddColumnStatement(AColumn, ATableName, AAfterColumn));
 }
 
-void TExecute::AddColumn(const TColumn& _Column, const std::string& _TableName, int _Position) {
-    FValidator->TableExists(_TableName);
-    FValidator->ColumnNotExists(_Column.ColumnName(), _TableName);
-    ExecuteScript(FGenerator->AddColumnStatement(_Column, _TableName, _Position));
+void TExecute::AddColumn(const TColumn& AColumn, const std::string& ATableName, int APosition) {
+    FValidator->TableExists(ATableName);
+    FValidator->ColumnNotExists(AColumn.ColumnName(), ATableName);
+    ExecuteScript(FGenerator->AddColumnStatement(AColumn, ATableName, APosition));
 }
 
-void TExecute::DropColumn(const std::string& _ColumnName, const std::string& _TableName) {
-    FValidator->TableExists(_TableName);
-    FValidator->ColumnExists(_ColumnName, _TableName);
-    ExecuteScript(FGenerator->DropColumnStatement(_ColumnName, _TableName));
+void TExecute::DropColumn(const std::string& AColumnName, const std::string& ATableName) {
+    FValidator->TableExists(ATableName);
+    FValidator->ColumnExists(AColumnName, ATableName);
+    ExecuteScript(FGenerator->DropColumnStatement(AColumnName, ATableName));
 }
 
-void TExecute::RenameColumn(const std::string& _NewColumnName, const std::string& _OldColumnName,
-                            const std::string& _TableName) {
-    FValidator->TableExists(_TableName);
-    FValidator->ColumnExists(_OldColumnName, _TableName);
-    ExecuteScript(FGenerator->RenameColumnStatement(_NewColumnName, _OldColumnName, _TableName));
+void TExecute::RenameColumn(const std::string& ANewColumnName, const std::string& AOldColumnName,
+                            const std::string& ATableName) {
+    FValidator->TableExists(ATableName);
+    FValidator->ColumnExists(AOldColumnName, ATableName);
+    ExecuteScript(FGenerator->RenameColumnStatement(ANewColumnName, AOldColumnName, ATableName));
 }
 
-void TExecute::SetNullableColumn(const std::string& _Column, const std::string& _Table, bool ANullable) {
+void TExecute::SetNullableColumn(const std::string& AColumn, const std::string& ATable, bool ANullable) {
     if (!ANullable) {
-        FValidator->ColumnNullable(_Column, _Table);
-        FValidator->ColumnNotHaveNullValue(_Column, _Table);
+        FValidator->ColumnNullable(AColumn, ATable);
+        FValidator->ColumnNotHaveNullValue(AColumn, ATable);
     }
-    ExecuteScript(FGenerator->SetNullableColumnStatement(_Column, _Table, ANullable));
+    ExecuteScript(FGenerator->SetNullableColumnStatement(AColumn, ATable, ANullable));
 }
 
-void TExecute::AddIndex(const TIndex& _Index) {
-    FValidator->IndexNotExists(_Index.Name(), _Index.TableName(), {});
-    ExecuteScript(FGenerator->AddIndexStatement(_Index));
+void TExecute::AddIndex(const TIndex& AIndex) {
+    FValidator->IndexNotExists(AIndex.Name(), AIndex.TableName(), {});
+    ExecuteScript(FGenerator->AddIndexStatement(AIndex));
 }
 
-void TExecute::DropIndex(const std::string& _IndexName, const std::string& _TableName, bool _Unique) {
-    FValidator->IndexExists(_IndexName, _TableName);
-    ExecuteScript(FGenerator->DropIndexStatement(_IndexName, _TableName, _Unique));
+void TExecute::DropIndex(const std::string& AIndexName, const std::string& ATableName, bool AUnique) {
+    FValidator->IndexExists(AIndexName, ATableName);
+    ExecuteScript(FGenerator->DropIndexStatement(AIndexName, ATableName, AUnique));
 }
 
-void TExecute::DropIndex(const TIndex& _Index) {
-    DropIndex(_Index.Name(), _Index.TableName(), _Index.Unique());
+void TExecute::DropIndex(const TIndex& AIndex) {
+    DropIndex(AIndex.Name(), AIndex.TableName(), AIndex.Unique());
 }
 
-void TExecute::AddPrimaryKey(const TPrimaryKey& _PrimaryKey) {
-    FValidator->TableExists(_PrimaryKey.Table());
-    for (const auto& column : _PrimaryKey.Columns())
-        FValidator->ColumnExists(column, _PrimaryKey.Table());
-    FValidator->PrimaryKeyNotExists(_PrimaryKey.Table());
-    ExecuteScript(FGenerator->AddPrimaryKeyStatement(_PrimaryKey));
+void TExecute::AddPrimaryKey(const TPrimaryKey& APrimaryKey) {
+    FValidator->TableExists(APrimaryKey.Table());
+    for (const auto& column : APrimaryKey.Columns())
+        FValidator->ColumnExists(column, APrimaryKey.Table());
+    FValidator->PrimaryKeyNotExists(APrimaryKey.Table());
+    ExecuteScript(FGenerator->AddPrimaryKeyStatement(APrimaryKey));
 }
 
-void TExecute::DropPrimaryKey(const TPrimaryKey& _PrimaryKey) {
-    FValidator->TableExists(_PrimaryKey.Table());
-    FValidator->PrimaryKeyExists(_PrimaryKey.Table());
-    ExecuteScript(FGenerator->DropPrimaryKeyStatement(_PrimaryKey));
+void TExecute::DropPrimaryKey(const TPrimaryKey& APrimaryKey) {
+    FValidator->TableExists(APrimaryKey.Table());
+    FValidator->PrimaryKeyExists(APrimaryKey.Table());
+    ExecuteScript(FGenerator->DropPrimaryKeyStatement(APrimaryKey));
 }
 
-void TExecute::DropPrimaryKey(const std::string& _PrimaryKeyName, const std::string& _Table) {
-    FValidator->TableExists(_Table);
-    FValidator->PrimaryKeyExists(_Table);
-    ExecuteScript(FGenerator->DropPrimaryKeyStatement(_PrimaryKeyName, _Table));
+void TExecute::DropPrimaryKey(const std::string& APrimaryKeyName, const std::string& ATable) {
+    FValidator->TableExists(ATable);
+    FValidator->PrimaryKeyExists(ATable);
+    ExecuteScript(FGenerator->DropPrimaryKeyStatement(APrimaryKeyName, ATable));
 }
 
-void TExecute::AddForeignKey(const TForeignKey& _ForeignKey) {
-    FValidator->TableExists(_ForeignKey.ChildTable());
-    FValidator->TableExists(_ForeignKey.ParentTable());
-    FValidator->ForeignKeyNotExists(_ForeignKey.Name(), _ForeignKey.ChildTable());
-    ExecuteScript(FGenerator->AddForeignKeyStatement(_ForeignKey));
+void TExecute::AddForeignKey(const TForeignKey& AForeignKey) {
+    FValidator->TableExists(AForeignKey.ChildTable());
+    FValidator->TableExists(AForeignKey.ParentTable());
+    FValidator->ForeignKeyNotExists(AForeignKey.Name(), AForeignKey.ChildTable());
+    ExecuteScript(FGenerator->AddForeignKeyStatement(AForeignKey));
 }
 
-void TExecute::DropForeignKey(const TForeignKey& _ForeignKey) {
-    FValidator->TableExists(_ForeignKey.ChildTable());
-    FValidator->TableExists(_ForeignKey.ParentTable());
-    FValidator->ForeignKeyExists(_ForeignKey.Name(), _ForeignKey.ChildTable());
-    ExecuteScript(FGenerator->DropForeignKeyStatement(_ForeignKey));
+void TExecute::DropForeignKey(const TForeignKey& AForeignKey) {
+    FValidator->TableExists(AForeignKey.ChildTable());
+    FValidator->TableExists(AForeignKey.ParentTable());
+    FValidator->ForeignKeyExists(AForeignKey.Name(), AForeignKey.ChildTable());
+    ExecuteScript(FGenerator->DropForeignKeyStatement(AForeignKey));
 }
 
-void TExecute::DropForeignKey(const std::string& _ForeignKeyName, const std::string& _ChildTable) {
-    FValidator->TableExists(_ChildTable);
-    FValidator->ForeignKeyExists(_ForeignKeyName, _ChildTable);
-    ExecuteScript(FGenerator->DropForeignKeyStatement(_ForeignKeyName, _ChildTable));
+void TExecute::DropForeignKey(const std::string& AForeignKeyName, const std::string& AChildTable) {
+    FValidator->TableExists(AChildTable);
+    FValidator->ForeignKeyExists(AForeignKeyName, AChildTable);
+    ExecuteScript(FGenerator->DropForeignKeyStatement(AForeignKeyName, AChildTable));
 }
 
-void TExecute::CreateSequence(const TSequence& _Sequence) {
-    FValidator->SequenceNotExists(_Sequence.Name());
-    ExecuteScript(FGenerator->CreateSequenceStatement(_Sequence));
+void TExecute::CreateSequence(const TSequence& ASequence) {
+    FValidator->SequenceNotExists(ASequence.Name());
+    ExecuteScript(FGenerator->CreateSequenceStatement(ASequence));
 }
 
-void TExecute::DropSequence(const TSequence& _Sequence) {
-    FValidator->SequenceExists(_Sequence.Name());
-    ExecuteScript(FGenerator->DropSequenceStatement(_Sequence));
+void TExecute::DropSequence(const TSequence& ASequence) {
+    FValidator->SequenceExists(ASequence.Name());
+    ExecuteScript(FGenerator->DropSequenceStatement(ASequence));
 }
 
-void TExecute::SetSequenceValue(const TSequence& _Sequence, int NewValue) {
-    FValidator->SequenceExists(_Sequence.Name());
-    ExecuteScript(FGenerator->SetSequenceValueStatement(_Sequence, NewValue));
+void TExecute::SetSequenceValue(const TSequence& ASequence, int NewValue) {
+    FValidator->SequenceExists(ASequence.Name());
+    ExecuteScript(FGenerator->SetSequenceValueStatement(ASequence, NewValue));
 }
 
-void TExecute::AddCheck(const std::string& _CheckName, const std::string& _TableName,
-                        const std::string& _Source) {
-    ExecuteScript(FGenerator->AddCheckStatement(_CheckName, _TableName, _Source));
+void TExecute::AddCheck(const std::string& ACheckName, const std::string& ATableName,
+                        const std::string& ASource) {
+    ExecuteScript(FGenerator->AddCheckStatement(ACheckName, ATableName, ASource));
 }
 
-void TExecute::DropCheck(const std::string& _CheckName, const std::string& _TableName) {
-    ExecuteScript(FGenerator->DropCheckStatement(_CheckName, _TableName));
+void TExecute::DropCheck(const std::string& ACheckName, const std::string& ATableName) {
+    ExecuteScript(FGenerator->DropCheckStatement(ACheckName, ATableName));
 }
 
 // PostgreSQL refuses to create or drop a database inside a transaction block, so these statements run on
 // their own, outside the script runner's transaction, and commit at once.
-void TExecute::ExecuteOutsideTransaction(const std::string& _SQL) {
+void TExecute::ExecuteOutsideTransaction(const std::string& ASQL) {
     const auto query = FConnection->CreateQuery();
     query->SetParamCheck(false);
     try {
-        query->ExecSQL(_SQL);
+        query->ExecSQL(ASQL);
     } catch (const std::exception& error) {
         throw Exception(error.what());
     }
 }
 
-void TExecute::CreateDatabase(const std::string& _DatabaseName) {
-    ExecuteOutsideTransaction(FGenerator->CreateDatabaseStatement(_DatabaseName));
+void TExecute::CreateDatabase(const std::string& ADatabaseName) {
+    ExecuteOutsideTransaction(FGenerator->CreateDatabaseStatement(ADatabaseName));
 }
 
-void TExecute::DropDatabase(const std::string& _DatabaseName) {
-    ExecuteOutsideTransaction(FGenerator->DropDatabaseStatement(_DatabaseName));
+void TExecute::DropDatabase(const std::string& ADatabaseName) {
+    ExecuteOutsideTransaction(FGenerator->DropDatabaseStatement(ADatabaseName));
 }
 
-void TExecute::InstallExtension(const std::string& _ExtensionName) {
-    ExecuteScript(FGenerator->InstallExtensionStatement(_ExtensionName));
+void TExecute::InstallExtension(const std::string& AExtensionName) {
+    ExecuteScript(FGenerator->InstallExtensionStatement(AExtensionName));
 }
 
-void TExecute::RemoveExtension(const std::string& _ExtensionName) {
-    ExecuteScript(FGenerator->RemoveExtensionStatement(_ExtensionName));
+void TExecute::RemoveExtension(const std::string& AExtensionName) {
+    ExecuteScript(FGenerator->RemoveExtensionStatement(AExtensionName));
 }
 
-bool TExecute::TableExists(const std::string& _TableName) {
-    return FGenerator->TableExists(_TableName);
+bool TExecute::TableExists(const std::string& ATableName) {
+    return FGenerator->TableExists(ATableName);
 }
 
-bool TExecute::ColumnExists(const std::string& _ColumnName, const std::string& _TableName) {
-    return FGenerator->ColumnExists(_ColumnName, _TableName);
+bool TExecute::ColumnExists(const std::string& AColumnName, const std::string& ATableName) {
+    return FGenerator->ColumnExists(AColumnName, ATableName);
 }
 
-bool TExecute::IndexExists(const std::string& _IndexName, const std::string& _TableName) {
-    return FGenerator->IndexExists(_IndexName, _TableName);
+bool TExecute::IndexExists(const std::string& AIndexName, const std::string& ATableName) {
+    return FGenerator->IndexExists(AIndexName, ATableName);
 }
 
-bool TExecute::PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName) {
-    return FGenerator->PrimaryKeyExists(_PrimaryKeyName, _TableName);
+bool TExecute::PrimaryKeyExists(const std::string& APrimaryKeyName, const std::string& ATableName) {
+    return FGenerator->PrimaryKeyExists(APrimaryKeyName, ATableName);
 }
 
-bool TExecute::PrimaryKeyExists(const std::string& _TableName) {
-    return FGenerator->PrimaryKeyExists(_TableName);
+bool TExecute::PrimaryKeyExists(const std::string& ATableName) {
+    return FGenerator->PrimaryKeyExists(ATableName);
 }
 
-bool TExecute::ForeignKeyExists(const std::string& _ForeignKeyName, const std::string& _ChildTableName) {
-    return FGenerator->ForeignKeyExists(_ForeignKeyName, _ChildTableName);
+bool TExecute::ForeignKeyExists(const std::string& AForeignKeyName, const std::string& AChildTableName) {
+    return FGenerator->ForeignKeyExists(AForeignKeyName, AChildTableName);
 }
 
-bool TExecute::SequenceExists(const std::string& _SequenceName) {
-    return FGenerator->SequenceExists(_SequenceName);
+bool TExecute::SequenceExists(const std::string& ASequenceName) {
+    return FGenerator->SequenceExists(ASequenceName);
 }
 
-bool TExecute::ViewExists(const std::string& _ViewName) {
-    return FGenerator->ViewExists(_ViewName);
+bool TExecute::ViewExists(const std::string& AViewName) {
+    return FGenerator->ViewExists(AViewName);
 }
 
-bool TExecute::ProcedureExists(const std::string& _ProcedureName) {
-    return FGenerator->ProcedureExists(_ProcedureName);
+bool TExecute::ProcedureExists(const std::string& AProcedureName) {
+    return FGenerator->ProcedureExists(AProcedureName);
 }
 
-bool TExecute::CheckExists(const std::string& _CheckName, const std::string& _TableName) {
-    return FGenerator->CheckExists(_CheckName, _TableName);
+bool TExecute::CheckExists(const std::string& ACheckName, const std::string& ATableName) {
+    return FGenerator->CheckExists(ACheckName, ATableName);
 }
 
-bool TExecute::ColumnNullable(const std::string& _Column, const std::string& _Table) {
-    return FGenerator->ColumnNullable(_Column, _Table);
+bool TExecute::ColumnNullable(const std::string& AColumn, const std::string& ATable) {
+    return FGenerator->ColumnNullable(AColumn, ATable);
 }
 
-bool TExecute::ColumnHaveNullValue(const std::string& _Column, const std::string& _Table) {
-    return FGenerator->ColumnHaveNullValue(_Column, _Table);
+bool TExecute::ColumnHaveNullValue(const std::string& AColumn, const std::string& ATable) {
+    return FGenerator->ColumnHaveNullValue(AColumn, ATable);
 }
 
-bool TExecute::ColumnHaveDuplicateValue(const std::string& _Column, const std::string& _Table) {
-    return FGenerator->ColumnHaveDuplicateValue(_Column, _Table);
+bool TExecute::ColumnHaveDuplicateValue(const std::string& AColumn, const std::string& ATable) {
+    return FGenerator->ColumnHaveDuplicateValue(AColumn, ATable);
 }
 
-bool TExecute::DatabaseExists(const std::string& _DatabaseName) {
-    return FGenerator->DatabaseExists(_DatabaseName);
+bool TExecute::DatabaseExists(const std::string& ADatabaseName) {
+    return FGenerator->DatabaseExists(ADatabaseName);
 }
 
-bool TExecute::Exists(const TIndex& _Index) {
-    return FGenerator->Exists(_Index);
+bool TExecute::Exists(const TIndex& AIndex) {
+    return FGenerator->Exists(AIndex);
 }
 
-bool TExecute::Exists(const TPrimaryKey& _PrimaryKey) {
-    return FGenerator->Exists(_PrimaryKey);
+bool TExecute::Exists(const TPrimaryKey& APrimaryKey) {
+    return FGenerator->Exists(APrimaryKey);
 }
 
-bool TExecute::Exists(const TForeignKey& _ForeignKey) {
-    return FGenerator->Exists(_ForeignKey);
+bool TExecute::Exists(const TForeignKey& AForeignKey) {
+    return FGenerator->Exists(AForeignKey);
 }
 
-int TExecute::GetSequenceValue(const TSequence& _Sequence) {
-    FValidator->SequenceExists(_Sequence.Name());
+int TExecute::GetSequenceValue(const TSequence& ASequence) {
+    FValidator->SequenceExists(ASequence.Name());
     // A query of its own, released after the read: a statement left prepared would keep the sequence in use.
     const auto query = FConnection->CreateQuery();
-    query->SetSQLText(FGenerator->GetSequenceValueStatement(_Sequence));
+    query->SetSQLText(FGenerator->GetSequenceValueStatement(ASequence));
     query->Open();
     const int value = query->Fields()[0].AsInteger();
     query->Close();
@@ -315,18 +315,18 @@ bool TExecute::getIsUpdating() {
     return FGenerator->getIsUpdating();
 }
 
-void TExecute::updateCurrentVersion(int _Version) {
+void TExecute::updateCurrentVersion(int AVersion) {
     const TConfigure& configure = Config();
     FValidator->TableExists(configure.VersionTable());
     FValidator->ColumnExists(configure.VersionField(), configure.VersionTable());
-    FGenerator->updateCurrentVersion(_Version);
+    FGenerator->updateCurrentVersion(AVersion);
 }
 
-void TExecute::updateIsUpdating(bool _IsUpdating) {
+void TExecute::updateIsUpdating(bool AIsUpdating) {
     const TConfigure& configure = Config();
     FValidator->TableExists(configure.VersionTable());
     FValidator->ColumnExists(configure.UpdatingField(), configure.VersionTable());
-    FGenerator->updateIsUpdating(_IsUpdating);
+    FGenerator->updateIsUpdating(AIsUpdating);
 }
 
 } // namespace Vantrel::Migration

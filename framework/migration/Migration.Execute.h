@@ -26,67 +26,67 @@ public:
 
     const std::shared_ptr<Platform::Db::IDBConnection>& Connection() const { return FConnection; }
 
-    void CreateTable(const TTable& _Table);
-    void CreateTable(const TTable& _Table, const std::string& _Options);
-    void DropTable(const std::string& _TableName);
-    void AddColumn(const TColumn& _Column, const std::string& _TableName);
-    void AddColumn(const TColumn& _Column, const std::string& _TableName, const std::string& _AfterColumn);
-    void AddColumn(const TColumn& _Column, const std::string& _TableName, int _Position);
-    void DropColumn(const std::string& _ColumnName, const std::string& _TableName);
-    void RenameColumn(const std::string& _NewColumnName, const std::string& _OldColumnName,
-                      const std::string& _TableName);
-    void SetNullableColumn(const std::string& _Column, const std::string& _Table, bool ANullable);
-    void AddIndex(const TIndex& _Index);
-    void DropIndex(const std::string& _IndexName, const std::string& _TableName, bool _Unique);
-    void DropIndex(const TIndex& _Index);
-    void AddPrimaryKey(const TPrimaryKey& _PrimaryKey);
-    void DropPrimaryKey(const TPrimaryKey& _PrimaryKey);
-    void DropPrimaryKey(const std::string& _PrimaryKeyName, const std::string& _Table);
-    void AddForeignKey(const TForeignKey& _ForeignKey);
-    void DropForeignKey(const TForeignKey& _ForeignKey);
-    void DropForeignKey(const std::string& _ForeignKeyName, const std::string& _ChildTable);
-    void CreateSequence(const TSequence& _Sequence);
-    void DropSequence(const TSequence& _Sequence);
-    void SetSequenceValue(const TSequence& _Sequence, int NewValue);
-    void AddCheck(const std::string& _CheckName, const std::string& _TableName, const std::string& _Source);
-    void DropCheck(const std::string& _CheckName, const std::string& _TableName);
-    void CreateDatabase(const std::string& _DatabaseName);
-    void DropDatabase(const std::string& _DatabaseName);
-    void InstallExtension(const std::string& _ExtensionName);
-    void RemoveExtension(const std::string& _ExtensionName);
+    void CreateTable(const TTable& ATable);
+    void CreateTable(const TTable& ATable, const std::string& AOptions);
+    void DropTable(const std::string& ATableName);
+    void AddColumn(const TColumn& AColumn, const std::string& ATableName);
+    void AddColumn(const TColumn& AColumn, const std::string& ATableName, const std::string& AAfterColumn);
+    void AddColumn(const TColumn& AColumn, const std::string& ATableName, int APosition);
+    void DropColumn(const std::string& AColumnName, const std::string& ATableName);
+    void RenameColumn(const std::string& ANewColumnName, const std::string& AOldColumnName,
+                      const std::string& ATableName);
+    void SetNullableColumn(const std::string& AColumn, const std::string& ATable, bool ANullable);
+    void AddIndex(const TIndex& AIndex);
+    void DropIndex(const std::string& AIndexName, const std::string& ATableName, bool AUnique);
+    void DropIndex(const TIndex& AIndex);
+    void AddPrimaryKey(const TPrimaryKey& APrimaryKey);
+    void DropPrimaryKey(const TPrimaryKey& APrimaryKey);
+    void DropPrimaryKey(const std::string& APrimaryKeyName, const std::string& ATable);
+    void AddForeignKey(const TForeignKey& AForeignKey);
+    void DropForeignKey(const TForeignKey& AForeignKey);
+    void DropForeignKey(const std::string& AForeignKeyName, const std::string& AChildTable);
+    void CreateSequence(const TSequence& ASequence);
+    void DropSequence(const TSequence& ASequence);
+    void SetSequenceValue(const TSequence& ASequence, int NewValue);
+    void AddCheck(const std::string& ACheckName, const std::string& ATableName, const std::string& ASource);
+    void DropCheck(const std::string& ACheckName, const std::string& ATableName);
+    void CreateDatabase(const std::string& ADatabaseName);
+    void DropDatabase(const std::string& ADatabaseName);
+    void InstallExtension(const std::string& AExtensionName);
+    void RemoveExtension(const std::string& AExtensionName);
 
-    bool TableExists(const std::string& _TableName);
-    bool ColumnExists(const std::string& _ColumnName, const std::string& _TableName);
-    bool IndexExists(const std::string& _IndexName, const std::string& _TableName);
-    bool PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName);
-    bool PrimaryKeyExists(const std::string& _TableName);
-    bool ForeignKeyExists(const std::string& _ForeignKeyName, const std::string& _ChildTableName);
-    bool SequenceExists(const std::string& _SequenceName);
-    bool ViewExists(const std::string& _ViewName);
-    bool ProcedureExists(const std::string& _ProcedureName);
-    bool CheckExists(const std::string& _CheckName, const std::string& _TableName);
-    bool ColumnNullable(const std::string& _Column, const std::string& _Table);
-    bool ColumnHaveNullValue(const std::string& _Column, const std::string& _Table);
-    bool ColumnHaveDuplicateValue(const std::string& _Column, const std::string& _Table);
-    bool DatabaseExists(const std::string& _DatabaseName);
-    bool Exists(const TIndex& _Index);
-    bool Exists(const TPrimaryKey& _PrimaryKey);
-    bool Exists(const TForeignKey& _ForeignKey);
+    bool TableExists(const std::string& ATableName);
+    bool ColumnExists(const std::string& AColumnName, const std::string& ATableName);
+    bool IndexExists(const std::string& AIndexName, const std::string& ATableName);
+    bool PrimaryKeyExists(const std::string& APrimaryKeyName, const std::string& ATableName);
+    bool PrimaryKeyExists(const std::string& ATableName);
+    bool ForeignKeyExists(const std::string& AForeignKeyName, const std::string& AChildTableName);
+    bool SequenceExists(const std::string& ASequenceName);
+    bool ViewExists(const std::string& AViewName);
+    bool ProcedureExists(const std::string& AProcedureName);
+    bool CheckExists(const std::string& ACheckName, const std::string& ATableName);
+    bool ColumnNullable(const std::string& AColumn, const std::string& ATable);
+    bool ColumnHaveNullValue(const std::string& AColumn, const std::string& ATable);
+    bool ColumnHaveDuplicateValue(const std::string& AColumn, const std::string& ATable);
+    bool DatabaseExists(const std::string& ADatabaseName);
+    bool Exists(const TIndex& AIndex);
+    bool Exists(const TPrimaryKey& APrimaryKey);
+    bool Exists(const TForeignKey& AForeignKey);
 
     // Runs every command of the text, each committed on its own; a failed command does not stop the rest.
     // Raises Platform::Rtl::Exception with the last failure's message when any command failed.
-    void ExecuteScript(const std::string& _SQL);
-    int GetSequenceValue(const TSequence& _Sequence);
+    void ExecuteScript(const std::string& ASQL);
+    int GetSequenceValue(const TSequence& ASequence);
     // Creates the version table with its one row (0, 0) when it is missing; an existing one is left alone.
     void GenerateSchemaInformation();
     int getCurrentVersion();
     bool getIsUpdating();
-    void updateCurrentVersion(int _Version);
-    void updateIsUpdating(bool _IsUpdating);
+    void updateCurrentVersion(int AVersion);
+    void updateIsUpdating(bool AIsUpdating);
 
 private:
     const TConfigure& Config() const;
-    void ExecuteOutsideTransaction(const std::string& _SQL);
+    void ExecuteOutsideTransaction(const std::string& ASQL);
 
     IGeneratorPtr FGenerator;
     std::unique_ptr<Platform::Db::TDBScript> FScript;

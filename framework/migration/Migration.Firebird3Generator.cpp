@@ -4,9 +4,9 @@
 
 namespace Vantrel::Migration {
 
-std::string TFirebird3Generator::SetNullableColumnStatement(const std::string& _Column,
-                                                            const std::string& _Table, bool ANullable) {
-    return "ALTER TABLE " + Name(_Table, "table") + " ALTER " + Name(_Column, "column") +
+std::string TFirebird3Generator::SetNullableColumnStatement(const std::string& AColumn,
+                                                            const std::string& ATable, bool ANullable) {
+    return "ALTER TABLE " + Name(ATable, "table") + " ALTER " + Name(AColumn, "column") +
            (ANullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
 

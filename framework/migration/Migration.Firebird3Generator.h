@@ -10,7 +10,7 @@ public:
     using TFirebirdGenerator::TFirebirdGenerator;
 
     // Firebird 3 refuses writes to the system tables, so the column is altered instead.
-    std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
+    std::string SetNullableColumnStatement(const std::string& AColumn, const std::string& ATable,
                                            bool ANullable) override;
 };
 

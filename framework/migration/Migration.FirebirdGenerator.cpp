@@ -118,7 +118,7 @@ bool TFirebirdGenerator::getIsUpdating() {
     return updating;
 }
 
-void TFirebirdGenerator::updateCurrentVersion(int _Version) {
+void TFirebirdGenerator::updateCurrentVersion(int AVersion) {
     const TConfigure& configure = RequireConfigure();
     const std::string table = Name(configure.VersionTable(), "table");
     const std::string field = Name(configure.VersionField(), "column");
@@ -128,16 +128,16 @@ void TFirebirdGenerator::updateCurrentVersion(int _Version) {
         query->AddSQL("INSERT INTO " + table + "(" + field + ") VALUES( :VERSION )");
     else
         query->AddSQL("UPDATE " + table + " SET " + field + " = :VERSION");
-    query->ParamByName("VERSION").SetValue(static_cast<std::int32_t>(_Version));
+    query->ParamByName("VERSION").SetValue(static_cast<std::int32_t>(AVersion));
     query->ExecSQL();
 }
 
-void TFirebirdGenerator::updateIsUpdating(bool _IsUpdating) {
+void TFirebirdGenerator::updateIsUpdating(bool AIsUpdating) {
     const TConfigure& configure = RequireConfigure();
     const std::string table = Name(configure.VersionTable(), "table");
     const std::string field = Name(configure.UpdatingField(), "column");
     const int count = QueryInteger({"select count(*) AS QTD from " + table});
-    const std::string flag = _IsUpdating ? "1" : "0";
+    const std::string flag = AIsUpdating ? "1" : "0";
     auto query = NewQuery();
     if (count < 1)
         query->AddSQL("INSERT INTO " + table + "(" + field + ") VALUES(" + flag + ")");
@@ -150,50 +150,50 @@ bool TFirebirdGenerator::DatabaseExists(const std::string&) {
     throw Exception("DatabaseExists function not allowed in Firebird.");
 }
 
-bool TFirebirdGenerator::TableExists(const std::string& _TableName) {
+bool TFirebirdGenerator::TableExists(const std::string& ATableName) {
     return QueryInteger({"SELECT COUNT(RDB$RELATION_NAME) AS QTD ", "FROM RDB$RELATIONS ",
                          "WHERE RDB$SYSTEM_FLAG=0 AND RDB$VIEW_BLR IS NULL AND RDB$RELATION_NAME=:TABLE "},
-                        {{"TABLE", _TableName}}) > 0;
+                        {{"TABLE", ATableName}}) > 0;
 }
 
-bool TFirebirdGenerator::ColumnExists(const std::string& _ColumnName, const std::string& _TableName) {
+bool TFirebirdGenerator::ColumnExists(const std::string& AColumnName, const std::string& ATableName) {
     return QueryInteger({"SELECT COUNT(RDB$FIELD_NAME) AS QTD ", "FROM RDB$RELATION_FIELDS ",
                          "WHERE RDB$RELATION_NAME=:TABLE AND RDB$FIELD_NAME=:COLUMN"},
-                        {{"TABLE", _TableName}, {"COLUMN", _ColumnName}}) > 0;
+                        {{"TABLE", ATableName}, {"COLUMN", AColumnName}}) > 0;
 }
 
-bool TFirebirdGenerator::IndexExists(const std::string& _IndexName, const std::string& _TableName) {
+bool TFirebirdGenerator::IndexExists(const std::string& AIndexName, const std::string& ATableName) {
     return QueryInteger({"SELECT COUNT(RDB$INDEX_NAME) AS QTD ", "FROM RDB$INDICES ",
                          "WHERE RDB$RELATION_NAME = :TABLE ", "AND RDB$INDEX_NAME = :INDEX ",
                          "AND (RDB$UNIQUE_FLAG IS NULL OR RDB$UNIQUE_FLAG = 0) ",
                          "AND RDB$FOREIGN_KEY IS NULL "},
-                        {{"INDEX", _IndexName}, {"TABLE", _TableName}}) > 0;
+                        {{"INDEX", AIndexName}, {"TABLE", ATableName}}) > 0;
 }
 
-bool TFirebirdGenerator::PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName) {
+bool TFirebirdGenerator::PrimaryKeyExists(const std::string& APrimaryKeyName, const std::string& ATableName) {
     const auto query = NewQuery();
     for (const char* line :
          {"SELECT COUNT(*) AS QTD ", "FROM rdb$index_segments AS s ",
           "LEFT JOIN rdb$relation_constraints AS rc ON (rc.rdb$index_name = s.rdb$index_name) ",
           "WHERE rc.rdb$constraint_type = 'PRIMARY KEY' ", "AND rc.rdb$relation_name = :TABLE "})
         query->AddSQL(line);
-    if (!_PrimaryKeyName.empty())
+    if (!APrimaryKeyName.empty())
         query->AddSQL("AND rc.rdb$constraint_name = :PK_NAME ");
-    query->ParamByName("TABLE").SetValue(_TableName);
-    if (!_PrimaryKeyName.empty())
-        query->ParamByName("PK_NAME").SetValue(_PrimaryKeyName);
+    query->ParamByName("TABLE").SetValue(ATableName);
+    if (!APrimaryKeyName.empty())
+        query->ParamByName("PK_NAME").SetValue(APrimaryKeyName);
     query->Open();
     const bool found = !query->IsEmpty() && query->Fields()[0].AsInteger() > 0;
     query->Close();
     return found;
 }
 
-bool TFirebirdGenerator::PrimaryKeyExists(const std::string& _TableName) {
-    return PrimaryKeyExists("", _TableName);
+bool TFirebirdGenerator::PrimaryKeyExists(const std::string& ATableName) {
+    return PrimaryKeyExists("", ATableName);
 }
 
-bool TFirebirdGenerator::ForeignKeyExists(const std::string& _ForeignKeyName,
-                                          const std::string& _ChildTableName) {
+bool TFirebirdGenerator::ForeignKeyExists(const std::string& AForeignKeyName,
+                                          const std::string& AChildTableName) {
     return QueryInteger(
                {"select COUNT(*) AS QTD ", "from RDB$RELATION_CONSTRAINTS AS rc ",
                 "left join rdb$ref_constraints as rfc on (rc.RDB$CONSTRAINT_NAME = rfc.RDB$CONSTRAINT_NAME) ",
@@ -205,63 +205,63 @@ bool TFirebirdGenerator::ForeignKeyExists(const std::string& _ForeignKeyName,
                 "(flds_fk.rdb$field_position = flds_pk.rdb$field_position)) ",
                 "where rc.RDB$CONSTRAINT_TYPE = 'FOREIGN KEY' ", "and rc.RDB$RELATION_NAME = :CHILD_TABLE ",
                 "and rc.RDB$CONSTRAINT_NAME = :FK_NAME"},
-               {{"CHILD_TABLE", _ChildTableName}, {"FK_NAME", _ForeignKeyName}}) > 0;
+               {{"CHILD_TABLE", AChildTableName}, {"FK_NAME", AForeignKeyName}}) > 0;
 }
 
-bool TFirebirdGenerator::SequenceExists(const std::string& _SequenceName) {
+bool TFirebirdGenerator::SequenceExists(const std::string& ASequenceName) {
     return QueryInteger({"SELECT COUNT(RDB$GENERATOR_NAME) AS QTD ", "FROM RDB$GENERATORS ",
                          "WHERE RDB$SYSTEM_FLAG=0 AND RDB$GENERATOR_NAME = :GENERATOR_NAME "},
-                        {{"GENERATOR_NAME", _SequenceName}}) > 0;
+                        {{"GENERATOR_NAME", ASequenceName}}) > 0;
 }
 
-bool TFirebirdGenerator::ViewExists(const std::string& _ViewName) {
+bool TFirebirdGenerator::ViewExists(const std::string& AViewName) {
     return QueryInteger({"SELECT COUNT(RDB$VIEW_NAME) AS QTD ", "FROM RDB$VIEW_RELATIONS ",
                          "WHERE RDB$VIEW_NAME = :VIEW_NAME"},
-                        {{"VIEW_NAME", _ViewName}}) > 0;
+                        {{"VIEW_NAME", AViewName}}) > 0;
 }
 
-bool TFirebirdGenerator::ProcedureExists(const std::string& _ProcedureName) {
+bool TFirebirdGenerator::ProcedureExists(const std::string& AProcedureName) {
     return QueryInteger(
                {"SELECT COUNT(RDB$PROCEDURE_NAME) AS QTD FROM RDB$PROCEDURES WHERE RDB$PROCEDURE_NAME = "
                 ":PROCEDURE_NAME "},
-               {{"PROCEDURE_NAME", _ProcedureName}}) > 0;
+               {{"PROCEDURE_NAME", AProcedureName}}) > 0;
 }
 
-bool TFirebirdGenerator::CheckExists(const std::string& _CheckName, const std::string& _TableName) {
+bool TFirebirdGenerator::CheckExists(const std::string& ACheckName, const std::string& ATableName) {
     return QueryInteger(
                {"SELECT COUNT(RDB$CONSTRAINT_NAME) AS QTD ", "FROM RDB$RELATION_CONSTRAINTS ",
                 "WHERE RDB$CONSTRAINT_NAME=:CONSTRAINT_NAME AND RDB$RELATION_NAME=:TABLE ",
                 "AND RDB$CONSTRAINT_TYPE=:CONSTRAINT_TYPE"},
-               {{"CONSTRAINT_TYPE", "CHECK"}, {"CONSTRAINT_NAME", _CheckName}, {"TABLE", _TableName}}) > 0;
+               {{"CONSTRAINT_TYPE", "CHECK"}, {"CONSTRAINT_NAME", ACheckName}, {"TABLE", ATableName}}) > 0;
 }
 
-bool TFirebirdGenerator::ColumnNullable(const std::string& _Column, const std::string& _Table) {
+bool TFirebirdGenerator::ColumnNullable(const std::string& AColumn, const std::string& ATable) {
     return QueryInteger({"select COALESCE(RDB$NULL_FLAG,0) AS QTD from RDB$RELATION_FIELDS ",
                          "where (RDB$FIELD_NAME = :COLUMN) and ", "(RDB$RELATION_NAME = :TABLE) "},
-                        {{"TABLE", _Table}, {"COLUMN", _Column}}) == 0;
+                        {{"TABLE", ATable}, {"COLUMN", AColumn}}) == 0;
 }
 
-bool TFirebirdGenerator::ColumnHaveNullValue(const std::string& _Column, const std::string& _Table) {
-    return QueryInteger({"SELECT COUNT(*) AS QTD FROM " + Name(_Table, "table"),
-                         " WHERE " + Name(_Column, "column") + " IS NULL"}) > 0;
+bool TFirebirdGenerator::ColumnHaveNullValue(const std::string& AColumn, const std::string& ATable) {
+    return QueryInteger({"SELECT COUNT(*) AS QTD FROM " + Name(ATable, "table"),
+                         " WHERE " + Name(AColumn, "column") + " IS NULL"}) > 0;
 }
 
-bool TFirebirdGenerator::ColumnHaveDuplicateValue(const std::string& _Column, const std::string& _Table) {
+bool TFirebirdGenerator::ColumnHaveDuplicateValue(const std::string& AColumn, const std::string& ATable) {
     return QueryHasRow(
-        {"SELECT COUNT(*) AS QTD FROM " + Name(_Table, "table"),
-         " GROUP BY " + Name(_Column, "column") + " HAVING COUNT(*) > 1"});
+        {"SELECT COUNT(*) AS QTD FROM " + Name(ATable, "table"),
+         " GROUP BY " + Name(AColumn, "column") + " HAVING COUNT(*) > 1"});
 }
 
-bool TFirebirdGenerator::Exists(const TIndex& _Index) {
-    return IndexExists(_Index.Name(), _Index.TableName());
+bool TFirebirdGenerator::Exists(const TIndex& AIndex) {
+    return IndexExists(AIndex.Name(), AIndex.TableName());
 }
 
-bool TFirebirdGenerator::Exists(const TPrimaryKey& _PrimaryKey) {
-    return PrimaryKeyExists(_PrimaryKey.Name(), _PrimaryKey.Table());
+bool TFirebirdGenerator::Exists(const TPrimaryKey& APrimaryKey) {
+    return PrimaryKeyExists(APrimaryKey.Name(), APrimaryKey.Table());
 }
 
-bool TFirebirdGenerator::Exists(const TForeignKey& _ForeignKey) {
-    return ForeignKeyExists(_ForeignKey.Name(), _ForeignKey.ChildTable());
+bool TFirebirdGenerator::Exists(const TForeignKey& AForeignKey) {
+    return ForeignKeyExists(AForeignKey.Name(), AForeignKey.ChildTable());
 }
 
 std::string TFirebirdGenerator::CreateDatabaseStatement(const std::string&) {
@@ -339,20 +339,20 @@ std::size_t TFirebirdGenerator::NameLimit() const {
     return Platform::Db::FirebirdNameLimit;
 }
 
-std::string TFirebirdGenerator::CreateTableStatement(const TTable& _Table) {
-    std::string text = "CREATE TABLE " + Name(_Table.TableName(), "table") + "(\r\n";
-    const auto& columns = _Table.Columns();
+std::string TFirebirdGenerator::CreateTableStatement(const TTable& ATable) {
+    std::string text = "CREATE TABLE " + Name(ATable.TableName(), "table") + "(\r\n";
+    const auto& columns = ATable.Columns();
     for (std::size_t i = 0; i < columns.size(); ++i)
         text += GetColumnDefinition(columns[i]) + (i + 1 < columns.size() ? "," : "") + "\r\n";
     return text + ")\r\n";
 }
 
-std::string TFirebirdGenerator::CreateTableStatement(const TTable& _Table, const std::string&) {
-    return CreateTableStatement(_Table);
+std::string TFirebirdGenerator::CreateTableStatement(const TTable& ATable, const std::string&) {
+    return CreateTableStatement(ATable);
 }
 
-std::string TFirebirdGenerator::DropTableStatement(const std::string& _TableName) {
-    return "DROP TABLE " + Name(_TableName, "table");
+std::string TFirebirdGenerator::DropTableStatement(const std::string& ATableName) {
+    return "DROP TABLE " + Name(ATableName, "table");
 }
 
 std::string TFirebirdGenerator::InstallExtensionStatement(const std::string&) {
@@ -381,129 +381,129 @@ int TFirebirdGenerator::GetColumnPosition(const std::string& table, const std::s
                         {{"TABLE", table}, {"FIELD", column}});
 }
 
-std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName) {
-    return AddColumnStatement(_Column, _TableName, std::string());
+std::string TFirebirdGenerator::AddColumnStatement(const TColumn& AColumn, const std::string& ATableName) {
+    return AddColumnStatement(AColumn, ATableName, std::string());
 }
 
-std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
-                                                   int _Position) {
-    const std::string table = Name(_TableName, "table");
-    std::string text = "ALTER TABLE " + table + " ADD " + GetColumnDefinition(_Column);
-    if (_Position > 0)
-        text += "; ALTER TABLE " + table + " ALTER " + _Column.ColumnName() + " POSITION " +
-                std::to_string(_Position);
+std::string TFirebirdGenerator::AddColumnStatement(const TColumn& AColumn, const std::string& ATableName,
+                                                   int APosition) {
+    const std::string table = Name(ATableName, "table");
+    std::string text = "ALTER TABLE " + table + " ADD " + GetColumnDefinition(AColumn);
+    if (APosition > 0)
+        text += "; ALTER TABLE " + table + " ALTER " + AColumn.ColumnName() + " POSITION " +
+                std::to_string(APosition);
     return text;
 }
 
-std::string TFirebirdGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
-                                                   const std::string& _AfterColumn) {
+std::string TFirebirdGenerator::AddColumnStatement(const TColumn& AColumn, const std::string& ATableName,
+                                                   const std::string& AAfterColumn) {
     // The names and the type are checked before the catalogue is read, so a refused column runs no query.
-    Name(_TableName, "table");
-    GetColumnDefinition(_Column);
-    const int position = _AfterColumn.empty() ? GetLastColumnPosition(_TableName)
-                                              : GetColumnPosition(_TableName, _AfterColumn);
-    return AddColumnStatement(_Column, _TableName, position + 1);
+    Name(ATableName, "table");
+    GetColumnDefinition(AColumn);
+    const int position = AAfterColumn.empty() ? GetLastColumnPosition(ATableName)
+                                              : GetColumnPosition(ATableName, AAfterColumn);
+    return AddColumnStatement(AColumn, ATableName, position + 1);
 }
 
-std::string TFirebirdGenerator::DropColumnStatement(const std::string& _ColumnName,
-                                                    const std::string& _TableName) {
-    return "ALTER TABLE " + Name(_TableName, "table") + " DROP " + Name(_ColumnName, "column");
+std::string TFirebirdGenerator::DropColumnStatement(const std::string& AColumnName,
+                                                    const std::string& ATableName) {
+    return "ALTER TABLE " + Name(ATableName, "table") + " DROP " + Name(AColumnName, "column");
 }
 
-std::string TFirebirdGenerator::AddIndexStatement(const TIndex& _Index) {
-    const std::string table = Name(_Index.TableName(), "table");
-    const std::string index = Name(_Index.Name(), "index");
-    const std::string columns = Names(_Index.ColumnNames(), "column");
-    if (_Index.Unique())
+std::string TFirebirdGenerator::AddIndexStatement(const TIndex& AIndex) {
+    const std::string table = Name(AIndex.TableName(), "table");
+    const std::string index = Name(AIndex.Name(), "index");
+    const std::string columns = Names(AIndex.ColumnNames(), "column");
+    if (AIndex.Unique())
         return "ALTER TABLE " + table + " ADD CONSTRAINT " + index + " UNIQUE(" + columns + ")";
     return "CREATE INDEX " + index + " ON " + table + "(" + columns + ")";
 }
 
-std::string TFirebirdGenerator::DropIndexStatement(const TIndex& _Index) {
-    return DropIndexStatement(_Index.Name(), _Index.TableName(), _Index.Unique());
+std::string TFirebirdGenerator::DropIndexStatement(const TIndex& AIndex) {
+    return DropIndexStatement(AIndex.Name(), AIndex.TableName(), AIndex.Unique());
 }
 
-std::string TFirebirdGenerator::DropIndexStatement(const std::string& _IndexName,
-                                                   const std::string& _TableName, bool _Unique) {
-    if (_Unique)
-        return "ALTER TABLE " + Name(_TableName, "table") + " DROP CONSTRAINT " + Name(_IndexName, "index");
-    return "DROP INDEX " + Name(_IndexName, "index");
+std::string TFirebirdGenerator::DropIndexStatement(const std::string& AIndexName,
+                                                   const std::string& ATableName, bool AUnique) {
+    if (AUnique)
+        return "ALTER TABLE " + Name(ATableName, "table") + " DROP CONSTRAINT " + Name(AIndexName, "index");
+    return "DROP INDEX " + Name(AIndexName, "index");
 }
 
-std::string TFirebirdGenerator::CreateSequenceStatement(const TSequence& _Sequence) {
-    return "CREATE SEQUENCE " + Name(_Sequence.Name(), "sequence");
+std::string TFirebirdGenerator::CreateSequenceStatement(const TSequence& ASequence) {
+    return "CREATE SEQUENCE " + Name(ASequence.Name(), "sequence");
 }
 
-std::string TFirebirdGenerator::DropSequenceStatement(const TSequence& _Sequence) {
-    return "DROP SEQUENCE " + Name(_Sequence.Name(), "sequence");
+std::string TFirebirdGenerator::DropSequenceStatement(const TSequence& ASequence) {
+    return "DROP SEQUENCE " + Name(ASequence.Name(), "sequence");
 }
 
-std::string TFirebirdGenerator::GetSequenceValueStatement(const TSequence& _Sequence) {
-    return "SELECT GEN_ID(" + Name(_Sequence.Name(), "sequence") + ", 0) AS VALOR FROM RDB$DATABASE ";
+std::string TFirebirdGenerator::GetSequenceValueStatement(const TSequence& ASequence) {
+    return "SELECT GEN_ID(" + Name(ASequence.Name(), "sequence") + ", 0) AS VALOR FROM RDB$DATABASE ";
 }
 
-std::string TFirebirdGenerator::SetSequenceValueStatement(const TSequence& _Sequence, int NewValue) {
-    return "ALTER SEQUENCE " + Name(_Sequence.Name(), "sequence") + " RESTART WITH " + std::to_string(NewValue) +
+std::string TFirebirdGenerator::SetSequenceValueStatement(const TSequence& ASequence, int NewValue) {
+    return "ALTER SEQUENCE " + Name(ASequence.Name(), "sequence") + " RESTART WITH " + std::to_string(NewValue) +
            " ";
 }
 
-std::string TFirebirdGenerator::AddPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) {
-    return "ALTER TABLE " + Name(_PrimaryKey.Table(), "table") + " ADD CONSTRAINT " +
-           Name(_PrimaryKey.Name(), "primary key") + " PRIMARY KEY (" + Names(_PrimaryKey.Columns(), "column") +
+std::string TFirebirdGenerator::AddPrimaryKeyStatement(const TPrimaryKey& APrimaryKey) {
+    return "ALTER TABLE " + Name(APrimaryKey.Table(), "table") + " ADD CONSTRAINT " +
+           Name(APrimaryKey.Name(), "primary key") + " PRIMARY KEY (" + Names(APrimaryKey.Columns(), "column") +
            ")";
 }
 
-std::string TFirebirdGenerator::DropPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) {
-    return DropPrimaryKeyStatement(_PrimaryKey.Name(), _PrimaryKey.Table());
+std::string TFirebirdGenerator::DropPrimaryKeyStatement(const TPrimaryKey& APrimaryKey) {
+    return DropPrimaryKeyStatement(APrimaryKey.Name(), APrimaryKey.Table());
 }
 
-std::string TFirebirdGenerator::DropPrimaryKeyStatement(const std::string& _PrimaryKeyName,
-                                                        const std::string& _Table) {
-    return "ALTER TABLE " + Name(_Table, "table") + " DROP CONSTRAINT " + Name(_PrimaryKeyName, "primary key");
+std::string TFirebirdGenerator::DropPrimaryKeyStatement(const std::string& APrimaryKeyName,
+                                                        const std::string& ATable) {
+    return "ALTER TABLE " + Name(ATable, "table") + " DROP CONSTRAINT " + Name(APrimaryKeyName, "primary key");
 }
 
-std::string TFirebirdGenerator::AddForeignKeyStatement(const TForeignKey& _ForeignKey) {
+std::string TFirebirdGenerator::AddForeignKeyStatement(const TForeignKey& AForeignKey) {
     // A key made without a name keeps it empty, and the text shows that as it is.
-    const std::string name = _ForeignKey.Name().empty() ? std::string() : Name(_ForeignKey.Name(), "foreign key");
-    return "ALTER TABLE " + Name(_ForeignKey.ChildTable(), "table") + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
-           Names(_ForeignKey.ChildColumns(), "column") + ")" + " REFERENCES " +
-           Name(_ForeignKey.ParentTable(), "table") + "(" + Names(_ForeignKey.ParentColumns(), "column") + ")";
+    const std::string name = AForeignKey.Name().empty() ? std::string() : Name(AForeignKey.Name(), "foreign key");
+    return "ALTER TABLE " + Name(AForeignKey.ChildTable(), "table") + " ADD CONSTRAINT " + name + " FOREIGN KEY (" +
+           Names(AForeignKey.ChildColumns(), "column") + ")" + " REFERENCES " +
+           Name(AForeignKey.ParentTable(), "table") + "(" + Names(AForeignKey.ParentColumns(), "column") + ")";
 }
 
-std::string TFirebirdGenerator::DropForeignKeyStatement(const TForeignKey& _ForeignKey) {
-    return DropForeignKeyStatement(_ForeignKey.Name(), _ForeignKey.ChildTable());
+std::string TFirebirdGenerator::DropForeignKeyStatement(const TForeignKey& AForeignKey) {
+    return DropForeignKeyStatement(AForeignKey.Name(), AForeignKey.ChildTable());
 }
 
-std::string TFirebirdGenerator::DropForeignKeyStatement(const std::string& _ForeignKeyName,
-                                                        const std::string& _ChildTable) {
-    return "ALTER TABLE " + Name(_ChildTable, "table") + " DROP CONSTRAINT " +
-           Name(_ForeignKeyName, "foreign key");
+std::string TFirebirdGenerator::DropForeignKeyStatement(const std::string& AForeignKeyName,
+                                                        const std::string& AChildTable) {
+    return "ALTER TABLE " + Name(AChildTable, "table") + " DROP CONSTRAINT " +
+           Name(AForeignKeyName, "foreign key");
 }
 
 // The check's source is an SQL expression that the migration step writes; only the names are checked.
-std::string TFirebirdGenerator::AddCheckStatement(const std::string& _CheckName,
-                                                  const std::string& _TableName, const std::string& _Source) {
-    return "ALTER TABLE " + Name(_TableName, "table") + " ADD CONSTRAINT " + Name(_CheckName, "check") +
-           " CHECK (" + _Source + ") ";
+std::string TFirebirdGenerator::AddCheckStatement(const std::string& ACheckName,
+                                                  const std::string& ATableName, const std::string& ASource) {
+    return "ALTER TABLE " + Name(ATableName, "table") + " ADD CONSTRAINT " + Name(ACheckName, "check") +
+           " CHECK (" + ASource + ") ";
 }
 
-std::string TFirebirdGenerator::DropCheckStatement(const std::string& _CheckName,
-                                                   const std::string& _TableName) {
-    return "ALTER TABLE " + Name(_TableName, "table") + " DROP CONSTRAINT " + Name(_CheckName, "check");
+std::string TFirebirdGenerator::DropCheckStatement(const std::string& ACheckName,
+                                                   const std::string& ATableName) {
+    return "ALTER TABLE " + Name(ATableName, "table") + " DROP CONSTRAINT " + Name(ACheckName, "check");
 }
 
-std::string TFirebirdGenerator::RenameColumnStatement(const std::string& _NewColumnName,
-                                                      const std::string& _OldColumnName,
-                                                      const std::string& _TableName) {
-    return "ALTER TABLE " + Name(_TableName, "table") + " ALTER " + Name(_OldColumnName, "column") + " TO " +
-           Name(_NewColumnName, "column");
+std::string TFirebirdGenerator::RenameColumnStatement(const std::string& ANewColumnName,
+                                                      const std::string& AOldColumnName,
+                                                      const std::string& ATableName) {
+    return "ALTER TABLE " + Name(ATableName, "table") + " ALTER " + Name(AOldColumnName, "column") + " TO " +
+           Name(ANewColumnName, "column");
 }
 
-std::string TFirebirdGenerator::SetNullableColumnStatement(const std::string& _Column,
-                                                           const std::string& _Table, bool ANullable) {
+std::string TFirebirdGenerator::SetNullableColumnStatement(const std::string& AColumn,
+                                                           const std::string& ATable, bool ANullable) {
     return std::string("update RDB$RELATION_FIELDS set ") +
            (ANullable ? "RDB$NULL_FLAG = NULL " : "RDB$NULL_FLAG = 1 ") + " where (RDB$FIELD_NAME = '" +
-           Name(_Column, "column") + "') and (RDB$RELATION_NAME = '" + Name(_Table, "table") + "')";
+           Name(AColumn, "column") + "') and (RDB$RELATION_NAME = '" + Name(ATable, "table") + "')";
 }
 
 std::string TFirebirdGenerator::WrapName(const std::string&) {

@@ -25,64 +25,64 @@ public:
 
     int getCurrentVersion() override;
     bool getIsUpdating() override;
-    void updateCurrentVersion(int _Version) override;
-    void updateIsUpdating(bool _IsUpdating) override;
+    void updateCurrentVersion(int AVersion) override;
+    void updateIsUpdating(bool AIsUpdating) override;
 
-    bool DatabaseExists(const std::string& _DatabaseName) override;
-    bool TableExists(const std::string& _TableName) override;
-    bool ColumnExists(const std::string& _ColumnName, const std::string& _TableName) override;
-    bool IndexExists(const std::string& _IndexName, const std::string& _TableName) override;
-    bool PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName) override;
-    bool PrimaryKeyExists(const std::string& _TableName) override;
-    bool ForeignKeyExists(const std::string& _ForeignKeyName, const std::string& _ChildTableName) override;
-    bool SequenceExists(const std::string& _SequenceName) override;
-    bool ViewExists(const std::string& _ViewName) override;
-    bool ProcedureExists(const std::string& _ProcedureName) override;
-    bool CheckExists(const std::string& _CheckName, const std::string& _TableName) override;
-    bool ColumnNullable(const std::string& _Column, const std::string& _Table) override;
-    bool ColumnHaveNullValue(const std::string& _Column, const std::string& _Table) override;
-    bool ColumnHaveDuplicateValue(const std::string& _Column, const std::string& _Table) override;
-    bool Exists(const TIndex& _Index) override;
-    bool Exists(const TPrimaryKey& _PrimaryKey) override;
-    bool Exists(const TForeignKey& _ForeignKey) override;
+    bool DatabaseExists(const std::string& ADatabaseName) override;
+    bool TableExists(const std::string& ATableName) override;
+    bool ColumnExists(const std::string& AColumnName, const std::string& ATableName) override;
+    bool IndexExists(const std::string& AIndexName, const std::string& ATableName) override;
+    bool PrimaryKeyExists(const std::string& APrimaryKeyName, const std::string& ATableName) override;
+    bool PrimaryKeyExists(const std::string& ATableName) override;
+    bool ForeignKeyExists(const std::string& AForeignKeyName, const std::string& AChildTableName) override;
+    bool SequenceExists(const std::string& ASequenceName) override;
+    bool ViewExists(const std::string& AViewName) override;
+    bool ProcedureExists(const std::string& AProcedureName) override;
+    bool CheckExists(const std::string& ACheckName, const std::string& ATableName) override;
+    bool ColumnNullable(const std::string& AColumn, const std::string& ATable) override;
+    bool ColumnHaveNullValue(const std::string& AColumn, const std::string& ATable) override;
+    bool ColumnHaveDuplicateValue(const std::string& AColumn, const std::string& ATable) override;
+    bool Exists(const TIndex& AIndex) override;
+    bool Exists(const TPrimaryKey& APrimaryKey) override;
+    bool Exists(const TForeignKey& AForeignKey) override;
 
-    std::string CreateDatabaseStatement(const std::string& _DatabaseName) override;
-    std::string DropDatabaseStatement(const std::string& _DatabaseName) override;
-    std::string CreateTableStatement(const TTable& _Table) override;
-    std::string CreateTableStatement(const TTable& _Table, const std::string& _Options) override;
-    std::string DropTableStatement(const std::string& _TableName) override;
-    std::string InstallExtensionStatement(const std::string& _ExtensionName) override;
-    std::string RemoveExtensionStatement(const std::string& _ExtensionName) override;
-    std::string AddColumnStatement(const TColumn& _Column, const std::string& _TableName) override;
-    std::string AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
-                                   int _Position) override;
-    std::string AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
-                                   const std::string& _AfterColumn) override;
-    std::string DropColumnStatement(const std::string& _ColumnName, const std::string& _TableName) override;
-    std::string AddIndexStatement(const TIndex& _Index) override;
-    std::string DropIndexStatement(const TIndex& _Index) override;
-    std::string DropIndexStatement(const std::string& _IndexName, const std::string& _TableName,
-                                   bool _Unique) override;
-    std::string CreateSequenceStatement(const TSequence& _Sequence) override;
-    std::string DropSequenceStatement(const TSequence& _Sequence) override;
-    std::string GetSequenceValueStatement(const TSequence& _Sequence) override;
-    std::string SetSequenceValueStatement(const TSequence& _Sequence, int NewValue) override;
-    std::string AddPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) override;
-    std::string DropPrimaryKeyStatement(const TPrimaryKey& _PrimaryKey) override;
-    std::string DropPrimaryKeyStatement(const std::string& _PrimaryKeyName,
-                                        const std::string& _Table) override;
-    std::string AddForeignKeyStatement(const TForeignKey& _ForeignKey) override;
-    std::string DropForeignKeyStatement(const TForeignKey& _ForeignKey) override;
-    std::string DropForeignKeyStatement(const std::string& _ForeignKeyName,
-                                        const std::string& _ChildTable) override;
-    std::string AddCheckStatement(const std::string& _CheckName, const std::string& _TableName,
-                                  const std::string& _Source) override;
-    std::string DropCheckStatement(const std::string& _CheckName, const std::string& _TableName) override;
-    std::string RenameColumnStatement(const std::string& _NewColumnName, const std::string& _OldColumnName,
-                                      const std::string& _TableName) override;
-    std::string SetNullableColumnStatement(const std::string& _Column, const std::string& _Table,
+    std::string CreateDatabaseStatement(const std::string& ADatabaseName) override;
+    std::string DropDatabaseStatement(const std::string& ADatabaseName) override;
+    std::string CreateTableStatement(const TTable& ATable) override;
+    std::string CreateTableStatement(const TTable& ATable, const std::string& AOptions) override;
+    std::string DropTableStatement(const std::string& ATableName) override;
+    std::string InstallExtensionStatement(const std::string& AExtensionName) override;
+    std::string RemoveExtensionStatement(const std::string& AExtensionName) override;
+    std::string AddColumnStatement(const TColumn& AColumn, const std::string& ATableName) override;
+    std::string AddColumnStatement(const TColumn& AColumn, const std::string& ATableName,
+                                   int APosition) override;
+    std::string AddColumnStatement(const TColumn& AColumn, const std::string& ATableName,
+                                   const std::string& AAfterColumn) override;
+    std::string DropColumnStatement(const std::string& AColumnName, const std::string& ATableName) override;
+    std::string AddIndexStatement(const TIndex& AIndex) override;
+    std::string DropIndexStatement(const TIndex& AIndex) override;
+    std::string DropIndexStatement(const std::string& AIndexName, const std::string& ATableName,
+                                   bool AUnique) override;
+    std::string CreateSequenceStatement(const TSequence& ASequence) override;
+    std::string DropSequenceStatement(const TSequence& ASequence) override;
+    std::string GetSequenceValueStatement(const TSequence& ASequence) override;
+    std::string SetSequenceValueStatement(const TSequence& ASequence, int NewValue) override;
+    std::string AddPrimaryKeyStatement(const TPrimaryKey& APrimaryKey) override;
+    std::string DropPrimaryKeyStatement(const TPrimaryKey& APrimaryKey) override;
+    std::string DropPrimaryKeyStatement(const std::string& APrimaryKeyName,
+                                        const std::string& ATable) override;
+    std::string AddForeignKeyStatement(const TForeignKey& AForeignKey) override;
+    std::string DropForeignKeyStatement(const TForeignKey& AForeignKey) override;
+    std::string DropForeignKeyStatement(const std::string& AForeignKeyName,
+                                        const std::string& AChildTable) override;
+    std::string AddCheckStatement(const std::string& ACheckName, const std::string& ATableName,
+                                  const std::string& ASource) override;
+    std::string DropCheckStatement(const std::string& ACheckName, const std::string& ATableName) override;
+    std::string RenameColumnStatement(const std::string& ANewColumnName, const std::string& AOldColumnName,
+                                      const std::string& ATableName) override;
+    std::string SetNullableColumnStatement(const std::string& AColumn, const std::string& ATable,
                                            bool ANullable) override;
-    std::string WrapName(const std::string& _Name) override;
+    std::string WrapName(const std::string& AName) override;
 
     void SetConfigure(TConfigure* AConfigure) override { FConfigure = AConfigure; }
     TConfigure* Configure() const override { return FConfigure; }

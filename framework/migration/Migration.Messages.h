@@ -35,7 +35,7 @@ public:
 
 class TMessageLog : public IMigrateMessage {
 public:
-    TMessageLog(int _Version, std::string _Msg) : FVersion(_Version), FMsg(std::move(_Msg)) {}
+    TMessageLog(int AVersion, std::string AMsg) : FVersion(AVersion), FMsg(std::move(AMsg)) {}
     std::string getMessage() const override { return FMsg; }
     int getVersion() const override { return FVersion; }
     const std::exception* getError() const override { return nullptr; }
@@ -48,7 +48,7 @@ private:
 // Does not own the exception.
 class TMessageError : public IMigrateMessage {
 public:
-    TMessageError(int _Version, const std::exception& _Error) : FVersion(_Version), FError(&_Error) {}
+    TMessageError(int AVersion, const std::exception& AError) : FVersion(AVersion), FError(&AError) {}
     std::string getMessage() const override { return FError->what(); }
     int getVersion() const override { return FVersion; }
     const std::exception* getError() const override { return FError; }

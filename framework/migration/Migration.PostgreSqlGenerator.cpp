@@ -11,28 +11,28 @@ namespace Vantrel::Migration {
 using Platform::Rtl::Exception;
 using DT = TDefine::DataTypes;
 
-bool TPostgreSqlGenerator::DatabaseExists(const std::string& _DatabaseName) {
+bool TPostgreSqlGenerator::DatabaseExists(const std::string& ADatabaseName) {
     return QueryInteger({"SELECT COUNT(DATNAME) AS QTD ", "FROM PG_DATABASE ", "WHERE DATNAME = :DATABASE "},
-                        {{"DATABASE", _DatabaseName}}) > 0;
+                        {{"DATABASE", ADatabaseName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::TableExists(const std::string& _TableName) {
+bool TPostgreSqlGenerator::TableExists(const std::string& ATableName) {
     return QueryInteger({"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_class c ",
                          "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid) ",
                          "AND c.relname = LOWER(:TABLE) "},
-                        {{"TABLE", _TableName}}) > 0;
+                        {{"TABLE", ATableName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::ColumnExists(const std::string& _ColumnName, const std::string& _TableName) {
+bool TPostgreSqlGenerator::ColumnExists(const std::string& AColumnName, const std::string& ATableName) {
     return QueryInteger({"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_attribute a ",
                          "JOIN pg_catalog.pg_class c ON (c.oid = a.attrelid) ",
                          "WHERE c.relkind IN ('r', 'p') AND pg_catalog.pg_table_is_visible(c.oid) ",
                          "AND c.relname = LOWER(:TABLE) AND a.attname = LOWER(:COLUMN) ",
                          "AND a.attnum > 0 AND NOT a.attisdropped "},
-                        {{"TABLE", _TableName}, {"COLUMN", _ColumnName}}) > 0;
+                        {{"TABLE", ATableName}, {"COLUMN", AColumnName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::IndexExists(const std::string& _IndexName, const std::string& _TableName) {
+bool TPostgreSqlGenerator::IndexExists(const std::string& AIndexName, const std::string& ATableName) {
     // Only plain indexes count: not unique ones and none that backs a constraint.
     return QueryInteger(
                {"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_index x ",
@@ -41,123 +41,123 @@ bool TPostgreSqlGenerator::IndexExists(const std::string& _IndexName, const std:
                 "WHERE pg_catalog.pg_table_is_visible(t.oid) AND t.relname = LOWER(:TABLE) ",
                 "AND i.relname = LOWER(:INDEX) AND NOT x.indisunique ",
                 "AND NOT EXISTS (SELECT 1 FROM pg_catalog.pg_constraint k WHERE k.conindid = x.indexrelid) "},
-               {{"INDEX", _IndexName}, {"TABLE", _TableName}}) > 0;
+               {{"INDEX", AIndexName}, {"TABLE", ATableName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::PrimaryKeyExists(const std::string& _PrimaryKeyName,
-                                            const std::string& _TableName) {
-    if (_PrimaryKeyName.empty())
+bool TPostgreSqlGenerator::PrimaryKeyExists(const std::string& APrimaryKeyName,
+                                            const std::string& ATableName) {
+    if (APrimaryKeyName.empty())
         return QueryInteger({"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_constraint k ",
                              "JOIN pg_catalog.pg_class t ON (t.oid = k.conrelid) ",
                              "WHERE k.contype = 'p' AND pg_catalog.pg_table_is_visible(t.oid) ",
                              "AND t.relname = LOWER(:TABLE) "},
-                            {{"TABLE", _TableName}}) > 0;
+                            {{"TABLE", ATableName}}) > 0;
     return QueryInteger({"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_constraint k ",
                          "JOIN pg_catalog.pg_class t ON (t.oid = k.conrelid) ",
                          "WHERE k.contype = 'p' AND pg_catalog.pg_table_is_visible(t.oid) ",
                          "AND t.relname = LOWER(:TABLE) ", "AND k.conname = LOWER(:PK_NAME) "},
-                        {{"TABLE", _TableName}, {"PK_NAME", _PrimaryKeyName}}) > 0;
+                        {{"TABLE", ATableName}, {"PK_NAME", APrimaryKeyName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::ForeignKeyExists(const std::string& _ForeignKeyName,
-                                            const std::string& _ChildTableName) {
+bool TPostgreSqlGenerator::ForeignKeyExists(const std::string& AForeignKeyName,
+                                            const std::string& AChildTableName) {
     return QueryInteger({"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_constraint k ",
                          "JOIN pg_catalog.pg_class t ON (t.oid = k.conrelid) ",
                          "WHERE k.contype = 'f' AND pg_catalog.pg_table_is_visible(t.oid) ",
                          "AND t.relname = LOWER(:CHILD_TABLE) AND k.conname = LOWER(:FK_NAME) "},
-                        {{"CHILD_TABLE", _ChildTableName}, {"FK_NAME", _ForeignKeyName}}) > 0;
+                        {{"CHILD_TABLE", AChildTableName}, {"FK_NAME", AForeignKeyName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::SequenceExists(const std::string& _SequenceName) {
+bool TPostgreSqlGenerator::SequenceExists(const std::string& ASequenceName) {
     return QueryInteger({"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_class c ",
                          "WHERE c.relkind = 'S' AND pg_catalog.pg_table_is_visible(c.oid) ",
                          "AND c.relname = LOWER(:GENERATOR_NAME) "},
-                        {{"GENERATOR_NAME", _SequenceName}}) > 0;
+                        {{"GENERATOR_NAME", ASequenceName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::ViewExists(const std::string& _ViewName) {
+bool TPostgreSqlGenerator::ViewExists(const std::string& AViewName) {
     return QueryInteger({"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_class c ",
                          "WHERE c.relkind IN ('v', 'm') AND pg_catalog.pg_table_is_visible(c.oid) ",
                          "AND c.relname = LOWER(:VIEW_NAME) "},
-                        {{"VIEW_NAME", _ViewName}}) > 0;
+                        {{"VIEW_NAME", AViewName}}) > 0;
 }
 
-bool TPostgreSqlGenerator::ProcedureExists(const std::string& _ProcedureName) {
+bool TPostgreSqlGenerator::ProcedureExists(const std::string& AProcedureName) {
     return QueryInteger(
                {"SELECT COUNT(*) AS QTD ", "FROM pg_catalog.pg_proc p ",
                 "WHERE pg_catalog.pg_function_is_visible(p.oid) AND p.proname = LOWER(:PROCEDURE_NAME) "},
-               {{"PROCEDURE_NAME", _ProcedureName}}) > 0;
+               {{"PROCEDURE_NAME", AProcedureName}}) > 0;
 }
 
 bool TPostgreSqlGenerator::CheckExists(const std::string&, const std::string&) {
     throw Platform::Rtl::ENotImplemented("Not implemented");
 }
 
-bool TPostgreSqlGenerator::ColumnNullable(const std::string& _Column, const std::string& _Table) {
+bool TPostgreSqlGenerator::ColumnNullable(const std::string& AColumn, const std::string& ATable) {
     // No row (no such column or table) counts as nullable, as on Firebird.
     return QueryInteger({"SELECT CASE WHEN a.attnotnull THEN 1 ELSE 0 END AS QTD ",
                          "FROM pg_catalog.pg_attribute a ",
                          "JOIN pg_catalog.pg_class c ON (c.oid = a.attrelid) ",
                          "WHERE pg_catalog.pg_table_is_visible(c.oid) AND c.relname = LOWER(:TABLE) ",
                          "AND a.attname = LOWER(:COLUMN) AND a.attnum > 0 AND NOT a.attisdropped "},
-                        {{"TABLE", _Table}, {"COLUMN", _Column}}) == 0;
+                        {{"TABLE", ATable}, {"COLUMN", AColumn}}) == 0;
 }
 
-std::string TPostgreSqlGenerator::CreateDatabaseStatement(const std::string& _DatabaseName) {
-    return "CREATE DATABASE " + Name(_DatabaseName, "database") + ";";
+std::string TPostgreSqlGenerator::CreateDatabaseStatement(const std::string& ADatabaseName) {
+    return "CREATE DATABASE " + Name(ADatabaseName, "database") + ";";
 }
 
-std::string TPostgreSqlGenerator::DropDatabaseStatement(const std::string& _DatabaseName) {
-    return "DROP DATABASE " + Name(_DatabaseName, "database") + ";";
+std::string TPostgreSqlGenerator::DropDatabaseStatement(const std::string& ADatabaseName) {
+    return "DROP DATABASE " + Name(ADatabaseName, "database") + ";";
 }
 
-std::string TPostgreSqlGenerator::InstallExtensionStatement(const std::string& _ExtensionName) {
-    return "CREATE EXTENSION IF NOT EXISTS " + Name(_ExtensionName, "extension") + ";";
+std::string TPostgreSqlGenerator::InstallExtensionStatement(const std::string& AExtensionName) {
+    return "CREATE EXTENSION IF NOT EXISTS " + Name(AExtensionName, "extension") + ";";
 }
 
-std::string TPostgreSqlGenerator::RemoveExtensionStatement(const std::string& _ExtensionName) {
-    return "DROP EXTENSION IF EXISTS " + Name(_ExtensionName, "extension") + ";";
+std::string TPostgreSqlGenerator::RemoveExtensionStatement(const std::string& AExtensionName) {
+    return "DROP EXTENSION IF EXISTS " + Name(AExtensionName, "extension") + ";";
 }
 
-std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName) {
-    return AddColumnStatement(_Column, _TableName, 0);
+std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& AColumn, const std::string& ATableName) {
+    return AddColumnStatement(AColumn, ATableName, 0);
 }
 
-std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
+std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& AColumn, const std::string& ATableName,
                                                      int) {
-    return TFirebirdGenerator::AddColumnStatement(_Column, _TableName, 0);
+    return TFirebirdGenerator::AddColumnStatement(AColumn, ATableName, 0);
 }
 
-std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& _Column, const std::string& _TableName,
+std::string TPostgreSqlGenerator::AddColumnStatement(const TColumn& AColumn, const std::string& ATableName,
                                                      const std::string&) {
-    return AddColumnStatement(_Column, _TableName, 0);
+    return AddColumnStatement(AColumn, ATableName, 0);
 }
 
-std::string TPostgreSqlGenerator::GetSequenceValueStatement(const TSequence& _Sequence) {
+std::string TPostgreSqlGenerator::GetSequenceValueStatement(const TSequence& ASequence) {
     // The value last handed out, without advancing: before the first call (or after a restart) the one below.
     return "SELECT CASE WHEN is_called THEN last_value ELSE last_value - 1 END AS VALOR FROM " +
-           Name(_Sequence.Name(), "sequence");
+           Name(ASequence.Name(), "sequence");
 }
 
-std::string TPostgreSqlGenerator::RenameColumnStatement(const std::string& _NewColumnName,
-                                                        const std::string& _OldColumnName,
-                                                        const std::string& _TableName) {
-    return "ALTER TABLE " + Name(_TableName, "table") + " RENAME COLUMN " + Name(_OldColumnName, "column") +
-           " TO " + Name(_NewColumnName, "column");
+std::string TPostgreSqlGenerator::RenameColumnStatement(const std::string& ANewColumnName,
+                                                        const std::string& AOldColumnName,
+                                                        const std::string& ATableName) {
+    return "ALTER TABLE " + Name(ATableName, "table") + " RENAME COLUMN " + Name(AOldColumnName, "column") +
+           " TO " + Name(ANewColumnName, "column");
 }
 
-std::string TPostgreSqlGenerator::SetNullableColumnStatement(const std::string& _Column,
-                                                             const std::string& _Table, bool ANullable) {
-    return "ALTER TABLE " + Name(_Table, "table") + " ALTER COLUMN " + Name(_Column, "column") +
+std::string TPostgreSqlGenerator::SetNullableColumnStatement(const std::string& AColumn,
+                                                             const std::string& ATable, bool ANullable) {
+    return "ALTER TABLE " + Name(ATable, "table") + " ALTER COLUMN " + Name(AColumn, "column") +
            (ANullable ? " DROP NOT NULL" : " SET NOT NULL");
 }
 
-std::string TPostgreSqlGenerator::ForeignKeyIndexName(const std::string& _ForeignKeyName, const std::string& _ChildTable,
-                                                      const TNameList& _ChildColumns) const {
-    std::string base = _ForeignKeyName;
+std::string TPostgreSqlGenerator::ForeignKeyIndexName(const std::string& AForeignKeyName, const std::string& AChildTable,
+                                                      const TNameList& AChildColumns) const {
+    std::string base = AForeignKeyName;
     if (base.empty()) {
-        base = _ChildTable;
-        for (const auto& column : _ChildColumns)
+        base = AChildTable;
+        for (const auto& column : AChildColumns)
             base += "_" + column;
     }
     std::string name = "IX_" + base;
@@ -171,20 +171,20 @@ std::string TPostgreSqlGenerator::ForeignKeyIndexName(const std::string& _Foreig
     return name.substr(0, NameLimit() - 9) + "_" + digest;
 }
 
-std::string TPostgreSqlGenerator::AddForeignKeyStatement(const TForeignKey& _ForeignKey) {
-    return TFirebirdGenerator::AddForeignKeyStatement(_ForeignKey) + "; CREATE INDEX IF NOT EXISTS " +
-           Name(ForeignKeyIndexName(_ForeignKey.Name(), _ForeignKey.ChildTable(), _ForeignKey.ChildColumns()), "index") +
-           " ON " + Name(_ForeignKey.ChildTable(), "table") + "(" + Names(_ForeignKey.ChildColumns(), "column") + ")";
+std::string TPostgreSqlGenerator::AddForeignKeyStatement(const TForeignKey& AForeignKey) {
+    return TFirebirdGenerator::AddForeignKeyStatement(AForeignKey) + "; CREATE INDEX IF NOT EXISTS " +
+           Name(ForeignKeyIndexName(AForeignKey.Name(), AForeignKey.ChildTable(), AForeignKey.ChildColumns()), "index") +
+           " ON " + Name(AForeignKey.ChildTable(), "table") + "(" + Names(AForeignKey.ChildColumns(), "column") + ")";
 }
 
-std::string TPostgreSqlGenerator::DropForeignKeyStatement(const TForeignKey& _ForeignKey) {
-    return DropForeignKeyStatement(_ForeignKey.Name(), _ForeignKey.ChildTable());
+std::string TPostgreSqlGenerator::DropForeignKeyStatement(const TForeignKey& AForeignKey) {
+    return DropForeignKeyStatement(AForeignKey.Name(), AForeignKey.ChildTable());
 }
 
-std::string TPostgreSqlGenerator::DropForeignKeyStatement(const std::string& _ForeignKeyName,
-                                                          const std::string& _ChildTable) {
-    return TFirebirdGenerator::DropForeignKeyStatement(_ForeignKeyName, _ChildTable) + "; DROP INDEX IF EXISTS " +
-           Name(ForeignKeyIndexName(_ForeignKeyName, _ChildTable, {}), "index");
+std::string TPostgreSqlGenerator::DropForeignKeyStatement(const std::string& AForeignKeyName,
+                                                          const std::string& AChildTable) {
+    return TFirebirdGenerator::DropForeignKeyStatement(AForeignKeyName, AChildTable) + "; DROP INDEX IF EXISTS " +
+           Name(ForeignKeyIndexName(AForeignKeyName, AChildTable, {}), "index");
 }
 
 std::string TPostgreSqlGenerator::GetColumnType(TDefine::DataTypes type) {

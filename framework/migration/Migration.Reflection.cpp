@@ -51,17 +51,17 @@ int TReflection::getLastVersionAvailable() {
     return registry.empty() ? -1 : registry.rbegin()->first;
 }
 
-std::unique_ptr<TMigration> TReflection::getMigrationObject(int _Version) {
+std::unique_ptr<TMigration> TReflection::getMigrationObject(int AVersion) {
     const auto& registry = Registry();
-    const auto it = registry.find(_Version);
+    const auto it = registry.find(AVersion);
     return it == registry.end() ? nullptr : it->second.Factory();
 }
 
-std::vector<int> TReflection::getVersionList(int _CurrentVersion, int _TargetVersion) {
+std::vector<int> TReflection::getVersionList(int ACurrentVersion, int ATargetVersion) {
     std::vector<int> versions;
-    const bool up = _CurrentVersion < _TargetVersion;
+    const bool up = ACurrentVersion < ATargetVersion;
     for (const auto& [v, entry] : Registry()) {
-        if (up ? (_CurrentVersion < v && v <= _TargetVersion) : (_TargetVersion < v && v <= _CurrentVersion))
+        if (up ? (ACurrentVersion < v && v <= ATargetVersion) : (ATargetVersion < v && v <= ACurrentVersion))
             versions.push_back(v);
     }
     if (!up)
@@ -69,9 +69,9 @@ std::vector<int> TReflection::getVersionList(int _CurrentVersion, int _TargetVer
     return versions;
 }
 
-int TReflection::getVersionNumber(const TMigration& _Migration, bool _IsUp) {
+int TReflection::getVersionNumber(const TMigration& AMigration, bool AIsUp) {
     const auto& registry = Registry();
-    const std::type_index type(typeid(_Migration));
+    const std::type_index type(typeid(AMigration));
     int version = -1;
     for (const auto& [v, entry] : registry) {
         if (entry.Type == type) {
@@ -79,7 +79,7 @@ int TReflection::getVersionNumber(const TMigration& _Migration, bool _IsUp) {
             break;
         }
     }
-    if (_IsUp)
+    if (AIsUp)
         return version;
     int below = 0;
     for (const auto& [v, entry] : registry)

@@ -29,12 +29,12 @@ public:
     // The greatest registered version, -1 when none is registered.
     static int getLastVersionAvailable();
     // A new step of that version, or none.
-    static std::unique_ptr<TMigration> getMigrationObject(int _Version);
+    static std::unique_ptr<TMigration> getMigrationObject(int AVersion);
     // Up (current < target): (current, target] ascending; otherwise (target, current] descending.
-    static std::vector<int> getVersionList(int _CurrentVersion, int _TargetVersion);
+    static std::vector<int> getVersionList(int ACurrentVersion, int ATargetVersion);
     // The version to record after the step ran: its own when up; when down the greatest registered version
     // below it, 0 (no migration applied) when there is none.
-    static int getVersionNumber(const TMigration& _Migration, bool _IsUp);
+    static int getVersionNumber(const TMigration& AMigration, bool AIsUp);
 
 private:
     using TFactory = std::function<std::unique_ptr<TMigration>()>;

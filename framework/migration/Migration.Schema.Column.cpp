@@ -4,13 +4,13 @@
 
 namespace Vantrel::Migration {
 
-TColumn::TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType)
-    : FColumnName(std::move(_ColumnName)), FColumnType(_ColumnType) {}
+TColumn::TColumn(std::string AColumnName, TDefine::DataTypes AColumnType)
+    : FColumnName(std::move(AColumnName)), FColumnType(AColumnType) {}
 
-TColumn::TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType, int _Length, int _Precision,
-                 bool ANullable, bool _AutoIncrement, Platform::Rtl::TValue _DefaultValue)
-    : FColumnName(std::move(_ColumnName)), FColumnType(_ColumnType), FLength(_Length), FPrecision(_Precision),
-      FNullable(ANullable), FAutoIncrement(_AutoIncrement), FDefaultValue(std::move(_DefaultValue)) {}
+TColumn::TColumn(std::string AColumnName, TDefine::DataTypes AColumnType, int ALength, int APrecision,
+                 bool ANullable, bool AAutoIncrement, Platform::Rtl::TValue ADefaultValue)
+    : FColumnName(std::move(AColumnName)), FColumnType(AColumnType), FLength(ALength), FPrecision(APrecision),
+      FNullable(ANullable), FAutoIncrement(AAutoIncrement), FDefaultValue(std::move(ADefaultValue)) {}
 
 TColumn NewColumn(const std::string& name, TDefine::DataTypes dataType) {
     return TColumn(name, dataType, -1, -1, true, false, {});

@@ -10,9 +10,9 @@ namespace Vantrel::Migration {
 class TColumn {
 public:
     // Length and Precision -1 (none), nullable, not auto-increment, no default.
-    TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType);
-    TColumn(std::string _ColumnName, TDefine::DataTypes _ColumnType, int _Length, int _Precision,
-            bool ANullable, bool _AutoIncrement, Platform::Rtl::TValue _DefaultValue);
+    TColumn(std::string AColumnName, TDefine::DataTypes AColumnType);
+    TColumn(std::string AColumnName, TDefine::DataTypes AColumnType, int ALength, int APrecision,
+            bool ANullable, bool AAutoIncrement, Platform::Rtl::TValue ADefaultValue);
 
     const std::string& ColumnName() const { return FColumnName; }
     TDefine::DataTypes ColumnType() const { return FColumnType; }

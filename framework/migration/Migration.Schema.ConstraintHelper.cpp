@@ -4,18 +4,18 @@
 
 namespace Vantrel::Migration {
 
-std::string TConstraintHelper::nameFromColumns(const TNameList& _ColumnNames) {
+std::string TConstraintHelper::nameFromColumns(const TNameList& AColumnNames) {
     std::string result;
-    for (std::size_t i = 0; i < _ColumnNames.size(); ++i) {
+    for (std::size_t i = 0; i < AColumnNames.size(); ++i) {
         if (i > 0)
             result += "_";
-        result += _ColumnNames[i];
+        result += AColumnNames[i];
     }
     return result;
 }
 
-std::string TConstraintHelper::nameFromColumns(std::initializer_list<std::string> _ColumnNames) {
-    return nameFromColumns(TNameList(_ColumnNames));
+std::string TConstraintHelper::nameFromColumns(std::initializer_list<std::string> AColumnNames) {
+    return nameFromColumns(TNameList(AColumnNames));
 }
 
 } // namespace Vantrel::Migration

@@ -12,8 +12,8 @@ class TConstraintHelper {
 public:
     TConstraintHelper() = delete;
     // The names in order joined by "_"; no name gives "".
-    static std::string nameFromColumns(const TNameList& _ColumnNames);
-    static std::string nameFromColumns(std::initializer_list<std::string> _ColumnNames);
+    static std::string nameFromColumns(const TNameList& AColumnNames);
+    static std::string nameFromColumns(std::initializer_list<std::string> AColumnNames);
 };
 
 } // namespace Vantrel::Migration

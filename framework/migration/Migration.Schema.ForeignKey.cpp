@@ -4,21 +4,21 @@
 
 namespace Vantrel::Migration {
 
-TForeignKey::TForeignKey(std::string _Name, std::string _ParentTable, const std::string& _ParentColumn,
-                         std::string _ChildTable, const std::string& _ChildColumn)
-    : TForeignKey(std::move(_Name), std::move(_ParentTable), TNameList{_ParentColumn}, std::move(_ChildTable),
-                  TNameList{_ChildColumn}) {}
+TForeignKey::TForeignKey(std::string AName, std::string AParentTable, const std::string& AParentColumn,
+                         std::string AChildTable, const std::string& AChildColumn)
+    : TForeignKey(std::move(AName), std::move(AParentTable), TNameList{AParentColumn}, std::move(AChildTable),
+                  TNameList{AChildColumn}) {}
 
-TForeignKey::TForeignKey(std::string _Name, std::string _ParentTable, TNameList _ParentColumns,
-                         std::string _ChildTable, TNameList _ChildColumns)
-    : FName(std::move(_Name)), FParentTable(std::move(_ParentTable)),
-      FParentColumns(std::move(_ParentColumns)), FChildTable(std::move(_ChildTable)),
-      FChildColumns(std::move(_ChildColumns)) {}
+TForeignKey::TForeignKey(std::string AName, std::string AParentTable, TNameList AParentColumns,
+                         std::string AChildTable, TNameList AChildColumns)
+    : FName(std::move(AName)), FParentTable(std::move(AParentTable)),
+      FParentColumns(std::move(AParentColumns)), FChildTable(std::move(AChildTable)),
+      FChildColumns(std::move(AChildColumns)) {}
 
-std::string TForeignKey::CreateName(const std::string& _ParentTableName, const std::string& _ChildTableName,
-                                    const TNameList& _ParentColumnNames) {
-    return "fky_" + _ParentTableName + "_" + TConstraintHelper::nameFromColumns(_ParentColumnNames) + "_" +
-           _ChildTableName;
+std::string TForeignKey::CreateName(const std::string& AParentTableName, const std::string& AChildTableName,
+                                    const TNameList& AParentColumnNames) {
+    return "fky_" + AParentTableName + "_" + TConstraintHelper::nameFromColumns(AParentColumnNames) + "_" +
+           AChildTableName;
 }
 
 TForeignKey NewForeignKey(const std::string& name, const std::string& parentTable,

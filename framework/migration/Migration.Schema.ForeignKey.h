@@ -9,10 +9,10 @@ namespace Vantrel::Migration {
 // Parent and child columns pair up by position. There is no default name: an empty name stays empty.
 class TForeignKey {
 public:
-    TForeignKey(std::string _Name, std::string _ParentTable, const std::string& _ParentColumn,
-                std::string _ChildTable, const std::string& _ChildColumn);
-    TForeignKey(std::string _Name, std::string _ParentTable, TNameList _ParentColumns,
-                std::string _ChildTable, TNameList _ChildColumns);
+    TForeignKey(std::string AName, std::string AParentTable, const std::string& AParentColumn,
+                std::string AChildTable, const std::string& AChildColumn);
+    TForeignKey(std::string AName, std::string AParentTable, TNameList AParentColumns,
+                std::string AChildTable, TNameList AChildColumns);
 
     const std::string& Name() const { return FName; }
     const std::string& ParentTable() const { return FParentTable; }
@@ -21,8 +21,8 @@ public:
     const TNameList& ChildColumns() const { return FChildColumns; }
 
     // "fky_" + parent table + "_" + parent columns + "_" + child table; the constructors do not use it.
-    static std::string CreateName(const std::string& _ParentTableName, const std::string& _ChildTableName,
-                                  const TNameList& _ParentColumnNames);
+    static std::string CreateName(const std::string& AParentTableName, const std::string& AChildTableName,
+                                  const TNameList& AParentColumnNames);
 
 private:
     std::string FName;

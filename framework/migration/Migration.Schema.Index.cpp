@@ -4,13 +4,13 @@
 
 namespace Vantrel::Migration {
 
-TIndex::TIndex(std::string _TableName, TNameList _ColumnNames)
-    : TIndex("", std::move(_TableName), std::move(_ColumnNames), false) {}
+TIndex::TIndex(std::string ATableName, TNameList AColumnNames)
+    : TIndex("", std::move(ATableName), std::move(AColumnNames), false) {}
 
-TIndex::TIndex(const std::string& _Name, std::string _TableName, TNameList _ColumnNames, bool _Unique)
-    : FName(_Name.empty() ? "IDX_" + _TableName + "_" + TConstraintHelper::nameFromColumns(_ColumnNames)
-                          : _Name),
-      FTableName(std::move(_TableName)), FColumnNames(std::move(_ColumnNames)), FUnique(_Unique) {}
+TIndex::TIndex(const std::string& AName, std::string ATableName, TNameList AColumnNames, bool AUnique)
+    : FName(AName.empty() ? "IDX_" + ATableName + "_" + TConstraintHelper::nameFromColumns(AColumnNames)
+                          : AName),
+      FTableName(std::move(ATableName)), FColumnNames(std::move(AColumnNames)), FUnique(AUnique) {}
 
 TIndex NewIndex(const std::string& name, const std::string& table, const TNameList& columns, bool unique) {
     return TIndex(name, table, columns, unique);

@@ -8,8 +8,8 @@ namespace Vantrel::Migration {
 // An empty name becomes "IDX_" + table + "_" + the column names (ending in "_" when there is no column).
 class TIndex {
 public:
-    TIndex(std::string _TableName, TNameList _ColumnNames);
-    TIndex(const std::string& _Name, std::string _TableName, TNameList _ColumnNames, bool _Unique);
+    TIndex(std::string ATableName, TNameList AColumnNames);
+    TIndex(const std::string& AName, std::string ATableName, TNameList AColumnNames, bool AUnique);
 
     const std::string& Name() const { return FName; }
     const std::string& TableName() const { return FTableName; }

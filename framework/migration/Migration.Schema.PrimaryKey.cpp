@@ -4,19 +4,19 @@
 
 namespace Vantrel::Migration {
 
-TPrimaryKey::TPrimaryKey(const std::string& _Name, std::string _Table, const std::string& _Column)
-    : TPrimaryKey(_Name, std::move(_Table), TNameList{_Column}) {}
+TPrimaryKey::TPrimaryKey(const std::string& AName, std::string ATable, const std::string& AColumn)
+    : TPrimaryKey(AName, std::move(ATable), TNameList{AColumn}) {}
 
-TPrimaryKey::TPrimaryKey(const std::string& _Name, std::string _Table, TNameList _Columns)
-    : FName(_Name.empty() ? "PKY_" + _Table : _Name), FTable(std::move(_Table)),
-      FColumns(std::move(_Columns)) {}
+TPrimaryKey::TPrimaryKey(const std::string& AName, std::string ATable, TNameList AColumns)
+    : FName(AName.empty() ? "PKY_" + ATable : AName), FTable(std::move(ATable)),
+      FColumns(std::move(AColumns)) {}
 
-TPrimaryKey::TPrimaryKey(const std::string& _Name, std::string _Table,
-                         std::initializer_list<std::string> _Columns)
-    : TPrimaryKey(_Name, std::move(_Table), TNameList(_Columns)) {}
+TPrimaryKey::TPrimaryKey(const std::string& AName, std::string ATable,
+                         std::initializer_list<std::string> AColumns)
+    : TPrimaryKey(AName, std::move(ATable), TNameList(AColumns)) {}
 
-std::string TPrimaryKey::CreateName(const std::string& _TableName, const TNameList& _ColumnNames) {
-    return "PKY_" + _TableName + "_" + TConstraintHelper::nameFromColumns(_ColumnNames);
+std::string TPrimaryKey::CreateName(const std::string& ATableName, const TNameList& AColumnNames) {
+    return "PKY_" + ATableName + "_" + TConstraintHelper::nameFromColumns(AColumnNames);
 }
 
 TPrimaryKey NewPrimaryKey(const std::string& table, const std::string& column) {

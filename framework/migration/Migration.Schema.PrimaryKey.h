@@ -10,16 +10,16 @@ namespace Vantrel::Migration {
 // A braced list of names picks the list forms (an initializer list wins over a single text).
 class TPrimaryKey {
 public:
-    TPrimaryKey(const std::string& _Name, std::string _Table, const std::string& _Column);
-    TPrimaryKey(const std::string& _Name, std::string _Table, TNameList _Columns);
-    TPrimaryKey(const std::string& _Name, std::string _Table, std::initializer_list<std::string> _Columns);
+    TPrimaryKey(const std::string& AName, std::string ATable, const std::string& AColumn);
+    TPrimaryKey(const std::string& AName, std::string ATable, TNameList AColumns);
+    TPrimaryKey(const std::string& AName, std::string ATable, std::initializer_list<std::string> AColumns);
 
     const std::string& Name() const { return FName; }
     const std::string& Table() const { return FTable; }
     const TNameList& Columns() const { return FColumns; }
 
     // "PKY_" + table + "_" + the column names; the constructors do not use it.
-    static std::string CreateName(const std::string& _TableName, const TNameList& _ColumnNames);
+    static std::string CreateName(const std::string& ATableName, const TNameList& AColumnNames);
 
 private:
     std::string FName;

@@ -7,7 +7,7 @@ namespace Vantrel::Migration {
 
 class TSequence {
 public:
-    explicit TSequence(std::string _SequenceName) : FName(std::move(_SequenceName)) {}
+    explicit TSequence(std::string ASequenceName) : FName(std::move(ASequenceName)) {}
     const std::string& Name() const { return FName; }
 
 private:

@@ -4,8 +4,8 @@
 
 namespace Vantrel::Migration {
 
-TTable::TTable(std::string _TableName, std::vector<TColumn> _Columns)
-    : FTableName(std::move(_TableName)), FColumns(std::move(_Columns)) {}
+TTable::TTable(std::string ATableName, std::vector<TColumn> AColumns)
+    : FTableName(std::move(ATableName)), FColumns(std::move(AColumns)) {}
 
 TTable NewTable(const std::string& name, std::vector<TColumn> columns) {
     return TTable(name, std::move(columns));

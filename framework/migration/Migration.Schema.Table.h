@@ -8,7 +8,7 @@ namespace Vantrel::Migration {
 
 class TTable {
 public:
-    TTable(std::string _TableName, std::vector<TColumn> _Columns);
+    TTable(std::string ATableName, std::vector<TColumn> AColumns);
 
     const std::string& TableName() const { return FTableName; }
     const std::vector<TColumn>& Columns() const { return FColumns; }

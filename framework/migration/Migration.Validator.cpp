@@ -7,108 +7,108 @@ namespace Vantrel::Migration {
 
 TValidator::TValidator(IGeneratorPtr AGenerator) : FGenerator(std::move(AGenerator)) {}
 
-void TValidator::TableExists(const std::string& _Table, const std::string& _Msg) {
-    if (!FGenerator->TableExists(_Table))
-        throw ETableNotExist(_Table, _Msg);
+void TValidator::TableExists(const std::string& ATable, const std::string& AMsg) {
+    if (!FGenerator->TableExists(ATable))
+        throw ETableNotExist(ATable, AMsg);
 }
 
-void TValidator::TableNotExists(const std::string& _Table, const std::string& _Msg) {
-    if (FGenerator->TableExists(_Table))
-        throw ETableExist(_Table, _Msg);
+void TValidator::TableNotExists(const std::string& ATable, const std::string& AMsg) {
+    if (FGenerator->TableExists(ATable))
+        throw ETableExist(ATable, AMsg);
 }
 
-void TValidator::ColumnExists(const std::string& _Column, const std::string& _Table,
-                              const std::string& _Msg) {
-    if (!FGenerator->ColumnExists(_Column, _Table))
-        throw EColumnNotExist(_Column, _Table, _Msg);
+void TValidator::ColumnExists(const std::string& AColumn, const std::string& ATable,
+                              const std::string& AMsg) {
+    if (!FGenerator->ColumnExists(AColumn, ATable))
+        throw EColumnNotExist(AColumn, ATable, AMsg);
 }
 
-void TValidator::ColumnNotExists(const std::string& _Column, const std::string& _Table,
-                                 const std::string& _Msg) {
-    if (FGenerator->ColumnExists(_Column, _Table))
-        throw EColumnExist(_Column, _Table, _Msg);
+void TValidator::ColumnNotExists(const std::string& AColumn, const std::string& ATable,
+                                 const std::string& AMsg) {
+    if (FGenerator->ColumnExists(AColumn, ATable))
+        throw EColumnExist(AColumn, ATable, AMsg);
 }
 
-void TValidator::ColumnNullable(const std::string& _Column, const std::string& _Table,
-                                const std::string& _Msg) {
-    if (!FGenerator->ColumnNullable(_Column, _Table))
-        throw EColumnNotIsNullable(_Column, _Table, _Msg);
+void TValidator::ColumnNullable(const std::string& AColumn, const std::string& ATable,
+                                const std::string& AMsg) {
+    if (!FGenerator->ColumnNullable(AColumn, ATable))
+        throw EColumnNotIsNullable(AColumn, ATable, AMsg);
 }
 
-void TValidator::ColumnNotNullable(const std::string& _Column, const std::string& _Table,
-                                   const std::string& _Msg) {
-    if (FGenerator->ColumnNullable(_Column, _Table))
-        throw EColumnAlreadyNullable(_Column, _Table, _Msg);
+void TValidator::ColumnNotNullable(const std::string& AColumn, const std::string& ATable,
+                                   const std::string& AMsg) {
+    if (FGenerator->ColumnNullable(AColumn, ATable))
+        throw EColumnAlreadyNullable(AColumn, ATable, AMsg);
 }
 
-void TValidator::ColumnNotHaveNullValue(const std::string& _Column, const std::string& _Table,
-                                        const std::string& _Msg) {
-    if (FGenerator->ColumnHaveNullValue(_Column, _Table))
-        throw EColumnHaveNullValues(_Column, _Table, _Msg);
+void TValidator::ColumnNotHaveNullValue(const std::string& AColumn, const std::string& ATable,
+                                        const std::string& AMsg) {
+    if (FGenerator->ColumnHaveNullValue(AColumn, ATable))
+        throw EColumnHaveNullValues(AColumn, ATable, AMsg);
 }
 
-void TValidator::ColumnNotHaveDuplicateValue(const std::string& _Column, const std::string& _Table,
-                                             const std::string& _Msg) {
-    if (FGenerator->ColumnHaveDuplicateValue(_Column, _Table))
-        throw EColumnHaveDuplicateValues(_Column, _Table, _Msg);
+void TValidator::ColumnNotHaveDuplicateValue(const std::string& AColumn, const std::string& ATable,
+                                             const std::string& AMsg) {
+    if (FGenerator->ColumnHaveDuplicateValue(AColumn, ATable))
+        throw EColumnHaveDuplicateValues(AColumn, ATable, AMsg);
 }
 
-void TValidator::IndexExists(const std::string& _IndexName, const std::string& _TableName,
-                             const std::string& _Msg) {
-    if (!FGenerator->IndexExists(_IndexName, _TableName))
-        throw EIndexNotExist(_IndexName, _Msg);
+void TValidator::IndexExists(const std::string& AIndexName, const std::string& ATableName,
+                             const std::string& AMsg) {
+    if (!FGenerator->IndexExists(AIndexName, ATableName))
+        throw EIndexNotExist(AIndexName, AMsg);
 }
 
-void TValidator::IndexExists(const TIndex& _Index) {
-    IndexExists(_Index.Name(), _Index.TableName());
+void TValidator::IndexExists(const TIndex& AIndex) {
+    IndexExists(AIndex.Name(), AIndex.TableName());
 }
 
-void TValidator::IndexNotExists(const std::string& _IndexName, const std::string& _TableName,
-                                const std::string& _Msg) {
-    if (FGenerator->IndexExists(_IndexName, _TableName))
-        throw EIndexExist(_IndexName, _TableName, _Msg);
+void TValidator::IndexNotExists(const std::string& AIndexName, const std::string& ATableName,
+                                const std::string& AMsg) {
+    if (FGenerator->IndexExists(AIndexName, ATableName))
+        throw EIndexExist(AIndexName, ATableName, AMsg);
 }
 
-void TValidator::IndexNotExists(const TIndex& _Index) {
-    IndexNotExists(_Index.Name(), _Index.TableName(), {});
+void TValidator::IndexNotExists(const TIndex& AIndex) {
+    IndexNotExists(AIndex.Name(), AIndex.TableName(), {});
 }
 
-void TValidator::PrimaryKeyExists(const std::string& _TableName, const std::string& _Msg) {
-    if (!FGenerator->PrimaryKeyExists(_TableName))
-        throw EPrimaryKeyNotExist(_TableName, _Msg);
+void TValidator::PrimaryKeyExists(const std::string& ATableName, const std::string& AMsg) {
+    if (!FGenerator->PrimaryKeyExists(ATableName))
+        throw EPrimaryKeyNotExist(ATableName, AMsg);
 }
 
-void TValidator::PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName,
-                                  const std::string& _Msg) {
-    if (!FGenerator->PrimaryKeyExists(_PrimaryKeyName, _TableName))
-        throw EPrimaryKeyNotExist(_TableName, _Msg);
+void TValidator::PrimaryKeyExists(const std::string& APrimaryKeyName, const std::string& ATableName,
+                                  const std::string& AMsg) {
+    if (!FGenerator->PrimaryKeyExists(APrimaryKeyName, ATableName))
+        throw EPrimaryKeyNotExist(ATableName, AMsg);
 }
 
-void TValidator::PrimaryKeyNotExists(const std::string& _TableName, const std::string& _Msg) {
-    if (FGenerator->PrimaryKeyExists(_TableName))
-        throw EPrimaryKeyExist(_TableName, _Msg);
+void TValidator::PrimaryKeyNotExists(const std::string& ATableName, const std::string& AMsg) {
+    if (FGenerator->PrimaryKeyExists(ATableName))
+        throw EPrimaryKeyExist(ATableName, AMsg);
 }
 
-void TValidator::ForeignKeyExists(const std::string& _ForeignKeyName, const std::string& _ChildTable,
-                                  const std::string& _Msg) {
-    if (!FGenerator->ForeignKeyExists(_ForeignKeyName, _ChildTable))
-        throw EForeignKeyNotExist(_ForeignKeyName, _ChildTable, _Msg);
+void TValidator::ForeignKeyExists(const std::string& AForeignKeyName, const std::string& AChildTable,
+                                  const std::string& AMsg) {
+    if (!FGenerator->ForeignKeyExists(AForeignKeyName, AChildTable))
+        throw EForeignKeyNotExist(AForeignKeyName, AChildTable, AMsg);
 }
 
-void TValidator::ForeignKeyNotExists(const std::string& _ForeignKeyName, const std::string& _ChildTable,
-                                     const std::string& _Msg) {
-    if (FGenerator->ForeignKeyExists(_ForeignKeyName, _ChildTable))
-        throw EForeignKeyExist(_ForeignKeyName, _ChildTable, _Msg);
+void TValidator::ForeignKeyNotExists(const std::string& AForeignKeyName, const std::string& AChildTable,
+                                     const std::string& AMsg) {
+    if (FGenerator->ForeignKeyExists(AForeignKeyName, AChildTable))
+        throw EForeignKeyExist(AForeignKeyName, AChildTable, AMsg);
 }
 
-void TValidator::SequenceExists(const std::string& _SequenceName, const std::string& _Msg) {
-    if (!FGenerator->SequenceExists(_SequenceName))
-        throw ESequenceNotExist(_SequenceName, _Msg);
+void TValidator::SequenceExists(const std::string& ASequenceName, const std::string& AMsg) {
+    if (!FGenerator->SequenceExists(ASequenceName))
+        throw ESequenceNotExist(ASequenceName, AMsg);
 }
 
-void TValidator::SequenceNotExists(const std::string& _SequenceName, const std::string& _Msg) {
-    if (FGenerator->SequenceExists(_SequenceName))
-        throw ESequenceExist(_SequenceName, _Msg);
+void TValidator::SequenceNotExists(const std::string& ASequenceName, const std::string& AMsg) {
+    if (FGenerator->SequenceExists(ASequenceName))
+        throw ESequenceExist(ASequenceName, AMsg);
 }
 
 } // namespace Vantrel::Migration

@@ -5,41 +5,41 @@
 
 namespace Vantrel::Migration {
 
-// A check raises its exception with _Msg as the message (empty when not given); otherwise it does nothing.
+// A check raises its exception with AMsg as the message (empty when not given); otherwise it does nothing.
 class TValidator {
 public:
     explicit TValidator(IGeneratorPtr AGenerator);
 
-    void TableExists(const std::string& _Table, const std::string& _Msg = {});
-    void TableNotExists(const std::string& _Table, const std::string& _Msg = {});
-    void ColumnExists(const std::string& _Column, const std::string& _Table, const std::string& _Msg = {});
-    void ColumnNotExists(const std::string& _Column, const std::string& _Table, const std::string& _Msg = {});
-    void ColumnNullable(const std::string& _Column, const std::string& _Table, const std::string& _Msg = {});
-    void ColumnNotNullable(const std::string& _Column, const std::string& _Table,
-                           const std::string& _Msg = {});
-    void ColumnNotHaveNullValue(const std::string& _Column, const std::string& _Table,
-                                const std::string& _Msg = {});
-    void ColumnNotHaveDuplicateValue(const std::string& _Column, const std::string& _Table,
-                                     const std::string& _Msg = {});
+    void TableExists(const std::string& ATable, const std::string& AMsg = {});
+    void TableNotExists(const std::string& ATable, const std::string& AMsg = {});
+    void ColumnExists(const std::string& AColumn, const std::string& ATable, const std::string& AMsg = {});
+    void ColumnNotExists(const std::string& AColumn, const std::string& ATable, const std::string& AMsg = {});
+    void ColumnNullable(const std::string& AColumn, const std::string& ATable, const std::string& AMsg = {});
+    void ColumnNotNullable(const std::string& AColumn, const std::string& ATable,
+                           const std::string& AMsg = {});
+    void ColumnNotHaveNullValue(const std::string& AColumn, const std::string& ATable,
+                                const std::string& AMsg = {});
+    void ColumnNotHaveDuplicateValue(const std::string& AColumn, const std::string& ATable,
+                                     const std::string& AMsg = {});
     // The failure carries only the index name.
-    void IndexExists(const std::string& _IndexName, const std::string& _TableName,
-                     const std::string& _Msg = {});
-    void IndexExists(const TIndex& _Index);
-    void IndexNotExists(const std::string& _IndexName, const std::string& _TableName,
-                        const std::string& _Msg);
-    void IndexNotExists(const TIndex& _Index);
+    void IndexExists(const std::string& AIndexName, const std::string& ATableName,
+                     const std::string& AMsg = {});
+    void IndexExists(const TIndex& AIndex);
+    void IndexNotExists(const std::string& AIndexName, const std::string& ATableName,
+                        const std::string& AMsg);
+    void IndexNotExists(const TIndex& AIndex);
     // A key of any name.
-    void PrimaryKeyExists(const std::string& _TableName, const std::string& _Msg = {});
+    void PrimaryKeyExists(const std::string& ATableName, const std::string& AMsg = {});
     // The failure carries only the table.
-    void PrimaryKeyExists(const std::string& _PrimaryKeyName, const std::string& _TableName,
-                          const std::string& _Msg);
-    void PrimaryKeyNotExists(const std::string& _TableName, const std::string& _Msg = {});
-    void ForeignKeyExists(const std::string& _ForeignKeyName, const std::string& _ChildTable,
-                          const std::string& _Msg = {});
-    void ForeignKeyNotExists(const std::string& _ForeignKeyName, const std::string& _ChildTable,
-                             const std::string& _Msg = {});
-    void SequenceExists(const std::string& _SequenceName, const std::string& _Msg = {});
-    void SequenceNotExists(const std::string& _SequenceName, const std::string& _Msg = {});
+    void PrimaryKeyExists(const std::string& APrimaryKeyName, const std::string& ATableName,
+                          const std::string& AMsg);
+    void PrimaryKeyNotExists(const std::string& ATableName, const std::string& AMsg = {});
+    void ForeignKeyExists(const std::string& AForeignKeyName, const std::string& AChildTable,
+                          const std::string& AMsg = {});
+    void ForeignKeyNotExists(const std::string& AForeignKeyName, const std::string& AChildTable,
+                             const std::string& AMsg = {});
+    void SequenceExists(const std::string& ASequenceName, const std::string& AMsg = {});
+    void SequenceNotExists(const std::string& ASequenceName, const std::string& AMsg = {});
 
 private:
     IGeneratorPtr FGenerator;

@@ -5,15 +5,15 @@
 
 namespace Vantrel::Migration {
 
-void TMigration::initExecute(TExecute* _Execute) {
-    if (!_Execute)
+void TMigration::initExecute(TExecute* AExecute) {
+    if (!AExecute)
         throw Platform::Rtl::Exception("_Execute not assigned in \"TMigration.initExecute\"");
-    Execute = _Execute;
+    Execute = AExecute;
 }
 
-void TMigration::initNotify(TProcNotify _Proc) {
+void TMigration::initNotify(TProcNotify AProc) {
     if (!FNotify)
-        FNotify = std::move(_Proc);
+        FNotify = std::move(AProc);
 }
 
 void TMigration::Notify(const IMigrateMessagePtr& Msg) {

@@ -18,9 +18,9 @@ public:
     virtual void Up() = 0;
     virtual void Down() = 0;
 
-    void initExecute(TExecute* _Execute);
+    void initExecute(TExecute* AExecute);
     // Only the first procedure is kept.
-    void initNotify(TProcNotify _Proc);
+    void initNotify(TProcNotify AProc);
     void Notify(const IMigrateMessagePtr& Msg);
 
     // The executor of the run; not owned.

@@ -7,11 +7,11 @@ namespace Vantrel::Persistence {
 
 using Platform::Rtl::TValue;
 
-std::string TSQLBuilder::getSqlExecuteProcedure(std::string_view _ProcName, const std::vector<TValue>& _ParamValues) {
+std::string TSQLBuilder::getSqlExecuteProcedure(std::string_view AProcName, const std::vector<TValue>& AParamValues) {
     std::string sql = "EXECUTE PROCEDURE ";
-    sql += Platform::Db::CheckPlainIdentifier(std::string(_ProcName), "procedure");
+    sql += Platform::Db::CheckPlainIdentifier(std::string(AProcName), "procedure");
     sql += "(";
-    for (const auto& value : _ParamValues) {
+    for (const auto& value : AParamValues) {
         // The values are written into the text, so only numbers may pass: a text could change the statement.
         switch (value.Type()) {
         case Platform::Rtl::TVarType::Integer:
@@ -19,13 +19,13 @@ std::string TSQLBuilder::getSqlExecuteProcedure(std::string_view _ProcName, cons
         case Platform::Rtl::TVarType::Decimal:
             break;
         default:
-            throw Platform::Rtl::EArgumentException("EXECUTE PROCEDURE " + std::string(_ProcName) +
+            throw Platform::Rtl::EArgumentException("EXECUTE PROCEDURE " + std::string(AProcName) +
                                                     ": only numeric parameter values are accepted");
         }
         sql += value.AsString();
         sql += ", ";
     }
-    if (!_ParamValues.empty())
+    if (!AParamValues.empty())
         sql.resize(sql.size() - 2);
     sql += ")";
     return sql;

@@ -13,8 +13,8 @@ public:
     // "EXECUTE PROCEDURE NAME(v1, v2)": the values in their text form, unquoted (callers pass integer keys).
     // Both reach the text, so the name must be a plain identifier (Platform::Db::EInvalidIdentifier) and the
     // values numbers (Platform::Rtl::EArgumentException).
-    static std::string getSqlExecuteProcedure(std::string_view _ProcName,
-                                              const std::vector<Platform::Rtl::TValue>& _ParamValues);
+    static std::string getSqlExecuteProcedure(std::string_view AProcName,
+                                              const std::vector<Platform::Rtl::TValue>& AParamValues);
     // The statements listing the tables that ATable refers to: no caller needs them.
     static std::vector<std::string> GetSqlMasterTables(std::string_view ATable);
 };

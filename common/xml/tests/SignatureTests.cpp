@@ -57,8 +57,8 @@ TEST(XmlSignatureClasses, ReadsASignatureWithItsReferencesAndKeyInfo) {
     EXPECT_EQ(Text(*signature->SignatureValue()->Value()), "xyz");
     ASSERT_TRUE(signature->KeyInfo() && signature->KeyInfo()->X509Data());
     EXPECT_EQ(Text(*signature->KeyInfo()->X509Data()->X509Certificate()), "123");
-    ASSERT_EQ(signature->_Object().size(), 2u);
-    EXPECT_EQ(signature->_Object()[1]->Id(), "o2");
+    ASSERT_EQ(signature->Object().size(), 2u);
+    EXPECT_EQ(signature->Object()[1]->Id(), "o2");
 }
 
 TEST(XmlSignatureClasses, SettersOwnTheirMembers) {
