@@ -1,4 +1,4 @@
-# The layers of the tree (docs/ARCHITECTURE.md, "Layers"): a module reaches the headers of another only through
+# The layers of the tree (docs/RULES.md, "Layers"): a module reaches the headers of another only through
 # the libraries it links and the include folders it names, so the configure step refuses every library and
 # program of a module folder that links or includes a module of a higher layer. A module's tests and test support
 # may check it against the code above that uses it (the migration steps' seeded digests against the shell's
@@ -143,7 +143,7 @@ function(zuv_check_layers)
     endforeach()
   endforeach()
   set(text "")
-  zuv_add_faults(text "A module reaches up past its layer (docs/ARCHITECTURE.md, \"Layers\")" ${faults})
+  zuv_add_faults(text "A module reaches up past its layer (docs/RULES.md, \"Layers\")" ${faults})
   zuv_add_faults(text "A tax subsystem uses another along no edge of ZUV_TAX_EDGES (cmake/ZuvLayers.cmake)" ${sideways})
   if(text)
     message(FATAL_ERROR "${text}")
@@ -153,9 +153,9 @@ endfunction()
 # Qt stays in the windows and the reports: only the files of these folders (a folder with its subfolders) include
 # Qt headers, and only their targets and the targets of the single files below link a Qt library.
 set(ZUV_QT_FOLDERS platform/widgets platform/report ui reports
-  # The desktop program: its entry block makes the application object and shows a failed start in a message
-  # box, and the drivers its tests under Xvfb load into it are Qt plugins.
-  src/exe)
+  # The drivers that the desktop program's tests under Xvfb load into it, Qt plugins (the program itself starts
+  # on the shell's windows in ui and stays out).
+  src/exe/tests)
 # Single files of other modules: the update wizard's one window.
 set(ZUV_QT_FILES app/UFMigration.Dialog.cpp)
 
@@ -215,10 +215,27 @@ macro(zuv_read_source FILE CHECK_QT)
   endif()
 endmacro()
 
+# The targets that the CMakeLists.txt of the folder FOLDER makes, and those of the folders it adds below it that are
+# no Qt folder (src/exe/tests, the drivers its tests load, is one).
+function(zuv_targets_outside_qt FOLDER OUT)
+  get_property(targets DIRECTORY ${FOLDER} PROPERTY BUILDSYSTEM_TARGETS)
+  get_property(below DIRECTORY ${FOLDER} PROPERTY SUBDIRECTORIES)
+  foreach(folder IN LISTS below)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${folder})
+    zuv_path_in(${relative} ZUV_QT_FOLDERS in_qt)
+    if(NOT in_qt)
+      zuv_targets_outside_qt(${folder} more)
+      list(APPEND targets ${more})
+    endif()
+  endforeach()
+  set(${OUT} ${targets} PARENT_SCOPE)
+endfunction()
+
 # Two rules over the tree's text, read in one pass:
 # - Qt: no file outside ZUV_QT_FOLDERS and ZUV_QT_FILES includes a Qt header (<QName>, <QtModule/...>), and no
-#   target of another module links a Qt library unless it compiles one of ZUV_QT_FILES. The layer check cannot
-#   see this: it leaves imported libraries alone.
+#   target of another module (those of the folders its CMakeLists.txt adds below it included, unless one is a Qt
+#   folder) links a Qt library unless it compiles one of ZUV_QT_FILES. The layer check cannot see this: it leaves
+#   imported libraries alone.
 # - One header, one name: headers are reached by their name alone, so two headers of one name would be told apart
 #   by the order of a link line. A name is held by one header of the tree, or by headers that their modules
 #   declare with zuv_qualified_headers() (cmake/ZuvModule.cmake); those are included with their folder
@@ -235,6 +252,10 @@ function(zuv_check_sources)
   endforeach()
   zuv_sources_under(plain_modules qt_checked)
   list(REMOVE_ITEM qt_checked ${ZUV_QT_FILES})
+  # A Qt folder inside such a module (src/exe/tests) is read with the Qt folders.
+  list(JOIN ZUV_QT_FOLDERS "|" qt_folders)
+  string(REPLACE "." "\\." qt_folders "${qt_folders}")
+  list(FILTER qt_checked EXCLUDE REGEX "^(${qt_folders})/")
   set(others ${ZUV_QT_FOLDERS} bench fuzz)
   zuv_sources_under(others qt_free)
   set(files ${qt_checked} ${qt_free})
@@ -303,7 +324,7 @@ function(zuv_check_sources)
     if(in_qt OR NOT EXISTS ${CMAKE_SOURCE_DIR}/${module}/CMakeLists.txt)
       continue()
     endif()
-    get_property(targets DIRECTORY ${CMAKE_SOURCE_DIR}/${module} PROPERTY BUILDSYSTEM_TARGETS)
+    zuv_targets_outside_qt(${CMAKE_SOURCE_DIR}/${module} targets)
     foreach(target IN LISTS targets)
       get_target_property(type ${target} TYPE)
       if(type STREQUAL "UTILITY")

@@ -26,9 +26,12 @@ set(links_tax_iptu tax_dam)
 set(links_tax_nfse tax_dam)
 set(links_app tax_dam Qt6::Widgets)
 set(links_ui app platform_widgets Qt6::Widgets)
+set(links_src_exe ui)
 set(sources_app UFMigration.Dialog.cpp)
 set(extra_app "")
 set(extra_tax_dam "zuv_qualified_headers(tax_dam UFuncoes.h)")
+# The program's tests under Xvfb load a driver of their own folder, a Qt plugin.
+set(extra_src_exe "add_subdirectory(tests)")
 
 put(platform/widgets/Platform.Widgets.Edit.cpp "#include <QLineEdit>" "#include <QtWidgets/QWidget>")
 put(tax/dam/UFuncoes.h "#pragma once")
@@ -45,6 +48,13 @@ put(app/UFMigration.h "#pragma once")
 put(app/tests/FuncoesTests.cpp "#include \"app/UFuncoes.h\"")
 put(ui/UFLogin.cpp "#include <QDialog>" "#include \"app/UFuncoes.h\"")
 put(fuzz/fuzz_dam.cpp "#include \"tax/dam/UFuncoes.h\"")
+put(src/exe/Zuv.cpp "#include \"Zuv.Ui.Registration.h\"")
+put(src/exe/tests/Driver.cpp "#include <QGenericPlugin>" "#include \"Walk.h\"")
+put(src/exe/tests/Walk.h "#pragma once")
+put(src/exe/tests/CMakeLists.txt
+  "add_library(zuvtestdriver OBJECT Driver.cpp)"
+  "set_source_files_properties(Driver.cpp PROPERTIES HEADER_FILE_ONLY ON)"
+  "target_link_libraries(zuvtestdriver PRIVATE Qt6::Widgets)")
 set(extra_app "zuv_qualified_headers(app UFuncoes.h)")
 
 # The one fault of the case.
@@ -60,6 +70,16 @@ elseif(CASE STREQUAL "qt_link")
 elseif(CASE STREQUAL "qt_link_beside_wizard")
   # The wizard's window lets the shell's library link Qt, not the shell's other targets.
   string(APPEND extra_app "\nadd_library(app_testing OBJECT Unit.txt)\ntarget_link_libraries(app_testing PUBLIC app Qt6::Widgets)")
+elseif(CASE STREQUAL "qt_include_program")
+  # The program's entry block starts on the shell's windows and includes no Qt header itself.
+  put(src/exe/Zuv.cpp "#include \"Zuv.Ui.Registration.h\"" "#include <QApplication>")
+elseif(CASE STREQUAL "qt_link_program")
+  list(APPEND links_src_exe Qt6::Widgets)
+elseif(CASE STREQUAL "qt_link_below_program")
+  # A folder of the program's own below it that is no Qt folder is held to the rule as the program is.
+  string(APPEND extra_src_exe "\nadd_subdirectory(tools)")
+  put(src/exe/tools/CMakeLists.txt "add_library(zuvtool OBJECT Tool.txt)" "target_link_libraries(zuvtool PRIVATE Qt6::Widgets)")
+  put(src/exe/tools/Tool.txt "")
 elseif(CASE STREQUAL "header_name")
   put(tax/iptu/UFuncoes.h "#pragma once")
 elseif(CASE STREQUAL "bare_include")
@@ -68,7 +88,7 @@ else()
   message(FATAL_ERROR "ZuvChecks.cmake: no case ${CASE}")
 endif()
 
-set(modules platform/widgets tax/dam tax/iptu tax/nfse app ui)
+set(modules platform/widgets tax/dam tax/iptu tax/nfse app ui src/exe)
 foreach(module IN LISTS modules)
   string(REPLACE "/" "_" target ${module})
   put(${module}/Unit.txt "")
@@ -113,6 +133,9 @@ set(expected_sideways "A tax subsystem uses another along no edge of ZUV_TAX_EDG
 set(expected_qt_include "Qt outside the windows and the reports.*tax/dam/BoletoLayout.Relatorio.cpp includes a Qt header: #include <QPrintDialog>")
 set(expected_qt_link "Qt outside the windows and the reports.*tax_dam \\(tax/dam\\) links Qt6::PrintSupport")
 set(expected_qt_link_beside_wizard "Qt outside the windows and the reports.*app_testing \\(app\\) links Qt6::Widgets")
+set(expected_qt_include_program "Qt outside the windows and the reports.*src/exe/Zuv.cpp includes a Qt header: #include <QApplication>")
+set(expected_qt_link_program "Qt outside the windows and the reports.*src_exe \\(src/exe\\) links Qt6::Widgets")
+set(expected_qt_link_below_program "Qt outside the windows and the reports.*zuvtool \\(src/exe\\) links Qt6::Widgets")
 set(expected_header_name "One header name for two headers.*UFuncoes.h is the name of more than one header \\(app/UFuncoes.h, tax/dam/UFuncoes.h, tax/iptu/UFuncoes.h\\)")
 set(expected_bare_include "One header name for two headers.*ui/UFLogin.cpp includes \"UFuncoes.h\" by its name alone")
 string(REGEX MATCHALL "\n    [^ \n][^\n]*" faults "${output}")
